@@ -5,6 +5,7 @@
 // scripts/e2e-voice-command runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
+#include "tests/support/desktop/desktop_default_application.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
@@ -321,6 +322,68 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
     ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
+}
+
+// A Things connector saved before, on a desktop without an application for "things:" addresses:
+// the planner is not offered it ready, as the connection views do not offer it. An application
+// registered while the program runs is seen by the next voice command; nothing is opened.
+TEST_F(VoiceCommandEndToEnd, ASavedThingsConnectorIsOfferedReadyOnlyOnceTheDesktopCanOpenItsAddresses)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.connectors.append({ QStringLiteral("things_url_scheme"), QStringLiteral("Things"), {}, std::nullopt });
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    // What the `request`-th recording's snapshot offered Things, as the backend names it.
+    const auto thingsOffered = [&](int request) -> QString {
+        const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
+        QStringList lines;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                lines.clear();
+                for (QRegularExpressionMatchIterator it = offersLine.globalMatch(QString::fromUtf8(session->backend().output())); it.hasNext();)
+                    lines.append(it.next().captured(1).trimmed());
+                return lines.size() >= request;
+            },
+            "the backend to name what the snapshot offered"))
+            << session->backend().output().right(2000).toStdString();
+        const QString offered = lines.value(request - 1);
+        std::fprintf(stdout, "e2e: voice command %d: the snapshot offered %s\n", request, qPrintable(offered));
+        std::fflush(stdout);
+        for (const QString& connection : offered.split(QStringLiteral(", "))) {
+            if (connection.startsWith(QLatin1String("things_url_scheme:")))
+                return connection.mid(int(sizeof("things_url_scheme:")) - 1);
+        }
+        return QString();
+    };
+    const auto speakAndClose = [&](int request) {
+        ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+        const QString spoken = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")) == request; },
+            "the create_preview request answered"))
+            << session->backend().output().right(2000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
+            << session->venkal().output().right(3000).toStdString();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(speakAndClose(1));
+    const QString without = thingsOffered(1);
+    EXPECT_FALSE(without.isEmpty()) << "the saved connector is still presented";
+    EXPECT_NE(without, QStringLiteral("ready")) << "Things offered ready on a desktop that cannot open its addresses";
+
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("x-scheme-handler/things"), QStringLiteral("venkal-e2e-things.desktop"), true, desktop));
+    ASSERT_NO_FATAL_FAILURE(speakAndClose(2));
+    EXPECT_EQ(thingsOffered(2), QStringLiteral("ready")) << "the application registered while the program runs was not seen";
+    EXPECT_TRUE(launchedApplications(desktop).isEmpty()) << launchedApplications(desktop).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 0);
 }
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in

@@ -7,11 +7,14 @@
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/test_desktop.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <algorithm>
 
 #include <cstdio>
+
+#include <signal.h>
 
 namespace venkal::testing {
 namespace {
@@ -158,6 +161,51 @@ TEST_F(AssistantEditorEndToEnd, ARefusedSaveIsSaidInTheSheetOnADesktopWithoutATr
     ASSERT_GE(session->pressKey(QStringLiteral("Shift_L")), 0);
     EXPECT_TRUE(windowWith(QStringLiteral("Record"))) << "a Return after the refusal closed the sheet";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The window manager's close (openbox's Alt+F4, which asks the active window to close) of a
+// changed draft asks "Save changes?" as Escape does: the sheet stays with what was typed, and
+// Cancel keeps it. Asked again, a termination signal still ends the program within two seconds
+// by its own way out: the question never holds a quit.
+TEST_F(AssistantEditorEndToEnd, TheWindowManagersCloseOfAChangedDraftAsksAndASignalStillEndsTheProgram)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
+    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Draft helper")));
+
+    const auto asked = [&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); };
+    const auto closeByTheWindowManager = [&] {
+        const QString keyboard = sheetHasTheKeyboard();
+        ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("alt+F4")), 0);
+        ASSERT_TRUE(waitUntil(asked, "the sheet's question after the window manager's close"))
+            << "the sheet is " << (windowWith(QStringLiteral("Record")) ? "still shown" : "gone") << "\n"
+            << session->venkal().output().right(3000).toStdString();
+        EXPECT_TRUE(windowWith(QStringLiteral("Record"))) << "the changed draft was closed without a word";
+    };
+    ASSERT_NO_FATAL_FAILURE(closeByTheWindowManager());
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitUntil([&] { return !asked(); }, "the question gone after Cancel"));
+    ASSERT_TRUE(windowWith(QStringLiteral("Record"))) << "Cancel closed the sheet";
+
+    // The draft is still changed: the next close asks again.
+    ASSERT_NO_FATAL_FAILURE(closeByTheWindowManager());
+    const qsizetype logged = session->venkal().output().size();
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    ASSERT_EQ(::kill(pid_t(session->venkal().pid()), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after the signal"))
+        << session->venkal().output().mid(logged).toStdString();
+    EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "the signal took " << sinceTheSignal.elapsed() << " ms to end the program";
+    EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit) << "the way out was cut short";
+    EXPECT_TRUE(session->venkal().output().mid(logged).contains("Quitting on signal 15"));
 }
 
 }  // namespace

@@ -140,5 +140,62 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// A Personal Dictionary row's Delete pressed with Space, as a person at the keyboard does, opened
+// from the Studio's dictionary card: the entry goes (stored without it) and the keyboard is on
+// Undo, so the next Space takes the delete back: the entry is stored again with its alias, and
+// the keyboard is on its row's Delete once more.
+TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboardAndTheFocusGoesBack)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } },
+        { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(act(QStringLiteral("Mine")));
+    // The dictionary card's "View all", clicked as a person clicks it.
+    ASSERT_NO_FATAL_FAILURE(clickOn(*venkal, [](const QString& name) { return name == QLatin1String("View all"); }, "the dictionary card's View all"));
+    const QString landmark = QStringLiteral("Dictionary entries");
+    ASSERT_TRUE(waitForWindowWith(landmark)) << [&] {
+        std::string windows;
+        for (const AccessibleTree::Node& window : tree->children(*venkal))
+            windows += tree->name(window).toStdString() + ": " + describedNames(window) + "\n";
+        return windows;
+    }();
+
+    const QString deleteVenkal = QStringLiteral("Delete \u201CVenkal\u201D");
+    const auto storedTerms = [&] {
+        QStringList terms;
+        for (const QJsonValue& entry :
+            session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).object().value(QStringLiteral("entries")).toArray())
+            terms.append(entry.toObject().value(QStringLiteral("preferred")).toString() + QLatin1Char('=')
+                + entry.toObject().value(QStringLiteral("aliases")).toArray().first().toString());
+        terms.sort();
+        return terms;
+    };
+    const auto focused = [&] {
+        const std::optional<std::pair<AccessibleTree::Node, QString>> focus = panelFocus(landmark);
+        return focus ? focus->second : QString();
+    };
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == deleteVenkal; },
+        "Venkal's Delete", landmark));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Undo"); }, "the keyboard on Undo after the delete"))
+        << "the keyboard is on \"" << focused().toStdString() << "\"; " << describedNames(*windowWith(landmark));
+    EXPECT_TRUE(waitUntil([&] { return storedTerms() == QStringList { QStringLiteral("Alpha=alfa") }; }, "the entry stored deleted"))
+        << storedTerms().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(tree->findNamed(*windowWith(landmark), deleteVenkal).isEmpty()) << "the deleted row is still listed";
+
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return focused() == deleteVenkal; }, "the keyboard back on the restored row's Delete"))
+        << "the keyboard is on \"" << focused().toStdString() << "\"; " << describedNames(*windowWith(landmark));
+    EXPECT_TRUE(waitUntil(
+        [&] { return storedTerms() == QStringList { QStringLiteral("Alpha=alfa"), QStringLiteral("Venkal=Venkul") }; },
+        "the entry stored again with its alias"))
+        << storedTerms().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(tree->findNamed(*windowWith(landmark), QStringLiteral("Undo")).isEmpty()) << "the way back is still offered";
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
 }  // namespace venkal::testing

@@ -1139,8 +1139,15 @@ QString DictationSession::seedWorkspace()
     }
     if (m_options.learningExtension)
         addItem(QStringLiteral("official.voice_translation.learning"));
+    QJsonObject discover;
     if (!addedItems.isEmpty())
-        workspace.insert(QStringLiteral("discover"), QJsonObject { { QStringLiteral("added"), addedItems } });
+        discover.insert(QStringLiteral("added"), addedItems);
+    if (m_options.cachedOfficialCatalog) {
+        discover.insert(QStringLiteral("cachedCatalog"), *m_options.cachedOfficialCatalog);
+        discover.insert(QStringLiteral("cachedCatalogAt"), addedAt);
+    }
+    if (!discover.isEmpty())
+        workspace.insert(QStringLiteral("discover"), discover);
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });

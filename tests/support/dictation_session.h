@@ -324,6 +324,10 @@ public:
             QString systemImageName;
         };
         QList<OfficialAction> officialActions;
+        // The official catalog a previous build fetched and kept with Discover's state in the
+        // workspace document ("cachedCatalog", in the catalog's own form, fetched an hour ago):
+        // what a start reads while the catalog cannot be fetched.
+        std::optional<QJsonObject> cachedOfficialCatalog;
         // Settings stored before Venkal starts in the program's settings document, as a person
         // who chose them left them ("interfaceLanguage": "japanese", "appearanceMode": "nocturne");
         // keys left out take the program's documented values. Empty: nothing stored.

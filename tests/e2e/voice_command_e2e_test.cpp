@@ -386,6 +386,69 @@ TEST_F(VoiceCommandEndToEnd, ASavedThingsConnectorIsOfferedReadyOnlyOnceTheDeskt
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 0);
 }
 
+// A draft made by a voice command into the desktop's mail account, on a desktop whose text editor
+// is the default for plain text (and so, through its parent type, for a mail message): "Open
+// draft" never hands the raw draft to the editor. Without an application registered for mail
+// messages themselves the panel says on the screen that it could not open it; with one registered
+// while Venkal runs, that application alone is started, on the saved draft's file.
+TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAndSaysSoWithoutOne)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("text/plain"), QStringLiteral("venkal-e2e-editor.desktop"), true, desktop));
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("draft an email about lanterns and tea"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Saved to Drafts")); }, "the panel saying the draft was saved"))
+        << session->venkal().output().right(3000).toStdString();
+    picturePanel(QStringLiteral("mail-draft"));
+
+    const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
+    const auto savedDrafts = [&] {
+        QStringList saved;
+        for (const char* folder : { "cur", "new" }) {
+            const QDir in(drafts + QLatin1Char('/') + QLatin1String(folder));
+            for (const QString& name : in.entryList(QDir::Files))
+                saved.append(in.filePath(name));
+        }
+        return saved;
+    };
+    ASSERT_TRUE(waitUntil([&] { return savedDrafts().size() == 1; }, "one draft saved in the drafts folder"))
+        << savedDrafts().join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    const auto pressNamed = [&](const QString& name) {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                    if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("press") }))
+                        return true;
+                }
+                return false;
+            },
+            qPrintable(name));
+    };
+
+    ASSERT_TRUE(pressNamed(QStringLiteral("Open draft"))) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Could not open the draft")); }, "the panel saying it could not open the draft"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(launchedApplications(desktop).isEmpty()) << "started: " << launchedApplications(desktop).join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("message/rfc822"), QStringLiteral("venkal-e2e-mail.desktop"), true, desktop));
+    ASSERT_TRUE(pressNamed(QStringLiteral("Could not open the draft")));
+    ASSERT_TRUE(waitUntil([&] { return !launchedApplications(desktop).isEmpty(); }, "an application started on the draft"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(launchedApplications(desktop), QStringList { QStringLiteral("venkal-e2e-mail.desktop ") + savedDrafts().value(0) })
+        << "only the application for mail messages, on the saved draft";
+}
+
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
 // them, Space on the create button confirms, and both notes are written once, read back and

@@ -286,6 +286,10 @@ public:
         // A Calendar connector switched on, stored before Venkal starts, writing to the desktop's
         // calendar in the session's Evolution Data Server (started as for remindersConnector).
         bool calendarConnector = false;
+        // A mail account ("E2E Mail", mailAccountAddress()) in the session's Evolution Data Server
+        // (started as for remindersConnector) and a Mail connector switched on, stored before
+        // Venkal starts: its drafts go into the desktop's local drafts folder.
+        bool mailConnector = false;
         // More connectors switched on, stored after the ones above: the kind, the shown name, any
         // further fields of the stored form, and a token saved in the session's keyring as
         // todoistToken's is. connectorID(kind) names each one's id once the session started.
@@ -382,6 +386,7 @@ public:
     // desktop's bus.
     static QString taskListSource() { return QStringLiteral("system-task-list"); }
     static QString otherTaskListSource() { return QStringLiteral("venkal-e2e-errands"); }
+    static QString mailAccountAddress() { return QStringLiteral("e2e@mail.example"); }
     // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",
     // "apple_notes", "todoist_api").
     QString connectorID(const QString& kind) const { return m_connectorIDs.value(kind); }

@@ -55,6 +55,19 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
+    // Venkal's window in front, the Studio's Mine and its "Create agent": the new assistant's
+    // sheet (the one with a shortcut recorder) into `sheet`.
+    void openNewAssistant(std::optional<AccessibleTree::Node>& sheet)
+    {
+        const QString activated = session->activateVenkalWindow();
+        ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
+        sheet = waitForWindowWith(QStringLiteral("Record"));
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    }
+
     SpokenClip clip;
 };
 
@@ -84,13 +97,8 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInst
 {
     const QString started = startWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString activated = session->activateVenkalWindow();
-    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
     const QString keyboard = sheetHasTheKeyboard();
     ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
 
@@ -123,13 +131,8 @@ TEST_F(AssistantEditorEndToEnd, ARefusedSaveIsSaidInTheSheetOnADesktopWithoutATr
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("No system tray on this desktop"); },
         "the program's word that this desktop has no tray"))
         << session->venkal().output().right(3000).toStdString();
-    const QString activated = session->activateVenkalWindow();
-    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
 
     ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
     const QString refusal = QStringLiteral("Add a name and describe what this assistant should do before saving.");
@@ -175,13 +178,8 @@ TEST_F(AssistantEditorEndToEnd, TheWindowManagersCloseOfAChangedDraftAsksAndASig
 {
     const QString started = start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString activated = session->activateVenkalWindow();
-    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Draft helper")));
 
     const auto asked = [&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); };
@@ -201,15 +199,7 @@ TEST_F(AssistantEditorEndToEnd, TheWindowManagersCloseOfAChangedDraftAsksAndASig
 
     // The draft is still changed: the next close asks again.
     ASSERT_NO_FATAL_FAILURE(closeByTheWindowManager());
-    const qsizetype logged = session->venkal().output().size();
-    QElapsedTimer sinceTheSignal;
-    sinceTheSignal.start();
-    ASSERT_EQ(::kill(pid_t(session->venkal().pid()), SIGTERM), 0);
-    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after the signal"))
-        << session->venkal().output().mid(logged).toStdString();
-    EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "the signal took " << sinceTheSignal.elapsed() << " ms to end the program";
-    EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit) << "the way out was cut short";
-    EXPECT_TRUE(session->venkal().output().mid(logged).contains("Quitting on signal 15"));
+    ASSERT_NO_FATAL_FAILURE(expectTheSignalEndsVenkalWithinTwoSeconds(SIGTERM));
 }
 
 // On a desktop with a tray, the tray's "Quit Venkal" while the window manager's close of a changed
@@ -238,13 +228,8 @@ TEST_F(AssistantEditorEndToEnd, TheTraysQuitWhileAChangedDraftAsksEndsTheProgram
         return desk->lastLayout();
     };
 
-    const QString activated = session->activateVenkalWindow();
-    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Draft helper")));
     const QString keyboard = sheetHasTheKeyboard();
     ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();

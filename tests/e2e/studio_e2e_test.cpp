@@ -260,12 +260,7 @@ TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOffer
         EXPECT_TRUE(shows(QStringLiteral("Edit Writing check")) && shows(QStringLiteral("Edit Draft e-mail")))
             << "a card without its item's name: " << describedNames(*venkal);
 
-        const QString selected = e2eSelectInTarget(*session, QStringLiteral("Teh numbers is in."));
-        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
-        const qsizetype from = session->venkal().output().size();
-        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-        ASSERT_TRUE(waitUntil([&] { return smartActionsDraftOpenedSince(from, true) >= 0; }, "the Smart Actions draft over the selection"))
-            << session->venkal().output().right(4000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(QStringLiteral("Teh numbers is in.")));
         std::optional<AccessibleTree::Node> panel;
         EXPECT_TRUE(waitUntil(
             [&] {

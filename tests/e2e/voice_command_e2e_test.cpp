@@ -240,6 +240,33 @@ protected:
             << session->venkal().output().right(3000).toStdString();
     }
 
+    // The start's first look at the microphone's permission, which a chord pressed before it
+    // does not wait for: the command would be dropped without a recording, as for a person who
+    // speaks within the program's first moment.
+    void awaitTheMicrophoneLookedAt()
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                static const QRegularExpression granted(QStringLiteral("perm_state_changed new_state=\"granted\"[^\\n]* perm_type=\"microphone\""));
+                return granted.match(QString::fromUtf8(session->venkal().output())).hasMatch();
+            },
+            "the start's look at the microphone"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
+    // The preview panel mapped and holding the keyboard, then Escape, which cancels the preview
+    // and closes the panel.
+    void closeThePanelWithEscape()
+    {
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
     // Space on the shown preview's create button (which holds the keyboard; Return is bound to
     // nothing): the run is accounted once and the panel says "Created"; a picture of it named
     // after `stage`.
@@ -312,15 +339,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
     const QString spoken = session->speakVoiceCommand(clip);
     ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
     ASSERT_TRUE(session->backend().waitForOutput("create_preview")) << session->backend().output().right(2000).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
-        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
-        << session->venkal().output().right(3000).toStdString();
-
     // The panel holds the keyboard: Escape cancels the preview and closes it.
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
-        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeThePanelWithEscape());
     EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
 }
 
@@ -332,6 +352,7 @@ TEST_F(VoiceCommandEndToEnd, ASavedThingsConnectorIsOfferedReadyOnlyOnceTheDeskt
     DictationSession::Options options = e2eBuildSessionOptions();
     options.connectors.append({ QStringLiteral("things_url_scheme"), QStringLiteral("Things"), {}, std::nullopt });
     ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
 
@@ -364,13 +385,7 @@ TEST_F(VoiceCommandEndToEnd, ASavedThingsConnectorIsOfferedReadyOnlyOnceTheDeskt
         ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")) == request; },
             "the create_preview request answered"))
             << session->backend().output().right(2000).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
-            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
-            << session->venkal().output().right(3000).toStdString();
-        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
-            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(closeThePanelWithEscape());
     };
 
     ASSERT_NO_FATAL_FAILURE(speakAndClose(1));
@@ -396,6 +411,7 @@ TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAnd
     DictationSession::Options options = e2eBuildSessionOptions();
     options.mailConnector = true;
     ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
     const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
     ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("text/plain"), QStringLiteral("venkal-e2e-editor.desktop"), true, desktop));
     const SpokenClip clip = SpokenClip::make(QStringLiteral("draft an email about lanterns and tea"), session->logDirectory());

@@ -240,7 +240,8 @@ int main(int argc, char** argv)
     // one note per title into the vault the recording's capability snapshot offers, confirmed as
     // planned; "reminders": [titles] beside or instead of them plans one reminder per title, due
     // tomorrow 09:00 where the request was made, into the snapshot's task list, before the notes;
-    // "app_notes": [titles] one note per title into its notes app (the desktop's Gnote), last;
+    // "app_notes": [titles] one note per title into its notes app (the desktop's Gnote), then
+    // "mail_drafts": [subjects] one draft per subject into its mail account, last;
     // with "reminders_await_connection": true a snapshot without a ready task list still gets
     // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
     // once it is; with "reminders_day_open": true they are said for 15:00 with the day for the
@@ -254,30 +255,34 @@ int main(int argc, char** argv)
         const QJsonValue notes = asked.object().value(QStringLiteral("vault_notes"));
         const QJsonValue reminders = asked.object().value(QStringLiteral("reminders"));
         const QJsonValue appNotes = asked.object().value(QStringLiteral("app_notes"));
-        if (notes.isArray() || reminders.isArray() || appNotes.isArray()) {
-            QStringList lists[3];
-            const QJsonValue* asking[3] = { &notes, &reminders, &appNotes };
-            for (int which = 0; which < 3; ++which) {
+        const QJsonValue mailDrafts = asked.object().value(QStringLiteral("mail_drafts"));
+        if (notes.isArray() || reminders.isArray() || appNotes.isArray() || mailDrafts.isArray()) {
+            QStringList lists[4];
+            const QJsonValue* asking[4] = { &notes, &reminders, &appNotes, &mailDrafts };
+            for (int which = 0; which < 4; ++which) {
                 for (const QJsonValue& title : asking[which]->toArray()) {
                     if (!title.isString() || title.toString().trimmed().isEmpty())
                         return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"a title is no text"})");
                     lists[which].append(title.toString());
                 }
             }
-            if (lists[0].isEmpty() && lists[1].isEmpty() && lists[2].isEmpty())
+            if (lists[0].isEmpty() && lists[1].isEmpty() && lists[2].isEmpty() && lists[3].isEmpty())
                 return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no titles"})");
             plans.vaultNoteTitles = lists[0];
             plans.reminderTitles = lists[1];
             plans.appNoteTitles = lists[2];
+            plans.mailDraftSubjects = lists[3];
             plans.remindersAwaitConnection = asked.object().value(QStringLiteral("reminders_await_connection")).toBool();
             plans.remindersDayOpen = asked.object().value(QStringLiteral("reminders_day_open")).toBool();
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
-                << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app" << Qt::endl;
+                << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app and " << lists[3].size()
+                << " drafts into its mail account" << Qt::endl;
             return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
         }
         plans.vaultNoteTitles.clear();
         plans.reminderTitles.clear();
         plans.appNoteTitles.clear();
+        plans.mailDraftSubjects.clear();
         plans.remindersAwaitConnection = false;
         plans.remindersDayOpen = false;
         plans.createdPreview = asked.object();

@@ -340,6 +340,16 @@ void AgentEditorSheetWidget::showEvent(QShowEvent* event)
 
 bool AgentEditorSheetWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window manager's close of a changed draft asks as Escape does. Only that close is
+    // spontaneous: the program's own (the question's Discard, a quit that closes every window)
+    // goes at once, so a quit never waits on the question.
+    if (watched == m_watchedWindow && event->type() == QEvent::Close && event->spontaneous() && m_model->hasUnsavedChanges()
+        && !m_model->isBusy()) {
+        event->ignore();
+        if (!(m_unsavedQuestion && m_unsavedQuestion->isVisible()))
+            askBeforeClosing();
+        return true;
+    }
     if (watched == m_watchedWindow && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !(m_unsavedQuestion && m_unsavedQuestion->isVisible())
         && !(m_deleteConfirmation && m_deleteConfirmation->isVisible())) {

@@ -72,7 +72,7 @@ void MCPSettingsViewModel::askForDesktopHandlers()
     // Asked each time the view appears: an application for "things:" installed while Venkal runs
     // is offered the next time the person opens the view. The latest question's answer counts.
     const int question = ++m_handlerQuestion;
-    QCoro::connect(desktop_handlers::hasDefaultFor(QStringLiteral("x-scheme-handler/things")), this, [this, question](bool registered) {
+    QCoro::connect(desktop_handlers::hasThingsHandler(), this, [this, question](bool registered) {
         if (question != m_handlerQuestion)
             return;
         const bool changedAnswer = m_thingsHandler != registered;

@@ -13,6 +13,7 @@
 #include "connectors/providers/http/provider_secret.h"
 #include "connectors/tool-catalog/built_in_tool_texts.h"
 #include "connectors/tool-catalog/remote_tool_descriptor_fetch_mode.h"
+#include "platform/session/desktop_handlers.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 
 #include <QCryptographicHash>
@@ -255,9 +256,19 @@ QCoro::Task<QList<VoiceWorkflowToolDescriptor>> MCPClientManager::toolCatalog(
                 descriptor = appleCalendarToolDescriptor(connector, *targets);
             break;
         }
-        case Kind::thingsURLScheme:
-            descriptor = builtIn(connector, built_in_tools::things());
+        case Kind::thingsURLScheme: {
+            // A saved connector is offered to the planner only while the desktop can open its
+            // addresses, asked at each listing as the connection views ask: without the
+            // application no write could be made. Workflow mode describes without looking.
+            bool handled = !voiceCommandV2;
+            if (!handled) {
+                auto asking = desktop_handlers::hasThingsHandler();
+                handled = co_await asking;
+            }
+            if (handled)
+                descriptor = builtIn(connector, built_in_tools::things());
             break;
+        }
         case Kind::todoistAPI:
             descriptor = builtIn(connector, built_in_tools::todoist());
             break;

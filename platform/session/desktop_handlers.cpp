@@ -5,6 +5,12 @@
 
 namespace venkal::desktop_handlers {
 
+namespace {
+
+const QString thingsAddresses = QStringLiteral("x-scheme-handler/things");
+
+} // namespace
+
 bool hasDefaultForBlocking(const QString& mimeType)
 {
     const DesktopStores* stores = DesktopStores::shared();
@@ -14,6 +20,16 @@ bool hasDefaultForBlocking(const QString& mimeType)
 QCoro::Task<bool> hasDefaultFor(QString mimeType)
 {
     return onWorkerThread([mimeType = std::move(mimeType)] { return hasDefaultForBlocking(mimeType); });
+}
+
+QCoro::Task<bool> hasThingsHandler()
+{
+    return hasDefaultFor(thingsAddresses);
+}
+
+bool hasThingsHandlerBlocking()
+{
+    return hasDefaultForBlocking(thingsAddresses);
 }
 
 } // namespace venkal::desktop_handlers

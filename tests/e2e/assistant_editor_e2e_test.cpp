@@ -5,13 +5,20 @@
 // given instructions and a shortcut, dictates with those instructions in its prompt; on this
 // desktop, which has no tray, a refused Save is said in the sheet itself.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/test_desktop.h"
 
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QUuid>
 #include <QJsonArray>
 
 #include <algorithm>
+#include <memory>
 
 #include <cstdio>
+
+#include <signal.h>
 
 namespace venkal::testing {
 namespace {
@@ -48,6 +55,19 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
+    // Venkal's window in front, the Studio's Mine and its "Create agent": the new assistant's
+    // sheet (the one with a shortcut recorder) into `sheet`.
+    void openNewAssistant(std::optional<AccessibleTree::Node>& sheet)
+    {
+        const QString activated = session->activateVenkalWindow();
+        ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
+        sheet = waitForWindowWith(QStringLiteral("Record"));
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    }
+
     SpokenClip clip;
 };
 
@@ -77,13 +97,8 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInst
 {
     const QString started = startWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString activated = session->activateVenkalWindow();
-    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
     const QString keyboard = sheetHasTheKeyboard();
     ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
 
@@ -116,13 +131,8 @@ TEST_F(AssistantEditorEndToEnd, ARefusedSaveIsSaidInTheSheetOnADesktopWithoutATr
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("No system tray on this desktop"); },
         "the program's word that this desktop has no tray"))
         << session->venkal().output().right(3000).toStdString();
-    const QString activated = session->activateVenkalWindow();
-    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
 
     ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
     const QString refusal = QStringLiteral("Add a name and describe what this assistant should do before saving.");
@@ -158,6 +168,88 @@ TEST_F(AssistantEditorEndToEnd, ARefusedSaveIsSaidInTheSheetOnADesktopWithoutATr
     ASSERT_GE(session->pressKey(QStringLiteral("Shift_L")), 0);
     EXPECT_TRUE(windowWith(QStringLiteral("Record"))) << "a Return after the refusal closed the sheet";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The window manager's close (openbox's Alt+F4, which asks the active window to close) of a
+// changed draft asks "Save changes?" as Escape does: the sheet stays with what was typed, and
+// Cancel keeps it. Asked again, a termination signal still ends the program within two seconds
+// by its own way out: the question never holds a quit.
+TEST_F(AssistantEditorEndToEnd, TheWindowManagersCloseOfAChangedDraftAsksAndASignalStillEndsTheProgram)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Draft helper")));
+
+    const auto asked = [&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); };
+    const auto closeByTheWindowManager = [&] {
+        const QString keyboard = sheetHasTheKeyboard();
+        ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("alt+F4")), 0);
+        ASSERT_TRUE(waitUntil(asked, "the sheet's question after the window manager's close"))
+            << "the sheet is " << (windowWith(QStringLiteral("Record")) ? "still shown" : "gone") << "\n"
+            << session->venkal().output().right(3000).toStdString();
+        EXPECT_TRUE(windowWith(QStringLiteral("Record"))) << "the changed draft was closed without a word";
+    };
+    ASSERT_NO_FATAL_FAILURE(closeByTheWindowManager());
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitUntil([&] { return !asked(); }, "the question gone after Cancel"));
+    ASSERT_TRUE(windowWith(QStringLiteral("Record"))) << "Cancel closed the sheet";
+
+    // The draft is still changed: the next close asks again.
+    ASSERT_NO_FATAL_FAILURE(closeByTheWindowManager());
+    ASSERT_NO_FATAL_FAILURE(expectTheSignalEndsVenkalWithinTwoSeconds(SIGTERM));
+}
+
+// On a desktop with a tray, the tray's "Quit Venkal" while the window manager's close of a changed
+// draft asks "Save changes?": the question never holds the quit, which ends the program within
+// two seconds by its own way out.
+TEST_F(AssistantEditorEndToEnd, TheTraysQuitWhileAChangedDraftAsksEndsTheProgramWithinTwoSeconds)
+{
+    std::unique_ptr<StatusNotifierDesk> desk;
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.beforeVenkal = [&]() -> QString {
+        // A connection name of its own: a name used before still stands for the bus of an
+        // earlier test's desktop.
+        desk = std::make_unique<StatusNotifierDesk>(QDBusConnection::connectToBus(session->desktop().dbusAddress(),
+            QStringLiteral("editor-e2e-tray-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        return desk->start() ? QString() : desk->errorText();
+    };
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
+    const QString trayItem = desk->registeredItems().last();
+    const auto trayMenu = [&]() -> std::optional<DbusMenuNode> {
+        const int before = desk->layoutsRead();
+        desk->readLayout(trayItem);
+        if (!waitUntil([&] { return desk->layoutsRead() > before; }, "the tray menu's layout"))
+            return std::nullopt;
+        return desk->lastLayout();
+    };
+
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Draft helper")));
+    const QString keyboard = sheetHasTheKeyboard();
+    ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+    ASSERT_GE(session->pressKey(QStringLiteral("alt+F4")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); },
+        "the sheet's question after the window manager's close"))
+        << session->venkal().output().right(3000).toStdString();
+
+    const std::optional<DbusMenuNode> menu = trayMenu();
+    ASSERT_TRUE(menu) << desk->lastError().toStdString();
+    const DbusMenuNode* quit = menu->find(QStringLiteral("Quit Venkal"));
+    ASSERT_TRUE(quit) << menu->describe().join(QLatin1Char('\n')).toStdString();
+    QElapsedTimer sinceTheQuit;
+    sinceTheQuit.start();
+    desk->click(trayItem, quit->id);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after the tray's Quit"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_LE(sinceTheQuit.elapsed(), 2000) << "the quit took " << sinceTheQuit.elapsed() << " ms to end the program";
+    EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit) << "the way out was cut short";
+    EXPECT_EQ(session->venkal().exitCode(), 0);
 }
 
 }  // namespace

@@ -355,16 +355,7 @@ TEST_F(ConnectionsEndToEnd, ATerminationSignalWhileTheSheetAsksAboutAnUnsavedTok
         ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); }, "the sheet's question"))
             << describedNames(*sheet);
 
-        const qsizetype logged = session->venkal().output().size();
-        QElapsedTimer sinceTheSignal;
-        sinceTheSignal.start();
-        ASSERT_EQ(::kill(pid_t(session->venkal().pid()), signalNumber), 0);
-        ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after the signal"))
-            << session->venkal().output().mid(logged).toStdString();
-        EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "the signal took " << sinceTheSignal.elapsed() << " ms to end the program";
-        EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit) << "the way out was cut short";
-        const QByteArray lastLines = session->venkal().output().mid(logged);
-        EXPECT_TRUE(lastLines.contains("Quitting on signal " + QByteArray::number(signalNumber))) << lastLines.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectTheSignalEndsVenkalWithinTwoSeconds(signalNumber));
         EXPECT_EQ(session->connectorToken(todoist), before) << "the unsaved token was stored";
 
         ASSERT_EQ(session->restartVenkal(), QString());

@@ -85,12 +85,7 @@ protected:
     // of the main window's that reads the same. Return would run the action used last instead.
     void runSmartActionsRowOn(const QString& text, const QString& row)
     {
-        const QString selected = e2eSelectInTarget(*session, text);
-        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
-        const qsizetype from = session->venkal().output().size();
-        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-        ASSERT_TRUE(waitUntil([&] { return smartActionsDraftOpenedSince(from, true) >= 0; }, "the Smart Actions draft over the selection"))
-            << session->venkal().output().right(4000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(text));
         std::optional<AccessibleTree::Node> panel;
         const auto holdsTheRow = [&] {
             for (const AccessibleTree::Node& window : tree->children(*venkal)) {

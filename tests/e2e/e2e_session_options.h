@@ -37,6 +37,8 @@
 #include <optional>
 #include <string>
 
+#include <signal.h>
+
 namespace venkal::testing {
 
 // The session of this build's end-to-end tests: its program, its test backend and the loopback
@@ -430,6 +432,34 @@ protected:
         return grab >= from && grab > output.lastIndexOf(kReturnUngrab);
     }
     qsizetype returnsTakenByVenkal() const { return session->venkal().output().count("grabbed press keycode 36 "); }
+
+    // `text` selected in the target and the Smart Actions panel opened over it with the built-in
+    // assistant's shortcut (Shift and Super held together), its draft holding the selection.
+    void openSmartActionsOver(const QString& text)
+    {
+        const QString selected = e2eSelectInTarget(*session, text);
+        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return smartActionsDraftOpenedSince(from, true) >= 0; }, "the Smart Actions draft over the selection"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // Venkal ended by `signalNumber` within two seconds by its own way out (a normal exit, the
+    // log saying it quits on that signal).
+    void expectTheSignalEndsVenkalWithinTwoSeconds(int signalNumber)
+    {
+        const qsizetype logged = session->venkal().output().size();
+        QElapsedTimer sinceTheSignal;
+        sinceTheSignal.start();
+        ASSERT_EQ(::kill(pid_t(session->venkal().pid()), signalNumber), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after the signal"))
+            << session->venkal().output().mid(logged).toStdString();
+        EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "the signal took " << sinceTheSignal.elapsed() << " ms to end the program";
+        EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit) << "the way out was cut short";
+        const QByteArray lastLines = session->venkal().output().mid(logged);
+        EXPECT_TRUE(lastLines.contains("Quitting on signal " + QByteArray::number(signalNumber))) << lastLines.toStdString();
+    }
 
     // Where in Venkal's log the Smart Actions draft opened after `from`, over a selection or over
     // none as `selected` says (its analytics line names both); -1 while it has not.

@@ -8,7 +8,9 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -889,6 +891,82 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetKilledOnTheProfileResumesThereWithTheTyp
                   .value(QStringLiteral("displayName")).toString(),
         QStringLiteral("Ana"))
         << "the saved progress was wiped: " << QJsonDocument(storedWorkspace()).toJson().toStdString();
+}
+
+// A workspace of which nothing reads, found at a start of the stored guest's (the bytes of a
+// file the disk gave back wrong): the person is told in true words that it could not be read at
+// all and the defaults were taken, not that the program goes on with what it read; its bytes are
+// kept aside once; and neither that start nor the next sends the person back to the first run.
+TEST_F(OnboardingEndToEnd, AWorkspaceOfWhichNothingReadsIsToldSoAndNoStartShowsTheFirstRunAgain)
+{
+    const QString started = start(e2eBuildSessionOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString workspace = session->workspaceDocumentPath();
+    ASSERT_TRUE(QFile::exists(workspace)) << workspace.toStdString();
+
+    // Killed, so that nothing is written out over the damage.
+    ASSERT_TRUE(session->killVenkal());
+    {
+        QFile file(workspace);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray damaged("\x8b\x08 not json at all");
+        ASSERT_EQ(file.write(damaged), damaged.size());
+    }
+    const QDir store = QFileInfo(workspace).dir();
+    const QString asideNames = QFileInfo(workspace).fileName() + QStringLiteral(".corrupt-*");
+    // What the error center keeps, from every document of its own in the store.
+    const auto told = [&] {
+        QList<QJsonObject> entries;
+        for (const QString& name : store.entryList({ QStringLiteral("venkal.error-center.v1*.json") }, QDir::Files)) {
+            QFile file(store.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) {
+                for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array())
+                    entries.append(entry.toObject());
+            }
+        }
+        return entries;
+    };
+    const auto toldUnread = [&] {
+        const QList<QJsonObject> entries = told();
+        return std::count_if(entries.cbegin(), entries.cend(), [](const QJsonObject& entry) {
+            return entry.value(QStringLiteral("title")).toString() == QLatin1String("A stored document could not be read and was kept aside")
+                && entry.value(QStringLiteral("detail")).toString().contains(QStringLiteral("could not be read at all"))
+                && entry.value(QStringLiteral("detail")).toString().contains(QStringLiteral("Venkal starts from its defaults for it."));
+        });
+    };
+    const auto toldInPart = [&] {
+        const QList<QJsonObject> entries = told();
+        return std::count_if(entries.cbegin(), entries.cend(), [](const QJsonObject& entry) {
+            return entry.value(QStringLiteral("detail")).toString().contains(QStringLiteral("could be read only in part"));
+        });
+    };
+    const auto describedTold = [&] {
+        QStringList lines;
+        for (const QJsonObject& entry : told())
+            lines.append(entry.value(QStringLiteral("title")).toString() + QStringLiteral(": ") + entry.value(QStringLiteral("detail")).toString());
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        const QString restarted = session->restartVenkal();
+        ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return toldUnread() >= 1; }, "the unreadable workspace told in the error center"))
+            << describedTold() << "\n" << session->venkal().output().right(4000).toStdString();
+        // The start is over once the program stored its workspace again: a first run would be
+        // on the screen by then.
+        ASSERT_TRUE(waitUntil([&] { return !e2eJsonDocument(workspace).isEmpty(); }, "the workspace stored again"));
+        EXPECT_TRUE(e2eJsonDocument(workspace).value(QStringLiteral("hasCompletedOnboarding")).toBool())
+            << "the stored workspace sends the next start to the first run";
+        EXPECT_FALSE(session->windowWithRoleShown(kOnboardingRole)) << "the first-run window opened";
+        EXPECT_FALSE(session->venkal().output().contains("step_name=\"welcome\"")) << session->venkal().output().right(4000).toStdString();
+        EXPECT_EQ(toldUnread(), 1) << "told once: " << describedTold();
+        EXPECT_EQ(toldInPart(), 0) << "nothing of it was read: " << describedTold();
+        EXPECT_EQ(store.entryList({ asideNames }, QDir::Files).size(), 1) << "its bytes kept aside once";
+    }
 }
 
 } // namespace

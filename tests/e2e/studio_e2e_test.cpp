@@ -7,8 +7,11 @@
 // notice and "Got it" empties the stored notices.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/fake_official_catalog_function.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,6 +141,155 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
         << QJsonDocument(storedDiscover()).toJson().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Got it")); }, "the notice gone"));
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A Personal Dictionary row's Delete pressed with Space, as a person at the keyboard does, opened
+// from the Studio's dictionary card: the entry goes (stored without it) and the keyboard is on
+// Undo, so the next Space takes the delete back: the entry is stored again with its alias, and
+// the keyboard is on its row's Delete once more.
+TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboardAndTheFocusGoesBack)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } },
+        { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(act(QStringLiteral("Mine")));
+    // The dictionary card's "View all", clicked as a person clicks it.
+    ASSERT_NO_FATAL_FAILURE(clickOn(*venkal, [](const QString& name) { return name == QLatin1String("View all"); }, "the dictionary card's View all"));
+    const QString landmark = QStringLiteral("Dictionary entries");
+    ASSERT_TRUE(waitForWindowWith(landmark)) << [&] {
+        std::string windows;
+        for (const AccessibleTree::Node& window : tree->children(*venkal))
+            windows += tree->name(window).toStdString() + ": " + describedNames(window) + "\n";
+        return windows;
+    }();
+
+    const QString deleteVenkal = QStringLiteral("Delete \u201CVenkal\u201D");
+    const auto storedTerms = [&] {
+        QStringList terms;
+        for (const QJsonValue& entry :
+            session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).object().value(QStringLiteral("entries")).toArray())
+            terms.append(entry.toObject().value(QStringLiteral("preferred")).toString() + QLatin1Char('=')
+                + entry.toObject().value(QStringLiteral("aliases")).toArray().first().toString());
+        terms.sort();
+        return terms;
+    };
+    const auto focused = [&] {
+        const std::optional<std::pair<AccessibleTree::Node, QString>> focus = panelFocus(landmark);
+        return focus ? focus->second : QString();
+    };
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == deleteVenkal; },
+        "Venkal's Delete", landmark));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return focused() == QStringLiteral("Undo"); }, "the keyboard on Undo after the delete"))
+        << "the keyboard is on \"" << focused().toStdString() << "\"; " << describedNames(*windowWith(landmark));
+    EXPECT_TRUE(waitUntil([&] { return storedTerms() == QStringList { QStringLiteral("Alpha=alfa") }; }, "the entry stored deleted"))
+        << storedTerms().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(tree->findNamed(*windowWith(landmark), deleteVenkal).isEmpty()) << "the deleted row is still listed";
+
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return focused() == deleteVenkal; }, "the keyboard back on the restored row's Delete"))
+        << "the keyboard is on \"" << focused().toStdString() << "\"; " << describedNames(*windowWith(landmark));
+    EXPECT_TRUE(waitUntil(
+        [&] { return storedTerms() == QStringList { QStringLiteral("Alpha=alfa"), QStringLiteral("Venkal=Venkul") }; },
+        "the entry stored again with its alias"))
+        << storedTerms().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(tree->findNamed(*windowWith(landmark), QStringLiteral("Undo")).isEmpty()) << "the way back is still offered";
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A workspace a previous build kept with a cached catalog of more entries than this build reads,
+// the person's writing check and draft e-mail added from it, and the catalog that cannot be
+// fetched now: the cache must go, but what the person added keeps its names on Mine (never a
+// nameless "Extension") and its chips in the Smart Actions panel; the document as it stood is
+// kept aside, and that is said once, at this start and the stored guest's next alike.
+TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOfferedAndIsToldOnce)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("failing");
+    options.officialActions = { { QStringLiteral("official.writing_check"), QStringLiteral("Writing check"), QStringLiteral("checkmark.seal") },
+        { QStringLiteral("official.draft_email"), QStringLiteral("Draft e-mail"), QStringLiteral("envelope") } };
+    QJsonObject cached = *FakeOfficialCatalogFunction::catalogOf(QStringLiteral("ok"));
+    QJsonArray entries;
+    const QJsonArray listed = cached.value(QStringLiteral("entries")).toArray();
+    for (int index = 0; index <= 1000; ++index) {
+        QJsonObject filler = listed.at(1).toObject();
+        filler.insert(QStringLiteral("id"), QStringLiteral("official.filler.%1").arg(index));
+        filler.insert(QStringLiteral("title"), QStringLiteral("Filler %1").arg(index));
+        entries.append(filler);
+    }
+    for (const QJsonValue& entry : listed)
+        entries.append(entry);
+    cached.insert(QStringLiteral("entries"), entries);
+    options.cachedOfficialCatalog = cached;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+
+    // The account's document: the one the stored guest's starts read (the session seeded the
+    // same under the key a start reads before it has the account, which is told of on its own).
+    const QDir store = QFileInfo(session->workspaceDocumentPath()).dir();
+    const QString accountDocument = QFileInfo(session->workspaceDocumentPath()).fileName();
+    const auto toldInPart = [&] {
+        int count = 0;
+        for (const QString& name : store.entryList({ QStringLiteral("venkal.error-center.v1*.json") }, QDir::Files)) {
+            QFile file(store.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array()) {
+                const QString detail = entry.toObject().value(QStringLiteral("detail")).toString();
+                count += detail.startsWith(QStringLiteral("\u201C%1\u201D could be read only in part").arg(accountDocument));
+            }
+        }
+        return count;
+    };
+    const auto keptAside = [&] {
+        return store.entryList({ accountDocument + QStringLiteral(".corrupt-*") }, QDir::Files);
+    };
+    const auto addedItemsStayNamedAndOffered = [&] {
+        ASSERT_TRUE(waitUntil([&] { return toldInPart() >= 1; }, "the cache left out, told in the error center"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(act(QStringLiteral("Mine")));
+        EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Extensions")) && shows(QStringLiteral("Writing check")) && shows(QStringLiteral("Draft e-mail")); },
+            "both added items by name on Mine"))
+            << describedNames(*venkal);
+        EXPECT_TRUE(shows(QStringLiteral("Edit Writing check")) && shows(QStringLiteral("Edit Draft e-mail")))
+            << "a card without its item's name: " << describedNames(*venkal);
+
+        ASSERT_NO_FATAL_FAILURE(openSmartActionsOver(QStringLiteral("Teh numbers is in.")));
+        std::optional<AccessibleTree::Node> panel;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                    if (tree->findNamed(window, QStringLiteral("Mine")).isEmpty() && !tree->findNamed(window, QStringLiteral("Writing check")).isEmpty()
+                        && !tree->findNamed(window, QStringLiteral("Draft e-mail")).isEmpty())
+                        return (panel = window).has_value();
+                }
+                return false;
+            },
+            "both added items offered in the Smart Actions panel"));
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        EXPECT_EQ(toldInPart(), 1) << "told once";
+        EXPECT_EQ(keptAside().size(), 1) << keptAside().join(QLatin1Char(' ')).toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(addedItemsStayNamedAndOffered());
+    // The document kept aside is the one the previous build left, cache and all.
+    ASSERT_FALSE(keptAside().isEmpty());
+    QFile aside(store.filePath(keptAside().first()));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(aside.readAll().contains("official.filler.1000"));
+
+    // The stored guest's next start reads what this one kept.
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_NO_FATAL_FAILURE(addedItemsStayNamedAndOffered());
+    const QJsonObject discover = storedDiscover();
+    EXPECT_TRUE(discover.value(QStringLiteral("added")).toObject().contains(QStringLiteral("official.writing_check")));
+    EXPECT_TRUE(discover.value(QStringLiteral("added")).toObject().contains(QStringLiteral("official.draft_email")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // scripts/e2e-voice-command runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
+#include "tests/support/desktop/desktop_default_application.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
@@ -239,6 +240,33 @@ protected:
             << session->venkal().output().right(3000).toStdString();
     }
 
+    // The start's first look at the microphone's permission, which a chord pressed before it
+    // does not wait for: the command would be dropped without a recording, as for a person who
+    // speaks within the program's first moment.
+    void awaitTheMicrophoneLookedAt()
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                static const QRegularExpression granted(QStringLiteral("perm_state_changed new_state=\"granted\"[^\\n]* perm_type=\"microphone\""));
+                return granted.match(QString::fromUtf8(session->venkal().output())).hasMatch();
+            },
+            "the start's look at the microphone"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
+    // The preview panel mapped and holding the keyboard, then Escape, which cancels the preview
+    // and closes the panel.
+    void closeThePanelWithEscape()
+    {
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
     // Space on the shown preview's create button (which holds the keyboard; Return is bound to
     // nothing): the run is accounted once and the panel says "Created"; a picture of it named
     // after `stage`.
@@ -311,16 +339,130 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
     const QString spoken = session->speakVoiceCommand(clip);
     ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
     ASSERT_TRUE(session->backend().waitForOutput("create_preview")) << session->backend().output().right(2000).toStdString();
+    // The panel holds the keyboard: Escape cancels the preview and closes it.
+    ASSERT_NO_FATAL_FAILURE(closeThePanelWithEscape());
+    EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
+}
+
+// A Things connector saved before, on a desktop without an application for "things:" addresses:
+// the planner is not offered it ready, as the connection views do not offer it. An application
+// registered while the program runs is seen by the next voice command; nothing is opened.
+TEST_F(VoiceCommandEndToEnd, ASavedThingsConnectorIsOfferedReadyOnlyOnceTheDesktopCanOpenItsAddresses)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.connectors.append({ QStringLiteral("things_url_scheme"), QStringLiteral("Things"), {}, std::nullopt });
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    // What the `request`-th recording's snapshot offered Things, as the backend names it.
+    const auto thingsOffered = [&](int request) -> QString {
+        const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
+        QStringList lines;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                lines.clear();
+                for (QRegularExpressionMatchIterator it = offersLine.globalMatch(QString::fromUtf8(session->backend().output())); it.hasNext();)
+                    lines.append(it.next().captured(1).trimmed());
+                return lines.size() >= request;
+            },
+            "the backend to name what the snapshot offered"))
+            << session->backend().output().right(2000).toStdString();
+        const QString offered = lines.value(request - 1);
+        std::fprintf(stdout, "e2e: voice command %d: the snapshot offered %s\n", request, qPrintable(offered));
+        std::fflush(stdout);
+        for (const QString& connection : offered.split(QStringLiteral(", "))) {
+            if (connection.startsWith(QLatin1String("things_url_scheme:")))
+                return connection.mid(int(sizeof("things_url_scheme:")) - 1);
+        }
+        return QString();
+    };
+    const auto speakAndClose = [&](int request) {
+        ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+        const QString spoken = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")) == request; },
+            "the create_preview request answered"))
+            << session->backend().output().right(2000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(closeThePanelWithEscape());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(speakAndClose(1));
+    const QString without = thingsOffered(1);
+    EXPECT_FALSE(without.isEmpty()) << "the saved connector is still presented";
+    EXPECT_NE(without, QStringLiteral("ready")) << "Things offered ready on a desktop that cannot open its addresses";
+
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("x-scheme-handler/things"), QStringLiteral("venkal-e2e-things.desktop"), true, desktop));
+    ASSERT_NO_FATAL_FAILURE(speakAndClose(2));
+    EXPECT_EQ(thingsOffered(2), QStringLiteral("ready")) << "the application registered while the program runs was not seen";
+    EXPECT_TRUE(launchedApplications(desktop).isEmpty()) << launchedApplications(desktop).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 0);
+}
+
+// A draft made by a voice command into the desktop's mail account, on a desktop whose text editor
+// is the default for plain text (and so, through its parent type, for a mail message): "Open
+// draft" never hands the raw draft to the editor. Without an application registered for mail
+// messages themselves the panel says on the screen that it could not open it; with one registered
+// while Venkal runs, that application alone is started, on the saved draft's file.
+TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAndSaysSoWithoutOne)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("text/plain"), QStringLiteral("venkal-e2e-editor.desktop"), true, desktop));
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("draft an email about lanterns and tea"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
-
-    // The panel holds the keyboard: Escape cancels the preview and closes it.
     ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Saved to Drafts")); }, "the panel saying the draft was saved"))
         << session->venkal().output().right(3000).toStdString();
-    EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
+    picturePanel(QStringLiteral("mail-draft"));
+
+    const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
+    const auto savedDrafts = [&] {
+        QStringList saved;
+        for (const char* folder : { "cur", "new" }) {
+            const QDir in(drafts + QLatin1Char('/') + QLatin1String(folder));
+            for (const QString& name : in.entryList(QDir::Files))
+                saved.append(in.filePath(name));
+        }
+        return saved;
+    };
+    ASSERT_TRUE(waitUntil([&] { return savedDrafts().size() == 1; }, "one draft saved in the drafts folder"))
+        << savedDrafts().join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    const auto pressNamed = [&](const QString& name) {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                    if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("press") }))
+                        return true;
+                }
+                return false;
+            },
+            qPrintable(name));
+    };
+
+    ASSERT_TRUE(pressNamed(QStringLiteral("Open draft"))) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Could not open the draft")); }, "the panel saying it could not open the draft"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(launchedApplications(desktop).isEmpty()) << "started: " << launchedApplications(desktop).join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("message/rfc822"), QStringLiteral("venkal-e2e-mail.desktop"), true, desktop));
+    ASSERT_TRUE(pressNamed(QStringLiteral("Could not open the draft")));
+    ASSERT_TRUE(waitUntil([&] { return !launchedApplications(desktop).isEmpty(); }, "an application started on the draft"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(launchedApplications(desktop), QStringList { QStringLiteral("venkal-e2e-mail.desktop ") + savedDrafts().value(0) })
+        << "only the application for mail messages, on the saved draft";
 }
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in

@@ -898,12 +898,22 @@ QString DictationSession::seedSettings()
 
 QString DictationSession::startDataServer()
 {
-    if (!m_options.remindersConnector && !m_options.taskLists && !m_options.calendarConnector)
+    if (!m_options.remindersConnector && !m_options.taskLists && !m_options.calendarConnector && !m_options.mailConnector)
         return {};
     PrivateEvolutionDataServer::Source errands;
     errands.uid = otherTaskListSource();
     errands.displayName = QStringLiteral("Errands");
-    m_tasks = std::make_unique<PrivateEvolutionDataServer>(m_desktop->environment(), m_desktop->logDirectory(), QList { errands });
+    QList<PrivateEvolutionDataServer::Source> sources { errands };
+    if (m_options.mailConnector) {
+        PrivateEvolutionDataServer::Source mail;
+        mail.uid = QStringLiteral("venkal-e2e-mail");
+        mail.displayName = QStringLiteral("E2E Mail");
+        mail.kind = PrivateEvolutionDataServer::SourceKind::mailAccount;
+        mail.parent.clear();
+        mail.address = mailAccountAddress();
+        sources.append(mail);
+    }
+    m_tasks = std::make_unique<PrivateEvolutionDataServer>(m_desktop->environment(), m_desktop->logDirectory(), sources);
     if (!m_tasks->isRunning())
         return QStringLiteral("the task lists: ") + m_tasks->errorText();
     return {};
@@ -940,6 +950,8 @@ QString DictationSession::seedConnectors()
         connectors.append(record(QStringLiteral("apple_calendar"), QStringLiteral("Calendar"), QString()));
     if (m_options.notesConnector)
         connectors.append(record(QStringLiteral("apple_notes"), QStringLiteral("Notes"), QString()));
+    if (m_options.mailConnector)
+        connectors.append(record(QStringLiteral("apple_mail"), QStringLiteral("Mail"), QString()));
     for (const Options::Connector& connector : m_options.connectors) {
         QJsonObject stored = record(connector.kind, connector.name, QString());
         for (auto field = connector.fields.constBegin(); field != connector.fields.constEnd(); ++field)
@@ -1139,8 +1151,15 @@ QString DictationSession::seedWorkspace()
     }
     if (m_options.learningExtension)
         addItem(QStringLiteral("official.voice_translation.learning"));
+    QJsonObject discover;
     if (!addedItems.isEmpty())
-        workspace.insert(QStringLiteral("discover"), QJsonObject { { QStringLiteral("added"), addedItems } });
+        discover.insert(QStringLiteral("added"), addedItems);
+    if (m_options.cachedOfficialCatalog) {
+        discover.insert(QStringLiteral("cachedCatalog"), *m_options.cachedOfficialCatalog);
+        discover.insert(QStringLiteral("cachedCatalogAt"), addedAt);
+    }
+    if (!discover.isEmpty())
+        workspace.insert(QStringLiteral("discover"), discover);
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });

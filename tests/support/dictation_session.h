@@ -286,6 +286,10 @@ public:
         // A Calendar connector switched on, stored before Venkal starts, writing to the desktop's
         // calendar in the session's Evolution Data Server (started as for remindersConnector).
         bool calendarConnector = false;
+        // A mail account ("E2E Mail", mailAccountAddress()) in the session's Evolution Data Server
+        // (started as for remindersConnector) and a Mail connector switched on, stored before
+        // Venkal starts: its drafts go into the desktop's local drafts folder.
+        bool mailConnector = false;
         // More connectors switched on, stored after the ones above: the kind, the shown name, any
         // further fields of the stored form, and a token saved in the session's keyring as
         // todoistToken's is. connectorID(kind) names each one's id once the session started.
@@ -324,6 +328,10 @@ public:
             QString systemImageName;
         };
         QList<OfficialAction> officialActions;
+        // The official catalog a previous build fetched and kept with Discover's state in the
+        // workspace document ("cachedCatalog", in the catalog's own form, fetched an hour ago):
+        // what a start reads while the catalog cannot be fetched.
+        std::optional<QJsonObject> cachedOfficialCatalog;
         // Settings stored before Venkal starts in the program's settings document, as a person
         // who chose them left them ("interfaceLanguage": "japanese", "appearanceMode": "nocturne");
         // keys left out take the program's documented values. Empty: nothing stored.
@@ -378,6 +386,7 @@ public:
     // desktop's bus.
     static QString taskListSource() { return QStringLiteral("system-task-list"); }
     static QString otherTaskListSource() { return QStringLiteral("venkal-e2e-errands"); }
+    static QString mailAccountAddress() { return QStringLiteral("e2e@mail.example"); }
     // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",
     // "apple_notes", "todoist_api").
     QString connectorID(const QString& kind) const { return m_connectorIDs.value(kind); }

@@ -11,13 +11,6 @@ namespace {
 
 using Error = MCPClientManagerError;
 
-// Whether the desktop has an application for "things:" addresses. Asked again at each write:
-// the user may install or remove one at any time.
-bool thingsHandlerRegistered()
-{
-    return desktop_handlers::hasDefaultForBlocking(QStringLiteral("x-scheme-handler/things"));
-}
-
 QByteArray queryItem(const char* name, const QString& value)
 {
     // Every byte outside the unreserved set is escaped, "&", "=", "+" and "#" included: a title
@@ -45,7 +38,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     const QUrl url = thingsAddURL(candidate, defaultArtifactTitle);
     if (!url.isValid())
         co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Things URL scheme"))) };
-    if (!thingsHandlerRegistered())
+    if (!desktop_handlers::hasThingsHandlerBlocking())
         co_return Unexpected { ConnectorFailure(Error::plain(Error::Case::thingsNotInstalled)) };
     if (authorizeWrite) {
         if (std::optional<ConnectorFailure> refused = authorizeWrite())
@@ -64,7 +57,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 MCPClientManager::Outcome<MCPConnectionTestResult> MCPClientManager::runTestThings(
     const VoiceWorkflowConnectorConfig& connector) const
 {
-    if (!thingsHandlerRegistered())
+    if (!desktop_handlers::hasThingsHandlerBlocking())
         return Unexpected { ConnectorFailure(Error::plain(Error::Case::thingsNotInstalled)) };
     return MCPConnectionTestResult::dryRun(connector.effectiveDisplayName());
 }

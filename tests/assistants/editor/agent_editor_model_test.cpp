@@ -36,6 +36,7 @@
 #include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QImage>
 #include <QPointer>
 #include <QAccessible>
@@ -44,6 +45,7 @@
 #include <QTextCursor>
 
 #include <QTimeZone>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -973,6 +975,62 @@ TEST_F(AgentEditor, TheMainWindowPresentsTheEditorWhileAnAssistantIsEdited)
     sheet->close();
     ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the editing ended"));
     EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_closed")), 2);
+}
+
+// The window manager's close of a changed draft asks "Save changes?" as Escape does, and keeps
+// the sheet and what was typed; an unchanged draft's closes at once. The program's own close of
+// every window, as a quit makes it, never waits on the question.
+TEST_F(AgentEditor, TheWindowManagersCloseOfAChangedDraftAsksAndAQuitsCloseDoesNot)
+{
+    MainWindowWithEditor window(*hub.state);
+    TarvoRootViewModel& root = window.root;
+    const auto openSheet = [&](const ExpressionAgent& agent) -> VenkalSheetWindow* {
+        root.openAgentEditor(agent);
+        EXPECT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+        auto* sheet = qobject_cast<VenkalSheetWindow*>(root.agentEditorSheet());
+        EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    };
+    // The close event the window manager's close delivers (a spontaneous one, as Qt marks what
+    // the windowing system sent); whether the window took it.
+    const auto closeByTheWindowManager = [](QWidget* sheet) {
+        QCloseEvent event;
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(sheet, &event);
+        QCoreApplication::processEvents();
+        return event.isAccepted();
+    };
+
+    QPointer<VenkalSheetWindow> unchanged = openSheet(custom(AgentMode::write));
+    ASSERT_TRUE(unchanged);
+    EXPECT_TRUE(closeByTheWindowManager(unchanged)) << "an unchanged draft closes at once";
+    ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the unchanged draft closed"));
+
+    QPointer<VenkalSheetWindow> sheet = openSheet(custom(AgentMode::write));
+    ASSERT_TRUE(sheet);
+    auto* content = qobject_cast<AgentEditorSheetWidget*>(sheet->content());
+    ASSERT_TRUE(content);
+    ExpressionAgent edited = content->model().draft();
+    edited.name = QStringLiteral("Draft helper");
+    content->model().setDraft(edited);
+    for (int close = 0; close < 2; ++close) {
+        SCOPED_TRACE(close);
+        EXPECT_FALSE(closeByTheWindowManager(sheet)) << "the changed draft is not closed without a word";
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        ASSERT_TRUE(content->unsavedChangesQuestion() && content->unsavedChangesQuestion()->isVisible());
+        EXPECT_EQ(content->unsavedChangesQuestion()->title(), QStringLiteral("Save changes?"));
+        EXPECT_EQ(sheet->findChildren<VenkalChoiceDialogWidget*>(QStringLiteral("agent-editor-unsaved-dialog")).size(), 1)
+            << "one question however often the window manager asks";
+    }
+    sheet->findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-cancel"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !content->unsavedChangesQuestion(); }, "the question gone"));
+    EXPECT_EQ(content->model().draft().name, QStringLiteral("Draft helper"));
+    EXPECT_TRUE(root.editingAgent().has_value());
+
+    // A quit closes every window as the program's own close: the changed sheet goes at once.
+    QApplication::closeAllWindows();
+    ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the sheet closed by the quit"));
+    EXPECT_FALSE(stored(edited.id).has_value()) << "nothing saved";
 }
 
 // An existing custom assistant's sheet does not open with the keyboard on Delete, and its

@@ -5,6 +5,8 @@
 #include "app/workflows/connected_app_transport_kind.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "tests/connectors/tool-catalog/catalog_fixture.h"
+#include "tests/support/desktop/desktop_default_application.h"
+#include "tests/support/test_wait.h"
 #include "voice-commands/models/capability/voice_command_outcome_availability.h"
 
 namespace venkal {
@@ -123,6 +125,33 @@ TEST_F(CapabilityPresentation, ADeviceWithoutTargetsOrPermissionIsPresentedAsWha
         EXPECT_TRUE(entry.targetTokens.isEmpty());
         EXPECT_FALSE(entry.defaultTargetToken);
     }
+}
+
+// A Things connector saved before stays in the settings, but the planner is offered it ready only
+// while the desktop has an application for its addresses, asked again at each presentation: one
+// installed while the program runs counts from the next voice command on.
+TEST_F(CapabilityPresentation, ASavedThingsConnectorIsReadyOnlyWhileTheDesktopCanOpenItsAddressesOwnProcess)
+{
+    testing::hideSystemApplications();
+    const VoiceWorkflowConnectorConfig things = saved(Kind::thingsURLScheme);
+    const auto thingsEntry = [&] {
+        const QList<VoiceCommandCapabilityConnection> entries = present({ things }).snapshot.connections;
+        EXPECT_EQ(entries.size(), 1);
+        return entries.value(0);
+    };
+    const VoiceCommandCapabilityConnection without = thingsEntry();
+    EXPECT_EQ(without.connectorKind, Kind::thingsURLScheme);
+    EXPECT_EQ(without.availability, Availability::temporarilyUnavailable);
+    EXPECT_FALSE(without.isPreferredTransport);
+    EXPECT_TRUE(catalog({ things }).isEmpty()) << "no tool of an application the desktop cannot open";
+
+    testing::registerDefaultApplication(QStringLiteral("x-scheme-handler/things"), QStringLiteral("venkal-test-things.desktop"), "true %u");
+    ASSERT_TRUE(testing::waitUntil([&] { return thingsEntry().availability == Availability::ready; },
+        "the application registered while the program runs seen by the next presentation"));
+    EXPECT_TRUE(thingsEntry().isPreferredTransport);
+    const QList<VoiceWorkflowToolDescriptor> offered = catalog({ things });
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.first().toolName, QStringLiteral("things.add_todo"));
 }
 
 TEST(CapabilityPresentationRules, AvailabilityFollowsTheKindsTable)

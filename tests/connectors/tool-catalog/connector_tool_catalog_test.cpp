@@ -106,9 +106,10 @@ TEST_F(ConnectorToolCatalog, VoiceCommandModeOffersEachKindWithItsTargetsAndRemo
     const QList<VoiceWorkflowToolDescriptor> tools = catalog(connectors);
     EXPECT_EQ(toolNames(tools),
         (QStringList { "flomo.create_memo", "obsidian.create_note", "apple_mail.create_draft", "apple_notes.create_note",
-            "apple_reminders.create_reminder", "apple_calendar.create_event", "things.add_todo", "todoist.create_task",
-            "notion.create_page", "create_page", "add_task", "create_task" }));
-    ASSERT_EQ(tools.size(), 12);
+            "apple_reminders.create_reminder", "apple_calendar.create_event", "todoist.create_task", "notion.create_page",
+            "create_page", "add_task", "create_task" }))
+        << "Things only where the desktop has an application for its addresses, as this one has not";
+    ASSERT_EQ(tools.size(), 11);
 
     const QRegularExpression revision(QStringLiteral("^[0-9a-f]{64}$"));
     for (const VoiceWorkflowToolDescriptor& descriptor : tools) {
@@ -171,15 +172,15 @@ TEST_F(ConnectorToolCatalog, VoiceCommandModeOffersEachKindWithItsTargetsAndRemo
     EXPECT_EQ(calendarTool.deviceDefaultTarget, calendarTool.localTargetBindings.first().targetToken);
 
     // Remote: the admitted tools only, each with its server's revision.
-    EXPECT_EQ(tools[9].serverID, lowerID(remoteFirst));
-    EXPECT_EQ(tools[9].safetyPolicy, VoiceWorkflowActionSafetyPolicy::externalUnknown);
-    EXPECT_FALSE(tools[9].providerID);
-    EXPECT_EQ(tools[9].localDestinationRevision, MCPClientManager::destinationRevision(remoteFirst));
-    EXPECT_EQ(tools[10].serverID, lowerID(remoteSecond));
+    EXPECT_EQ(tools[8].serverID, lowerID(remoteFirst));
+    EXPECT_EQ(tools[8].safetyPolicy, VoiceWorkflowActionSafetyPolicy::externalUnknown);
+    EXPECT_FALSE(tools[8].providerID);
+    EXPECT_EQ(tools[8].localDestinationRevision, MCPClientManager::destinationRevision(remoteFirst));
+    EXPECT_EQ(tools[9].serverID, lowerID(remoteSecond));
 
     // A new save is a new revision.
     todoist.updatedAt = todoist.updatedAt.addSecs(1);
-    EXPECT_NE(catalog({ todoist }).first().localDestinationRevision, tools[7].localDestinationRevision);
+    EXPECT_NE(catalog({ todoist }).first().localDestinationRevision, tools[6].localDestinationRevision);
     EXPECT_TRUE(catalog({}).isEmpty());
     EXPECT_TRUE(catalog({ disabled, gmail, googleCalendar }).isEmpty());
 }
@@ -188,14 +189,17 @@ TEST_F(ConnectorToolCatalog, WorkflowModeDescribesWithoutLookingAtTheDesktop)
 {
     VoiceWorkflowConnectorConfig missingVault = saved(Kind::obsidianVault, vault.path() + QStringLiteral("/nowhere"));
     VoiceWorkflowConnectorConfig notion = saved(Kind::notionAPI);
-    const QList<VoiceWorkflowConnectorConfig> connectors { saved(Kind::appleMail), missingVault, saved(Kind::appleCalendar), notion };
+    VoiceWorkflowConnectorConfig things = saved(Kind::thingsURLScheme);
+    const QList<VoiceWorkflowConnectorConfig> connectors { saved(Kind::appleMail), missingVault, saved(Kind::appleCalendar), notion, things };
     const QList<VoiceWorkflowToolDescriptor> workflow = catalog(connectors, false);
-    EXPECT_EQ(toolNames(workflow), (QStringList { "obsidian.create_note", "apple_calendar.create_event", "notion.create_page" }));
+    EXPECT_EQ(toolNames(workflow),
+        (QStringList { "obsidian.create_note", "apple_calendar.create_event", "notion.create_page", "things.add_todo" }));
     EXPECT_EQ(workflow[1].inputSchemaJSON, built_in_tools::appleCalendarWorkflow().inputSchemaJSON);
     EXPECT_FALSE(workflow[1].targetCatalog);
     EXPECT_EQ(mail->discoveries, 0);
-    // Voice-command mode: a vault that is not there, and a Notion connector without token and inbox, offer nothing.
-    EXPECT_EQ(toolNames(catalog({ missingVault, notion })), QStringList());
+    // Voice-command mode: a vault that is not there, a Notion connector without token and inbox,
+    // and Things on a desktop without an application for its addresses offer nothing.
+    EXPECT_EQ(toolNames(catalog({ missingVault, notion, things })), QStringList());
 }
 
 TEST_F(ConnectorToolCatalog, AFailedLookupTakesOnlyItsOwnConnectorAway)

@@ -152,6 +152,13 @@ const PlannedProfile& notesAppProfile()
     return profile;
 }
 
+const PlannedProfile& mailDraftProfile()
+{
+    static const PlannedProfile profile { "draft", "apple_mail.create_draft.v1", "apple_mail", "apple_mail", "apple-mail-schema-1",
+        "apple_mail.create_draft", "apple_mail.read_draft", "id", { QStringLiteral("subject"), QStringLiteral("body") } };
+    return profile;
+}
+
 // The argument a field the user edits is written as, by the profile: the backend projects the
 // kind's fields onto the app's arguments, which do not always share their names.
 QString projectedFieldName(const QString& profileID, const QString& field)
@@ -873,7 +880,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
     if (call.multipart && (call.fileFieldName != QLatin1String("audio") || call.fileBytes.isEmpty()))
         return { 400, errorBody(QStringLiteral("missing_audio")) };
     Answer planned;
-    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty() || !appNoteTitles.isEmpty()) {
+    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty() || !appNoteTitles.isEmpty() || !mailDraftSubjects.isEmpty()) {
         planned = plannedPreview(call, runID);
     } else if (createdPreview.isEmpty()) {
         return { 503, errorBody(QStringLiteral("voice_command_preview_unavailable")) };
@@ -1005,6 +1012,20 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             outcomes.append(outcome);
             confirmed.append(frozen);
             said.append(title);
+        }
+    }
+    if (!mailDraftSubjects.isEmpty()) {
+        const std::optional<QJsonObject> mail = readyConnection(snapshot, QLatin1String(mailDraftProfile().connectorKind));
+        if (!mail)
+            return { 422, errorBody(QStringLiteral("no_ready_mail"), QStringLiteral("The capability snapshot offers no ready mail account.")) };
+        for (qsizetype index = 0; index < mailDraftSubjects.size(); ++index) {
+            const QString& subject = mailDraftSubjects[index];
+            const QJsonObject fields { { QStringLiteral("subject"), textValue(subject) }, { QStringLiteral("body"), textValue(subject + QLatin1Char('.')) } };
+            const auto [outcome, frozen] = plannedOutcome(mailDraftProfile(), *mail, planID, QStringLiteral("draft-%1").arg(index + 1),
+                fields, fields, subject, int(outcomes.size()) + 1);
+            outcomes.append(outcome);
+            confirmed.append(frozen);
+            said.append(subject);
         }
     }
     confirmedOutcomes = confirmed;

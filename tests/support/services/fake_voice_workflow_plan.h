@@ -49,7 +49,8 @@ namespace venkal::testing {
 //                                request's; 503 "voice_command_preview_unavailable" when unset;
 //                                with `vaultNoteTitles`, notes into the snapshot's vault, and
 //                                with `reminderTitles`, reminders into its task list, and
-//                                with `appNoteTitles`, notes into its notes app; a
+//                                with `appNoteTitles`, notes into its notes app, and
+//                                with `mailDraftSubjects`, drafts into its mail account; a
 //                                cast's plan carries the request's "cast_context"
 //   list_preference_options      {"contract": preference options v1, "options": ...}: the
 //                                `preferenceOptions` given, else one option per outcome kind
@@ -183,6 +184,10 @@ public:
     // notes app of the snapshot (the desktop's Gnote; 422 "no_ready_notes_app" without one),
     // confirmed with the rest in the same way.
     QStringList appNoteTitles;
+    // Mail drafts "create_preview" plans last, one ready draft per subject (its body the subject
+    // and a full stop) into the first ready mail account of the snapshot (422 "no_ready_mail"
+    // without one), confirmed with the rest in the same way.
+    QStringList mailDraftSubjects;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;

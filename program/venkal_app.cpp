@@ -642,7 +642,9 @@ void VenkalApp::buildTray()
     // The menu model keeps the tray's menu current; "Settings..." opens the window.
     MenuBarView::Host host;
     host.openMainWindow = [this] { showMainWindow(); };
-    host.quit = [] { QCoreApplication::quit(); };
+    // Quit ends the program as a termination signal does: a sheet that keeps its window open
+    // while it asks (an unsaved token) would otherwise refuse the windows' close quit() asks for.
+    host.quit = [] { QCoreApplication::exit(0); };
     m_menuBar = std::make_unique<MenuBarView>(*m_appState, std::move(host));
     m_tray = std::make_unique<SystemTrayItem>();
     // A primary click opens the same menu as a context click.

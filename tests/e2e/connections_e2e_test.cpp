@@ -5,11 +5,13 @@
 // were left, the stored list holds both, and no file holds a secret.
 // scripts/e2e-connections runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/fake_todoist_server.h"
 #include "tests/support/services/loopback_http_server.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <csignal>
 #include <cstdio>
@@ -361,6 +364,53 @@ TEST_F(ConnectionsEndToEnd, ATerminationSignalWhileTheSheetAsksAboutAnUnsavedTok
         ASSERT_EQ(session->restartVenkal(), QString());
         ASSERT_EQ(attachAccessibility(), QString());
     }
+}
+
+// The tray's Quit while the sheet asks ends the program as promptly as a signal: the sheet keeps
+// its window open while it asks, which a quit that asks every window to close first would wait on.
+TEST_F(ConnectionsEndToEnd, TheTraysQuitWhileTheSheetAsksAboutAnUnsavedTokenEndsTheProgramWithinTwoSeconds)
+{
+    const QString before = QStringLiteral("e2e-todoist-token-kept");
+    const QString typed = QStringLiteral("e2e-todoist-token-never-saved");
+    std::unique_ptr<StatusNotifierDesk> desk;
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.todoistToken = before;
+    options.beforeVenkal = [&]() -> QString {
+        if (desk)
+            return {};
+        // A connection name of its own: a name used before still stands for the bus of an
+        // earlier test's desktop.
+        desk = std::make_unique<StatusNotifierDesk>(QDBusConnection::connectToBus(session->desktop().dbusAddress(),
+            QStringLiteral("connections-e2e-tray-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        return desk->start() ? QString() : desk->errorText();
+    };
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
+    const QString todoist = session->connectorID(QStringLiteral("todoist_api"));
+    ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
+
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(typeOverTodoistToken(sheet, before, typed));
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); }, "the sheet's question"))
+        << describedNames(*sheet);
+
+    // The item of the program running now: the first start's item went with it.
+    const QString trayItem = desk->registeredItems().last();
+    const int layouts = desk->layoutsRead();
+    desk->readLayout(trayItem);
+    ASSERT_TRUE(waitUntil([&] { return desk->layoutsRead() > layouts; }, "the tray menu's layout")) << desk->lastError().toStdString();
+    const std::optional<DbusMenuNode> menu = desk->lastLayout();
+    ASSERT_TRUE(menu) << desk->lastError().toStdString();
+    const DbusMenuNode* quit = menu->find(QStringLiteral("Quit Venkal"));
+    ASSERT_TRUE(quit) << menu->describe().join(QLatin1Char('\n')).toStdString();
+    QElapsedTimer sinceTheQuit;
+    sinceTheQuit.start();
+    desk->click(trayItem, quit->id);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after the tray's Quit"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_LE(sinceTheQuit.elapsed(), 2000) << "the quit took " << sinceTheQuit.elapsed() << " ms to end the program";
+    EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit) << "the way out was cut short";
+    EXPECT_EQ(session->connectorToken(todoist), before) << "the unsaved token was stored";
 }
 
 } // namespace

@@ -54,7 +54,8 @@ int heroConnectorRank(VoiceWorkflowConnectorKind kind)
 TarvoRootViewModel::Hooks standardRootViewHooks()
 {
     TarvoRootViewModel::Hooks hooks;
-    hooks.terminate = [] { QCoreApplication::quit(); };
+    // As the tray's Quit: a window that refuses to close while it asks never blocks the way out.
+    hooks.terminate = [] { QCoreApplication::exit(0); };
     return hooks;
 }
 

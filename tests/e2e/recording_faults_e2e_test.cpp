@@ -354,6 +354,40 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     EXPECT_EQ(requestID(polish[0]), requestID(polish[1])) << "sent again as the same request";
 }
 
+// A rate limit that names its wait (429 with "Retry-After: 30") is told on the failure panel
+// with that wait, where the person looks, and the recording is kept for later as any failure's.
+TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailurePanel)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("rate_limited")));
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
+        "Venkal on the accessibility bus"));
+    // The failure panel's card is named by its title and described by its detail, as a screen
+    // reader reads it.
+    const auto described = [&]() -> QString {
+        for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Try again"))) {
+            if (const QString description = tree.description(node); !description.isEmpty())
+                return description;
+        }
+        return {};
+    };
+    QString told;
+    EXPECT_TRUE(waitUntil([&] { return !(told = described()).isEmpty(); }, "the failure panel's detail"));
+    EXPECT_EQ(told, QStringLiteral("Too many requests were made. Wait 30 seconds and retry."))
+        << "the wait the backend named was not said";
+    EXPECT_EQ(keptRecordings().size(), 1) << "the recording kept for later";
+}
+
 // Two dictations the backend fails (the first one's offer left alone until it moves to the
 // fallback panel), then the program killed, as a crash or a power cut ends it:
 // the next start on the person's stored guest finds both recordings and offers the newer in the

@@ -5,6 +5,7 @@
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "insertion/hud/status_hud_view_model.h"
+#include "ui-kit/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QEvent>
@@ -141,6 +142,10 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
     model.basePanelHeight = request.basePanelHeight;
     model.livePreviewHeight = request.livePreviewHeight;
     auto* view = new StatusHUDViewWidget(std::move(model), level, livePreview);
+    // The card is painted, not made of labels: a screen reader hears its title as its name and
+    // its detail (why it failed, what to do) as its description.
+    view->setAccessibleName(presentation.title);
+    setPlainDescription(*view, presentation.showsDetail ? presentation.detail : QString());
     m_panel->setContent(view, request.panelSize);
     m_panel->setIgnoresMouseEvents(request.ignoresMouseEvents);
     m_hidesOnDeactivate = request.hidesOnDeactivate;

@@ -220,6 +220,12 @@ void placeInChainAfter(QWidget& part, QWidget* previous)
     if (previousPolicy == Qt::NoFocus)
         previous->setFocusPolicy(Qt::TabFocus);
     QWidget* const start = previous;
+    // Qt leaves the chain as it was when the control to move is the window's first and the one
+    // it is to follow the window's last: across the ring's seam. A part made again at the end of
+    // a window whose only other controls it must follow (a page made before it joins the main
+    // window) is just that case. A stop held at the end for the while keeps the seam away.
+    QWidget seam(window);
+    seam.setFocusPolicy(Qt::TabFocus);
     for (QWidget* control : std::as_const(moved)) {
         QWidget::setTabOrder(previous, control);
         previous = control;

@@ -162,6 +162,9 @@ void CommonTextManagerSheetWidget::rebuild()
                 continue;
             }
             widget->hide();
+            // Out of the sheet at once: the new controls are found by their names, and an old
+            // one of the same name, still there until it goes, would take the focus instead.
+            widget->setParent(nullptr);
             // A click in the old content may still be on the stack.
             widget->deleteLater();
         }

@@ -15,9 +15,11 @@
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -168,11 +170,20 @@ void StudioAppConnectionsSheetWidget::askBeforeClosing()
     using Role = VenkalChoiceDialogWidget::Role;
     const InterfaceLanguage language = m_settings->language();
     const auto text = [language](StudioConnectionCopy::Key key) { return StudioConnectionCopy::text(key, language); };
-    const auto takeDown = [this] {
+    // Where the person was working when they asked to close: the question holds the keyboard
+    // while it shows and, gone, would leave it on nothing; the sheet that stays open (kept, or
+    // its save refused) gives it back there, to the change that is to be mended.
+    QWidget* focused = window()->focusWidget();
+    const QPointer<QWidget> working = focused && isAncestorOf(focused) ? focused : nullptr;
+    const auto takeDown = [this, working] {
         if (m_dialog) {
             m_dialog->hide();
             m_dialog->deleteLater();
         }
+        if (working && working->isVisible() && working->isEnabled())
+            KeyboardFocus::giveFocus(*working, KeyboardFocus::cameByKeyboard(*working));
+        else
+            KeyboardFocus::giveFirstControlFocus(*window());
     };
     const QList<Choice> choices {
         Choice { text(StudioConnectionCopy::Key::save), Role::primary,

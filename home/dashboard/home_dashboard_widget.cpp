@@ -11,6 +11,7 @@
 #include "home/dashboard/home_dashboard_pieces.h"
 #include "home/history/home_history_list_widget.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
 #include "ui-kit/plain_text.h"
 
@@ -112,6 +113,12 @@ double HomeDashboardWidget::primaryTitleRegionHeight() const
 
 void HomeDashboardWidget::rebuild()
 {
+    // The page is drawn again on every change of what it shows, often while a sheet it opened
+    // is in front: the control that held the window's focus (the "Manage all" whose sheet gives
+    // the keyboard back to it on closing) hands it to the same control of the new drawing, and
+    // waits on the page, not on the next control of the window, while the old one goes.
+    const KeyboardFocus::HeldFocus held(m_content, &KeyboardFocus::HeldFocus::namePath);
+    held.parkOn(*this);
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -128,6 +135,18 @@ void HomeDashboardWidget::rebuild()
     m_stack->insertWidget(0, m_content);
     if (isVisible())
         m_content->show();
+    // Made after the history list below it, the new drawing would come after it in the Tab chain.
+    KeyboardFocus::takeChainPlaceAfter(*m_recentActivity, *m_content);
+    held.giveBack(m_content);
+    if (held.held() && window()->focusWidget() == this) {
+        // Nothing of the same place in the new drawing: its first control, never the page itself.
+        for (QWidget* next = m_content->nextInFocusChain(); next != m_content; next = next->nextInFocusChain()) {
+            if (m_content->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+                held.giveTo(*next);
+                break;
+            }
+        }
+    }
 }
 
 QWidget* HomeDashboardWidget::buildHeader(QWidget* parent)

@@ -492,6 +492,17 @@ void HomePageWidget::refresh()
         heldParked.giveBack(m_parkedWork);
     }
 
+    // Made after the dashboard, the cards above it would come after all of it in the Tab chain:
+    // the keyboard reads the page from the top, as the eye does.
+    QWidget* above = m_parkedWork;
+    for (QWidget* below : { static_cast<QWidget*>(m_tutorialCard.data()), static_cast<QWidget*>(m_dashboard) }) {
+        if (!below)
+            continue;
+        if (above)
+            KeyboardFocus::takeChainPlaceAfter(*below, *above);
+        above = below;
+    }
+
     const std::optional<VenkalToastModel> toast = m_host.toast();
     if (m_toast && (!toast || m_toast->model().message != toast->message)) {
         VenkalToastPresenter::fade(*m_toast, false);

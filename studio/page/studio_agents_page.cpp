@@ -158,8 +158,9 @@ StudioAgentsPage::~StudioAgentsPage()
 
 void StudioAgentsPage::rebuild()
 {
-    // The control that chose the section (a tab, by Space) holds the keyboard in the new page.
-    const KeyboardFocus::HeldFocus held(m_body, [](const QWidget&, const QWidget& control) { return control.objectName(); });
+    // The control that chose the section (a tab, by Space) holds the keyboard in the new page,
+    // and so does a card's control (an Edit whose editor saved and so changed the page).
+    const KeyboardFocus::HeldFocus held(m_body, &studio_parts::focusKey);
     held.parkOn(*this);
     if (m_body) {
         m_body->hide();

@@ -76,6 +76,13 @@ void retire(QWidget* widget)
     widget->deleteLater();
 }
 
+QString focusKey(const QWidget& part, const QWidget& control)
+{
+    if (!control.objectName().isEmpty())
+        return control.objectName();
+    return KeyboardFocus::HeldFocus::namePath(part, control) + QLatin1Char('|') + QLatin1String(control.metaObject()->className());
+}
+
 }  // namespace studio_parts
 
 StudioFramedBox::StudioFramedBox(QColor fill, QColor stroke, qreal radius, QWidget* parent)

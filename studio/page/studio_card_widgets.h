@@ -32,6 +32,9 @@ QLabel* label(const QString& text, VenkalTextStyle style, const QColor& colour, 
 // Out of the page at once (no search finds it), deleted after the event that is running: the
 // content it held may hold the button whose press led here.
 void retire(QWidget* widget);
+// The key a control keeps its focus by across a redraw of `part`: its own name, or one without a
+// name by the names above it and its kind (a card's Edit beside its unnamed footer).
+QString focusKey(const QWidget& part, const QWidget& control);
 // A card's icon buttons named with their item ("Edit Grammar Check"): a screen reader moving from
 // button to button hears which card each belongs to.
 QString editItemLabel(const QString& item, InterfaceLanguage language);

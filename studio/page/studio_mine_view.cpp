@@ -16,6 +16,7 @@
 #include "platform/system/user_defaults.h"
 #include "studio/page/studio_card_widgets.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/plain_text.h"
@@ -366,6 +367,11 @@ StudioMineView::StudioMineView(AppState& state, DiscoverFlowHost& host, Inputs i
 
 void StudioMineView::rebuild()
 {
+    // Drawn again on every change of the workspace, often while a sheet a card opened is in
+    // front: the control of the window's focus (the card's Edit the sheet gives the keyboard
+    // back to) hands it to the same control of the new drawing.
+    const KeyboardFocus::HeldFocus held(m_body, &studio_parts::focusKey);
+    held.parkOn(*this);
     if (m_body)
         studio_parts::retire(m_body);
     m_cards.clear();
@@ -436,6 +442,7 @@ void StudioMineView::rebuild()
         body->addLayout(block);
     }
     m_stack->addWidget(m_body);
+    held.giveBack(m_body);
 }
 
 QWidget* StudioMineView::rowCard(const MineRow& row, QWidget* parent)

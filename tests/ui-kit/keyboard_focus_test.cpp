@@ -416,6 +416,39 @@ TEST(KeyboardFocusChain, APartMadeLaterTakesItsReadingPlace)
     EXPECT_EQ(emptySlot->focusPolicy(), Qt::NoFocus);
 }
 
+// A part that must follow one made after it, in a window holding nothing else (a page made
+// before it joins the main window): its first control comes after the other part's last, across
+// the chain's seam at the window, where Qt's own reordering leaves the chain as it was.
+TEST(KeyboardFocusChain, APartFollowsOneMadeAfterItAcrossTheSeamOfTheChain)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    const auto part = [&](const char* first, const char* second) {
+        auto* made = new QWidget(&window);
+        auto* row = new QHBoxLayout(made);
+        for (const char* name : { first, second }) {
+            auto* control = new CountingKitButton(made);
+            control->setObjectName(QLatin1String(name));
+            KeyboardFocus::enable(*control);
+            row->addWidget(control);
+        }
+        return made;
+    };
+    QWidget* below = part("all", "view");
+    QWidget* above = part("period", "manage");
+    column->addWidget(above);
+    column->addWidget(below);
+    KeyboardFocus::takeChainPlaceAfter(*below, *above);
+
+    QStringList order;
+    for (QWidget* at = window.nextInFocusChain(); at != &window; at = at->nextInFocusChain()) {
+        if ((at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            order << at->objectName();
+    }
+    EXPECT_EQ(order.join(QStringLiteral(", ")), QStringLiteral("period, manage, all, view"));
+    EXPECT_EQ(window.findChildren<QWidget*>().size(), 6) << "nothing of the ordering stays in the window";
+}
+
 TEST(KeyboardFocusRing, LiesInsideTheShape)
 {
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);

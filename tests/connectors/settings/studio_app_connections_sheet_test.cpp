@@ -20,6 +20,7 @@
 #include "tests/app/design/design_test_resources.h"
 #include "app/design/venkal_typography.h"
 #include "app/storage/raw_value_enum.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include "app/shell/tarvo_palette.h"
 
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -100,10 +102,17 @@ TEST(StudioAppConnectionsSheet, AFailedSaveFromTheQuestionIsAnsweredInTheSheet)
         co_return false;
     });
     sheet.model().coordinator().setHasConnectorChanges(true, owner);
+    // The person was working in the sheet, by the keyboard, when they asked to close.
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.isActiveWindow(); }, "the sheet in front"));
+    auto* working = sheet.findChild<QWidget*>(QStringLiteral("studio-search"));
+    ASSERT_TRUE(working);
+    KeyboardFocus::giveFocus(*working, true);
     EXPECT_FALSE(sheet.requestClose());
     auto* save = sheet.findChild<QAbstractButton*>(QStringLiteral("studio-sheet-save"));
     ASSERT_NE(save, nullptr);
-    save->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() == save; }, "the question's Save in focus"));
+    QTest::keyClick(save, Qt::Key_Space);
     ASSERT_TRUE(testing::waitUntil(
         [&] {
             const VenkalToastWidget* toast = VenkalToastPresenter::shown(sheet);
@@ -113,6 +122,9 @@ TEST(StudioAppConnectionsSheet, AFailedSaveFromTheQuestionIsAnsweredInTheSheet)
     EXPECT_EQ(VenkalToastPresenter::shown(sheet)->model().kind, VenkalToastModel::Kind::error);
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(hub.status(), reason);
+    // The keyboard goes back to the work the refused save leaves to mend, never to nothing.
+    EXPECT_EQ(QApplication::focusWidget(), working);
+    EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*working));
 }
 
 VoiceWorkflowConnectorConfig studioLayoutSaved(VoiceWorkflowConnectorKind kind, bool enabled = true)

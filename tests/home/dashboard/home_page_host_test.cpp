@@ -6,7 +6,11 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
+#include "app/settings/settings_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/dashboard/home_parked_work_card.h"
 #include "tests/app/shell/shell_test_hub.h"
@@ -18,6 +22,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -431,6 +436,67 @@ TEST_F(HomePageHost, TheTutorialCardAndItsToastReachAssistiveTechnology)
     EXPECT_EQ(toast->role(), QAccessible::AlertMessage);
     EXPECT_EQ(toast->text(QAccessible::Name), QStringLiteral("Tutorial closed."));
     EXPECT_FALSE(toast->state().invisible);
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+// Home in the main window, reached by Tab from the sidebar: its controls come in the order they
+// are read, from the tutorial card at the top down to the history at the bottom, in any
+// language, and still after the page drew itself again.
+TEST(HomePageInTheWindow, TabReadsThePageFromTheTopDown)
+{
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::german }) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        testing::ShellTestHub hub;
+        AppSettings settings = hub.state->settingsModel().value();
+        settings.interfaceLanguage = language;
+        hub.state->settingsModel().setValue(settings);
+        ASSERT_TRUE(hub.state->addCommonTextSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello"), QStringLiteral("test")));
+        TarvoRootViewModel root(*hub.state);
+        TarvoRootViewWidget view(root);
+        TarvoSheetFactories sheets;
+        sheets.dashboardPage = home_page_host::pageMaker();
+        view.setSheetFactories(std::move(sheets));
+        view.resize(1280, 900);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        ASSERT_EQ(QApplication::activeWindow(), &view);
+        const auto named = [&](const QString& name) { return view.findChild<QWidget*>(name); };
+        ASSERT_TRUE(testing::waitUntil([&] { return named(QStringLiteral("home-tutorial-card")) && named(QStringLiteral("history-view-all")); },
+            "Home with its tutorial card and history"));
+        const auto walk = [&] {
+            // The stops from the divider on, by the landmark each is or lies in.
+            const QStringList landmarks { QStringLiteral("home-tutorial-card"), QStringLiteral("home-period-today"),
+                QStringLiteral("home-snippet-manage"), QStringLiteral("history-view-all"), QStringLiteral("history-category-all") };
+            QStringList reached;
+            KeyboardFocus::giveFocus(*view.divider(), true);
+            for (int step = 0; step < 200 && reached.size() < landmarks.size(); ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                for (QWidget* at = QApplication::focusWidget(); at && at != &view; at = at->parentWidget()) {
+                    if (landmarks.contains(at->objectName()) && !reached.contains(at->objectName())) {
+                        reached.append(at->objectName());
+                        break;
+                    }
+                }
+                if (QApplication::focusWidget() == view.divider())
+                    break;
+            }
+            EXPECT_EQ(reached, landmarks);
+        };
+        walk();
+        // A change of what the page shows draws it again.
+        ASSERT_TRUE(hub.state->addCommonTextSnippet(QStringLiteral("Sign-off"), QStringLiteral("Best"), QStringLiteral("test")));
+        QPointer<QWidget> before = named(QStringLiteral("home-snippet-manage"));
+        ASSERT_TRUE(testing::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !before;
+        }, "Home drawn again"));
+        walk();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/discover_fixture.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -316,6 +318,73 @@ TEST_F(StudioAgentsPageTest, TheKeyboardFollowsTheReadingOrderAndStaysWhereItWas
             << (focused() ? focused()->objectName().toStdString() : std::string("nothing"));
         EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused()));
     }
+}
+
+// A custom assistant saved from the editor its card's Edit opened: the Studio page draws its
+// cards again while the editor is still in front, and when the editor goes the keyboard is back
+// on that card's Edit, where the person left it, never on the page itself or at its top.
+TEST_F(StudioAgentsPageTest, AnAssistantSavedFromItsCardGivesTheKeyboardBackToTheCardsEdit)
+{
+    ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+    agent.name = QStringLiteral("Letters");
+    ExpressionWorkspace changed = workspace();
+    changed.agents.append(agent);
+    hub->userData().setWorkspace(changed);
+    root->selectPage(TarvoPage::agents);
+    root->setAgentsSection(AgentsSection::mine);
+    view = std::make_unique<TarvoRootViewWidget>(*root);
+    TarvoSheetFactories factories;
+    factories.agentsPage = studio_agents_page::pageMaker(services());
+    // The editor as the program shows it, over the main window: its Save stores the assistant
+    // and closes it.
+    factories.agentEditor = [this](TarvoRootViewModel& model, QWidget* window) -> QWidget* {
+        auto* save = new QPushButton(QStringLiteral("Save"));
+        save->setObjectName(QStringLiteral("save"));
+        KeyboardFocus::enable(*save);
+        auto* sheet = new VenkalSheetWindow(window, save, 600, 400, std::nullopt, [&model] { model.agentEditorDismissed(); });
+        QObject::connect(save, &QPushButton::clicked, sheet, [this, sheet, &model] {
+            ExpressionWorkspace stored = workspace();
+            for (ExpressionAgent& each : stored.agents) {
+                if (model.editingAgent() && each.id == model.editingAgent()->id)
+                    each.name = QStringLiteral("Letters, kept");
+            }
+            hub->userData().setWorkspace(stored);
+            sheet->closeLater();
+        });
+        sheet->open();
+        return sheet;
+    };
+    view->setSheetFactories(factories);
+    view->resize(1100, 760);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    const QString cardName = QStringLiteral("studio.mine.agent.") + agent.id.toString(QUuid::WithoutBraces);
+    const auto edit = [&]() -> QWidget* {
+        for (QWidget* card : view->findChildren<QWidget*>(cardName)) {
+            if (card->isVisibleTo(view.get()))
+                return card->findChild<StudioCardIconButton*>();
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return edit() != nullptr; }, "the custom assistant's card"));
+    QWidget* opener = edit();
+    KeyboardFocus::giveFocus(*opener, true);
+    QTest::keyClick(opener, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return root->agentEditorSheet() != nullptr; }, "the editor"));
+    auto* sheet = qobject_cast<QWidget*>(root->agentEditorSheet());
+    QApplication::setActiveWindow(sheet);
+    auto* save = sheet->findChild<QAbstractButton*>(QStringLiteral("save"));
+    ASSERT_TRUE(save);
+    KeyboardFocus::giveFocus(*save, true);
+    QTest::keyClick(save, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !root->editingAgent() && !root->agentEditorSheet(); }, "the editor gone"));
+    EXPECT_EQ(workspace().orderedAgents().size(), changed.orderedAgents().size());
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() == edit(); }, "the keyboard back on the card's Edit"))
+        << "the focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string());
+    EXPECT_NE(edit(), opener) << "the cards were not drawn again: the case shows nothing";
+    EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*QApplication::focusWidget()));
 }
 
 // A remote server names itself: the App Connections card's icon tip shows that name as written,

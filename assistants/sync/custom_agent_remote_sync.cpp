@@ -565,11 +565,15 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     const ExpressionAgentRemoteReconciliationPlan plan = ExpressionAgentRemoteReconciliationPlan::make(
         hub->userData().workspace().userCustomAgents(), active->agents, lifecycle->agents, lifecycle->isComplete);
     QList<ExpressionAgent> importable;
+    QSet<QUuid> cutOnImport;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
         if (!isActiveStatus(record.status))
             continue;
-        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record))
+        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record)) {
+            if (remote_agent_mapping::textsWereCut(record, *mapped))
+                cutOnImport.insert(mapped->id);
             importable.append(std::move(*mapped));
+        }
     }
     QList<ExpressionAgent> deletionCandidates;
     for (const FirebaseRemoteAgentRecord& record : plan.remoteAgentsForDeleteRetry) {
@@ -610,6 +614,21 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         // Only a computer without custom assistants of its own takes the backend's.
         hub->userData().setWorkspace(hub->userData().workspace().importingRemoteCustomAgents(importable));
         qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_imported count=%1").arg(importable.size());
+        // Said once, with the import: a computer takes the backend's assistants only while it has
+        // none of its own.
+        QStringList cutNames;
+        for (const ExpressionAgent& agent : std::as_const(importable)) {
+            if (cutOnImport.contains(agent.id))
+                cutNames.append(QStringLiteral("“%1”").arg(agent.name));
+        }
+        if (!cutNames.isEmpty()) {
+            const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
+            hub->runtimeStatus().setStatusMessage(copy.templateText(
+                QStringLiteral("从 Firebase 取回的这些助手被截短或清理，以符合编辑器的限制：{0}。"),
+                QStringLiteral("These assistants from Firebase were shortened or cleaned to fit the editor's limits: {0}."),
+                { cutNames.join(QStringLiteral(", ")) }));
+            qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_import_cut count=%1").arg(cutNames.size());
+        }
         endPass();
         co_return;
     }

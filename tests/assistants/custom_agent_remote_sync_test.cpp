@@ -607,6 +607,31 @@ TEST_F(CustomAgentRemoteSyncTest, APassImportsTheBackendsAssistantsOnlyIntoAComp
     EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 3);
 }
 
+// What the import cut or cleaned is said, once, by name; an import that took everything whole
+// says nothing.
+TEST_F(CustomAgentRemoteSyncTest, AnImportThatCutTextsSaysWhichAssistants)
+{
+    ExpressionAgent longName = testing::customAgent(QStringLiteral("Weekly planning"));
+    ExpressionAgent whole = testing::customAgent(QStringLiteral("Whole"));
+    ExpressionAgent overridden = testing::customAgent(QStringLiteral("Notes"));
+    QJsonObject longRecord = testing::remoteRecord(longName, QStringLiteral("active"));
+    longRecord.insert(QStringLiteral("name"), QStringLiteral("Weekly planning for the whole team"));
+    QJsonObject overriddenRecord = testing::remoteRecord(overridden, QStringLiteral("active"));
+    overriddenRecord.insert(QStringLiteral("name"), QString::fromUtf8("Notes\u202eevil"));
+    putRemote({ longRecord, testing::remoteRecord(whole, QStringLiteral("active")), overriddenRecord });
+    t.hub->runtimeStatus().setStatusMessage(QString());
+    runPass();
+    ASSERT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 3);
+    EXPECT_EQ(t.status(),
+        QString::fromUtf8("These assistants from Firebase were shortened or cleaned to fit the editor's limits: "
+                          "“Weekly planning for ”, “Notesevil”."));
+
+    // Nothing more is said by later passes, nor by a first import that cut nothing.
+    t.hub->runtimeStatus().setStatusMessage(QString());
+    runPass();
+    EXPECT_EQ(t.status(), QString());
+}
+
 TEST_F(CustomAgentRemoteSyncTest, APassSettlesLocalAssistantsAgainstTheBackend)
 {
     ExpressionAgent neverUploaded = testing::customAgent(QStringLiteral("Never uploaded"));

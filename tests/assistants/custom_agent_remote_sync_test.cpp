@@ -237,35 +237,6 @@ TEST_F(CustomAgentRemoteSyncTest, OneWriteOfAnAssistantIsOnTheWireAtATime)
     EXPECT_EQ(agents.createCount(testing::wireID(edited.id)), 0);
 }
 
-// The backend acted on a write and the connection closed before its answer: the network layer
-// does not send it again by itself (a second copy could land after a newer write). The write
-// fails here, and the next pass sends it again as any failed upload.
-TEST_F(CustomAgentRemoteSyncTest, AWriteWhoseConnectionClosesUnansweredIsSentOnce)
-{
-    struct Case {
-        const char* name;
-        State stored;
-        QString operation;
-        State failed;
-    };
-    const Case cases[] { { "an update", State::synced, QStringLiteral("agent_update"), State::failedUpdate },
-        { "a create", State::localOnly, QStringLiteral("agent_create_with_pending_files"), State::failedCreate } };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
-        agent.remoteSyncState = c.stored;
-        if (c.stored == State::synced)
-            putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
-        storeLocally(agent);
-        agents.scriptNext(c.operation, Fault::closedUnanswered);
-        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
-        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == c.failed; }, "the failed write"));
-        ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the write ended"));
-        const QString sent = c.operation + QLatin1Char(' ') + testing::wireID(agent.id);
-        EXPECT_EQ(agents.log().filter(sent), QStringList({ sent + " -> closed" }));
-    }
-}
-
 TEST_F(CustomAgentRemoteSyncTest, FailedUploadsLeaveTheirStateAndSayWhy)
 {
     struct Row {
@@ -339,6 +310,8 @@ TEST_F(CustomAgentRemoteSyncTest, AnAssistantRemovedElsewhereIsMadeAgainFromThis
 
 // A change whose upload failed (the network or the backend down) is still owed: the next pass,
 // which a later moment or the next start runs, sends it again without the person saving again.
+// One the backend acted on before the connection closed without its answer is not sent again by
+// the network layer itself (a second copy could land after a newer write): only the pass does.
 TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
 {
     struct Case {
@@ -346,9 +319,17 @@ TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
         State stored;
         QString operation;
         State failed;
+        Fault fault;
     };
-    const Case cases[] { { "an update", State::synced, QStringLiteral("agent_update"), State::failedUpdate },
-        { "a create", State::localOnly, QStringLiteral("agent_create_with_pending_files"), State::failedCreate } };
+    const Case cases[] {
+        { "an update", State::synced, QStringLiteral("agent_update"), State::failedUpdate, Fault::emptyBadGateway },
+        { "a create", State::localOnly, QStringLiteral("agent_create_with_pending_files"), State::failedCreate,
+            Fault::emptyBadGateway },
+        { "an update left unanswered", State::synced, QStringLiteral("agent_update"), State::failedUpdate,
+            Fault::closedUnanswered },
+        { "a create left unanswered", State::localOnly, QStringLiteral("agent_create_with_pending_files"),
+            State::failedCreate, Fault::closedUnanswered },
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
@@ -357,9 +338,11 @@ TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
             putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
         storeLocally(agent);
         agent.instructions = QStringLiteral("Saved while offline: %1.").arg(QString::fromLatin1(c.name));
-        agents.scriptNext(c.operation, Fault::emptyBadGateway);
+        agents.scriptNext(c.operation, c.fault);
         ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
         ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == c.failed; }, "the failed upload"));
+        const QString sent = c.operation + QLatin1Char(' ') + testing::wireID(agent.id);
+        EXPECT_EQ(agents.log().filter(sent).size(), 1) << agents.log().join(u'|').toStdString();
 
         runPass();
         ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent again"));

@@ -1,6 +1,7 @@
 // The custom assistants of the real program kept in step with the test backend on a private
 // desktop (tests/support/dictation_session.h): a kill while the backend holds the first upload's
-// answer, and a computer without assistants of its own taking the backend's.
+// answer, a write whose connection closes unanswered, and a computer without assistants of its
+// own taking the backend's.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
@@ -133,6 +134,39 @@ TEST_F(AssistantSyncEndToEnd, APassThatMeetsADeadSessionRenewsItAndKeepsThePerso
         }
         return false;
     }, "the assistant kept, synced, in the renewed guest's workspace"));
+}
+
+// The backend makes the assistant and the connection closes before its answer: the program does
+// not send the create a second time by itself (the network layer would, at once); the next start
+// finds the assistant there and settles it, still created once.
+TEST_F(AssistantSyncEndToEnd, AWriteLeftUnansweredOnAClosedConnectionIsSentOnce)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    options.beforeVenkal = [this] {
+        const QJsonObject closed { { QStringLiteral("fault"),
+            QJsonObject { { QStringLiteral("operation"), QStringLiteral("agent_create_with_pending_files") },
+                { QStringLiteral("kind"), QStringLiteral("closed_unanswered") } } } };
+        return session->scriptBackendAgents(closed) ? QString() : QStringLiteral("the backend refused the fault");
+    };
+    session = std::make_unique<DictationSession>(options);
+    ASSERT_EQ(session->start(), QString());
+    ASSERT_EQ(storedCustomAssistants().size(), 1);
+    const QJsonObject seeded = storedCustomAssistants().first();
+    const QString create = QStringLiteral("agent_create_with_pending_files ") + wireID(seeded);
+    ASSERT_TRUE(waitUntil([&] { return backendLog(create).size() == 1; }, "the create left unanswered"));
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QJsonObject> stored = storedCustomAssistants();
+            return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+        },
+        "the assistant synced after the restart"));
+    EXPECT_EQ(backendLog(create), QStringList({ create + QStringLiteral(" -> closed") }));
+    EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt(), 1);
 }
 
 TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends)

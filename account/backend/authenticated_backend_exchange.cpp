@@ -1,9 +1,12 @@
 #include "account/backend/authenticated_backend_exchange.h"
 
+#include "platform/system/single_send_body.h"
+
 #include "account/backend/device_identity_headers.h"
 #include "account/backend/network_reply_handling.h"
 #include "account/backend/server_display_text.h"
 #include "platform/system/capped_reply_body.h"
+#include "platform/system/single_send_body.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -49,9 +52,15 @@ QCoro::Task<Result<BackendHttpResponse, BackendTransportError>> sendAuthenticate
     if (cancellation.isCancelled())
         co_return Unexpected { BackendTransportError { BackendTransportError::Kind::cancelled, QString() } };
 
-    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply(exchange.verb == "POST"
-            ? session->post(exchange.request, exchange.body)
-            : session->get(exchange.request));
+    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
+    if (exchange.verb == "POST" && exchange.sendOnce) {
+        auto* body = new SingleSendBytesBody(exchange.body);
+        exchange.request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        reply.reset(session->post(exchange.request, body));
+        body->setParent(reply.get());
+    } else {
+        reply.reset(exchange.verb == "POST" ? session->post(exchange.request, exchange.body) : session->get(exchange.request));
+    }
     QNetworkReply* raw = reply.get();
     CappedReplyBody received(raw, exchange.maximumResponseBytes);
     auto timedOut = std::make_shared<bool>(false);

@@ -27,6 +27,10 @@ struct AuthenticatedBackendExchange {
     QNetworkRequest request;
     QByteArray verb = "GET"; // "GET" or "POST"
     QByteArray body; // POST only
+    // A request the backend acts on (a write) reaches it at most once: the network layer may not
+    // send it again by itself after a connection closed without an answer; that ends as a
+    // network failure, and whether to send it again is the caller's decision.
+    bool sendOnce = false;
     // Nothing may move for this long; it reads as a time-out, never as a cancel.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(90);
     // Larger answers are abandoned.

@@ -85,6 +85,25 @@ QString pendingSyncMessage(ExpressionAgentMode mode, ExpressionAgentRemoteSyncSt
         QStringLiteral("Saved locally and syncing to Firebase in the background."));
 }
 
+std::optional<QString> syncStateLabel(
+    ExpressionAgentRemoteSyncState state, InterfaceLanguage language, const LocalizedTextLookup& catalog)
+{
+    using State = ExpressionAgentRemoteSyncState;
+    const VenkalCopy copy(language, catalog);
+    switch (state) {
+    case State::pendingCreate:
+    case State::pendingUpdate:
+        return copy.text(QStringLiteral("正在同步到 Firebase"), QStringLiteral("Syncing to Firebase"));
+    case State::failedCreate:
+    case State::failedUpdate:
+        return copy.text(QStringLiteral("尚未同步到 Firebase"), QStringLiteral("Not synced to Firebase yet"));
+    case State::localOnly:
+    case State::synced:
+        break;
+    }
+    return std::nullopt;
+}
+
 QString removedMessage(ExpressionAgentMode mode, bool hasAccount, InterfaceLanguage language,
     const LocalizedTextLookup& catalog)
 {

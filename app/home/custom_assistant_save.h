@@ -39,6 +39,12 @@ QString savedLocallyMessage(const QString& name, InterfaceLanguage language, con
 QString pendingSyncMessage(ExpressionAgentMode mode, ExpressionAgentRemoteSyncState state, InterfaceLanguage language,
     const LocalizedTextLookup& catalog = {});
 
+// What the Mine card and the editor say of an assistant whose last change the backend does not
+// hold yet: still being written, or not written (the next pass sends it again). None once the
+// backend holds it, and for one kept on this computer only (no account).
+std::optional<QString> syncStateLabel(ExpressionAgentRemoteSyncState state, InterfaceLanguage language,
+    const LocalizedTextLookup& catalog = {});
+
 // The status after the user removed a custom assistant: a writing workflow's cloud data is
 // cleaned up now with an account, at the next sync without one.
 QString removedMessage(ExpressionAgentMode mode, bool hasAccount, InterfaceLanguage language,

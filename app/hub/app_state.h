@@ -929,6 +929,9 @@ signals:
     void homeSavingsRevisionChanged();
     void remoteAgentSyncTaskChanged();
     void recentExpressionsChanged();
+    // The backend write a save queued for an assistant ended: written, or failed with the text
+    // the status line got. A write stopped on purpose (superseded, another account) says nothing.
+    void customAgentUploadEnded(const QUuid& agentID, bool succeeded, const QString& message);
 
 private:
     void runStartupSequence();

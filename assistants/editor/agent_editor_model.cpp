@@ -488,8 +488,13 @@ QString AgentEditorModel::customEditorHeaderTitle() const
 
 std::optional<QString> AgentEditorModel::customEditorHeaderSubtitle() const
 {
-    if (m_draft.origin != ExpressionAgentOrigin::officialMarket)
-        return std::nullopt;
+    // The stored copy says whether the backend holds its last change; a new draft has none.
+    if (m_draft.origin != ExpressionAgentOrigin::officialMarket) {
+        const std::optional<ExpressionAgent> stored = m_state.expressionAgent(m_draft.id);
+        if (!stored || stored->isBuiltIn)
+            return std::nullopt;
+        return custom_assistant_save::syncStateLabel(stored->remoteSyncState, language());
+    }
     return text(QStringLiteral("配置已添加的官方助手。"), QStringLiteral("Configure the Official Assistant you added."));
 }
 
@@ -1144,6 +1149,9 @@ void AgentEditorModel::saveCurrentDraft()
             return;
         self->m_isSaving = false;
         self->publish();
+        self->m_awaitedUpload = std::nullopt;
+        if (saved && state->remoteCustomAgentSyncTask(*saved))
+            self->m_awaitedUpload = *saved;
         self->answer(mark, saved.has_value());
         if (saved)
             self->dismiss();

@@ -243,6 +243,10 @@ public:
     QString confirmDeleteTitle() const;
     void confirmDeletion();
 
+    // The assistant whose backend write the last save queued, while that write had not ended
+    // when the save answered: the window under the closed sheet tells how it ends.
+    std::optional<QUuid> awaitedUpload() const { return m_awaitedUpload; }
+
 signals:
     void changed();
     // The draft's kind, mode, apps or debug panel, or the interface language, changed what the
@@ -290,6 +294,7 @@ private:
     bool m_isDeleteConfirmationPresented = false;
     bool m_appeared = false;
     bool m_closed = false;
+    std::optional<QUuid> m_awaitedUpload;
 };
 
 } // namespace venkal

@@ -13,6 +13,8 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "app/hub/app_state.h"
+#include "app/settings/settings_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "assistants/editor/agent_multiline_editor.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
@@ -37,6 +39,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -287,6 +290,25 @@ QHBoxLayout* editorRow(int spacing)
     return row;
 }
 
+// The save's toast said the backend write was under way; the sheet is gone by the time it
+// ends. A write that fails is told over the window where the person saved, not only on the
+// status line (a desktop may have no tray); one that succeeds ends the watch quietly.
+void tellUploadOutcome(QWidget& window, AppState& hub, const QUuid& agentID)
+{
+    auto* watch = new QObject(&window);
+    QPointer<QWidget> where(&window);
+    QObject::connect(&hub, &AppState::customAgentUploadEnded, watch,
+        [watch, where, agentID, &hub](const QUuid& ended, bool succeeded, const QString& message) {
+            if (ended != agentID)
+                return;
+            watch->deleteLater();
+            if (!succeeded && where && !message.isEmpty())
+                VenkalToastPresenter::present(*where,
+                    VenkalToastModel::answer(VenkalToastModel::Kind::error, message,
+                        hub.settingsModel().value().interfaceLanguage));
+        });
+}
+
 } // namespace
 
 AgentEditorSheetWidget::AgentEditorSheetWidget(
@@ -306,6 +328,9 @@ AgentEditorSheetWidget::AgentEditorSheetWidget(
     connect(m_model.get(), &AgentEditorModel::answered, this, [this](const VenkalToastModel& answer, bool sheetCloses) {
         QWidget* under = window()->parentWidget();
         VenkalToastPresenter::present(sheetCloses && under ? *under : *this, answer);
+        if (sheetCloses && under)
+            if (const std::optional<QUuid> awaited = m_model->awaitedUpload())
+                tellUploadOutcome(*under, m_model->state(), *awaited);
     });
     // A refusal leaves the keyboard on what must be mended, never on a control whose next key
     // would close the sheet or change something else (the busy footer handed it down the chain).

@@ -21,6 +21,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <qcoro/qcorofuture.h>
+
 namespace venkal {
 
 namespace {
@@ -257,6 +259,24 @@ void CustomAgentRemoteSync::synchronizeRemoteCustomAgents(std::function<void()> 
     synchronizeRemoteCustomAgentsIfNeeded(*m_hub->remoteAgentSyncTask(), std::move(counted));
 }
 
+QCoro::Task<CustomAgentRemoteSync::WireTurn> CustomAgentRemoteSync::takeWireTurn(QUuid agentID)
+{
+    m_wire.removeIf([](const auto& entry) { return entry.value().isFinished(); });
+    const QFuture<void> earlier = m_wire.value(agentID);
+    WireTurn turn;
+    m_wire.insert(agentID, turn.released());
+    if (earlier.isValid() && !earlier.isFinished()) {
+        qCInfo(lcAgentSync) << "custom_agent_write_waits reason=earlier_write_on_the_wire";
+        // Held by the frame: the service may be gone when the earlier write ends; the caller
+        // looks at the hub before it touches anything else.
+        const std::shared_ptr<int> waiting = m_waitingWrites;
+        ++*waiting;
+        co_await earlier;
+        --*waiting;
+    }
+    co_return turn;
+}
+
 QCoro::Task<Result<CustomAgentRemoteSync::Persisted, CustomAgentSyncFailure>>
 CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent agent, QUuid accountGeneration)
 {
@@ -277,6 +297,10 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
         qCWarning(lcAgentSync) << "custom_agent_sync_not_started reason=workspace_not_written";
         co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::notWritten, std::nullopt, std::nullopt });
     }
+    auto waiting = takeWireTurn(agent.id);
+    const WireTurn turn = co_await std::move(waiting);
+    if (!generationHolds())
+        co_return Unexpected(stoppedSync());
     auto asking = idToken();
     Result<QString, IdentityOperationError> token = co_await std::move(asking);
     if (!token)
@@ -301,6 +325,9 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     // The backend does not hold it: never reached it, or another device removed it there. The
     // person has just saved this copy, so it is made again from it; removing it here would throw
     // away what they wrote.
+    // Removed here since this write was queued: the backend's absence is what the person asked for.
+    if (hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id) || !hub->expressionAgent(agent.id))
+        co_return Unexpected(stoppedSync());
     if (!neverReachedBackend(agent.remoteSyncState))
         qCInfo(lcAgentSync) << "custom_agent_sync_recreated reason=update_not_found";
     auto creating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
@@ -337,9 +364,11 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
             parameters.insert_or_assign(QStringLiteral("has_shortcut"), AnalyticsValue(!stored.shortcut.isOff()));
             parameters.insert_or_assign(QStringLiteral("sync_status"), AnalyticsValue(QStringLiteral("synced")));
             hub->analytics().logEvent(QStringLiteral("custom_agent_sync_done"), parameters);
+            emit hub->customAgentUploadEnded(agent.id, true, QString());
         } else if (!outcome.error().isSilent()) {
-            reportUploadFailure(agent, saveMode, outcome.error());
+            const QString said = reportUploadFailure(agent, saveMode, outcome.error());
             scheduleRetryPass();
+            emit hub->customAgentUploadEnded(agent.id, false, said);
         }
     }
     if (current && hub->remoteCustomAgentSyncTask(agent.id) == task)
@@ -355,7 +384,7 @@ void CustomAgentRemoteSync::markRemoteCustomAgentSyncFailed(const QUuid& agentID
     m_hub->persistExpressionAgentLocally(*agent, std::nullopt);
 }
 
-void CustomAgentRemoteSync::reportUploadFailure(
+QString CustomAgentRemoteSync::reportUploadFailure(
     const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure)
 {
     markRemoteCustomAgentSyncFailed(agent.id, agent.remoteSyncState);
@@ -366,8 +395,9 @@ void CustomAgentRemoteSync::reportUploadFailure(
     m_hub->analytics().logEvent(QStringLiteral("custom_agent_save_failed"), parameters);
 
     const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
-    m_hub->runtimeStatus().setStatusMessage(copy.text(QStringLiteral("助手已保存在本地，但同步到 Firebase 失败。"),
-        QStringLiteral("Saved locally, but Firebase sync failed.")));
+    const QString said = copy.text(QStringLiteral("助手已保存在本地，但同步到 Firebase 失败。"),
+        QStringLiteral("Saved locally, but Firebase sync failed."));
+    m_hub->runtimeStatus().setStatusMessage(said);
     const QHash<QString, QString> context {
         { QStringLiteral("agent_id"), lowerHyphenatedID(agent.id) },
         { QStringLiteral("agent_name"), agent.name.trimmed() },
@@ -381,6 +411,7 @@ void CustomAgentRemoteSync::reportUploadFailure(
         m_hub->localizedErrorMessage(caught), QStringLiteral("agent_sync"), caughtErrorDetails(caught), context);
     m_hub->recordFirebaseAgentDebugMessage(caught, QStringLiteral("sync_custom_agent"), context);
     qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agent_sync_failed code=%1").arg(agentSyncAnalyticsErrorCode(failure));
+    return said;
 }
 
 QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
@@ -403,6 +434,11 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
         if (written && generationHolds() && !task.isCancelled()) {
             std::optional<CustomAgentSyncFailure> failure;
             std::optional<FirebaseAgentDeleteOutcome> answer;
+            // After an upload of it still on the wire, which would otherwise land after the removal.
+            auto waiting = takeWireTurn(agent.id);
+            const WireTurn turn = co_await std::move(waiting);
+            if (!generationHolds())
+                co_return;
             auto asking = idToken();
             Result<QString, IdentityOperationError> token = co_await std::move(asking);
             if (!token) {
@@ -529,11 +565,15 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     const ExpressionAgentRemoteReconciliationPlan plan = ExpressionAgentRemoteReconciliationPlan::make(
         hub->userData().workspace().userCustomAgents(), active->agents, lifecycle->agents, lifecycle->isComplete);
     QList<ExpressionAgent> importable;
+    QSet<QUuid> cutOnImport;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
         if (!isActiveStatus(record.status))
             continue;
-        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record))
+        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record)) {
+            if (remote_agent_mapping::textsWereCut(record, *mapped))
+                cutOnImport.insert(mapped->id);
             importable.append(std::move(*mapped));
+        }
     }
     QList<ExpressionAgent> deletionCandidates;
     for (const FirebaseRemoteAgentRecord& record : plan.remoteAgentsForDeleteRetry) {
@@ -574,6 +614,21 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         // Only a computer without custom assistants of its own takes the backend's.
         hub->userData().setWorkspace(hub->userData().workspace().importingRemoteCustomAgents(importable));
         qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_imported count=%1").arg(importable.size());
+        // Said once, with the import: a computer takes the backend's assistants only while it has
+        // none of its own.
+        QStringList cutNames;
+        for (const ExpressionAgent& agent : std::as_const(importable)) {
+            if (cutOnImport.contains(agent.id))
+                cutNames.append(QStringLiteral("“%1”").arg(agent.name));
+        }
+        if (!cutNames.isEmpty()) {
+            const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
+            hub->runtimeStatus().setStatusMessage(copy.templateText(
+                QStringLiteral("从 Firebase 取回的这些助手被截短或清理，以符合编辑器的限制：{0}。"),
+                QStringLiteral("These assistants from Firebase were shortened or cleaned to fit the editor's limits: {0}."),
+                { cutNames.join(QStringLiteral(", ")) }));
+            qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_import_cut count=%1").arg(cutNames.size());
+        }
         endPass();
         co_return;
     }

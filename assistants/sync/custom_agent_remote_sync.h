@@ -4,7 +4,10 @@
 #include "app/hub/hub_services.h"
 #include "assistants/sync/firebase_agent_service.h"
 
+#include <QHash>
+#include <QFuture>
 #include <QList>
+#include <QPromise>
 #include <QTimer>
 #include <QString>
 #include <QUuid>
@@ -89,6 +92,8 @@ public:
     };
     // Uploads, removals and passes begun and not yet ended.
     int runningTaskCount() const { return *m_running; }
+    // Writes waiting for an earlier write of the same assistant to leave the wire.
+    int waitingWriteCount() const { return *m_waitingWrites; }
     // Passes ended, whichever way (at once, silently, or reconciled).
     int finishedPassCount() const { return *m_finishedPasses; }
 
@@ -106,13 +111,38 @@ private:
     QCoro::Task<void> bootstrapRemoteCustomAgents(QList<ExpressionAgent> agents, QUuid accountGeneration, HubTaskHandle pass);
 
     void markRemoteCustomAgentSyncFailed(const QUuid& agentID, ExpressionAgentRemoteSyncState attempted);
-    void reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
+    // Returns what the status line was told.
+    QString reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
     void reportDeleteFailure(const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure);
     void insertPendingRemoteDelete(const QUuid& agentID);
     // A pass a while after a failed upload: the network or the backend may be back by then, and
     // nothing else sends a failed change again before the next start.
     void scheduleRetryPass();
 
+    // A write's hold on the wire for its assistant, released when it is destroyed: the next write
+    // of the same assistant goes out after that.
+    class WireTurn {
+    public:
+        WireTurn() : m_released(std::make_shared<QPromise<void>>()) { m_released->start(); }
+        WireTurn(WireTurn&&) = default;
+        WireTurn& operator=(WireTurn&&) = delete;
+        ~WireTurn()
+        {
+            if (m_released)
+                m_released->finish();
+        }
+        QFuture<void> released() const { return m_released->future(); }
+
+    private:
+        std::shared_ptr<QPromise<void>> m_released;
+    };
+    // Waits until no earlier write (upload or removal) of the assistant is on the wire, and holds
+    // it: two requests in flight may reach the backend in either order, and the older one would
+    // then overwrite the newer version there. An earlier request is never withdrawn, only waited for.
+    QCoro::Task<WireTurn> takeWireTurn(QUuid agentID);
+
+    QHash<QUuid, QFuture<void>> m_wire;
+    std::shared_ptr<int> m_waitingWrites = std::make_shared<int>(0);
     // Held by every task's frame, so that a task ending after the service still counts safely.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<int> m_finishedPasses = std::make_shared<int>(0);

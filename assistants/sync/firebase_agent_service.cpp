@@ -260,6 +260,9 @@ QCoro::Task<Result<FirebaseAgentService::Reply, FirebaseAgentServiceFailure>> Fi
     exchange.idleTimeout = options.timeout;
     exchange.maximumResponseBytes = maximumResponseBytes;
     exchange.cancellation = cancellation;
+    // A create, an update or a removal is acted on by the backend: a second copy sent by the
+    // network layer could land after a newer write. A listing may be asked again.
+    exchange.sendOnce = kind != FirebaseAuthenticatedServiceKind::agentList;
     auto sending = sendAuthenticatedBackendExchange(session, std::move(exchange));
     auto answered = co_await sending;
     if (!answered)

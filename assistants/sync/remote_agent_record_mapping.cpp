@@ -173,4 +173,10 @@ std::optional<ExpressionAgent> localExpressionAgentRecord(const FirebaseRemoteAg
     return agent;
 }
 
+bool textsWereCut(const FirebaseRemoteAgentRecord& record, const ExpressionAgent& mapped)
+{
+    return mapped.name != record.name.trimmed() || mapped.summary != record.summary.trimmed()
+        || mapped.instructions != record.instruction.trimmed();
+}
+
 } // namespace venkal::remote_agent_mapping

@@ -39,6 +39,10 @@ inline constexpr int importedInstructionLimit = 1000;
 std::optional<ExpressionAgent> localExpressionAgentRecord(
     const FirebaseRemoteAgentRecord& record, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
+// Whether the mapping cut or cleaned one of the record's texts (beyond the blanks at its ends),
+// which the person is told of: what they wrote elsewhere is not all here.
+bool textsWereCut(const FirebaseRemoteAgentRecord& record, const ExpressionAgent& mapped);
+
 } // namespace remote_agent_mapping
 
 } // namespace venkal

@@ -2,6 +2,7 @@
 
 #include "app/assistants/agent_flow_kind.h"
 #include "app/assistants/expression_agent.h"
+#include "app/home/custom_assistant_save.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
@@ -95,6 +96,8 @@ StudioAgentCardValues values(
     card.footerItems.append(title(agent.flowKind(), language));
     card.footerItems.append(
         studioCardUsageLabel(int(std::clamp<qint64>(agent.usageCount, INT_MIN, INT_MAX)), language));
+    if (const std::optional<QString> unsynced = custom_assistant_save::syncStateLabel(agent.remoteSyncState, language))
+        card.footerItems.append(*unsynced);
     if (agent.supportsWorkflowAppAccess() && agent.workflowAppsEnabled)
         card.appsItem = appsFooterTitle(agent, language);
     return card;

@@ -22,7 +22,8 @@ struct StudioAgentCardValues {
     QString symbol;
     std::optional<QColor> selectionAccent;
     QString editLabel;
-    // The footer's items in order: the shortcut when set, the flow kind, the usage label.
+    // The footer's items in order: the shortcut when set, the flow kind, the usage label, and
+    // whether the backend does not hold its last change yet.
     QStringList footerItems;
     // The connected-apps item of a custom voice-command assistant that may use apps.
     std::optional<QString> appsItem;

@@ -3,7 +3,14 @@
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/assistants/expression_workspace_store.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
+#include "app/design/feedback/venkal_toast_widget.h"
 #include "app/errors/error_center_log.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "assistants/editor/agent_editor_model.h"
+#include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/sync/remote_agent_record_mapping.h"
 #include "tests/app/home/hub_actions_test_hub.h"
 #include "tests/assistants/custom_agent_sync_fixture.h"
@@ -12,6 +19,7 @@
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,13 +182,58 @@ TEST_F(CustomAgentRemoteSyncTest, OnlyTheNewestSaveOfAnAssistantIsApplied)
     ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the first upload held"));
     edited.name = QStringLiteral("Release notes v2");
     ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
-    ASSERT_TRUE(testing::waitUntil([&] { return local(edited.id)->remoteSyncState == State::synced; }, "the second"));
-    // The first answer comes last and changes nothing here.
+    // The second write waits for the first one's answer, which changes nothing here.
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->waitingWriteCount() == 1; }, "the second waiting"));
     backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return local(edited.id)->remoteSyncState == State::synced; }, "the second"));
     ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "both answers"));
     EXPECT_EQ(local(edited.id)->name, QStringLiteral("Release notes v2"));
     EXPECT_EQ(local(edited.id)->remoteSyncState, State::synced);
     EXPECT_EQ(t.eventNames().count(QStringLiteral("custom_agent_sync_done")), 1);
+    EXPECT_EQ(agents.createCount(testing::wireID(edited.id)), 0);
+}
+
+// Two quick saves on a slow network: the second waits for the first request's answer (the first
+// is never withdrawn), so the backend takes the writes in the order they were made and ends with
+// the last version, which is what this computer shows as synced. A removal waits the same way.
+TEST_F(CustomAgentRemoteSyncTest, OneWriteOfAnAssistantIsOnTheWireAtATime)
+{
+    ExpressionAgent edited = testing::customAgent(QStringLiteral("Version one"));
+    edited.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(edited, QStringLiteral("active")));
+    storeLocally(edited);
+    const QString update = QStringLiteral("agent_update ") + testing::wireID(edited.id);
+    agents.scriptNext(QStringLiteral("agent_update"), Fault::held);
+    edited.name = QStringLiteral("Version two");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the first write held"));
+    edited.name = QStringLiteral("Version three");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->waitingWriteCount() == 1; }, "the second write waiting"));
+    EXPECT_EQ(agents.log().filter(update).size(), 1) << agents.log().join(u'|').toStdString();
+
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0 && agents.log().filter(update).size() == 2; },
+        "both writes"));
+    EXPECT_EQ(agents.log().filter(update), QStringList({ update + " -> held", update + " -> 200" }));
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().first().value(QStringLiteral("name")).toString(), QStringLiteral("Version three"));
+    EXPECT_EQ(local(edited.id)->name, QStringLiteral("Version three"));
+    EXPECT_EQ(local(edited.id)->remoteSyncState, State::synced);
+
+    // Removed while a save of it is on the wire: the removal goes out after it, and the answer of
+    // the save (even a 404) never makes the assistant again on the backend.
+    agents.scriptNext(QStringLiteral("agent_update"), Fault::held);
+    edited.name = QStringLiteral("Version four");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the save held"));
+    ASSERT_TRUE(t.hub->removeExpressionAgent(edited.id));
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->waitingWriteCount() == 1; }, "the removal waiting"));
+    EXPECT_TRUE(agents.log().filter(QStringLiteral("agent_delete")).isEmpty());
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0 && !agents.log().filter(QStringLiteral("agent_delete")).isEmpty(); },
+        "the removal"));
+    EXPECT_EQ(remoteRecords().first().value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
     EXPECT_EQ(agents.createCount(testing::wireID(edited.id)), 0);
 }
 
@@ -257,6 +310,8 @@ TEST_F(CustomAgentRemoteSyncTest, AnAssistantRemovedElsewhereIsMadeAgainFromThis
 
 // A change whose upload failed (the network or the backend down) is still owed: the next pass,
 // which a later moment or the next start runs, sends it again without the person saving again.
+// One the backend acted on before the connection closed without its answer is not sent again by
+// the network layer itself (a second copy could land after a newer write): only the pass does.
 TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
 {
     struct Case {
@@ -264,9 +319,17 @@ TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
         State stored;
         QString operation;
         State failed;
+        Fault fault;
     };
-    const Case cases[] { { "an update", State::synced, QStringLiteral("agent_update"), State::failedUpdate },
-        { "a create", State::localOnly, QStringLiteral("agent_create_with_pending_files"), State::failedCreate } };
+    const Case cases[] {
+        { "an update", State::synced, QStringLiteral("agent_update"), State::failedUpdate, Fault::emptyBadGateway },
+        { "a create", State::localOnly, QStringLiteral("agent_create_with_pending_files"), State::failedCreate,
+            Fault::emptyBadGateway },
+        { "an update left unanswered", State::synced, QStringLiteral("agent_update"), State::failedUpdate,
+            Fault::closedUnanswered },
+        { "a create left unanswered", State::localOnly, QStringLiteral("agent_create_with_pending_files"),
+            State::failedCreate, Fault::closedUnanswered },
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
@@ -275,9 +338,11 @@ TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
             putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
         storeLocally(agent);
         agent.instructions = QStringLiteral("Saved while offline: %1.").arg(QString::fromLatin1(c.name));
-        agents.scriptNext(c.operation, Fault::emptyBadGateway);
+        agents.scriptNext(c.operation, c.fault);
         ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
         ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == c.failed; }, "the failed upload"));
+        const QString sent = c.operation + QLatin1Char(' ') + testing::wireID(agent.id);
+        EXPECT_EQ(agents.log().filter(sent).size(), 1) << agents.log().join(u'|').toStdString();
 
         runPass();
         ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent again"));
@@ -286,6 +351,86 @@ TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
             onBackend = onBackend || QJsonDocument(record).toJson().contains(agent.instructions.toUtf8());
         EXPECT_TRUE(onBackend);
         EXPECT_EQ(local(agent.id)->instructions, agent.instructions);
+    }
+}
+
+// The save's toast says the write is under way and the sheet closes; the write then fails. The
+// window where the person saved tells them so (a desktop may have no tray), in their language,
+// and the editor says the assistant is not synced yet until a pass sends it.
+TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsToldInTheWindowWhereTheAssistantWasSaved)
+{
+    TarvoRootViewModel root(*t.hub);
+    TarvoRootViewWidget view(root);
+    TarvoSheetFactories sheets;
+    sheets.agentEditor = agent_editor_sheet::maker({});
+    view.setSheetFactories(std::move(sheets));
+    view.resize(1120, 760);
+    view.show();
+    const auto toastSays = [&](const QString& message, VenkalToastModel::Kind kind) {
+        return testing::waitUntil([&] {
+            const VenkalToastWidget* toast = VenkalToastPresenter::shown(view);
+            return toast && toast->isVisible() && toast->model().message == message && toast->model().kind == kind;
+        });
+    };
+    struct Case {
+        InterfaceLanguage language;
+        QString failed;
+        QString notSynced;
+    };
+    const Case cases[] {
+        { InterfaceLanguage::english, QStringLiteral("Saved locally, but Firebase sync failed."), QStringLiteral("Not synced to Firebase yet") },
+        { InterfaceLanguage::german, QStringLiteral("Lokal gespeichert, aber die Firebase-Synchronisierung ist fehlgeschlagen."),
+            QStringLiteral("Noch nicht mit Firebase synchronisiert") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        AppSettings settings = t.hub->settingsModel().value();
+        settings.interfaceLanguage = c.language;
+        t.hub->settingsModel().setValue(settings);
+        ExpressionAgent agent = testing::customAgent(QStringLiteral("Notes %1").arg(int(c.language)));
+        agent.remoteSyncState = State::synced;
+        putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+        // The failure comes within moments of the save, while its toast still shows.
+        agents.scriptNext(QStringLiteral("agent_update"), Fault::emptyBadGateway);
+        root.openAgentEditor(agent);
+        ASSERT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+        auto* sheet = qobject_cast<QWidget*>(root.agentEditorSheet());
+        auto* save = sheet->findChild<QAbstractButton*>(QStringLiteral("save"));
+        ASSERT_TRUE(save);
+        save->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+        ASSERT_TRUE(toastSays(c.failed, VenkalToastModel::Kind::error)) << c.failed.toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the editing ended"));
+
+        AgentEditorModel reopened(*t.hub, *local(agent.id), [] { });
+        EXPECT_EQ(reopened.customEditorHeaderSubtitle(), std::optional<QString>(c.notSynced));
+
+        // Written by the next pass: the editor no longer says so, and nothing more is shown.
+        runPass();
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent again"));
+        EXPECT_EQ(AgentEditorModel(*t.hub, *local(agent.id), [] { }).customEditorHeaderSubtitle(), std::nullopt);
+    }
+
+    // A write that succeeds leaves the save's own answer as it was.
+    AppSettings settings = t.hub->settingsModel().value();
+    settings.interfaceLanguage = InterfaceLanguage::english;
+    t.hub->settingsModel().setValue(settings);
+    ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept"));
+    kept.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(kept, QStringLiteral("active")));
+    storeLocally(kept);
+    root.openAgentEditor(kept);
+    ASSERT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+    qobject_cast<QWidget*>(root.agentEditorSheet())->findChild<QAbstractButton*>(QStringLiteral("save"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains("agent_update " + testing::wireID(kept.id) + " -> 200"); },
+        "the write"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !t.hub->remoteCustomAgentSyncTask(kept.id); }, "the upload ended"));
+    EXPECT_EQ(local(kept.id)->remoteSyncState, State::synced);
+    // The save's answer (gone by itself after a while on a slow machine) is never replaced by an error.
+    if (const VenkalToastWidget* toast = VenkalToastPresenter::shown(view)) {
+        EXPECT_EQ(toast->model().kind, VenkalToastModel::Kind::success);
+        EXPECT_EQ(toast->model().message, QStringLiteral("Saved locally and syncing to Firebase in the background."));
     }
 }
 
@@ -443,6 +588,31 @@ TEST_F(CustomAgentRemoteSyncTest, APassImportsTheBackendsAssistantsOnlyIntoAComp
     putRemote(testing::remoteRecord(testing::customAgent(QStringLiteral("Delta")), QStringLiteral("active")));
     runPass();
     EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 3);
+}
+
+// What the import cut or cleaned is said, once, by name; an import that took everything whole
+// says nothing.
+TEST_F(CustomAgentRemoteSyncTest, AnImportThatCutTextsSaysWhichAssistants)
+{
+    ExpressionAgent longName = testing::customAgent(QStringLiteral("Weekly planning"));
+    ExpressionAgent whole = testing::customAgent(QStringLiteral("Whole"));
+    ExpressionAgent overridden = testing::customAgent(QStringLiteral("Notes"));
+    QJsonObject longRecord = testing::remoteRecord(longName, QStringLiteral("active"));
+    longRecord.insert(QStringLiteral("name"), QStringLiteral("Weekly planning for the whole team"));
+    QJsonObject overriddenRecord = testing::remoteRecord(overridden, QStringLiteral("active"));
+    overriddenRecord.insert(QStringLiteral("name"), QString::fromUtf8("Notes\u202eevil"));
+    putRemote({ longRecord, testing::remoteRecord(whole, QStringLiteral("active")), overriddenRecord });
+    t.hub->runtimeStatus().setStatusMessage(QString());
+    runPass();
+    ASSERT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 3);
+    EXPECT_EQ(t.status(),
+        QString::fromUtf8("These assistants from Firebase were shortened or cleaned to fit the editor's limits: "
+                          "“Weekly planning for ”, “Notesevil”."));
+
+    // Nothing more is said by later passes, nor by a first import that cut nothing.
+    t.hub->runtimeStatus().setStatusMessage(QString());
+    runPass();
+    EXPECT_EQ(t.status(), QString());
 }
 
 TEST_F(CustomAgentRemoteSyncTest, APassSettlesLocalAssistantsAgainstTheBackend)

@@ -1,6 +1,7 @@
 // The custom assistants of the real program kept in step with the test backend on a private
 // desktop (tests/support/dictation_session.h): a kill while the backend holds the first upload's
-// answer, and a computer without assistants of its own taking the backend's.
+// answer, a write whose connection closes unanswered, and a computer without assistants of its
+// own taking the backend's.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
@@ -39,6 +40,26 @@ protected:
         }
         return lines;
     }
+    // The person's one assistant, never uploaded and without a shortcut, with the backend's next
+    // answer to `operation` scripted as `fault` before the program starts.
+    DictationSession::Options oneNewAssistantAndAFault(const QString& operation, const QString& fault)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+            QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+        options.beforeVenkal = [this, operation, fault] {
+            const QJsonObject scripted { { QStringLiteral("fault"),
+                QJsonObject { { QStringLiteral("operation"), operation }, { QStringLiteral("kind"), fault } } } };
+            return session->scriptBackendAgents(scripted) ? QString() : QStringLiteral("the backend refused the fault");
+        };
+        return options;
+    }
+    // The stored workspace holds the one assistant, synced.
+    bool theOneAssistantIsSynced() const
+    {
+        const QList<QJsonObject> stored = storedCustomAssistants();
+        return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+    }
     // The backend's id of a stored assistant: its UUID without hyphens, lower-cased.
     static QString wireID(const QJsonObject& agent)
     {
@@ -48,19 +69,9 @@ protected:
 
 TEST_F(AssistantSyncEndToEnd, AKillWhileTheFirstUploadIsHeldCreatesOnceAndTheRestartEndsSynced)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    // Never uploaded, without a shortcut.
-    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
-        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
     // The first start's pass fails at a listing, so that nothing is uploaded before the guest
     // account it signed up with is stored by a clean quit (a kill would lose that sign-in too).
-    options.beforeVenkal = [this] {
-        const QJsonObject refused { { QStringLiteral("fault"),
-            QJsonObject { { QStringLiteral("operation"), QStringLiteral("agent_list") },
-                { QStringLiteral("kind"), QStringLiteral("empty_502") } } } };
-        return session->scriptBackendAgents(refused) ? QString() : QStringLiteral("the backend refused the listing fault");
-    };
-    session = std::make_unique<DictationSession>(options);
+    session = std::make_unique<DictationSession>(oneNewAssistantAndAFault(QStringLiteral("agent_list"), QStringLiteral("empty_502")));
     ASSERT_EQ(session->start(), QString());
     ASSERT_EQ(storedCustomAssistants().size(), 1);
     const QJsonObject seeded = storedCustomAssistants().first();
@@ -82,12 +93,7 @@ TEST_F(AssistantSyncEndToEnd, AKillWhileTheFirstUploadIsHeldCreatesOnceAndTheRes
 
     // Started again, it finds the assistant on the backend and settles it without a second create.
     ASSERT_EQ(session->restartVenkal(), QString());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QList<QJsonObject> stored = storedCustomAssistants();
-            return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
-        },
-        "the assistant synced after the restart"));
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant synced after the restart"));
     EXPECT_EQ(storedCustomAssistants().first().value(QStringLiteral("id")), seeded.value(QStringLiteral("id")));
     EXPECT_EQ(backendLog(QStringLiteral("agent_create_with_pending_files ")).size(), 1);
     EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt(), 1);
@@ -133,6 +139,26 @@ TEST_F(AssistantSyncEndToEnd, APassThatMeetsADeadSessionRenewsItAndKeepsThePerso
         }
         return false;
     }, "the assistant kept, synced, in the renewed guest's workspace"));
+}
+
+// The backend makes the assistant and the connection closes before its answer: the program does
+// not send the create a second time by itself (the network layer would, at once); the next start
+// finds the assistant there and settles it, still created once.
+TEST_F(AssistantSyncEndToEnd, AWriteLeftUnansweredOnAClosedConnectionIsSentOnce)
+{
+    session = std::make_unique<DictationSession>(
+        oneNewAssistantAndAFault(QStringLiteral("agent_create_with_pending_files"), QStringLiteral("closed_unanswered")));
+    ASSERT_EQ(session->start(), QString());
+    ASSERT_EQ(storedCustomAssistants().size(), 1);
+    const QJsonObject seeded = storedCustomAssistants().first();
+    const QString create = QStringLiteral("agent_create_with_pending_files ") + wireID(seeded);
+    ASSERT_TRUE(waitUntil([&] { return backendLog(create).size() == 1; }, "the create left unanswered"));
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant synced after the restart"));
+    EXPECT_EQ(backendLog(create), QStringList({ create + QStringLiteral(" -> closed") }));
+    EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt(), 1);
 }
 
 TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends)

@@ -58,5 +58,37 @@ TEST(StudioAgentCardValues, FooterKindAccentAndApps)
     EXPECT_EQ(cards::emptyStateTitle(InterfaceLanguage::german), QStringLiteral("Noch keine eigenen Agents"));
 }
 
+// A card says when the backend does not hold the assistant's last change, in the person's
+// language; nothing once it does, nor for one kept on this computer only.
+TEST(StudioAgentCardValues, AnAssistantNotSyncedYetSaysSoOnItsCard)
+{
+    using State = ExpressionAgentRemoteSyncState;
+    struct Case {
+        State state;
+        InterfaceLanguage language;
+        std::optional<QString> last;
+    };
+    const Case cases[] {
+        { State::synced, InterfaceLanguage::english, std::nullopt },
+        { State::localOnly, InterfaceLanguage::english, std::nullopt },
+        { State::pendingCreate, InterfaceLanguage::english, QStringLiteral("Syncing to Firebase") },
+        { State::pendingUpdate, InterfaceLanguage::chinese, QString::fromUtf8("正在同步到 Firebase") },
+        { State::failedCreate, InterfaceLanguage::english, QStringLiteral("Not synced to Firebase yet") },
+        { State::failedUpdate, InterfaceLanguage::french, QStringLiteral("Pas encore synchronisé avec Firebase") },
+        { State::failedUpdate, InterfaceLanguage::korean, QString::fromUtf8("아직 Firebase와 동기화되지 않음") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state) * 10 + int(c.language));
+        ExpressionAgent agent;
+        agent.mode = ExpressionAgentMode::write;
+        agent.remoteSyncState = c.state;
+        const QStringList items
+            = studio_agent_cards::values(agent, false, c.language, TarvoAppearanceMode::dark).footerItems;
+        ASSERT_EQ(items.size(), c.last ? 3 : 2);
+        if (c.last)
+            EXPECT_EQ(items.last(), *c.last);
+    }
+}
+
 }  // namespace
 }  // namespace venkal

@@ -42,7 +42,8 @@ std::optional<FakeAgentFunctions::Fault> FakeAgentFunctions::faultNamed(const QS
 {
     static const QHash<QString, Fault> faults { { QStringLiteral("not_found"), Fault::notFound },
         { QStringLiteral("empty_502"), Fault::emptyBadGateway }, { QStringLiteral("deferred_delete"), Fault::deferredDelete },
-        { QStringLiteral("not_json"), Fault::notJson }, { QStringLiteral("held"), Fault::held } };
+        { QStringLiteral("not_json"), Fault::notJson }, { QStringLiteral("held"), Fault::held },
+        { QStringLiteral("closed_unanswered"), Fault::closedUnanswered } };
     if (const auto found = faults.constFind(name); found != faults.constEnd())
         return *found;
     return std::nullopt;
@@ -195,6 +196,12 @@ LoopbackHttpResponse FakeAgentFunctions::answer(const QString& operation, const 
             records[index].insert(QStringLiteral("updated_at"), now);
         }
         response = LoopbackHttpResponse::json(200, R"({"deleted":true})");
+    }
+    if (fault == Fault::closedUnanswered) {
+        m_log.append(operation + QLatin1Char(' ') + subject + QStringLiteral(" -> closed"));
+        LoopbackHttpResponse closed;
+        closed.raw = QByteArray();
+        return closed;
     }
     if (fault == Fault::held) {
         m_log.append(operation + QLatin1Char(' ') + subject + QStringLiteral(" -> held"));

@@ -30,6 +30,7 @@ public:
         deferredDelete, // 503, a hard delete held pending with a code the backend settles later
         notJson, // 200 with a body that is no JSON
         held, // done as usual, the answer held until the backend's releaseHeld()
+        closedUnanswered, // done as usual, then the connection closes without an answer
     };
     static const QStringList& operations(); // the four function names
     static std::optional<Fault> faultNamed(const QString& name);

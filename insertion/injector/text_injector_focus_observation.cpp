@@ -8,11 +8,15 @@
 #include "insertion/injector/current_frontmost_paste_receiver_safety.h"
 #include "insertion/writeback/target/delivery_target_resolver.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <limits>
 
 namespace venkal {
 namespace {
+
+Q_LOGGING_CATEGORY(lcWritebackTarget, "venkal.writeback.target")
 
 uint64_t observationSaturatingAdd(uint64_t a, uint64_t b)
 {
@@ -135,8 +139,11 @@ std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::syste
         return DeliveryTargetRejection::accessibilityUnavailable;
     if (secureInput)
         return DeliveryTargetRejection::protectedInput;
-    if (!guardMatches)
+    if (!guardMatches) {
+        qCInfo(lcWritebackTarget) << "target changed before commit: check=frontmost_application frontmost pid"
+                                  << (frontmost ? frontmost->processIdentifier : -1) << "guard pid" << guard.processIdentity.pid;
         return DeliveryTargetRejection::targetChangedBeforeCommit;
+    }
 
     AccessibilityReader& reader = *m_reader;
     // One read of the receiver: its role, its states and its parents are asked once each, by
@@ -179,10 +186,21 @@ std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::syste
     m_records.systemPasteFocusOwners.insert(requestID, focus.owner);
     // The field the recording started in is the target: focus moved to another field of the
     // same window is a changed target, as another window is. A focus that cannot be read is
-    // judged by the window alone.
+    // judged by the window alone. Two reads that name different elements do not prove a move
+    // by themselves: on a busy bus one of them may be stale (a late focus notice, a walk that
+    // found another node). Only the field itself saying it lost the focus does.
     if (guard.focusedElement && focus.owner == SystemPasteFocusOwner::frontmostProcess && focus.element
-        && *focus.element != *guard.focusedElement)
-        return DeliveryTargetRejection::targetChangedBeforeCommit;
+        && *focus.element != *guard.focusedElement) {
+        const std::optional<bool> stillFocused = reader.boolAttribute(QStringLiteral("AXFocused"), *guard.focusedElement);
+        if (stillFocused && !*stillFocused) {
+            qCInfo(lcWritebackTarget) << "target changed before commit: check=focused_field recorded"
+                                      << guard.focusedElement->debugText() << "now" << focus.element->debugText();
+            return DeliveryTargetRejection::targetChangedBeforeCommit;
+        }
+        qCInfo(lcWritebackTarget) << "focus read names" << focus.element->debugText() << "while the recorded field"
+                                  << guard.focusedElement->debugText()
+                                  << (stillFocused ? "still holds the focus" : "cannot be read: judged by the window");
+    }
 
     const AccessibilityElement roleElement
         = focus.owner == SystemPasteFocusOwner::frontmostProcess && focus.element ? *focus.element : windowElement;

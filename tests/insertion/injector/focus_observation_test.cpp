@@ -15,8 +15,10 @@ struct ObservedDesk {
     QUuid request = QUuid::createUuid();
     ExpressionWritebackRequest writeback;
 
-    ObservedDesk()
+    explicit ObservedDesk(const std::function<void(InjectorDesk&)>& beforeCapture = {})
     {
+        if (beforeCapture)
+            beforeCapture(desk);
         desk.injector->beginExpressionWriteback(request, std::nullopt);
         const auto capture = desk.injector->prepareSystemPasteFocusGuard(request, std::nullopt);
         const auto observation = desk.injector->acquireSystemPasteFocusGuard(*capture);
@@ -92,6 +94,40 @@ TEST(FocusObservationTest, RejectionsOfTheReceiver)
         ASSERT_TRUE(observation) << c.name;
         EXPECT_EQ(observation->rejection, c.expected) << c.name;
         EXPECT_FALSE(observation->axFocusCandidate) << c.name;
+    }
+}
+
+// The recording started in the field; at delivery the focus read names another element of the
+// same window. Only the field's own word that it lost the focus makes that another target: a
+// stale read on a busy bus names another node while the field still holds the focus.
+TEST(FocusObservationTest, AFocusReadNamingAnotherElementIsAChangeOnlyWhenTheFieldLostTheFocus)
+{
+    const AccessibilityElement other { QStringLiteral(":1.30"), QStringLiteral("/other") };
+    struct Case {
+        const char* name;
+        AccessibilityReply fieldFocused;
+        std::optional<DeliveryTargetRejection> expected;
+    };
+    const Case cases[] = {
+        { "the field still holds the focus", AccessibilityReply::of(true), std::nullopt },
+        { "the field's focus cannot be read: judged by the window", AccessibilityReply::failed(), std::nullopt },
+        { "another field took the focus", AccessibilityReply::of(false), DeliveryTargetRejection::targetChangedBeforeCommit },
+    };
+    for (const Case& c : cases) {
+        ObservedDesk d([&](InjectorDesk& desk) {
+            desk.client->setChildren(desk.window, { desk.field, other });
+            desk.client->setValue(other, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+            desk.client->removeAttribute(other, QStringLiteral("AXSubrole"));
+            desk.client->setValue(desk.app, QStringLiteral("AXFocusedUIElement"), desk.field);
+        });
+        ASSERT_EQ(d.records().expressionSystemPasteFocusGuards.value(d.request).focusedElement, d.desk.field) << c.name;
+        d.desk.client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), other);
+        d.desk.client->setValue(d.desk.app, QStringLiteral("AXFocusedUIElement"), other);
+        d.desk.client->setReply(d.desk.field, QStringLiteral("AXFocused"), c.fieldFocused);
+        const auto observation = d.observe();
+        ASSERT_TRUE(observation) << c.name;
+        EXPECT_EQ(observation->rejection, c.expected) << c.name;
+        EXPECT_EQ(observation->axFocusCandidate.has_value(), !c.expected) << c.name;
     }
 }
 

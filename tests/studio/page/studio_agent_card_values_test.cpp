@@ -85,8 +85,9 @@ TEST(StudioAgentCardValues, AnAssistantNotSyncedYetSaysSoOnItsCard)
         const QStringList items
             = studio_agent_cards::values(agent, false, c.language, TarvoAppearanceMode::dark).footerItems;
         ASSERT_EQ(items.size(), c.last ? 3 : 2);
-        if (c.last)
+        if (c.last) {
             EXPECT_EQ(items.last(), *c.last);
+        }
     }
 }
 

@@ -547,7 +547,7 @@ public:
     {
         for (const FailedRecordingStore::Kept& kept : failedRecordings().kept()) {
             if (const std::optional<RecordingSession> session
-                = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt)) {
+                = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, m_hub.firebaseDataNamespace())) {
                 offerKeptRecording(*session, kept.keptAt);
                 return true;
             }
@@ -887,7 +887,7 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
 {
     QList<HubKeptRecording> all;
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
-        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt))
+        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
             all.append({ kept.dictationID, session->startedAt });
     }
     return all;
@@ -901,7 +901,7 @@ void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id)
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
         if (kept.dictationID != id)
             continue;
-        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt))
+        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
             holder->host()->sendAgain(*session);
         return;
     }

@@ -45,7 +45,8 @@ QJsonObject describe(const RecordingSession& session)
     return about;
 }
 
-std::optional<RecordingSession> restore(const QUuid& dictationID, const QJsonObject& about, const QDateTime& keptAt)
+std::optional<RecordingSession> restore(const QUuid& dictationID, const QJsonObject& about, const QDateTime& keptAt,
+    const std::optional<QString>& dataNamespace)
 {
     if (dictationID.isNull())
         return std::nullopt;
@@ -71,6 +72,8 @@ std::optional<RecordingSession> restore(const QUuid& dictationID, const QJsonObj
     const QUuid agent = QUuid::fromString(about.value(kAgentID).toString());
     if (!agent.isNull())
         session.agentID = agent;
+    session.homeWorkflowActivityScope.firebaseDataNamespace = dataNamespace;
+    session.homeWorkflowActivityScope.agentID = session.agentID;
     session.dictationMode = fromRawValue<DictationMode>(about.value(kDictationMode).toString());
     QDateTime started = QDateTime::fromString(about.value(kStartedAt).toString(), Qt::ISODateWithMs);
     if (!started.isValid())

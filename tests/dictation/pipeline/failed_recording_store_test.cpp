@@ -113,7 +113,8 @@ TEST(FailedRecordingStore, AKeptRecordingIsFoundAgainWithWhatItWasFor)
     EXPECT_EQ(kept[0].path, *store.recording(session.id));
     const QString description = QDir(folder).filePath(session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".json"));
     EXPECT_EQ(modeOf(description), mode_t(0600));
-    const std::optional<RecordingSession> restored = KeptRecordingSession::restore(kept[0].dictationID, kept[0].about, kept[0].keptAt);
+    const std::optional<RecordingSession> restored
+        = KeptRecordingSession::restore(kept[0].dictationID, kept[0].about, kept[0].keptAt, QStringLiteral("session.firebase.person-1"));
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->id, session.id) << "the same request";
     EXPECT_EQ(restored->operation, session.operation);
@@ -121,6 +122,9 @@ TEST(FailedRecordingStore, AKeptRecordingIsFoundAgainWithWhatItWasFor)
     EXPECT_EQ(restored->dictationMode, session.dictationMode);
     EXPECT_EQ(restored->startedAt.toMSecsSinceEpoch(), session.startedAt.toMSecsSinceEpoch());
     EXPECT_EQ(restored->deliveryRoute, VoiceWritebackDeliveryRoute::manualCopyOnly) << "its field went with the last run";
+    EXPECT_EQ(restored->homeWorkflowActivityScope.firebaseDataNamespace, QStringLiteral("session.firebase.person-1"))
+        << "its words are accounted to the account whose folder holds it";
+    EXPECT_EQ(restored->homeWorkflowActivityScope.agentID, session.agentID);
 
     EXPECT_TRUE(store.remove(session.id));
     EXPECT_FALSE(QFile::exists(description)) << "the description goes with its recording";
@@ -150,14 +154,14 @@ TEST(KeptRecordingSession, OnlyWhatCanBeSentAgainIsRestored)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<RecordingSession> restored
-            = KeptRecordingSession::restore(id, QJsonDocument::fromJson(c.about).object(), keptAt);
+            = KeptRecordingSession::restore(id, QJsonDocument::fromJson(c.about).object(), keptAt, std::nullopt);
         ASSERT_EQ(restored.has_value(), c.operation.has_value());
         if (restored) {
             EXPECT_EQ(restored->operation, *c.operation);
             EXPECT_EQ(restored->startedAt, keptAt) << "without its time, the time it was kept";
         }
     }
-    EXPECT_FALSE(KeptRecordingSession::restore(QUuid(), {}, keptAt)) << "no dictation without its identifier";
+    EXPECT_FALSE(KeptRecordingSession::restore(QUuid(), {}, keptAt, std::nullopt)) << "no dictation without its identifier";
 }
 
 TEST(FailedRecordingStore, KeepsNothingWithoutARecordingOrAFolder)

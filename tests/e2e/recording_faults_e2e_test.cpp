@@ -41,12 +41,14 @@ void faultSay(const QString& line)
 class RecordingFaultsEndToEnd : public E2eSessionTest {
 protected:
     QString startSessionWithClip(std::optional<DictationSession::Options::CustomAssistant> assistant = std::nullopt,
-        std::function<QString()> beforeVenkal = {})
+        std::function<QString()> beforeVenkal = {},
+        std::optional<DictationSession::Options::SignedInAccount> signedIn = std::nullopt)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.transcript = kFaultTranscript;
         options.customAssistant = assistant;
         options.beforeVenkal = std::move(beforeVenkal);
+        options.signedInAccount = signedIn;
         session = std::make_unique<DictationSession>(options);
         if (const QString started = session->start(); !started.isEmpty())
             return started;
@@ -152,6 +154,33 @@ protected:
                 "the failed recognition's recording kept"))
             return QStringLiteral("no recording kept; Venkal's log:\n") + QString::fromUtf8(session->venkal().output().right(4000));
         return {};
+    }
+
+    // Presses the first object of Venkal named `name` that takes a press, as assistive
+    // technology does; false once the deadline passed without one.
+    static bool pressNamed(AccessibleTree& tree, const AccessibleTree::Node& venkal, const QString& name)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree.findNamed(venkal, name)) {
+                    if (tree.doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            qPrintable(name));
+    }
+
+    // How many History entries hold the dictated words, as the stored document has them; -1
+    // while it cannot be read.
+    int dictatedWordsInHistory() const
+    {
+        QFile file(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+        return int(std::count_if(entries.begin(), entries.end(),
+            [](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == kFaultTranscript; }));
     }
 
     SpokenClip clip;
@@ -427,17 +456,7 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     std::optional<AccessibleTree::Node> venkal;
     ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
         "Venkal on the accessibility bus"));
-    const auto press = [&](const QString& name) {
-        return waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree.findNamed(*venkal, name)) {
-                    if (tree.doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            qPrintable(name));
-    };
+    const auto press = [&](const QString& name) { return pressNamed(tree, *venkal, name); };
     const auto offered = [&](const QString& recording) {
         const QString id = QFileInfo(recording).completeBaseName();
         return session->venkal().output().contains(
@@ -486,17 +505,46 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     EXPECT_TRUE(requestID(polish[2]) == requestID(failed[0]) || requestID(polish[2]) == requestID(failed[1]));
 
     // The words in History, once.
-    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
-    const auto landed = [&] {
-        QFile file(history);
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
-        return int(std::count_if(entries.begin(), entries.end(),
-            [](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == kFaultTranscript; }));
-    };
-    EXPECT_TRUE(waitUntil([&] { return landed() >= 1; }, "the words in History")) << history.toStdString();
-    EXPECT_EQ(landed(), 1);
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// The same promise for a signed-in account: its failed dictation's recording is kept under the
+// account, the program killed, and the next start on that profile (the account's session read
+// back from the keyring first) offers it; "Send again" sends it as its own request and the words
+// land in History once.
+TEST_F(RecordingFaultsEndToEnd, ASignedInAccountsKeptRecordingIsOfferedAfterAKillAndSentOnce)
+{
+    const QString started = startSessionWithClip(std::nullopt, {}, DictationSession::Options::SignedInAccount { QStringLiteral("person-1") });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString failedDictation = aFailedDictation();
+    ASSERT_TRUE(failedDictation.isEmpty()) << failedDictation.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    const QList<QJsonObject> failed = e2ePolishRequests(*session);
+    ASSERT_EQ(failed.size(), 1);
+
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the offer in the fallback panel"));
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
+        "Venkal on the accessibility bus"));
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_EQ(polish.size(), 2) << "the one that failed and the one sent again";
+    EXPECT_EQ(requestID(polish[1]), requestID(failed[0])) << "sent again as its own dictation";
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
 }
 
 // The person dictates into one field and, while the answer is on its way ("Processing"),

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace venkal::SyntheticKeymapEmergency {
@@ -20,6 +22,10 @@ constexpr int kKeymapSlots = 16;
 struct Slot {
     std::atomic<bool> taken { false };
     std::atomic<int> descriptor { -1 };
+    // The sequence number of the last request sent on the connection, and a resource of the
+    // keyboard's own connection (0: none) whose client the server closes first.
+    std::atomic<std::uint16_t> sequence { 0 };
+    std::atomic<std::uint32_t> typistResource { 0 };
     // One bit per keycode: remapped now.
     std::array<std::atomic<std::uint64_t>, 4> keys {};
     // Per keycode the request that puts it back, written before its bit is set.
@@ -71,14 +77,91 @@ void putBackKey(int descriptor, std::uint8_t keyCode)
     writeAll(descriptor, request, sizeof request);
 }
 
+// The core request of `opcode` with one 32-bit value (KillClient) or none (GetInputFocus).
+void writeCoreRequest(int descriptor, std::uint8_t opcode, const std::uint32_t* value)
+{
+    unsigned char request[8] = {};
+    request[0] = opcode;
+    const std::uint16_t length = value ? 2 : 1;
+    std::memcpy(request + 2, &length, sizeof length);
+    if (value)
+        std::memcpy(request + 4, value, sizeof *value);
+    writeAll(descriptor, request, value ? 8 : 4);
+}
+
+long monotonicMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads the connection until the reply with `sequence` came (true), or the deadline passed.
+// Nothing but 32-byte units comes on it after its set-up (the keymap change notices every
+// client gets, errors, and this reply), and nothing else reads it.
+bool awaitReply(int descriptor, std::uint16_t sequence, long deadline)
+{
+    unsigned char units[32 * 64];
+    std::size_t held = 0;
+    for (;;) {
+        const long left = deadline - monotonicMilliseconds();
+        if (left <= 0)
+            return false;
+        pollfd readable { descriptor, POLLIN, 0 };
+        const int ready = ::poll(&readable, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t got = ::read(descriptor, units + held, sizeof units - held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        held += std::size_t(got);
+        std::size_t at = 0;
+        for (; at + 32 <= held; at += 32) {
+            std::uint16_t unitSequence = 0;
+            std::memcpy(&unitSequence, units + at + 2, sizeof unitSequence);
+            if (units[at] == 1 && unitSequence == sequence)
+                return true;
+        }
+        std::memmove(units, units + at, held - at);
+        held -= at;
+    }
+}
+
 void putBackEverything()
 {
+    // What went out on each connection, then one wait for all: the keys are back (and the
+    // typist's connection closed) before the process goes on to its end.
+    constexpr std::uint8_t kKillClient = 113;
+    constexpr std::uint8_t kGetInputFocus = 43;
+    int awaited[kKeymapSlots];
+    std::uint16_t awaitedSequence[kKeymapSlots];
+    int awaiting = 0;
     for (Slot& slot : keymapSlots) {
         const int descriptor = slot.descriptor.load();
         if (descriptor < 0)
             continue;
+        std::uint64_t taken[4];
+        bool any = false;
         for (int word = 0; word < 4; ++word) {
-            std::uint64_t bits = slot.keys[word].exchange(0);
+            taken[word] = slot.keys[word].exchange(0);
+            any = any || taken[word] != 0;
+        }
+        if (!any)
+            continue;
+        std::uint16_t sequence = slot.sequence.load();
+        // The server first closes the keyboard's own connection: a change it sent and the
+        // server has not carried out yet would otherwise land after the keys went back, and
+        // it holds no grab of the server then that would keep these requests waiting.
+        if (const std::uint32_t resource = slot.typistResource.load()) {
+            writeCoreRequest(descriptor, kKillClient, &resource);
+            ++sequence;
+        }
+        for (int word = 0; word < 4; ++word) {
+            std::uint64_t bits = taken[word];
             while (bits != 0) {
                 const int bit = __builtin_ctzll(bits);
                 bits &= bits - 1;
@@ -87,18 +170,34 @@ void putBackEverything()
                     writeAll(descriptor, slot.requests[keyCode], length);
                 else
                     putBackKey(descriptor, std::uint8_t(keyCode));
+                ++sequence;
             }
         }
+        writeCoreRequest(descriptor, kGetInputFocus, nullptr);
+        ++sequence;
+        slot.sequence.store(sequence);
+        awaited[awaiting] = descriptor;
+        awaitedSequence[awaiting] = sequence;
+        ++awaiting;
     }
+    const long deadline = monotonicMilliseconds() + 2000;
+    for (int index = 0; index < awaiting; ++index)
+        awaitReply(awaited[index], awaitedSequence[index], deadline);
 }
 
 extern "C" void onKeymapSignal(int number, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
-    putBackEverything();
     const struct sigaction& before = keymapPrevious[number];
     const bool ignored = !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN;
-    if (isTermination(number) && !ignored)
+    // A signal the process ignores ends nothing: the keyboards go on typing through their keys
+    // and put them back themselves.
+    if (ignored) {
+        errno = savedErrno;
+        return;
+    }
+    putBackEverything();
+    if (isTermination(number))
         keymapTermination.store(true);
     if (before.sa_flags & SA_SIGINFO) {
         if (before.sa_sigaction)
@@ -133,7 +232,7 @@ void installHandlers()
 
 } // namespace
 
-int attach(xcb_connection_t* connection)
+int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource)
 {
     if (!connection || xcb_connection_has_error(connection))
         return -1;
@@ -144,6 +243,8 @@ int attach(xcb_connection_t* connection)
             continue;
         for (auto& word : keymapSlots[index].keys)
             word.store(0);
+        keymapSlots[index].sequence.store(lastSequence);
+        keymapSlots[index].typistResource.store(typistResource);
         keymapSlots[index].descriptor.store(xcb_get_file_descriptor(connection));
         return index;
     }
@@ -181,6 +282,21 @@ void noteBack(int slot, std::uint16_t keyCode)
 bool terminationRequested()
 {
     return keymapTermination.load();
+}
+
+TerminationDeferred::TerminationDeferred()
+{
+    sigset_t termination;
+    sigemptyset(&termination);
+    for (int signal : kTerminationSignals)
+        sigaddset(&termination, signal);
+    m_blocked = ::pthread_sigmask(SIG_BLOCK, &termination, &m_previous) == 0;
+}
+
+TerminationDeferred::~TerminationDeferred()
+{
+    if (m_blocked)
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
 }
 
 } // namespace venkal::SyntheticKeymapEmergency

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <signal.h>
+
 struct xcb_connection_t;
 
 namespace venkal {
@@ -19,8 +21,12 @@ namespace venkal {
 namespace SyntheticKeymapEmergency {
 
 // Takes a slot for a keyboard's connection (installs the handlers on first use); -1 when none
-// is free. The connection stays the caller's and must outlive the slot.
-int attach(xcb_connection_t* connection);
+// is free. The connection stays the caller's and must outlive the slot; `lastSequence` is the
+// sequence number of the last request sent on it (nothing else may be sent on it after), and
+// `typistResource` a resource of the connection that remaps the keys (0: none): the handler
+// has the server close that connection before it puts the keys back, and waits until the
+// server has done both. A signal the process ignores changes nothing.
+int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource);
 void detach(int slot);
 // Notes a key remapped (before the change is sent), with the request that puts it back as it
 // was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol), or
@@ -29,6 +35,21 @@ void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_
 void noteBack(int slot, std::uint16_t keyCode);
 
 bool terminationRequested();
+
+// Holds the termination signals back from the calling thread for a scope (a grab of the server
+// on the keyboard's connection): the handler, waiting for the server, would wait behind the grab
+// it interrupted. Another thread takes the signal meanwhile, or it comes once the scope ends.
+class TerminationDeferred {
+public:
+    TerminationDeferred();
+    ~TerminationDeferred();
+    TerminationDeferred(const TerminationDeferred&) = delete;
+    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+
+private:
+    sigset_t m_previous {};
+    bool m_blocked = false;
+};
 
 } // namespace SyntheticKeymapEmergency
 

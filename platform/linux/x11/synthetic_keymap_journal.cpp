@@ -103,11 +103,19 @@ bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
     }
     const qint64 pid = ::getpid();
     QJsonArray keys;
-    for (const Remap& remap : remaps)
-        keys.append(QJsonObject { { "keyCode", int(remap.keyCode) }, { "keysym", qint64(remap.keysym) },
-            { "original", QString::fromLatin1(remap.original.toHex()) } });
-    const QJsonObject document { { "pid", pid }, { "started", QString::number(processStart(pid).ticks) },
+    for (const Remap& remap : remaps) {
+        QJsonObject key { { "keyCode", int(remap.keyCode) }, { "keysym", qint64(remap.keysym) },
+            { "original", QString::fromLatin1(remap.original.toHex()) } };
+        if (remap.previousKeysym != 0)
+            key.insert(QStringLiteral("previous"), qint64(remap.previousKeysym));
+        keys.append(key);
+    }
+    QJsonObject document { { "pid", pid }, { "started", QString::number(processStart(pid).ticks) },
         { "display", QString::fromLocal8Bit(m_display) }, { "keys", keys } };
+    if (m_client.resourceBase != 0) {
+        document.insert(QStringLiteral("client"), qint64(m_client.resourceBase));
+        document.insert(QStringLiteral("clientPid"), qint64(m_client.serverPid));
+    }
     if (const auto written = OwnedFiles::replaceAtomically(m_path, QJsonDocument(document).toJson(QJsonDocument::Compact)); !written) {
         qCWarning(lcKeymapJournal).noquote() << "the keymap record could not be written:" << written.error();
         return false;
@@ -134,7 +142,11 @@ std::vector<SyntheticKeymapJournal::Abandoned> SyntheticKeymapJournal::abandoned
         if (start.running && QString::number(start.ticks) == object.value(QStringLiteral("started")).toString())
             continue; // a live keyboard's own
         // A record that does not decode holds nothing to put back; it goes all the same.
-        Abandoned record { path, {} };
+        Abandoned record { path, {}, {} };
+        const qint64 client = object.value(QStringLiteral("client")).toInteger(0);
+        const qint64 clientPid = object.value(QStringLiteral("clientPid")).toInteger(0);
+        if (client > 0 && client <= 0xFFFFFFFF && clientPid >= 0 && clientPid <= 0xFFFFFFFF)
+            record.client = Client { std::uint32_t(client), std::uint32_t(clientPid) };
         if (object.value(QStringLiteral("display")).toString().toLocal8Bit() != m_display) {
             if (!object.isEmpty())
                 continue; // another display's: its own keyboards put it back
@@ -143,8 +155,11 @@ std::vector<SyntheticKeymapJournal::Abandoned> SyntheticKeymapJournal::abandoned
             const int keyCode = key.toObject().value(QStringLiteral("keyCode")).toInt(-1);
             const qint64 keysym = key.toObject().value(QStringLiteral("keysym")).toInteger(-1);
             const QByteArray original = QByteArray::fromHex(key.toObject().value(QStringLiteral("original")).toString().toLatin1());
-            if (keyCode >= 8 && keyCode <= 255 && keysym > 0 && keysym <= 0x1FFFFFFF)
-                record.remaps.push_back(Remap { std::uint16_t(keyCode), std::uint32_t(keysym), original });
+            const qint64 previous = key.toObject().value(QStringLiteral("previous")).toInteger(0);
+            const auto valid = [](qint64 value) { return value > 0 && value <= 0x1FFFFFFF; };
+            if (keyCode >= 8 && keyCode <= 255 && valid(keysym))
+                record.remaps.push_back(Remap { std::uint16_t(keyCode), std::uint32_t(keysym), original,
+                    valid(previous) ? std::uint32_t(previous) : 0 });
         }
         found.push_back(std::move(record));
     }

@@ -21,12 +21,25 @@ public:
         std::uint32_t keysym = 0;
         // The key's XKB symbol map before (as XkbGetMap gives it); empty when not known.
         QByteArray original;
+        // What the key gave before the change this record was written for, when it was one of
+        // ours already (0: its own symbol map): a kill after the record and before the server
+        // made the change leaves the key with this one.
+        std::uint32_t previousKeysym = 0;
         friend bool operator==(const Remap&, const Remap&) = default;
+    };
+    // The X connection that makes the changes, as the server knows it: its resource id base and
+    // the process id the server sees on its socket (0: not known). Requests a killed process had
+    // sent may still be carried out until the server has closed that connection.
+    struct Client {
+        std::uint32_t resourceBase = 0;
+        std::uint32_t serverPid = 0;
+        friend bool operator==(const Client&, const Client&) = default;
     };
     // A record of a process that has ended.
     struct Abandoned {
         QString path;
         std::vector<Remap> remaps;
+        Client client;
     };
 
     // `folder` empty: defaultFolder(). `display` as the keyboard was given it (empty: $DISPLAY).
@@ -42,6 +55,8 @@ public:
     // Records `remaps` as everything this keyboard has remapped now, on the disk before the
     // call returns. False when it could not be written: then the keymap must not change.
     bool record(const std::vector<Remap>& remaps);
+    // The connection the next records name.
+    void setClient(Client client) { m_client = client; }
 
     // The records of ended processes for this display (a damaged record counts as empty).
     std::vector<Abandoned> abandoned() const;
@@ -54,6 +69,7 @@ private:
     QString m_folder;
     QByteArray m_display;
     QString m_path;
+    Client m_client;
     bool m_written = false;
 };
 

@@ -3,7 +3,6 @@
 
 #include "platform/linux/process_launch_date.h"
 
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -43,15 +42,7 @@ XFrontmostApplicationLookup::XFrontmostApplicationLookup(const QByteArray& displ
     }
     m_connection = connection;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
-    if (resource && resource->present) {
-        FreeingReply<xcb_res_query_version_reply_t> version {
-            xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr)
-        };
-        // Client ids (and with them the pid) came with version 1.2.
-        m_hasResourceExtension
-            = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
-    }
+    m_hasResourceExtension = xcbServerNamesClientProcesses(connection);
 }
 
 XFrontmostApplicationLookup::~XFrontmostApplicationLookup()
@@ -195,20 +186,8 @@ std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::
 std::optional<qint64> XFrontmostApplicationLookup::processOf(std::uint32_t window)
 {
     if (m_hasResourceExtension) {
-        const xcb_res_client_id_spec_t spec { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
-        FreeingReply<xcb_res_query_client_ids_reply_t> reply {
-            xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr)
-        };
-        if (reply) {
-            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem; xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-                    && xcb_res_client_id_value_value_length(it.data) >= 1) {
-                    const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
-                    if (pid > 0)
-                        return qint64(pid);
-                }
-            }
-        }
+        if (const std::optional<std::uint32_t> pid = xcbClientProcess(m_connection, window))
+            return qint64(*pid);
     }
     // A remote client, or a server without X-Resource: what the client says of itself.
     const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);

@@ -1,6 +1,7 @@
 #include "platform/linux/x11/xcb_basics.h"
 
 #include <poll.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -25,6 +26,32 @@ std::optional<std::uint32_t> xcbScreenRoot(xcb_connection_t* connection, int scr
     if (screens.rem <= 0)
         return std::nullopt;
     return screens.data->root;
+}
+
+bool xcbServerNamesClientProcesses(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
+    if (!resource || !resource->present)
+        return false;
+    const XcbReply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr));
+    // Client ids (and with them the pid) came with version 1.2.
+    return version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+}
+
+std::optional<std::uint32_t> xcbClientProcess(xcb_connection_t* connection, std::uint32_t resource)
+{
+    const xcb_res_client_id_spec_t spec { resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+    const XcbReply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+    if (!reply)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1) {
+            if (const std::uint32_t pid = *xcb_res_client_id_value_value(it.data); pid > 0)
+                return pid;
+        }
+    }
+    return std::nullopt;
 }
 
 XcbLazyDisplay::XcbLazyDisplay(QByteArray display) : m_display(std::move(display)) { }

@@ -26,6 +26,15 @@ std::uint32_t xcbAtom(xcb_connection_t* connection, const char* name, bool onlyI
 // the server has no such screen.
 std::optional<std::uint32_t> xcbScreenRoot(xcb_connection_t* connection, int screenNumber);
 
+// Whether the server tells which process a client is (X-Resource 1.2 and later), asked once per
+// connection by its owner.
+bool xcbServerNamesClientProcesses(xcb_connection_t* connection);
+
+// The process id the server sees on the socket of the client that owns `resource` (any id of the
+// client's range, its resource id base too); none for a remote client, a slot no client holds, or
+// a server without X-Resource 1.2 (xcbServerNamesClientProcesses).
+std::optional<std::uint32_t> xcbClientProcess(xcb_connection_t* connection, std::uint32_t resource);
+
 // A connection of its own to one display, opened on first use and opened again once the server
 // dropped it. Not thread-safe: its owner serialises the calls.
 class XcbLazyDisplay {

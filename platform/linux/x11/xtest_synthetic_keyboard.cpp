@@ -482,12 +482,40 @@ std::vector<std::uint8_t> XTestSyntheticKeyboard::putBackRequest(std::uint16_t k
     return bytes;
 }
 
-bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped)
+bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped,
+    const std::map<std::uint16_t, std::uint32_t>& previous)
 {
     std::vector<SyntheticKeymapJournal::Remap> record;
-    for (const auto& [keyCode, keysym] : remapped)
-        record.push_back({keyCode, keysym, m_originalSymbolMaps.count(keyCode) ? m_originalSymbolMaps.at(keyCode) : QByteArray()});
+    for (const auto& [keyCode, keysym] : remapped) {
+        const auto before = previous.find(keyCode);
+        record.push_back({keyCode, keysym, m_originalSymbolMaps.count(keyCode) ? m_originalSymbolMaps.at(keyCode) : QByteArray(),
+            before == previous.end() || before->second == keysym ? 0 : before->second});
+    }
     return m_journal && m_journal->record(record);
+}
+
+void XTestSyntheticKeyboard::nameConnectionLocked()
+{
+    if (m_connectionNamed)
+        return;
+    m_connectionNamed = true;
+    // The record names this connection as the server knows it, so the next start can wait
+    // until the server has closed it (and with it done or dropped what it was sent) after a kill.
+    const std::uint32_t base = xcb_get_setup(m_connection)->resource_id_base;
+    const std::uint32_t pid = xcbServerNamesClientProcesses(m_connection) ? xcbClientProcess(m_connection, base).value_or(0) : 0;
+    m_journal->setClient({base, pid});
+    // A resource of the connection's, for the signal handlers to name it to the server.
+    m_connectionMarker = xcb_generate_id(m_connection);
+    xcb_create_gc(m_connection, m_connectionMarker, m_root, 0, nullptr);
+}
+
+bool XTestSyntheticKeyboard::endedClientConnectedLocked(const SyntheticKeymapJournal::Client& client)
+{
+    // Without the process the server saw on it, whether it is still there cannot be told.
+    if (client.resourceBase == 0 || client.serverPid == 0 || !xcbServerNamesClientProcesses(m_connection))
+        return false;
+    // Another client in the same slot has another process: that one is gone.
+    return xcbClientProcess(m_connection, client.resourceBase) == client.serverPid;
 }
 
 bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
@@ -506,17 +534,23 @@ bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::ui
         for (const auto& [keyCode, keysym] : remaps)
             m_originalSymbolMaps.try_emplace(keyCode, (*maps)[keyCode]);
     }
-    // On the disk before the server has it: a kill after this line leaves a record.
-    if (!recordRemapsLocked(next))
+    nameConnectionLocked();
+    // On the disk before the server has it: a kill after this line leaves a record, which
+    // names what each key gives before the change as well as after it.
+    if (!recordRemapsLocked(next, m_remapped))
         return false;
     if (m_emergencySlot < 0) {
+        std::uint16_t lastSequence = 0;
         if (!m_emergencyConnection) {
             m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
             // XKB answers a client's requests only once it asked to use the extension.
-            std::free(xcb_xkb_use_extension_reply(
-                m_emergencyConnection, xcb_xkb_use_extension(m_emergencyConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+            const xcb_xkb_use_extension_cookie_t used
+                = xcb_xkb_use_extension(m_emergencyConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+            lastSequence = std::uint16_t(used.sequence);
+            std::free(xcb_xkb_use_extension_reply(m_emergencyConnection, used, nullptr));
+            m_emergencyLastSequence = lastSequence;
         }
-        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection);
+        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection, m_emergencyLastSequence, m_connectionMarker);
     }
     for (const auto& [keyCode, keysym] : remaps)
         SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode));
@@ -556,7 +590,7 @@ void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCod
         m_heldRemaps.erase(std::remove(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode), m_heldRemaps.end());
         SyntheticKeymapEmergency::noteBack(m_emergencySlot, keyCode);
     }
-    recordRemapsLocked(m_remapped);
+    recordRemapsLocked(m_remapped, {});
 }
 
 int XTestSyntheticKeyboard::putBackAbandonedRemaps()
@@ -567,6 +601,15 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     int putBack = 0;
     for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
         if (!record.remaps.empty()) {
+            // A killed process's connection lives on in the server until the server has read
+            // what its socket still holds: a change it sent last can still be carried out, and
+            // the keys are read only once the server has closed the connection.
+            if (endedClientConnectedLocked(record.client)) {
+                qCInfo(lcSyntheticKeys) << "The server still holds the connection of an ended process: its keys go back once it is closed";
+                const auto patience = std::chrono::steady_clock::now() + m_options.endedClientPatience;
+                while (endedClientConnectedLocked(record.client) && std::chrono::steady_clock::now() < patience)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             const std::optional<CoreMapping> mapping = coreMappingLocked();
             if (!mapping)
                 return putBack;
@@ -575,11 +618,13 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
             for (const SyntheticKeymapJournal::Remap& remap : record.remaps) {
                 if (remap.keyCode < mapping->first || remap.keyCode > mapping->last)
                     continue;
-                // Only a key that still gives exactly what was put on it: one the layout has
-                // given a symbol of its own since (setxkbmap) stays as it is.
+                // Only a key that still gives exactly what was put on it (or, killed before the
+                // server made the change, what it gave before): one the layout has given a
+                // symbol of its own since (setxkbmap) stays as it is.
                 const std::vector<std::uint32_t> row = mapping->row(remap.keyCode);
-                const bool ours = row.front() == remap.keysym
-                    && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) { return keysym == remap.keysym || keysym == XCB_NO_SYMBOL; });
+                const std::uint32_t given = row.front();
+                const bool ours = given != XCB_NO_SYMBOL && (given == remap.keysym || given == remap.previousKeysym)
+                    && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) { return keysym == given || keysym == XCB_NO_SYMBOL; });
                 if (!ours)
                     continue;
                 if (remap.original.size() >= 8 && std::size_t(remap.original.size()) == 8 + std::size_t(symbolMapSymbolCount(remap.original)) * 4)
@@ -924,8 +969,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // (the window manager's focus change) is handled between them, so the keys reach the
         // window that was checked, and once another window has the focus none goes out. Held
         // for two round trips, never across a wait for a client (which could not answer).
+        std::optional<SyntheticKeymapEmergency::TerminationDeferred> deferred;
         std::optional<ServerGrab> grab;
         if (m_runDepth > 0 && m_runFocus) {
+            deferred.emplace();
             grab.emplace(m_connection);
             if (inputFocusLocked() != m_runFocus) {
                 outcome = Unexpected{SyntheticKeyError::focusMoved};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/linux/x11/synthetic_keymap_journal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +22,6 @@ struct xkb_keymap;
 
 namespace venkal {
 
-class SyntheticKeymapJournal;
 class XRawInputStream;
 
 // Synthetic keys through XTest on an X connection of its own, with XKB keycodes.
@@ -65,6 +65,9 @@ public:
         std::chrono::milliseconds keyInterval{0};
         // At most this many spare keycodes are remapped at once.
         int maxSpareKeyCodes = 16;
+        // How long a keyboard made after a kill waits for the server to close the killed
+        // process's connection before it puts back what that process left remapped.
+        std::chrono::milliseconds endedClientPatience{3000};
     };
 
     // `displayName` empty: $DISPLAY.
@@ -149,8 +152,13 @@ private:
     bool changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes);
     // The request that gives a key its symbol map back, for the signal handlers.
     std::vector<std::uint8_t> putBackRequest(std::uint16_t keyCode) const;
-    // Records what is remapped now with each key's symbol map before.
-    bool recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped);
+    // Records what is remapped now with each key's symbol map before, and what `previous`
+    // gives a key of a change not made yet.
+    bool recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped, const std::map<std::uint16_t, std::uint32_t>& previous);
+    // Names this connection in the record and gives it a resource the signal handlers name.
+    void nameConnectionLocked();
+    // Whether the server still holds the connection an ended process's record names.
+    bool endedClientConnectedLocked(const SyntheticKeymapJournal::Client& client);
     // Puts back the remappings a run kept, once their hold is over (waiting for the rest of it).
     void restoreHeldRemapsLocked(std::unique_lock<std::recursive_mutex>& lock);
     void restorerLoop();
@@ -192,7 +200,11 @@ private:
     std::uint8_t m_xkbMaxKeyCode = 255;
     std::unique_ptr<SyntheticKeymapJournal> m_journal;
     xcb_connection_t* m_emergencyConnection = nullptr;
+    std::uint16_t m_emergencyLastSequence = 0;
     int m_emergencySlot = -1;
+    // The connection named in the record, and its resource for the signal handlers.
+    bool m_connectionNamed = false;
+    std::uint32_t m_connectionMarker = 0;
     // When a key last went through a remapped key.
     std::chrono::steady_clock::time_point m_lastRemappedKeyAt;
     // The ping: atoms, the window asked (cached for the focus window it was found from), its

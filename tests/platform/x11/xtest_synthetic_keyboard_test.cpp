@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11/synthetic_keymap_journal.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xcb_basics.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
@@ -11,6 +12,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -21,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 
 namespace venkal {
@@ -400,6 +406,108 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         ASSERT_TRUE(next.isAvailable());
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// Told once a keyboard waits for the server to close a killed process's connection.
+std::atomic<bool> endedConnectionAwaited {false};
+QtMessageHandler handlerBeforeEndedConnection = nullptr;
+
+void noteEndedConnectionWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("still holds the connection of an ended process")))
+        endedConnectionAwaited = true;
+    if (handlerBeforeEndedConnection)
+        handlerBeforeEndedConnection(type, context, message);
+}
+
+// XKB's symbol map of one key, as the server has it now.
+QByteArray symbolMapOfKey(xcb_connection_t* connection, std::uint8_t keyCode)
+{
+    std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+    QByteArray map;
+    if (xcb_xkb_get_map_reply_t* reply = xcb_xkb_get_map_reply(connection,
+            xcb_xkb_get_map(connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, keyCode, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+            nullptr)) {
+        const auto* bytes = static_cast<const char*>(xcb_xkb_get_map_map(reply));
+        std::uint16_t symbols = 0;
+        std::memcpy(&symbols, bytes + 6, 2);
+        map = QByteArray(bytes, 8 + qsizetype(symbols) * 4);
+        std::free(reply);
+    }
+    return map;
+}
+
+// What a typist killed by SIGKILL leaves as the next keyboard finds it, made by hand so the
+// moment of the kill is the one that matters: the typist's connection (this test's own) had
+// given a spare key one character, the record already names the next one, and that change
+// either never reached the server or is still on its way while the server holds the connection.
+// Either way the key is put back, and it stays back once the connection is gone.
+TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIsPutBack)
+{
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    std::uint16_t key = 0;
+    {
+        XTestSyntheticKeyboard probe(nullptr, display());
+        ASSERT_FALSE(probe.spareKeyCodes().empty());
+        key = probe.spareKeyCodes().front();
+    }
+    // An ended process for the record to name.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    constexpr std::uint32_t given = 0x1000416; // Cyrillic Ж, on the key before the kill
+    constexpr std::uint32_t recorded = 0x10005D0; // Hebrew alef, the change the record names
+
+    const struct {
+        const char* name;
+        bool changeLandsLate;
+    } cases[] = {{"killed before the change was sent", false}, {"the change lands after the kill", true}};
+    for (const auto& kill : cases) {
+        SCOPED_TRACE(kill.name);
+        xcb_connection_t* typist = xcb_connect(display().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(typist));
+        const QByteArray original = symbolMapOfKey(typist, std::uint8_t(key));
+        ASSERT_EQ(original.size(), 8);
+        const xcb_keysym_t before[2] = {given, given};
+        xcb_change_keyboard_mapping(typist, 1, std::uint8_t(key), 2, before);
+        ASSERT_FALSE(symbolMapOfKey(typist, std::uint8_t(key)) == original);
+        ASSERT_TRUE(xcbServerNamesClientProcesses(typist));
+        const std::uint32_t base = xcb_get_setup(typist)->resource_id_base;
+        const std::optional<std::uint32_t> typistPid = xcbClientProcess(typist, base);
+        ASSERT_TRUE(typistPid);
+        const QJsonObject record {{"pid", endedPid}, {"started", QStringLiteral("1")}, {"display", QString::fromLocal8Bit(display())},
+            {"client", qint64(base)}, {"clientPid", qint64(*typistPid)},
+            {"keys", QJsonArray {QJsonObject {{"keyCode", int(key)}, {"keysym", qint64(recorded)}, {"previous", qint64(given)},
+                         {"original", QString::fromLatin1(original.toHex())}}}}};
+        const QString folder = SyntheticKeymapJournal::defaultFolder();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(QDir(folder).filePath(QStringLiteral("%1-1-0.json").arg(endedPid)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        file.close();
+
+        if (!kill.changeLandsLate)
+            xcb_disconnect(typist);
+        endedConnectionAwaited = false;
+        handlerBeforeEndedConnection = qInstallMessageHandler(noteEndedConnectionWait);
+        auto next = std::async(std::launch::async, [&] { return XTestSyntheticKeyboard(nullptr, display()).isAvailable(); });
+        if (kill.changeLandsLate) {
+            // The change the killed typist sent last reaches the server only now, and then the
+            // server closes its connection.
+            EXPECT_TRUE(testing::waitUntil([&] { return endedConnectionAwaited.load(); }, "the wait for the ended connection"));
+            const xcb_keysym_t late[2] = {recorded, recorded};
+            xcb_change_keyboard_mapping(typist, 1, std::uint8_t(key), 2, late);
+            xcb_flush(typist);
+            xcb_disconnect(typist);
+        }
+        EXPECT_TRUE(testing::waitUntil([&] { return next.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the next start"));
+        EXPECT_TRUE(next.get());
+        qInstallMessageHandler(handlerBeforeEndedConnection);
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        EXPECT_FALSE(file.exists()) << "the record is left";
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "content-actions/ledger/content_action_effect_ledger.h"
 
+#include "tests/support/build_tree.h"
 #include "tests/support/file_lock_holder.h"
 
 #include <QCryptographicHash>
@@ -499,6 +500,61 @@ TEST(FileContentActionEffectLedger, DefaultLocationIsApplicationSupportsVenkalFo
 {
     EXPECT_TRUE(FileContentActionEffectLedger::defaultFilePath().endsWith(
         QStringLiteral("/Venkal/content-action-effect-ledger-v1.json")));
+}
+
+// A ledger an earlier version wrote (tests/content-actions/fixtures): the store it started in
+// place of a damaged file, and a journal of three changes, the last one taking off a record that
+// had expired. It reads the same, it is extended where it stands, and the same changes write
+// the same bytes.
+TEST(FileContentActionEffectLedger, ALedgerAnEarlierVersionWroteReadsTheSameAndTheSameChangesWriteTheSameBytes)
+{
+    const QString fixture = testing::checkoutPath(QStringLiteral("tests/content-actions/fixtures/content-action-effect-ledger-v1.json"));
+    const QByteArray store = LedgerRig::read(fixture);
+    const QByteArray journal = LedgerRig::read(fixture + QStringLiteral(".journal"));
+    ASSERT_FALSE(store.isEmpty());
+    ASSERT_EQ(journal.count('\n'), 3);
+    const auto first = keyFor(QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-4000-8000-000000000001}")));
+    const auto second = keyFor(QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-4000-8000-000000000002}")));
+    const auto third = keyFor(QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-4000-8000-000000000003}")), std::nullopt);
+    const QUuid agent = QUuid::fromString(QStringLiteral("{bbbbbbbb-0000-4000-8000-000000000001}"));
+    {
+        LedgerRig rig;
+        rig.write("not a ledger");
+        auto ledger = rig.make();
+        ASSERT_EQ(ledger->begin(first, metadataAt(rig.now.addSecs(5))), issued);
+        rig.now = rig.now.addSecs(2);
+        ASSERT_TRUE(ledger->markTerminal(Terminal::rejected, QStringLiteral("provider_failed_before_write"), first));
+        ASSERT_EQ(ledger->begin(second, metadataAt(rig.now.addSecs(5), agent)), issued);
+        rig.now = rig.now.addDays(32);
+        ASSERT_EQ(ledger->begin(third, metadataAt(rig.now)), issued);
+        EXPECT_EQ(rig.bytes(), store);
+        EXPECT_EQ(rig.journal(), journal);
+    }
+
+    std::optional<double> floor;
+    ASSERT_TRUE(FileContentActionEffectLedger::decodeStore(store, &floor));
+    EXPECT_EQ(floor, 819374400.0);
+    const auto records = FileContentActionEffectLedger::decodeLedger(store, journal);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->keys(), (QStringList { third.storageKey(), second.storageKey() }));
+    EXPECT_EQ(records->value(second.storageKey()).metadata.agentID, agent);
+
+    LedgerRig rig;
+    rig.now = QDateTime(QDate(2027, 1, 20), QTime(12, 0), QTimeZone::utc());
+    rig.write(store);
+    rig.write(journal, QStringLiteral(".journal"));
+    auto ledger = rig.make();
+    EXPECT_EQ(ledger->begin(second, metadataAt(kStart)), alreadyIssued);
+    EXPECT_EQ(ledger->lookup(first).kind, LookupKind::missing);
+    // Asked for before the damaged file it replaced was kept aside: never written.
+    EXPECT_EQ(ledger->begin(keyFor(QUuid::createUuid()), metadataAt(kStart)), alreadyIssued);
+    EXPECT_TRUE(ledger->markTerminal(Terminal::created, std::nullopt, third));
+    EXPECT_EQ(rig.bytes(), store);
+    EXPECT_TRUE(rig.journal().startsWith(journal));
+    EXPECT_EQ(rig.journal().count('\n'), 4);
+    EXPECT_EQ(rig.make()->begin(third, metadataAt(kStart)), terminal(Terminal::created));
+    EXPECT_TRUE(rig.copies().isEmpty());
+    EXPECT_TRUE(rig.reports.isEmpty());
 }
 
 } // namespace

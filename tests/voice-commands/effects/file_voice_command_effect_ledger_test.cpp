@@ -1,6 +1,7 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 
 #include "platform/system/app_folders.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/file_permissions.h"
 
@@ -439,4 +440,67 @@ TEST(FileVoiceCommandEffectLedgerTest, StoreRoundTripsAndReadsNullTerminalAsNone
     decoded = FileVoiceCommandEffectLedger::decodeStore(withNull);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, records);
+}
+
+// A ledger an earlier version wrote (tests/voice-commands/effects/fixtures): the store it started
+// in place of a damaged file, and a journal of three changes, the last one taking off a record
+// that had expired. It reads the same, it is extended where it stands, and the same changes
+// write the same bytes.
+TEST(FileVoiceCommandEffectLedgerTest, ALedgerAnEarlierVersionWroteReadsTheSameAndTheSameChangesWriteTheSameBytes)
+{
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString fixture
+        = venkal::testing::checkoutPath(QStringLiteral("tests/voice-commands/effects/fixtures/voice-command-effect-ledger-v2.json"));
+    const QByteArray store = read(fixture);
+    const QByteArray journal = read(fixture + QStringLiteral(".journal"));
+    ASSERT_FALSE(store.isEmpty());
+    ASSERT_EQ(journal.count('\n'), 3);
+    const auto first = keyFor(QStringLiteral("o1"));
+    const auto second = keyFor(QStringLiteral("o2"));
+    const auto third = keyFor(QStringLiteral("o3"), QStringLiteral("run-2"));
+    {
+        LedgerRig rig;
+        rig.write("not a ledger");
+        auto ledger = rig.make();
+        ASSERT_EQ(ledger->begin(first, rig.now.addSecs(5)), issued);
+        rig.now = rig.now.addSecs(2);
+        ASSERT_TRUE(ledger->markTerminal(Terminal::created, first));
+        ASSERT_EQ(ledger->begin(second, rig.now.addSecs(5)), issued);
+        rig.now = rig.now.addDays(32);
+        ASSERT_EQ(ledger->begin(third, rig.now), issued);
+        EXPECT_EQ(rig.bytes(), store);
+        EXPECT_EQ(read(rig.path() + QStringLiteral(".journal")), journal);
+    }
+
+    std::optional<double> floor;
+    const auto stored = FileVoiceCommandEffectLedger::decodeStore(store, &floor);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(floor, 819374400.0);
+    EXPECT_EQ(stored->keys(), QStringList { first.storageKey() });
+
+    LedgerRig rig;
+    rig.now = QDateTime(QDate(2027, 1, 20), QTime(12, 0), Qt::UTC);
+    rig.write(store);
+    {
+        QFile file(rig.path() + QStringLiteral(".journal"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    }
+    const QJsonObject records = rig.records();
+    EXPECT_EQ(records.keys(), (QStringList { second.storageKey(), third.storageKey() }));
+    auto ledger = rig.make();
+    EXPECT_EQ(ledger->begin(second, rig.now), alreadyIssued);
+    // Taken off once it expired, so it may go again.
+    EXPECT_EQ(ledger->begin(first, rig.now), issued);
+    // Asked for before the damaged file it replaced was kept aside: never written.
+    EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o4")), QDateTime(QDate(2026, 12, 19), QTime(11, 0), Qt::UTC)), alreadyIssued);
+    EXPECT_TRUE(ledger->markTerminal(Terminal::created, third));
+    EXPECT_EQ(rig.bytes(), store);
+    EXPECT_TRUE(read(rig.path() + QStringLiteral(".journal")).startsWith(journal));
+    EXPECT_EQ(rig.make()->begin(third), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
+    EXPECT_TRUE(rig.reports.isEmpty());
+    EXPECT_TRUE(rig.keptAside.isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include "tests/support/build_tree.h"
 #include "tests/support/file_lock_holder.h"
+#include "tests/support/ledger_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,44 +53,14 @@ ContentActionEffectMetadata metadataAt(const QDateTime& startedAt, std::optional
         VoiceWorkflowConnectorKind::obsidianVault, kStart.addDays(-2), agent, startedAt };
 }
 
-struct LedgerRig {
-    QTemporaryDir dir;
-    QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
-    QStringList reports;
-    QList<DurableLedgerFile::KeptAside> keptAside;
-
-    QString path() const { return dir.filePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json")); }
-
-    std::unique_ptr<FileContentActionEffectLedger> make(int lockWait = FileContentActionEffectLedger::defaultLockWaitMilliseconds)
+struct LedgerRig : testing::EffectLedgerRig<FileContentActionEffectLedger> {
+    LedgerRig()
+        : EffectLedgerRig(QStringLiteral("Venkal/content-action-effect-ledger-v1.json"))
     {
-        return std::make_unique<FileContentActionEffectLedger>(
-            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait,
-            [this](const DurableLedgerFile::KeptAside& kept) { keptAside << kept; });
     }
 
-    QStringList copies() const
-    {
-        return QDir(QFileInfo(path()).absolutePath()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files, QDir::Name);
-    }
-
-    QByteArray bytes() const { return read(path()); }
-    QByteArray journal() const { return read(path() + QStringLiteral(".journal")); }
     // Both files, for what must leave them as they were.
     QByteArray files() const { return bytes() + '\0' + journal(); }
-
-    static QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    void write(const QByteArray& text, const QString& suffix = {}) const
-    {
-        QDir().mkpath(QFileInfo(path()).absolutePath());
-        QFile file(path() + suffix);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
 
     FileContentActionEffectLedger::Records records() const
     {
@@ -305,18 +276,12 @@ TEST(FileContentActionEffectLedger, ADamagedOrForeignLedgerIsKeptAsideOnceAndThe
         ledger->begin(keyFor(run), metadataAt(kStart));
         good = source.bytes();
     }
-    QByteArray foreignVersion = good;
-    foreignVersion.replace("\"schemaVersion\":1", "\"schemaVersion\":2");
-    QByteArray unknownKind = good;
-    unknownKind.replace("\"obsidian_vault\"", "\"carrier_pigeon\"");
-    QByteArray badUuid = good;
-    badUuid.replace("\"connectorID\":\"11111111-2222-4333-8444-555555555555\"", "\"connectorID\":\"not-a-uuid\"");
-    QByteArray textDate = good;
-    textDate.replace("\"startedAt\":817808400", "\"startedAt\":\"yesterday\"");
-    QByteArray badState = good;
-    badState.replace("\"effect_issued\"", "\"in_flight\"");
-    QByteArray terminalWithoutOutcome = good;
-    terminalWithoutOutcome.replace("\"effect_issued\"", "\"terminal\"");
+    const QByteArray foreignVersion = testing::replacedIn(good, "\"schemaVersion\":1", "\"schemaVersion\":2");
+    const QByteArray unknownKind = testing::replacedIn(good, "\"obsidian_vault\"", "\"carrier_pigeon\"");
+    const QByteArray badUuid = testing::replacedIn(good, "\"connectorID\":\"11111111-2222-4333-8444-555555555555\"", "\"connectorID\":\"not-a-uuid\"");
+    const QByteArray textDate = testing::replacedIn(good, "\"startedAt\":817808400", "\"startedAt\":\"yesterday\"");
+    const QByteArray badState = testing::replacedIn(good, "\"effect_issued\"", "\"in_flight\"");
+    const QByteArray terminalWithoutOutcome = testing::replacedIn(good, "\"effect_issued\"", "\"terminal\"");
     const struct {
         const char* name;
         QByteArray text;
@@ -426,10 +391,8 @@ TEST(FileContentActionEffectLedger, AJournalLineCountsOnlyWholeAndOverItsOwnStor
     }
     ASSERT_EQ(line.count('\n'), 1);
     const QByteArray base = QCryptographicHash::hash(store, QCryptographicHash::Sha256).toHex();
-    QByteArray otherStore = line;
-    otherStore.replace(base, QByteArray(base.size(), '0'));
-    QByteArray undecodable = line;
-    undecodable.replace("\"created\"", "\"carrier_pigeon\"");
+    const QByteArray otherStore = testing::replacedIn(line, base, QByteArray(base.size(), '0'));
+    const QByteArray undecodable = testing::replacedIn(line, "\"created\"", "\"carrier_pigeon\"");
     const struct {
         const char* name;
         QByteArray journal;

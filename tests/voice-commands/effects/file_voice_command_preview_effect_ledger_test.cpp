@@ -3,6 +3,7 @@
 #include "tests/support/build_tree.h"
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/ledger_folder.h"
 #include "tests/support/recorded_journal_disk.h"
 #include "tests/support/test_wait.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
@@ -243,16 +244,12 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, BadInputIsKeptAsideOnceAndANewLedg
     const QByteArray key(32, 'l');
     const auto sealedText = [&](const QByteArray& plaintext) { return *VoiceCommandPreviewCipherEnvelope::seal(plaintext, key); };
     const QByteArray validStore = PreviewLedger::encodeStore({ { "k1", previewReceipt("k1", EffectState::prepared) } });
-    QByteArray otherSchema = validStore;
-    otherSchema.replace("\"schemaVersion\":1", "\"schemaVersion\":2");
-    QByteArray unknownState = validStore;
-    unknownState.replace("\"prepared\"", "\"launched\"");
+    const QByteArray otherSchema = testing::replacedIn(validStore, "\"schemaVersion\":1", "\"schemaVersion\":2");
+    const QByteArray unknownState = testing::replacedIn(validStore, "\"prepared\"", "\"launched\"");
     QJsonObject envelopeTwo = QJsonDocument::fromJson(sealedText(validStore)).object();
     envelopeTwo.insert("version", 2);
-    QByteArray misfiled = validStore;
-    misfiled.replace("{\"k1\":", "{\"k9\":");
-    QByteArray badFloor = validStore;
-    badFloor.replace("\"receipts\"", "\"unknownBefore\":\"soon\",\"receipts\"");
+    const QByteArray misfiled = testing::replacedIn(validStore, "{\"k1\":", "{\"k9\":");
+    const QByteArray badFloor = testing::replacedIn(validStore, "\"receipts\"", "\"unknownBefore\":\"soon\",\"receipts\"");
     const struct {
         const char* what;
         QByteArray file;

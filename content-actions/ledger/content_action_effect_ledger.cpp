@@ -1,6 +1,7 @@
 #include "content-actions/ledger/content_action_effect_ledger.h"
 
 #include "content-actions/ledger/content_action_record_coding.h"
+#include "app/storage/issue_once_records.h"
 #include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
 #include "app/localization/text_characters.h"
@@ -24,10 +25,7 @@ using Ledger = FileContentActionEffectLedger;
 
 JsonResult<double> readSeconds(const QJsonObject& object, const char* key, const QString& path)
 {
-    VENKAL_JSON_TRY(seconds, json::readRequired(object, QLatin1String(key), path, json::readDouble));
-    if (!std::isfinite(seconds) || !dateFromReferenceSeconds(seconds))
-        return Unexpected { json::dataCorrupted(json::joinPath(path, QLatin1String(key)), QStringLiteral("not a date")) };
-    return seconds;
+    return issue_once::readSeconds(object, key, path, issue_once::Seconds::date);
 }
 
 JsonResult<QString> requiredText(const QJsonObject& object, const char* key, const QString& path)
@@ -95,29 +93,18 @@ OrderedJsonObject encodeMetadata(const ContentActionEffectMetadata& metadata)
 
 JsonResult<Ledger::Record> decodeRecord(const QJsonValue& value, const QString& path)
 {
-    VENKAL_JSON_TRY(object, json::readObject(value, path));
     Ledger::Record record;
-    VENKAL_JSON_TRY(key, json::readRequired(object, QStringLiteral("key"), path, decodeKey));
-    record.key = std::move(key);
+    VENKAL_JSON_TRY(object, issue_once::readKeyed(value, path, record, decodeKey));
     VENKAL_JSON_TRY(metadata, json::readRequired(object, QStringLiteral("metadata"), path, decodeMetadata));
     record.metadata = std::move(metadata);
-    VENKAL_JSON_TRY(state, requiredText(object, "state", path));
-    if (state == QLatin1String("effect_issued"))
-        record.state = Ledger::State::effectIssued;
-    else if (state == QLatin1String("terminal"))
-        record.state = Ledger::State::terminal;
-    else
-        return Unexpected { json::dataCorrupted(json::joinPath(path, QStringLiteral("state")), QStringLiteral("unknown state")) };
-    VENKAL_JSON_TRY(terminal, json::readOptional(object, QStringLiteral("terminal"), path, json::readRawValue<ContentActionEffectTerminal>));
-    record.terminal = terminal;
+    if (auto state = issue_once::readState(object, path, record); !state)
+        return Unexpected { state.error() };
     VENKAL_JSON_TRY(original, optionalText(object, "originalErrorCode", path));
     VENKAL_JSON_TRY(resolution, optionalText(object, "resolutionCode", path));
     record.originalErrorCode = std::move(original);
     record.resolutionCode = std::move(resolution);
-    VENKAL_JSON_TRY(createdAt, readSeconds(object, "createdAt", path));
-    VENKAL_JSON_TRY(updatedAt, readSeconds(object, "updatedAt", path));
-    record.createdAt = createdAt;
-    record.updatedAt = updatedAt;
+    if (auto times = issue_once::readTimes(object, path, record, issue_once::Seconds::date); !times)
+        return Unexpected { times.error() };
     return record;
 }
 
@@ -160,22 +147,13 @@ OrderedJsonObject encodeRecord(const Ledger::Record& record)
     OrderedJsonObject object;
     object.insert(QStringLiteral("key"), encodeKey(record.key));
     object.insert(QStringLiteral("metadata"), encodeMetadata(record.metadata));
-    object.insert(QStringLiteral("state"),
-        record.state == Ledger::State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
-    if (record.terminal)
-        object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
+    issue_once::encodeState(object, record);
     if (record.originalErrorCode)
         object.insert(QStringLiteral("originalErrorCode"), *record.originalErrorCode);
     if (record.resolutionCode)
         object.insert(QStringLiteral("resolutionCode"), *record.resolutionCode);
-    object.insert(QStringLiteral("createdAt"), record.createdAt);
-    object.insert(QStringLiteral("updatedAt"), record.updatedAt);
+    issue_once::encodeTimes(object, record);
     return object;
-}
-
-bool isSettled(const Ledger::Record& record)
-{
-    return record.state == Ledger::State::terminal;
 }
 
 } // namespace
@@ -208,7 +186,7 @@ QString FileContentActionEffectLedger::defaultFilePath()
 // so a ledger that reads again (the user mended it, the other copy let go) is used.
 FileContentActionEffectLedger::FileContentActionEffectLedger(QString filePath, std::function<QDateTime()> now,
     UnavailableReport report, int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
-    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, false, DurableLedgerFile::Journal::beside },
+    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &issue_once::settled<Record>, terminalRetentionSeconds, false, DurableLedgerFile::Journal::beside },
           std::move(now), std::move(report), std::move(keptAside), lockWaitMilliseconds)
 {
 }
@@ -216,25 +194,11 @@ FileContentActionEffectLedger::FileContentActionEffectLedger(QString filePath, s
 ContentActionEffectBeginResult FileContentActionEffectLedger::begin(
     const ContentActionEffectKey& key, const ContentActionEffectMetadata& metadata)
 {
-    using Kind = ContentActionEffectBeginResultKind;
     const QString name = key.storageKey();
-    const auto answer = m_store.withLockedStore([&](Records& records, double now) -> ContentActionEffectBeginResult {
-        const auto found = records.constFind(name);
-        // A damaged ledger this one replaced may have issued it: never written again.
-        if (found == records.constEnd() && m_store.predates(metadata.startedAt))
-            return { Kind::alreadyIssued, std::nullopt };
-        if (found == records.constEnd()) {
-            records.insert(name, Record { key, metadata, State::effectIssued, std::nullopt, std::nullopt, std::nullopt, now, now });
-            return { Kind::issued, std::nullopt };
-        }
-        // Another key whose fields join to the same name: this ledger cannot tell them apart.
-        if (found->key != key)
-            return { Kind::unavailable, std::nullopt };
-        if (found->state == State::effectIssued)
-            return { Kind::alreadyIssued, std::nullopt };
-        if (!found->terminal)
-            return { Kind::unavailable, std::nullopt };
-        return { Kind::terminal, found->terminal };
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) {
+        return issue_once::begin<ContentActionEffectBeginResult>(records, name, key, m_store.predates(metadata.startedAt), [&] {
+            return Record { key, metadata, State::effectIssued, std::nullopt, std::nullopt, std::nullopt, now, now };
+        });
     });
     return answer.value_or(ContentActionEffectBeginResult {});
 }
@@ -243,17 +207,8 @@ ContentActionEffectLookup FileContentActionEffectLedger::lookup(const ContentAct
 {
     using Kind = ContentActionEffectLookupKind;
     const QString name = key.storageKey();
-    const auto answer = m_store.withLockedStore([&](Records& records, double) -> ContentActionEffectLookup {
-        const auto found = records.constFind(name);
-        if (found == records.constEnd())
-            return { Kind::missing, std::nullopt };
-        if (found->key != key)
-            return { Kind::unavailable, std::nullopt };
-        if (found->state == State::effectIssued)
-            return { Kind::issued, std::nullopt };
-        if (!found->terminal)
-            return { Kind::unavailable, std::nullopt };
-        return { Kind::terminal, found->terminal };
+    const auto answer = m_store.withLockedStore([&](Records& records, double) {
+        return issue_once::answerOf<ContentActionEffectLookup>(issue_once::find(records, name), key, Kind::missing, Kind::issued);
     });
     return answer.value_or(ContentActionEffectLookup {});
 }
@@ -264,8 +219,8 @@ bool FileContentActionEffectLedger::markTerminal(
     const QString name = key.storageKey();
     const std::optional<QString> code = normalizedErrorCode(originalErrorCode);
     const auto answer = m_store.withLockedStore([&](Records& records, double now) {
-        const auto found = records.find(name);
-        if (found == records.end() || found->key != key || found->state != State::effectIssued)
+        Record* found = issue_once::issued(records, name, key);
+        if (!found)
             return false;
         found->state = State::terminal;
         found->terminal = outcome;

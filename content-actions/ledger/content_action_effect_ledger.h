@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/actions/content_action_records.h"
+#include "app/storage/issue_once_records.h"
 #include "app/storage/json_decoding.h"
 #include "app/storage/locked_file_records.h"
 
@@ -72,7 +73,7 @@ public:
 // and still owes the user its question.
 class FileContentActionEffectLedger final : public ContentActionEffectLedger {
 public:
-    enum class State { effectIssued, terminal };
+    using State = IssuedEffectState;
 
     struct Record {
         ContentActionEffectKey key;

@@ -120,6 +120,38 @@ Result<OwnedFiles::Document, DurableLedgerFile::Failure> DurableLedgerFile::read
     return readDocument(journalPath(), "journal");
 }
 
+DurableLedgerFile::HeldStore::HeldStore(HeldStore&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+DurableLedgerFile::HeldStore& DurableLedgerFile::HeldStore::operator=(HeldStore&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+DurableLedgerFile::HeldStore::~HeldStore()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+DurableLedgerFile::HeldStore DurableLedgerFile::holdStore(const OwnedFiles::FileIdentity& identity) const
+{
+    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info { };
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && OwnedFiles::identityOf(info) == identity)
+        return HeldStore(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return {};
+}
+
 Result<Done, DurableLedgerFile::Failure> DurableLedgerFile::writeStore(const QByteArray& bytes) const
 {
     if (auto written = OwnedFiles::replaceAtomically(m_filePath, bytes); !written)

@@ -79,6 +79,28 @@ public:
     // The store's new bytes, written beside it and renamed over it.
     Result<Done, Failure> writeStore(const QByteArray& bytes) const;
 
+    // The store kept open while a ledger knows it, so that no other file can take its identity
+    // (its inode) and pass for it; not held when the file at the path is no longer `identity`.
+    class HeldStore {
+    public:
+        HeldStore() = default;
+        HeldStore(HeldStore&& other) noexcept;
+        HeldStore& operator=(HeldStore&& other) noexcept;
+        HeldStore(const HeldStore&) = delete;
+        HeldStore& operator=(const HeldStore&) = delete;
+        ~HeldStore();
+        bool isHeld() const { return m_fd >= 0; }
+
+    private:
+        friend class DurableLedgerFile;
+        explicit HeldStore(int fd)
+            : m_fd(fd)
+        {
+        }
+        int m_fd = -1;
+    };
+    HeldStore holdStore(const OwnedFiles::FileIdentity& identity) const;
+
     // The journal's records: one a line. What follows the last line end is a record a crash
     // cut short, never damage; `wholeEnd` is where it starts.
     struct JournalRecords {

@@ -3,7 +3,9 @@
 
 #include "content-actions/ledger/content_action_effect_ledger.h"
 
+#include "tests/support/build_tree.h"
 #include "tests/support/file_lock_holder.h"
+#include "tests/support/ledger_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -51,44 +53,14 @@ ContentActionEffectMetadata metadataAt(const QDateTime& startedAt, std::optional
         VoiceWorkflowConnectorKind::obsidianVault, kStart.addDays(-2), agent, startedAt };
 }
 
-struct LedgerRig {
-    QTemporaryDir dir;
-    QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
-    QStringList reports;
-    QList<DurableLedgerFile::KeptAside> keptAside;
-
-    QString path() const { return dir.filePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json")); }
-
-    std::unique_ptr<FileContentActionEffectLedger> make(int lockWait = FileContentActionEffectLedger::defaultLockWaitMilliseconds)
+struct LedgerRig : testing::EffectLedgerRig<FileContentActionEffectLedger> {
+    LedgerRig()
+        : EffectLedgerRig(QStringLiteral("Venkal/content-action-effect-ledger-v1.json"))
     {
-        return std::make_unique<FileContentActionEffectLedger>(
-            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait,
-            [this](const DurableLedgerFile::KeptAside& kept) { keptAside << kept; });
     }
 
-    QStringList copies() const
-    {
-        return QDir(QFileInfo(path()).absolutePath()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files, QDir::Name);
-    }
-
-    QByteArray bytes() const { return read(path()); }
-    QByteArray journal() const { return read(path() + QStringLiteral(".journal")); }
     // Both files, for what must leave them as they were.
     QByteArray files() const { return bytes() + '\0' + journal(); }
-
-    static QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    void write(const QByteArray& text, const QString& suffix = {}) const
-    {
-        QDir().mkpath(QFileInfo(path()).absolutePath());
-        QFile file(path() + suffix);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
 
     FileContentActionEffectLedger::Records records() const
     {
@@ -304,18 +276,12 @@ TEST(FileContentActionEffectLedger, ADamagedOrForeignLedgerIsKeptAsideOnceAndThe
         ledger->begin(keyFor(run), metadataAt(kStart));
         good = source.bytes();
     }
-    QByteArray foreignVersion = good;
-    foreignVersion.replace("\"schemaVersion\":1", "\"schemaVersion\":2");
-    QByteArray unknownKind = good;
-    unknownKind.replace("\"obsidian_vault\"", "\"carrier_pigeon\"");
-    QByteArray badUuid = good;
-    badUuid.replace("\"connectorID\":\"11111111-2222-4333-8444-555555555555\"", "\"connectorID\":\"not-a-uuid\"");
-    QByteArray textDate = good;
-    textDate.replace("\"startedAt\":817808400", "\"startedAt\":\"yesterday\"");
-    QByteArray badState = good;
-    badState.replace("\"effect_issued\"", "\"in_flight\"");
-    QByteArray terminalWithoutOutcome = good;
-    terminalWithoutOutcome.replace("\"effect_issued\"", "\"terminal\"");
+    const QByteArray foreignVersion = testing::replacedIn(good, "\"schemaVersion\":1", "\"schemaVersion\":2");
+    const QByteArray unknownKind = testing::replacedIn(good, "\"obsidian_vault\"", "\"carrier_pigeon\"");
+    const QByteArray badUuid = testing::replacedIn(good, "\"connectorID\":\"11111111-2222-4333-8444-555555555555\"", "\"connectorID\":\"not-a-uuid\"");
+    const QByteArray textDate = testing::replacedIn(good, "\"startedAt\":817808400", "\"startedAt\":\"yesterday\"");
+    const QByteArray badState = testing::replacedIn(good, "\"effect_issued\"", "\"in_flight\"");
+    const QByteArray terminalWithoutOutcome = testing::replacedIn(good, "\"effect_issued\"", "\"terminal\"");
     const struct {
         const char* name;
         QByteArray text;
@@ -425,10 +391,8 @@ TEST(FileContentActionEffectLedger, AJournalLineCountsOnlyWholeAndOverItsOwnStor
     }
     ASSERT_EQ(line.count('\n'), 1);
     const QByteArray base = QCryptographicHash::hash(store, QCryptographicHash::Sha256).toHex();
-    QByteArray otherStore = line;
-    otherStore.replace(base, QByteArray(base.size(), '0'));
-    QByteArray undecodable = line;
-    undecodable.replace("\"created\"", "\"carrier_pigeon\"");
+    const QByteArray otherStore = testing::replacedIn(line, base, QByteArray(base.size(), '0'));
+    const QByteArray undecodable = testing::replacedIn(line, "\"created\"", "\"carrier_pigeon\"");
     const struct {
         const char* name;
         QByteArray journal;
@@ -499,6 +463,61 @@ TEST(FileContentActionEffectLedger, DefaultLocationIsApplicationSupportsVenkalFo
 {
     EXPECT_TRUE(FileContentActionEffectLedger::defaultFilePath().endsWith(
         QStringLiteral("/Venkal/content-action-effect-ledger-v1.json")));
+}
+
+// A ledger an earlier version wrote (tests/content-actions/fixtures): the store it started in
+// place of a damaged file, and a journal of three changes, the last one taking off a record that
+// had expired. It reads the same, it is extended where it stands, and the same changes write
+// the same bytes.
+TEST(FileContentActionEffectLedger, ALedgerAnEarlierVersionWroteReadsTheSameAndTheSameChangesWriteTheSameBytes)
+{
+    const QString fixture = testing::checkoutPath(QStringLiteral("tests/content-actions/fixtures/content-action-effect-ledger-v1.json"));
+    const QByteArray store = LedgerRig::read(fixture);
+    const QByteArray journal = LedgerRig::read(fixture + QStringLiteral(".journal"));
+    ASSERT_FALSE(store.isEmpty());
+    ASSERT_EQ(journal.count('\n'), 3);
+    const auto first = keyFor(QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-4000-8000-000000000001}")));
+    const auto second = keyFor(QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-4000-8000-000000000002}")));
+    const auto third = keyFor(QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-4000-8000-000000000003}")), std::nullopt);
+    const QUuid agent = QUuid::fromString(QStringLiteral("{bbbbbbbb-0000-4000-8000-000000000001}"));
+    {
+        LedgerRig rig;
+        rig.write("not a ledger");
+        auto ledger = rig.make();
+        ASSERT_EQ(ledger->begin(first, metadataAt(rig.now.addSecs(5))), issued);
+        rig.now = rig.now.addSecs(2);
+        ASSERT_TRUE(ledger->markTerminal(Terminal::rejected, QStringLiteral("provider_failed_before_write"), first));
+        ASSERT_EQ(ledger->begin(second, metadataAt(rig.now.addSecs(5), agent)), issued);
+        rig.now = rig.now.addDays(32);
+        ASSERT_EQ(ledger->begin(third, metadataAt(rig.now)), issued);
+        EXPECT_EQ(rig.bytes(), store);
+        EXPECT_EQ(rig.journal(), journal);
+    }
+
+    std::optional<double> floor;
+    ASSERT_TRUE(FileContentActionEffectLedger::decodeStore(store, &floor));
+    EXPECT_EQ(floor, 819374400.0);
+    const auto records = FileContentActionEffectLedger::decodeLedger(store, journal);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->keys(), (QStringList { third.storageKey(), second.storageKey() }));
+    EXPECT_EQ(records->value(second.storageKey()).metadata.agentID, agent);
+
+    LedgerRig rig;
+    rig.now = QDateTime(QDate(2027, 1, 20), QTime(12, 0), QTimeZone::utc());
+    rig.write(store);
+    rig.write(journal, QStringLiteral(".journal"));
+    auto ledger = rig.make();
+    EXPECT_EQ(ledger->begin(second, metadataAt(kStart)), alreadyIssued);
+    EXPECT_EQ(ledger->lookup(first).kind, LookupKind::missing);
+    // Asked for before the damaged file it replaced was kept aside: never written.
+    EXPECT_EQ(ledger->begin(keyFor(QUuid::createUuid()), metadataAt(kStart)), alreadyIssued);
+    EXPECT_TRUE(ledger->markTerminal(Terminal::created, std::nullopt, third));
+    EXPECT_EQ(rig.bytes(), store);
+    EXPECT_TRUE(rig.journal().startsWith(journal));
+    EXPECT_EQ(rig.journal().count('\n'), 4);
+    EXPECT_EQ(rig.make()->begin(third, metadataAt(kStart)), terminal(Terminal::created));
+    EXPECT_TRUE(rig.copies().isEmpty());
+    EXPECT_TRUE(rig.reports.isEmpty());
 }
 
 } // namespace

@@ -1,17 +1,13 @@
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 
+#include "app/storage/journaled_ledger_store.h"
 #include "app/storage/ordered_json_writer.h"
 #include "platform/system/app_folders.h"
-#include "platform/system/bounded_file_lock.h"
 #include "platform/system/labelled_serial_worker.h"
-#include "platform/system/owned_files.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"
 
-#include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -19,13 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace venkal {
 
@@ -108,11 +100,6 @@ void VoiceCommandPreviewLedgerWait::spend(qint64 milliseconds) const
 
 namespace {
 
-QByteArray snapshotBase(const QByteArray& file)
-{
-    return QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex();
-}
-
 // One journal record's plaintext: {"base": <the snapshot's digest>, "receipts": {key: receipt}}.
 QByteArray encodeJournalRecord(const QByteArray& base, const FileVoiceCommandPreviewEffectLedger::Receipts& receipts)
 {
@@ -123,55 +110,6 @@ QByteArray encodeJournalRecord(const QByteArray& base, const FileVoiceCommandPre
     out.append('}');
     return out;
 }
-
-struct JournalReplay {
-    qint64 end = 0; // past the last whole record
-    bool failed = false; // a whole record that does not open or decode under the key
-    bool stale = false; // a record that extends another snapshot
-};
-
-// Applies the journal's whole records that extend the snapshot `base` to `receipts`, from
-// `from` on. A last record without its line end is one a crash tore: it is left out.
-JournalReplay replayJournal(const QByteArray& bytes, qint64 offset, const QByteArray& base, const QByteArray& key,
-    FileVoiceCommandPreviewEffectLedger::Receipts& receipts)
-{
-    const DurableLedgerFile::JournalRecords journal = DurableLedgerFile::journalRecords(bytes);
-    JournalReplay replay { offset };
-    qint64 position = 0;
-    for (const QByteArray& record : journal.records) {
-        const std::optional<QByteArray> plaintext = VoiceCommandPreviewCipherEnvelope::open(record, key);
-        if (!plaintext) {
-            replay.failed = true;
-            return replay;
-        }
-        JsonResult<QJsonObject> object = json::readObjectDocument(*plaintext);
-        JsonResult<QString> recordBase = object
-            ? json::readRequired(*object, QStringLiteral("base"), QString(), json::readString)
-            : JsonResult<QString> { Unexpected { object.error() } };
-        if (!recordBase) {
-            replay.failed = true;
-            return replay;
-        }
-        if (recordBase->toLatin1() != base) {
-            replay.stale = true;
-        } else {
-            auto changed = decodeReceiptsMember(*object);
-            if (!changed) {
-                replay.failed = true;
-                return replay;
-            }
-            for (auto entry = changed->constBegin(); entry != changed->constEnd(); ++entry)
-                receipts.insert(entry.key(), entry.value());
-        }
-        position += record.size() + 1;
-        replay.end = offset + position;
-    }
-    return replay;
-}
-
-} // namespace
-
-namespace {
 
 // A receipt or confirmation timestamp (ISO 8601, a fraction of any length) as an instant; an
 // invalid one for text that is none.
@@ -189,39 +127,70 @@ QDateTime timestampInstant(const QString& text)
     return QDateTime::fromString(cut, Qt::ISODateWithMs);
 }
 
-struct SealedStore {
-    FileVoiceCommandPreviewEffectLedger::Receipts receipts;
-    std::optional<QString> unknownBefore;
+// The sealed forms over the journaled store of every effect ledger: the snapshot (the file) and
+// each journal record are sealed like the recovery snapshots under the ledger's key, and a record
+// only ever adds or replaces receipts. No unsealed store is accepted: whoever can write the file
+// must not be able to plant receipts without the key.
+struct SealedReceiptsCodec {
+    using Floor = QString;
+    using Content = JournaledLedgerContent<VoiceCommandEffectReceipt, Floor>;
+    using Changes = JournaledLedgerChanges<VoiceCommandEffectReceipt>;
+
+    QByteArray key;
+
+    Result<Content, QString> openStore(const QByteArray& file) const
+    {
+        const QString damage = QStringLiteral("the file is not a sealed ledger under this key");
+        const std::optional<QByteArray> plaintext = VoiceCommandPreviewCipherEnvelope::open(file, key);
+        if (!plaintext)
+            return Unexpected { damage };
+        Content content;
+        auto decoded = FileVoiceCommandPreviewEffectLedger::decodeStore(*plaintext, &content.unknownBefore);
+        if (!decoded)
+            return Unexpected { damage };
+        content.records = std::move(decoded).value();
+        return content;
+    }
+    std::optional<QByteArray> sealStore(const Content& content) const
+    {
+        return VoiceCommandPreviewCipherEnvelope::seal(
+            FileVoiceCommandPreviewEffectLedger::encodeStore(content.records, content.unknownBefore), key);
+    }
+    std::optional<QJsonObject> openRecord(const QByteArray& record) const
+    {
+        const std::optional<QByteArray> plaintext = VoiceCommandPreviewCipherEnvelope::open(record, key);
+        if (!plaintext)
+            return std::nullopt;
+        JsonResult<QJsonObject> object = json::readObjectDocument(*plaintext);
+        return object ? std::optional(std::move(object).value()) : std::nullopt;
+    }
+    std::optional<Changes> decodeChanges(const QJsonObject& record) const
+    {
+        auto changed = decodeReceiptsMember(record);
+        if (!changed)
+            return std::nullopt;
+        return Changes { std::move(changed).value(), {} };
+    }
+    std::optional<QByteArray> sealRecord(const QByteArray& base, const Changes& changes) const
+    {
+        return VoiceCommandPreviewCipherEnvelope::seal(encodeJournalRecord(base, changes.changed), key);
+    }
+    // To the millisecond: an effect confirmed within the same second may be either side.
+    Floor floorAt(const QDateTime& moment) const { return moment.toUTC().toString(Qt::ISODateWithMs); }
+    QString journalDamage() const { return QStringLiteral("the journal is not sealed under this key"); }
+    QString sealFailure() const { return QStringLiteral("the ledger cannot be sealed"); }
 };
 
-std::optional<SealedStore> openSealedStore(const QByteArray& file, const QByteArray& key)
-{
-    const std::optional<QByteArray> plaintext = VoiceCommandPreviewCipherEnvelope::open(file, key);
-    if (!plaintext)
-        return std::nullopt;
-    SealedStore store;
-    auto decoded = FileVoiceCommandPreviewEffectLedger::decodeStore(*plaintext, &store.unknownBefore);
-    if (!decoded)
-        return std::nullopt;
-    store.receipts = std::move(decoded).value();
-    return store;
-}
+using SealedReceiptsStore = JournaledLedgerStore<SealedReceiptsCodec>;
 
 } // namespace
 
 // What a transaction needs, shared with the worker's jobs; the worker itself is not in it, so
-// that it is never let go on its own thread.
-//
-// The store is the sealed snapshot (the file) and, beside it, a journal (".journal"): one sealed
-// record per line, each the receipts one transaction changed, naming the snapshot it extends by
-// its digest. A transaction appends one record and flushes it, so that its cost is what it
-// changed; once the journal outgrows the snapshot the whole store is sealed into a new snapshot
-// and the journal is cut. Records that name another snapshot (left by a crash between the two)
-// are already in it and are skipped. The decoded store stays in memory between transactions and
-// only what another copy appended since is read again; a new snapshot is read whole.
+// that it is never let go on its own thread. The decoded store stays in the journaled store
+// between transactions, and only what another copy appended since is read.
 struct FileVoiceCommandPreviewEffectLedger::Core {
     // Set before the first transaction, read by the transactions alone.
-    std::unique_ptr<DurableLedgerFile> file;
+    std::unique_ptr<SealedReceiptsStore> store;
     std::function<QDateTime()> now;
     int lockWaitMilliseconds = defaultLockWaitMilliseconds;
     std::atomic<bool> available { true };
@@ -232,235 +201,52 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
     // Damaged ledgers kept aside by transactions, to be told on the owner's thread.
     QList<DurableLedgerFile::KeptAside> keptAside;
 
-    // The store as this instance last read or wrote it.
-    struct Known {
-        Receipts receipts;
-        // The store's floor: a ledger started again in place of a damaged one knows nothing
-        // asked for before it.
-        std::optional<QString> unknownBefore;
-        std::optional<OwnedFiles::FileIdentity> snapshot; // none: no snapshot yet
-        QByteArray base; // the snapshot's digest
-        // The snapshot held open, so that no other file can take its identity while it is known.
-        int snapshotHandle = -1;
-        qint64 journalEnd = 0;
-
-        Known() = default;
-        Known(const Known&) = delete;
-        Known& operator=(const Known&) = delete;
-        ~Known()
-        {
-            if (snapshotHandle >= 0)
-                ::close(snapshotHandle);
-        }
-    };
-    std::unique_ptr<Known> known;
-    StoreCounts counts;
-
-    const QString& filePath() const { return file->filePath(); }
-    QString journalPath() const { return file->journalPath(); }
-
-    void holdSnapshot(Known& store) const
-    {
-        const int fd = ::open(QFile::encodeName(filePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info { };
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && store.snapshot && OwnedFiles::identityOf(info) == *store.snapshot) {
-            store.snapshotHandle = fd;
-            return;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        // Not held: the next transaction reads the store whole again.
-        store.snapshot.reset();
-        store.base.clear();
-    }
-
-    // What a load found: nothing to say, a cause that makes the ledger unavailable, or damage.
-    struct Load {
-        QString failure;
-        QString damage;
-        OwnedFiles::Document store;
-        OwnedFiles::Document journal;
-    };
-
-    // The store read whole.
-    Load loadWhole(const QByteArray& key)
-    {
-        known.reset();
-        auto store = std::make_unique<Known>();
-        auto read = file->readStore();
-        if (!read)
-            return { read.error().cause, {}, {}, {} };
-        Load load { {}, {}, std::move(read).value(), {} };
-        if (load.store.state == OwnedFiles::DocumentState::absent) {
-            didReconcileStartup = true;
-            known = std::move(store);
-            return load;
-        }
-        ++counts.wholeReads;
-        counts.bytesRead += load.store.bytes.size();
-        auto journal = file->readJournal();
-        if (!journal)
-            return { journal.error().cause, {}, {}, {} };
-        load.journal = std::move(journal).value();
-        // No unsealed store is accepted: whoever can write the file must not be able to plant
-        // receipts without the key.
-        auto opened = openSealedStore(load.store.bytes, key);
-        if (!opened) {
-            load.damage = QStringLiteral("the file is not a sealed ledger under this key");
-            return load;
-        }
-        store->receipts = std::move(opened->receipts);
-        store->unknownBefore = std::move(opened->unknownBefore);
-        store->snapshot = load.store.identity;
-        store->base = snapshotBase(load.store.bytes);
-        if (load.journal.state == OwnedFiles::DocumentState::regular) {
-            counts.bytesRead += load.journal.bytes.size();
-            const JournalReplay replay = replayJournal(load.journal.bytes, 0, store->base, key, store->receipts);
-            if (replay.failed) {
-                load.damage = QStringLiteral("the journal is not sealed under this key");
-                return load;
-            }
-            store->journalEnd = replay.end;
-        }
-        holdSnapshot(*store);
-        known = std::move(store);
-        return load;
-    }
-
-    // The known store brought up to date: what another copy appended is read, anything else
-    // (a new snapshot, a journal cut or torn under it) reads the store whole.
-    Load refresh(const QByteArray& key)
-    {
-        if (!known || !known->snapshot)
-            return loadWhole(key);
-        if (OwnedFiles::identify(filePath()) != known->snapshot)
-            return loadWhole(key);
-        const std::optional<OwnedFiles::FileIdentity> journal = OwnedFiles::identify(journalPath());
-        const qint64 size = journal ? journal->size : 0;
-        if (size == known->journalEnd)
-            return {};
-        if (size < known->journalEnd)
-            return loadWhole(key);
-        const std::optional<QByteArray> tail = file->readJournal(known->journalEnd, size);
-        if (!tail)
-            return loadWhole(key);
-        counts.bytesRead += tail->size();
-        const JournalReplay replay = replayJournal(*tail, known->journalEnd, known->base, key, known->receipts);
-        if (replay.failed || replay.stale)
-            return loadWhole(key);
-        known->journalEnd = replay.end;
-        return {};
-    }
-
-    // Seals the whole store into a new snapshot and cuts the journal.
-    QString writeSnapshot(const QByteArray& key)
-    {
-        const std::optional<QByteArray> sealed
-            = VoiceCommandPreviewCipherEnvelope::seal(encodeStore(known->receipts, known->unknownBefore), key);
-        if (!sealed)
-            return QStringLiteral("the ledger cannot be sealed");
-        if (auto written = file->writeStore(*sealed); !written)
-            return written.error().cause;
-        ++counts.wholeWrites;
-        counts.bytesWritten += sealed->size();
-        if (known->snapshotHandle >= 0)
-            ::close(known->snapshotHandle);
-        known->snapshotHandle = -1;
-        known->snapshot = OwnedFiles::identify(filePath());
-        known->base = snapshotBase(*sealed);
-        known->journalEnd = 0;
-        holdSnapshot(*known);
-        // Records left behind name the old snapshot and are skipped, so the cut need not be
-        // flushed.
-        if (auto cut = file->cutJournal(); !cut)
-            return cut.error().cause;
-        return {};
-    }
-
-    // Appends one record of the changes and flushes it before the transaction answers.
-    QString appendRecord(const QByteArray& key, const Receipts& changes)
-    {
-        const std::optional<QByteArray> sealed
-            = VoiceCommandPreviewCipherEnvelope::seal(encodeJournalRecord(known->base, changes), key);
-        if (!sealed)
-            return QStringLiteral("the ledger cannot be sealed");
-        // A record a crash tore at the end is cut off first.
-        if (auto appended = file->appendJournalRecord(known->journalEnd, *sealed); !appended)
-            return appended.error().cause;
-        ++counts.records;
-        counts.bytesWritten += sealed->size() + 1;
-        known->journalEnd += sealed->size() + 1;
-        return {};
-    }
+    const QString& filePath() const { return store->file().filePath(); }
 
     TransactionOutcome run(
         const QByteArray& key, const std::function<void(Transaction&)>& body, const VoiceCommandPreviewLedgerWait& wait)
     {
-        const auto fail = [this](const QString& cause) {
-            known.reset();
-            return TransactionOutcome { TransactionEnd::failed, cause };
-        };
         const int allowance = wait.allowance(lockWaitMilliseconds);
-        QElapsedTimer waiting;
-        waiting.start();
-        auto lock = file->lock(allowance);
-        wait.spend(waiting.elapsed());
-        if (!lock) {
-            if (lock.error().lockBusy) {
-                if (allowance > 0)
-                    ++lockWaitsGivenUp;
-                return { TransactionEnd::lockBusy, lock.error().cause };
-            }
-            return fail(lock.error().cause);
-        }
-
-        Load load = refresh(key);
-        if (!load.failure.isEmpty())
-            return fail(load.failure);
-        const bool damaged = !load.damage.isEmpty();
-        if (damaged) {
-            // Left as it is, a damaged ledger would refuse every later effect for good: its files
-            // are kept aside and a new ledger starts, which answers what the damaged one may have
-            // held as unknown. Nothing of it is read: a receipt that opened may have been
-            // changed after by a record that does not.
-            auto kept = file->keepAside(load.damage, load.store, load.journal, now());
-            if (!kept)
-                return fail(kept.error().cause);
-            known = std::make_unique<Known>();
-            // To the millisecond: an effect confirmed within the same second may be either side.
-            known->unknownBefore = kept->toUTC().toString(Qt::ISODateWithMs);
-            didReconcileStartup = true;
-        }
-        Transaction transaction(known->receipts, known->unknownBefore);
-        if (!didReconcileStartup) {
-            didReconcileStartup = true;
-            // A crash between issue and completion: the write may or may not have happened.
-            const QString stamp = voiceCommandEffectTimestamp(now());
-            for (VoiceCommandEffectReceipt receipt : known->receipts) {
-                if (receipt.state != VoiceCommandEffectState::dispatching)
-                    continue;
-                receipt.state = VoiceCommandEffectState::outcomeUnknown;
-                receipt.adapterFact = VoiceCommandAdapterFactCode::outcomeUnknown;
-                receipt.providerObjectReference.reset();
-                receipt.evidenceKind = QStringLiteral("recovered_interrupted_dispatch");
-                receipt.retryAllowed = false;
-                receipt.updatedAt = stamp;
-                transaction.put(std::move(receipt));
-            }
-        }
-        body(transaction);
-        const Receipts& changes = transaction.changes();
-        if (changes.isEmpty() && !damaged)
+        bool spent = false;
+        const auto spend = [&] {
+            if (!std::exchange(spent, true))
+                wait.spend(store->lastLockWaitMilliseconds());
+        };
+        const auto failure = store->cycle(SealedReceiptsCodec { key }, allowance, now(),
+            [&](const SealedReceiptsCodec::Content& content, const SealedReceiptsStore::Cycle& cycle) -> SealedReceiptsCodec::Changes {
+                spend();
+                // A ledger started again knows nothing that could be interrupted, nor does none.
+                if (cycle.startedAgain || !cycle.foundStore)
+                    didReconcileStartup = true;
+                Transaction transaction(content.records, content.unknownBefore);
+                if (!didReconcileStartup) {
+                    didReconcileStartup = true;
+                    // A crash between issue and completion: the write may or may not have happened.
+                    const QString stamp = voiceCommandEffectTimestamp(now());
+                    for (VoiceCommandEffectReceipt receipt : content.records) {
+                        if (receipt.state != VoiceCommandEffectState::dispatching)
+                            continue;
+                        receipt.state = VoiceCommandEffectState::outcomeUnknown;
+                        receipt.adapterFact = VoiceCommandAdapterFactCode::outcomeUnknown;
+                        receipt.providerObjectReference.reset();
+                        receipt.evidenceKind = QStringLiteral("recovered_interrupted_dispatch");
+                        receipt.retryAllowed = false;
+                        receipt.updatedAt = stamp;
+                        transaction.put(std::move(receipt));
+                    }
+                }
+                body(transaction);
+                return { transaction.changes(), {} };
+            });
+        spend();
+        if (!failure)
             return { TransactionEnd::done, {} };
-        for (auto entry = changes.constBegin(); entry != changes.constEnd(); ++entry)
-            known->receipts.insert(entry.key(), entry.value());
-        const qint64 snapshotSize = known->snapshot ? known->snapshot->size : 0;
-        const bool compact = !known->snapshot || known->journalEnd > std::max<qint64>(journalFloorBytes, snapshotSize);
-        if (const QString cause = compact ? writeSnapshot(key) : appendRecord(key, changes); !cause.isEmpty())
-            return fail(cause);
-        if (damaged)
-            file->reportKeptAside();
-        return { TransactionEnd::done, {} };
+        if (failure->lockBusy) {
+            if (allowance > 0)
+                ++lockWaitsGivenUp;
+            return { TransactionEnd::lockBusy, failure->cause };
+        }
+        return { TransactionEnd::failed, failure->cause };
     }
 };
 
@@ -507,7 +293,7 @@ FileVoiceCommandPreviewEffectLedger::FileVoiceCommandPreviewEffectLedger(QString
     : m_state(std::make_shared<State>())
 {
     Core* core = m_state->core.get();
-    m_state->core->file = std::make_unique<DurableLedgerFile>(std::move(filePath), DurableLedgerFile::Journal::beside,
+    m_state->core->store = std::make_unique<SealedReceiptsStore>(std::move(filePath), DurableLedgerFile::Journal::beside,
         [core](const DurableLedgerFile::KeptAside& kept) { core->keptAside.append(kept); });
     m_state->keptAside = std::move(keptAside);
     m_state->keys = std::move(keyProvider);
@@ -530,7 +316,7 @@ const QString& FileVoiceCommandPreviewEffectLedger::filePath() const
 
 QString FileVoiceCommandPreviewEffectLedger::lockFilePath() const
 {
-    return m_state->core->file->lockFilePath();
+    return m_state->core->store->file().lockFilePath();
 }
 
 QByteArray FileVoiceCommandPreviewEffectLedger::encodeStore(const Receipts& receipts, const std::optional<QString>& unknownBefore)
@@ -568,21 +354,15 @@ JsonResult<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPrevie
 
 std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::openFile(const QByteArray& file, const QByteArray& key)
 {
-    std::optional<SealedStore> opened = openSealedStore(file, key);
-    if (!opened)
-        return std::nullopt;
-    return std::move(opened->receipts);
+    auto opened = SealedReceiptsCodec { key }.openStore(file);
+    return opened ? std::optional(std::move(opened->records)) : std::nullopt;
 }
 
 std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::openStore(
     const QByteArray& file, const QByteArray& journal, const QByteArray& key)
 {
-    std::optional<Receipts> receipts = openFile(file, key);
-    if (!receipts)
-        return std::nullopt;
-    if (replayJournal(journal, 0, snapshotBase(file), key, *receipts).failed)
-        return std::nullopt;
-    return receipts;
+    auto opened = SealedReceiptsStore::openWhole(SealedReceiptsCodec { key }, file, journal);
+    return opened ? std::optional(std::move(opened->records)) : std::nullopt;
 }
 
 const VoiceCommandEffectReceipt* FileVoiceCommandPreviewEffectLedger::Transaction::find(const QString& effectKey) const
@@ -609,7 +389,7 @@ void FileVoiceCommandPreviewEffectLedger::Transaction::put(VoiceCommandEffectRec
 
 FileVoiceCommandPreviewEffectLedger::StoreCounts FileVoiceCommandPreviewEffectLedger::storeCounts() const
 {
-    return m_state->core->counts;
+    return m_state->core->store->counts();
 }
 
 FileVoiceCommandPreviewEffectLedger::TransactionOutcome FileVoiceCommandPreviewEffectLedger::transactForTesting(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/journaled_ledger_store.h"
 #include "app/storage/json_decoding.h"
 #include "platform/system/durable_ledger_file.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
@@ -117,8 +118,8 @@ public:
 };
 
 // One ledger file sealed like the recovery snapshots (the same envelope and key source) over
-// the durable file of every effect ledger: a journal beside it (".journal") and an exclusive
-// lock file (".lock", 0600). Each operation asks the key source for the key, then runs its
+// the journaled store of every effect ledger (`JournaledLedgerStore`): a journal beside it
+// (".journal") and an exclusive lock file (".lock", 0600). Each operation asks the key source for the key, then runs its
 // transaction on the ledger's worker: take the lock (bounded), bring the store known in memory
 // up to date, and append what changed to the journal as one sealed record, flushed before the
 // answer (sealing the whole store into the file again once the journal outgrew it). The first
@@ -205,8 +206,6 @@ public:
         Receipts m_changes;
     };
 
-    // The journal is sealed into a new snapshot once it is larger than the snapshot and this.
-    static constexpr qint64 journalFloorBytes = 64 * 1024;
     // The whole store under `key`: the sealed snapshot's receipts with what the journal beside
     // it recorded since; none when either does not open under the key.
     static std::optional<Receipts> openStore(const QByteArray& file, const QByteArray& journal, const QByteArray& key);
@@ -214,13 +213,7 @@ public:
     // What this instance read and wrote of its files, for the tests and the benchmark: the store
     // read or written whole (the snapshot, with the journal on a read), the journal records
     // appended, and the bytes read and written (snapshot and journal).
-    struct StoreCounts {
-        int wholeReads = 0;
-        int wholeWrites = 0;
-        int records = 0;
-        qint64 bytesRead = 0;
-        qint64 bytesWritten = 0;
-    };
+    using StoreCounts = JournaledLedgerCounts;
     // Read once the transactions asked for have answered.
     StoreCounts storeCounts() const;
 

@@ -1,8 +1,10 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 
 #include "platform/system/app_folders.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/ledger_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,33 +43,10 @@ VoiceCommandEffectKey keyFor(const QString& outcome, const QString& run = QStrin
 }
 
 
-struct LedgerRig {
-    QTemporaryDir dir;
-    QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::UTC);
-    QStringList reports;
-    QList<DurableLedgerFile::KeptAside> keptAside;
-
-    QString path() const { return dir.filePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json")); }
-
-    std::unique_ptr<FileVoiceCommandEffectLedger> make(int lockWait = FileVoiceCommandEffectLedger::defaultLockWaitMilliseconds)
+struct LedgerRig : venkal::testing::EffectLedgerRig<FileVoiceCommandEffectLedger> {
+    LedgerRig()
+        : EffectLedgerRig(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json"))
     {
-        return std::make_unique<FileVoiceCommandEffectLedger>(
-            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait,
-            [this](const DurableLedgerFile::KeptAside& kept) { keptAside << kept; });
-    }
-
-    QByteArray bytes() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    void write(const QByteArray& text) const
-    {
-        QDir().mkpath(QFileInfo(path()).absolutePath());
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
     }
 
     QJsonObject store() const { return QJsonDocument::fromJson(bytes()).object(); }
@@ -77,8 +56,7 @@ struct LedgerRig {
     QJsonObject records() const
     {
         QJsonObject records = store().value(QStringLiteral("records")).toObject();
-        QFile journal(path() + QStringLiteral(".journal"));
-        const QList<QByteArray> lines = journal.open(QIODevice::ReadOnly) ? journal.readAll().split('\n') : QList<QByteArray> {};
+        const QList<QByteArray> lines = journal().split('\n');
         for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
             const QJsonObject changed = QJsonDocument::fromJson(lines.at(index)).object().value(QStringLiteral("records")).toObject();
             for (auto entry = changed.constBegin(); entry != changed.constEnd(); ++entry) {
@@ -285,16 +263,11 @@ TEST(FileVoiceCommandEffectLedgerTest, BadFilesAreKeptAsideOnceAndTheNewLedgerNe
         return rig.bytes();
     }();
     ASSERT_FALSE(good.isEmpty());
-    QByteArray schema2 = good;
-    schema2.replace("\"schemaVersion\":1", "\"schemaVersion\":2");
-    QByteArray unknownState = good;
-    unknownState.replace("effect_issued", "effect_started");
-    QByteArray unknownTerminal = good;
-    unknownTerminal.replace("\"state\":\"effect_issued\"", "\"state\":\"terminal\",\"terminal\":\"maybe\"");
-    QByteArray keyMissingField = good;
-    keyMissingField.replace("\"environment\":", "\"environmentX\":");
-    QByteArray textDate = good;
-    textDate.replace("\"createdAt\":", "\"createdAt\":\"1\",\"x\":");
+    const QByteArray schema2 = venkal::testing::replacedIn(good, "\"schemaVersion\":1", "\"schemaVersion\":2");
+    const QByteArray unknownState = venkal::testing::replacedIn(good, "effect_issued", "effect_started");
+    const QByteArray unknownTerminal = venkal::testing::replacedIn(good, "\"state\":\"effect_issued\"", "\"state\":\"terminal\",\"terminal\":\"maybe\"");
+    const QByteArray keyMissingField = venkal::testing::replacedIn(good, "\"environment\":", "\"environmentX\":");
+    const QByteArray textDate = venkal::testing::replacedIn(good, "\"createdAt\":", "\"createdAt\":\"1\",\"x\":");
     const struct {
         const char* name;
         QByteArray bytes;
@@ -434,9 +407,63 @@ TEST(FileVoiceCommandEffectLedgerTest, StoreRoundTripsAndReadsNullTerminalAsNone
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, records);
 
-    QByteArray withNull = text;
-    withNull.replace("\"state\":\"effect_issued\"", "\"state\":\"effect_issued\",\"terminal\":null,\"extra\":[1]");
+    const QByteArray withNull = venkal::testing::replacedIn(text, "\"state\":\"effect_issued\"", "\"state\":\"effect_issued\",\"terminal\":null,\"extra\":[1]");
     decoded = FileVoiceCommandEffectLedger::decodeStore(withNull);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, records);
+}
+
+// A ledger an earlier version wrote (tests/voice-commands/effects/fixtures): the store it started
+// in place of a damaged file, and a journal of three changes, the last one taking off a record
+// that had expired. It reads the same, it is extended where it stands, and the same changes
+// write the same bytes.
+TEST(FileVoiceCommandEffectLedgerTest, ALedgerAnEarlierVersionWroteReadsTheSameAndTheSameChangesWriteTheSameBytes)
+{
+    const QString fixture
+        = venkal::testing::checkoutPath(QStringLiteral("tests/voice-commands/effects/fixtures/voice-command-effect-ledger-v2.json"));
+    const QByteArray store = LedgerRig::read(fixture);
+    const QByteArray journal = LedgerRig::read(fixture + QStringLiteral(".journal"));
+    ASSERT_FALSE(store.isEmpty());
+    ASSERT_EQ(journal.count('\n'), 3);
+    const auto first = keyFor(QStringLiteral("o1"));
+    const auto second = keyFor(QStringLiteral("o2"));
+    const auto third = keyFor(QStringLiteral("o3"), QStringLiteral("run-2"));
+    {
+        LedgerRig rig;
+        rig.write("not a ledger");
+        auto ledger = rig.make();
+        ASSERT_EQ(ledger->begin(first, rig.now.addSecs(5)), issued);
+        rig.now = rig.now.addSecs(2);
+        ASSERT_TRUE(ledger->markTerminal(Terminal::created, first));
+        ASSERT_EQ(ledger->begin(second, rig.now.addSecs(5)), issued);
+        rig.now = rig.now.addDays(32);
+        ASSERT_EQ(ledger->begin(third, rig.now), issued);
+        EXPECT_EQ(rig.bytes(), store);
+        EXPECT_EQ(rig.journal(), journal);
+    }
+
+    std::optional<double> floor;
+    const auto stored = FileVoiceCommandEffectLedger::decodeStore(store, &floor);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(floor, 819374400.0);
+    EXPECT_EQ(stored->keys(), QStringList { first.storageKey() });
+
+    LedgerRig rig;
+    rig.now = QDateTime(QDate(2027, 1, 20), QTime(12, 0), Qt::UTC);
+    rig.write(store);
+    rig.write(journal, QStringLiteral(".journal"));
+    const QJsonObject records = rig.records();
+    EXPECT_EQ(records.keys(), (QStringList { second.storageKey(), third.storageKey() }));
+    auto ledger = rig.make();
+    EXPECT_EQ(ledger->begin(second, rig.now), alreadyIssued);
+    // Taken off once it expired, so it may go again.
+    EXPECT_EQ(ledger->begin(first, rig.now), issued);
+    // Asked for before the damaged file it replaced was kept aside: never written.
+    EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o4")), QDateTime(QDate(2026, 12, 19), QTime(11, 0), Qt::UTC)), alreadyIssued);
+    EXPECT_TRUE(ledger->markTerminal(Terminal::created, third));
+    EXPECT_EQ(rig.bytes(), store);
+    EXPECT_TRUE(rig.journal().startsWith(journal));
+    EXPECT_EQ(rig.make()->begin(third), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
+    EXPECT_TRUE(rig.reports.isEmpty());
+    EXPECT_TRUE(rig.keptAside.isEmpty());
 }

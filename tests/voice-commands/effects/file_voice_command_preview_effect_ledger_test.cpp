@@ -1,7 +1,9 @@
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 
+#include "tests/support/build_tree.h"
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/ledger_folder.h"
 #include "tests/support/recorded_journal_disk.h"
 #include "tests/support/test_wait.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
@@ -242,16 +244,12 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, BadInputIsKeptAsideOnceAndANewLedg
     const QByteArray key(32, 'l');
     const auto sealedText = [&](const QByteArray& plaintext) { return *VoiceCommandPreviewCipherEnvelope::seal(plaintext, key); };
     const QByteArray validStore = PreviewLedger::encodeStore({ { "k1", previewReceipt("k1", EffectState::prepared) } });
-    QByteArray otherSchema = validStore;
-    otherSchema.replace("\"schemaVersion\":1", "\"schemaVersion\":2");
-    QByteArray unknownState = validStore;
-    unknownState.replace("\"prepared\"", "\"launched\"");
+    const QByteArray otherSchema = testing::replacedIn(validStore, "\"schemaVersion\":1", "\"schemaVersion\":2");
+    const QByteArray unknownState = testing::replacedIn(validStore, "\"prepared\"", "\"launched\"");
     QJsonObject envelopeTwo = QJsonDocument::fromJson(sealedText(validStore)).object();
     envelopeTwo.insert("version", 2);
-    QByteArray misfiled = validStore;
-    misfiled.replace("{\"k1\":", "{\"k9\":");
-    QByteArray badFloor = validStore;
-    badFloor.replace("\"receipts\"", "\"unknownBefore\":\"soon\",\"receipts\"");
+    const QByteArray misfiled = testing::replacedIn(validStore, "{\"k1\":", "{\"k9\":");
+    const QByteArray badFloor = testing::replacedIn(validStore, "\"receipts\"", "\"unknownBefore\":\"soon\",\"receipts\"");
     const struct {
         const char* what;
         QByteArray file;
@@ -530,6 +528,86 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, DefaultLocationsNeverFallBackToThe
     }
     EXPECT_TRUE(PreviewLedger::defaultFilePath().endsWith("/Venkal/voice-command-preview-v1-effect-ledger.json"));
     EXPECT_TRUE(PreviewLedger::defaultCastFilePath().endsWith("/Venkal/ContentCast/effects-v1.enc"));
+}
+
+// A ledger an earlier version wrote (tests/voice-commands/effects/fixtures), sealed under the
+// rig's key: the snapshot it started in place of a damaged file, holding one prepared receipt,
+// and a journal of four records that issued and completed it and issued a second, which a crash
+// left dispatching. It opens the same, the same transactions seal the same plaintext, and a new
+// ledger on it extends it where it stands.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, ALedgerAnEarlierVersionWroteOpensTheSameAndTheSameTransactionsSealTheSameText)
+{
+    const QString fixture = testing::checkoutPath(
+        QStringLiteral("tests/voice-commands/effects/fixtures/voice-command-preview-v1-effect-ledger.json"));
+    const QByteArray store = test::readFile(fixture).value_or(QByteArray());
+    const QByteArray journal = test::readFile(fixture + QStringLiteral(".journal")).value_or(QByteArray());
+    ASSERT_EQ(journal.count('\n'), 4);
+    const QByteArray key(32, 'l');
+    const auto opened = VoiceCommandPreviewCipherEnvelope::open(store, key);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*opened,
+        R"({"schemaVersion":1,"unknownBefore":"2026-12-19T12:00:00.250Z","receipts":{"k1":{"effect_key":"k1","outcome_id":"o1",)"
+        R"("state":"prepared","adapter_fact":"not_issued","evidence_kind":"not_issued","attempt":1,"retry_allowed":false,)"
+        R"("updated_at":"2026-12-19T12:00:00Z"}}})");
+    std::optional<QString> floor;
+    const auto snapshot = PreviewLedger::decodeStore(*opened, &floor);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(PreviewLedger::encodeStore(*snapshot, floor), *opened);
+    const VoiceCommandEffectReceipt created { "k1", "o1", EffectState::created, VoiceCommandAdapterFactCode::verified,
+        QStringLiteral("note-1"), "write_result", 1, false, "2026-12-19T12:00:01.500Z" };
+    const VoiceCommandEffectReceipt dispatching { "k2", "o2", EffectState::dispatching, VoiceCommandAdapterFactCode::notIssued,
+        std::nullopt, "not_issued", 1, false, "2026-12-19T12:00:00Z" };
+    EXPECT_EQ(PreviewLedger::openStore(store, journal, key), (PreviewLedger::Receipts { { "k1", created }, { "k2", dispatching } }));
+
+    // The plaintext of each record as it follows its base, and that base the digest of its store.
+    const auto records = [&key](const QByteArray& snapshotFile, const QByteArray& lines) {
+        QList<QByteArray> texts;
+        for (const QByteArray& line : lines.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QByteArray text = VoiceCommandPreviewCipherEnvelope::open(line, key).value_or(QByteArray());
+            const QByteArray base = "{\"base\":\"" + testing::sha256Hex(snapshotFile).toLatin1() + "\",";
+            EXPECT_TRUE(text.startsWith(base)) << text.constData();
+            texts.append(text.mid(base.size()));
+        }
+        return texts;
+    };
+    {
+        PreviewLedgerRig rig;
+        QDir().mkpath(QFileInfo(rig.path()).absolutePath());
+        ASSERT_TRUE(test::writeFileWithMode(rig.path(), "not a ledger", 0600));
+        auto ledger = rig.make();
+        ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1", {}, "2026-12-19T12:00:05Z")));
+        ASSERT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+        ASSERT_TRUE(resultOf(ledger->complete(created)));
+        ASSERT_TRUE(resultOf(ledger->prepare("k2", "o2", {}, "2026-12-19T12:00:05Z")));
+        ASSERT_EQ(resultOf(ledger->begin("k2", false)), PreviewBegin::issued(1));
+        const QByteArray written = test::readFile(rig.path()).value_or(QByteArray());
+        EXPECT_EQ(VoiceCommandPreviewCipherEnvelope::open(written, key), opened);
+        EXPECT_EQ(records(written, rig.journal()), records(store, journal));
+    }
+
+    PreviewLedgerRig rig;
+    rig.now = QDateTime(QDate(2027, 1, 20), QTime(12, 0), QTimeZone::utc());
+    QDir().mkpath(QFileInfo(rig.path()).absolutePath());
+    ASSERT_TRUE(test::writeFileWithMode(rig.path(), store, 0600));
+    ASSERT_TRUE(test::writeFileWithMode(rig.journalPath(), journal, 0600));
+    auto ledger = rig.make();
+    // The first load of a file turns what a crash left dispatching into unknown.
+    const auto recovered = resultOf(ledger->receipt("k2"));
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->state, EffectState::outcomeUnknown);
+    EXPECT_EQ(recovered->evidenceKind, "recovered_interrupted_dispatch");
+    EXPECT_EQ(resultOf(ledger->receipt("k1")), created);
+    // Confirmed before the damaged file it replaced was kept aside: unknown, never issued.
+    const auto earlier = resultOf(ledger->prepare("k3", "o3", {}, "2026-12-19T12:00:00Z"));
+    ASSERT_TRUE(earlier);
+    EXPECT_EQ(earlier->evidenceKind, "recovered_damaged_ledger");
+    EXPECT_EQ(test::readFile(rig.path()), store);
+    EXPECT_TRUE(rig.journal().startsWith(journal));
+    EXPECT_EQ(rig.journal().count('\n'), 6);
+    EXPECT_TRUE(rig.copies().isEmpty());
+    EXPECT_TRUE(rig.reports.isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 
+#include "app/storage/issue_once_records.h"
 #include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
 #include "platform/system/app_folders.h"
@@ -68,34 +69,14 @@ OrderedJsonObject encodeKey(const VoiceCommandEffectKey& key)
     return object;
 }
 
-JsonResult<double> readSeconds(const QJsonObject& object, const char* key, const QString& path)
-{
-    VENKAL_JSON_TRY(seconds, json::readRequired(object, QLatin1String(key), path, json::readDouble));
-    if (!std::isfinite(seconds))
-        return Unexpected { json::dataCorrupted(json::joinPath(path, QLatin1String(key)), QStringLiteral("not a finite number")) };
-    return seconds;
-}
-
 JsonResult<FileVoiceCommandEffectLedger::Record> decodeRecord(const QJsonValue& value, const QString& path)
 {
-    using Ledger = FileVoiceCommandEffectLedger;
-    VENKAL_JSON_TRY(object, json::readObject(value, path));
-    Ledger::Record record;
-    VENKAL_JSON_TRY(key, json::readRequired(object, QStringLiteral("key"), path, decodeKey));
-    record.key = std::move(key);
-    VENKAL_JSON_TRY(state, json::readRequired(object, QStringLiteral("state"), path, json::readString));
-    if (state == QLatin1String("effect_issued"))
-        record.state = Ledger::State::effectIssued;
-    else if (state == QLatin1String("terminal"))
-        record.state = Ledger::State::terminal;
-    else
-        return Unexpected { json::dataCorrupted(json::joinPath(path, QStringLiteral("state")), QStringLiteral("unknown state")) };
-    VENKAL_JSON_TRY(terminal, json::readOptional(object, QStringLiteral("terminal"), path, json::readRawValue<VoiceCommandEffectTerminal>));
-    record.terminal = terminal;
-    VENKAL_JSON_TRY(createdAt, readSeconds(object, "createdAt", path));
-    VENKAL_JSON_TRY(updatedAt, readSeconds(object, "updatedAt", path));
-    record.createdAt = createdAt;
-    record.updatedAt = updatedAt;
+    FileVoiceCommandEffectLedger::Record record;
+    VENKAL_JSON_TRY(object, issue_once::readKeyed(value, path, record, decodeKey));
+    if (auto state = issue_once::readState(object, path, record); !state)
+        return Unexpected { state.error() };
+    if (auto times = issue_once::readTimes(object, path, record, issue_once::Seconds::finite); !times)
+        return Unexpected { times.error() };
     return record;
 }
 
@@ -146,23 +127,28 @@ namespace {
 
 OrderedJsonObject encodeRecord(const FileVoiceCommandEffectLedger::Record& record)
 {
-    using State = FileVoiceCommandEffectLedger::State;
     OrderedJsonObject object;
     object.insert(QStringLiteral("key"), encodeKey(record.key));
-    object.insert(QStringLiteral("state"), record.state == State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
-    if (record.terminal)
-        object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
-    object.insert(QStringLiteral("createdAt"), record.createdAt);
-    object.insert(QStringLiteral("updatedAt"), record.updatedAt);
+    issue_once::encodeState(object, record);
+    issue_once::encodeTimes(object, record);
     return object;
 }
 
-bool isSettled(const FileVoiceCommandEffectLedger::Record& record)
+} // namespace
+
+// --- Ledger -------------------------------------------------------------------------------------
+
+FileVoiceCommandEffectLedger::FileVoiceCommandEffectLedger(QString filePath, std::function<QDateTime()> now,
+    UnavailableReport report, int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
+    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &issue_once::settled<Record>, terminalRetentionSeconds, true, DurableLedgerFile::Journal::beside },
+          std::move(now), std::move(report), std::move(keptAside), lockWaitMilliseconds)
 {
-    return record.state != FileVoiceCommandEffectLedger::State::effectIssued;
 }
 
-} // namespace
+QString FileVoiceCommandEffectLedger::defaultFilePath()
+{
+    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json"));
+}
 
 QByteArray FileVoiceCommandEffectLedger::encodeStore(const Records& records, std::optional<double> unknownBefore)
 {
@@ -175,54 +161,24 @@ JsonResult<FileVoiceCommandEffectLedger::Records> FileVoiceCommandEffectLedger::
     return LockedFileRecords<Record>::decodeStore(text, &decodeRecord, unknownBefore);
 }
 
-// --- Ledger -------------------------------------------------------------------------------------
-
-QString FileVoiceCommandEffectLedger::defaultFilePath()
-{
-    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json"));
-}
-
-FileVoiceCommandEffectLedger::FileVoiceCommandEffectLedger(QString filePath, std::function<QDateTime()> now,
-    UnavailableReport report, int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
-    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, true, DurableLedgerFile::Journal::beside },
-          std::move(now), std::move(report), std::move(keptAside), lockWaitMilliseconds)
-{
-}
-
 VoiceCommandEffectBeginResult FileVoiceCommandEffectLedger::begin(const VoiceCommandEffectKey& key, const QDateTime& requestedAt)
 {
-    using Kind = VoiceCommandEffectBeginResult::Kind;
     const QString name = key.storageKey();
-    const auto answer = m_store.withLockedStore([&](Records& records, double now) -> VoiceCommandEffectBeginResult {
-        const auto found = records.constFind(name);
-        // A damaged ledger this one replaced may have issued it: never written again.
-        if (found == records.constEnd() && m_store.predates(requestedAt))
-            return { Kind::alreadyIssued, std::nullopt };
-        if (found == records.constEnd()) {
-            records.insert(name, Record { key, State::effectIssued, std::nullopt, now, now });
-            return { Kind::issued, std::nullopt };
-        }
-        // Another key whose fields join to the same name: this ledger cannot tell them apart.
-        if (found->key != key)
-            return { Kind::unavailable, std::nullopt };
-        if (found->state == State::effectIssued)
-            return { Kind::alreadyIssued, std::nullopt };
-        if (!found->terminal)
-            return { Kind::unavailable, std::nullopt };
-        return { Kind::terminal, found->terminal };
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) {
+        return issue_once::begin<VoiceCommandEffectBeginResult>(records, name, key, m_store.predates(requestedAt),
+            [&] { return Record { key, State::effectIssued, std::nullopt, now, now }; });
     });
-    return answer.value_or(VoiceCommandEffectBeginResult { Kind::unavailable, std::nullopt });
+    return answer.value_or(VoiceCommandEffectBeginResult {});
 }
 
 bool FileVoiceCommandEffectLedger::markTerminal(VoiceCommandEffectTerminal outcome, const VoiceCommandEffectKey& key)
 {
     const QString name = key.storageKey();
     const auto answer = m_store.withLockedStore([&](Records& records, double now) {
-        const auto found = records.find(name);
-        if (found == records.end() || found->key != key || found->state != State::effectIssued)
-            return false;
-        *found = Record { key, State::terminal, outcome, found->createdAt, now };
-        return true;
+        Record* found = issue_once::issued(records, name, key);
+        if (found)
+            *found = Record { key, State::terminal, outcome, found->createdAt, now };
+        return found != nullptr;
     });
     return answer.value_or(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/issue_once_records.h"
 #include "app/storage/json_decoding.h"
 #include "app/storage/locked_file_records.h"
 #include "app/storage/raw_value_enum.h"
@@ -78,7 +79,15 @@ public:
 // process, and a file it could not read is never overwritten.
 class FileVoiceCommandEffectLedger : public VoiceCommandEffectLedger {
 public:
-    enum class State { effectIssued, terminal };
+    using State = IssuedEffectState;
+
+    // Why the ledger could not be used; once per distinct cause.
+    using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
+
+    // Terminal records expire after 31 days. An issued record never does: it may stand for a
+    // write that happened, and a clock set forward must not let it be issued again.
+    static constexpr double terminalRetentionSeconds = 2'678'400;
+    static constexpr int defaultLockWaitMilliseconds = 100;
 
     struct Record {
         VoiceCommandEffectKey key;
@@ -91,14 +100,6 @@ public:
         bool operator==(const Record&) const = default;
     };
     using Records = QMap<QString, Record>;
-
-    // Why the ledger could not be used; once per distinct cause.
-    using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
-
-    // Terminal records expire after 31 days. An issued record never does: it may stand for a
-    // write that happened, and a clock set forward must not let it be issued again.
-    static constexpr double terminalRetentionSeconds = 2'678'400;
-    static constexpr int defaultLockWaitMilliseconds = 100;
 
     // Application Support's "Venkal/voice-command-effect-ledger-v2.json"; without it the user's
     // runtime folder; empty (the ledger is then unavailable) when neither exists: never the

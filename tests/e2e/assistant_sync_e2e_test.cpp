@@ -1,7 +1,7 @@
 // The custom assistants of the real program kept in step with the test backend on a private
 // desktop (tests/support/dictation_session.h): a kill while the backend holds the first upload's
-// answer, a write whose connection closes unanswered, and a computer without assistants of its
-// own taking the backend's.
+// answer, a write whose connection closes unanswered, a computer without assistants of its own
+// taking the backend's, and a change another device made kept beside the person's save.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
@@ -15,7 +15,7 @@
 namespace venkal::testing {
 namespace {
 
-class AssistantSyncEndToEnd : public E2eSessionTest {
+class AssistantSyncEndToEnd : public E2eWindowTest {
 protected:
     // The user's own assistants in the workspace document as it stands on disk.
     QList<QJsonObject> storedCustomAssistants() const
@@ -190,6 +190,83 @@ TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends
     // Taken as they are: nothing is written back.
     EXPECT_TRUE(backendLog(QStringLiteral("agent_create")).isEmpty());
     EXPECT_TRUE(backendLog(QStringLiteral("agent_update")).isEmpty());
+}
+
+// Another device changes the assistant on the backend (played through the backend's controls)
+// after this computer wrote it; after a restart the person edits it in the Studio and saves. The
+// backend's copy is read first and never overwritten: both are kept and synced, the other
+// device's under its id with its text, the person's as a new assistant with theirs, and they
+// stay so across the next restart with nothing more sent.
+TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSaveAcrossARestart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    ASSERT_EQ(start(options), QString());
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && storedCustomAssistants().first().contains(QStringLiteral("remoteUpdatedAt")); },
+        "the assistant written and the backend's time kept"));
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    const QJsonObject seeded = storedCustomAssistants().first();
+    const QString update = QStringLiteral("agent_update ") + wireID(seeded);
+    const qsizetype updatesBefore = backendLog(update).size();
+
+    // The time this computer read comes back from disk with the next start.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QString laptop = QStringLiteral("Written on the laptop.");
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("change_elsewhere"),
+        QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("instruction"), laptop } } } }));
+
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
+    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    const QString mine = QStringLiteral(" Two lines are enough.");
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), mine));
+    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+
+    const auto bothKept = [&] {
+        const QList<QJsonObject> stored = storedCustomAssistants();
+        if (stored.size() != 2)
+            return false;
+        bool theirs = false;
+        bool ours = false;
+        for (const QJsonObject& agent : stored) {
+            if (agent.value(QStringLiteral("remoteSyncState")).toString() != QLatin1String("synced"))
+                return false;
+            const QString instructions = agent.value(QStringLiteral("instructions")).toString();
+            theirs = theirs || (agent.value(QStringLiteral("id")) == seeded.value(QStringLiteral("id")) && instructions == laptop);
+            ours = ours || (agent.value(QStringLiteral("id")) != seeded.value(QStringLiteral("id")) && instructions.contains(mine.trimmed()));
+        }
+        return theirs && ours;
+    };
+    ASSERT_TRUE(waitUntil(bothKept, "both copies kept and synced")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("custom_agent_sync_kept_both"));
+    const auto backendHolds = [&] {
+        bool theirs = false;
+        bool ours = false;
+        for (const QJsonValue& account : session->backendAgents()->value(QStringLiteral("accounts")).toObject()) {
+            for (const QJsonValue& value : account.toArray()) {
+                const QJsonObject record = value.toObject();
+                const QString instruction = record.value(QStringLiteral("instruction")).toString();
+                theirs = theirs || (record.value(QStringLiteral("agent_id")).toString() == wireID(seeded) && instruction == laptop);
+                ours = ours || (record.value(QStringLiteral("agent_id")).toString() != wireID(seeded) && instruction.contains(mine.trimmed()));
+            }
+        }
+        return theirs && ours;
+    };
+    EXPECT_TRUE(backendHolds());
+    EXPECT_EQ(backendLog(update).size(), updatesBefore) << "nothing was written over the other device's copy";
+
+    // The next start's pass lists both pages and changes nothing.
+    const qsizetype listedBefore = backendLog(QStringLiteral("agent_list 200 -> 200")).size();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return backendLog(QStringLiteral("agent_list 200 -> 200")).size() >= listedBefore + 2; },
+        "the pass after the restart"));
+    EXPECT_TRUE(bothKept());
+    EXPECT_EQ(backendLog(update).size(), updatesBefore);
+    EXPECT_TRUE(backendHolds());
 }
 
 } // namespace

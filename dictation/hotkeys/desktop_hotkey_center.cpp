@@ -1,6 +1,7 @@
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 
 #include "app/shortcuts/hotkey.h"
+#include "dictation/hotkeys/hotkey_capture_route.h"
 #include "platform/input/global_key_grabs.h"
 #include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/ansi_key_table.h"
@@ -24,7 +25,13 @@ QString registrationKey(const char* kind, quint32 keyCode, quint32 modifiers)
 DesktopHotkeyCenter::DesktopHotkeyCenter(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
-    , m_recognizer([this](std::function<void()> action) { schedule(std::move(action)); },
+    , m_recognizer(
+          [this](std::function<void()> action) {
+              // A recorder sees the modifiers itself: a gesture while it records is part of
+              // the chord being recorded, never a dictation.
+              if (!HotkeyCaptureRoute::isOpen())
+                  schedule(std::move(action));
+          },
           m_dependencies.clock ? m_dependencies.clock : &ModifierGestureRecognizer::monotonicNow)
 {
     m_recognizer.setSecureInputQuery(m_dependencies.isSecureInputEnabled);
@@ -326,6 +333,13 @@ void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers)
         for (const auto& [identifier, registration] : m_keys) {
             if (registration.transient == transient && registration.grabbed && registration.desktopKeycode == keycode
                 && registration.desktopModifiers == held) {
+                // While a recorder records, the press is the chord being recorded: it goes
+                // there (which says who holds it), not to what the shortcut starts.
+                if (!transient && HotkeyCaptureRoute::isOpen()) {
+                    const Hotkey pressed { registration.keyCode, registration.modifiers };
+                    schedule([pressed] { HotkeyCaptureRoute::deliver(pressed); });
+                    return;
+                }
                 schedule(registration.action);
                 return;
             }

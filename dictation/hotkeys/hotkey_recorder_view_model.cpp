@@ -1,6 +1,7 @@
 #include "dictation/hotkeys/hotkey_recorder_view_model.h"
 
 #include "app/localization/venkal_copy.h"
+#include "dictation/hotkeys/hotkey_capture_route.h"
 
 namespace venkal {
 
@@ -43,6 +44,11 @@ HotkeyRecorderViewModel::HotkeyRecorderViewModel(Inputs inputs, QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs))
 { }
 
+HotkeyRecorderViewModel::~HotkeyRecorderViewModel()
+{
+    HotkeyCaptureRoute::close(this);
+}
+
 void HotkeyRecorderViewModel::setLanguage(InterfaceLanguage language)
 {
     m_inputs.language = language;
@@ -78,12 +84,16 @@ void HotkeyRecorderViewModel::recordButtonPressed()
     m_isCapturing = true;
     m_recorderFeedback.reset();
     m_pendingModifierChord.reset();
+    // A chord the program holds as a global shortcut (another assistant's) reaches the
+    // recording through the hotkey center, never as a dictation.
+    HotkeyCaptureRoute::open(this, [this](const Hotkey& pressed) { handleKeyDown(pressed.keyCode, pressed.modifiers); });
     emit changed();
 }
 
 void HotkeyRecorderViewModel::stopCapture()
 {
     const bool wasCapturing = m_isCapturing || m_recorderFeedback || m_pendingModifierChord;
+    HotkeyCaptureRoute::close(this);
     m_isCapturing = false;
     m_pendingModifierChord.reset();
     m_recorderFeedback.reset();

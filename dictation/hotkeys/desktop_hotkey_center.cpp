@@ -205,8 +205,35 @@ void DesktopHotkeyCenter::rebuildModifierGestureMonitors()
 
 void DesktopHotkeyCenter::handleModifierGestureEvent(const ModifierGestureEvent& event)
 {
+    if (event.type == ModifierGestureEvent::Type::keyDown && event.modifiers != 0 && HotkeyCaptureRoute::isOpen())
+        tellRecordingWhetherAnotherProgramHolds(event.keyCode, event.modifiers);
     if (m_monitorsInstalled)
         m_recognizer.handle(event);
+}
+
+void DesktopHotkeyCenter::tellRecordingWhetherAnotherProgramHolds(quint32 keycode, quint32 modifiers)
+{
+    // A press that went to one of our own grabs reaches the recording through keyPressed.
+    if (!m_dependencies.grabs || !m_dependencies.keyboard || isGrabbedPress(keycode, modifiers))
+        return;
+    // The desktop says who holds a combination only by refusing it: asked, and let go at once
+    // when it was free (the press itself already went to the focused window, the recorder).
+    constexpr qint32 kAlreadyHeld = 10;
+    const quint32 desktop = desktopModifiers(modifiers);
+    const quint32 locks = lockModifiers();
+    const Result<Done, qint32> probe = m_dependencies.grabs->grab(keycode, desktop, locks);
+    if (probe) {
+        m_dependencies.grabs->ungrab(keycode, desktop, locks);
+        return;
+    }
+    if (probe.error() != kAlreadyHeld)
+        return;
+    const std::optional<quint32> keyCode
+        = ansi_key_table::keyCodeForKeysym(m_dependencies.keyboard->keysymForKeycode(keycode));
+    if (!keyCode)
+        return;
+    const Hotkey held { *keyCode, modifiers };
+    schedule([held] { HotkeyCaptureRoute::deliverHeldElsewhere(held); });
 }
 
 std::optional<quint32> DesktopHotkeyCenter::desktopKeycode(quint32 ansiKeyCode) const

@@ -6,7 +6,8 @@ namespace {
 
 struct OpenRoute {
     const void* owner = nullptr;
-    HotkeyCaptureRoute::Receiver receiver;
+    HotkeyCaptureRoute::Receiver pressed;
+    HotkeyCaptureRoute::Receiver heldElsewhere;
 };
 
 OpenRoute& route()
@@ -15,11 +16,22 @@ OpenRoute& route()
     return open;
 }
 
+bool hand(HotkeyCaptureRoute::Receiver OpenRoute::*receiver, const Hotkey& chord)
+{
+    if (!route().owner || !(route().*receiver))
+        return false;
+    // A copy: the recording may end (and close the route) while it takes the chord.
+    const HotkeyCaptureRoute::Receiver taker = route().*receiver;
+    taker(chord);
+    return true;
+}
+
+
 } // namespace
 
-void HotkeyCaptureRoute::open(const void* owner, Receiver receiver)
+void HotkeyCaptureRoute::open(const void* owner, Receiver pressed, Receiver heldElsewhere)
 {
-    route() = OpenRoute { owner, std::move(receiver) };
+    route() = OpenRoute { owner, std::move(pressed), std::move(heldElsewhere) };
 }
 
 void HotkeyCaptureRoute::close(const void* owner)
@@ -35,12 +47,12 @@ bool HotkeyCaptureRoute::isOpen()
 
 bool HotkeyCaptureRoute::deliver(const Hotkey& pressed)
 {
-    if (!route().owner || !route().receiver)
-        return false;
-    // A copy: the recording may end (and close the route) while it takes the press.
-    const Receiver receiver = route().receiver;
-    receiver(pressed);
-    return true;
+    return hand(&OpenRoute::pressed, pressed);
+}
+
+bool HotkeyCaptureRoute::deliverHeldElsewhere(const Hotkey& pressed)
+{
+    return hand(&OpenRoute::heldElsewhere, pressed);
 }
 
 } // namespace venkal

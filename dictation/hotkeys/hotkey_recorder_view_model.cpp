@@ -86,7 +86,9 @@ void HotkeyRecorderViewModel::recordButtonPressed()
     m_pendingModifierChord.reset();
     // A chord the program holds as a global shortcut (another assistant's) reaches the
     // recording through the hotkey center, never as a dictation.
-    HotkeyCaptureRoute::open(this, [this](const Hotkey& pressed) { handleKeyDown(pressed.keyCode, pressed.modifiers); });
+    HotkeyCaptureRoute::open(
+        this, [this](const Hotkey& pressed) { handleKeyDown(pressed.keyCode, pressed.modifiers); },
+        [this](const Hotkey& held) { heldByAnotherProgram(held); });
     emit changed();
 }
 
@@ -156,6 +158,18 @@ bool HotkeyRecorderViewModel::handleKeyDown(quint32 keyCode, quint32 modifiers)
     }
     emit changed();
     return true;
+}
+
+void HotkeyRecorderViewModel::heldByAnotherProgram(const Hotkey& hotkey)
+{
+    if (!m_isCapturing)
+        return;
+    m_pendingModifierChord.reset();
+    warn({ VenkalCopy(m_inputs.language, m_inputs.catalog)
+               .templateText(QStringLiteral("另一个程序已在使用 {0}，请换一个快捷键。"),
+                   QStringLiteral("Another program already uses {0}. Choose another shortcut."), { hotkey.displayString() }),
+        std::nullopt, FeedbackTone::warning });
+    emit changed();
 }
 
 bool HotkeyRecorderViewModel::handleModifiersChanged(quint32 keyCode, quint32 modifiers)

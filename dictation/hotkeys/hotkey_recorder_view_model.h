@@ -93,6 +93,9 @@ public:
     // capturing). `modifiers` is the mask of the modifiers held after the event.
     bool handleKeyDown(quint32 keyCode, quint32 modifiers);
     bool handleModifiersChanged(quint32 keyCode, quint32 modifiers);
+    // Another program holds the chord the person pressed (it never reached this window): said,
+    // and the capture goes on.
+    void heldByAnotherProgram(const Hotkey& hotkey);
 
     QString buttonTitle() const;
     std::optional<RecorderFeedback> visibleFeedback() const;

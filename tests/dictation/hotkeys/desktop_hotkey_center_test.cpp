@@ -183,6 +183,48 @@ TEST_F(DesktopHotkeyCenterTest, WhileARecorderRecordsTheProgramsShortcutsReachTh
     EXPECT_EQ(ran, (QStringList { "k", "tap", "k" }));
 }
 
+// A chord another program holds never reaches this program's windows: while a recorder records,
+// the center asks the desktop about a chord pressed that is none of ours, lets a free one go at
+// once, and tells the recording when another program holds it. Outside a recording nothing is
+// asked.
+TEST_F(DesktopHotkeyCenterTest, WhileARecorderRecordsAChordAnotherProgramHoldsIsSaidToIt)
+{
+    constexpr quint32 keycodeC = 54;
+    constexpr quint32 ansiC = 8;
+    // Ctrl+Alt+C on this desktop (the stored Command is Ctrl).
+    grabs.refuse(keycodeC, centerAltMask | 0x04);
+    const auto pressRaw = [&](quint32 keycode, quint32 modifiers) {
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::keyDown, modifiers, keycode });
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::keyUp, modifiers, keycode });
+        runLoopTurn();
+    };
+    HotkeyRecorderViewModel::Inputs inputs;
+    std::optional<Hotkey> written;
+    inputs.setHotkey = [&written](const Hotkey& hotkey) { written = hotkey; };
+    HotkeyRecorderViewModel recorder(inputs);
+
+    pressRaw(keycodeC, Hotkey::command | Hotkey::option);
+    EXPECT_TRUE(grabs.requests.isEmpty()) << "asked outside a recording";
+
+    recorder.recordButtonPressed();
+    pressRaw(keycodeC, Hotkey::command | Hotkey::option);
+    ASSERT_TRUE(recorder.visibleFeedback());
+    EXPECT_EQ(recorder.visibleFeedback()->message,
+        QStringLiteral("Another program already uses %1. Choose another shortcut.")
+            .arg(Hotkey { ansiC, Hotkey::command | Hotkey::option }.displayString()));
+    EXPECT_EQ(recorder.visibleFeedback()->tone, HotkeyRecorderViewModel::FeedbackTone::warning);
+    EXPECT_TRUE(recorder.isCapturing());
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(grabs.grabs.isEmpty()) << "a refused probe holds nothing";
+
+    // A free chord is let go at once and says nothing; the recorder takes it from its window.
+    recorder.recordButtonPressed();
+    pressRaw(centerKeycodeK, Hotkey::option);
+    EXPECT_FALSE(recorder.recorderFeedback());
+    EXPECT_TRUE(grabs.grabs.isEmpty());
+    EXPECT_EQ(grabs.requests.filter(QStringLiteral("ungrab ")).size(), 1) << grabs.requests.join(u',').toStdString();
+}
+
 // The owner registers every shortcut again after each settings, workspace, account or
 // permission change: a combination another client holds is reported once, not once per pass,
 // and again only after it registered in between.

@@ -730,7 +730,22 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
             hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);
     }
     importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id); });
+    // An assistant the backend no longer has takes its global shortcut with it: a chord that
+    // stops working is said, once, with the removal.
+    QStringList removedShortcuts;
+    for (const ExpressionAgent& agent : hub->userData().workspace().userCustomAgents()) {
+        if (plan.localAgentIDsToRemove.contains(agent.id) && !agent.shortcut.isOff())
+            removedShortcuts.append(QStringLiteral("“%1” (%2)").arg(agent.name, agent.shortcut.displayString()));
+    }
     hub->removeRemoteUnavailableExpressionAgentsFromWorkspace(plan.localAgentIDsToRemove);
+    if (!removedShortcuts.isEmpty()) {
+        const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
+        hub->runtimeStatus().setStatusMessage(copy.templateText(
+            QStringLiteral("这些助手已在 Firebase 中删除，已从这台电脑移除，它们的快捷键也不再可用：{0}。"),
+            QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their shortcuts with them: {0}."),
+            { removedShortcuts.join(QStringLiteral(", ")) }));
+        qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_removed_with_shortcuts count=%1").arg(removedShortcuts.size());
+    }
     QHash<QUuid, FirebaseRemoteAgentRecord> activeByID;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
         if (const std::optional<QUuid> id = firebaseUUID(record.agentID))

@@ -769,6 +769,35 @@ TEST_F(CustomAgentRemoteSyncTest, APassSettlesLocalAssistantsAgainstTheBackend)
         EXPECT_NE(record.value(QStringLiteral("agent_id")).toString(), testing::wireID(owedWriting.id));
 }
 
+// Assistants deleted on the backend go from this computer with their shortcuts: the person is
+// told once which chords stopped working (an assistant without a shortcut is not named), and a
+// later pass says nothing more.
+TEST_F(CustomAgentRemoteSyncTest, AnAssistantTheBackendDeletedTakesItsShortcutAndSaysSoOnce)
+{
+    ExpressionAgent withShortcut = testing::customAgent(QStringLiteral("Standup notes"));
+    withShortcut.remoteSyncState = State::synced;
+    withShortcut.shortcut = Hotkey { 40, Hotkey::option };
+    ExpressionAgent without = testing::customAgent(QStringLiteral("Weekly report"));
+    without.remoteSyncState = State::synced;
+    putRemote({ testing::remoteRecord(withShortcut, QStringLiteral("deleted")), testing::remoteRecord(without, QStringLiteral("deleted")) });
+    storeLocally(withShortcut);
+    storeLocally(without);
+    ASSERT_EQ(local(withShortcut.id)->shortcut, withShortcut.shortcut);
+    t.hub->runtimeStatus().setStatusMessage(QString());
+
+    runPass();
+    EXPECT_FALSE(local(withShortcut.id));
+    EXPECT_FALSE(local(without.id));
+    EXPECT_EQ(t.status(),
+        QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their shortcuts with them: "
+                       "“Standup notes” (%1).")
+            .arg(withShortcut.shortcut.displayString()));
+
+    t.hub->runtimeStatus().setStatusMessage(QString());
+    runPass();
+    EXPECT_EQ(t.status(), QString());
+}
+
 TEST_F(CustomAgentRemoteSyncTest, APassOverAnIncompleteListingRemovesNothingForBeingAbsent)
 {
     QList<QJsonObject> remote;

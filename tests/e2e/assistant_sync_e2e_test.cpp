@@ -6,9 +6,15 @@
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cstdio>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +273,67 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSa
     EXPECT_TRUE(bothKept());
     EXPECT_EQ(backendLog(update).size(), updatesBefore);
     EXPECT_TRUE(backendHolds());
+}
+
+// The backend lists 10,000 assistants for an account on a computer with none of its own: the
+// import takes no more than the page asked for (200), the Studio's Mine shows them, and SIGTERM
+// with that page open ends the program within two seconds by its own way out. The figures (the
+// stored workspace, the time to the page, the GUI thread's widest answer to the accessibility
+// bus meanwhile) are printed for docs/performance.md.
+TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAndTheStudioStillEndsPromptly)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.beforeVenkal = [this] {
+        QJsonArray remote;
+        for (int i = 0; i < 10000; ++i) {
+            remote.append(QJsonObject { { QStringLiteral("agent_id"), QUuid::createUuid().toString(QUuid::Id128) },
+                { QStringLiteral("name"), QStringLiteral("Assistant %1").arg(i) }, { QStringLiteral("agent_type"), QStringLiteral("polish") },
+                { QStringLiteral("summary"), QStringLiteral("One of many.") },
+                { QStringLiteral("instruction"), QStringLiteral("Keep it short, number %1.").arg(i) },
+                { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
+                { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
+                { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } });
+        }
+        return session->scriptBackendAgents({ { QStringLiteral("seed"), remote } }) ? QString()
+                                                                                   : QStringLiteral("the backend refused the seed");
+    };
+    ASSERT_EQ(start(options), QString());
+    ASSERT_TRUE(waitUntil([&] { return storedCustomAssistants().size() == 200; }, "the first page imported"))
+        << storedCustomAssistants().size();
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_create")).isEmpty());
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_update")).isEmpty());
+    const qint64 stored = QFileInfo(session->workspaceDocumentPath()).size();
+
+    ASSERT_TRUE(openStudio());
+    QElapsedTimer toThePage;
+    toThePage.start();
+    // One call over the bus is one turn of the GUI thread's loop: the widest of them while the
+    // page opens is the widest stall the program showed (the walk that looks for a card is the
+    // test's own time, not timed).
+    qint64 widestAnswer = 0;
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    int polls = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        QElapsedTimer answer;
+        answer.start();
+        tree->name(*venkal);
+        widestAnswer = std::max(widestAnswer, answer.elapsed());
+        return ++polls % 8 == 0 && !tree->findNamed(*venkal, QStringLiteral("Assistant 0")).isEmpty();
+    }, "the imported assistants on Mine")) << describedNames(*venkal);
+    const qint64 pageShown = toThePage.elapsed();
+    std::fprintf(stdout, "e2e: 10,000 listed, 200 imported; workspace %lld bytes; Mine shown after %lld ms; widest bus answer %lld ms\n",
+        static_cast<long long>(stored), static_cast<long long>(pageShown), static_cast<long long>(widestAnswer));
+    std::fflush(stdout);
+
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    ASSERT_EQ(::kill(session->venkal().pid(), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after SIGTERM"))
+        << session->venkal().output().right(3000).toStdString();
+    std::fprintf(stdout, "e2e: SIGTERM with Mine open ended the program after %lld ms\n", static_cast<long long>(sinceTheSignal.elapsed()));
+    EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "SIGTERM took " << sinceTheSignal.elapsed() << " ms to end the program";
+    EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session->venkal().exitCode(), 0);
 }
 
 } // namespace

@@ -96,6 +96,7 @@ void HotkeyRecorderViewModel::stopCapture()
 {
     const bool wasCapturing = m_isCapturing || m_recorderFeedback || m_pendingModifierChord;
     HotkeyCaptureRoute::close(this);
+    m_refusedChordModifiers.reset();
     m_isCapturing = false;
     m_pendingModifierChord.reset();
     m_recorderFeedback.reset();
@@ -152,6 +153,7 @@ bool HotkeyRecorderViewModel::handleKeyDown(quint32 keyCode, quint32 modifiers)
             FeedbackTone::warning });
     } else if (std::optional<RecorderFeedback> refusal = ownerRefusal(candidate)) {
         warn(std::move(*refusal));
+        m_refusedChordModifiers = modifiers;
     } else {
         write(candidate);
         return true;
@@ -165,6 +167,7 @@ void HotkeyRecorderViewModel::heldByAnotherProgram(const Hotkey& hotkey)
     if (!m_isCapturing)
         return;
     m_pendingModifierChord.reset();
+    m_refusedChordModifiers = hotkey.modifiers;
     warn({ VenkalCopy(m_inputs.language, m_inputs.catalog)
                .templateText(QStringLiteral("另一个程序已在使用 {0}，请换一个快捷键。"),
                    QStringLiteral("Another program already uses {0}. Choose another shortcut."), { hotkey.displayString() }),
@@ -177,6 +180,15 @@ bool HotkeyRecorderViewModel::handleModifiersChanged(quint32 keyCode, quint32 mo
     if (!m_isCapturing)
         return false;
     const quint32 held = modifiers & (Hotkey::command | Hotkey::shift | Hotkey::option | Hotkey::control);
+    // A chord refused from the desktop's side (a global shortcut's grab, another program's) comes
+    // on another connection than this window's own key events, and may overtake them: a modifier
+    // press of that chord read after it says nothing new, and the refusal stays until the
+    // modifiers are let go or another one joins them.
+    if (m_refusedChordModifiers) {
+        if (held != 0 && (held & ~*m_refusedChordModifiers) == 0 && !m_pendingModifierChord)
+            return true;
+        m_refusedChordModifiers.reset();
+    }
 
     if (held == 0 && m_pendingModifierChord) {
         const quint32 chord = *m_pendingModifierChord;

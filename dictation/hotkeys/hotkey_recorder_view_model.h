@@ -118,6 +118,8 @@ private:
     bool m_isCapturing = false;
     std::optional<RecorderFeedback> m_recorderFeedback;
     std::optional<quint32> m_pendingModifierChord;
+    // The modifiers of the last chord refused while they may still be held.
+    std::optional<quint32> m_refusedChordModifiers;
 };
 
 } // namespace venkal

@@ -66,6 +66,16 @@ protected:
         const QList<QJsonObject> stored = storedCustomAssistants();
         return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
     }
+    // An active dictation assistant as the backend's listing holds it, made on another device.
+    static QJsonObject listedAssistant(const QString& name, const QString& instruction)
+    {
+        return QJsonObject { { QStringLiteral("agent_id"), QUuid::createUuid().toString(QUuid::Id128) },
+            { QStringLiteral("name"), name }, { QStringLiteral("agent_type"), QStringLiteral("polish") },
+            { QStringLiteral("summary"), QString() }, { QStringLiteral("instruction"), instruction },
+            { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
+            { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
+            { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } };
+    }
     // The backend's id of a stored assistant: its UUID without hyphens, lower-cased.
     static QString wireID(const QJsonObject& agent)
     {
@@ -173,12 +183,7 @@ TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends
     options.beforeVenkal = [this] {
         QJsonArray remote;
         for (const char* name : { "Weekly report", "Release notes", "Meeting summary" }) {
-            remote.append(QJsonObject { { QStringLiteral("agent_id"), QUuid::createUuid().toString(QUuid::Id128) },
-                { QStringLiteral("name"), QString::fromLatin1(name) }, { QStringLiteral("agent_type"), QStringLiteral("polish") },
-                { QStringLiteral("summary"), QString() }, { QStringLiteral("instruction"), QStringLiteral("Keep it short.") },
-                { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
-                { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
-                { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } });
+            remote.append(listedAssistant(QString::fromLatin1(name), QStringLiteral("Keep it short.")));
         }
         return session->scriptBackendAgents({ { QStringLiteral("seed"), remote } }) ? QString()
                                                                                    : QStringLiteral("the backend refused the seed");
@@ -248,7 +253,7 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSa
         return theirs && ours;
     };
     ASSERT_TRUE(waitUntil(bothKept, "both copies kept and synced")) << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(session->venkal().output().contains("custom_agent_sync_kept_both"));
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("custom_agent_sync_kept_both"); }, "the keeping of both logged"));
     const auto backendHolds = [&] {
         bool theirs = false;
         bool ours = false;
@@ -286,13 +291,7 @@ TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAnd
     options.beforeVenkal = [this] {
         QJsonArray remote;
         for (int i = 0; i < 10000; ++i) {
-            remote.append(QJsonObject { { QStringLiteral("agent_id"), QUuid::createUuid().toString(QUuid::Id128) },
-                { QStringLiteral("name"), QStringLiteral("Assistant %1").arg(i) }, { QStringLiteral("agent_type"), QStringLiteral("polish") },
-                { QStringLiteral("summary"), QStringLiteral("One of many.") },
-                { QStringLiteral("instruction"), QStringLiteral("Keep it short, number %1.").arg(i) },
-                { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
-                { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
-                { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } });
+            remote.append(listedAssistant(QStringLiteral("Assistant %1").arg(i), QStringLiteral("Keep it short, number %1.").arg(i)));
         }
         return session->scriptBackendAgents({ { QStringLiteral("seed"), remote } }) ? QString()
                                                                                    : QStringLiteral("the backend refused the seed");

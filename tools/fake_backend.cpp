@@ -164,7 +164,8 @@ int main(int argc, char** argv)
     // The custom assistants, while it runs: POST /__agents {"fault": {"operation": "agent_update",
     // "kind": "not_found" | "empty_502" | "deferred_delete" | "not_json" | "held"}} scripts the
     // operation's next answer ("held" is released by POST /__release_held), {"seed": [records]}
-    // gives every account those remote assistants; GET /__agents answers what was stored and how
+    // gives every account those remote assistants, {"change_elsewhere": {"agent_id", fields}} is
+    // another device's save of that assistant; GET /__agents answers what was stored and how
     // many creates arrived per assistant.
     venkal::testing::FakeAgentFunctions agents(backend);
     backend.server().route("POST", "/__agents", [&agents, &out](const venkal::testing::LoopbackHttpRequest& request) {
@@ -175,6 +176,12 @@ int main(int argc, char** argv)
                 records.append(record.toObject());
             agents.seed(records);
             out << "agents: " << records.size() << " remote assistants seeded" << Qt::endl;
+        }
+        if (asked.value(QStringLiteral("change_elsewhere")).isObject()) {
+            const QJsonObject fields = asked.value(QStringLiteral("change_elsewhere")).toObject();
+            if (!agents.changeElsewhere(fields))
+                return venkal::testing::LoopbackHttpResponse::json(404, R"({"error":"no such assistant"})");
+            out << "agents: " << fields.value(QStringLiteral("agent_id")).toString() << " changed by another device" << Qt::endl;
         }
         if (asked.value(QStringLiteral("fault")).isObject()) {
             const QJsonObject fault = asked.value(QStringLiteral("fault")).toObject();

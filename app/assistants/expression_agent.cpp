@@ -103,6 +103,7 @@ VENKAL_AGENT_KEY(createdAt);
 VENKAL_AGENT_KEY(sortOrder);
 VENKAL_AGENT_KEY(workflowAppsEnabled);
 VENKAL_AGENT_KEY(workflowAllowedConnectorKinds);
+VENKAL_AGENT_KEY(remoteUpdatedAt);
 #undef VENKAL_AGENT_KEY
 
 QJsonObject shortcutObject(const Hotkey& hotkey)
@@ -257,6 +258,12 @@ JsonResult<ExpressionAgent> ExpressionAgent::decode(
         storedAppsEnabled));
     step(readInto(object, workflowAllowedConnectorKindsKey, path, readConnectorKinds,
         agent.workflowAllowedConnectorKinds));
+    step(readInto(object, remoteUpdatedAtKey, path,
+        [](const QJsonValue& v, const QString& p) -> JsonResult<std::optional<QDateTime>> {
+            VENKAL_JSON_TRY(date, expression_json::readDate(v, p));
+            return std::optional<QDateTime>(date);
+        },
+        agent.remoteUpdatedAt));
     if (failure)
         return Unexpected { *failure };
 
@@ -312,6 +319,8 @@ QJsonObject ExpressionAgent::toJson() const
     for (const VoiceWorkflowConnectorKind kind : workflowAllowedConnectorKinds)
         kinds.append(rawValue(kind));
     object.insert(workflowAllowedConnectorKindsKey, kinds);
+    if (remoteUpdatedAt)
+        object.insert(remoteUpdatedAtKey, expression_json::dateValue(*remoteUpdatedAt));
     return object;
 }
 

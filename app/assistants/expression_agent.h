@@ -101,6 +101,11 @@ struct ExpressionAgent {
     // Whether a custom voice-command assistant may use connected apps, and which.
     bool workflowAppsEnabled = false;
     QList<VoiceWorkflowConnectorKind> workflowAllowedConnectorKinds;
+    // The backend's time of last change of the copy this computer last read or wrote, for a
+    // custom assistant: a copy changed there since is another device's work, never overwritten
+    // without a word. Absent when unknown (never read, or a document from before it was kept);
+    // stored only when known, so older documents read as they are.
+    std::optional<QDateTime> remoteUpdatedAt;
 
     // "id" is required; a missing or null key takes its default (`createdAt` the decoding
     // moment; origin and sync state follow "isBuiltIn"; a custom voice-command assistant may
@@ -108,7 +113,8 @@ struct ExpressionAgent {
     // record. "enhancedPolishEnabled" is never read.
     static JsonResult<ExpressionAgent> decode(const QJsonValue& value, const QString& path = {},
         const QDateTime& decodedAt = QDateTime::currentDateTimeUtc());
-    // All 31 keys; absent target language and styles as null, absent official texts left out.
+    // All 31 keys; absent target language and styles as null, absent official texts and an
+    // unknown backend time left out.
     QJsonObject toJson() const;
 
     // The record the editor starts a custom assistant from: a new identifier, created now, a

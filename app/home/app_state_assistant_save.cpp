@@ -68,6 +68,10 @@ std::optional<QUuid> AppState::upsertExpressionAgent(const ExpressionAgent& agen
     if (previous)
         previousState = previous->remoteSyncState;
     ExpressionAgent toStore = *validated;
+    // What the backend last held is the sync's to know, never the draft's: an editor opened
+    // before a write ended carries an older time, which would make the next write take the
+    // backend's copy for another device's change.
+    toStore.remoteUpdatedAt = previous ? previous->remoteUpdatedAt : std::nullopt;
     toStore.remoteSyncState
         = custom_assistant_save::remoteSyncStateAfterSave(previousState, hasAccount, validated->origin);
     const ExpressionAgent stored = persistExpressionAgentLocally(toStore, std::nullopt);

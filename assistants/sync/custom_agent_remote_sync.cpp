@@ -180,6 +180,64 @@ QCoro::Task<Result<T, FirebaseAgentServiceFailure>> withRenewedSession(QPointer<
     co_return co_await std::move(again);
 }
 
+// The backend's copy of the assistant in a listing; none when the listing does not hold it.
+std::optional<FirebaseRemoteAgentRecord> backendCopy(const FirebaseRemoteAgentListPage& page, const QUuid& id)
+{
+    for (const FirebaseRemoteAgentRecord& record : page.agents) {
+        if (firebaseUUID(record.agentID) == id)
+            return record;
+    }
+    return std::nullopt;
+}
+
+// Whether the backend's copy says what this one would write: then nothing of another device's
+// is lost by writing it.
+bool backendHoldsThisVersion(const FirebaseRemoteAgentRecord& record, const ExpressionAgent& agent)
+{
+    if (remote_agent_mapping::localMode(record.agentType) != agent.mode)
+        return false;
+    const QJsonObject body = firebase_agent_wire::agentBody(agent, false);
+    const std::pair<const char*, const QString*> fields[] = { { "name", &record.name },
+        { "summary", &record.summary }, { "instruction", &record.instruction },
+        { "input_language", &record.inputLanguage }, { "output_language", &record.outputLanguage },
+        { "origin", &record.origin }, { "source_official_agent_id", &record.sourceOfficialAgentID },
+        { "source_official_agent_version", &record.sourceOfficialAgentVersion },
+        { "source_template_hash", &record.sourceTemplateHash } };
+    for (const auto& [key, value] : fields) {
+        if (body.value(QLatin1String(key)).toString() != value->trimmed())
+            return false;
+    }
+    return true;
+}
+
+// Whether writing this copy would replace a change another device made on the backend since
+// this computer last read it. A backend that says no time of change leaves nothing to compare;
+// an unknown time of our own (a document from before it was kept, a write whose time was not
+// learnt) counts as changed whenever the copies differ: keeping both loses nothing, guessing
+// wrong the other way loses the other device's work.
+bool changedElsewhere(
+    const FirebaseRemoteAgentRecord& record, const ExpressionAgent& agent, const std::optional<QDateTime>& lastRead)
+{
+    if (backendHoldsThisVersion(record, agent))
+        return false;
+    if (!record.updatedAt) {
+        qCInfo(lcAgentSync) << "custom_agent_sync_unchecked reason=no_backend_time";
+        return false;
+    }
+    return !lastRead || *record.updatedAt != *lastRead;
+}
+
+// Notes on the stored assistant the backend's time of the copy this computer wrote or read,
+// whether or not the write that learnt it is still the newest: the next write compares with it.
+void noteBackendTime(AppState& hub, const QUuid& id, const std::optional<QDateTime>& time)
+{
+    std::optional<ExpressionAgent> stored = hub.expressionAgent(id);
+    if (!stored || !time || stored->remoteUpdatedAt == time)
+        return;
+    stored->remoteUpdatedAt = time;
+    hub.persistExpressionAgentLocally(*stored, std::nullopt);
+}
+
 } // namespace
 
 bool CustomAgentSyncFailure::isNotFound() const
@@ -306,6 +364,28 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     if (!token)
         co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt });
     QString session = *token;
+    if (!neverReachedBackend(agent.remoteSyncState)) {
+        // The backend keeps whichever write came last: its copy is read first, so that a change
+        // another device made there is never replaced without a word. A listing that cannot be
+        // read fails the write, which is sent again later; one that does not reach the copy
+        // (more records than a page) leaves nothing to compare.
+        auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
+            [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); });
+        Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
+        if (!generationHolds())
+            co_return Unexpected(stoppedSync());
+        if (!listed)
+            co_return Unexpected(serviceFailure(listed.error()));
+        if (const std::optional<FirebaseRemoteAgentRecord> held = backendCopy(*listed, agent.id)) {
+            // The stored assistant's time: a write of it that ended since this one was queued
+            // may have moved it.
+            const std::optional<ExpressionAgent> stored = hub->expressionAgent(agent.id);
+            if (changedElsewhere(*held, agent, stored ? stored->remoteUpdatedAt : agent.remoteUpdatedAt)) {
+                qCInfo(lcAgentSync) << "custom_agent_sync_conflict reason=changed_elsewhere";
+                co_return Persisted { agent, agent.id, false, *held };
+            }
+        }
+    }
     auto updating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
         [calls, agent](QString used) { return calls->updateAgent(std::move(used), agent); });
     Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> updated = co_await std::move(updating);
@@ -315,7 +395,12 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
         if (!isActiveStatus(updated->status))
             co_return Unexpected(serviceFailure(
                 FirebaseAuthenticatedServiceError::invalidResponse(FirebaseAuthenticatedServiceKind::agentUpdate)));
-        co_return Persisted { agent, agent.id, false };
+        auto timing = backendTimeAfterWrite(agent.id, updated->updatedAt, session);
+        agent.remoteUpdatedAt = co_await std::move(timing);
+        if (!generationHolds())
+            co_return Unexpected(stoppedSync());
+        noteBackendTime(*hub, agent.id, agent.remoteUpdatedAt);
+        co_return Persisted { agent, agent.id, false, std::nullopt };
     }
     CustomAgentSyncFailure failure = serviceFailure(updated.error());
     if (!failure.isNotFound())
@@ -338,7 +423,33 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     const QUuid previousID = agent.id;
     if (const std::optional<QUuid> remoteID = firebaseUUID(created->agentID))
         agent.id = *remoteID;
-    co_return Persisted { agent, previousID, true };
+    auto timing = backendTimeAfterWrite(agent.id, created->updatedAt, session);
+    agent.remoteUpdatedAt = co_await std::move(timing);
+    if (!generationHolds())
+        co_return Unexpected(stoppedSync());
+    noteBackendTime(*hub, previousID, agent.remoteUpdatedAt);
+    co_return Persisted { agent, previousID, true, std::nullopt };
+}
+
+QCoro::Task<std::optional<QDateTime>> CustomAgentRemoteSync::backendTimeAfterWrite(
+    QUuid agentID, std::optional<QDateTime> answered, QString session)
+{
+    if (answered)
+        co_return answered;
+    // A create's answer carries no time of change: the listing tells it. Without it the next
+    // write here could not tell this computer's copy from another device's.
+    QPointer<AppState> hub(m_hub);
+    const std::shared_ptr<FirebaseAgentCalls> calls = m_calls;
+    if (!hub || !calls)
+        co_return std::nullopt;
+    auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
+        [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); });
+    Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
+    if (!listed)
+        co_return std::nullopt;
+    if (const std::optional<FirebaseRemoteAgentRecord> held = backendCopy(*listed, agentID))
+        co_return held->updatedAt;
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
@@ -353,7 +464,11 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
     const bool current = hub->account().agentAccountGeneration() == accountGeneration
         && hub->userData().customAgentRemoteSyncRevision(agent.id) == revision;
     if (!task.isCancelled() && current) {
-        if (outcome) {
+        if (outcome && outcome->changedElsewhere) {
+            m_retryDelay = m_firstRetryDelay;
+            const QString said = keepBothCopies(agent, *outcome->changedElsewhere);
+            emit hub->customAgentUploadEnded(agent.id, false, said);
+        } else if (outcome) {
             m_retryDelay = m_firstRetryDelay;
             ExpressionAgent confirmed = outcome->agent;
             confirmed.remoteSyncState = SyncState::synced;
@@ -373,6 +488,29 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
     }
     if (current && hub->remoteCustomAgentSyncTask(agent.id) == task)
         hub->userData().setCustomAgentRemoteSyncTask(agent.id, std::nullopt);
+}
+
+QString CustomAgentRemoteSync::keepBothCopies(const ExpressionAgent& ours, const FirebaseRemoteAgentRecord& theirs)
+{
+    // The person's version takes a new id in its place (its shortcut, place and selection go
+    // with it) and goes to the backend as a new assistant; the backend's copy keeps its id there.
+    ExpressionAgent mine = ours;
+    mine.id = QUuid::createUuid();
+    mine.remoteSyncState = SyncState::pendingCreate;
+    mine.remoteUpdatedAt.reset();
+    const ExpressionAgent stored = m_hub->persistExpressionAgentLocally(mine, ours.id);
+    if (std::optional<ExpressionAgent> other = remote_agent_mapping::localExpressionAgentRecord(theirs))
+        m_hub->persistExpressionAgentLocally(*other, std::nullopt);
+    m_hub->enqueueRemoteCustomAgentSync(stored, QStringLiteral("create"));
+    const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
+    const QString said = copy.templateText(
+        QStringLiteral("“{0}”在这台电脑上次读取后已在另一台设备上更改。两个版本都已保留：你的版本在这里，另一台设备的版本成为单独的助手。"),
+        QStringLiteral("“{0}” was changed on another device since this computer last read it. Both versions are kept: "
+                       "yours here, and the other device's as an assistant of its own."),
+        { ours.name });
+    m_hub->runtimeStatus().setStatusMessage(said);
+    qCInfo(lcAgentSync) << "custom_agent_sync_kept_both";
+    return said;
 }
 
 void CustomAgentRemoteSync::markRemoteCustomAgentSyncFailed(const QUuid& agentID, SyncState attempted)
@@ -592,10 +730,42 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
             hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);
     }
     importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id); });
+    // An assistant the backend no longer has takes its global shortcut with it: a chord that
+    // stops working is said, once, with the removal.
+    QStringList removedShortcuts;
+    for (const ExpressionAgent& agent : hub->userData().workspace().userCustomAgents()) {
+        if (plan.localAgentIDsToRemove.contains(agent.id) && !agent.shortcut.isOff())
+            removedShortcuts.append(QStringLiteral("“%1” (%2)").arg(agent.name, agent.shortcut.displayString()));
+    }
     hub->removeRemoteUnavailableExpressionAgentsFromWorkspace(plan.localAgentIDsToRemove);
+    if (!removedShortcuts.isEmpty()) {
+        const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
+        hub->runtimeStatus().setStatusMessage(copy.templateText(
+            QStringLiteral("这些助手已在 Firebase 中删除，已从这台电脑移除，它们的快捷键也不再可用：{0}。"),
+            QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their shortcuts with them: {0}."),
+            { removedShortcuts.join(QStringLiteral(", ")) }));
+        qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_removed_with_shortcuts count=%1").arg(removedShortcuts.size());
+    }
+    QHash<QUuid, FirebaseRemoteAgentRecord> activeByID;
+    for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
+        if (const std::optional<QUuid> id = firebaseUUID(record.agentID))
+            activeByID.insert(*id, record);
+    }
     for (ExpressionAgent confirmed : plan.localAgentsConfirmedRemoteActive) {
         confirmed.remoteSyncState = SyncState::synced;
+        // The backend's copy is this computer's own create, whose answer was lost.
+        if (const auto held = activeByID.constFind(confirmed.id); held != activeByID.constEnd())
+            confirmed.remoteUpdatedAt = held->updatedAt;
         hub->persistExpressionAgentLocally(confirmed, std::nullopt);
+    }
+    // A synced assistant whose backend time this computer does not know (a document from before
+    // it was kept) takes it where both copies say the same: nothing of another device's is then
+    // taken for this computer's.
+    for (const ExpressionAgent& agent : hub->userData().workspace().userCustomAgents()) {
+        if (agent.remoteUpdatedAt || agent.remoteSyncState != SyncState::synced)
+            continue;
+        if (const auto held = activeByID.constFind(agent.id); held != activeByID.constEnd() && backendHoldsThisVersion(*held, agent))
+            noteBackendTime(*hub, agent.id, held->updatedAt);
     }
 
     const QList<ExpressionAgent> customAgents = hub->userData().workspace().userCustomAgents();

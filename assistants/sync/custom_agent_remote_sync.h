@@ -89,6 +89,9 @@ public:
         ExpressionAgent agent;
         QUuid previousAgentID;
         bool created = false;
+        // The backend's copy when another device changed it since this computer last read it:
+        // then nothing was written, and both copies are kept here.
+        std::optional<FirebaseRemoteAgentRecord> changedElsewhere;
     };
     // Uploads, removals and passes begun and not yet ended.
     int runningTaskCount() const { return *m_running; }
@@ -97,8 +100,10 @@ public:
     // Passes ended, whichever way (at once, silently, or reconciled).
     int finishedPassCount() const { return *m_finishedPasses; }
 
-    // Writes one assistant: an update first; a 404 creates it from this copy, whether it never
-    // reached the backend or was removed there by another device since.
+    // Writes one assistant: an update first, unless the backend's copy was changed by another
+    // device since this computer last read it (read first, for an assistant the backend holds);
+    // a 404 creates it from this copy, whether it never reached the backend or was removed there
+    // by another device since. What the backend then holds is noted on the stored assistant.
     QCoro::Task<Result<Persisted, CustomAgentSyncFailure>> persistCustomExpressionAgentToFirebase(
         ExpressionAgent agent, QUuid accountGeneration);
 
@@ -111,6 +116,15 @@ private:
     QCoro::Task<void> bootstrapRemoteCustomAgents(QList<ExpressionAgent> agents, QUuid accountGeneration, HubTaskHandle pass);
 
     void markRemoteCustomAgentSyncFailed(const QUuid& agentID, ExpressionAgentRemoteSyncState attempted);
+    // Another device changed the assistant on the backend since this computer last read it: the
+    // person's version goes on here as a new assistant (in its place, with its shortcut) and is
+    // created on the backend; the other device's copy joins as an assistant of its own. Returns
+    // what the person was told.
+    QString keepBothCopies(const ExpressionAgent& ours, const FirebaseRemoteAgentRecord& theirs);
+    // The backend's time of the copy this computer just wrote, as its answer gave it or, when it
+    // gave none, as a listing shows it; none when neither tells.
+    QCoro::Task<std::optional<QDateTime>> backendTimeAfterWrite(
+        QUuid agentID, std::optional<QDateTime> answered, QString session);
     // Returns what the status line was told.
     QString reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
     void reportDeleteFailure(const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure);

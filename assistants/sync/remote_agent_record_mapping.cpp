@@ -170,6 +170,8 @@ std::optional<ExpressionAgent> localExpressionAgentRecord(const FirebaseRemoteAg
     agent.createdAt = record.createdAt.value_or(now);
     agent.sortOrder = -1;
     agent.workflowAppsEnabled = *mode == ExpressionAgentMode::workflow;
+    // Taken from this copy: a later write here compares the backend's copy against it.
+    agent.remoteUpdatedAt = record.updatedAt;
     return agent;
 }
 

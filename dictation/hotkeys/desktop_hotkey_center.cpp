@@ -1,6 +1,7 @@
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 
 #include "app/shortcuts/hotkey.h"
+#include "dictation/hotkeys/hotkey_capture_route.h"
 #include "platform/input/global_key_grabs.h"
 #include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/ansi_key_table.h"
@@ -24,7 +25,13 @@ QString registrationKey(const char* kind, quint32 keyCode, quint32 modifiers)
 DesktopHotkeyCenter::DesktopHotkeyCenter(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
-    , m_recognizer([this](std::function<void()> action) { schedule(std::move(action)); },
+    , m_recognizer(
+          [this](std::function<void()> action) {
+              // A recorder sees the modifiers itself: a gesture while it records is part of
+              // the chord being recorded, never a dictation.
+              if (!HotkeyCaptureRoute::isOpen())
+                  schedule(std::move(action));
+          },
           m_dependencies.clock ? m_dependencies.clock : &ModifierGestureRecognizer::monotonicNow)
 {
     m_recognizer.setSecureInputQuery(m_dependencies.isSecureInputEnabled);
@@ -198,8 +205,35 @@ void DesktopHotkeyCenter::rebuildModifierGestureMonitors()
 
 void DesktopHotkeyCenter::handleModifierGestureEvent(const ModifierGestureEvent& event)
 {
+    if (event.type == ModifierGestureEvent::Type::keyDown && event.modifiers != 0 && HotkeyCaptureRoute::isOpen())
+        tellRecordingWhetherAnotherProgramHolds(event.keyCode, event.modifiers);
     if (m_monitorsInstalled)
         m_recognizer.handle(event);
+}
+
+void DesktopHotkeyCenter::tellRecordingWhetherAnotherProgramHolds(quint32 keycode, quint32 modifiers)
+{
+    // A press that went to one of our own grabs reaches the recording through keyPressed.
+    if (!m_dependencies.grabs || !m_dependencies.keyboard || isGrabbedPress(keycode, modifiers))
+        return;
+    // The desktop says who holds a combination only by refusing it: asked, and let go at once
+    // when it was free (the press itself already went to the focused window, the recorder).
+    constexpr qint32 kAlreadyHeld = 10;
+    const quint32 desktop = desktopModifiers(modifiers);
+    const quint32 locks = lockModifiers();
+    const Result<Done, qint32> probe = m_dependencies.grabs->grab(keycode, desktop, locks);
+    if (probe) {
+        m_dependencies.grabs->ungrab(keycode, desktop, locks);
+        return;
+    }
+    if (probe.error() != kAlreadyHeld)
+        return;
+    const std::optional<quint32> keyCode
+        = ansi_key_table::keyCodeForKeysym(m_dependencies.keyboard->keysymForKeycode(keycode));
+    if (!keyCode)
+        return;
+    const Hotkey held { *keyCode, modifiers };
+    schedule([held] { HotkeyCaptureRoute::deliverHeldElsewhere(held); });
 }
 
 std::optional<quint32> DesktopHotkeyCenter::desktopKeycode(quint32 ansiKeyCode) const
@@ -326,6 +360,13 @@ void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers)
         for (const auto& [identifier, registration] : m_keys) {
             if (registration.transient == transient && registration.grabbed && registration.desktopKeycode == keycode
                 && registration.desktopModifiers == held) {
+                // While a recorder records, the press is the chord being recorded: it goes
+                // there (which says who holds it), not to what the shortcut starts.
+                if (!transient && HotkeyCaptureRoute::isOpen()) {
+                    const Hotkey pressed { registration.keyCode, registration.modifiers };
+                    schedule([pressed] { HotkeyCaptureRoute::deliver(pressed); });
+                    return;
+                }
                 schedule(registration.action);
                 return;
             }

@@ -91,6 +91,8 @@ private:
     void ungrabRegistration(KeyRegistration& registration);
     void releaseParkedGrabs();
     void keyPressed(quint32 keycode, quint32 modifiers);
+    // While a recorder records: a chord pressed that another program holds is said to it.
+    void tellRecordingWhetherAnotherProgramHolds(quint32 keycode, quint32 modifiers);
     void keyboardMapChanged();
     quint32 lockModifiers() const;
     quint32 relevantModifiers() const;

@@ -1,6 +1,7 @@
 #include "dictation/hotkeys/hotkey_recorder_view_model.h"
 
 #include "app/localization/venkal_copy.h"
+#include "dictation/hotkeys/hotkey_capture_route.h"
 
 namespace venkal {
 
@@ -43,6 +44,11 @@ HotkeyRecorderViewModel::HotkeyRecorderViewModel(Inputs inputs, QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs))
 { }
 
+HotkeyRecorderViewModel::~HotkeyRecorderViewModel()
+{
+    HotkeyCaptureRoute::close(this);
+}
+
 void HotkeyRecorderViewModel::setLanguage(InterfaceLanguage language)
 {
     m_inputs.language = language;
@@ -78,12 +84,19 @@ void HotkeyRecorderViewModel::recordButtonPressed()
     m_isCapturing = true;
     m_recorderFeedback.reset();
     m_pendingModifierChord.reset();
+    // A chord the program holds as a global shortcut (another assistant's) reaches the
+    // recording through the hotkey center, never as a dictation.
+    HotkeyCaptureRoute::open(
+        this, [this](const Hotkey& pressed) { handleKeyDown(pressed.keyCode, pressed.modifiers); },
+        [this](const Hotkey& held) { heldByAnotherProgram(held); });
     emit changed();
 }
 
 void HotkeyRecorderViewModel::stopCapture()
 {
     const bool wasCapturing = m_isCapturing || m_recorderFeedback || m_pendingModifierChord;
+    HotkeyCaptureRoute::close(this);
+    m_refusedChordModifiers.reset();
     m_isCapturing = false;
     m_pendingModifierChord.reset();
     m_recorderFeedback.reset();
@@ -140,6 +153,7 @@ bool HotkeyRecorderViewModel::handleKeyDown(quint32 keyCode, quint32 modifiers)
             FeedbackTone::warning });
     } else if (std::optional<RecorderFeedback> refusal = ownerRefusal(candidate)) {
         warn(std::move(*refusal));
+        m_refusedChordModifiers = modifiers;
     } else {
         write(candidate);
         return true;
@@ -148,11 +162,33 @@ bool HotkeyRecorderViewModel::handleKeyDown(quint32 keyCode, quint32 modifiers)
     return true;
 }
 
+void HotkeyRecorderViewModel::heldByAnotherProgram(const Hotkey& hotkey)
+{
+    if (!m_isCapturing)
+        return;
+    m_pendingModifierChord.reset();
+    m_refusedChordModifiers = hotkey.modifiers;
+    warn({ VenkalCopy(m_inputs.language, m_inputs.catalog)
+               .templateText(QStringLiteral("另一个程序已在使用 {0}，请换一个快捷键。"),
+                   QStringLiteral("Another program already uses {0}. Choose another shortcut."), { hotkey.displayString() }),
+        std::nullopt, FeedbackTone::warning });
+    emit changed();
+}
+
 bool HotkeyRecorderViewModel::handleModifiersChanged(quint32 keyCode, quint32 modifiers)
 {
     if (!m_isCapturing)
         return false;
     const quint32 held = modifiers & (Hotkey::command | Hotkey::shift | Hotkey::option | Hotkey::control);
+    // A chord refused from the desktop's side (a global shortcut's grab, another program's) comes
+    // on another connection than this window's own key events, and may overtake them: a modifier
+    // press of that chord read after it says nothing new, and the refusal stays until the
+    // modifiers are let go or another one joins them.
+    if (m_refusedChordModifiers) {
+        if (held != 0 && (held & ~*m_refusedChordModifiers) == 0 && !m_pendingModifierChord)
+            return true;
+        m_refusedChordModifiers.reset();
+    }
 
     if (held == 0 && m_pendingModifierChord) {
         const quint32 chord = *m_pendingModifierChord;

@@ -15,7 +15,9 @@ namespace venkal {
 // texts and the layout measures. A capture reads the application's own key events (the widget
 // forwards them as key-down and modifier-change events with stored key codes and the mask of
 // the modifiers held) and writes an accepted shortcut through the owner's binding, once per
-// capture. It registers nothing with the desktop. GUI thread.
+// capture. It registers nothing with the desktop; while it captures, a global shortcut of the
+// program pressed reaches it as a key-down (HotkeyCaptureRoute) instead of starting what the
+// shortcut starts. GUI thread.
 class HotkeyRecorderViewModel : public QObject {
     Q_OBJECT
 
@@ -70,6 +72,7 @@ public:
     static bool isValidModifierChord(quint32 mask);
 
     explicit HotkeyRecorderViewModel(Inputs inputs, QObject* parent = nullptr);
+    ~HotkeyRecorderViewModel() override;
 
     const Inputs& inputs() const { return m_inputs; }
     void setLanguage(InterfaceLanguage language);
@@ -90,6 +93,9 @@ public:
     // capturing). `modifiers` is the mask of the modifiers held after the event.
     bool handleKeyDown(quint32 keyCode, quint32 modifiers);
     bool handleModifiersChanged(quint32 keyCode, quint32 modifiers);
+    // Another program holds the chord the person pressed (it never reached this window): said,
+    // and the capture goes on.
+    void heldByAnotherProgram(const Hotkey& hotkey);
 
     QString buttonTitle() const;
     std::optional<RecorderFeedback> visibleFeedback() const;
@@ -112,6 +118,8 @@ private:
     bool m_isCapturing = false;
     std::optional<RecorderFeedback> m_recorderFeedback;
     std::optional<quint32> m_pendingModifierChord;
+    // The modifiers of the last chord refused while they may still be held.
+    std::optional<quint32> m_refusedChordModifiers;
 };
 
 } // namespace venkal

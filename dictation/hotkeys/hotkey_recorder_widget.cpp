@@ -144,6 +144,13 @@ HotkeyRecorderWidget::HotkeyRecorderWidget(
     column->addStretch(1);
 
     connect(m_button, &QAbstractButton::clicked, m_model, &HotkeyRecorderViewModel::recordButtonPressed);
+    // A recording hears only this program's keys, and while it listens the program's global
+    // shortcuts are chords being recorded: once the person goes to another program it ends, so
+    // that their shortcuts work there again.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            m_model->stopCapture();
+    });
     connect(m_model, &HotkeyRecorderViewModel::changed, this, &HotkeyRecorderWidget::refresh);
     refresh();
 }

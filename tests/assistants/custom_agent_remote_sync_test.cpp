@@ -308,6 +308,118 @@ TEST_F(CustomAgentRemoteSyncTest, AnAssistantRemovedElsewhereIsMadeAgainFromThis
     EXPECT_TRUE(t.eventNames().contains(QStringLiteral("custom_agent_sync_done")));
 }
 
+// Another device saved the assistant on the backend since this computer last read it, and the
+// person saves their own edit here: the other device's work is never overwritten. Both are kept:
+// the person's version in its place (with its shortcut) as a new assistant on the backend, the
+// other device's copy as an assistant of its own; the person is told once. No change elsewhere,
+// or one that says what this computer says, is simply written. A document from before the
+// backend's time was kept knows none: a copy there that differs is then taken for another
+// device's (keeping both loses nothing), unless a pass found both saying the same and took the
+// backend's time.
+TEST_F(CustomAgentRemoteSyncTest, AChangeMadeElsewhereSinceThisComputerReadItIsKeptBesideThisOne)
+{
+    struct Case {
+        const char* name;
+        bool changedElsewhere;
+        bool sameTextsElsewhere;
+        bool timeUnknown;
+        bool passBeforeTheEdit;
+        bool keptBoth;
+    };
+    const Case cases[] {
+        { "unchanged elsewhere", false, false, false, false, false },
+        { "changed elsewhere", true, false, false, false, true },
+        { "changed elsewhere to the same texts", true, true, false, false, false },
+        { "an older document, changed elsewhere", true, false, true, false, true },
+        { "an older document, unchanged and read by a pass", false, false, true, true, false },
+        { "an older document, unchanged but not read again", false, false, true, false, true },
+    };
+    const QString written = QStringLiteral("Written here.");
+    const QString elsewhere = QStringLiteral("Written on the laptop.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name).left(20));
+        agent.shortcut = Hotkey { 18, Hotkey::control };
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+            "the first upload"));
+        // Learnt after the create, whose answer carries no time.
+        ASSERT_TRUE(local(agent.id)->remoteUpdatedAt);
+        if (c.timeUnknown) {
+            ExpressionAgent older = *local(agent.id);
+            older.remoteUpdatedAt.reset();
+            t.hub->persistExpressionAgentLocally(older, std::nullopt);
+        }
+        if (c.changedElsewhere)
+            ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
+                { QStringLiteral("instruction"), c.sameTextsElsewhere ? written : elsewhere } }));
+        if (c.passBeforeTheEdit) {
+            runPass();
+            EXPECT_TRUE(local(agent.id)->remoteUpdatedAt);
+        }
+        const QString update = QStringLiteral("agent_update ") + testing::wireID(agent.id);
+        const qsizetype updatesBefore = agents.log().filter(update).size();
+        t.hub->runtimeStatus().setStatusMessage(QString());
+
+        ExpressionAgent edited = *local(agent.id);
+        edited.instructions = written;
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+        const auto named = [&] {
+            QList<ExpressionAgent> found;
+            for (const ExpressionAgent& candidate : t.hub->userData().workspace().userCustomAgents()) {
+                if (candidate.name == agent.name)
+                    found.append(candidate);
+            }
+            return found;
+        };
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const QList<ExpressionAgent> found = named();
+            return sync->runningTaskCount() == 0 && found.size() == (c.keptBoth ? 2 : 1)
+                && std::all_of(found.begin(), found.end(), [](const ExpressionAgent& a) { return a.remoteSyncState == State::synced; });
+        }, "the save settled")) << agents.log().join(u'|').toStdString();
+
+        const auto remoteInstruction = [&](const QUuid& id) {
+            for (const QJsonObject& record : remoteRecords()) {
+                if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(id))
+                    return record.value(QStringLiteral("instruction")).toString();
+            }
+            return QString();
+        };
+        if (!c.keptBoth) {
+            EXPECT_EQ(agents.log().filter(update).size(), updatesBefore + 1);
+            EXPECT_EQ(remoteInstruction(agent.id), written);
+            EXPECT_EQ(local(agent.id)->instructions, written);
+            EXPECT_EQ(local(agent.id)->shortcut, agent.shortcut);
+            EXPECT_EQ(t.status(), QStringLiteral("Saved locally and syncing to Firebase in the background."));
+        } else {
+            // Nothing was sent over the other device's copy.
+            EXPECT_EQ(agents.log().filter(update).size(), updatesBefore);
+            const QString theirs = c.timeUnknown && !c.changedElsewhere ? QStringLiteral("Keep it short.") : elsewhere;
+            EXPECT_EQ(remoteInstruction(agent.id), theirs);
+            ASSERT_TRUE(local(agent.id));
+            EXPECT_EQ(local(agent.id)->instructions, theirs);
+            EXPECT_EQ(local(agent.id)->shortcut, Hotkey::off());
+            std::optional<ExpressionAgent> mine;
+            for (const ExpressionAgent& candidate : named()) {
+                if (candidate.id != agent.id)
+                    mine = candidate;
+            }
+            ASSERT_TRUE(mine);
+            EXPECT_EQ(mine->instructions, written);
+            EXPECT_EQ(mine->shortcut, agent.shortcut);
+            EXPECT_EQ(remoteInstruction(mine->id), written);
+            EXPECT_EQ(t.status(),
+                QStringLiteral("“%1” was changed on another device since this computer last read it. Both versions are kept: "
+                               "yours here, and the other device's as an assistant of its own.")
+                    .arg(agent.name));
+        }
+        // The next case's shortcut is free again.
+        for (const ExpressionAgent& left : named())
+            ASSERT_TRUE(t.hub->removeExpressionAgent(left.id));
+        ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the removals"));
+    }
+}
+
 // A change whose upload failed (the network or the backend down) is still owed: the next pass,
 // which a later moment or the next start runs, sends it again without the person saving again.
 // One the backend acted on before the connection closed without its answer is not sent again by
@@ -655,6 +767,35 @@ TEST_F(CustomAgentRemoteSyncTest, APassSettlesLocalAssistantsAgainstTheBackend)
     EXPECT_EQ(writeLog().filter(QStringLiteral("agent_delete")), QStringList({ "agent_delete " + testing::wireID(owedWriting.id) + " -> 200" }));
     for (const QJsonObject& record : remoteRecords())
         EXPECT_NE(record.value(QStringLiteral("agent_id")).toString(), testing::wireID(owedWriting.id));
+}
+
+// Assistants deleted on the backend go from this computer with their shortcuts: the person is
+// told once which chords stopped working (an assistant without a shortcut is not named), and a
+// later pass says nothing more.
+TEST_F(CustomAgentRemoteSyncTest, AnAssistantTheBackendDeletedTakesItsShortcutAndSaysSoOnce)
+{
+    ExpressionAgent withShortcut = testing::customAgent(QStringLiteral("Standup notes"));
+    withShortcut.remoteSyncState = State::synced;
+    withShortcut.shortcut = Hotkey { 40, Hotkey::option };
+    ExpressionAgent without = testing::customAgent(QStringLiteral("Weekly report"));
+    without.remoteSyncState = State::synced;
+    putRemote({ testing::remoteRecord(withShortcut, QStringLiteral("deleted")), testing::remoteRecord(without, QStringLiteral("deleted")) });
+    storeLocally(withShortcut);
+    storeLocally(without);
+    ASSERT_EQ(local(withShortcut.id)->shortcut, withShortcut.shortcut);
+    t.hub->runtimeStatus().setStatusMessage(QString());
+
+    runPass();
+    EXPECT_FALSE(local(withShortcut.id));
+    EXPECT_FALSE(local(without.id));
+    EXPECT_EQ(t.status(),
+        QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their shortcuts with them: "
+                       "“Standup notes” (%1).")
+            .arg(withShortcut.shortcut.displayString()));
+
+    t.hub->runtimeStatus().setStatusMessage(QString());
+    runPass();
+    EXPECT_EQ(t.status(), QString());
 }
 
 TEST_F(CustomAgentRemoteSyncTest, APassOverAnIncompleteListingRemovesNothingForBeingAbsent)

@@ -8,6 +8,9 @@
 #include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/test_desktop.h"
 
+#include "platform/linux/x11/x_global_key_grabs.h"
+#include "platform/linux/x11/xkb_keyboard_map.h"
+
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QUuid>
@@ -119,6 +122,46 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInst
     EXPECT_EQ(polish.last().value("prompt_type").toString(), QStringLiteral("custom")) << request;
     EXPECT_TRUE(polish.last().value("prompt").toString().contains(instructions)) << request;
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The shortcut recorder of a new assistant, pressed a chord someone already holds: one that
+// another assistant holds (a global shortcut of the program, which the desktop hands to the
+// program's grab, not to the sheet) is said to be that assistant's and starts no dictation; one
+// that another program holds (another X client's grab, which never reaches the program's
+// windows) is said to be another program's. Neither is recorded, and the recorder still listens.
+TEST_F(AssistantEditorEndToEnd, TheRecorderSaysWhoHoldsAChordAndNeverStartsADictation)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.customAssistant = e2ePlainNotesAssistant();
+    ASSERT_EQ(start(options), QString());
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+    const auto says = [&](const QString& part) {
+        return waitUntil([&] {
+            return !tree->findNamed(*sheet, [&part](const QString& name) { return name.contains(part); }).isEmpty();
+        }, qPrintable(part));
+    };
+
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Record")));
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Press shortcut...")).isEmpty(); }, "the recorder listening"));
+    ASSERT_GE(session->pressKey(options.customAssistant->keys), 0);
+    ASSERT_TRUE(says(QStringLiteral("Plain notes"))) << describedNames(*sheet);
+    EXPECT_FALSE(session->statusHudShown()) << "the chord started a recording";
+    EXPECT_FALSE(tree->findNamed(*sheet, QStringLiteral("Press shortcut...")).isEmpty()) << "the recorder stopped listening";
+
+    // Another client of the desktop holds Ctrl+Alt+Y.
+    XkbKeyboardMap keyboard(session->desktop().displayName());
+    XGlobalKeyGrabs other(session->desktop().displayName());
+    ASSERT_EQ(other.connectionError(), 0);
+    const std::optional<quint32> y = keyboard.keycodeForKeysym(0x79);
+    ASSERT_TRUE(y);
+    const quint32 ctrlAlt = keyboard.modifierMask(KeyboardMap::Modifier::control) | keyboard.modifierMask(KeyboardMap::Modifier::alt);
+    ASSERT_TRUE(other.grab(*y, ctrlAlt, 0));
+    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+alt+y")), 0);
+    ASSERT_TRUE(says(QStringLiteral("Another program already uses"))) << describedNames(*sheet);
+    EXPECT_FALSE(tree->findNamed(*sheet, QStringLiteral("Press shortcut...")).isEmpty());
+    other.ungrab(*y, ctrlAlt, 0);
+    EXPECT_FALSE(session->statusHudShown());
 }
 
 // Openbox offers no tray, as GNOME without an extension does not: the program says so, and the

@@ -1,21 +1,27 @@
 // The custom assistants of the real program kept in step with the test backend on a private
 // desktop (tests/support/dictation_session.h): a kill while the backend holds the first upload's
-// answer, a write whose connection closes unanswered, and a computer without assistants of its
-// own taking the backend's.
+// answer, a write whose connection closes unanswered, a computer without assistants of its own
+// taking the backend's, and a change another device made kept beside the person's save.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cstdio>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 namespace venkal::testing {
 namespace {
 
-class AssistantSyncEndToEnd : public E2eSessionTest {
+class AssistantSyncEndToEnd : public E2eWindowTest {
 protected:
     // The user's own assistants in the workspace document as it stands on disk.
     QList<QJsonObject> storedCustomAssistants() const
@@ -59,6 +65,16 @@ protected:
     {
         const QList<QJsonObject> stored = storedCustomAssistants();
         return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+    }
+    // An active dictation assistant as the backend's listing holds it, made on another device.
+    static QJsonObject listedAssistant(const QString& name, const QString& instruction)
+    {
+        return QJsonObject { { QStringLiteral("agent_id"), QUuid::createUuid().toString(QUuid::Id128) },
+            { QStringLiteral("name"), name }, { QStringLiteral("agent_type"), QStringLiteral("polish") },
+            { QStringLiteral("summary"), QString() }, { QStringLiteral("instruction"), instruction },
+            { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
+            { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
+            { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } };
     }
     // The backend's id of a stored assistant: its UUID without hyphens, lower-cased.
     static QString wireID(const QJsonObject& agent)
@@ -167,12 +183,7 @@ TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends
     options.beforeVenkal = [this] {
         QJsonArray remote;
         for (const char* name : { "Weekly report", "Release notes", "Meeting summary" }) {
-            remote.append(QJsonObject { { QStringLiteral("agent_id"), QUuid::createUuid().toString(QUuid::Id128) },
-                { QStringLiteral("name"), QString::fromLatin1(name) }, { QStringLiteral("agent_type"), QStringLiteral("polish") },
-                { QStringLiteral("summary"), QString() }, { QStringLiteral("instruction"), QStringLiteral("Keep it short.") },
-                { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
-                { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
-                { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } });
+            remote.append(listedAssistant(QString::fromLatin1(name), QStringLiteral("Keep it short.")));
         }
         return session->scriptBackendAgents({ { QStringLiteral("seed"), remote } }) ? QString()
                                                                                    : QStringLiteral("the backend refused the seed");
@@ -190,6 +201,138 @@ TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends
     // Taken as they are: nothing is written back.
     EXPECT_TRUE(backendLog(QStringLiteral("agent_create")).isEmpty());
     EXPECT_TRUE(backendLog(QStringLiteral("agent_update")).isEmpty());
+}
+
+// Another device changes the assistant on the backend (played through the backend's controls)
+// after this computer wrote it; after a restart the person edits it in the Studio and saves. The
+// backend's copy is read first and never overwritten: both are kept and synced, the other
+// device's under its id with its text, the person's as a new assistant with theirs, and they
+// stay so across the next restart with nothing more sent.
+TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSaveAcrossARestart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    ASSERT_EQ(start(options), QString());
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && storedCustomAssistants().first().contains(QStringLiteral("remoteUpdatedAt")); },
+        "the assistant written and the backend's time kept"));
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    const QJsonObject seeded = storedCustomAssistants().first();
+    const QString update = QStringLiteral("agent_update ") + wireID(seeded);
+    const qsizetype updatesBefore = backendLog(update).size();
+
+    // The time this computer read comes back from disk with the next start.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QString laptop = QStringLiteral("Written on the laptop.");
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("change_elsewhere"),
+        QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("instruction"), laptop } } } }));
+
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
+    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    const QString mine = QStringLiteral(" Two lines are enough.");
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), mine));
+    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+
+    const auto bothKept = [&] {
+        const QList<QJsonObject> stored = storedCustomAssistants();
+        if (stored.size() != 2)
+            return false;
+        bool theirs = false;
+        bool ours = false;
+        for (const QJsonObject& agent : stored) {
+            if (agent.value(QStringLiteral("remoteSyncState")).toString() != QLatin1String("synced"))
+                return false;
+            const QString instructions = agent.value(QStringLiteral("instructions")).toString();
+            theirs = theirs || (agent.value(QStringLiteral("id")) == seeded.value(QStringLiteral("id")) && instructions == laptop);
+            ours = ours || (agent.value(QStringLiteral("id")) != seeded.value(QStringLiteral("id")) && instructions.contains(mine.trimmed()));
+        }
+        return theirs && ours;
+    };
+    ASSERT_TRUE(waitUntil(bothKept, "both copies kept and synced")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("custom_agent_sync_kept_both"); }, "the keeping of both logged"));
+    const auto backendHolds = [&] {
+        bool theirs = false;
+        bool ours = false;
+        for (const QJsonValue& account : session->backendAgents()->value(QStringLiteral("accounts")).toObject()) {
+            for (const QJsonValue& value : account.toArray()) {
+                const QJsonObject record = value.toObject();
+                const QString instruction = record.value(QStringLiteral("instruction")).toString();
+                theirs = theirs || (record.value(QStringLiteral("agent_id")).toString() == wireID(seeded) && instruction == laptop);
+                ours = ours || (record.value(QStringLiteral("agent_id")).toString() != wireID(seeded) && instruction.contains(mine.trimmed()));
+            }
+        }
+        return theirs && ours;
+    };
+    EXPECT_TRUE(backendHolds());
+    EXPECT_EQ(backendLog(update).size(), updatesBefore) << "nothing was written over the other device's copy";
+
+    // The next start's pass lists both pages and changes nothing.
+    const qsizetype listedBefore = backendLog(QStringLiteral("agent_list 200 -> 200")).size();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return backendLog(QStringLiteral("agent_list 200 -> 200")).size() >= listedBefore + 2; },
+        "the pass after the restart"));
+    EXPECT_TRUE(bothKept());
+    EXPECT_EQ(backendLog(update).size(), updatesBefore);
+    EXPECT_TRUE(backendHolds());
+}
+
+// The backend lists 10,000 assistants for an account on a computer with none of its own: the
+// import takes no more than the page asked for (200), the Studio's Mine shows them, and SIGTERM
+// with that page open ends the program within two seconds by its own way out. The figures (the
+// stored workspace, the time to the page, the GUI thread's widest answer to the accessibility
+// bus meanwhile) are printed for docs/performance.md.
+TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAndTheStudioStillEndsPromptly)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.beforeVenkal = [this] {
+        QJsonArray remote;
+        for (int i = 0; i < 10000; ++i) {
+            remote.append(listedAssistant(QStringLiteral("Assistant %1").arg(i), QStringLiteral("Keep it short, number %1.").arg(i)));
+        }
+        return session->scriptBackendAgents({ { QStringLiteral("seed"), remote } }) ? QString()
+                                                                                   : QStringLiteral("the backend refused the seed");
+    };
+    ASSERT_EQ(start(options), QString());
+    ASSERT_TRUE(waitUntil([&] { return storedCustomAssistants().size() == 200; }, "the first page imported"))
+        << storedCustomAssistants().size();
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_create")).isEmpty());
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_update")).isEmpty());
+    const qint64 stored = QFileInfo(session->workspaceDocumentPath()).size();
+
+    ASSERT_TRUE(openStudio());
+    QElapsedTimer toThePage;
+    toThePage.start();
+    // One call over the bus is one turn of the GUI thread's loop: the widest of them while the
+    // page opens is the widest stall the program showed (the walk that looks for a card is the
+    // test's own time, not timed).
+    qint64 widestAnswer = 0;
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    int polls = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        QElapsedTimer answer;
+        answer.start();
+        tree->name(*venkal);
+        widestAnswer = std::max(widestAnswer, answer.elapsed());
+        return ++polls % 8 == 0 && !tree->findNamed(*venkal, QStringLiteral("Assistant 0")).isEmpty();
+    }, "the imported assistants on Mine")) << describedNames(*venkal);
+    const qint64 pageShown = toThePage.elapsed();
+    std::fprintf(stdout, "e2e: 10,000 listed, 200 imported; workspace %lld bytes; Mine shown after %lld ms; widest bus answer %lld ms\n",
+        static_cast<long long>(stored), static_cast<long long>(pageShown), static_cast<long long>(widestAnswer));
+    std::fflush(stdout);
+
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    ASSERT_EQ(::kill(session->venkal().pid(), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after SIGTERM"))
+        << session->venkal().output().right(3000).toStdString();
+    std::fprintf(stdout, "e2e: SIGTERM with Mine open ended the program after %lld ms\n", static_cast<long long>(sinceTheSignal.elapsed()));
+    EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "SIGTERM took " << sinceTheSignal.elapsed() << " ms to end the program";
+    EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session->venkal().exitCode(), 0);
 }
 
 } // namespace

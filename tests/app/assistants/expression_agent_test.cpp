@@ -154,6 +154,29 @@ TEST(ExpressionAgentRecord, WritesAllItsKeysAndReadsThemBack)
     EXPECT_EQ(sameInstant, agent);
 }
 
+// The backend's time of the copy this computer last read: a document from before it was kept
+// reads as unknown and is written back as it was; a known time survives the round trip to the
+// millisecond, and the record's cleaning keeps it.
+TEST(ExpressionAgentRecord, TheBackendsTimeOfTheCopyLastReadIsKeptOnlyWhenKnown)
+{
+    const JsonResult<ExpressionAgent> older = decoded({ { "name", "Minutes" } });
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->remoteUpdatedAt);
+    EXPECT_FALSE(older->toJson().contains(QStringLiteral("remoteUpdatedAt")));
+    const JsonResult<ExpressionAgent> nulled = decoded({ { "remoteUpdatedAt", QJsonValue::Null } });
+    ASSERT_TRUE(nulled);
+    EXPECT_FALSE(nulled->remoteUpdatedAt);
+
+    ExpressionAgent known = *older;
+    known.remoteUpdatedAt = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891), Qt::UTC);
+    const JsonResult<ExpressionAgent> back = ExpressionAgent::decode(known.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->remoteUpdatedAt, known.remoteUpdatedAt);
+    EXPECT_EQ(*back, known);
+    EXPECT_EQ(known.normalized().remoteUpdatedAt, known.remoteUpdatedAt);
+    EXPECT_FALSE(decoded({ { "remoteUpdatedAt", "2026-03-04T05:06:07Z" } })) << "a time is stored as the other dates are";
+}
+
 TEST(ExpressionAgentRecord, NewCustomDraft)
 {
     const ExpressionAgent draft = ExpressionAgent::newCustomDraft();

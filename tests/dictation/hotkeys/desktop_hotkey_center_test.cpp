@@ -1,5 +1,7 @@
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 
+#include "dictation/hotkeys/hotkey_recorder_view_model.h"
+
 #include "app/shortcuts/hotkey.h"
 #include "platform/fake/injected_key_grabs.h"
 #include "platform/fake/scripted_keyboard_map.h"
@@ -129,6 +131,98 @@ TEST_F(DesktopHotkeyCenterTest, ACombinationAlreadyHeldIsRefusedAndTheFirstKeeps
     grabs.press(centerKeycodeK, centerAltMask);
     runLoopTurn();
     EXPECT_EQ(ran, QStringList { "first" });
+}
+
+// While a shortcut recorder records, the program's own global shortcuts are chords being
+// recorded: a grabbed press reaches the recording, which says who holds it, and a double tap is
+// the recorder's own to read; neither starts what it starts (a dictation). Once the recording
+// ends, or its recorder is gone, they act again.
+TEST_F(DesktopHotkeyCenterTest, WhileARecorderRecordsTheProgramsShortcutsReachTheRecordingInsteadOfActing)
+{
+    const Hotkey held { centerAnsiK, Hotkey::option };
+    ASSERT_TRUE(center->registerHotkey(held, {}, logs("k")));
+    ASSERT_TRUE(center->registerHotkey(Hotkey::doubleTapControl(), {}, logs("tap")));
+    const auto doubleTapControl = [&](int atMs) {
+        for (const int offset : { 0, 200 }) {
+            now = std::chrono::milliseconds(atMs + offset);
+            center->handleModifierGestureEvent({ ModifierGestureEvent::Type::flagsChanged, Hotkey::control, 133 });
+            now += std::chrono::milliseconds(50);
+            center->handleModifierGestureEvent({ ModifierGestureEvent::Type::flagsChanged, 0, 133 });
+        }
+    };
+    HotkeyRecorderViewModel::Inputs inputs;
+    std::optional<Hotkey> written;
+    inputs.setHotkey = [&written](const Hotkey& hotkey) { written = hotkey; };
+    inputs.validationFeedbackProvider = [held](const Hotkey& hotkey) -> std::optional<HotkeyValidationFeedback> {
+        if (hotkey == held)
+            return HotkeyValidationFeedback { QStringLiteral("Already used by Standup notes"), QStringLiteral("Choose another.") };
+        return std::nullopt;
+    };
+    auto recorder = std::make_unique<HotkeyRecorderViewModel>(inputs);
+    recorder->recordButtonPressed();
+    ASSERT_TRUE(grabs.press(centerKeycodeK, centerAltMask));
+    doubleTapControl(0);
+    runLoopTurn();
+    EXPECT_TRUE(ran.isEmpty()) << ran.join(u',').toStdString();
+    ASSERT_TRUE(recorder->visibleFeedback());
+    EXPECT_EQ(recorder->visibleFeedback()->message, QStringLiteral("Already used by Standup notes"));
+    EXPECT_EQ(recorder->visibleFeedback()->tone, HotkeyRecorderViewModel::FeedbackTone::warning);
+    EXPECT_TRUE(recorder->isCapturing());
+    EXPECT_FALSE(written);
+
+    recorder->stopCapture();
+    ASSERT_TRUE(grabs.press(centerKeycodeK, centerAltMask));
+    doubleTapControl(2000);
+    runLoopTurn();
+    EXPECT_EQ(ran, (QStringList { "k", "tap" }));
+
+    recorder->recordButtonPressed();
+    recorder.reset();
+    ASSERT_TRUE(grabs.press(centerKeycodeK, centerAltMask));
+    runLoopTurn();
+    EXPECT_EQ(ran, (QStringList { "k", "tap", "k" }));
+}
+
+// A chord another program holds never reaches this program's windows: while a recorder records,
+// the center asks the desktop about a chord pressed that is none of ours, lets a free one go at
+// once, and tells the recording when another program holds it. Outside a recording nothing is
+// asked.
+TEST_F(DesktopHotkeyCenterTest, WhileARecorderRecordsAChordAnotherProgramHoldsIsSaidToIt)
+{
+    constexpr quint32 keycodeC = 54;
+    constexpr quint32 ansiC = 8;
+    // Ctrl+Alt+C on this desktop (the stored Command is Ctrl).
+    grabs.refuse(keycodeC, centerAltMask | 0x04);
+    const auto pressRaw = [&](quint32 keycode, quint32 modifiers) {
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::keyDown, modifiers, keycode });
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::keyUp, modifiers, keycode });
+        runLoopTurn();
+    };
+    HotkeyRecorderViewModel::Inputs inputs;
+    std::optional<Hotkey> written;
+    inputs.setHotkey = [&written](const Hotkey& hotkey) { written = hotkey; };
+    HotkeyRecorderViewModel recorder(inputs);
+
+    pressRaw(keycodeC, Hotkey::command | Hotkey::option);
+    EXPECT_TRUE(grabs.requests.isEmpty()) << "asked outside a recording";
+
+    recorder.recordButtonPressed();
+    pressRaw(keycodeC, Hotkey::command | Hotkey::option);
+    ASSERT_TRUE(recorder.visibleFeedback());
+    EXPECT_EQ(recorder.visibleFeedback()->message,
+        QStringLiteral("Another program already uses %1. Choose another shortcut.")
+            .arg(Hotkey { ansiC, Hotkey::command | Hotkey::option }.displayString()));
+    EXPECT_EQ(recorder.visibleFeedback()->tone, HotkeyRecorderViewModel::FeedbackTone::warning);
+    EXPECT_TRUE(recorder.isCapturing());
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(grabs.grabs.isEmpty()) << "a refused probe holds nothing";
+
+    // A free chord is let go at once and says nothing; the recorder takes it from its window.
+    recorder.recordButtonPressed();
+    pressRaw(centerKeycodeK, Hotkey::option);
+    EXPECT_FALSE(recorder.recorderFeedback());
+    EXPECT_TRUE(grabs.grabs.isEmpty());
+    EXPECT_EQ(grabs.requests.filter(QStringLiteral("ungrab ")).size(), 1) << grabs.requests.join(u',').toStdString();
 }
 
 // The owner registers every shortcut again after each settings, workspace, account or

@@ -198,6 +198,34 @@ TEST(HotkeyRecorderViewModel, OwnerRefusalsBeepAndKeepCapturing)
     }
 }
 
+// A chord refused from the desktop's side (a global shortcut's grab, another program's) may be
+// read before this window's own press of its modifiers: that late modifier press leaves the
+// refusal shown; letting go, or another modifier joining, goes on as before.
+TEST(HotkeyRecorderViewModel, ARefusalOvertakingItsOwnModifierPressStaysShown)
+{
+    for (const bool otherProgram : { false, true }) {
+        SCOPED_TRACE(otherProgram ? "another program" : "another assistant");
+        RecorderHarness harness(true);
+        const Hotkey chord { kKeyK, kRecorderOpt };
+        harness.refused = chord;
+        harness.model->recordButtonPressed();
+        if (otherProgram)
+            harness.model->heldByAnotherProgram(chord);
+        else
+            harness.play({ recorderDown(kKeyK, kRecorderOpt) });
+        const QString refusal = harness.message();
+        ASSERT_FALSE(refusal.isEmpty());
+        harness.play({ recorderFlags(kLeftOption, kRecorderOpt) });
+        EXPECT_EQ(harness.message(), refusal);
+        EXPECT_EQ(harness.model->recorderFeedback()->tone, Tone::warning);
+        // Another modifier joining is a new chord being pressed.
+        harness.play({ recorderFlags(kLeftControl, kRecorderOpt | kRecorderCtrl) });
+        EXPECT_NE(harness.message(), refusal);
+        EXPECT_TRUE(harness.model->isCapturing());
+        EXPECT_TRUE(harness.writes.isEmpty());
+    }
+}
+
 TEST(HotkeyRecorderViewModel, EventsOutsideACaptureAreLeftAlone)
 {
     RecorderHarness harness(true);

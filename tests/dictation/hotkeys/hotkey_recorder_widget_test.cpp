@@ -107,6 +107,15 @@ TEST_F(HotkeyRecorderWidgetTest, EscapeAndHidingEndTheCaptureAndKeepTheShortcut)
     EXPECT_FALSE(widget->model().isCapturing());
     EXPECT_TRUE(writes.isEmpty());
     EXPECT_EQ(current, (Hotkey { 12, Hotkey::command | Hotkey::option }));
+
+    // The person went to another program: the capture ends, and the program's global shortcuts
+    // act there again.
+    widget->show();
+    button(*widget)->click();
+    ASSERT_TRUE(widget->model().isCapturing());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(widget->model().isCapturing());
+    EXPECT_TRUE(writes.isEmpty());
 }
 
 TEST_F(HotkeyRecorderWidgetTest, LayoutsAndTheirMeasures)

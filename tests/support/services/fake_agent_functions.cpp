@@ -78,6 +78,34 @@ void FakeAgentFunctions::store(const QString& account, const QJsonObject& record
         records.append(record);
 }
 
+QString FakeAgentFunctions::nextChangeTime()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_lastChange.isValid() && now <= m_lastChange)
+        now = m_lastChange.addMSecs(1);
+    m_lastChange = now;
+    return now.toString(Qt::ISODateWithMs);
+}
+
+bool FakeAgentFunctions::changeElsewhere(const QJsonObject& fields)
+{
+    const QString id = fields.value(QStringLiteral("agent_id")).toString();
+    bool changed = false;
+    const QString stamp = nextChangeTime();
+    for (auto account = m_records.begin(); account != m_records.end(); ++account) {
+        const qsizetype index = indexOfAgent(account.value(), id);
+        if (id.isEmpty() || index < 0)
+            continue;
+        QJsonObject& record = account.value()[index];
+        for (auto field = fields.begin(); field != fields.end(); ++field)
+            record.insert(field.key(), field.value());
+        record.insert(QStringLiteral("updated_at"), stamp);
+        changed = true;
+    }
+    m_log.append(QStringLiteral("changed elsewhere ") + id + (changed ? QStringLiteral(" -> 200") : QStringLiteral(" -> 404")));
+    return changed;
+}
+
 QList<QJsonObject> FakeAgentFunctions::records(const QString& account) const
 {
     return m_records.value(account, m_seed);
@@ -142,7 +170,7 @@ LoopbackHttpResponse FakeAgentFunctions::answer(const QString& operation, const 
     }
 
     QList<QJsonObject>& records = accountRecords(*account);
-    const QString now = VenkalFakeBackend::wireTimestamp(QDateTime::currentDateTimeUtc());
+    const QString now = operation == QLatin1String("agent_list") ? QString() : nextChangeTime();
     LoopbackHttpResponse response;
     if (operation == QLatin1String("agent_list")) {
         const bool includeDeleted = body.value(QStringLiteral("include_deleted")).toBool();

@@ -2,6 +2,7 @@
 
 #include "tests/support/services/venkal_fake_backend.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -18,6 +19,7 @@ namespace venkal::testing {
 //   "agent_update"                     the assistant -> {"agent": {...}}; 404 for one it does not hold
 //   "agent_delete"                     {"agent_id", "hard_delete"} -> {"deleted": true}
 // Records are kept per account (the bearer's), with the id the client sent, in creation order;
+// every write stamps "updated_at" (milliseconds, later than the write before);
 // a soft delete marks a record "deleted", a hard delete removes it. A listing sends at most
 // the page size asked (at most 200) and says whether that was all. A request without an
 // accepted bearer is refused with 401.
@@ -44,6 +46,10 @@ public:
     // the same "agent_id" or after the others.
     void store(const QString& account, const QJsonObject& record);
 
+    // Another device's save: the fields given (with "agent_id") change the record of that id in
+    // every account that holds it, and its "updated_at" moves on; false when none holds it.
+    bool changeElsewhere(const QJsonObject& fields);
+
     // The account's records as stored, in creation order; soft-deleted ones included.
     QList<QJsonObject> records(const QString& account) const;
     // How many creates arrived for the assistant id, over all accounts.
@@ -58,6 +64,9 @@ public:
 private:
     LoopbackHttpResponse answer(const QString& operation, const LoopbackHttpRequest& request);
     QList<QJsonObject>& accountRecords(const QString& account);
+    // The time of a write: to the millisecond, each later than the one before, as a backend's
+    // own record of a change is.
+    QString nextChangeTime();
 
     VenkalFakeBackend& m_backend;
     QHash<QString, std::deque<Fault>> m_faults;
@@ -65,6 +74,7 @@ private:
     QHash<QString, QList<QJsonObject>> m_records;
     QHash<QString, int> m_creates;
     QStringList m_log;
+    QDateTime m_lastChange;
 };
 
 } // namespace venkal::testing

@@ -57,6 +57,16 @@ QString contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
 }
 
+// Asks the witness reporting into `report` for a check named `word`: the request is written
+// anew each time, as a whole, so the folder's watch sees the file come.
+void askForACheck(const QString& report, const QString& word)
+{
+    QSaveFile file(report + QStringLiteral(".ask"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(word.toUtf8());
+    ASSERT_TRUE(file.commit());
+}
+
 // The report lists what the shown windows draw without room for it, each text once, and only
 // while it lacks the room: a text given room enough leaves it.
 TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
@@ -164,13 +174,7 @@ TEST(TextFitWitness, AnswersACheckOfTheShownWindowsWhenAsked)
     QTemporaryDir folder;
     const QString report = installedReport(folder);
     ASSERT_TRUE(text_fit_witness::enabled());
-    // Written anew each time, as a whole: the folder's watch sees the file come.
-    const auto ask = [&](const QString& word) {
-        QSaveFile file(report + QStringLiteral(".ask"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(word.toUtf8());
-        ASSERT_TRUE(file.commit());
-    };
+    const auto ask = [&](const QString& word) { askForACheck(report, word); };
     const auto answer = [&] { return contentsOf(report + QStringLiteral(".shown")); };
 
     QWidget window;
@@ -226,12 +230,7 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
 {
     QTemporaryDir folder;
     const QString report = installedReport(folder);
-    const auto ask = [&](const QString& word) {
-        QSaveFile file(report + QStringLiteral(".ask"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(word.toUtf8());
-        ASSERT_TRUE(file.commit());
-    };
+    const auto ask = [&](const QString& word) { askForACheck(report, word); };
     const auto answer = [&] { return contentsOf(report + QStringLiteral(".shown")); };
 
     QWidget window;

@@ -208,8 +208,11 @@ bool isSymbol(const QString& text)
 }
 
 // A text drawn in `colour` over `area` of the window's picture, under the floor for its size.
+// `partlyInView`: the window shows only part of the text's room (a scroll area's edge cuts
+// through its lines), whose pixels hold the soft edges of cut glyphs: its colour is the one it
+// says, never read from those edges.
 std::optional<QString> lowContrast(
-    const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown)
+    const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown, bool partlyInView)
 {
     const qreal scale = image.devicePixelRatio();
     const QRect inPixels(QPoint(int(area.x() * scale), int(area.y() * scale)), QSize(int(area.width() * scale), int(area.height() * scale)));
@@ -221,7 +224,8 @@ std::optional<QString> lowContrast(
     if (!pixels->holdsColour && distance(pixels->farthest, pixels->background) < 48)
         return std::nullopt;
     // The colour the widget says it draws in, when its pixels show it; else what they show.
-    const QColor text = pixels->holdsColour || colour.alpha() < 255 ? over(colour, background) : QColor::fromRgb(pixels->farthest);
+    const QColor text
+        = pixels->holdsColour || colour.alpha() < 255 || partlyInView ? over(colour, background) : QColor::fromRgb(pixels->farthest);
     const bool symbol = isSymbol(shown);
     const qreal floor
         = symbol || pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
@@ -499,11 +503,13 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
                     label->textFormat() == Qt::RichText ? QStringLiteral("rich text format") : QStringLiteral("automatic format read as markup"),
                     text });
             else if (label->isEnabled() && !placement.shown.isEmpty()) {
-                const QRect area = placement.shown & QRect(label->mapTo(&window, label->contentsRect().topLeft()), label->contentsRect().size());
+                const QRect contents(label->mapTo(&window, label->contentsRect().topLeft()), label->contentsRect().size());
+                const QRect area = placement.shown & contents;
                 const QFontInfo font(label->font());
                 if (const auto low = coveredByAnother(window, *label, area)
                         ? std::nullopt
-                        : lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text))
+                        : lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text,
+                              area != contents))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text });
             }
         }
@@ -519,9 +525,10 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
         if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
             for (const DrawnText& text : drawn(*widget)) {
                 const QRect room(widget->mapTo(&window, text.room.toAlignedRect().topLeft()), text.room.toAlignedRect().size());
-                if (const auto low = coveredByAnother(window, *widget, room & placement.shown)
+                const QRect shown = room & placement.shown;
+                if (const auto low = coveredByAnother(window, *widget, shown)
                         ? std::nullopt
-                        : lowContrast(image, room & placement.shown, text.colour, text.pixelSize, text.bold, text.text))
+                        : lowContrast(image, shown, text.colour, text.pixelSize, text.bold, text.text, shown != room))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text.text });
             }
         }

@@ -2,6 +2,7 @@
 
 #include "ui-kit/shown_window_check.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -50,12 +51,48 @@ struct Witness : QObject {
     // (a pixmap) belongs to that widget.
     QPointer<QWidget> painting;
     bool writeScheduled = false;
+    // The work a window still has to do before it shows what it will hold (a layout to run, a
+    // page to build on the next turn, widgets to move, show or delete), counted as delivered.
+    quint64 deferredWork = 0;
+    // The ask waiting for the shown windows to settle, and how it found them at its last look.
+    QString pendingAsk;
+    quint64 workAtLastLook = 0;
+    int looks = 0;
+    QTimer nextLook;
+
+    Witness()
+    {
+        nextLook.setSingleShot(true);
+        // About a frame: long enough for a posted layout to run and its widgets to paint.
+        nextLook.setInterval(16);
+        QObject::connect(&nextLook, &QTimer::timeout, this, [this] { lookAgain(); });
+    }
+
+    static bool isDeferredWork(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::LayoutRequest:
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+        case QEvent::MetaCall:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::DeferredDelete:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
         if (checking || !watched->isWidgetType())
             return false;
+        if (isDeferredWork(type))
+            ++deferredWork;
         if (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)
             changed.insert(static_cast<QWidget*>(watched)->window());
         if ((type != QEvent::Paint && type != QEvent::Resize && type != QEvent::Hide) || !watched->isWidgetType())
@@ -176,8 +213,48 @@ struct Witness : QObject {
         if (!ask.open(QIODevice::ReadOnly))
             return;
         const QString asked = QString::fromUtf8(ask.readAll()).trimmed();
-        if (asked.isEmpty() || asked == lastAsk)
+        if (asked.isEmpty() || asked == lastAsk || asked == pendingAsk)
             return;
+        pendingAsk = asked;
+        workAtLastLook = deferredWork;
+        looks = 0;
+        nextLook.start();
+    }
+
+    // A fade or a move with an end, still running in a shown window (one that loops for ever, a
+    // spinner, never ends and is no reason to wait).
+    static bool animationRunning()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // The shown windows are checked once they settled, as a person sees them: a look that finds
+    // no work delivered since the one before and no fade under way. A window that never settles
+    // (it keeps posting work to itself) is checked as it stands after a few seconds of looks.
+    void lookAgain()
+    {
+        const bool settled = deferredWork == workAtLastLook && !animationRunning();
+        workAtLastLook = deferredWork;
+        if (!settled && ++looks < 200) {
+            nextLook.start();
+            return;
+        }
+        // What the settled windows' paints left unfit is in the report before the answer comes.
+        if (writeScheduled)
+            write();
+        answer(std::exchange(pendingAsk, QString()));
+    }
+
+    void answer(const QString& asked)
+    {
         lastAsk = asked;
         QStringList lines;
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -228,6 +305,8 @@ void install(const QString& path)
         shared->asks.removePaths(shared->asks.directories());
     shared->path = path;
     shared->lastAsk.clear();
+    shared->pendingAsk.clear();
+    shared->nextLook.stop();
     // Without a report file (a test asks in process) no one asks through the folder.
     if (!path.isEmpty())
         shared->asks.addPath(QFileInfo(path).absolutePath());

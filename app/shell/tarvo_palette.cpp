@@ -2,6 +2,7 @@
 
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_design.h"
+#include "ui-kit/colour_contrast.h"
 
 namespace venkal {
 
@@ -366,6 +367,23 @@ QColor TarvoPalette::hudResultCardBackground() const
 QColor TarvoPalette::hudResultCardOutline() const
 {
     return m_mode == TarvoAppearanceMode::creative ? venkalRgb(0xCCD8F0, 0.82) : outline();
+}
+
+QColor TarvoPalette::hudSurfaceShown(const QColor& fill) const
+{
+    const QColor panel = colour_contrast::composedOver(hudBackground(), current().panel);
+    return colour_contrast::composedOver(fill, panel);
+}
+
+QColor TarvoPalette::hudWordsOn(const QColor& surface) const
+{
+    const QColor words = current().textPrimary;
+    return colour_contrast::ratio(words, surface) >= colour_contrast::textFloor ? words : VenkalColorTokens::forMode(m_mode).textInverse;
+}
+
+QColor TarvoPalette::hudDetailOn(const QColor& surface) const
+{
+    return colour_contrast::legibleOn(current().textSecondary, surface);
 }
 
 QColor TarvoPalette::hudStatusIconBackground() const

@@ -80,6 +80,12 @@ public:
     QColor hudFieldOutline() const;
     QColor hudResultCardBackground() const;
     QColor hudResultCardOutline() const;
+    // A HUD's card or field as it shows over the panel, and the words that read on it: the
+    // creative look's words are white and those surfaces near white, so they take the inverse
+    // words there.
+    QColor hudSurfaceShown(const QColor& fill) const;
+    QColor hudWordsOn(const QColor& surface) const;
+    QColor hudDetailOn(const QColor& surface) const;
     QColor hudStatusIconBackground() const;
     QColor hudStatusIconForeground() const;
     QColor hudStatusTitle() const;

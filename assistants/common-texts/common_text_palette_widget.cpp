@@ -2,7 +2,6 @@
 
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
-#include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
@@ -322,22 +321,17 @@ void CommonTextPaletteWidget::paintEvent(QPaintEvent*)
 
 QColor CommonTextPaletteWidget::cardSurface()
 {
-    TarvoPalette& palette = TarvoPalette::shared();
-    const QColor panel = colour_contrast::composedOver(palette.hudBackground(), palette.current().panel);
-    return colour_contrast::composedOver(palette.hudResultCardBackground(), panel);
+    return TarvoPalette::shared().hudSurfaceShown(TarvoPalette::shared().hudResultCardBackground());
 }
 
 QColor CommonTextPaletteWidget::cardTitleColour()
 {
-    // The creative look's words are white, and its result cards near white: the cards take the
-    // inverse words there.
-    const QColor words = TarvoPalette::shared().current().textPrimary;
-    return colour_contrast::ratio(words, cardSurface()) >= colour_contrast::textFloor ? words : VenkalColorTokens::current().textInverse;
+    return TarvoPalette::shared().hudWordsOn(cardSurface());
 }
 
 QColor CommonTextPaletteWidget::cardDetailColour()
 {
-    return colour_contrast::legibleOn(TarvoPalette::shared().current().textSecondary, cardSurface());
+    return TarvoPalette::shared().hudDetailOn(cardSurface());
 }
 
 bool CommonTextPaletteWidget::eventFilter(QObject* watched, QEvent* event)

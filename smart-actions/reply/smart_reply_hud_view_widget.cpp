@@ -7,6 +7,7 @@
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/presentation_callback.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
@@ -130,12 +131,13 @@ QWidget* SmartReplyHUDViewWidget::buildDraft(QWidget* parent)
         quote.stroke = Qt::transparent;
         quote.symbol = "text.quote"_symbol;
         quote.symbolSize = 12;
-        quote.glyphColour = values.textSecondary;
+        const QColor fieldSurface = palette.hudSurfaceShown(palette.hudFieldBackground());
+        quote.glyphColour = palette.hudDetailOn(fieldSurface);
         auto mark = new HUDTileButton(quote, field);
         mark->setEnabled(false);
         fieldRow->addWidget(mark);
         TrackedTextLabel* text = HUDViewPieces::textLabel(field, m_presentation.shownMessage(),
-            HUDPaint::figtree(HUDPaint::Face::medium, 14), values.textPrimary);
+            HUDPaint::figtree(HUDPaint::Face::medium, 14), palette.hudWordsOn(fieldSurface));
         text->setObjectName(QStringLiteral("smart-reply-message-preview"));
         fieldRow->addWidget(text, 1);
     } else {
@@ -171,7 +173,8 @@ QWidget* SmartReplyHUDViewWidget::buildDraft(QWidget* parent)
     if (m_presentation.hint) {
         TrackedTextLabel* hint = HUDViewPieces::textLabel(body, *m_presentation.hint,
             HUDPaint::figtree(HUDPaint::Face::medium, 11),
-            m_presentation.isWarning ? values.danger : values.textSecondary);
+            colour_contrast::legibleOn(m_presentation.isWarning ? values.danger : values.textSecondary,
+                palette.hudSurfaceShown(Qt::transparent)));
         hint->setObjectName(QStringLiteral("smart-reply-hint"));
         column->addWidget(hint);
     }
@@ -207,6 +210,7 @@ QWidget* SmartReplyHUDViewWidget::buildResult(QWidget* parent)
     auto cards = new QVBoxLayout;
     cards->setSpacing(10);
     const bool darkMode = palette.mode() == TarvoAppearanceMode::dark;
+    const QColor cardSurface = palette.hudSurfaceShown(palette.hudResultCardBackground());
     for (int index = 0; index < m_presentation.replyCandidates.size(); ++index) {
         const QString& candidate = m_presentation.replyCandidates[index];
         auto card = new HUDViewPieces::RoundedBox(body, palette.hudResultCardBackground(), palette.hudResultCardOutline());
@@ -219,9 +223,9 @@ QWidget* SmartReplyHUDViewWidget::buildResult(QWidget* parent)
         text->setSpacing(6);
         if (const std::optional<QString> title = m_presentation.optionTitle(index))
             text->addWidget(HUDViewPieces::textLabel(
-                card, *title, HUDPaint::figtree(HUDPaint::Face::semibold, 11), values.textSecondary));
+                card, *title, HUDPaint::figtree(HUDPaint::Face::semibold, 11), palette.hudDetailOn(cardSurface)));
         TrackedTextLabel* reply = HUDViewPieces::textLabel(
-            card, candidate, HUDPaint::figtree(HUDPaint::Face::medium, 12), values.textPrimary, 0);
+            card, candidate, HUDPaint::figtree(HUDPaint::Face::medium, 12), palette.hudWordsOn(cardSurface), 0);
         reply->setObjectName(QStringLiteral("smart-reply-text-") + QString::number(index));
         text->addWidget(reply);
         row->addLayout(text, 1);
@@ -234,7 +238,9 @@ QWidget* SmartReplyHUDViewWidget::buildResult(QWidget* parent)
             copy.horizontalPadding = 4;
             copy.alignment = Qt::AlignCenter;
             copy.textColour = darkMode ? values.textPrimary : values.textOnAccent;
-            copy.fill = darkMode ? values.neutralStrongFill : values.brand;
+            // The brand's fill deepened where its white words would not read on it (the creative
+            // look's lighter blue).
+            copy.fill = darkMode ? values.neutralStrongFill : colour_contrast::legibleOn(values.brand, values.textOnAccent);
             copy.stroke = darkMode ? palette.outline() : QColor(Qt::transparent);
             auto button = new HUDChipButton(copy, card);
             button->setObjectName(QStringLiteral("smart-reply-copy-") + QString::number(index));

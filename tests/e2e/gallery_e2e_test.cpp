@@ -286,6 +286,9 @@ protected:
     // user or a server wrote (a name, a transcript, a title), which is printed, not counted.
     void checkTextFit(const QString& what, InterfaceLanguage language)
     {
+        // The program answers the window check once its shown windows settled (no layout, page
+        // or fade under way): the text measure read after it tells what they show then.
+        checkShownWindows(what, language);
         QFile report(m_fitReport);
         if (!report.open(QIODevice::ReadOnly)) {
             record(QStringLiteral("no text measure"), what, m_fitReport);
@@ -303,7 +306,6 @@ protected:
             if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
                 recordCut(kind, where, fields.at(1), fields.at(2), text, catalogTexts);
         }
-        checkShownWindows(what, language);
     }
 
     void recordCut(const QString& kind, const QString& where, const QString& window, const QString& object, const QString& text,

@@ -358,6 +358,41 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
         EXPECT_EQ(found.size(), low ? 1 : 0) << describe(found).toStdString();
     }
 
+    // A label that says it writes in ink, whose pixels show only the soft grey edges of its
+    // glyphs (what the window shows of a line a scroll area's edge cuts through): wholly in view
+    // its grey is judged; at the edge of the area's view, only its top rows shown, its ink is.
+    struct GlyphEdges : PlainLabel {
+        using PlainLabel::PlainLabel;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(QRect(4, 0, 80, 3), QColor(0x8C, 0x8C, 0x8C));
+        }
+    };
+    for (const bool atTheEdge : { false, true }) {
+        SCOPED_TRACE(atTheEdge ? "cut by a scroll area's edge" : "wholly in view");
+        const QList<Finding> found = findingsOf(QStringLiteral("low contrast"), [&](QWidget& window) {
+            auto* area = new QScrollArea(&window);
+            area->setFrameShape(QFrame::NoFrame);
+            area->setGeometry(0, 0, 300, 100);
+            area->viewport()->setAutoFillBackground(false);
+            auto* content = new QWidget;
+            content->resize(280, 400);
+            auto* label = new GlyphEdges(QStringLiteral("Voice Translation"), content);
+            label->setObjectName(QStringLiteral("title"));
+            label->setGeometry(0, atTheEdge ? 90 : 40, 200, 30);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, dark);
+            label->setPalette(palette);
+            area->setWidget(content);
+            // The scroll area fills its widget: the window's own colour shows through instead.
+            content->setAutoFillBackground(false);
+            OverlayScrollBar::apply(*area->verticalScrollBar(), Qt::gray);
+            OverlayScrollBar::apply(*area->horizontalScrollBar(), Qt::gray);
+        });
+        EXPECT_EQ(found.size(), atTheEdge ? 0 : 1) << describe(found).toStdString();
+    }
+
     // A symbol of the icon font is a graphic: 3:1 is its floor.
     for (const auto& symbolCase : { std::pair { QColor(0x80, 0x80, 0x84), false }, std::pair { QColor(0x44, 0x44, 0x48), true } }) {
         const QList<Finding> found = findingsOf(

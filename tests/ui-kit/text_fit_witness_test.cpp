@@ -10,9 +10,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace venkal {
 namespace {
@@ -52,6 +55,16 @@ QString contentsOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
+}
+
+// Asks the witness reporting into `report` for a check named `word`: the request is written
+// anew each time, as a whole, so the folder's watch sees the file come.
+void askForACheck(const QString& report, const QString& word)
+{
+    QSaveFile file(report + QStringLiteral(".ask"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(word.toUtf8());
+    ASSERT_TRUE(file.commit());
 }
 
 // The report lists what the shown windows draw without room for it, each text once, and only
@@ -161,13 +174,7 @@ TEST(TextFitWitness, AnswersACheckOfTheShownWindowsWhenAsked)
     QTemporaryDir folder;
     const QString report = installedReport(folder);
     ASSERT_TRUE(text_fit_witness::enabled());
-    // Written anew each time, as a whole: the folder's watch sees the file come.
-    const auto ask = [&](const QString& word) {
-        QSaveFile file(report + QStringLiteral(".ask"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(word.toUtf8());
-        ASSERT_TRUE(file.commit());
-    };
+    const auto ask = [&](const QString& word) { askForACheck(report, word); };
     const auto answer = [&] { return contentsOf(report + QStringLiteral(".shown")); };
 
     QWidget window;
@@ -214,6 +221,63 @@ TEST(TextFitWitness, AnswersACheckOfTheShownWindowsWhenAsked)
     ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check 2\n")); }, "the second answer"))
         << answer().toStdString();
     EXPECT_FALSE(answer().contains(QStringLiteral("\tAsked\t"))) << answer().toStdString();
+}
+
+// A window under way is checked once it settled, as a person then sees it: a label cut while a
+// fade runs, or while the page's next turns still lay it out, is given its room by then, and the
+// answer tells nothing cut.
+TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
+{
+    QTemporaryDir folder;
+    const QString report = installedReport(folder);
+    const auto ask = [&](const QString& word) { askForACheck(report, word); };
+    const auto answer = [&] { return contentsOf(report + QStringLiteral(".shown")); };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Settling"));
+    window.resize(360, 120);
+    auto* title = new QLabel(QStringLiteral("A title that needs its room"), &window);
+    title->setObjectName(QStringLiteral("title"));
+    const QRect cut(10, 10, 40, 24);
+    const QRect whole(10, 10, 320, 24);
+    window.show();
+
+    struct Case {
+        const char* what;
+        std::function<void()> underWay;
+    };
+    QVariantAnimation fade(&window);
+    fade.setDuration(250);
+    fade.setStartValue(0.0);
+    fade.setEndValue(1.0);
+    QObject::connect(&fade, &QVariantAnimation::finished, title, [&] { title->setGeometry(whole); });
+    // Laid out over a few turns of the event loop, each posting the next, as a page is built.
+    std::function<void(int)> layOut = [&](int turnsLeft) {
+        QMetaObject::invokeMethod(
+            title, [&, turnsLeft] { turnsLeft == 0 ? title->setGeometry(whole) : layOut(turnsLeft - 1); }, Qt::QueuedConnection);
+    };
+    const Case cases[] = {
+        { "a fade under way", [&] { fade.start(); } },
+        { "a layout over the next turns", [&] { layOut(40); } },
+    };
+    int asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        title->setGeometry(cut);
+        c.underWay();
+        const QString word = QString::number(++asked);
+        ask(word);
+        ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check %1\n").arg(word)); }, "the answer"))
+            << answer().toStdString();
+        EXPECT_EQ(title->geometry(), whole);
+        EXPECT_FALSE(answer().contains(QStringLiteral("clipped\tSettling\ttitle"))) << answer().toStdString();
+    }
+    // And a label still cut once all is settled is told.
+    title->setGeometry(cut);
+    ask(QStringLiteral("last"));
+    ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check last\n")); }, "the last answer"))
+        << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral("clipped\tSettling\ttitle"))) << answer().toStdString();
 }
 
 } // namespace

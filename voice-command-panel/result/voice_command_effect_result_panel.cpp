@@ -275,12 +275,14 @@ VoiceCommandEffectResultPanel::VoiceCommandEffectResultPanel(VoiceCommandPreview
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(m_scroll);
-    m_list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
     m_originalInput = new VoiceCommandOriginalInputView(VoiceCommandPreviewPanelWidget::copyWriter(), false, m_list);
     m_scroll->setWidget(m_list);
+    // The scroll area fills the widget it is given with the window palette's colour, which is
+    // the platform's, not the panel's: the rows lie on the panel's own surface.
+    m_list->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
 
     m_footer = new QWidget(this);
@@ -617,15 +619,19 @@ void VoiceCommandEffectResultPanel::refreshAlert()
 {
     const VoiceCommandMailOpenAction* opening = m_model->mailOpenAction();
     const bool failed = opening && opening->failed();
-    ResultControls::setText(m_alertTitle, ResultCopy::text(ResultKey::openMailFailed, m_model->language()));
-    ResultControls::setColour(m_alertTitle, QPalette::WindowText, VenkalControlLook::textPrimary());
-    m_alertTitle->setAccessibleName(m_alertTitle->text());
-    setButtonText(m_alertDone, ResultCopy::text(ResultKey::done, m_model->language()));
-    const bool wasShown = showsMailFailureAlert();
+    // The style sheet first: setting one polishes the alert's children again, which puts back
+    // the palette they had before, so their colours come after it.
     QColor dim = TarvoPalette::shared().hudBackground();
     dim.setAlphaF(0.72);
     m_alert->setStyleSheet(QStringLiteral("#voiceCommandResult\\.mailFailureAlert { background: %1; border-radius: 8px; }")
                                .arg(dim.name(QColor::HexArgb)));
+    ResultControls::setText(m_alertTitle, ResultCopy::text(ResultKey::openMailFailed, m_model->language()));
+    ResultControls::setColour(m_alertTitle, QPalette::WindowText, VenkalControlLook::textPrimary());
+    m_alertTitle->setAccessibleName(m_alertTitle->text());
+    setButtonText(m_alertDone, ResultCopy::text(ResultKey::done, m_model->language()));
+    ResultControls::setColour(m_alertDone, QPalette::ButtonText,
+        voice_command_panel_controls::legibleOn(TarvoPalette::shared().current().brand, voice_command_panel_controls::rowSurface()));
+    const bool wasShown = showsMailFailureAlert();
     m_alert->setGeometry(rect());
     m_alert->setVisible(failed);
     if (failed) {

@@ -4,6 +4,7 @@
 #include "app/design/venkal_design.h"
 
 #include "tests/app/design/colour_description.h"
+#include "ui-kit/colour_contrast.h"
 
 #include <QSignalSpy>
 
@@ -168,6 +169,40 @@ TEST(TarvoPalette, ProgressGradientTutorialBackgroundAndHudSurface)
     ASSERT_TRUE(std::holds_alternative<QColor>(palette.tutorialCardBackground()));
     EXPECT_EQ(describeColour(std::get<QColor>(palette.tutorialCardBackground())), std::string("#000000@0.12"));
     EXPECT_TRUE(TarvoPalette::usesRedesignStructure());
+}
+
+// The words a floating panel writes on its cards and fields read there in every appearance (the
+// creative look's words are white, its cards and fields near white), and keep the appearance's
+// own words wherever those read.
+TEST(TarvoPalette, HudWordsReadOnTheCardsAndFieldsOfEveryAppearance)
+{
+    TarvoPalette palette;
+    const std::pair<const char*, QColor (TarvoPalette::*)() const> fills[] = {
+        { "result card", &TarvoPalette::hudResultCardBackground },
+        { "field", &TarvoPalette::hudFieldBackground },
+        { "toast", &TarvoPalette::hudToastBackground },
+    };
+    for (const TarvoAppearanceMode mode : appearance_mode::allCases) {
+        palette.apply(mode);
+        SCOPED_TRACE(appearance_mode::storedName(mode).toStdString());
+        const QColor panel = palette.hudSurfaceShown(Qt::transparent);
+        EXPECT_GE(colour_contrast::ratio(palette.hudDetailOn(panel), panel), colour_contrast::textFloor);
+        for (const auto& [name, fill] : fills) {
+            SCOPED_TRACE(name);
+            const QColor surface = palette.hudSurfaceShown((palette.*fill)());
+            const QColor words = palette.hudWordsOn(surface);
+            EXPECT_GE(colour_contrast::ratio(words, surface), colour_contrast::textFloor) << describeColour(words);
+            EXPECT_GE(colour_contrast::ratio(palette.hudDetailOn(surface), surface), colour_contrast::textFloor);
+            if (colour_contrast::ratio(palette.current().textPrimary, surface) >= colour_contrast::textFloor)
+                EXPECT_EQ(words, palette.current().textPrimary);
+        }
+    }
+    // The creative look's cards take the inverse words; the dark look's keep their own white.
+    palette.apply(TarvoAppearanceMode::creative);
+    EXPECT_EQ(palette.hudWordsOn(palette.hudSurfaceShown(palette.hudResultCardBackground())),
+        VenkalColorTokens::creative().textInverse);
+    palette.apply(TarvoAppearanceMode::dark);
+    EXPECT_EQ(palette.hudWordsOn(palette.hudSurfaceShown(palette.hudResultCardBackground())), palette.current().textPrimary);
 }
 
 TEST(TarvoPalette, StartsDarkAndAnnouncesOnlyWhenTheFoldedModeMoves)

@@ -353,9 +353,9 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
 
     const auto emergencyStop = [&] { return deps.emergencyStopIsActive && deps.emergencyStopIsActive(); };
     if (emergencyStop())
-        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_before_effect_record", key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_before_effect_record", key, request, trace, &lease);
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
-        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_effect_record", key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_effect_record", key, request, trace, &lease);
     if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
         co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "lease_before_effect_record", key, request, trace, &lease);
 
@@ -363,7 +363,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     trace.effectRecordedAtUptimeNanoseconds = uptime();
     switch (begin.kind) {
     case WritebackEffectStartResult::Kind::unavailable:
-        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_begin", key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_begin", key, request, trace, &lease);
     case WritebackEffectStartResult::Kind::alreadyStarted:
         trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
         co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
@@ -485,15 +485,15 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
         if (!isAdmitted(key))
             co_return cancelFinish(key, request, trace);
         if (emergencyStop())
-            co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_after_writer", key, request, trace);
+            co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_after_writer", key, request, trace, &lease);
         if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
-            co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_writer", key, request, trace);
+            co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_writer", key, request, trace, &lease);
         if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
             co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "lease_after_writer", key, request, trace, &lease);
         const bool blockedFallback = trace.preEffectFallback == PreEffectFallback::nativePasteFallbackBlockedByRevalidation;
         co_return rejectWith(writerResult.kind == WriterResult::Kind::rejectedBeforeEffect ? writerResult.rejection
                                                                                           : DeliveryTargetRejection::writerRejected,
-            blockedFallback ? "fallback_revalidation" : "writer", key, request, trace);
+            blockedFallback ? "fallback_revalidation" : "writer", key, request, trace, &lease);
     }
     trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::externalAdmissionMissingTerminal;
     gate->markTerminal();

@@ -627,12 +627,12 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRefusalNamesItsCheckAndWhereInTheW
             R::writebackDeadlineExceeded, QStringLiteral("check=issue_deadline_before_validation now=+350ms") },
         { "the issue deadline passes while the writer prepares",
             [](auto& rig, auto&) { rig.writer->scripts = { { .beforeIssue = [&rig] { rig.clock->advance(340); } } }; },
-            R::writebackDeadlineExceeded, QStringLiteral("check=issue_deadline_after_writer now=+345ms") },
+            R::writebackDeadlineExceeded, QStringLiteral("check=issue_deadline_after_writer now=+345ms effect_recorded=+5ms lease=+5ms..+155ms") },
         { "the writer refuses with its reason",
             [](auto& rig, auto&) {
                 rig.writer->scripts = { { WriteEffectCommitState::notCommitted, WriterResult::rejectedBeforeEffect(R::keyboardLayoutUnavailable) } };
             },
-            R::keyboardLayoutUnavailable, QStringLiteral("check=writer now=+5ms effect_recorded=+5ms") },
+            R::keyboardLayoutUnavailable, QStringLiteral("check=writer now=+5ms effect_recorded=+5ms lease=+5ms..+155ms") },
     };
     for (const Row& row : rows) {
         CoordinatorRig rig;

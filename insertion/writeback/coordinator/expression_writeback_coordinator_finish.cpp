@@ -237,7 +237,8 @@ DeliveryReceipt ExpressionWritebackCoordinator::rejectWith(DeliveryTargetRejecti
     if (lease)
         timing += QStringLiteral(" lease=+%1ms..+%2ms").arg(at(lease->issuedAtUptimeNanoseconds)).arg(at(lease->expiresAtUptimeNanoseconds));
     qCInfo(lcWritebackCoordinator).noquote() << "writeback refused:" << writebackRawValue(rejection) << QStringLiteral("check=%1").arg(QLatin1String(check))
-                                             << timing << "observations" << trace.observationCount;
+                                             << timing << "observations" << trace.observationCount << "stabilized in"
+                                             << trace.stabilizationDurationMilliseconds << "ms";
     return finish(DeliveryOutcome::manualCopyReady(rejection), key, request, trace,
         DeliveryTransportState::rejectedBeforeEffect, rejection, true);
 }

@@ -255,12 +255,12 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     trace.deadline = window;
 
     if (!deps.effectLedger)
-        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_missing", key, request, trace);
     const WritebackEffectFacts facts { request.resultReadyAt, request.keptRecord };
     const auto lookup = deps.effectLedger->lookup(key, facts);
     switch (lookup.kind) {
     case WritebackEffectLedgerLookup::Kind::unavailable:
-        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_lookup", key, request, trace);
     case WritebackEffectLedgerLookup::Kind::effectStarted:
         trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
         co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
@@ -279,16 +279,16 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     if (!isAdmitted(key))
         co_return cancelFinish(key, request, trace);
     if (request.preflightRejection)
-        co_return rejectWith(*request.preflightRejection, key, request, trace);
+        co_return rejectWith(*request.preflightRejection, "preflight", key, request, trace);
     if (!window.contains(uptime(), WritebackBudgetPhase::targetAcquisition))
-        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "acquisition_deadline_at_start", key, request, trace);
 
     auto stabilization = resolveStableTarget(request, key, window, trace, cancellation);
     const StableTargetResult stable = co_await stabilization;
     trace.observationCount = stable.observationCount;
     trace.stabilizationDurationMilliseconds = stable.durationMilliseconds;
     if (stable.kind == StableTargetKind::rejected)
-        co_return rejectWith(stable.rejection, key, request, trace);
+        co_return rejectWith(stable.rejection, stable.check, key, request, trace);
     if (stable.kind == StableTargetKind::inactive)
         co_return cancelFinish(key, request, trace);
     const ResolvedDeliveryTarget target = *stable.target;
@@ -298,16 +298,16 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
 
     if (request.requiresDestinationIntent
         && (!request.destinationIntent || !destinationIntentPermits(*request.destinationIntent, target, request)))
-        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "destination_intent", key, request, trace);
 
     const CapabilityDescriptor capability = deps.classifier ? deps.classifier->classify(target) : CapabilityDescriptor {};
     trace.capability = capability;
     if (!capability.isWritable())
-        co_return rejectWith(DeliveryTargetRejection::capabilityUnqualified, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::capabilityUnqualified, "capability", key, request, trace);
     trace.strategy = capability.writeStrategy;
 
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
-        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_validation", key, request, trace);
     if (!isAdmitted(key))
         co_return cancelFinish(key, request, trace);
 
@@ -315,7 +315,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
         ? deps.focusObserver->revalidate(target.targetToken, capability.requiredCommitEvidence, request)
         : CommitValidation::rejectedWith(DeliveryTargetRejection::accessibilityUnavailable);
     if (validation.kind == CommitValidation::Kind::rejected)
-        co_return rejectWith(validation.rejection, key, request, trace);
+        co_return rejectWith(validation.rejection, "commit_validation", key, request, trace);
     if (validation.kind == CommitValidation::Kind::lifecycleInactive)
         co_return cancelFinish(key, request, trace);
     const TargetToken token = validation.refreshedTargetToken.value_or(target.targetToken);
@@ -353,16 +353,17 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
 
     const auto emergencyStop = [&] { return deps.emergencyStopIsActive && deps.emergencyStopIsActive(); };
     if (emergencyStop())
-        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_before_effect_record", key, request, trace, &lease);
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
-        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_effect_record", key, request, trace, &lease);
     if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
-        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "lease_before_effect_record", key, request, trace, &lease);
 
     const auto begin = deps.effectLedger->beginEffect(key, facts);
+    trace.effectRecordedAtUptimeNanoseconds = uptime();
     switch (begin.kind) {
     case WritebackEffectStartResult::Kind::unavailable:
-        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_begin", key, request, trace, &lease);
     case WritebackEffectStartResult::Kind::alreadyStarted:
         trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
         co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
@@ -484,14 +485,15 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
         if (!isAdmitted(key))
             co_return cancelFinish(key, request, trace);
         if (emergencyStop())
-            co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, key, request, trace);
+            co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_after_writer", key, request, trace, &lease);
         if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
-            co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+            co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_writer", key, request, trace, &lease);
         if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
-            co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, key, request, trace);
+            co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "lease_after_writer", key, request, trace, &lease);
+        const bool blockedFallback = trace.preEffectFallback == PreEffectFallback::nativePasteFallbackBlockedByRevalidation;
         co_return rejectWith(writerResult.kind == WriterResult::Kind::rejectedBeforeEffect ? writerResult.rejection
                                                                                           : DeliveryTargetRejection::writerRejected,
-            key, request, trace);
+            blockedFallback ? "fallback_revalidation" : "writer", key, request, trace, &lease);
     }
     trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::externalAdmissionMissingTerminal;
     gate->markTerminal();

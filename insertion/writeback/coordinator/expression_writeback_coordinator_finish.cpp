@@ -3,11 +3,15 @@
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
 
+#include <QLoggingCategory>
+
 #include <cmath>
 
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWritebackCoordinator, "venkal.writeback.coordinator")
 
 constexpr quint64 finishPositiveEvidenceNanoseconds = 260'000'000;
 
@@ -219,9 +223,22 @@ DeliveryReceipt ExpressionWritebackCoordinator::finish(const DeliveryOutcome& ou
     return receipt;
 }
 
-DeliveryReceipt ExpressionWritebackCoordinator::rejectWith(DeliveryTargetRejection rejection, const WritebackEffectKey& key,
-    const ExpressionWritebackRequest& request, DeliveryTrace& trace)
+DeliveryReceipt ExpressionWritebackCoordinator::rejectWith(DeliveryTargetRejection rejection, const char* check,
+    const WritebackEffectKey& key, const ExpressionWritebackRequest& request, DeliveryTrace& trace,
+    const ExpressionWritebackCommitLease* lease)
 {
+    // Times are in milliseconds from the window's start, so a refusal on a busy machine shows
+    // which step ate the budget (the issue phase ends at +340, the lease 150 ms after its issue).
+    const quint64 start = trace.deadline.startedAtUptimeNanoseconds;
+    const auto at = [start](quint64 uptime) { return uptime >= start ? qint64((uptime - start) / 1'000'000) : -qint64((start - uptime) / 1'000'000); };
+    QString timing = QStringLiteral("now=+%1ms").arg(at(m_dependencies.clock->uptimeNanoseconds()));
+    if (trace.effectRecordedAtUptimeNanoseconds)
+        timing += QStringLiteral(" effect_recorded=+%1ms").arg(at(*trace.effectRecordedAtUptimeNanoseconds));
+    if (lease)
+        timing += QStringLiteral(" lease=+%1ms..+%2ms").arg(at(lease->issuedAtUptimeNanoseconds)).arg(at(lease->expiresAtUptimeNanoseconds));
+    qCInfo(lcWritebackCoordinator).noquote() << "writeback refused:" << writebackRawValue(rejection) << QStringLiteral("check=%1").arg(QLatin1String(check))
+                                             << timing << "observations" << trace.observationCount << "stabilized in"
+                                             << trace.stabilizationDurationMilliseconds << "ms";
     return finish(DeliveryOutcome::manualCopyReady(rejection), key, request, trace,
         DeliveryTransportState::rejectedBeforeEffect, rejection, true);
 }

@@ -55,6 +55,7 @@ QCoro::Task<ExpressionWritebackCoordinator::StableTargetResult> ExpressionWriteb
             stabilizationBudgetMilliseconds - elapsed);
         if (budget < 1) {
             result.rejection = trace.lastAcquisitionRejection.value_or(DeliveryTargetRejection::writebackDeadlineExceeded);
+            result.check = "stabilization_budget";
             co_return done(StableTargetKind::rejected);
         }
         std::optional<FocusObservation> observation;
@@ -68,6 +69,7 @@ QCoro::Task<ExpressionWritebackCoordinator::StableTargetResult> ExpressionWriteb
         if (!observation) {
             result.rejection = deps.clock->uptimeNanoseconds() >= acquisitionEnd ? DeliveryTargetRejection::writebackDeadlineExceeded
                                                                                  : DeliveryTargetRejection::focusObservationTimedOut;
+            result.check = "focus_observation";
             co_return done(StableTargetKind::rejected);
         }
         trace.applicationProfile = observation->applicationProfile;
@@ -92,11 +94,13 @@ QCoro::Task<ExpressionWritebackCoordinator::StableTargetResult> ExpressionWriteb
                 }
             }
             result.rejection = rejection;
+            result.check = "target_resolution";
             co_return done(StableTargetKind::rejected);
         }
         if (request.requiresDestinationIntent && request.destinationIntent
             && !destinationIntentPermits(*request.destinationIntent, *resolution.resolved, request)) {
             result.rejection = DeliveryTargetRejection::targetChangedBeforeCommit;
+            result.check = "destination_intent_at_resolution";
             co_return done(StableTargetKind::rejected);
         }
         result.target = resolution.resolved;

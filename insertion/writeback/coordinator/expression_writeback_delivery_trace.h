@@ -55,6 +55,8 @@ struct ExpressionWritebackDeliveryTrace {
     PreEffectFallback preEffectFallback = PreEffectFallback::none;
     std::optional<DeliveryTargetRejection> firstAcquisitionRejection;
     std::optional<DeliveryTargetRejection> lastAcquisitionRejection;
+    // When the ledger's start record was written: a refusal's log line tells the sync's share.
+    std::optional<quint64> effectRecordedAtUptimeNanoseconds;
     // Absent: unavailable.
     std::optional<WritebackApplicationProfile> applicationProfile;
 };

@@ -4,6 +4,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -561,4 +562,88 @@ TEST(ExpressionWritebackCoordinatorTest, ALedgerStartedAgainWritesOnlyResultsRea
     EXPECT_EQ(rig.deliver(since).outcome, DeliveryOutcome::insertedStrong());
     EXPECT_EQ(rig.writer->effects, 1);
     EXPECT_EQ(ledger->records().value(since.effectKey().ledgerText()).keptRecord, std::optional(since.keptRecord));
+}
+
+namespace {
+
+// The coordinator's lines of one delivery, caught from the message handler.
+class CoordinatorLog {
+public:
+    CoordinatorLog()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (context.category && QByteArray(context.category) == "venkal.writeback.coordinator")
+                s_lines.append(text);
+        });
+        QLoggingCategory::setFilterRules(QStringLiteral("venkal.writeback.coordinator.info=true"));
+    }
+    ~CoordinatorLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// Three checks refuse with target_changed_before_commit and two with writeback_deadline_exceeded
+// whatever the field did; only the check's name and the times in its line tell a slow step (the
+// ledger's sync, the writer's preparation) from a person who moved on.
+TEST(ExpressionWritebackCoordinatorTest, EveryRefusalNamesItsCheckAndWhereInTheWindowItFell)
+{
+    using R = DeliveryTargetRejection;
+    struct Row {
+        const char* name;
+        std::function<void(CoordinatorRig&, ExpressionWritebackRequest&)> setup;
+        R rejection;
+        QString expected;
+    };
+    const std::vector<Row> rows {
+        { "the ledger's start record outlasts the lease",
+            [](auto& rig, auto&) { rig.ledger->onBegin = [&rig] { rig.clock->advance(160); }; }, R::targetChangedBeforeCommit,
+            QStringLiteral("check=lease_after_writer now=+165ms effect_recorded=+165ms lease=+5ms..+155ms") },
+        { "the writer's preparation outlasts the lease",
+            [](auto& rig, auto&) { rig.writer->scripts = { { .beforeIssue = [&rig] { rig.clock->advance(151); } } }; },
+            R::targetChangedBeforeCommit, QStringLiteral("check=lease_after_writer now=+156ms effect_recorded=+5ms lease=+5ms..+155ms") },
+        { "the lease runs out before the start record",
+            [](auto& rig, auto& request) {
+                request.correctionObservationAuthorizedAtWriteStart = true;
+                rig.registry->onClaim = [&rig] { rig.clock->advance(160); };
+            },
+            R::targetChangedBeforeCommit, QStringLiteral("check=lease_before_effect_record now=+165ms lease=+5ms..+155ms") },
+        { "a destination intent is missing", [](auto&, auto& request) { request.requiresDestinationIntent = true; },
+            R::targetChangedBeforeCommit, QStringLiteral("check=destination_intent now=+5ms") },
+        { "the receiver's revalidation refuses",
+            [](auto& rig, auto&) { rig.focus->validations = { CommitValidation::rejectedWith(R::targetChangedBeforeCommit) }; },
+            R::targetChangedBeforeCommit, QStringLiteral("check=commit_validation now=+5ms") },
+        { "the observation ends past the issue deadline",
+            [](auto& rig, auto&) { rig.focus->observationMilliseconds = 200; rig.focus->onObserve = [&rig] { rig.clock->advance(150); }; },
+            R::writebackDeadlineExceeded, QStringLiteral("check=issue_deadline_before_validation now=+350ms") },
+        { "the issue deadline passes while the writer prepares",
+            [](auto& rig, auto&) { rig.writer->scripts = { { .beforeIssue = [&rig] { rig.clock->advance(340); } } }; },
+            R::writebackDeadlineExceeded, QStringLiteral("check=issue_deadline_after_writer now=+345ms effect_recorded=+5ms lease=+5ms..+155ms") },
+        { "the writer refuses with its reason",
+            [](auto& rig, auto&) {
+                rig.writer->scripts = { { WriteEffectCommitState::notCommitted, WriterResult::rejectedBeforeEffect(R::keyboardLayoutUnavailable) } };
+            },
+            R::keyboardLayoutUnavailable, QStringLiteral("check=writer now=+5ms effect_recorded=+5ms lease=+5ms..+155ms") },
+    };
+    for (const Row& row : rows) {
+        CoordinatorRig rig;
+        ExpressionWritebackRequest request = rig.request();
+        row.setup(rig, request);
+        const CoordinatorLog log;
+        const DeliveryReceipt receipt = rig.deliver(request);
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(row.rejection)) << row.name;
+        ASSERT_EQ(log.lines().size(), 1) << row.name << ": " << log.lines().join(QLatin1Char('|')).toStdString();
+        const QString& line = log.lines().first();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("writeback refused: ") + writebackRawValue(row.rejection))) << row.name << ": " << line.toStdString();
+        EXPECT_TRUE(line.contains(row.expected)) << row.name << ": " << line.toStdString();
+    }
 }

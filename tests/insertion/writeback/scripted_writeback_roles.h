@@ -218,6 +218,8 @@ public:
     bool terminalFails = false;
     int begins = 0;
     int terminals = 0;
+    // Runs inside the start record's write (a sync that waits on a busy disk).
+    std::function<void()> onBegin;
 
     WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override
     {
@@ -226,6 +228,8 @@ public:
     WritebackEffectStartResult beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override
     {
         ++begins;
+        if (onBegin)
+            onBegin();
         return beginFails ? WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} } : store.beginEffect(key, facts);
     }
     bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override

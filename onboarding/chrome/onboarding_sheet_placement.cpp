@@ -161,10 +161,12 @@ void OnboardingSheetPlacement::watchWindows()
 
 void OnboardingSheetPlacement::apply()
 {
-    // A sheet on the screen with its frame already is past the window manager's placement: the
-    // manager takes the program's move of it as asked, and may answer none (the place is what the
-    // program set), so nothing else would tell that it stands there. Left unsettled, the person's
-    // next move of it was taken for the manager's placement and undone.
+    // A sheet the screen has shown where placed since it was mapped is past the window manager's
+    // placement: the manager takes the program's move of it as asked, and may answer none (the
+    // place is what the program set already), so nothing else would tell that it stands there.
+    // Left unsettled, the person's next move of it was taken for the manager's placement and
+    // undone. Before that first showing (the manager placing it late, the owner moving
+    // meanwhile) the manager's placement is still to come and is corrected.
     const bool onScreen = m_sheet.isVisible() && m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed();
     const std::optional<QMargins> framedNow = onScreen ? framedBy(&m_sheet) : std::nullopt;
     QWidget* owner = ownerOf(m_sheet);
@@ -187,8 +189,9 @@ void OnboardingSheetPlacement::apply()
     m_sheet.setGeometry(QRect(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size));
     m_applying = false;
     m_placedWith = frame;
+    m_placedBefore = m_placed;
     m_placed = QRect(placed.frameTopLeft, placed.size.grownBy(frame));
-    m_settled = framedNow && *framedNow == frame;
+    m_settled = m_shownPlaced && framedNow && *framedNow == frame;
 }
 
 void OnboardingSheetPlacement::keepWithinScreen()
@@ -227,6 +230,10 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
         return;
     }
     if (m_settled) {
+        // The window system's answer to the place before the last (the owner moved twice before
+        // it answered): the answer to the last one follows.
+        if (m_placedBefore && standing == *m_placedBefore)
+            return;
         // The person's own move or resize (or the window manager's after it): kept, whole on the
         // screen. A sheet the person moved no longer follows its owner.
         if (standing.topLeft() != m_placed->topLeft())
@@ -236,8 +243,10 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
     }
     if (standing == *m_placed) {
         // Shown there: what moves it from now on is the person.
-        if (m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed())
+        if (m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed()) {
             m_settled = true;
+            m_shownPlaced = true;
+        }
         return;
     }
     // Put elsewhere than placed by the window system (the window manager's placement at the map,
@@ -248,6 +257,7 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
         return;
     }
     m_settled = true;
+    m_shownPlaced = true;
     keepWithinScreen();
 }
 
@@ -275,6 +285,9 @@ bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         m_corrections = 0;
         m_personMoved = false;
+        // Mapped again: the window manager places it again.
+        m_shownPlaced = false;
+        m_placedBefore.reset();
         watchWindows();
         // Shown over the main window as it stands now (it may have moved since the sheet was
         // made), unless the window manager has framed the sheet already and it was placed so.

@@ -126,12 +126,18 @@
 #include <QEvent>
 #include <QPointer>
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <chrono>
 
 Q_LOGGING_CATEGORY(lcApp, "venkal.app")
 
 namespace venkal {
 
 namespace {
+
+// How long the main window at launch waits for the stored account's parked work to be listed.
+constexpr std::chrono::milliseconds kParkedWorkListingBound { 3000 };
 
 // The build's identity service, or in an internal test run the loopback origin its test
 // server took at run time.
@@ -592,20 +598,36 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl& url) { m_delegate->openURLs({url}); });
     connect(&instance, &SingleInstance::showRequested, this, &VenkalApp::showMainWindow);
 
-    // Opened at every launch: without a tray host it is the only way in.
-    showMainWindow();
-    StartupTrace::mark("main window shown");
-    // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a loop turn
-    // later: the window must not wait for it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (const std::optional<QIcon> themed = VenkalAppIcon::themed(QGuiApplication::desktopFileName()))
-                QApplication::setWindowIcon(*themed);
-            buildTray();
-            StartupTrace::mark("tray built");
-        },
-        Qt::QueuedConnection);
+    // Opened at every launch: without a tray host it is the only way in. It waits for the parked
+    // work of the stored account to be listed (the session and the snapshots' key come from the
+    // keyring), so that a person who looks at the tray or the Home page as the window appears
+    // finds what an earlier run left; a keyring that waits for its unlock, or a listing slower than
+    // the bound, holds it no longer.
+    auto opened = std::make_shared<bool>(false);
+    const auto openAtLaunch = [this, opened] {
+        if (std::exchange(*opened, true))
+            return;
+        showMainWindow();
+        StartupTrace::mark("main window shown");
+        // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a loop
+        // turn later: the window must not wait for it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (const std::optional<QIcon> themed = VenkalAppIcon::themed(QGuiApplication::desktopFileName()))
+                    QApplication::setWindowIcon(*themed);
+                buildTray();
+                StartupTrace::mark("tray built");
+            },
+            Qt::QueuedConnection);
+    };
+    if (FirebaseAuthService* auth = m_appState->firebaseAuthService())
+        connect(auth, &FirebaseAuthService::storedSessionWaiting, this, openAtLaunch, Qt::SingleShotConnection);
+    QTimer::singleShot(kParkedWorkListingBound, this, openAtLaunch);
+    m_appState->whenStartupParkedWorkListed([self = QPointer<VenkalApp>(this), openAtLaunch] {
+        if (self)
+            openAtLaunch();
+    });
 }
 
 VenkalApp::~VenkalApp() = default;

@@ -304,6 +304,10 @@ public:
     // The one history of the process, observed by every view that lists it.
     HistoryModel& historyModel() const { return *m_historyModel; }
     FirebaseAuthService* firebaseAuthService() const { return m_environment.auth; }
+    // Calls `listed` once the start-up has listed the parked work of the account it started
+    // with (the stored session read first), at once when that is done or there is none: the main
+    // window waits for it, so that the tray and the Home page offer that work from the first look.
+    void whenStartupParkedWorkListed(std::function<void()> listed);
     // The desktop session the hub was made with; null when none was given.
     DesktopSession* desktopSession() const { return m_environment.desktopSession.get(); }
     // The one selection reader and common-text reader of the process; null when none was given.
@@ -1173,6 +1177,8 @@ private:
     // until it is read, an account the sign-in service reports is the one the program started
     // with, never a change of account.
     bool m_awaitingStartupAccount = false;
+    // Those waiting for the parked work of the stored session's account to be listed.
+    QList<std::function<void()>> m_startupParkedWorkWaiters;
     QDateTime m_startupTime;
     std::optional<QString> m_startupSettingsSaveFailure;
 };

@@ -338,6 +338,9 @@ public:
     virtual void restoreRestartedUnknownOutcomeIfNeeded() = 0;
     virtual void refreshPendingVoiceCommandTasks() = 0;
     virtual void refreshPendingCastTasks() = 0;
+    // Calls `listed` once the listings of parked work asked for so far have been read, at once
+    // when none is under way.
+    virtual void whenPendingTasksListed(std::function<void()> listed) { listed(); }
     // The account change: what the old account had pending or on screen ends.
     virtual void invalidatePendingContentActionsForSessionChange() { }
     virtual void stopVoiceCommandPreviewExecution() { }

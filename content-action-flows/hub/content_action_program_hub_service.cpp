@@ -292,8 +292,34 @@ void ContentActionProgramHubService::refreshPendingCastTasks()
         m_refreshCastsWhenAttached = true;
         return;
     }
-    if (m_cast)
-        QCoro::connect(m_cast->refreshPendingCastTasks(), &m_cast->coordinator(), [] { });
+    if (!m_cast) {
+        castListingEnded();
+        return;
+    }
+    ++m_castListings;
+    QCoro::connect(m_cast->refreshPendingCastTasks(), &m_cast->coordinator(), [alive = m_alive] {
+        if (*alive)
+            (*alive)->castListingEnded();
+    });
+}
+
+void ContentActionProgramHubService::whenPendingTasksListed(std::function<void()> listed)
+{
+    // Asked for before the cast exists, the listing runs once it does.
+    if (m_refreshCastsWhenAttached || m_castListings > 0)
+        m_whenCastsListed.append(std::move(listed));
+    else
+        listed();
+}
+
+void ContentActionProgramHubService::castListingEnded()
+{
+    if (m_castListings > 0)
+        --m_castListings;
+    if (m_castListings > 0 || m_refreshCastsWhenAttached)
+        return;
+    for (std::function<void()>& listed : std::exchange(m_whenCastsListed, {}))
+        listed();
 }
 
 void ContentActionProgramHubService::stopVoiceCommandPreviewExecution()

@@ -81,6 +81,7 @@ public:
 
     void refreshPendingVoiceCommandTasks() override;
     void refreshPendingCastTasks() override;
+    void whenPendingTasksListed(std::function<void()> listed) override;
     void stopVoiceCommandPreviewExecution() override;
     void resetCastCoordinator() override;
     void cancelVoiceCommandPreviewStore() override;
@@ -108,6 +109,10 @@ private:
     CastParts m_castParts;
     std::unique_ptr<ContentActionCastWiring> m_cast;
     bool m_refreshCastsWhenAttached = false;
+    // The parked casts' listings under way, and those waiting for them to end.
+    int m_castListings = 0;
+    QList<std::function<void()>> m_whenCastsListed;
+    void castListingEnded();
     void migrateLegacyUnknownOutcomes(const std::optional<QString>& accountNamespace);
 
     // Start-up calls made before attach, run once attached.

@@ -28,6 +28,19 @@ std::optional<QMargins> framedBy(const QWidget* window)
     return frame.isNull() ? std::nullopt : std::optional(frame);
 }
 
+// The rectangle a window's frame takes on the screen now. QWidget::frameGeometry() adds the frame
+// as it was at the window's last move or resize: a window manager that sets the frame's extents
+// after it placed the window (a busy machine delivers them late) leaves it without the frame until
+// the window moves again, and a sheet compared with that stood "elsewhere than placed" for good,
+// its corrections spent on a place it already had, and centred off by half the frame over an owner
+// read so. The window's own frame margins are read anew.
+QRect frameOnScreen(const QWidget& window)
+{
+    if (window.windowHandle() && window.isVisible())
+        return window.geometry().marginsAdded(window.windowHandle()->frameMargins());
+    return window.frameGeometry();
+}
+
 // Opens a sheet once its owner is on the screen, or hidden again without having been.
 class OpenOnceOwnerShows final : public QObject {
 public:
@@ -148,13 +161,21 @@ void OnboardingSheetPlacement::watchWindows()
 
 void OnboardingSheetPlacement::apply()
 {
+    // A sheet the screen has shown where placed since it was mapped is past the window manager's
+    // placement: the manager takes the program's move of it as asked, and may answer none (the
+    // place is what the program set already), so nothing else would tell that it stands there.
+    // Left unsettled, the person's next move of it was taken for the manager's placement and
+    // undone. Before that first showing (the manager placing it late, the owner moving
+    // meanwhile) the manager's placement is still to come and is corrected.
+    const bool onScreen = m_sheet.isVisible() && m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed();
+    const std::optional<QMargins> framedNow = onScreen ? framedBy(&m_sheet) : std::nullopt;
     QWidget* owner = ownerOf(m_sheet);
     const bool ownerShown = owner && owner->isVisible();
     const QRect free = freeArea();
     if (free.isEmpty())
         return;
     const QMargins frame = frameNow();
-    const std::optional<QRect> ownerFrame = ownerShown ? std::optional(owner->frameGeometry()) : std::nullopt;
+    const std::optional<QRect> ownerFrame = ownerShown ? std::optional(frameOnScreen(*owner)) : std::nullopt;
     const Placed wanted = place(m_preferred, frame, free, ownerFrame);
     m_applying = true;
     m_sheet.setMinimumSize(m_sheet.minimumSize().boundedTo(wanted.size));
@@ -168,8 +189,9 @@ void OnboardingSheetPlacement::apply()
     m_sheet.setGeometry(QRect(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size));
     m_applying = false;
     m_placedWith = frame;
+    m_placedBefore = m_placed;
     m_placed = QRect(placed.frameTopLeft, placed.size.grownBy(frame));
-    m_settled = false;
+    m_settled = m_shownPlaced && framedNow && *framedNow == frame;
 }
 
 void OnboardingSheetPlacement::keepWithinScreen()
@@ -178,7 +200,7 @@ void OnboardingSheetPlacement::keepWithinScreen()
     const QRect free = freeArea();
     if (!own || free.isEmpty())
         return;
-    const QRect frame = m_sheet.frameGeometry();
+    const QRect frame = frameOnScreen(m_sheet);
     const QPoint inside(std::clamp(frame.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())),
         std::clamp(frame.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
     if (inside == frame.topLeft())
@@ -200,7 +222,7 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
         apply();
         return;
     }
-    const QRect standing = own ? m_sheet.frameGeometry() : m_sheet.geometry().marginsAdded(*m_placedWith);
+    const QRect standing = own ? frameOnScreen(m_sheet) : m_sheet.geometry().marginsAdded(*m_placedWith);
     if (!bySystem) {
         // The program's own change (its content, a resize it asked for) is where the sheet is
         // meant to stand now.
@@ -208,6 +230,10 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
         return;
     }
     if (m_settled) {
+        // The window system's answer to the place before the last (the owner moved twice before
+        // it answered): the answer to the last one follows.
+        if (m_placedBefore && standing == *m_placedBefore)
+            return;
         // The person's own move or resize (or the window manager's after it): kept, whole on the
         // screen. A sheet the person moved no longer follows its owner.
         if (standing.topLeft() != m_placed->topLeft())
@@ -217,8 +243,10 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
     }
     if (standing == *m_placed) {
         // Shown there: what moves it from now on is the person.
-        if (m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed())
+        if (m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed()) {
             m_settled = true;
+            m_shownPlaced = true;
+        }
         return;
     }
     // Put elsewhere than placed by the window system (the window manager's placement at the map,
@@ -229,6 +257,7 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
         return;
     }
     m_settled = true;
+    m_shownPlaced = true;
     keepWithinScreen();
 }
 
@@ -256,6 +285,9 @@ bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         m_corrections = 0;
         m_personMoved = false;
+        // Mapped again: the window manager places it again.
+        m_shownPlaced = false;
+        m_placedBefore.reset();
         watchWindows();
         // Shown over the main window as it stands now (it may have moved since the sheet was
         // made), unless the window manager has framed the sheet already and it was placed so.

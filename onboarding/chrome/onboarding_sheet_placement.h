@@ -74,7 +74,12 @@ private:
     std::optional<QMargins> m_placedWith;
     // The frame's rectangle placed last, and whether the screen has shown the sheet there.
     std::optional<QRect> m_placed;
+    // The rectangle placed before the last one, whose answer may still come after it.
+    std::optional<QRect> m_placedBefore;
     bool m_settled = false;
+    // Whether the screen has shown the sheet where placed since it was last shown: the window
+    // manager's placement at the map is behind it.
+    bool m_shownPlaced = false;
     // Placed again without the screen showing it there: a window manager that will not have it
     // there is let be after a few.
     static constexpr int maximumCorrections = 8;

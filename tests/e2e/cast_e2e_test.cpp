@@ -96,10 +96,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("selection_present=true"); },
             "the Smart Actions draft holding the selection"))
             << session->venkal().output().right(4000).toStdString();
+        const qsizetype planned = backendRequests(QStringLiteral("create_preview"));
+        const qsizetype answered = backendRequests(QStringLiteral("create_preview"), QStringLiteral("200"));
         ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
-        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one cast planning request"))
+        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == planned + 1; }, "one cast planning request"))
             << session->backend().output().right(3000).toStdString();
-        ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
+        ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), answered + 1)
             << session->backend().output().right(3000).toStdString();
         ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
     }
@@ -552,6 +554,44 @@ TEST_F(CastEndToEnd, APreviewEndedBySigtermIsKeptAndResumedFromTheTrayAtTheNextS
     ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
     ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+}
+
+// Two casts left by a person, one parked for the Smart Actions panel and one on the screen when
+// Venkal is killed, on the profile a person has: at the next start the tray offers both under
+// "Pending Zoze", each named by the first note it holds, already as the main window appears. Read
+// once, the first time the tray can be read after the window is mapped, never waited for: a
+// person who looks at once and finds nothing starts the work again.
+TEST_F(CastEndToEnd, TwoParkedCastsAreInTheTrayByWhatTheyHoldWhenTheMainWindowAppearsAfterAKill)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList parkedFirst { QStringLiteral("Call the plumber"), QStringLiteral("Water the plants") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Call the plumber and water the plants"), parkedFirst));
+    std::optional<DbusMenuNode> shown;
+    ASSERT_NO_FATAL_FAILURE(parkByOpeningSmartActions(shown));
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-smart-actions-hud"); }, "Escape to close the panel"));
+    const QStringList onScreen { QStringLiteral("Renew the lease"), QStringLiteral("Pay the deposit") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Renew the lease and pay the deposit"), onScreen));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(castRecoveryFile()); }, "the shown preview's saved state"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    // The restart returns once the main window is on the screen; the tray item registers after it.
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    shown = trayMenu();
+    ASSERT_TRUE(shown);
+    const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Zoze"));
+    ASSERT_NE(pending, nullptr) << "the tray as the main window appeared:\n" << shown->describe().join('\n').toStdString() << "\n"
+                                << session->venkal().output().right(4000).toStdString();
+    QStringList offered;
+    for (const DbusMenuNode& entry : pending->children)
+        offered << entry.shownLabel();
+    const QRegularExpression named(QStringLiteral("^(Call the plumber|Renew the lease) \\+1 \u00b7 \\S"));
+    ASSERT_EQ(offered.size(), 2) << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(named.match(offered.value(0)).hasMatch()) << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(named.match(offered.value(1)).hasMatch()) << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_NE(offered.value(0).left(15), offered.value(1).left(15)) << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(vaultFiles().isEmpty());
 }
 
 // A desktop without a tray (openbox, as GNOME without an extension), on the profile a person

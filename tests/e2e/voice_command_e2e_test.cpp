@@ -938,7 +938,12 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
     EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("choices-created")));
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created (2s)")); }, "the create button to count \"Created (2s)\" down"))
+    // Each of its seconds is shown a second: a tree read on a busy machine may take longer, so
+    // whichever second it finds proves the countdown.
+    static const QRegularExpression countdown(QStringLiteral("^Created \\([1-9][0-9]*s\\)$"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return venkal && !tree->findNamed(*venkal, [](const QString& name) { return countdown.match(name).hasMatch(); }).isEmpty(); },
+        "the create button to count \"Created (Ns)\" down"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "the panel to close by itself"))
         << session->venkal().output().right(3000).toStdString();

@@ -11,9 +11,12 @@
 #include "tests/app/design/design_test_resources.h"
 
 #include <QFile>
+#include <QMargins>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -30,6 +33,15 @@ inline std::unique_ptr<TarvoRootViewWidget> onboardingMainView(TarvoRootViewMode
     sheets.setupSheet = ExpressionOnboardingSheet::present;
     view->setSheetFactories(sheets);
     return view;
+}
+
+// Where `window` stands on the screen with its frame, the frame's margins read now: a widget's
+// frameGeometry() holds the frame of its last move, and a window manager that sets the frame after
+// its last move leaves that without the frame.
+inline QRect frameOnScreen(const QWidget& window)
+{
+    const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    return window.geometry().marginsAdded(frame);
 }
 
 // The environment of a child on the offscreen platform with one screen of `size` pixels and a

@@ -142,6 +142,20 @@ void AppState::runAccountStartupSteps()
     if (m_services.diagnostics)
         m_services.diagnostics->trackAppOpened(QStringLiteral("launch"));
     presentAccountWorkAtStartup();
+    for (std::function<void()>& listed : std::exchange(m_startupParkedWorkWaiters, {}))
+        whenStartupParkedWorkListed(std::move(listed));
+}
+
+void AppState::whenStartupParkedWorkListed(std::function<void()> listed)
+{
+    if (m_awaitingStartupAccount) {
+        m_startupParkedWorkWaiters.append(std::move(listed));
+        return;
+    }
+    if (m_services.contentActions)
+        m_services.contentActions->whenPendingTasksListed(std::move(listed));
+    else
+        listed();
 }
 
 void AppState::recoverAccountWorkAtStartup()

@@ -879,8 +879,15 @@ public:
     void invalidatePendingContentActionsForSessionChange() override { note(QStringLiteral("invalidatePending")); }
     void resetCastCoordinator() override { note(QStringLiteral("resetCastCoordinator")); }
     void deletePendingVoiceCommandPreviewTasks() override { note(QStringLiteral("deletePendingVoiceCommandTasks")); }
+    // Held as a listing under way holds them, until the test ends it.
+    void whenPendingTasksListed(std::function<void()> listed) override
+    {
+        note(QStringLiteral("whenPendingTasksListed"));
+        waiting.append(std::move(listed));
+    }
 
     QStringList calls;
+    QList<std::function<void()>> waiting;
     const AppState* hub = nullptr;
 
 private:
@@ -972,6 +979,38 @@ TEST_F(AppStateWiringTest, TheStoredAccountReadAfterTheWindowRunsTheStartUpsAcco
         << recorded->calls.join(u',').toStdString();
     EXPECT_TRUE(recorded->calls.contains(QStringLiteral("refreshPendingCastTasks -")))
         << recorded->calls.join(u',').toStdString();
+}
+
+// The main window at launch waits for the stored account's parked work. Asked while the stored
+// session is still read, the hub answers only once the account's start-up steps asked for the
+// listings under that account and those listings ended, never from the signed-out start before.
+TEST_F(AppStateWiringTest, TheStartUpSaysTheStoredAccountsParkedWorkIsListedOnlyOnceItsListingEnded)
+{
+    testing::AuthServiceFixture auth;
+    auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+    ASSERT_TRUE(auth.service->finishPendingSessionWrites(std::chrono::seconds(5)));
+    const QString in = QStringLiteral(" firebase.") + guest.uid + QStringLiteral(".live");
+
+    RecordingStartupContentActions* recorded = nullptr;
+    const std::unique_ptr<AppState> state = startWhileTheStoredSessionIsRead(auth, environment(), recorded);
+    int told = 0;
+    state->whenStartupParkedWorkListed([&] { ++told; });
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(recorded->calls.isEmpty()) << recorded->calls.join(u',').toStdString();
+
+    auth.secrets->releaseAnswers();
+    ASSERT_TRUE(testing::waitUntil([&] { return !auth.service->isRestoringPersistedSession(); }, "the stored session"));
+    QCoreApplication::processEvents();
+    const qsizetype asked = recorded->calls.indexOf(QStringLiteral("whenPendingTasksListed") + in);
+    ASSERT_GE(asked, 0) << recorded->calls.join(u',').toStdString();
+    EXPECT_GT(asked, recorded->calls.indexOf(QStringLiteral("refreshPendingCastTasks") + in)) << recorded->calls.join(u',').toStdString();
+    EXPECT_GT(asked, recorded->calls.indexOf(QStringLiteral("refreshPendingVoiceCommandTasks") + in)) << recorded->calls.join(u',').toStdString();
+    EXPECT_EQ(told, 0) << "told before the listing ended";
+    for (std::function<void()>& listed : std::exchange(recorded->waiting, {}))
+        listed();
+    EXPECT_EQ(told, 1);
 }
 
 // A stored session whose secrets the keyring no longer holds: the same steps run once, when the

@@ -89,6 +89,17 @@ protected:
     testing::ShellTestHub hub;
 };
 
+// Moves `window` as another client than the program does (the person, the window manager).
+::testing::AssertionResult moveWindow(QWidget& window, QPoint to)
+{
+    QProcess mover;
+    mover.start(QStringLiteral("xdotool"),
+        { QStringLiteral("windowmove"), QString::number(window.winId()), QString::number(to.x()), QString::number(to.y()) });
+    if (mover.waitForFinished(30000) && mover.exitCode() == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "xdotool windowmove: " << mover.readAllStandardError().toStdString();
+}
+
 // Where a sheet over `owner` stands: centred over its frame, the whole of it within the screen's
 // free area.
 QPoint centredWithin(const QRect& owner, QSize sheet, const QRect& free)
@@ -101,7 +112,7 @@ QPoint centredWithin(const QRect& owner, QSize sheet, const QRect& free)
 // The window manager places the main window once it maps, after the sheet was asked for, and
 // (placing it clear of what is on the screen) elsewhere than where it stood then. Moved again
 // afterwards by another client than the program (the manager placing it late, the person), the
-// main window takes the sheet with it, never off the screen.
+// main window takes the sheet with it, never off the screen; a sheet the person moved stays put.
 TEST_P(OnboardingFirstStartDesktop, OpensCentredOverWhereTheWindowManagerPutTheMainWindowAndPainted)
 {
     if (!testing::isXcbTestChild()) {
@@ -125,30 +136,43 @@ TEST_P(OnboardingFirstStartDesktop, OpensCentredOverWhereTheWindowManagerPutTheM
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed()
                                     && !sheet->windowHandle()->frameMargins().isNull(); }, "the sheet framed"));
-    const auto offCentre = [&] { return sheet->frameGeometry().center() - view->frameGeometry().center(); };
+    // Read with the frames as the window manager has them now.
+    const auto sheetFrame = [&] { return testing::frameOnScreen(*sheet); };
+    const auto mainFrame = [&] { return testing::frameOnScreen(*view); };
+    const auto offCentre = [&] { return sheetFrame().center() - mainFrame().center(); };
     EXPECT_TRUE(waitUntil([&] { return offCentre().manhattanLength() <= 4; }, "the sheet centred over the main window"))
-        << QDebug::toString(sheet->frameGeometry()).toStdString() << " over " << QDebug::toString(view->frameGeometry()).toStdString();
+        << QDebug::toString(sheetFrame()).toStdString() << " over " << QDebug::toString(mainFrame()).toStdString();
     // Read back from the X server, not from the widgets: a window left unpainted is black there.
     EXPECT_TRUE(waitUntil([&] { return shareShownAsDrawn(*sheet) > 0.9; }, "the sheet's content on the screen"))
         << shareShownAsDrawn(*sheet) << " of its pixels shown as drawn";
 
     const QRect free = sheet->screen()->availableGeometry();
     // Clear of the edges, then so low that a sheet centred over it would stand below the screen.
-    for (const QPoint& to : { QPoint(40, 60), QPoint(free.width() / 2 - 500, free.bottom() - view->frameGeometry().height() / 3) }) {
+    for (const QPoint& to : { QPoint(40, 60), QPoint(free.width() / 2 - 500, free.bottom() - mainFrame().height() / 3) }) {
         SCOPED_TRACE(QDebug::toString(to).toStdString());
-        const QRect before = view->frameGeometry();
-        QProcess mover;
-        mover.start(QStringLiteral("xdotool"),
-            { QStringLiteral("windowmove"), QString::number(view->winId()), QString::number(to.x()), QString::number(to.y()) });
-        ASSERT_TRUE(mover.waitForFinished(30000) && mover.exitCode() == 0) << mover.readAllStandardError().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return view->frameGeometry().topLeft() != before.topLeft(); }, "the main window moved"));
+        const QRect before = mainFrame();
+        ASSERT_TRUE(moveWindow(*view, to));
+        ASSERT_TRUE(waitUntil([&] { return mainFrame().topLeft() != before.topLeft(); }, "the main window moved"));
         const auto offPlace = [&] {
-            return sheet->frameGeometry().topLeft() - centredWithin(view->frameGeometry(), sheet->frameGeometry().size(), free);
+            return sheetFrame().topLeft() - centredWithin(mainFrame(), sheetFrame().size(), free);
         };
         EXPECT_TRUE(waitUntil([&] { return offPlace().manhattanLength() <= 4; }, "the sheet over the moved main window"))
-            << QDebug::toString(sheet->frameGeometry()).toStdString() << " over " << QDebug::toString(view->frameGeometry()).toStdString();
-        EXPECT_TRUE(free.contains(sheet->frameGeometry())) << QDebug::toString(sheet->frameGeometry()).toStdString();
+            << QDebug::toString(sheetFrame()).toStdString() << " over " << QDebug::toString(mainFrame()).toStdString();
+        EXPECT_TRUE(free.contains(sheetFrame())) << QDebug::toString(sheetFrame()).toStdString();
     }
+
+    // The person moves the sheet: it stays where they put it, and no longer follows the main
+    // window. (A sheet that never settled took the person's move for the manager's placement and
+    // went back.) The main window's move after it is seen once the sheet's own was answered.
+    const QRect centred = sheetFrame();
+    ASSERT_TRUE(moveWindow(*sheet, QPoint(free.left() + 30, free.top() + 30)));
+    ASSERT_TRUE(waitUntil([&] { return sheetFrame().topLeft() != centred.topLeft(); }, "the sheet moved by the person"));
+    const QRect beforeMain = mainFrame();
+    ASSERT_TRUE(moveWindow(*view, QPoint(free.left() + 200, free.top() + 120)));
+    ASSERT_TRUE(waitUntil([&] { return mainFrame().topLeft() != beforeMain.topLeft(); }, "the main window moved after it"));
+    EXPECT_LE((sheetFrame().topLeft() - QPoint(free.left() + 30, free.top() + 30)).manhattanLength(), 40)
+        << "the sheet at " << QDebug::toString(sheetFrame()).toStdString() << " after the person moved it from "
+        << QDebug::toString(centred).toStdString();
     sheet->close();
 }
 

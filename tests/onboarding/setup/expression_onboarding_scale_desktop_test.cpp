@@ -74,7 +74,7 @@ protected:
             "the main window framed"));
         // Off the middle of the 960x540 points, so that "over it" is not "in the middle".
         view->move(60, 40);
-        ASSERT_TRUE(waitUntil([&] { return view->frameGeometry().topLeft() == QPoint(60, 40); }, "the main window moved"));
+        ASSERT_TRUE(waitUntil([&] { return testing::frameOnScreen(*view).topLeft() == QPoint(60, 40); }, "the main window moved"));
     }
 
     // Whole within the free area with its frame, and over the main window where the screen has room.
@@ -83,14 +83,14 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed()
                                         && !window.windowHandle()->frameMargins().isNull(); }, "the window framed"));
         const QRect free = window.QWidget::screen()->availableGeometry();
-        EXPECT_TRUE(waitUntil([&] { return free.contains(window.frameGeometry()); }, "the window whole on the screen"))
-            << QDebug::toString(window.frameGeometry()).toStdString() << " on " << QDebug::toString(free).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return free.contains(testing::frameOnScreen(window)); }, "the window whole on the screen"))
+            << QDebug::toString(testing::frameOnScreen(window)).toStdString() << " on " << QDebug::toString(free).toStdString();
         if (!over)
             return;
         const OnboardingSheetPlacement::Placed placed = OnboardingSheetPlacement::place(
-            window.size(), window.windowHandle()->frameMargins(), free, view->frameGeometry());
-        EXPECT_TRUE(waitUntil([&] { return window.frameGeometry().topLeft() == placed.frameTopLeft; }, "the window over the main window"))
-            << QDebug::toString(window.frameGeometry()).toStdString() << " over " << QDebug::toString(view->frameGeometry()).toStdString();
+            window.size(), window.windowHandle()->frameMargins(), free, testing::frameOnScreen(*view));
+        EXPECT_TRUE(waitUntil([&] { return testing::frameOnScreen(window).topLeft() == placed.frameTopLeft; }, "the window over the main window"))
+            << QDebug::toString(testing::frameOnScreen(window)).toStdString() << " over " << QDebug::toString(testing::frameOnScreen(*view)).toStdString();
     }
 
     testing::ShellTestHub hub;

@@ -76,14 +76,14 @@ protected:
     void expectPlacedOverTheMainWindow(QWidget& window)
     {
         const QRect free = window.QWidget::screen()->availableGeometry();
-        const QRect frame = window.frameGeometry();
+        const QRect frame = testing::frameOnScreen(window);
         EXPECT_TRUE(free.contains(frame)) << "frame " << shown(frame) << " on " << shown(free);
         const OnboardingSheetPlacement::Placed placed = OnboardingSheetPlacement::place(
-            window.size(), window.windowHandle()->frameMargins(), free, view->frameGeometry());
-        EXPECT_EQ(frame.topLeft(), placed.frameTopLeft) << "frame " << shown(frame) << " over " << shown(view->frameGeometry());
+            window.size(), window.windowHandle()->frameMargins(), free, testing::frameOnScreen(*view));
+        EXPECT_EQ(frame.topLeft(), placed.frameTopLeft) << "frame " << shown(frame) << " over " << shown(testing::frameOnScreen(*view));
         if (frame.width() < free.width() && frame.height() < free.height()) {
-            EXPECT_LE(std::abs(frame.center().x() - view->frameGeometry().center().x()), 1);
-            EXPECT_LE(std::abs(frame.center().y() - view->frameGeometry().center().y()), 1);
+            EXPECT_LE(std::abs(frame.center().x() - testing::frameOnScreen(*view).center().x()), 1);
+            EXPECT_LE(std::abs(frame.center().y() - testing::frameOnScreen(*view).center().y()), 1);
         }
     }
 

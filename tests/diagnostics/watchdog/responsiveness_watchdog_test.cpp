@@ -109,7 +109,8 @@ TEST_F(ResponsivenessWatchdogTest, WatchdogsShareOneThreadThatEndsWithTheLast)
     settle(*second);
     EXPECT_EQ(testing::threadsNamed(name), 1);
     second.reset();
-    EXPECT_EQ(testing::threadsNamed(name), 0);
+    // The thread has finished its run when the last one goes; the system takes its entry soon after.
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::threadsNamed(name) == 0; }, "the watchdogs' thread to end"));
 }
 
 TEST_F(ResponsivenessWatchdogTest, RealStallOfTheGUIThreadIsReportedWhenItEnds)

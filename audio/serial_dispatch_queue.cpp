@@ -9,11 +9,12 @@ SerialDispatchQueue::SerialDispatchQueue(const QString& label)
     m_thread.setObjectName(label);
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
-    m_thread.start();
+    m_start = AfterFirstWindow([this] { m_thread.start(); });
 }
 
 SerialDispatchQueue::~SerialDispatchQueue()
 {
+    m_start.cancel();
     m_thread.quit();
     m_thread.wait();
     delete m_context;
@@ -30,6 +31,7 @@ void SerialDispatchQueue::sync(const std::function<void()>& work)
         work();
         return;
     }
+    m_start.startNow();
     QMetaObject::invokeMethod(m_context, [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
 

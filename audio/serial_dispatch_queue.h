@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/after_first_window.h"
+
 #include <QString>
 #include <QThread>
 
@@ -8,7 +10,8 @@
 namespace venkal {
 
 // A serial queue: one worker thread, named with the queue's label, that runs the work handed
-// to it one item at a time in order.
+// to it one item at a time in order. The thread waits for the program's first window; work
+// handed over before waits in its queue, and a sync() starts it at once.
 class SerialDispatchQueue {
 public:
     explicit SerialDispatchQueue(const QString& label);
@@ -25,6 +28,7 @@ public:
 private:
     QThread m_thread;
     QObject* m_context = nullptr;
+    AfterFirstWindow m_start;
 };
 
 }  // namespace venkal

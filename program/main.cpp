@@ -12,6 +12,7 @@
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "onboarding/setup/expression_onboarding_sheet.h"
+#include "platform/system/after_first_window.h"
 #include "platform/system/core_dump_guard.h"
 #include "platform/system/heap_release.h"
 #include "platform/system/load_time_pages.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv)
     // application object and the desktop's readers instead of in front of the window's first
     // text; a caller that comes sooner waits for the rest. Joined on every way out of main().
     const std::jthread catalogBuild([] { static_cast<void>(venkal::VenkalLocalizationCatalog::shared()); });
+    // The threads that serve later needs (the stores' writers, the desktop's notices, the
+    // recorder's queue) start once the main window is shown, not in front of it.
+    venkal::AfterFirstWindow::hold();
 
     QApplication application(argc, argv);
     venkal::StartupTrace::mark("application object made");

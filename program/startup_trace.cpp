@@ -1,6 +1,9 @@
 #include "program/startup_trace.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdio>
@@ -71,6 +74,21 @@ void mark(const char* what)
     const double cpuMs = double(clockNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e6;
     const double threadMs = double(clockNs(CLOCK_THREAD_CPUTIME_ID)) / 1e6;
     qCDebug(lcStartupTrace, "%.1f ms after exec, cpu %.1f ms (%.1f ms on this thread): %s", wallMs, cpuMs, threadMs, what);
+}
+
+void threadNames(const char* when)
+{
+    if (!lcStartupTrace().isDebugEnabled())
+        return;
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    names.sort();
+    qCDebug(lcStartupTrace).noquote() << QStringLiteral("%1 threads %2: %3").arg(names.size()).arg(QString::fromUtf8(when), names.join(QStringLiteral(", ")));
 }
 
 }  // namespace venkal::StartupTrace

@@ -16,6 +16,8 @@ void begin();
 // One line: "<wall> ms after exec, cpu <process> ms (<thread> ms on this thread): <what>";
 // the first one also says when main() was entered.
 void mark(const char* what);
+// One line: "<count> threads <when>: <their names, sorted>".
+void threadNames(const char* when);
 
 }  // namespace StartupTrace
 

@@ -86,6 +86,7 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "platform/linux/x11/xkb_keymap.h"
 #include "platform/session/desktop_appearance.h"
+#include "platform/system/after_first_window.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/session/screen_environment.h"
 #include "platform/session/single_instance.h"
@@ -609,6 +610,15 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
             return;
         showMainWindow();
         StartupTrace::mark("main window shown");
+        StartupTrace::threadNames("at the main window's first show");
+        // What waited for the window starts in the loop turn after its first show.
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                AfterFirstWindow::release();
+                StartupTrace::mark("threads held for the window started");
+            },
+            Qt::QueuedConnection);
         // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a loop
         // turn later: the window must not wait for it.
         QMetaObject::invokeMethod(

@@ -1,4 +1,5 @@
 #include "app/analytics/analytics_log_sink.h"
+#include "platform/system/after_first_window.h"
 #include "platform/system/thread_name.h"
 
 #include "platform/system/app_folders.h"
@@ -98,11 +99,18 @@ struct AnalyticsLogSink::Worker {
     bool stopping = false;
     std::thread thread;
     int descriptor = -1;
+    // Lines come from the start on; their writer waits for the program's first window.
+    bool mayStart = false;
+    AfterFirstWindow start;
 
     ~Worker()
     {
+        start.cancel();
         {
             std::lock_guard guard(lock);
+            // Lines still waiting for a writer that never started are written on the way out.
+            if (!thread.joinable() && !queue.empty())
+                startLocked();
             stopping = true;
         }
         wake.notify_all();
@@ -119,14 +127,25 @@ struct AnalyticsLogSink::Worker {
             std::lock_guard guard(lock);
             queue.push_back({ std::move(line), QDateTime::currentDateTimeUtc() });
             ++handedOver;
-            if (!thread.joinable())
-                thread = std::thread([this] { run(); });
+            if (mayStart && !thread.joinable())
+                startLocked();
         }
         wake.notify_one();
     }
 
+    void allowStart()
+    {
+        std::lock_guard guard(lock);
+        mayStart = true;
+        if (!queue.empty() && !thread.joinable())
+            startLocked();
+    }
+
+    void startLocked() { thread = std::thread([this] { run(); }); }
+
     void flush()
     {
+        start.startNow();
         std::unique_lock guard(lock);
         const quint64 target = handedOver;
         drained.wait(guard, [&] { return written >= target || !thread.joinable(); });
@@ -222,6 +241,7 @@ AnalyticsLogSink::AnalyticsLogSink(QString filePath, qint64 maximumFileBytes)
 {
     m_worker->path = m_filePath;
     m_worker->maximumBytes = maximumFileBytes;
+    m_worker->start = AfterFirstWindow([worker = m_worker.get()] { worker->allowStart(); });
 }
 
 AnalyticsLogSink::~AnalyticsLogSink() = default;

@@ -1,4 +1,5 @@
 #include "app/storage/background_file_store.h"
+#include "platform/system/after_first_window.h"
 #include "platform/system/thread_name.h"
 
 #include "app/localization/character_classes.h"
@@ -20,6 +21,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -42,9 +44,17 @@ public:
         QString threadName = label;
         if (threadName.startsWith(QStringLiteral("com.venkal.")))
             threadName = threadName.mid(11);
-        m_thread = std::thread([this, name = threadName.toUtf8()] {
-            nameThisThread(name);
-            run();
+        // Tasks handed over before the program's first window wait for it; a read the caller
+        // waits for starts the thread at once (sync()).
+        m_start = AfterFirstWindow([this, name = threadName.toUtf8()] {
+            std::lock_guard guard(m_mutex);
+            if (m_stopping)
+                return;
+            m_thread = std::thread([this, name] {
+                m_threadId = std::this_thread::get_id();
+                nameThisThread(name);
+                run();
+            });
         });
     }
 
@@ -54,6 +64,7 @@ public:
     // Safe to call again.
     void stop()
     {
+        m_start.cancel();
         {
             std::lock_guard guard(m_mutex);
             m_stopping = true;
@@ -67,7 +78,7 @@ public:
             m_thread.join();
     }
 
-    bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    bool isCurrent() const { return std::this_thread::get_id() == m_threadId.load(); }
 
     // False when the queue is stopping and the task was dropped.
     bool async(std::function<void()> task)
@@ -101,6 +112,7 @@ public:
             work();
             return;
         }
+        m_start.startNow();
         std::mutex doneMutex;
         std::condition_variable doneSignal;
         bool done = false;
@@ -150,6 +162,8 @@ private:
     std::multimap<Clock::time_point, std::function<void()>> m_timed;
     bool m_stopping = false;
     std::thread m_thread;
+    std::atomic<std::thread::id> m_threadId;
+    AfterFirstWindow m_start;
 };
 
 namespace {

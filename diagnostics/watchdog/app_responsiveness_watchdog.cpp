@@ -13,8 +13,34 @@
 
 #include <cmath>
 #include <ctime>
+#include <mutex>
 
 namespace venkal {
+
+namespace {
+
+// Every watchdog of the process ticks on one thread: a tick is a few instructions, and each
+// thread of its own would be one more stack and arena for the whole day. It ends with the last
+// watchdog.
+std::shared_ptr<QThread> watchdogThread()
+{
+    static std::mutex lock;
+    static std::weak_ptr<QThread> shared;
+    std::lock_guard guard(lock);
+    if (std::shared_ptr<QThread> running = shared.lock())
+        return running;
+    std::shared_ptr<QThread> thread(new QThread, [](QThread* ended) {
+        ended->quit();
+        ended->wait();
+        delete ended;
+    });
+    thread->setObjectName(QStringLiteral("com.venkal.responsiveness"));
+    thread->start(QThread::LowPriority);
+    shared = thread;
+    return thread;
+}
+
+} // namespace
 
 double AppResponsivenessWatchdog::uptime()
 {
@@ -39,7 +65,7 @@ public:
     }
 
     std::weak_ptr<Core> self;
-    QThread thread;
+    std::shared_ptr<QThread> thread;
 
     void start()
     {
@@ -189,17 +215,18 @@ AppResponsivenessWatchdog::AppResponsivenessWatchdog(Configuration configuration
         std::move(appBuild)))
 {
     m_core->self = m_core;
-    m_core->thread.setObjectName(QStringLiteral("com.venkal.responsiveness"));
-    m_core->moveToThread(&m_core->thread);
-    m_core->thread.start(QThread::LowPriority);
+    m_core->thread = watchdogThread();
+    m_core->moveToThread(m_core->thread.get());
 }
 
 AppResponsivenessWatchdog::~AppResponsivenessWatchdog()
 {
     // The last unit: it runs before the thread ends, so no record file outlives the watchdog.
     stopNow();
-    m_core->thread.quit();
-    m_core->thread.wait();
+    // The thread may go on for another watchdog: the core comes back to this thread to go.
+    QThread* const here = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        m_core.get(), [core = m_core.get(), here] { core->moveToThread(here); }, Qt::BlockingQueuedConnection);
 }
 
 void AppResponsivenessWatchdog::start()

@@ -1,4 +1,5 @@
 #include "platform/linux/json_user_defaults.h"
+#include "platform/system/after_first_window.h"
 #include "platform/system/thread_name.h"
 
 #include "platform/system/app_folders.h"
@@ -293,20 +294,29 @@ JsonUserDefaults::JsonUserDefaults(QString domain, QString folder, std::chrono::
       m_flushDelay(flushDelay)
 {
     load();
-    m_worker = std::thread([this] {
-        nameThisThread("settings-writer");
-        runWorker();
+    // The writer waits for the program's first window: a write asked before it is kept and
+    // written once it runs (or by the destructor, or by a synchronize, on the caller's thread).
+    m_workerStart = AfterFirstWindow([this] {
+        std::lock_guard guard(m_lock);
+        if (m_stopping || m_worker.joinable())
+            return;
+        m_worker = std::thread([this] {
+            nameThisThread("settings-writer");
+            runWorker();
+        });
     });
 }
 
 JsonUserDefaults::~JsonUserDefaults()
 {
+    m_workerStart.cancel();
     {
         std::lock_guard guard(m_lock);
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
     // What is still waiting is written now rather than lost with the object.
     flush();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/after_first_window.h"
 #include "platform/system/user_defaults.h"
 
 #include <QHash>
@@ -101,6 +102,7 @@ private:
     QList<StorageProblem> m_untoldProblems;
 
     std::thread m_worker;
+    AfterFirstWindow m_workerStart;
 };
 
 } // namespace venkal

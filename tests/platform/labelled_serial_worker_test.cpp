@@ -2,6 +2,7 @@
 #include "platform/system/thread_name.h"
 
 #include "tests/support/test_wait.h"
+#include "tests/support/thread_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,17 +95,7 @@ TEST(LabelledSerialWorker, TheBusyFlagRefusesUntilTheJobReleasesIt)
     EXPECT_FALSE(worker.isBusy());
 }
 
-// The threads of this process that carry the name.
-int threadsNamed(const QByteArray& name)
-{
-    int count = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            ++count;
-    }
-    return count;
-}
+using testing::threadsNamed;
 
 // A start-up makes every worker of the recording and reading features; none of them may cost a
 // thread before its first job.

@@ -15,7 +15,6 @@ AtspiFocusTracker::AtspiFocusTracker(QDBusConnection accessibilityBus) : m_bus(s
     m_thread->setObjectName(QStringLiteral("accessibility-focus-notices"));
     m_listener = new AtspiFocusNoticeListener(*this);
     m_listener->moveToThread(m_thread.get());
-    m_thread->start();
     m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
         m_listener, SLOT(onStateChanged(QDBusMessage)));
     m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), m_listener,
@@ -24,12 +23,14 @@ AtspiFocusTracker::AtspiFocusTracker(QDBusConnection accessibilityBus) : m_bus(s
     // the tracker's thread, so a slow registry holds up nobody.
     QMetaObject::invokeMethod(
         m_listener, [listener = m_listener, bus = m_bus] { listener->registerInterest(bus); }, Qt::QueuedConnection);
+    m_threadStart = AfterFirstWindow([thread = m_thread.get()] { thread->start(); });
 }
 
 AtspiFocusTracker::~AtspiFocusTracker()
 {
     if (!m_thread)
         return;
+    m_threadStart.cancel();
     m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
         m_listener, SLOT(onStateChanged(QDBusMessage)));
     m_bus.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), m_listener,

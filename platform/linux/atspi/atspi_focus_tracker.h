@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/access/accessibility_element.h"
+#include "platform/system/after_first_window.h"
 
 #include <QDBusConnection>
 
@@ -52,6 +53,8 @@ private:
     Focus m_focus;
     std::unique_ptr<QThread> m_thread;
     AtspiFocusNoticeListener* m_listener = nullptr;
+    // The notices wait in the thread's queue until the program's first window is up.
+    AfterFirstWindow m_threadStart;
 };
 
 } // namespace venkal

@@ -474,10 +474,13 @@ XRawInputStream::XRawInputStream(const QByteArray& displayName)
     }
     m_impl->available = true;
     Impl* impl = m_impl.get();
-    m_impl->thread = std::thread([impl] { impl->run(); });
+    m_threadStart = AfterFirstWindow([impl] { impl->thread = std::thread([impl] { impl->run(); }); });
 }
 
-XRawInputStream::~XRawInputStream() = default;
+XRawInputStream::~XRawInputStream()
+{
+    m_threadStart.cancel();
+}
 
 XRawInputStream::Status XRawInputStream::status() const
 {
@@ -525,6 +528,7 @@ bool XRawInputStream::sync(std::chrono::milliseconds timeout)
 {
     if (!m_impl->available.load())
         return false;
+    m_threadStart.startNow();
     std::unique_lock guard(m_impl->syncLock);
     const std::uint64_t ticket = ++m_impl->syncRequested;
     m_impl->wake();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/after_first_window.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -134,6 +136,10 @@ private:
     struct Impl;
     explicit XRawInputStream(const QByteArray& displayName);
     std::shared_ptr<Impl> m_impl;
+    // The reading thread waits for the program's first window: a key pressed meanwhile waits on
+    // the connection, selected from the start, and is read when the thread starts. A sync
+    // starts it at once.
+    AfterFirstWindow m_threadStart;
 };
 
 } // namespace venkal

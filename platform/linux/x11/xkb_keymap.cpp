@@ -313,7 +313,7 @@ XkbKeymap::XkbKeymap(const QByteArray& displayName, QObject* parent)
         return;
     }
     Impl* impl = m_impl.get();
-    m_impl->thread = std::thread([impl] { impl->run(); });
+    m_threadStart = AfterFirstWindow([impl] { impl->thread = std::thread([impl] { impl->run(); }); });
 }
 
 std::shared_ptr<XkbKeymap> XkbKeymap::shared(const QByteArray& displayName)
@@ -324,6 +324,7 @@ std::shared_ptr<XkbKeymap> XkbKeymap::shared(const QByteArray& displayName)
 XkbKeymap::~XkbKeymap()
 {
     // The thread emits through the owner: it stops before the QObject part goes.
+    m_threadStart.cancel();
     m_impl.reset();
 }
 
@@ -438,6 +439,7 @@ XkbKeymap::ModifierMasks XkbKeymap::modifierMasks() const
 
 bool XkbKeymap::sync(std::chrono::milliseconds timeout)
 {
+    m_threadStart.startNow();
     if (!m_impl->thread.joinable())
         return false;
     std::unique_lock guard(m_impl->lock);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/after_first_window.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -90,6 +92,9 @@ signals:
 private:
     struct Impl;
     std::shared_ptr<Impl> m_impl;
+    // The thread that follows the server's changes waits for the program's first window: what
+    // the server tells meanwhile waits on the connection. A sync starts it at once.
+    AfterFirstWindow m_threadStart;
 };
 
 } // namespace venkal

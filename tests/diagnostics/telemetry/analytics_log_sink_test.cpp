@@ -1,6 +1,9 @@
 #include "app/analytics/analytics_log_sink.h"
 #include "app/analytics/logging_analytics_service.h"
+#include "platform/system/after_first_window.h"
 #include "tests/support/killed_run_line_log.h"
+#include "tests/support/test_wait.h"
+#include "tests/support/thread_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +65,34 @@ TEST(AnalyticsLogSink, WritesEventsAndPropertiesInOrderToAPrivateFile)
     EXPECT_FALSE(written[1].value(QStringLiteral("time")).toString().isEmpty());
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("logs"))), 0700);
+}
+
+// The program's writer starts once its window is shown; the start's own events come before.
+TEST(AnalyticsLogSink, EventsLoggedBeforeTheWindowAreWrittenOnceItsWriterStartsOrOnTheWayOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("analytics.jsonl"));
+    AfterFirstWindow::hold();
+    struct Release {
+        ~Release() { AfterFirstWindow::release(); }
+    } release;
+    {
+        LoggingAnalyticsService analytics(std::make_shared<AnalyticsLogSink>(path));
+        analytics.logEvent(QStringLiteral("ended_early"), {});
+        EXPECT_EQ(testing::threadsNamed("analytics"), 0) << "the writer waits for the window";
+    }
+    ASSERT_EQ(lines(path).size(), 1) << "an event of a program ended before its window is kept";
+
+    auto sink = std::make_shared<AnalyticsLogSink>(path);
+    LoggingAnalyticsService analytics(sink);
+    analytics.logEvent(QStringLiteral("app_open"), {});
+    EXPECT_EQ(testing::threadsNamed("analytics"), 0);
+    AfterFirstWindow::release();
+    ASSERT_TRUE(testing::waitUntil([&] { return lines(path).size() == 2; }, "the early event written by the started writer"));
+    EXPECT_EQ(testing::threadsNamed("analytics"), 1);
+    const QList<QJsonObject> written = lines(path);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[1].value(QStringLiteral("event")).toString(), QStringLiteral("app_open"));
 }
 
 TEST(AnalyticsLogSink, RotatesOncePastItsSize)

@@ -9,6 +9,7 @@
 #include "platform/system/owned_files.h"
 #include "tests/diagnostics/diagnostics_hub_fixture.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/thread_names.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,6 +88,30 @@ protected:
     QTemporaryDir dir;
     ScriptedSleepNotices sleep;
 };
+
+// The heartbeat and the stall watchdog of a start tick on one thread, which ends with the last
+// of them; each still sees its own probes answered and one gone leaves the other ticking.
+TEST_F(ResponsivenessWatchdogTest, WatchdogsShareOneThreadThatEndsWithTheLast)
+{
+    const QByteArray name = "com.venkal.resp";
+    ASSERT_EQ(testing::threadsNamed(name), 0);
+    Reports firstReports;
+    Reports secondReports;
+    auto first = stallWatchdog(firstReports, path("first.json"));
+    auto second = stallWatchdog(secondReports, path("second.json"));
+    first->start();
+    second->start();
+    settle(*first);
+    settle(*second);
+    EXPECT_EQ(testing::threadsNamed(name), 1);
+
+    first.reset();
+    settle(*second);
+    EXPECT_EQ(testing::threadsNamed(name), 1);
+    second.reset();
+    // The thread has finished its run when the last one goes; the system takes its entry soon after.
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::threadsNamed(name) == 0; }, "the watchdogs' thread to end"));
+}
 
 TEST_F(ResponsivenessWatchdogTest, RealStallOfTheGUIThreadIsReportedWhenItEnds)
 {

@@ -4,7 +4,9 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/thread_names.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QThread>
 
@@ -188,6 +190,37 @@ TEST_F(XRawInputStreamTest, SubscribersGetTheUsersEventsOnTheirThreadAndOursOnly
     EXPECT_EQ(queued.size(), 2u);
     std::lock_guard guard(seenLock);
     EXPECT_EQ(onStreamThread.size(), 4u);
+}
+
+// The program starts the stream's thread once its window is shown; a shortcut pressed at once,
+// before that, must still be heard.
+TEST_F(XRawInputStreamTest, AKeyPressedBeforeTheThreadStartsIsHeardOnceItDoes)
+{
+    const std::uint32_t a = keycodeOf(XKB_KEY_a);
+    ASSERT_NE(a, 0u);
+    stream.reset();
+    ASSERT_EQ(testing::threadsNamed("raw-input"), 0) << "another stream of this display is still alive";
+    AfterFirstWindow::hold();
+    struct Release {
+        ~Release() { AfterFirstWindow::release(); }
+    } release;
+    stream = XRawInputStream::shared(rawStreamDesktop->displayName());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    QObject context;
+    std::vector<RawInputEvent> heard;
+    XRawInputStream::Subscription subscription
+        = stream->subscribe([&](const RawInputEvent& event) { heard.push_back(event); }, &context);
+    xdotool({ QStringLiteral("key"), QStringLiteral("a") });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(testing::threadsNamed("raw-input"), 0);
+
+    AfterFirstWindow::release();
+    ASSERT_TRUE(testing::waitUntil([&] { return heard.size() >= 2; }, "the early press and release"));
+    EXPECT_EQ(heard[0].kind, RawInputKind::keyPress);
+    EXPECT_EQ(heard[0].detail, a);
+    EXPECT_EQ(heard[1].kind, RawInputKind::keyRelease);
+    EXPECT_EQ(testing::threadsNamed("raw-input"), 1);
 }
 
 TEST_F(XRawInputStreamTest, TheStreamIsSharedPerDisplay)

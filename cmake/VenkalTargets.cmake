@@ -114,7 +114,11 @@ if(VENKAL_SANITIZE)
     -fno-sanitize-recover=undefined
     # clang 14's function-type check cannot lay out the coroutine frames of our QCoro code
     # ("Cannot represent a difference across sections"); GCC has no such check.
-    $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
+    $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>
+    # clang instruments every function with a stack frame for the use-after-return check, which
+    # runs only when ASAN_OPTIONS asks for it (detect_stack_use_after_return), and no test does:
+    # the code it adds was compiled and never run, 3% of a batch's compile.
+    $<$<CXX_COMPILER_ID:Clang>:-fsanitize-address-use-after-return=never>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -224,6 +228,9 @@ endfunction()
 # batches leave unproven is a source file's own use of a name that only an earlier file of its
 # batch included (each source includes its own header first, and that header is proven whole).
 # The check's files compile to empty objects; they hold no code and the linker drops them.
+# The test configuration compiles them (clang, whose precompiled header loads only what a file
+# uses: a header alone costs about 0.29 s of CPU there against GCC's 0.41 s, most of GCC's the
+# loading of its 130 MB header); GCC compiles every header with the sources that include it.
 option(VENKAL_CHECK_HEADERS "Compile each header of the project's libraries alone (with VENKAL_UNITY_BUILD)" OFF)
 function(venkal_check_headers target sources source_dir binary_dir)
   venkal_project_files(headers "${sources}" "${source_dir}" h)

@@ -1,16 +1,18 @@
 # The test configuration that `scripts/venkal test` builds and `scripts/build-cost` times:
 #   cmake -C cmake/test-config.cmake -S . -B build/test -G Ninja
 # A debug build with AddressSanitizer and UndefinedBehaviorSanitizer, tests and benchmarks.
-# -O0: the sanitizers find the same faults and the compile costs about half of -O1; -g1 keeps
-# function names and line numbers for the sanitizers' stacks at a fraction of the full debug
-# information's compile and link cost (a debugging session wants a build of its own with -g).
+# -O0: the sanitizers find the same faults and the compile costs about half of -O1. -g0: the
+# sanitizers' stacks name each function (the symbol table's, and -O0 inlines nothing) and its
+# offset, without file and line; line tables (-g1) were 5% of a batch's compile and more of each
+# link. A session that wants lines gives -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" after this file (a
+# debugging session wants a build of its own with -g).
 set(CMAKE_BUILD_TYPE Debug CACHE STRING "" FORCE)
 # clang compiles the sanitizer build in about two thirds of GCC's time (a third less for a batch
 # of test files, 2026-12-28) with the same sanitizers; the run build stays GCC's, so the code
 # is compiled and its warnings checked by both. A build folder made with another compiler must be
 # made afresh (CMake refuses to switch one).
 set(CMAKE_CXX_COMPILER clang++ CACHE FILEPATH "")
-set(CMAKE_CXX_FLAGS_DEBUG "-g1 -O0" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_DEBUG "-g0 -O0" CACHE STRING "" FORCE)
 set(VENKAL_SANITIZE ON CACHE BOOL "" FORCE)
 set(VENKAL_BUILD_TESTS ON CACHE BOOL "" FORCE)
 set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
@@ -18,6 +20,9 @@ set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
 set(VENKAL_SHARED_LIBRARIES ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
+# Each header of the libraries compiled alone, so that a missing include the batches would hide
+# fails: see VENKAL_CHECK_HEADERS in VenkalTargets.cmake.
+set(VENKAL_CHECK_HEADERS ON CACHE BOOL "" FORCE)
 # The checkout's revision in the information dictionary changes with every edit and would relink
 # every test program each time; the run build carries it (tests/CMakeLists.txt checks its script).
 set(VENKAL_DEVELOPMENT_SOURCE_MARKER OFF CACHE BOOL "" FORCE)

@@ -787,8 +787,9 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     const auto at = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(), [&](const std::unique_ptr<RowView>& each) { return each.get() == view; });
     const auto above = std::find_if(std::make_reverse_iterator(at), m_rowViews.crend(),
         [](const std::unique_ptr<RowView>& each) { return each->line != nullptr; });
-    if (above != m_rowViews.crend())
-        KeyboardFocus::takeChainPlaceAfter(*made.line, *(*above)->line);
+    // The first card made follows the list's own rows above the cards (a card made with a parent
+    // joins the chain at the window's end, after the footer and under the request's words).
+    KeyboardFocus::takeChainPlaceAfter(*made.line, above != m_rowViews.crend() ? *(*above)->line : *m_editSource);
 }
 
 void VoiceCommandPreviewPanelWidget::makeCardsInView()
@@ -916,7 +917,10 @@ void VoiceCommandPreviewPanelWidget::refresh()
     }
     m_rowViews = std::move(kept);
     if (focusedGoing && hasFocus() && isVisible()) {
-        for (QWidget* next = focusedGoing->nextInFocusChain(); next && next != focusedGoing; next = next->nextInFocusChain()) {
+        // Without a plan the list and the footer go too (the request's words after the cards, the
+        // footer's Cancel after them): the header's close is what stays.
+        const bool listStays = m_model->phase() == Model::Phase::result || (m_model->store() && m_model->store()->plan());
+        for (QWidget* next = listStays ? focusedGoing->nextInFocusChain() : m_close; next && next != focusedGoing; next = next->nextInFocusChain()) {
             if (isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
                 KeyboardFocus::giveFocus(*next, KeyboardFocus::cameByKeyboard(*focusedGoing));
                 break;

@@ -822,6 +822,26 @@ TEST(VoiceCommandPreviewPanelWindow, ALongPlanReadsAsShowingOnlyWhatItShowsAndTa
     runPostedEvents();
     EXPECT_TRUE(inView(original)) << "the cards made around it moved it off the list";
     expectReadAsShown("at Original input");
+
+    // In reading order: the header's close, then the first card; the last card, then the
+    // request's words, then the footer.
+    const auto cardHolding = [](const QWidget* control) {
+        for (; control; control = control->parentWidget()) {
+            if (control->objectName().startsWith(QLatin1String("voiceCommandPreview.outcome.")))
+                return control->objectName();
+        }
+        return QString();
+    };
+    QTest::keyClick(original, Qt::Key_Backtab, Qt::ShiftModifier);
+    runPostedEvents();
+    EXPECT_EQ(cardHolding(QApplication::focusWidget()), QStringLiteral("voiceCommandPreview.outcome.o500"));
+    QWidget* close = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.close"));
+    ASSERT_TRUE(close);
+    KeyboardFocus::giveFocus(*close, true);
+    QTest::keyClick(close, Qt::Key_Tab);
+    runPostedEvents();
+    EXPECT_EQ(cardHolding(QApplication::focusWidget()), QStringLiteral("voiceCommandPreview.outcome.o1"))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
     panel.dismiss();
 }
 

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -28,6 +29,8 @@
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(discoverViewLog, "venkal.studio")
 
 const TarvoPaletteValues& discoverPalette()
 {
@@ -217,6 +220,8 @@ void StudioDiscoverView::applyChanges()
             block->box->setVisible(shown.contains(block.key()));
         if (m_drawnCategory != int(m_model->category()))
             drawCategory();
+        else
+            nameShownGroups();
         m_empty->setVisible(sections.isEmpty());
         // What is on screen first: a screenful now, the rest a few at a time.
         fillCards(24, -1);
@@ -364,8 +369,23 @@ void StudioDiscoverView::drawCategory()
         }
         block->lead->layout()->addWidget(lead);
     }
-    for (auto meta = m_groupNames.cbegin(); meta != m_groupNames.cend(); ++meta)
-        nameGroup(**meta, all);
+    nameShownGroups();
+}
+
+// The cards of the groups shown name their group as the category asks. A hidden group's wait:
+// each card told costs a layout of its footer, a chip's one change at 1,000 entries.
+void StudioDiscoverView::nameShownGroups()
+{
+    const bool all = m_model->category() == DiscoverCategory::all;
+    for (auto block = m_blocks.begin(); block != m_blocks.end(); ++block) {
+        if (block->box->isHidden() || block->namesGroup == all)
+            continue;
+        block->namesGroup = all;
+        for (const QString& id : std::as_const(block->made)) {
+            if (QWidget* meta = m_groupNames.value(id))
+                nameGroup(*meta, all);
+        }
+    }
 }
 
 // The group a card names in the category of all, or nothing in a category of its own. Said by
@@ -479,6 +499,8 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
     m_fillPending = left;
     if (left)
         scheduleFill();
+    else if (made > 0)
+        qCInfo(discoverViewLog).noquote() << QStringLiteral("discover_cards_made count=%1").arg(m_cards.size());
 }
 
 // Widgets shown inside a shown page each lay the whole page out at once (Qt activates every

@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -29,8 +28,6 @@
 namespace venkal {
 
 namespace {
-
-Q_LOGGING_CATEGORY(discoverViewLog, "venkal.studio")
 
 const TarvoPaletteValues& discoverPalette()
 {
@@ -499,8 +496,6 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
     m_fillPending = left;
     if (left)
         scheduleFill();
-    else if (made > 0)
-        qCInfo(discoverViewLog).noquote() << QStringLiteral("discover_cards_made count=%1").arg(m_cards.size());
 }
 
 // Widgets shown inside a shown page each lay the whole page out at once (Qt activates every

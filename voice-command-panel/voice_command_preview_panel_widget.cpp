@@ -59,6 +59,7 @@
 #include <cmath>
 
 #include <QPointer>
+#include <utility>
 
 #include <algorithm>
 #include <array>
@@ -287,8 +288,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        noteKeyboardControl();
         makeCardsInView();
         placeAppMenu();
+        readRowsInView();
     });
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -784,8 +787,9 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     const auto at = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(), [&](const std::unique_ptr<RowView>& each) { return each.get() == view; });
     const auto above = std::find_if(std::make_reverse_iterator(at), m_rowViews.crend(),
         [](const std::unique_ptr<RowView>& each) { return each->line != nullptr; });
-    if (above != m_rowViews.crend())
-        KeyboardFocus::takeChainPlaceAfter(*made.line, *(*above)->line);
+    // The first card made follows the list's own rows above the cards (a card made with a parent
+    // joins the chain at the window's end, after the footer and under the request's words).
+    KeyboardFocus::takeChainPlaceAfter(*made.line, above != m_rowViews.crend() ? *(*above)->line : *m_editSource);
 }
 
 void VoiceCommandPreviewPanelWidget::makeCardsInView()
@@ -913,7 +917,10 @@ void VoiceCommandPreviewPanelWidget::refresh()
     }
     m_rowViews = std::move(kept);
     if (focusedGoing && hasFocus() && isVisible()) {
-        for (QWidget* next = focusedGoing->nextInFocusChain(); next && next != focusedGoing; next = next->nextInFocusChain()) {
+        // Without a plan the list and the footer go too (the request's words after the cards, the
+        // footer's Cancel after them): the header's close is what stays.
+        const bool listStays = m_model->phase() == Model::Phase::result || (m_model->store() && m_model->store()->plan());
+        for (QWidget* next = listStays ? focusedGoing->nextInFocusChain() : m_close; next && next != focusedGoing; next = next->nextInFocusChain()) {
             if (isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
                 KeyboardFocus::giveFocus(*next, KeyboardFocus::cameByKeyboard(*focusedGoing));
                 break;
@@ -1237,17 +1244,63 @@ bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event
     // A part of a row shown or hidden (the result's rows drop their editing buttons) lays the
     // list out again a posted event later, after the change was measured: measured again then.
     if (watched == m_list && event->type() == QEvent::LayoutRequest) {
+        // The control the keyboard is on, where the list shows it before the list is laid out
+        // again: cards made above or around it (taller or shorter than their places) would
+        // move it out of view, where Space would press what nobody sees.
+        if (!m_keyboardKept)
+            noteKeyboardControl();
         QMetaObject::invokeMethod(this, [this] {
             const int before = contentHeight();
             updateViewState();
             noteHeight(before);
             // The places now stand where the list draws them: the cards they show are made.
             makeCardsInView();
+            holdKeyboardControl();
             // The open menu follows its trigger to where the rows now put it.
             placeAppMenu();
+            readRowsInView();
         }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void VoiceCommandPreviewPanelWidget::noteKeyboardControl()
+{
+    m_keyboardKept.reset();
+    QWidget* const focused = focusWidget();
+    if (!focused || !focused->hasFocus() || !m_list->isAncestorOf(focused))
+        return;
+    const QRect placed(focused->mapTo(m_scroll->viewport(), QPoint(0, 0)), focused->size());
+    if (m_scroll->viewport()->rect().intersects(placed))
+        m_keyboardKept = KeptControl { focused, placed.y() };
+}
+
+void VoiceCommandPreviewPanelWidget::holdKeyboardControl()
+{
+    const std::optional<KeptControl> kept = std::exchange(m_keyboardKept, std::nullopt);
+    if (!kept || !kept->control || !kept->control->hasFocus() || !m_list->isAncestorOf(kept->control))
+        return;
+    // Scrolling notes the control again where it now stands, and makes the cards it brings in.
+    const int moved = kept->control->mapTo(m_scroll->viewport(), QPoint(0, 0)).y() - kept->y;
+    if (moved != 0)
+        m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->value() + moved);
+}
+
+void VoiceCommandPreviewPanelWidget::readRowsInView()
+{
+    // Qt reads every widget of the list as showing wherever the list is scrolled to: a screen
+    // reader would meet made cards a screen away, and the request's words under 500 cards, at
+    // places off the panel. A row wholly out of the list's view reads as hidden until it
+    // scrolls in (a Tab into it scrolls it in first).
+    const QRect seen(QPoint(0, -m_list->y()), m_scroll->viewport()->size());
+    for (int index = 0; index < m_rows->count(); ++index) {
+        QWidget* const row = m_rows->itemAt(index)->widget();
+        if (!row || row->isHidden())
+            continue;
+        const bool out = !row->geometry().intersects(seen);
+        if (AccessibleRole::isHidden(*row) != out)
+            AccessibleRole::setHidden(*row, out);
+    }
 }
 
 void VoiceCommandPreviewPanelWidget::placeRows()
@@ -1433,13 +1486,16 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
             if (!shown)
                 continue;
             if (qsizetype(index) >= row.status.lines.size()) {
-                // The empty line that keeps the card's height.
+                // The empty line that keeps the card's height: nothing in it for a screen reader
+                // to meet (its fixed height holds the room).
                 setText(status.text, QString());
+                showIf(status.text, false);
                 showIf(status.action, false);
                 continue;
             }
             const VoiceCommandOutcomeCard::StatusLine& line = row.status.lines[qsizetype(index)];
             setText(status.text, Copy::text(line.key, language));
+            showIf(status.text, true);
             const bool offersAction = line.requestAction || line.recoveryAction;
             showIf(status.action, offersAction);
             if (line.requestAction) {

@@ -103,6 +103,14 @@ private:
     // Makes the cards of the places in and near the list's view; the first ones and the last
     // before the list is laid out.
     void makeCardsInView();
+    // Hides from assistive technology the rows of the list wholly out of its view, and shows the
+    // others to it again.
+    void readRowsInView();
+    // Notes where the list shows the control holding the keyboard, when it shows it, before a
+    // change that may move it (cards made around it); holdKeyboardControl() scrolls the list by
+    // as much as it moved, once the list is laid out again.
+    void noteKeyboardControl();
+    void holdKeyboardControl();
     // Makes these cards, then measures the list again.
     void makeCards(const std::vector<RowView*>& views);
     // The card's copy button, with the outcome's content; hidden without it or once confirmed.
@@ -153,6 +161,11 @@ private:
     QWidget* m_footer = nullptr;
     QWidget* m_createSlot = nullptr;
     QScrollArea* m_scroll = nullptr;
+    struct KeptControl {
+        QPointer<QWidget> control;
+        int y = 0;
+    };
+    std::optional<KeptControl> m_keyboardKept;
     QWidget* m_list = nullptr;
     QLabel* m_noPlan = nullptr;
     // The rewriting of the request, in place of the list, the status line and the footer.

@@ -384,7 +384,11 @@ StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
     m_header->addWidget(tile, 0, Qt::AlignVCenter);
     m_title = studio_parts::label(model.title, VenkalTextStyle::studioAgentTitle, palette.textPrimary, this);
     m_title->setWordWrap(true);
-    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A policy set whole drops the height-for-width that word wrap gave the label: the header
+    // would then keep the title's two-line hint and cut a third line top and bottom.
+    QSizePolicy titlePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    m_title->setSizePolicy(titlePolicy);
     m_header->addWidget(m_title, 1, Qt::AlignVCenter);
     stack->addLayout(m_header);
 

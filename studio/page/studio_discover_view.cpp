@@ -217,6 +217,8 @@ void StudioDiscoverView::applyChanges()
             block->box->setVisible(shown.contains(block.key()));
         if (m_drawnCategory != int(m_model->category()))
             drawCategory();
+        else
+            nameShownGroups();
         m_empty->setVisible(sections.isEmpty());
         // What is on screen first: a screenful now, the rest a few at a time.
         fillCards(24, -1);
@@ -364,8 +366,23 @@ void StudioDiscoverView::drawCategory()
         }
         block->lead->layout()->addWidget(lead);
     }
-    for (auto meta = m_groupNames.cbegin(); meta != m_groupNames.cend(); ++meta)
-        nameGroup(**meta, all);
+    nameShownGroups();
+}
+
+// The cards of the groups shown name their group as the category asks. A hidden group's wait:
+// each card told costs a layout of its footer, a chip's one change at 1,000 entries.
+void StudioDiscoverView::nameShownGroups()
+{
+    const bool all = m_model->category() == DiscoverCategory::all;
+    for (auto block = m_blocks.begin(); block != m_blocks.end(); ++block) {
+        if (block->box->isHidden() || block->namesGroup == all)
+            continue;
+        block->namesGroup = all;
+        for (const QString& id : std::as_const(block->made)) {
+            if (QWidget* meta = m_groupNames.value(id))
+                nameGroup(*meta, all);
+        }
+    }
 }
 
 // The group a card names in the category of all, or nothing in a category of its own. Said by

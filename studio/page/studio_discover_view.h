@@ -53,6 +53,9 @@ private:
         QList<OfficialCatalogEntry> entries;  // what the grid is to show, in order
         QStringList made;                     // the cards made so far: a prefix of `entries`
         QHash<QString, QString> looks;        // the drawing each made card was made from
+        // Whether its made cards name their group (the category of all) or not; none before
+        // they were told. A hidden group's cards are told when it shows again.
+        std::optional<bool> namesGroup;
     };
 
     class OutOfSight {
@@ -70,6 +73,7 @@ private:
     void applyChanges();
     void makeContent();
     void showBanner(QWidget*& banner, const QString& name, const QString& symbol, const std::optional<QString>& text, int index);
+    void nameShownGroups();
     void drawCategory();
     static void nameGroup(QWidget& meta, bool named);
     void syncBlock(DiscoverGroup group, const QList<OfficialCatalogEntry>& entries);

@@ -1364,6 +1364,9 @@ protected:
         QString name;
         // The path of the top-level object (a window, a sheet, a panel, a menu) that holds it.
         QString window;
+        // For a stop of a round of Tab: where it was, and its window, while it had the focus.
+        std::optional<QRect> place;
+        std::optional<QRect> windowPlace;
     };
 
     // The shown objects that take the keyboard, in the main window and its sheets or in the one
@@ -1445,6 +1448,11 @@ protected:
                 break;
             if (!first)
                 first = now;
+            // Where the stop is while it has the focus, once the program answered the bus after
+            // the move (a list scrolls the control in on the turn after the focus came).
+            focusedObject();
+            now->place = tree->extents(now->node);
+            now->windowPlace = tree->extents(AccessibleTree::Node { now->node.bus, now->window });
             met.append(*now);
         }
         return met;
@@ -1527,6 +1535,17 @@ protected:
             }
             if ((!window.isEmpty() && stop.window != window) || (!inside.isEmpty() && !inside.contains(stop.node.path)))
                 record(QStringLiteral("Tab left what is open"), where, stop.name);
+            // A stop the person cannot see: Tab must bring a control into view before it stops
+            // there (a list scrolled past it, a row laid out again under it), or pass it by.
+            const std::optional<QRect>& at = stop.place;
+            const std::optional<QRect>& frame = stop.windowPlace;
+            if (at && frame && !at->isEmpty() && !frame->contains(*at)) {
+                record(QStringLiteral("Tab stop outside its window"), where,
+                    QStringLiteral("%1 at %2,%3 %4x%5 (the window %6,%7 %8x%9)")
+                        .arg(stop.name.isEmpty() ? QStringLiteral("(unnamed)") : stop.name)
+                        .arg(at->x()).arg(at->y()).arg(at->width()).arg(at->height())
+                        .arg(frame->x()).arg(frame->y()).arg(frame->width()).arg(frame->height()));
+            }
         }
         std::fprintf(stdout, "keyboard: %s: %lld controls take the keyboard, Tab met %lld: %s\n", qPrintable(where),
             qint64(focusable.size()), qint64(met.size()), qPrintable(stops.join(QStringLiteral(" | "))));
@@ -2124,6 +2143,20 @@ TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGive
                 record(QStringLiteral("Down did not move in the menu"), menuWhere, QStringLiteral("Notes"));
         });
         EXPECT_EQ(tree->description(pill->node), chosenApp) << "Escape chose the row Down moved to";
+        ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
+    }
+
+    // A preview longer than the panel, in the whole walk: one round of Tab goes down its cards
+    // and on to the request's words under them, each stop where the panel shows it.
+    if (keyboardWalksEverything()) {
+        const QString where = QStringLiteral("voice command's long preview");
+        QJsonArray notes;
+        for (int index = 1; index <= 12; ++index)
+            notes.append(QStringLiteral("Note number %1").arg(index));
+        std::optional<QString> panel;
+        ASSERT_NO_FATAL_FAILURE(speakPreviewOverTheTarget(
+            QJsonObject { { QStringLiteral("vault_notes"), notes } }, QStringLiteral("note the shopping list"), panel));
+        expectTabReachesAll(where, *panel);
         ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
     }
 

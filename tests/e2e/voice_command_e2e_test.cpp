@@ -576,7 +576,89 @@ TEST_F(VoiceCommandEndToEnd, AFiveHundredNotePlanIsShownInThePanel)
     std::fflush(stdout);
     picturePanel(QStringLiteral("five-hundred"));
 
+    // What a screen reader is told of the panel. What reads as showing is on the panel, but for
+    // the parts of a card partly in view (a card wholly off it reads as hidden, and its parts with
+    // it); nothing on the cards reads as showing without a name (their signs are for the eye).
     ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    const std::optional<AccessibleTree::Node> panel = windowWith(QStringLiteral("Cancel"));
+    ASSERT_TRUE(panel);
+    const std::optional<QRect> frame = tree->extents(*panel);
+    ASSERT_TRUE(frame && !frame->isEmpty());
+    const auto readShown = [&](QStringList& outside, QStringList& unnamed) {
+        struct Visit {
+            AccessibleTree::Node node;
+            // The outermost object around it no taller than the panel (a card in the list, the
+            // header, the footer), and whether the list, taller than the panel, is around it.
+            std::optional<QRect> part;
+            bool inList = false;
+        };
+        constexpr quint64 showing = quint64(1) << 25;
+        QList<Visit> queue { { *panel, std::nullopt, false } };
+        for (int visited = 0; !queue.isEmpty() && visited < 6000; ++visited) {
+            const Visit at = queue.takeFirst();
+            if (at.node.path != panel->path && !(tree->states(at.node) & showing))
+                continue;
+            const std::optional<QRect> extents = tree->extents(at.node);
+            const bool taller = extents && extents->height() > frame->height();
+            const std::optional<QRect> part = at.part ? at.part : (extents && !taller && at.node.path != panel->path ? extents : std::nullopt);
+            const QList<AccessibleTree::Node> children = tree->children(at.node);
+            const QString what = QStringLiteral("\"%1\" (role %2) at %3,%4")
+                                     .arg(tree->name(at.node))
+                                     .arg(tree->role(at.node))
+                                     .arg(extents ? extents->x() : -1)
+                                     .arg(extents ? extents->y() : -1);
+            if (extents && !extents->isEmpty() && !frame->intersects(*extents) && (!part || !frame->intersects(*part)))
+                outside << what;
+            if (at.inList && children.isEmpty() && tree->name(at.node).trimmed().isEmpty())
+                unnamed << what;
+            for (const AccessibleTree::Node& child : children)
+                queue.append({ child, part, at.inList || taller });
+        }
+    };
+    {
+        QStringList outside;
+        QStringList unnamed;
+        readShown(outside, unnamed);
+        EXPECT_TRUE(outside.isEmpty()) << outside.size() << " read as showing off the panel: " << outside.mid(0, 6).join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " read as showing on the cards without a name: "
+                                       << unnamed.mid(0, 6).join(QStringLiteral("; ")).toStdString();
+    }
+    // The keyboard's stops back from the create button, which has it as the panel opens: the
+    // footer, "Original input" under all the cards, then up the last cards, each where the panel
+    // shows it, as a screen reader is told; Tab from the header's close then goes down the first.
+    const auto onThePanel = [&](const AccessibleTree::Node& node) {
+        const std::optional<QRect> at = tree->extents(node);
+        return at && frame->contains(*at);
+    };
+    std::optional<std::pair<AccessibleTree::Node, QString>> focus;
+    ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value(); }, "an object of the panel to hold the keyboard"));
+    const auto walk = [&](const QString& key, int presses, const std::function<bool(const QString&)>& until) {
+        QStringList walked;
+        for (int step = 0; step < presses && !(until && until(focus->second)); ++step) {
+            const QString left = focus->first.path;
+            if (session->pressKey(key) < 0
+                || !waitUntil([&] { return (focus = panelFocus()).has_value() && focus->first.path != left; }, "the keyboard to move on"))
+                break;
+            walked << focus->second;
+            EXPECT_TRUE(waitUntil([&] { return onThePanel(focus->first); }, "the stop where the panel shows it"))
+                << "\"" << focus->second.toStdString() << "\" after " << walked.join(QStringLiteral(" > ")).toStdString() << " at "
+                << tree->extents(focus->first).value_or(QRect()).y() << ", the panel " << frame->y() << " to " << frame->bottom();
+        }
+        std::fprintf(stdout, "e2e: %s: %s\n", qPrintable(key), qPrintable(walked.join(QStringLiteral(" > "))));
+        std::fflush(stdout);
+    };
+    const QString originalInput = QStringLiteral("Original input");
+    walk(QStringLiteral("shift+Tab"), 6, [&](const QString& name) { return name == originalInput; });
+    ASSERT_EQ(focus->second, originalInput) << "Shift+Tab from the create button did not reach Original input";
+    walk(QStringLiteral("shift+Tab"), 10, {});
+    {
+        QStringList outside;
+        QStringList unnamed;
+        readShown(outside, unnamed);
+        EXPECT_TRUE(outside.isEmpty()) << outside.size() << " read as showing off the panel at the list's end: "
+                                       << outside.mid(0, 6).join(QStringLiteral("; ")).toStdString();
+    }
+
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
         << session->venkal().output().right(3000).toStdString();

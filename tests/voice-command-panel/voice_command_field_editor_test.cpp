@@ -4,6 +4,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QCoro/QCoroTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -291,6 +292,82 @@ TEST(VoiceCommandFieldEditor, AnUnreadableDateIsNeverSentAndThePriorityMenuCommi
     EXPECT_EQ(script.sent.last(), (Value { Value::Priority { "high" } }));
     script.answer(true);
     ASSERT_TRUE(testing::waitUntil([&] { return !menu.isEditing(); }, "the priority taken"));
+}
+
+// A date the server sent that is none (31 February) reads in words at rest, never as its raw
+// text; a typed one the editor cannot read is said under the row, with the form it reads, and
+// that form typed back is taken and the words go.
+TEST(VoiceCommandFieldEditor, ADateThatIsNoneIsSaidInWordsAtRestAndWhenTyped)
+{
+    const struct {
+        InterfaceLanguage language;
+        const char* held;
+        const char* shown;
+    } atRest[] = {
+        { InterfaceLanguage::english, "2026-02-31T09:00:00Z", "Not a valid date and time" },
+        { InterfaceLanguage::german, "2026-02-31T09:00:00Z", "Kein gültiges Datum mit Uhrzeit" },
+        { InterfaceLanguage::english, "2026-13-01T09:00:00+02:00", "Not a valid date and time" },
+        { InterfaceLanguage::japanese, "soon", "無効な日時です" },
+    };
+    for (const auto& c : atRest) {
+        EXPECT_EQ(FieldText::displayText(Value { Value::Instant { QString::fromLatin1(c.held) } }, QString(), c.language, QStringLiteral("UTC")),
+            QString::fromUtf8(c.shown))
+            << c.held;
+    }
+
+    ScriptedCommit script;
+    VoiceCommandFieldEditor::Inputs due;
+    due.name = QStringLiteral("Due · Needs correction");
+    due.value = Value { Value::Instant { "2026-02-31T09:00:00Z" } };
+    due.fieldName = QStringLiteral("due");
+    VoiceCommandFieldEditor date(due, script.callback());
+    date.resize(420, date.sizeHint().height());
+    date.QWidget::show();
+    const auto note = [&] { return date.findChild<QLabel*>(QStringLiteral("voiceCommandFieldEditor.note")); };
+    ASSERT_TRUE(note());
+    EXPECT_EQ(date.displayText(), QStringLiteral("Not a valid date and time"));
+    EXPECT_FALSE(note()->isVisible()) << "nothing typed yet";
+    const int restHeight = date.sizeHint().height();
+
+    const QStringList unread { QStringLiteral("31 Feb 2027 09:00"), QStringLiteral("Feb 31, 2027, 9:00\u202FAM") };
+    date.beginEditing();
+    for (const QString& typed : unread) {
+        SCOPED_TRACE(typed.toStdString());
+        date.setText(typed);
+        date.commit();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(script.sent.isEmpty());
+        EXPECT_TRUE(date.isEditing());
+        EXPECT_TRUE(date.noteText().startsWith(QStringLiteral("This date and time cannot be read. Type it like “"))) << date.noteText().toStdString();
+        EXPECT_TRUE(note()->isVisible());
+        EXPECT_EQ(note()->text(), date.noteText());
+        EXPECT_EQ(date.editingControl()->accessibleDescription(), date.noteText()) << "a screen reader hears it with the line";
+        EXPECT_GT(date.sizeHint().height(), restHeight) << "the row makes room for the words";
+    }
+    // The example is a form the editor reads: typed back, it is sent, in the zone of the held text.
+    const qsizetype open = date.noteText().indexOf(QStringLiteral("“"));
+    const QString example = date.noteText().mid(open + 1, date.noteText().lastIndexOf(QStringLiteral("”")) - open - 1);
+    date.setText(example);
+    date.commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.size() == 1; }, "the example's commit"));
+    const auto* sent = std::get_if<Value::Instant>(&script.sent.last().value);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(Instant::readISO8601(sent->value)) << sent->value.toStdString();
+    EXPECT_TRUE(sent->value.endsWith(QLatin1Char('Z'))) << sent->value.toStdString();
+    EXPECT_TRUE(date.noteText().isEmpty());
+    EXPECT_FALSE(note()->isVisible());
+    script.answer(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !date.isEditing(); }, "the date taken"));
+
+    // Escape takes the words away with the typing.
+    date.beginEditing();
+    date.setText(unread.first());
+    date.commit();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(date.noteText().isEmpty());
+    date.cancelEditing();
+    EXPECT_TRUE(date.noteText().isEmpty());
+    EXPECT_FALSE(note()->isVisible());
 }
 
 TEST(VoiceCommandFieldEditor, TheBodyIsLockedWhileItsCommitRunsAndDoneWithNothingChangedOnlyLeaves)

@@ -3,6 +3,7 @@
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/colour_contrast.h"
+#include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "ui-kit/keyboard_focus.h"
@@ -702,6 +703,145 @@ TEST(VoiceCommandPreviewPanelWindow, TabThroughTheCardsReachesOnesNotMadeAtFirst
     QTest::keyClick(reached, Qt::Key_Space);
     ASSERT_TRUE(testing::waitUntil([&] { return !onScreen.shown.rig.store->excludedOutcomes().isEmpty(); }, "the item unticked"));
     EXPECT_EQ(onScreen.shown.rig.store->excludedOutcomes().first().outcomeID, QStringLiteral("o%1").arg(made + 5));
+    panel.dismiss();
+}
+
+// What assistive technology reads as showing under the list `root` that the person cannot see
+// in `viewport` (a row of the list scrolled wholly off the panel, whose parts are then read too),
+// and what it reads as showing with nothing to say (a leaf without a name: a sign drawn beside a
+// text that says it already).
+struct ShownReading {
+    QStringList outside;
+    QStringList unnamed;
+};
+
+ShownReading readShown(QWidget& root, const QWidget& viewport)
+{
+    ShownReading reading;
+    const QRect seen(viewport.mapToGlobal(QPoint(0, 0)), viewport.size());
+    QList<QAccessibleInterface*> queue { QAccessible::queryAccessibleInterface(&root) };
+    while (!queue.isEmpty()) {
+        QAccessibleInterface* read = queue.takeFirst();
+        if (!read)
+            continue;
+        const QAccessible::State state = read->state();
+        // The tree below an object that does not show is not shown either.
+        if (state.invisible || state.offscreen)
+            continue;
+        const QString what = QStringLiteral("%1 %5 (role %2) at %3,%4")
+                                 .arg(read->object() ? read->object()->objectName() : QString())
+                                 .arg(int(read->role()))
+                                 .arg(read->rect().x())
+                                 .arg(read->rect().y())
+                                 .arg(read->object() ? QString::fromLatin1(read->object()->metaObject()->className()) : QString());
+        const auto* widget = qobject_cast<const QWidget*>(read->object());
+        if (widget && widget->parentWidget() == &root && !seen.intersects(read->rect()))
+            reading.outside << what;
+        else if (read->childCount() == 0 && read->text(QAccessible::Name).trimmed().isEmpty())
+            reading.unnamed << what;
+        for (int index = 0; index < read->childCount(); ++index)
+            queue.append(read->child(index));
+    }
+    return reading;
+}
+
+// A plan of 500 items read by a screen reader and walked by Tab: only what the list shows reads
+// as showing, no card part reads as showing without a name, and every stop, down the cards and
+// on to "Original input" under them, is where the list shows it and stays there once the cards
+// around it are made.
+TEST(VoiceCommandPreviewPanelWindow, ALongPlanReadsAsShowingOnlyWhatItShowsAndTabKeepsEveryStopInView)
+{
+    LongPlanOnScreen onScreen(500);
+    VoiceCommandPreviewPanelController& panel = onScreen.shown.panel;
+    QScrollArea* const area = onScreen.area;
+    ASSERT_TRUE(panel.window() && panel.view() && area);
+    ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+    const auto expectReadAsShown = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const ShownReading reading = readShown(*area->widget(), *area->viewport());
+        EXPECT_TRUE(reading.outside.isEmpty()) << reading.outside.size() << " read as showing off the list: "
+                                               << reading.outside.mid(0, 6).join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(reading.unnamed.isEmpty()) << reading.unnamed.size() << " read as showing without a name: "
+                                               << reading.unnamed.mid(0, 6).join(QStringLiteral("; ")).toStdString();
+    };
+    runPostedEvents();
+    expectReadAsShown("shown");
+
+    const auto inView = [&](const QWidget* control) {
+        const QRect placed(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        return area->viewport()->rect().contains(placed);
+    };
+    QWidget* first = panel.view()->findChild<QWidget*>(QStringLiteral("vozudi-ridi-select-o1"));
+    ASSERT_TRUE(first);
+    KeyboardFocus::giveFocus(*first, true);
+    runPostedEvents();
+    QStringList stops;
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        runPostedEvents();
+        QWidget* const now = QApplication::focusWidget();
+        ASSERT_TRUE(now && area->widget()->isAncestorOf(now)) << stops.join(QStringLiteral(", ")).toStdString();
+        stops << now->objectName();
+        ASSERT_TRUE(inView(now)) << "Tab stopped off the list: " << stops.join(QStringLiteral(", ")).toStdString();
+        // What a screen reader is told of the stop is where it is.
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(now);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(QRect(now->mapToGlobal(QPoint(0, 0)), now->size()).contains(read->rect())) << now->objectName().toStdString();
+    }
+    expectReadAsShown("after Tabs down the cards");
+
+    // From the last card's last control on to "Original input" under the cards.
+    QWidget* last = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o500"));
+    ASSERT_TRUE(last);
+    QWidget* lastStop = nullptr;
+    for (QWidget* control : last->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisible() && control->isEnabled())
+            lastStop = control;
+    }
+    ASSERT_TRUE(lastStop);
+    KeyboardFocus::giveFocus(*lastStop, true);
+    runPostedEvents();
+    ASSERT_TRUE(testing::waitUntil([&] { return inView(lastStop); }, "the last card's last control in view"))
+        << lastStop->objectName().toStdString() << " at " << lastStop->mapTo(area->viewport(), QPoint(0, 0)).y() << " h " << lastStop->height()
+        << " viewport " << area->viewport()->height() << " bar " << area->verticalScrollBar()->value() << "/" << area->verticalScrollBar()->maximum()
+        << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    // Whichever controls of that card follow it, Tab comes to the list's own "Original input".
+    QWidget* original = nullptr;
+    for (int step = 0; step < 12 && !original; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        runPostedEvents();
+        QWidget* const now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        for (QWidget* at = now; at; at = at->parentWidget()) {
+            if (qobject_cast<VoiceCommandOriginalInputView*>(at))
+                original = now;
+        }
+    }
+    ASSERT_TRUE(original) << "Tab never reached Original input";
+    ASSERT_TRUE(testing::waitUntil([&] { return inView(original); }, "Original input in view"));
+    runPostedEvents();
+    EXPECT_TRUE(inView(original)) << "the cards made around it moved it off the list";
+    expectReadAsShown("at Original input");
+
+    // In reading order: the header's close, then the first card; the last card, then the
+    // request's words, then the footer.
+    const auto cardHolding = [](const QWidget* control) {
+        for (; control; control = control->parentWidget()) {
+            if (control->objectName().startsWith(QLatin1String("voiceCommandPreview.outcome.")))
+                return control->objectName();
+        }
+        return QString();
+    };
+    QTest::keyClick(original, Qt::Key_Backtab, Qt::ShiftModifier);
+    runPostedEvents();
+    EXPECT_EQ(cardHolding(QApplication::focusWidget()), QStringLiteral("voiceCommandPreview.outcome.o500"));
+    QWidget* close = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.close"));
+    ASSERT_TRUE(close);
+    KeyboardFocus::giveFocus(*close, true);
+    QTest::keyClick(close, Qt::Key_Tab);
+    runPostedEvents();
+    EXPECT_EQ(cardHolding(QApplication::focusWidget()), QStringLiteral("voiceCommandPreview.outcome.o1"))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
     panel.dismiss();
 }
 

@@ -62,6 +62,8 @@ public:
         auto* iconModel = new VoiceWorkflowAppIconViewModel(option.connectorID, option.title, 4, 11, this);
         auto* icon = new VoiceWorkflowAppIconView(*iconModel, this);
         icon->setFixedSize(20, 20);
+        // The app's name is the row's: its sign is for the eye alone.
+        AccessibleRole::setHidden(*icon, true);
         line->addWidget(icon);
         m_title = new PlainLabel(option.title, this);
         m_title->setWordWrap(true);
@@ -459,6 +461,8 @@ void VoiceCommandAppPickerButton::setPill(const QString& text, const std::option
             m_icon->view = new VoiceWorkflowAppIconView(*m_icon->model, this);
             m_icon->view->setFixedSize(16, 16);
             m_icon->view->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The pill names the app: its sign is for the eye alone.
+            AccessibleRole::setHidden(*m_icon->view, true);
             m_icon->view->move(10, 6);
             m_icon->view->show();
         }

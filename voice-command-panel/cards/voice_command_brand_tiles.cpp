@@ -1,5 +1,7 @@
 #include "voice-command-panel/cards/voice_command_brand_tiles.h"
 
+#include "ui-kit/accessible_role.h"
+
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
@@ -83,6 +85,8 @@ VoiceCommandKindTile::VoiceCommandKindTile(QWidget* parent)
     : QWidget(parent)
 {
     setFixedSize(24, 24);
+    // The kind's name stands beside it: the sign says nothing more to a screen reader.
+    AccessibleRole::setHidden(*this, true);
 }
 
 void VoiceCommandKindTile::setSymbol(const QString& symbol)

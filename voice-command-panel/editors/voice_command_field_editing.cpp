@@ -29,6 +29,13 @@ constexpr Row kInstantInvalid { "Choose a date and time that exists on the clock
     "Elige una fecha y hora que exista en el reloj", "Datum und Uhrzeit wählen, die es auf der Uhr gibt",
     "Choisissez une date et une heure qui existent à l’horloge", "Escolha uma data e hora que exista no relógio",
     "请选择时钟上存在的日期和时间", "時計上に存在する日時を選択してください", "시계에 존재하는 날짜와 시간을 선택하세요" };
+constexpr Row kInstantUnread { "Not a valid date and time", "No es una fecha y hora válida", "Kein gültiges Datum mit Uhrzeit",
+    "Date et heure non valides", "Data e hora inválidas", "无效的日期和时间", "無効な日時です", "유효하지 않은 날짜 및 시간" };
+constexpr Row kInstantTypedUnread { "This date and time cannot be read. Type it like “%1”.",
+    "No se puede leer esta fecha y hora. Escríbela así: «%1».", "Dieses Datum mit Uhrzeit ist nicht lesbar. Schreibe es so: „%1“.",
+    "Cette date et cette heure sont illisibles. Saisissez-les ainsi : « %1 ».", "Não é possível ler esta data e hora. Digite assim: “%1”.",
+    "无法识别此日期和时间。请按此格式输入：“%1”。", "この日時は読み取れません。「%1」のように入力してください。",
+    "이 날짜와 시간을 읽을 수 없습니다. “%1”처럼 입력하세요." };
 constexpr Row kPriorityInvalid { "Choose low, medium or high", "Elige baja, media o alta", "Niedrig, Mittel oder Hoch wählen",
     "Choisissez basse, moyenne ou haute", "Escolha baixa, média ou alta", "请选择低、中或高", "低・中・高から選択してください",
     "낮음, 보통, 높음 중에서 선택하세요" };
@@ -142,6 +149,13 @@ QString refusalText(Refusal refusal, InterfaceLanguage language)
         break;
     }
     return interface_language::textInRow(language, kNotEditable);
+}
+
+QString unreadableInstantText(InterfaceLanguage language) { return interface_language::textInRow(language, kInstantUnread); }
+
+QString unreadTypedInstantText(const QString& example, InterfaceLanguage language)
+{
+    return interface_language::textInRow(language, kInstantTypedUnread).arg(example);
 }
 
 QString dayText(const QString& day, InterfaceLanguage language)

@@ -72,6 +72,13 @@ enum class Refusal {
 };
 QString refusalText(Refusal refusal, InterfaceLanguage language);
 
+// What a field shows for an instant it holds but cannot read (a 31 February from the server),
+// in place of the raw text.
+QString unreadableInstantText(InterfaceLanguage language);
+// What a date editor says under a typed date and time it cannot read, with an `example` of the
+// form it reads.
+QString unreadTypedInstantText(const QString& example, InterfaceLanguage language);
+
 // The long date of a "YYYY-MM-DD" day in the language's usual locale; the day as given when it
 // is not one.
 QString dayText(const QString& day, InterfaceLanguage language);

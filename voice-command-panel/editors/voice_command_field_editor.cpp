@@ -8,10 +8,12 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "voice-command-panel/editors/voice_command_field_editing.h"
 #include "voice-command-panel/editors/voice_command_instant_text.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <array>
 #include <limits>
@@ -142,9 +145,28 @@ QString displayText(const VoiceCommandFieldValue& value, const QString& text, In
         if (const std::optional<QString> label = priorityLabel(text, language))
             return *label;
     }
-    if (const auto* instant = std::get_if<V::Instant>(&value.value); instant && !instant->value.isEmpty())
+    if (const auto* instant = std::get_if<V::Instant>(&value.value); instant && !instant->value.isEmpty()) {
+        // Held but not an instant (a 31 February from the server): said in words, not as the
+        // raw text the person cannot read.
+        if (!VoiceCommandInstantText::readISO8601(instant->value))
+            return voice_command_field_editing::unreadableInstantText(language);
         return instantShown(instant->value, language, timeZoneIdentifier, true);
+    }
     return text.isEmpty() ? QStringLiteral("\u2014") : text;
+}
+
+QString unreadNote(const VoiceCommandFieldValue& current, InterfaceLanguage language, const std::optional<QString>& timeZoneIdentifier)
+{
+    const auto* instant = std::get_if<VoiceCommandFieldValue::Instant>(&current.value);
+    if (!instant)
+        return {};
+    // The example is what the editor reads: the held instant as it is typed, else today at nine
+    // in the zone a typed date is read in.
+    const QTimeZone zone = VoiceCommandInstantText::resolvedTimeZone(timeZoneIdentifier, instant->value);
+    const std::optional<QDateTime> held = VoiceCommandInstantText::readISO8601(instant->value);
+    const QDateTime example = held ? *held : QDateTime(QDateTime::currentDateTimeUtc().toTimeZone(zone).date(), QTime(9, 0), zone);
+    const QString shown = VoiceCommandInstantText::localizedFormatter(language, zone, false).format(example);
+    return voice_command_field_editing::unreadTypedInstantText(shown, language);
 }
 
 QStringList priorityOptions() { return { QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high") }; }
@@ -194,8 +216,22 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
 {
     m_text = FieldText::editableText(m_inputs.value, m_inputs.language, m_inputs.timeZoneIdentifier, m_inputs.fieldName);
     m_lastCommittedText = m_text;
-    setFixedHeight(rowHeight(m_inputs.isMultiline));
-    auto* row = new QHBoxLayout(this);
+    // The row at its fixed height, and under it, only while there is something to say, why the
+    // typed text was not taken.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* line = new QWidget(this);
+    line->setFixedHeight(rowHeight(m_inputs.isMultiline));
+    column->addWidget(line);
+    m_note = new PlainLabel(this);
+    m_note->setObjectName(QStringLiteral("voiceCommandFieldEditor.note"));
+    m_note->setWordWrap(true);
+    m_note->setContentsMargins(84 + 8, 0, 0, 0);
+    m_note->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    m_note->hide();
+    column->addWidget(m_note);
+    auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
@@ -369,6 +405,7 @@ void VoiceCommandFieldEditor::setInputs(Inputs inputs)
         return;
     }
     if (relevant) {
+        m_noteText.clear();
         m_text = FieldText::editableText(m_inputs.value, m_inputs.language, m_inputs.timeZoneIdentifier, m_inputs.fieldName);
         m_lastCommittedText = m_text;
         m_generation = 0;
@@ -435,7 +472,8 @@ void VoiceCommandFieldEditor::commit()
     const std::optional<VoiceCommandFieldValue> value
         = FieldText::updatedValue(m_inputs.value, typed, m_inputs.language, m_inputs.timeZoneIdentifier, m_inputs.fieldName);
     if (!value) {
-        // Not readable: nothing is sent, and the editor takes the keyboard again.
+        // Not readable: nothing is sent, the row says why, and the editor takes the keyboard again.
+        m_noteText = FieldText::unreadNote(m_inputs.value, m_inputs.language, m_inputs.timeZoneIdentifier);
         m_multilineCommitInFlight = false;
         m_isEditing = true;
         emit editingChanged(true);
@@ -443,6 +481,7 @@ void VoiceCommandFieldEditor::commit()
         focusLater();
         return;
     }
+    m_noteText.clear();
     show();
     runCommit(*value, generation, typed);
 }
@@ -499,6 +538,7 @@ void VoiceCommandFieldEditor::cancelEditing()
     ++m_generation;
     m_text = m_lastCommittedText;
     m_isEditing = false;
+    m_noteText.clear();
     show();
     emit editingChanged(false);
 }
@@ -541,6 +581,12 @@ void VoiceCommandFieldEditor::show()
     ++m_presentations;
     m_syncing = true;
     m_label->setText(m_inputs.name);
+    if (m_note->text() != m_noteText)
+        m_note->setText(m_noteText);
+    m_note->setVisible(!m_noteText.isEmpty());
+    // Read with the control it is about.
+    if (QWidget* control = editingControl(); control && control->accessibleDescription() != m_noteText)
+        setPlainDescription(*control, m_noteText);
     const QString shown = displayText();
     if (m_restText && m_restText->text() != shown)
         m_restText->setText(shown);
@@ -594,6 +640,7 @@ void VoiceCommandFieldEditor::applyStyle()
         QPalette secondary = m_label->palette();
         secondary.setColor(QPalette::WindowText, colours.textSecondary);
         m_label->setPalette(secondary);
+        m_note->setPalette(secondary);
     }
     // The value's box: the default fill, outlined in the brand colour while active.
     const auto box = [&](const char* type, bool active) {

@@ -37,6 +37,9 @@ std::optional<VoiceCommandFieldValue> updatedValue(const VoiceCommandFieldValue&
 // (from the value, not the typed text), else the text or an em dash for an empty one.
 QString displayText(const VoiceCommandFieldValue& value, const QString& text, InterfaceLanguage language,
     const std::optional<QString>& timeZoneIdentifier);
+// What the row says under a typed text it cannot read as a value of `current`'s case: for a
+// date, the form it reads, with an example; empty for the other cases.
+QString unreadNote(const VoiceCommandFieldValue& current, InterfaceLanguage language, const std::optional<QString>& timeZoneIdentifier);
 // The priorities in their menu's order and their names; none for anything but the three.
 QStringList priorityOptions();
 std::optional<QString> priorityLabel(const QString& raw, InterfaceLanguage language);
@@ -84,6 +87,8 @@ public:
     bool isEditing() const { return m_isEditing; }
     bool isCommitInFlight() const { return m_multilineCommitInFlight; }
     QString lastCommittedText() const { return m_lastCommittedText; }
+    // What the row says under it of the typed text it did not take; empty when nothing.
+    QString noteText() const { return m_noteText; }
     qint64 generation() const { return m_generation; }
     // The control that takes the keyboard while editing: the line, the text editor or the menu.
     QWidget* editingControl() const;
@@ -113,6 +118,7 @@ private:
     Commit m_onCommit;
     QString m_text;
     QString m_lastCommittedText;
+    QString m_noteText;
     qint64 m_generation = 0;
     // Each commit task's ticket; a task whose ticket is no longer the current one was cancelled.
     quint64 m_commitTicket = 0;
@@ -123,6 +129,7 @@ private:
     bool m_syncing = false;
 
     QLabel* m_label = nullptr;
+    QLabel* m_note = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_rest = nullptr;
     QLabel* m_restText = nullptr;

@@ -2,6 +2,7 @@
 // as one button, and the two-line summary.
 #include "app/localization/interface_language.h"
 #include "studio/page/studio_card_widgets.h"
+#include "tests/support/widgets/text_fit.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -83,6 +84,42 @@ TEST(StudioCardWidgets, SummaryKeepsTwoLinesAndShowsTheWholeTextAsTooltip)
     EXPECT_LT(longCard->summaryLabel()->text().size(), longText.size());
     EXPECT_EQ(longCard->summaryLabel()->toolTip(), longText);
     EXPECT_EQ(shortCard->summaryLabel()->text(), QStringLiteral("One line"));
+}
+
+// A name long enough for three lines in a card of the two-column grid (a catalog's name, a
+// translation) is drawn whole: the title's room holds every line it wraps to, the card grows
+// for it, and the program's own measure finds no text cut on the card.
+TEST(StudioCardWidgets, ATitleOfThreeLinesOrMoreIsDrawnWholeInItsCard)
+{
+    QWidget host;
+    host.setObjectName(QStringLiteral("studio.cards"));
+    auto* grid = new StudioGridLayout(&host);
+    const QStringList titles {
+        QStringLiteral("Rechtschreib- und Grammatikprüfung für lange Geschäftsbriefe an Behörden und Versicherungen"),
+        QStringLiteral("One"),
+    };
+    QList<StudioResourceCard*> cards;
+    for (const QString& title : titles) {
+        StudioResourceCard* card = studioTestCard(title, QStringLiteral("Short"), &host);
+        // An accessory beside the title, as Discover's beta pill takes its room.
+        auto* pill = new QLabel(QStringLiteral("Beta"), card);
+        card->setAccessory(pill);
+        grid->addWidget(card);
+        cards.append(card);
+    }
+    host.resize(736, grid->heightForWidth(736));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QLabel* title = cards.first()->titleLabel();
+    const QFontMetrics metrics(title->font());
+    const int lines = title->heightForWidth(title->width()) / metrics.lineSpacing();
+    ASSERT_GE(lines, 3) << "the fixture's title does not wrap to three lines at " << title->width() << " px";
+    EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "the title's room cuts its lines";
+    EXPECT_GE(title->geometry().top(), 0);
+    EXPECT_LE(title->geometry().bottom(), cards.first()->height());
+    EXPECT_EQ(cards.first()->height(), cards.last()->height()) << "a row offers its tallest height";
+    const QStringList cut = testing::cutTexts(host);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

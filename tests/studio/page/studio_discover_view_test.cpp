@@ -235,7 +235,25 @@ TEST_F(StudioDiscoverViewTest, ChipsAndOtherSettingsMakeNoCardAtEverySize)
         find<StudioFilterChip>(*view, QStringLiteral("discover.category.smart_actions"))->click();
         EXPECT_TRUE(view->card(QStringLiteral("official.bulk_0")));
         EXPECT_EQ(view->card(QStringLiteral("official.bulk_1")), nullptr);
+        // A card names its group in the category of all alone, also one whose group was hidden
+        // while the category changed.
+        const auto groupNamed = [&](const char* id) {
+            auto* meta = find<QWidget>(*view, QStringLiteral("discover.group.official.") + QLatin1String(id));
+            const QList<QLabel*> labels = meta ? meta->findChildren<QLabel*>(Qt::FindDirectChildrenOnly) : QList<QLabel*>();
+            return labels.size() == 2 ? labels.at(1)->text() : QStringLiteral("(no group line)");
+        };
+        EXPECT_EQ(groupNamed("bulk_0"), QString());
+        if (count >= 2) {
+            find<StudioFilterChip>(*view, QStringLiteral("discover.category.voice_translation"))->click();
+            EXPECT_EQ(groupNamed("bulk_1"), QString());
+        }
         find<StudioFilterChip>(*view, QStringLiteral("discover.category.all"))->click();
+        for (const char* id : { "bulk_0", "bulk_1" }) {
+            if (QLatin1String(id) == QLatin1String("bulk_1") && count < 2)
+                continue;
+            EXPECT_FALSE(groupNamed(id).isEmpty()) << id;
+            EXPECT_NE(groupNamed(id), QStringLiteral("(no group line)")) << id;
+        }
 
         AppSettings settings = hub->settingsModel().value();
         settings.localLocale = settings.localLocale == QLatin1String("en-US") ? QStringLiteral("en-GB") : QStringLiteral("en-US");

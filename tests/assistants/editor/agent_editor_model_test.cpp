@@ -1050,12 +1050,14 @@ TEST_F(AgentEditor, DeleteIsNeverWhereTheKeyboardStartsAndTwoReturnsDoNotDelete)
     auto* content = new AgentEditorSheetWidget(open(*stored(writer.id)), {});
     QPointer<VenkalSheetWindow> sheet = new VenkalSheetWindow(&window, content, 720, 600, std::nullopt, [] {});
     sheet->open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    // The sheet itself holds the keyboard: a window counts as active while its parent does, so
+    // QTest's wait for an active sheet can end before the sheet's own activation has arrived.
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == sheet; }, "the sheet the active window"));
     auto* remove = content->findChild<QAbstractButton*>(QStringLiteral("delete"));
     ASSERT_TRUE(remove && remove->isVisible());
-    // The sheet settles (a first rebuild runs on the next turn) with the keyboard somewhere in it.
+    // The sheet settles with the keyboard somewhere in it.
     ASSERT_TRUE(testing::waitUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }, "the keyboard in the sheet"));
-    // The rebuild queued for the next turn runs here: what is queued is delivered, not waited for.
+    // Whatever the opening queued is delivered here, not waited for by a time.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()));

@@ -95,7 +95,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = VenkalControlLook::warning();
+        // The warning's amber does not read on the light panel's white: it deepens there.
+        const TarvoPalette& palette = TarvoPalette::shared();
+        const QColor colour = voice_command_panel_controls::legibleOn(VenkalControlLook::warning(),
+            voice_command_panel_controls::composedOver(palette.hudBackground(), palette.current().panel));
         const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(QStringLiteral("exclamationmark.circle"), 12);
         qreal x = 0;
         if (!sign.font.family().isEmpty()) {
@@ -1074,6 +1077,13 @@ void VoiceCommandPreviewPanelWidget::refresh()
         plain.setColor(QPalette::ButtonText, VenkalControlLook::textSecondary());
         m_cancel->setPalette(plain);
     }
+    // The footer's Open draft: the panel's words on the plain fill, as the rows' chips are,
+    // not the desktop's light button with its black words on the dark panels.
+    const QString mailStyle = QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 0 12px; }")
+                                  .arg(VenkalColorTokens::current().fillDefault.name(QColor::HexArgb),
+                                      VenkalControlLook::textPrimary().name(QColor::HexArgb));
+    if (m_footerMail->styleSheet() != mailStyle)
+        m_footerMail->setStyleSheet(mailStyle);
     // Rows made later take the focus chain after the buttons; the confirm button keeps it.
     setTabOrder(m_cancel, m_confirm);
     // The view itself holds the keyboard only while the confirm button cannot be pressed (a
@@ -1545,7 +1555,11 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
     // The row's words in colour are read on its card, lighter than the panel in the dark
     // appearance: the brand blue and the success green lighten there until they read.
     const QColor card = rowSurface();
-    const QColor brandWords = legibleOn(colours.brand, card);
+    // The creative look's panel and cards are translucent over its theme, which shows lighter
+    // through them than the card reckoned over black: its word actions take the soft brand
+    // blue, which reads there as its white words do.
+    const bool creative = TarvoPalette::shared().mode() == TarvoAppearanceMode::creative;
+    const QColor brandWords = legibleOn(creative ? colours.brandSoft : colours.brand, card);
     for (QPushButton* wordAction : { view.edit, view.correct, view.retry, view.resultAction, view.mailAction })
         setColour(wordAction, QPalette::ButtonText, brandWords);
     takeAppearanceColours(view.select);

@@ -677,10 +677,10 @@ public:
     }
 };
 
-// The dictation pipeline's ports. The result-time writeback coordinator is made on the first
-// delivery; without one every result-time delivery is answered `manualCopyReady` with
-// `unifiedDeliveryDisabled` (nothing written, rejected before any effect) and the text is
-// offered in the fallback panel. Without the routes' host a capture fails as an unconfigured
+// The dictation pipeline's ports. The result-time writeback coordinator is made when the first
+// dictation's recording starts; without one every result-time delivery is answered
+// `manualCopyReady` with `unifiedDeliveryDisabled` (nothing written, rejected before any
+// effect) and the text is offered in the fallback panel. Without the routes' host a capture fails as an unconfigured
 // polish service.
 class PipelineHubService {
 public:

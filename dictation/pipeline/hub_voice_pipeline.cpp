@@ -838,11 +838,8 @@ HubVoicePipelineHolder* findHubVoicePipeline(AppState& hub)
     return hub.findChild<HubVoicePipelineHolder*>(QLatin1String(kHubVoicePipelineObjectName), Qt::FindDirectChildrenOnly);
 }
 
-} // namespace
-
-QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& control,
-    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
-    QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
+HubVoicePipelineHolder* ensureHubVoicePipeline(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
 {
     HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
     if (!holder) {
@@ -850,6 +847,16 @@ QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& co
         host->self = host;
         holder = new HubVoicePipelineHolder(hub, host);
     }
+    return holder;
+}
+
+} // namespace
+
+QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
+    QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
+{
+    HubVoicePipelineHolder* holder = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors);
     std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
     QCoro::Task<void> running = VoicePipelineDriver::run(weak, taskID, stopRequestedAt, stopRequestedUptime, cancellation);
     co_await std::move(running);
@@ -859,12 +866,7 @@ QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlServic
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
     RecordingSession session, CancellationToken cancellation)
 {
-    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
-    if (!holder) {
-        auto host = std::make_shared<HubVoicePipelineHost>(hub, control, cancellations, interactionAnchors);
-        host->self = host;
-        holder = new HubVoicePipelineHolder(hub, host);
-    }
+    HubVoicePipelineHolder* holder = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors);
     const std::optional<QString> kept = holder->host()->failedRecordings().recording(session.id);
     if (!kept)
         co_return;
@@ -913,15 +915,18 @@ void discardHubKeptRecording(AppState& hub, const QUuid& id)
         emit hubKeptRecordingsNotifier(hub).changed();
 }
 
+void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
+{
+    // Made by the first delivery, all this was built inside that delivery's 340 ms window, over
+    // round trips to a display server that waits for a core on a busy machine.
+    ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors)->host()->expressionWritebackCoordinator();
+}
+
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
 {
-    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
-    if (!holder) {
-        auto host = std::make_shared<HubVoicePipelineHost>(hub, control, cancellations, interactionAnchors);
-        host->self = host;
-        holder = new HubVoicePipelineHolder(hub, host);
-    }
+    HubVoicePipelineHolder* holder = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors);
     holder->host()->offerNextKeptRecording();
 }
 

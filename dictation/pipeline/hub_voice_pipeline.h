@@ -52,6 +52,12 @@ QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlServic
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
     RecordingSession session, CancellationToken cancellation);
 
+// What the recording's delivery would otherwise make inside its writeback window (the writer
+// over the desktop, its X connections and the clipboard's counter, the coordinator), made
+// while the user speaks; once a hub.
+void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors);
+
 // The recordings an earlier run kept for the current account: the newest that can be sent
 // again is offered in the fallback panel, with "Send again" and "Discard".
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,

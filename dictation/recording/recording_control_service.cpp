@@ -29,6 +29,7 @@
 #include "audio/audio_recording_caller.h"
 #include "audio/serial_dispatch_queue.h"
 #include "audio/voice_activity_session.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/recording/hub_writeback_target_host.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
@@ -440,6 +441,10 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     // finished correcting there is still learned.
     if (LearningHubService* learning = m_hub->services().learning.get())
         learning->correctionLearningRecordingDidStart();
+    // The delivery's writer and coordinator are made now, while the user speaks: made by the
+    // first delivery, they were built inside its writeback window.
+    if (resultTime)
+        prepareHubVoiceDelivery(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors);
     if (livePreview)
         HubLivePreview::begin(*m_hub, livePreview, QString(),
             m_hub->expressionPolishV2ProtectedTerms(

@@ -94,6 +94,10 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
         dependencies.installedMatrixShadowSink = std::make_shared<ClosureInstalledMatrixWeakEvidenceRecorder>(
             [](const QUuid&, const WeakShadowConfirmationEvaluation&) { });
     // Where a learning card may go later: the display environment's counters at resolution.
+    // The environment is made with the coordinator (at a recording's start): made by the first
+    // resolution, its desktop notices (a display connection of their own) were set up inside
+    // the first delivery's writeback window.
+    LearningCardDisplayEnvironment::shared();
     dependencies.learningCardEpochs = [] { return LearningCardDisplayEnvironment::shared().epochs(); };
     // Correction learning's starter and the hub's registry, unless the caller brings its own.
     LearningHubService* learning = hub.services().learning.get();

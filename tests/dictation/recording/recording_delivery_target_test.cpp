@@ -5,8 +5,12 @@
 
 #include "app/assistants/expression_workspace.h"
 #include "app/delivery/voice_delivery_context.h"
+#include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/recording_session.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+#include "insertion/writeback/identity/expression_writeback_request.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 
 #include <QJsonObject>
 
@@ -66,6 +70,53 @@ TEST_F(RecordingDeliveryTargetTest, ADictationFixesItsResultTimeTargetAndLearnsI
     writebackTargets->holdFocusCapture = false;
     startRecording();
     EXPECT_EQ(recording().session()->writebackGeneration, 2u);
+}
+
+// A coordinator that only counts how often the pipeline made one.
+class IdleCoordinator final : public ExpressionWritebackCoordinating {
+public:
+    QCoro::Task<DeliveryReceipt> deliver(ExpressionWritebackRequest) override { co_return DeliveryReceipt {}; }
+    void cancel(const QUuid&, quint64) override { }
+};
+
+class CountingPipeline final : public PipelineHubService {
+public:
+    std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(
+        AppState&, std::shared_ptr<ExpressionWritebackLifecycleValidating>) override
+    {
+        ++made;
+        return std::make_shared<IdleCoordinator>();
+    }
+    int made = 0;
+};
+
+class RecordingDeliveryPreparationTest : public RecordingControlFixture {
+protected:
+    void SetUp() override
+    {
+        prepareHub = [this](AppState::Environment&, HubServices& services) {
+            auto counting = std::make_unique<CountingPipeline>();
+            pipeline = counting.get();
+            services.pipeline = std::move(counting);
+        };
+        RecordingControlFixture::SetUp();
+    }
+
+    CountingPipeline* pipeline = nullptr;
+};
+
+TEST_F(RecordingDeliveryPreparationTest, TheWritebackCoordinatorIsMadeWhileTheFirstRecordingRunsAndOnlyOnce)
+{
+    // Made by the first delivery, the writer over the desktop (its display connections, the
+    // clipboard's counter) was built inside that delivery's writeback window.
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_EQ(pipeline->made, 0) << "nothing is made before a recording";
+    startRecording();
+    EXPECT_EQ(pipeline->made, 1) << "the recording's start makes the coordinator, before any result";
+    stopRecording();
+    startRecording();
+    EXPECT_EQ(pipeline->made, 1) << "a later recording reuses it";
+    stopRecording();
 }
 
 TEST_F(RecordingDeliveryTargetTest, AStartCancelledDuringTheFocusCaptureEndsItsBegunWriteback)

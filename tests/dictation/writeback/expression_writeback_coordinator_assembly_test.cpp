@@ -8,12 +8,14 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/recording/recording_session.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
+#include "learning/cards/learning_card_display_environment.h"
 #include "learning/learning_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_desktop_session.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,19 @@ TEST_F(ExpressionWritebackCoordinatorAssemblyTest, EmptyRolesAreFilledFromTheHub
     ASSERT_EQ(hub->sharedTextInjector(), nullptr);
     EXPECT_EQ(dependencies.writer, nullptr);
     EXPECT_EQ(dependencies.focusObserver, nullptr);
+}
+
+TEST_F(ExpressionWritebackCoordinatorAssemblyTest, TheLearningCardDisplayEnvironmentIsMadeWithTheCoordinator)
+{
+    // Made at the first resolution instead, its desktop notices were set up inside the first
+    // delivery's writeback window.
+    const auto existing = [] {
+        return QCoreApplication::instance()->findChild<LearningCardDisplayEnvironment*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    delete existing();
+    ASSERT_EQ(existing(), nullptr);
+    const ExpressionWritebackCoordinatorDependencies dependencies = makeExpressionWritebackCoordinator(*hub, &revisions);
+    EXPECT_NE(existing(), nullptr);
 }
 
 TEST(CorrectionLearningConsentTest, OnlyAnUnansweredConsentIsNotAsked)

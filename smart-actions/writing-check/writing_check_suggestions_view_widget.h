@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,10 @@ public:
     {
         return !m_list || (m_cards.size() >= std::size_t(m_delivery->content().suggestions.size()) && m_cardsRefreshedFrom < 0);
     }
+
+    // How far the cards stand: those made, and during a redraw the next to draw again. It grows
+    // with every turn that does some of the work, so a long result can be told to be moving.
+    qsizetype cardsProgress() const { return qsizetype(m_cards.size()) + std::max(m_cardsRefreshedFrom, 0); }
 
     bool showsPreview() const { return m_showsPreview; }
     const std::shared_ptr<WritingCheckDelivery>& delivery() const { return m_delivery; }

@@ -204,14 +204,23 @@ TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsAT
     const auto cards = [&] { return widget->findChildren<QWidget*>(QStringLiteral("writing-check-card")); };
     EXPECT_GT(cards().size(), 0);
     EXPECT_LT(cards().size(), 100) << "every card made before the panel first showed";
-    ASSERT_TRUE(testing::waitUntil([&] { return widget->cardsComplete(); }, "every card"));
+    // A slow machine makes 1,300 cards slowly: what must not happen is that they stop coming.
+    const auto awaitEveryCard = [&](const char* what) {
+        while (!widget->cardsComplete()) {
+            const qsizetype before = widget->cardsProgress();
+            if (!testing::waitUntil([&] { return widget->cardsComplete() || widget->cardsProgress() != before; }, what))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(awaitEveryCard("every card"));
     ASSERT_EQ(cards().size(), 1300);
 
     bool done = false;
     QCoro::connect(delivery->replaceAll(), widget.get(), [&done] { done = true; });
     ASSERT_TRUE(done) << "the field confirms at once";
     EXPECT_FALSE(widget->cardsComplete()) << "all 1,300 cards drawn again in the turn of the press";
-    ASSERT_TRUE(testing::waitUntil([&] { return widget->cardsComplete(); }, "every card drawn again"));
+    ASSERT_TRUE(awaitEveryCard("every card drawn again"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int replaced = 0;
     for (QWidget* card : cards())

@@ -350,9 +350,10 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeMadeElsewhereSinceThisComputerReadItIsK
             older.remoteUpdatedAt.reset();
             t.hub->persistExpressionAgentLocally(older, std::nullopt);
         }
-        if (c.changedElsewhere)
+        if (c.changedElsewhere) {
             ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
                 { QStringLiteral("instruction"), c.sameTextsElsewhere ? written : elsewhere } }));
+        }
         if (c.passBeforeTheEdit) {
             runPass();
             EXPECT_TRUE(local(agent.id)->remoteUpdatedAt);

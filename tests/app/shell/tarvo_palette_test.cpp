@@ -193,8 +193,9 @@ TEST(TarvoPalette, HudWordsReadOnTheCardsAndFieldsOfEveryAppearance)
             const QColor words = palette.hudWordsOn(surface);
             EXPECT_GE(colour_contrast::ratio(words, surface), colour_contrast::textFloor) << describeColour(words);
             EXPECT_GE(colour_contrast::ratio(palette.hudDetailOn(surface), surface), colour_contrast::textFloor);
-            if (colour_contrast::ratio(palette.current().textPrimary, surface) >= colour_contrast::textFloor)
+            if (colour_contrast::ratio(palette.current().textPrimary, surface) >= colour_contrast::textFloor) {
                 EXPECT_EQ(words, palette.current().textPrimary);
+            }
         }
     }
     // The creative look's cards take the inverse words; the dark look's keep their own white.

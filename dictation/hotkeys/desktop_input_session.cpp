@@ -6,6 +6,7 @@
 #include "platform/linux/x11/x_global_key_grabs.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keyboard_map.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -43,14 +44,16 @@ DesktopInputSession::DesktopInputSession(const QByteArray& displayName, QObject*
         [target](const RawInputEvent& event) {
             const bool press = event.kind == RawInputKind::keyPress || event.kind == RawInputKind::buttonPress;
             const quint64 revision = press ? target->countPress() : 0;
+            // A stalled GUI thread handles the keys late, all at once: they keep the time they were read.
+            const quint64 receivedAtNs = MonotonicClock::uptimeNanoseconds();
             QMetaObject::invokeMethod(
                 target,
-                [target, event, revision] {
+                [target, event, revision, receivedAtNs] {
                     switch (event.kind) {
                     case RawInputKind::keyPress:
                     case RawInputKind::keyRelease:
-                        target->handleKey(
-                            event.detail, event.kind == RawInputKind::keyPress, event.serverTime, revision);
+                        target->handleKey(event.detail, event.kind == RawInputKind::keyPress, event.serverTime,
+                            revision, receivedAtNs);
                         break;
                     case RawInputKind::buttonPress:
                     case RawInputKind::buttonRelease:

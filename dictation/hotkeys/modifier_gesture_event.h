@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+
 namespace venkal {
 
 // One keyboard change as the modifier-gesture recognizer sees it. `modifiers` is the mask of
@@ -13,6 +15,9 @@ struct ModifierGestureEvent {
     Type type = Type::flagsChanged;
     quint32 modifiers = 0;
     quint32 keyCode = 0;
+    // How long before it is handled the change happened: a busy thread that hands the change
+    // over late must not stretch the time between two taps.
+    std::chrono::nanoseconds age { 0 };
 };
 
 } // namespace venkal

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcHotkeyCenter)
@@ -42,7 +43,7 @@ void ModifierGestureRecognizer::handle(const ModifierGestureEvent& event)
     case ModifierGestureEvent::Type::flagsChanged: {
         if (!m_chord.pressedNonModifierKeyCodes.isEmpty() && m_repairHeldKeys)
             m_repairHeldKeys(m_chord.pressedNonModifierKeyCodes);
-        const std::chrono::nanoseconds now = m_clock();
+        const std::chrono::nanoseconds now = m_clock() - std::max(event.age, std::chrono::nanoseconds(0));
         handleDoubleTapFlagsChanged(event.modifiers, now);
         handleChordFlagsChanged(event.modifiers, now);
         return;

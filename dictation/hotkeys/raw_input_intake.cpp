@@ -56,10 +56,15 @@ void RawInputIntake::markHandled(quint64 revision) const
         m_monitors->handleGlobalPressSkipped(revision);
 }
 
-void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime, quint64 revision)
+void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime, quint64 revision, quint64 receivedAtNs)
 {
     const quint32 heldBefore = m_modifiers.modifiers();
-    const std::optional<ModifierGestureEvent> change = m_modifiers.handleKey(keycode, pressed);
+    std::optional<ModifierGestureEvent> change = m_modifiers.handleKey(keycode, pressed);
+    if (change && receivedAtNs != 0) {
+        const quint64 nowNs = MonotonicClock::uptimeNanoseconds();
+        if (nowNs > receivedAtNs)
+            change->age = std::chrono::nanoseconds(nowNs - receivedAtNs);
+    }
 
     if (pressed && revision != 0) {
         InteractionAnchorMonitors* monitors = m_monitors.data();

@@ -40,8 +40,9 @@ public:
     // Input thread: the revision of a press (0 when there is no tracker).
     quint64 countPress() const;
 
-    // GUI thread.
-    void handleKey(quint32 keycode, bool pressed, quint32 serverTime, quint64 revision);
+    // GUI thread. `receivedAtNs` is when the input thread read the key (monotonic nanoseconds,
+    // 0 when unknown): a modifier tap is timed from then, not from when this thread got to it.
+    void handleKey(quint32 keycode, bool pressed, quint32 serverTime, quint64 revision, quint64 receivedAtNs = 0);
     void handleButton(bool pressed, quint32 serverTime, quint64 revision);
 
     // The application's key code (ANSI position) of a desktop keycode, through what the key

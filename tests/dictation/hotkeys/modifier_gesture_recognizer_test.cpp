@@ -28,6 +28,8 @@ struct GestureStep {
     Type type;
     quint32 modifiers;
     quint32 keyCode = 0;
+    // When the recognizer gets the step, if later than it happened (a busy thread).
+    int handledMs = -1;
 };
 
 GestureStep flags(int atMs, quint32 modifiers) { return { atMs, Type::flagsChanged, modifiers }; }
@@ -37,6 +39,13 @@ GestureStep keyUp(int atMs, quint32 modifiers = 0) { return { atMs, Type::keyUp,
 std::vector<GestureStep> tap(quint32 modifier, int pressMs, int releaseMs)
 {
     return { flags(pressMs, modifier), flags(releaseMs, 0) };
+}
+// The steps as a stalled thread hands them over: all of them at `handledMs`.
+std::vector<GestureStep> handledAt(int handledMs, std::vector<GestureStep> steps)
+{
+    for (GestureStep& step : steps)
+        step.handledMs = handledMs;
+    return steps;
 }
 
 class GestureRig {
@@ -64,9 +73,10 @@ public:
     void play(const std::vector<GestureStep>& steps)
     {
         for (const GestureStep& step : steps) {
-            now = milliseconds(step.atMs);
+            const int handledMs = step.handledMs < 0 ? step.atMs : step.handledMs;
+            now = milliseconds(handledMs);
             const qsizetype before = fired.size();
-            recognizer.handle({ step.type, step.modifiers, step.keyCode });
+            recognizer.handle({ step.type, step.modifiers, step.keyCode, milliseconds(handledMs - step.atMs) });
             for (qsizetype i = before; i < fired.size(); ++i)
                 ASSERT_TRUE(fired[i].startsWith(QStringLiteral("suppressed"))) << "ran inside the event";
             auto pending = std::move(scheduled);
@@ -118,6 +128,13 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ModifierDoubleTapTest,
             concat({ tap(gestureCtrl, 0, 100), tap(gestureCtrl, 500, 600), tap(gestureCtrl, 800, 900) }),
             { "ctrl" } },
         DoubleTapCase { "tooSlowOnly", concat({ tap(gestureCtrl, 0, 100), tap(gestureCtrl, 500, 600) }), {} },
+        // The taps are timed from when they happened: a stall that hands the second tap over
+        // 600 ms later keeps a quick pair quick, and one that hands both over at once keeps a
+        // slow pair slow.
+        DoubleTapCase { "secondTapHandedOverLate",
+            concat({ tap(gestureCtrl, 0, 100), handledAt(800, tap(gestureCtrl, 220, 260)) }), { "ctrl" } },
+        DoubleTapCase { "slowPairHandedOverAtOnce",
+            handledAt(900, concat({ tap(gestureCtrl, 0, 100), tap(gestureCtrl, 600, 700) })), {} },
         DoubleTapCase { "firstTapHeldThreeSeconds", concat({ tap(gestureCtrl, 0, 3000), tap(gestureCtrl, 3200, 3400) }),
             { "ctrl" } },
         DoubleTapCase { "letterTypedBetweenTaps",

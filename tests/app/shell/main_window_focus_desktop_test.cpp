@@ -11,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -38,14 +37,14 @@ quint64 activeWindow()
     return focusDesktopXdotool({ QStringLiteral("getactivewindow") }).value_or(QByteArray()).toULongLong();
 }
 
-// Polls `condition` without turning the event loop, until it holds or the test's deadline.
+// Asks `condition` again and again without turning the event loop, until it holds or the test's
+// deadline: each answer is an xdotool run that waits on the X server, which paces the asking.
 bool holdsWithoutEvents(const std::function<bool()>& condition)
 {
     const QDeadlineTimer deadline(std::chrono::seconds(20));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(20);
     }
     return true;
 }

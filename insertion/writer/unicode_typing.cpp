@@ -65,7 +65,7 @@ bool typeUnicodeCounted(SyntheticKeyboard& keyboard, const QString& text, const 
     bool failed = false;
     // One run: a key remapped for one piece serves the next, and the mapping goes back after
     // the typing instead of holding up every piece.
-    SyntheticTypingRun run(keyboard);
+    SyntheticTypingRun run(keyboard, text);
     for (const QString& segment : segments) {
         bool typed = false;
         const auto typePiece = [&](qsizetype& typedUnits) {

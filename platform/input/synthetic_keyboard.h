@@ -76,12 +76,20 @@ public:
     // Runs nest; every begin needs its end.
     virtual void beginTypingRun() { }
     virtual void endTypingRun() { }
+    // The whole text the open run is about to type, piece after piece: a keyboard that remaps
+    // keys for characters its layout lacks maps them for as much of it at once as it can.
+    virtual void expectRunText(const QString&) { }
 };
 
 // Holds a typing run of `keyboard` for its scope.
 class SyntheticTypingRun {
 public:
-    explicit SyntheticTypingRun(SyntheticKeyboard& keyboard) : m_keyboard(keyboard) { m_keyboard.beginTypingRun(); }
+    explicit SyntheticTypingRun(SyntheticKeyboard& keyboard, const QString& text = {}) : m_keyboard(keyboard)
+    {
+        m_keyboard.beginTypingRun();
+        if (!text.isEmpty())
+            m_keyboard.expectRunText(text);
+    }
     ~SyntheticTypingRun() { m_keyboard.endTypingRun(); }
     SyntheticTypingRun(const SyntheticTypingRun&) = delete;
     SyntheticTypingRun& operator=(const SyntheticTypingRun&) = delete;

@@ -103,11 +103,25 @@ bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
     }
     const qint64 pid = ::getpid();
     QJsonArray keys;
+    // "keysym" and "previous" hold a key's first character, as records of one character a key
+    // have them; a key of several lists them all besides.
+    const auto list = [](const std::vector<std::uint32_t>& keysyms) {
+        QJsonArray values;
+        for (const std::uint32_t keysym : keysyms)
+            values.append(qint64(keysym));
+        return values;
+    };
     for (const Remap& remap : remaps) {
-        QJsonObject key { { "keyCode", int(remap.keyCode) }, { "keysym", qint64(remap.keysym) },
+        if (remap.keysyms.empty())
+            continue;
+        QJsonObject key { { "keyCode", int(remap.keyCode) }, { "keysym", qint64(remap.keysyms.front()) },
             { "original", QString::fromLatin1(remap.original.toHex()) } };
-        if (remap.previousKeysym != 0)
-            key.insert(QStringLiteral("previous"), qint64(remap.previousKeysym));
+        if (remap.keysyms.size() > 1)
+            key.insert(QStringLiteral("keysyms"), list(remap.keysyms));
+        if (!remap.previousKeysyms.empty())
+            key.insert(QStringLiteral("previous"), qint64(remap.previousKeysyms.front()));
+        if (remap.previousKeysyms.size() > 1)
+            key.insert(QStringLiteral("previousKeysyms"), list(remap.previousKeysyms));
         keys.append(key);
     }
     QJsonObject document { { "pid", pid }, { "started", QString::number(processStart(pid).ticks) },
@@ -151,15 +165,26 @@ std::vector<SyntheticKeymapJournal::Abandoned> SyntheticKeymapJournal::abandoned
             if (!object.isEmpty())
                 continue; // another display's: its own keyboards put it back
         }
-        for (const QJsonValue& key : object.value(QStringLiteral("keys")).toArray()) {
-            const int keyCode = key.toObject().value(QStringLiteral("keyCode")).toInt(-1);
-            const qint64 keysym = key.toObject().value(QStringLiteral("keysym")).toInteger(-1);
-            const QByteArray original = QByteArray::fromHex(key.toObject().value(QStringLiteral("original")).toString().toLatin1());
-            const qint64 previous = key.toObject().value(QStringLiteral("previous")).toInteger(0);
-            const auto valid = [](qint64 value) { return value > 0 && value <= 0x1FFFFFFF; };
-            if (keyCode >= 8 && keyCode <= 255 && valid(keysym))
-                record.remaps.push_back(Remap { std::uint16_t(keyCode), std::uint32_t(keysym), original,
-                    valid(previous) ? std::uint32_t(previous) : 0 });
+        const auto valid = [](qint64 value) { return value > 0 && value <= 0x1FFFFFFF; };
+        // The list where the record has one, else its one character.
+        const auto keysymsOf = [&](const QJsonObject& key, const QString& listName, const QString& oneName) {
+            std::vector<std::uint32_t> keysyms;
+            for (const QJsonValue& value : key.value(listName).toArray()) {
+                if (valid(value.toInteger(-1)))
+                    keysyms.push_back(std::uint32_t(value.toInteger()));
+            }
+            if (keysyms.empty() && valid(key.value(oneName).toInteger(-1)))
+                keysyms.push_back(std::uint32_t(key.value(oneName).toInteger()));
+            return keysyms;
+        };
+        for (const QJsonValue& value : object.value(QStringLiteral("keys")).toArray()) {
+            const QJsonObject key = value.toObject();
+            const int keyCode = key.value(QStringLiteral("keyCode")).toInt(-1);
+            const QByteArray original = QByteArray::fromHex(key.value(QStringLiteral("original")).toString().toLatin1());
+            std::vector<std::uint32_t> keysyms = keysymsOf(key, QStringLiteral("keysyms"), QStringLiteral("keysym"));
+            if (keyCode >= 8 && keyCode <= 255 && !keysyms.empty())
+                record.remaps.push_back(Remap { std::uint16_t(keyCode), std::move(keysyms), original,
+                    keysymsOf(key, QStringLiteral("previousKeysyms"), QStringLiteral("previous")) });
         }
         found.push_back(std::move(record));
     }

@@ -18,13 +18,14 @@ class SyntheticKeymapJournal {
 public:
     struct Remap {
         std::uint16_t keyCode = 0;
-        std::uint32_t keysym = 0;
+        // Every character the key gives now (one per group and level put on it).
+        std::vector<std::uint32_t> keysyms;
         // The key's XKB symbol map before (as XkbGetMap gives it); empty when not known.
         QByteArray original;
         // What the key gave before the change this record was written for, when it was one of
-        // ours already (0: its own symbol map): a kill after the record and before the server
-        // made the change leaves the key with this one.
-        std::uint32_t previousKeysym = 0;
+        // ours already (empty: its own symbol map): a kill after the record and before the
+        // server made the change leaves the key with these.
+        std::vector<std::uint32_t> previousKeysyms;
         friend bool operator==(const Remap&, const Remap&) = default;
     };
     // The X connection that makes the changes, as the server knows it: its resource id base and

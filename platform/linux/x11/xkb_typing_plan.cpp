@@ -69,6 +69,16 @@ public:
         }
     }
 
+    // The key that holds Shift alone, if the layout has one.
+    std::optional<std::uint16_t> shiftKey() const
+    {
+        const xkb_mod_index_t shift = xkb_keymap_mod_get_index(m_keymap, XKB_MOD_NAME_SHIFT);
+        if (shift == XKB_MOD_INVALID)
+            return std::nullopt;
+        const auto key = m_modifierKeys.find(xkb_mod_mask_t(1) << shift);
+        return key == m_modifierKeys.end() ? std::nullopt : std::optional<std::uint16_t>(key->second);
+    }
+
     // The key and held modifiers that give `keysym` in the group, if the layout has it.
     std::optional<LayoutKey> find(xkb_keysym_t keysym)
     {
@@ -129,7 +139,7 @@ std::uint32_t typingKeysymForCharacter(char32_t character)
 }
 
 XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const std::u32string& text,
-    const std::vector<std::uint16_t>& spareKeyCodes, const std::vector<std::uint16_t>& reassignableKeyCodes)
+    const std::vector<std::uint16_t>& spareKeyCodes, const std::vector<std::uint16_t>& reassignableKeyCodes, const SpareKeyRoom& room)
 {
     XkbTypingPlan plan;
     if (!keymap) {
@@ -137,15 +147,75 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
         return plan;
     }
     TypingLayoutIndex layout(keymap, group, reassignableKeyCodes);
+    // What the layout gives, asked once per character: a remapping looks far ahead.
+    std::map<std::uint32_t, std::optional<LayoutKey>> found;
+    const auto inLayout = [&](std::uint32_t keysym) -> const std::optional<LayoutKey>& {
+        auto known = found.find(keysym);
+        if (known == found.end())
+            known = found.emplace(keysym, layout.find(keysym)).first;
+        return known->second;
+    };
+
+    // The places on the spare keys in the order they are filled: the person's own group first
+    // (no group to change), the plain level before the shifted one, key by key.
+    const std::optional<std::uint16_t> shiftKey = layout.shiftKey();
+    const std::uint32_t levels = shiftKey ? std::clamp(room.levels, 1u, 2u) : 1u;
+    std::vector<std::uint32_t> groups {group};
+    for (std::uint32_t other = 0; other < std::min(room.groups, 4u); ++other) {
+        if (other != group)
+            groups.push_back(other);
+    }
+    std::vector<SpareKeyRemap> places;
+    for (const std::uint32_t placeGroup : groups) {
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            for (const std::uint16_t keyCode : spareKeyCodes)
+                places.push_back(SpareKeyRemap {keyCode, 0, placeGroup, level});
+        }
+    }
+    const auto strokeThrough = [&](const SpareKeyRemap& place) {
+        TypingStroke stroke {place.keyCode, {}, place.group == group ? -1 : int(place.group)};
+        if (place.level == 1)
+            stroke.modifierKeyCodes.push_back(*shiftKey);
+        return stroke;
+    };
+
+    // keysym -> the place that gives it now.
+    std::map<std::uint32_t, SpareKeyRemap> onKeys;
+    for (const SpareKeyRemap& given : room.given) {
+        if (given.level < levels && std::find(groups.begin(), groups.end(), given.group) != groups.end())
+            onKeys.emplace(given.keysym, given);
+    }
     TypingSegment segment;
-    std::map<std::uint32_t, std::uint16_t> remapped;
     // A CR waiting for the LF typed with it.
     std::size_t pendingUnits = 0;
-    auto finishSegment = [&] {
+    const auto finishSegment = [&] {
         if (!segment.strokes.empty())
             plan.segments.push_back(std::move(segment));
-        segment = TypingSegment{};
-        remapped.clear();
+        segment = TypingSegment {};
+    };
+    // A new remapping from text[from] on: every place gets the next character the layout lacks,
+    // on through the run's text after this one, until the places are full.
+    const auto remapFrom = [&](std::size_t from) {
+        finishSegment();
+        onKeys.clear();
+        const auto take = [&](char32_t character) {
+            const std::uint32_t keysym = typingKeysymForCharacter(character);
+            if (keysym == XKB_KEY_NoSymbol || onKeys.count(keysym) || inLayout(keysym))
+                return onKeys.size() < places.size();
+            SpareKeyRemap place = places[onKeys.size()];
+            place.keysym = keysym;
+            onKeys.emplace(keysym, place);
+            segment.remaps.push_back(place);
+            return onKeys.size() < places.size();
+        };
+        for (std::size_t i = from; i < text.size(); ++i) {
+            if (!take(text[i]))
+                return;
+        }
+        for (const char32_t character : room.lookahead) {
+            if (!take(character))
+                return;
+        }
     };
     // A CR LF pair is one line break.
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -160,24 +230,18 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
             plan.complete = false;
             continue;
         }
-        if (std::optional<LayoutKey> key = layout.find(keysym)) {
-            segment.strokes.push_back(TypingStroke{key->keyCode, std::move(key->modifiers)});
+        if (const std::optional<LayoutKey>& key = inLayout(keysym)) {
+            segment.strokes.push_back(TypingStroke {key->keyCode, key->modifiers});
             segment.units += units + std::exchange(pendingUnits, 0);
             continue;
         }
-        if (spareKeyCodes.empty()) {
+        if (places.empty()) {
             plan.complete = false;
             continue;
         }
-        auto spare = remapped.find(keysym);
-        if (spare == remapped.end()) {
-            if (remapped.size() == spareKeyCodes.size())
-                finishSegment();
-            const std::uint16_t keyCode = spareKeyCodes[remapped.size()];
-            spare = remapped.emplace(keysym, keyCode).first;
-            segment.remaps.push_back(SpareKeyRemap{keyCode, keysym});
-        }
-        segment.strokes.push_back(TypingStroke{spare->second, {}});
+        if (!onKeys.count(keysym))
+            remapFrom(i);
+        segment.strokes.push_back(strokeThrough(onKeys.at(keysym)));
         segment.units += units + std::exchange(pendingUnits, 0);
     }
     finishSegment();

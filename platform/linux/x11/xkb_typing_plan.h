@@ -9,18 +9,23 @@ struct xkb_keymap;
 
 namespace venkal {
 
-// One character typed by pressing `keyCode` while `modifierKeyCodes` are held (in order).
+// One character typed by pressing `keyCode` while `modifierKeyCodes` are held (in order), in
+// `group` (-1: the group the person has; another: locked for the stroke, then theirs again).
 struct TypingStroke {
     std::uint16_t keyCode = 0;
     std::vector<std::uint16_t> modifierKeyCodes;
+    int group = -1;
 
     friend bool operator==(const TypingStroke&, const TypingStroke&) = default;
 };
 
-// A spare keycode that gives `keysym` while a segment is typed.
+// A spare keycode that gives `keysym` in `group` at `level` (0, or 1 with Shift) while a
+// segment is typed.
 struct SpareKeyRemap {
     std::uint16_t keyCode = 0;
     std::uint32_t keysym = 0;
+    std::uint32_t group = 0;
+    std::uint32_t level = 0;
 
     friend bool operator==(const SpareKeyRemap&, const SpareKeyRemap&) = default;
 };
@@ -32,6 +37,18 @@ struct TypingSegment {
     std::vector<TypingStroke> strokes;
     // The UTF-16 units of the text its strokes type (a CR LF pair is two, one stroke).
     std::size_t units = 0;
+};
+
+// How much a remapping of the spare keys holds: each key takes `groups` groups of `levels`
+// levels, every place one character. The characters already on the keys (`given`, from an
+// earlier piece of the run) are typed through them; a new remapping fills the places with the
+// characters missing from the layout in the order the text and what follows it in the run
+// (`lookahead`) need them, so a run remaps as few times as its characters allow.
+struct SpareKeyRoom {
+    std::uint32_t groups = 1;
+    std::uint32_t levels = 1;
+    std::vector<SpareKeyRemap> given;
+    std::u32string lookahead;
 };
 
 // How a text is typed on one keymap and group: characters the group gives by keycode and
@@ -47,7 +64,8 @@ struct XkbTypingPlan {
     // whose present symbols the plan does not type with).
     // Lock modifiers are taken as released (the typist unlocks them while it types).
     static XkbTypingPlan make(xkb_keymap* keymap, std::uint32_t group, const std::u32string& text,
-        const std::vector<std::uint16_t>& spareKeyCodes, const std::vector<std::uint16_t>& reassignableKeyCodes = {});
+        const std::vector<std::uint16_t>& spareKeyCodes, const std::vector<std::uint16_t>& reassignableKeyCodes = {},
+        const SpareKeyRoom& room = {});
 };
 
 // The keysym a character is typed with: line breaks and tabs as the Return and Tab keys.

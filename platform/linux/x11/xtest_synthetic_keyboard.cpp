@@ -144,7 +144,7 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
         restoreHeldRemapsLocked(lock);
         if (!m_remapped.empty() && m_available) {
             std::vector<std::uint16_t> left;
-            for (const auto& [keyCode, keysym] : m_remapped)
+            for (const auto& [keyCode, places] : m_remapped)
                 left.push_back(keyCode);
             putBackKeysLocked(left);
         }
@@ -383,6 +383,48 @@ QByteArray oneLevelSymbolMap(std::uint32_t keysym)
     return map;
 }
 
+// The symbol map of a remapped key: as many groups as its highest character needs, each of
+// the one-level type, or of the two-level type (type 1 in every XKB keymap) where a character
+// is on the shifted level.
+QByteArray placesSymbolMap(const std::array<std::uint32_t, 8>& places)
+{
+    std::uint8_t groups = 1;
+    std::uint8_t width = 1;
+    for (std::uint8_t group = 0; group < 4; ++group) {
+        for (std::uint8_t level = 0; level < 2; ++level) {
+            if (places[group * 2 + level] != 0) {
+                groups = std::max<std::uint8_t>(groups, group + 1);
+                width = std::max<std::uint8_t>(width, level + 1);
+            }
+        }
+    }
+    if (groups == 1 && width == 1)
+        return oneLevelSymbolMap(places[0]);
+    QByteArray map(8, '\0');
+    for (int group = 0; group < 4; ++group)
+        map[group] = char(width == 2 ? 1 : 0);
+    map[4] = char(groups);
+    map[5] = char(width);
+    const std::uint16_t symbols = std::uint16_t(groups * width);
+    std::memcpy(map.data() + 6, &symbols, 2);
+    for (int group = 0; group < groups; ++group) {
+        for (int level = 0; level < width; ++level)
+            map.append(reinterpret_cast<const char*>(&places[std::size_t(group * 2 + level)]), 4);
+    }
+    return map;
+}
+
+// The characters of a remapped key, in the order of its places.
+std::vector<std::uint32_t> placesKeysyms(const std::array<std::uint32_t, 8>& places)
+{
+    std::vector<std::uint32_t> keysyms;
+    for (const std::uint32_t keysym : places) {
+        if (keysym != 0)
+            keysyms.push_back(keysym);
+    }
+    return keysyms;
+}
+
 } // namespace
 
 std::optional<std::map<std::uint16_t, QByteArray>> XTestSyntheticKeyboard::readSymbolMapsLocked(std::uint16_t first, std::uint16_t last)
@@ -482,16 +524,22 @@ std::vector<std::uint8_t> XTestSyntheticKeyboard::putBackRequest(std::uint16_t k
     return bytes;
 }
 
-bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped,
-    const std::map<std::uint16_t, std::uint32_t>& previous)
+bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, KeyPlaces>& remapped,
+    const std::map<std::uint16_t, KeyPlaces>& previous)
 {
     std::vector<SyntheticKeymapJournal::Remap> record;
-    for (const auto& [keyCode, keysym] : remapped) {
+    for (const auto& [keyCode, places] : remapped) {
         const auto before = previous.find(keyCode);
-        record.push_back({keyCode, keysym, m_originalSymbolMaps.count(keyCode) ? m_originalSymbolMaps.at(keyCode) : QByteArray(),
-            before == previous.end() || before->second == keysym ? 0 : before->second});
+        record.push_back({keyCode, placesKeysyms(places),
+            m_originalSymbolMaps.count(keyCode) ? m_originalSymbolMaps.at(keyCode) : QByteArray(),
+            before == previous.end() || before->second == places ? std::vector<std::uint32_t>() : placesKeysyms(before->second)});
     }
     return m_journal && m_journal->record(record);
+}
+
+void XTestSyntheticKeyboard::lockGroupLocked(std::uint32_t group)
+{
+    xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, std::uint8_t(group), 0, 0, 0);
 }
 
 void XTestSyntheticKeyboard::nameConnectionLocked()
@@ -518,21 +566,27 @@ bool XTestSyntheticKeyboard::endedClientConnectedLocked(const SyntheticKeymapJou
     return xcbClientProcess(m_connection, client.resourceBase) == client.serverPid;
 }
 
-bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
+bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<SpareKeyRemap>& remaps)
 {
     if (!m_available || !m_journal || remaps.empty())
         return false;
-    std::map<std::uint16_t, std::uint32_t> next = m_remapped;
-    std::map<std::uint16_t, QByteArray> changes;
-    for (const auto& [keyCode, keysym] : remaps) {
-        next[keyCode] = keysym;
-        changes[keyCode] = oneLevelSymbolMap(keysym);
+    std::map<std::uint16_t, KeyPlaces> next = m_remapped;
+    for (const SpareKeyRemap& remap : remaps) {
+        if (remap.group >= 4 || remap.level >= 2)
+            return false;
+        next[remap.keyCode][remap.group * 2 + remap.level] = remap.keysym;
     }
+    std::map<std::uint16_t, QByteArray> changes;
+    for (const SpareKeyRemap& remap : remaps)
+        changes[remap.keyCode] = placesSymbolMap(next[remap.keyCode]);
     // The keys' symbol maps as they are, before they are first taken: what goes back.
     std::optional<std::map<std::uint16_t, QByteArray>> maps = readSymbolMapsLocked(changes.begin()->first, changes.rbegin()->first);
     if (maps) {
-        for (const auto& [keyCode, keysym] : remaps)
+        for (const auto& [keyCode, change] : changes)
             m_originalSymbolMaps.try_emplace(keyCode, (*maps)[keyCode]);
+    } else if (std::any_of(changes.begin(), changes.end(), [](const auto& change) { return change.second.size() > 12; })) {
+        // The core request gives a key one character alone: more places need XKB's.
+        return false;
     }
     nameConnectionLocked();
     // On the disk before the server has it: a kill after this line leaves a record, which
@@ -552,7 +606,7 @@ bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::ui
         }
         m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection, m_emergencyLastSequence, m_connectionMarker);
     }
-    for (const auto& [keyCode, keysym] : remaps)
+    for (const auto& [keyCode, change] : changes)
         SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode));
     m_remapped = std::move(next);
     if (maps) {
@@ -562,8 +616,8 @@ bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::ui
             return syncLocked();
     }
     bool sent = true;
-    for (const auto& [keyCode, keysym] : remaps)
-        sent = setSpareSymbolsLocked(keyCode, keysym) && sent;
+    for (const auto& [keyCode, change] : changes)
+        sent = change.size() == 12 && setSpareSymbolsLocked(keyCode, m_remapped[keyCode][0]) && sent;
     return syncLocked() && sent;
 }
 
@@ -622,9 +676,13 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
                 // server made the change, what it gave before): one the layout has given a
                 // symbol of its own since (setxkbmap) stays as it is.
                 const std::vector<std::uint32_t> row = mapping->row(remap.keyCode);
-                const std::uint32_t given = row.front();
-                const bool ours = given != XCB_NO_SYMBOL && (given == remap.keysym || given == remap.previousKeysym)
-                    && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) { return keysym == given || keysym == XCB_NO_SYMBOL; });
+                const auto givesOnly = [&](const std::vector<std::uint32_t>& keysyms) {
+                    return std::any_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym != XCB_NO_SYMBOL; })
+                        && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) {
+                               return keysym == XCB_NO_SYMBOL || std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end();
+                           });
+                };
+                const bool ours = givesOnly(remap.keysyms) || (!remap.previousKeysyms.empty() && givesOnly(remap.previousKeysyms));
                 if (!ours)
                     continue;
                 if (remap.original.size() >= 8 && std::size_t(remap.original.size()) == 8 + std::size_t(symbolMapSymbolCount(remap.original)) * 4)
@@ -812,6 +870,13 @@ void XTestSyntheticKeyboard::beginTypingRun()
         m_runFocus.reset();
 }
 
+void XTestSyntheticKeyboard::expectRunText(const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_runDepth > 0)
+        m_runLookahead = text.toStdU32String();
+}
+
 void XTestSyntheticKeyboard::endTypingRun()
 {
     {
@@ -821,6 +886,7 @@ void XTestSyntheticKeyboard::endTypingRun()
         if (m_runDepth == 0) {
             m_runGaveUp.reset();
             m_runFocus.reset();
+            m_runLookahead.clear();
         }
         if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
             return;
@@ -894,24 +960,46 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     if (!state)
         return Unexpected{SyntheticKeyError::unavailable};
     const std::uint32_t group = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE);
+    // The group the person locked (no group key is down): put back after each stroke typed in
+    // another one.
+    const std::uint32_t personLockedGroup = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_LOCKED);
 
     const std::u32string characters = text.toStdU32String();
+    // What the run types after this piece, where the run told and this piece is its next part.
+    std::u32string lookahead;
+    if (m_runDepth > 0 && !m_runLookahead.empty()) {
+        if (m_runLookahead.compare(0, characters.size(), characters) == 0) {
+            m_runLookahead.erase(0, characters.size());
+            lookahead = m_runLookahead;
+        } else {
+            m_runLookahead.clear();
+        }
+    }
     // The spare keycodes cost a round trip and a keymap-sized reply: asked only when the
     // layout lacks a character.
     XkbTypingPlan plan = XkbTypingPlan::make(keymap, group, characters, {});
     std::vector<std::uint16_t> spares;
     if (!plan.complete) {
-        spares = spareKeyCodesLocked();
-        plan = XkbTypingPlan::make(keymap, group, characters, spares);
-    }
-    if (!plan.complete && !m_heldRemaps.empty()) {
-        // The keys an earlier piece of the run kept are mapped again for this piece's
-        // characters (each once the target has what went through it, below), rather than
-        // put back and taken anew: every change of the keymap has each client read it again.
-        std::vector<std::uint16_t> candidates = m_heldRemaps;
-        candidates.insert(candidates.end(), spares.begin(), spares.end());
-        plan = XkbTypingPlan::make(keymap, group, characters, candidates, m_heldRemaps);
-        spares = std::move(candidates);
+        // The keys an earlier piece of the run kept give their characters still, and are
+        // mapped again where this piece needs others (each once the target has what went
+        // through it, below), rather than put back and taken anew: every change of the keymap
+        // has each client read it again.
+        SpareKeyRoom room {m_options.spareKeyGroups, m_options.spareKeyLevels, {}, std::move(lookahead)};
+        for (const std::uint16_t keyCode : m_heldRemaps) {
+            const auto places = m_remapped.find(keyCode);
+            if (places == m_remapped.end())
+                continue;
+            for (std::uint32_t place = 0; place < places->second.size(); ++place) {
+                if (places->second[place] != 0)
+                    room.given.push_back(SpareKeyRemap {keyCode, places->second[place], place / 2, place % 2});
+            }
+        }
+        spares = m_heldRemaps;
+        for (const std::uint16_t keyCode : spareKeyCodesLocked()) {
+            if (std::find(spares.begin(), spares.end(), keyCode) == spares.end())
+                spares.push_back(keyCode);
+        }
+        plan = XkbTypingPlan::make(keymap, group, characters, spares, m_heldRemaps, room);
     }
     if (!plan.complete)
         return Unexpected{spares.empty() ? SyntheticKeyError::remapFailed : SyntheticKeyError::keyUnavailable};
@@ -953,13 +1041,11 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             if (std::any_of(segment.remaps.begin(), segment.remaps.end(),
                     [&](const SpareKeyRemap& remap) { return m_remapped.count(remap.keyCode) > 0; }))
                 awaitTypedKeysHandledLocked();
-            std::vector<std::pair<std::uint16_t, std::uint32_t>> changes;
             for (const SpareKeyRemap& remap : segment.remaps) {
-                changes.emplace_back(remap.keyCode, remap.keysym);
                 if (std::find(remapped.begin(), remapped.end(), remap.keyCode) == remapped.end())
                     remapped.push_back(remap.keyCode);
             }
-            if (!remapKeysLocked(changes)) {
+            if (!remapKeysLocked(segment.remaps)) {
                 outcome = Unexpected{SyntheticKeyError::remapFailed};
                 break;
             }
@@ -969,10 +1055,14 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // (the window manager's focus change) is handled between them, so the keys reach the
         // window that was checked, and once another window has the focus none goes out. Held
         // for two round trips, never across a wait for a client (which could not answer).
+        // A stroke in another group locks it for the while: a termination signal waits until
+        // the person's group is locked again.
+        const bool otherGroups = std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
         std::optional<SyntheticKeymapEmergency::TerminationDeferred> deferred;
+        if (otherGroups || (m_runDepth > 0 && m_runFocus))
+            deferred.emplace();
         std::optional<ServerGrab> grab;
         if (m_runDepth > 0 && m_runFocus) {
-            deferred.emplace();
             grab.emplace(m_connection);
             if (inputFocusLocked() != m_runFocus) {
                 outcome = Unexpected{SyntheticKeyError::focusMoved};
@@ -985,6 +1075,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // when one of them is refused.
         std::vector<std::uint16_t> posted;
         bool throughRemapped = false;
+        std::uint32_t lockedGroup = personLockedGroup;
         for (const TypingStroke& stroke : segment.strokes) {
             const auto valid = [](std::uint16_t keyCode) { return keyCode >= 8 && keyCode <= 255; };
             if (!valid(stroke.keyCode) || !std::all_of(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), valid)) {
@@ -992,6 +1083,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 break;
             }
             throughRemapped = throughRemapped || m_remapped.count(stroke.keyCode) > 0;
+            // The group travels in each key event's state: no keymap changes for it.
+            const std::uint32_t strokeGroup = stroke.group < 0 ? personLockedGroup : std::uint32_t(stroke.group);
+            if (strokeGroup != lockedGroup) {
+                lockGroupLocked(strokeGroup);
+                lockedGroup = strokeGroup;
+            }
             for (std::uint16_t modifier : stroke.modifierKeyCodes)
                 postUncheckedLocked(modifier, true);
             postUncheckedLocked(stroke.keyCode, true);
@@ -1005,6 +1102,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 std::this_thread::sleep_for(m_options.keyInterval);
             }
         }
+        if (lockedGroup != personLockedGroup)
+            lockGroupLocked(personLockedGroup);
         if (!syncLocked()) {
             // A refused event may have been a release: every key of the segment goes up again
             // (a release of a key that is up changes nothing).

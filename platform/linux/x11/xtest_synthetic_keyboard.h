@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -23,11 +24,19 @@ struct xkb_keymap;
 namespace venkal {
 
 class XRawInputStream;
+struct SpareKeyRemap;
 
 // Synthetic keys through XTest on an X connection of its own, with XKB keycodes.
 //
 // A character the layout lacks is typed through a spare keycode (one without any symbol)
-// remapped for the while. Every remapping is recorded on the disk before it is made
+// remapped for the while: each key holds a character in each of up to four groups at two
+// levels (the second with Shift), and a run maps the characters of as much of its text as the
+// keys hold at once, so a text with hundreds of characters missing from the layout remaps them
+// a few times rather than each time a few keys run out. A character in another group than the
+// person's is typed with that group locked for its key, the person's group locked again at once.
+// Only keycodes without any symbol are borrowed: a media or other special key the layout names
+// may be on the person's keyboard, and pressed during a typing it would type a character (and
+// lose whatever the desktop has bound to it). Every remapping is recorded on the disk before it is made
 // (SyntheticKeymapJournal) and noted for the signal handlers (SyntheticKeymapEmergency), so a
 // kill leaves nothing remapped for good: a caught signal puts the keys back on its way out,
 // and a keyboard made after a SIGKILL puts back what the killed process left on its display.
@@ -64,7 +73,10 @@ public:
         // focused client.
         std::chrono::milliseconds keyInterval{0};
         // At most this many spare keycodes are remapped at once.
-        int maxSpareKeyCodes = 16;
+        int maxSpareKeyCodes = 248;
+        // How many groups (up to four) and levels (up to two) each spare key takes.
+        std::uint32_t spareKeyGroups = 4;
+        std::uint32_t spareKeyLevels = 2;
         // How long a keyboard made after a kill waits for the server to close the killed
         // process's connection before it puts back what that process left remapped.
         std::chrono::milliseconds endedClientPatience{3000};
@@ -86,6 +98,7 @@ public:
     Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
     void beginTypingRun() override;
     void endTypingRun() override;
+    void expectRunText(const QString& text) override;
 
     // Keycodes without any symbol that typing may remap, highest first.
     std::vector<std::uint16_t> spareKeyCodes();
@@ -97,7 +110,7 @@ public:
 private:
     // Changes the keys' symbols, recorded first; false (nothing changed) when the record or
     // the change failed.
-    bool remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps);
+    bool remapKeysLocked(const std::vector<SpareKeyRemap>& remaps);
     // Back to no symbol, then out of the record.
     void putBackKeysLocked(std::vector<std::uint16_t> keyCodes);
     // Returns once the focused client has handled every key sent so far through remapped keys
@@ -152,9 +165,13 @@ private:
     bool changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes);
     // The request that gives a key its symbol map back, for the signal handlers.
     std::vector<std::uint8_t> putBackRequest(std::uint16_t keyCode) const;
+    // A remapped key's characters, by group and level (group * 2 + level; 0: none).
+    using KeyPlaces = std::array<std::uint32_t, 8>;
     // Records what is remapped now with each key's symbol map before, and what `previous`
     // gives a key of a change not made yet.
-    bool recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped, const std::map<std::uint16_t, std::uint32_t>& previous);
+    bool recordRemapsLocked(const std::map<std::uint16_t, KeyPlaces>& remapped, const std::map<std::uint16_t, KeyPlaces>& previous);
+    // Locks the group for the keys sent next (no round trip).
+    void lockGroupLocked(std::uint32_t group);
     // Names this connection in the record and gives it a resource the signal handlers name.
     void nameConnectionLocked();
     // Whether the server still holds the connection an ended process's record names.
@@ -191,9 +208,11 @@ private:
     std::thread m_restorer;
     std::uint8_t m_xkbFirstEvent = 0;
     bool m_available = false;
-    // Every key remapped now and its keysym, as recorded; the connection and slot the signal
-    // handlers put them back through.
-    std::map<std::uint16_t, std::uint32_t> m_remapped;
+    // Every key remapped now and its characters, as recorded; the connection and slot the
+    // signal handlers put them back through.
+    std::map<std::uint16_t, KeyPlaces> m_remapped;
+    // What the open run types after the piece typed now, as it told.
+    std::u32string m_runLookahead;
     // Their XKB symbol maps before they were taken, and the range of keycodes XKB's requests name.
     std::map<std::uint16_t, QByteArray> m_originalSymbolMaps;
     std::uint8_t m_xkbMinKeyCode = 8;

@@ -2,12 +2,15 @@
 // keyboard on a test desktop of its own, the US layout, keymap remaps for the letters it lacks
 // included. Target: the whole typing ends inside the writer's 340 ms phase. And 1,000 mixed
 // characters, most of them missing from the layout, typed into the Qt target application on a
-// desktop with a window manager, until the field holds them all. Target: under 2 s. Needs
-// Xvfb; says so and measures nothing without it.
+// desktop with a window manager, until the field holds them all, and the same into xterm, a
+// client that cannot tell when it has read its keys (each remapping waits out a hold there),
+// until its program has every byte. Target: under 2 s each. Needs Xvfb; says so and measures
+// nothing without it.
 #include "insertion/writer/unicode_typing.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/mixed_script_text.h"
 
@@ -24,14 +27,18 @@ struct TypingBenchDesktop {
     std::unique_ptr<venkal::testing::TestDesktop> desktop;
     // The Qt target app with its field focused, where the keys go to a client.
     std::unique_ptr<venkal::testing::TargetApp> app;
+    // Or xterm, its window focused.
+    std::unique_ptr<venkal::testing::TerminalProgram> terminal;
     std::unique_ptr<venkal::XTestSyntheticKeyboard> keyboard;
     QString error;
 };
 
 // A desktop on the US layout and the session's keyboard; with a target, a window manager and
-// the target app's focused field too.
-TypingBenchDesktop makeTypingBenchDesktop(bool withTarget)
+// the target app's focused field (or xterm) too.
+enum class TypingBenchTarget { none, app, xterm };
+TypingBenchDesktop makeTypingBenchDesktop(TypingBenchTarget target)
 {
+    const bool withTarget = target != TypingBenchTarget::none;
     TypingBenchDesktop bench;
     bench.desktop = std::make_unique<venkal::testing::TestDesktop>(
         venkal::testing::TestDesktop::Options { .windowManager = withTarget, .accessibility = false });
@@ -43,7 +50,13 @@ TypingBenchDesktop makeTypingBenchDesktop(bool withTarget)
         bench.error = layout.description;
         return bench;
     }
-    if (withTarget) {
+    if (target == TypingBenchTarget::xterm) {
+        bench.terminal = std::make_unique<venkal::testing::TerminalProgram>(*bench.desktop, venkal::testing::TerminalProgram::Kind::xterm);
+        if (!bench.terminal->start()) {
+            bench.error = bench.terminal->errorText();
+            return bench;
+        }
+    } else if (withTarget) {
         bench.app = std::make_unique<venkal::testing::TargetApp>(*bench.desktop, venkal::testing::TargetApp::Options { .accessibility = false });
         if (!bench.app->start() || !bench.app->focus(QStringLiteral("singleLine"))) {
             bench.error = bench.app->errorText();
@@ -58,14 +71,30 @@ TypingBenchDesktop makeTypingBenchDesktop(bool withTarget)
 
 TypingBenchDesktop& typingBenchDesktop()
 {
-    static TypingBenchDesktop made = makeTypingBenchDesktop(false);
+    static TypingBenchDesktop made = makeTypingBenchDesktop(TypingBenchTarget::none);
     return made;
 }
 
 TypingBenchDesktop& mixedTypingBenchDesktop()
 {
-    static TypingBenchDesktop made = makeTypingBenchDesktop(true);
+    static TypingBenchDesktop made = makeTypingBenchDesktop(TypingBenchTarget::app);
     return made;
+}
+
+TypingBenchDesktop& xtermTypingBenchDesktop()
+{
+    static TypingBenchDesktop made = makeTypingBenchDesktop(TypingBenchTarget::xterm);
+    return made;
+}
+
+// Types off the main thread, as the writer types: the main thread reads the target's output
+// meanwhile (a target whose output pipe is full stops reading its keys).
+bool typeWhileTheTargetIsRead(venkal::SyntheticKeyboard& keyboard, const QString& text)
+{
+    auto typing = std::async(std::launch::async, [&] { return venkal::typeUnicode(keyboard, text); });
+    while (typing.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return typing.get();
 }
 
 void typingBenchRun(benchmark::State& state, const QString& piece)
@@ -111,12 +140,7 @@ void BM_TypeThousandMixedCharacters(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        // Off the main thread, as the writer types: the main thread reads the target's lines
-        // meanwhile (a target whose output pipe is full stops reading its keys).
-        auto typing = std::async(std::launch::async, [&] { return venkal::typeUnicode(*bench.keyboard, text); });
-        while (typing.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!typing.get() || !bench.app->waitForFieldText(QStringLiteral("singleLine"), text)) {
+        if (!typeWhileTheTargetIsRead(*bench.keyboard, text) || !bench.app->waitForFieldText(QStringLiteral("singleLine"), text)) {
             state.SkipWithError("the text did not arrive whole");
             return;
         }
@@ -124,6 +148,27 @@ void BM_TypeThousandMixedCharacters(benchmark::State& state)
     state.counters["characters"] = 1000;
 }
 BENCHMARK(BM_TypeThousandMixedCharacters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same text into xterm, timed until its program has every byte of it.
+void BM_TypeThousandMixedCharactersIntoXterm(benchmark::State& state)
+{
+    TypingBenchDesktop& bench = xtermTypingBenchDesktop();
+    if (!bench.keyboard) {
+        state.SkipWithError(bench.error.toUtf8().constData());
+        return;
+    }
+    const QString text = venkal::testing::mixedScriptText(1000);
+    QByteArray expected = bench.terminal->received();
+    for (auto _ : state) {
+        expected += text.toUtf8();
+        if (!typeWhileTheTargetIsRead(*bench.keyboard, text) || !bench.terminal->waitForReceived(expected)) {
+            state.SkipWithError("the text did not arrive whole");
+            return;
+        }
+    }
+    state.counters["characters"] = 1000;
+}
+BENCHMARK(BM_TypeThousandMixedCharactersIntoXterm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
@@ -140,5 +185,9 @@ int main(int argc, char** argv)
     mixed.keyboard.reset();
     mixed.app.reset();
     mixed.desktop.reset();
+    TypingBenchDesktop& xterm = xtermTypingBenchDesktop();
+    xterm.keyboard.reset();
+    xterm.terminal.reset();
+    xterm.desktop.reset();
     return 0;
 }

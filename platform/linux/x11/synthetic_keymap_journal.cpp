@@ -126,6 +126,8 @@ bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
     }
     QJsonObject document { { "pid", pid }, { "started", QString::number(processStart(pid).ticks) },
         { "display", QString::fromLocal8Bit(m_display) }, { "keys", keys } };
+    if (m_lockedGroup)
+        document.insert(QStringLiteral("lockedGroup"), qint64(*m_lockedGroup));
     if (m_client.resourceBase != 0) {
         document.insert(QStringLiteral("client"), qint64(m_client.resourceBase));
         document.insert(QStringLiteral("clientPid"), qint64(m_client.serverPid));
@@ -156,7 +158,9 @@ std::vector<SyntheticKeymapJournal::Abandoned> SyntheticKeymapJournal::abandoned
         if (start.running && QString::number(start.ticks) == object.value(QStringLiteral("started")).toString())
             continue; // a live keyboard's own
         // A record that does not decode holds nothing to put back; it goes all the same.
-        Abandoned record { path, {}, {} };
+        Abandoned record { path, {}, {}, {} };
+        if (const qint64 group = object.value(QStringLiteral("lockedGroup")).toInteger(-1); group >= 0 && group < 4)
+            record.lockedGroup = std::uint32_t(group);
         const qint64 client = object.value(QStringLiteral("client")).toInteger(0);
         const qint64 clientPid = object.value(QStringLiteral("clientPid")).toInteger(0);
         if (client > 0 && client <= 0xFFFFFFFF && clientPid >= 0 && clientPid <= 0xFFFFFFFF)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace venkal {
@@ -41,6 +42,8 @@ public:
         QString path;
         std::vector<Remap> remaps;
         Client client;
+        // The group the person had locked, where the process was typing in others.
+        std::optional<std::uint32_t> lockedGroup;
     };
 
     // `folder` empty: defaultFolder(). `display` as the keyboard was given it (empty: $DISPLAY).
@@ -58,6 +61,9 @@ public:
     bool record(const std::vector<Remap>& remaps);
     // The connection the next records name.
     void setClient(Client client) { m_client = client; }
+    // The group the person has locked while the keyboard types in others (none: it does not),
+    // named by the next records.
+    void setLockedGroup(std::optional<std::uint32_t> group) { m_lockedGroup = group; }
 
     // The records of ended processes for this display (a damaged record counts as empty).
     std::vector<Abandoned> abandoned() const;
@@ -71,6 +77,7 @@ private:
     QByteArray m_display;
     QString m_path;
     Client m_client;
+    std::optional<std::uint32_t> m_lockedGroup;
     bool m_written = false;
 };
 

@@ -644,6 +644,11 @@ void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCod
         m_heldRemaps.erase(std::remove(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode), m_heldRemaps.end());
         SyntheticKeymapEmergency::noteBack(m_emergencySlot, keyCode);
     }
+    // No typing runs while keys go back: the person's group is theirs.
+    if (m_runDepth == 0 && m_lockedGroupRecorded) {
+        m_journal->setLockedGroup(std::nullopt);
+        m_lockedGroupRecorded = false;
+    }
     recordRemapsLocked(m_remapped, {});
 }
 
@@ -697,6 +702,14 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
             }
             for (std::uint16_t keyCode : withoutOriginal)
                 setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+            // Killed while it typed in another group: the person's is locked again.
+            if (record.lockedGroup) {
+                xcb_xkb_get_state_reply_t* state
+                    = xcb_xkb_get_state_reply(m_connection, xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+                if (state && state->lockedGroup != *record.lockedGroup)
+                    lockGroupLocked(*record.lockedGroup);
+                std::free(state);
+            }
             // A refused request (another error of this connection's reads the same) leaves
             // the record as done: trying it at every start would change nothing.
             syncLocked();
@@ -1061,6 +1074,16 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         std::optional<SyntheticKeymapEmergency::TerminationDeferred> deferred;
         if (otherGroups || (m_runDepth > 0 && m_runFocus))
             deferred.emplace();
+        // A kill cannot be deferred: the record names the person's group first, for the next
+        // start to lock it again.
+        if (otherGroups && !m_lockedGroupRecorded) {
+            m_journal->setLockedGroup(personLockedGroup);
+            if (!recordRemapsLocked(m_remapped, {})) {
+                outcome = Unexpected {SyntheticKeyError::remapFailed};
+                break;
+            }
+            m_lockedGroupRecorded = true;
+        }
         std::optional<ServerGrab> grab;
         if (m_runDepth > 0 && m_runFocus) {
             grab.emplace(m_connection);

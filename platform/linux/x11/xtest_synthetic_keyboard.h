@@ -211,6 +211,9 @@ private:
     // Every key remapped now and its characters, as recorded; the connection and slot the
     // signal handlers put them back through.
     std::map<std::uint16_t, KeyPlaces> m_remapped;
+    // The record names the person's locked group: a stroke has been typed in another since the
+    // keys were taken.
+    bool m_lockedGroupRecorded = false;
     // What the open run types after the piece typed now, as it told.
     std::u32string m_runLookahead;
     // Their XKB symbol maps before they were taken, and the range of keycodes XKB's requests name.

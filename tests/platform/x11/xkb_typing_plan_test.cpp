@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace venkal {
 namespace {
@@ -26,21 +28,31 @@ TypingKeymap compileTypingKeymap(const char* layout)
     return compiled;
 }
 
-// Plays the plan on a fresh keyboard state, as a receiving client would see it: every spare
-// keycode gives its remapped keysym, every other key what the keymap says with the stroke's
+// Plays the plan on a fresh keyboard state, as a receiving client would see it: a spare key
+// gives what its segment (or an earlier one, or `given`) put at the stroke's group and level
+// (the shifted one with Shift held), every other key what the keymap says with the stroke's
 // modifiers held. Answers the keysyms typed.
-std::vector<std::uint32_t> replayTypingPlan(xkb_keymap* keymap, std::uint32_t group, const XkbTypingPlan& plan)
+std::vector<std::uint32_t> replayTypingPlan(xkb_keymap* keymap, std::uint32_t group, const XkbTypingPlan& plan,
+    const std::vector<SpareKeyRemap>& given = {})
 {
+    constexpr std::uint16_t kShiftKey = 50;
+    std::map<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>, std::uint32_t> onKeys;
+    for (const SpareKeyRemap& place : given)
+        onKeys[{place.keyCode, place.group, place.level}] = place.keysym;
     std::vector<std::uint32_t> typed;
     for (const TypingSegment& segment : plan.segments) {
+        for (const SpareKeyRemap& place : segment.remaps)
+            onKeys[{place.keyCode, place.group, place.level}] = place.keysym;
         for (const TypingStroke& stroke : segment.strokes) {
-            const auto remap = std::find_if(segment.remaps.begin(), segment.remaps.end(),
-                [&](const SpareKeyRemap& r) { return r.keyCode == stroke.keyCode; });
-            if (remap != segment.remaps.end()) {
-                EXPECT_TRUE(stroke.modifierKeyCodes.empty());
-                typed.push_back(remap->keysym);
+            const std::uint32_t strokeGroup = stroke.group < 0 ? group : std::uint32_t(stroke.group);
+            const bool shifted = std::find(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), kShiftKey) != stroke.modifierKeyCodes.end();
+            const auto place = onKeys.find({stroke.keyCode, strokeGroup, shifted ? 1u : 0u});
+            if (place != onKeys.end()) {
+                EXPECT_LE(stroke.modifierKeyCodes.size(), shifted ? 1u : 0u);
+                typed.push_back(place->second);
                 continue;
             }
+            EXPECT_LT(stroke.group, 0) << "a layout key typed in another group";
             std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(keymap), xkb_state_unref);
             xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, group);
             for (std::uint16_t modifier : stroke.modifierKeyCodes)
@@ -123,6 +135,55 @@ TEST(XkbTypingPlan, AKeyToBeMappedAgainIsNotTypedWithAsItIs)
     const std::vector<SpareKeyRemap> remaps{{kKeyA, typingKeysymForCharacter(U'a')}, {200, typingKeysymForCharacter(U'é')}};
     EXPECT_EQ(plan.segments[0].remaps, remaps);
     EXPECT_EQ(replayTypingPlan(compiled.keymap.get(), 0, plan), expectedTypingKeysyms(text));
+}
+
+// Each spare key holds a character in every group and level a remapping gives it: the
+// person's group first, plain before shifted, then the other groups (locked for the stroke).
+// One remapping takes the characters the text and the rest of the run need next, as many as
+// the places hold; the next piece types through them without a remapping of its own.
+TEST(XkbTypingPlan, ARemappingFillsEveryGroupAndLevelWithWhatTheRunNeedsNext)
+{
+    const auto sym = [](char32_t character) { return typingKeysymForCharacter(character); };
+    struct Row {
+        const char* name;
+        const char* layout;
+        std::uint32_t group;
+        std::u32string text;
+        std::u32string lookahead;
+        std::vector<SpareKeyRemap> firstRemaps;
+        std::size_t segments;
+    };
+    const Row rows[] = {
+        {"eight places, the ninth character remaps", "us", 0, U"αβγδ εζηθι", U"",
+            {{200, sym(U'α'), 0, 0}, {201, sym(U'β'), 0, 0}, {200, sym(U'γ'), 0, 1}, {201, sym(U'δ'), 0, 1}, {200, sym(U'ε'), 1, 0},
+                {201, sym(U'ζ'), 1, 0}, {200, sym(U'η'), 1, 1}, {201, sym(U'θ'), 1, 1}},
+            2},
+        {"what the run types next is mapped with the piece", "us", 0, U"αa", U"bβγ",
+            {{200, sym(U'α'), 0, 0}, {201, sym(U'β'), 0, 0}, {200, sym(U'γ'), 0, 1}}, 1},
+        {"the person's locked group first", "us,ru", 1, U"é ü ñ ç ø ж", U"",
+            {{200, sym(U'é'), 1, 0}, {201, sym(U'ü'), 1, 0}, {200, sym(U'ñ'), 1, 1}, {201, sym(U'ç'), 1, 1}, {200, sym(U'ø'), 0, 0}}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TypingKeymap compiled = compileTypingKeymap(row.layout);
+        ASSERT_TRUE(compiled.keymap);
+        const SpareKeyRoom room {2, 2, {}, row.lookahead};
+        const XkbTypingPlan plan = XkbTypingPlan::make(compiled.keymap.get(), row.group, row.text, {200, 201}, {}, room);
+        ASSERT_TRUE(plan.complete);
+        ASSERT_EQ(plan.segments.size(), row.segments);
+        EXPECT_EQ(plan.segments[0].remaps, row.firstRemaps);
+        EXPECT_EQ(replayTypingPlan(compiled.keymap.get(), row.group, plan), expectedTypingKeysyms(row.text));
+
+        // The run's next piece types through the places as they are.
+        if (!row.lookahead.empty()) {
+            const XkbTypingPlan next = XkbTypingPlan::make(compiled.keymap.get(), row.group, row.lookahead, {200, 201}, {200, 201},
+                SpareKeyRoom {2, 2, row.firstRemaps, {}});
+            ASSERT_TRUE(next.complete);
+            ASSERT_EQ(next.segments.size(), 1u);
+            EXPECT_TRUE(next.segments[0].remaps.empty());
+            EXPECT_EQ(replayTypingPlan(compiled.keymap.get(), row.group, next, row.firstRemaps), expectedTypingKeysyms(row.lookahead));
+        }
+    }
 }
 
 TEST(XkbTypingPlan, LineBreaksAndWhatCannotBeTyped)

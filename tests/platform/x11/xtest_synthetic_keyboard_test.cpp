@@ -331,6 +331,133 @@ TEST_F(XTestSyntheticKeyboardTest, AMixedTextLongerThanTheSpareKeysArrivesExactl
     EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
 }
 
+// The group the person has locked now (-1: the server did not answer), and a lock of it.
+int lockedGroupOnDisplay(const QByteArray& display, std::optional<std::uint8_t> lock = std::nullopt)
+{
+    int locked = -1;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+        if (lock)
+            xcb_xkb_latch_lock_state(connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, *lock, 0, 0, 0);
+        if (xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
+            locked = state->lockedGroup;
+            std::free(state);
+        }
+    }
+    xcb_disconnect(connection);
+    return locked;
+}
+
+// Whether the keyboard focus is in the window (on it or one of its children).
+bool focusInWindowOnDisplay(const QByteArray& display, std::uint32_t window)
+{
+    bool inside = false;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        xcb_window_t at = XCB_NONE;
+        if (xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)) {
+            at = focus->focus;
+            std::free(focus);
+        }
+        for (int depth = 0; at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && depth < 16 && !inside; ++depth) {
+            inside = at == window;
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, at), nullptr);
+            at = tree && tree->parent != tree->root ? tree->parent : XCB_NONE;
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(connection);
+    return inside;
+}
+
+// 1,000 characters of nine scripts, most missing from the layout and some 160 of them
+// different, typed as a delivery types them (pieces of about 20 UTF-16 units in one run that
+// knows the whole text) into each kind of target: the keys hold a character in each of several
+// groups at two levels, so the text takes a couple of remappings, and every character arrives
+// as it is. The person's layout and locked group are theirs again after it, and the keymap is
+// exactly as before once the hold is over.
+TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactlyInEveryKindOfTarget)
+{
+    const QString text = mixedScriptText(1000);
+    QStringList pieces {QString()};
+    for (const char32_t character : text.toStdU32String()) {
+        if (pieces.last().size() >= 20)
+            pieces.append(QString());
+        pieces.last() += QString::fromUcs4(&character, 1);
+    }
+    enum class Target { qt, gtk4, xterm, lxterminal };
+    const struct {
+        const char* name;
+        Target target;
+        const char* layout;
+        int lockedGroup;
+    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"GTK 4", Target::gtk4, "us", 0},
+        {"xterm", Target::xterm, "us", 0}, {"lxterminal", Target::lxterminal, "us", 0},
+        {"xterm, Russian locked", Target::xterm, "us,ru", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.target == Target::gtk4 && TargetApp::gtk4Program().isEmpty()) {
+            ADD_FAILURE() << "this build has no GTK 4 target";
+            continue;
+        }
+        setLayout(QString::fromLatin1(row.layout));
+        ASSERT_EQ(lockedGroupOnDisplay(display(), std::uint8_t(row.lockedGroup)), row.lockedGroup);
+        const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+        std::unique_ptr<TargetApp> gtk;
+        std::unique_ptr<testing::TerminalProgram> terminal;
+        QString field = QStringLiteral("singleLine");
+        if (row.target == Target::qt) {
+            ASSERT_TRUE(app->setText(field, QString()));
+            ASSERT_TRUE(app->focus(field)) << app->errorText().toStdString();
+        } else if (row.target == Target::gtk4) {
+            gtk = std::make_unique<TargetApp>(*syntheticKeysDesktop, TargetApp::Options {.program = TargetApp::gtk4Program()});
+            ASSERT_TRUE(gtk->start()) << gtk->errorText().toStdString();
+            field = QStringLiteral("textView");
+            ASSERT_TRUE(gtk->focus(field)) << gtk->errorText().toStdString();
+            // GTK 4 moves the focus among windows of its own once it is up: a key it has
+            // taken in tells that it has settled.
+            XTestSyntheticKeyboard probe(nullptr, display());
+            ASSERT_TRUE(runKeysOffGuiThread([&] { return probe.typeText(QStringLiteral("x")); }));
+            ASSERT_TRUE(gtk->waitForFieldText(field, QStringLiteral("x"))) << gtk->transcript().toStdString();
+            ASSERT_TRUE(gtk->setText(field, QString()));
+        } else {
+            terminal = std::make_unique<testing::TerminalProgram>(*syntheticKeysDesktop,
+                row.target == Target::xterm ? testing::TerminalProgram::Kind::xterm : testing::TerminalProgram::Kind::lxterminal);
+            ASSERT_TRUE(terminal->start()) << terminal->errorText().toStdString();
+        }
+        // The run keeps to the window that has the focus as it begins: the target's, once the
+        // window manager has given it.
+        const std::uint32_t window = terminal ? terminal->windowId() : app->windowId();
+        if (!gtk)
+            ASSERT_TRUE(testing::waitUntil([&] { return focusInWindowOnDisplay(display(), window); }, "the target's focus"));
+        // A target busy with a thousand keys on a loaded machine answers its ping late: the
+        // keys wait for the answer (the condition), not for the patience a delivery has.
+        XTestSyntheticKeyboard::Options patient;
+        patient.pingPatience = std::chrono::seconds(60);
+        XTestSyntheticKeyboard keyboard(nullptr, display(), patient);
+        const Result<Done, SyntheticKeyError> typed = runKeysOffGuiThread([&]() -> Result<Done, SyntheticKeyError> {
+            SyntheticTypingRun run(keyboard, text);
+            for (const QString& piece : pieces) {
+                if (Result<Done, SyntheticKeyError> piecesOutcome = keyboard.typeText(piece); !piecesOutcome)
+                    return piecesOutcome;
+            }
+            return Done {};
+        });
+        ASSERT_TRUE(typed) << "stopped: " << int(typed.error());
+        if (terminal)
+            EXPECT_TRUE(terminal->waitForReceived(text.toUtf8())) << terminal->received().size() << " bytes: " << terminal->received().toStdString();
+        else if (gtk)
+            EXPECT_TRUE(gtk->waitForFieldText(field, text)) << gtk->transcript().toStdString();
+        else
+            EXPECT_TRUE(app->waitForFieldText(field, text)) << app->transcript().toStdString();
+        EXPECT_EQ(lockedGroupOnDisplay(display()), row.lockedGroup);
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+        lockedGroupOnDisplay(display(), 0);
+    }
+}
+
 // A typing run holds the window that had the focus as it began: once another window has it,
 // no key of the run goes out (the check and the keys under one grab of the server), not even
 // after the focus came back; the other window gets nothing, and the part stopped is not
@@ -370,7 +497,7 @@ TEST_F(XTestSyntheticKeyboardTest, ARunTypesNothingOnceAnotherWindowHasTheFocus)
 
 // A typist killed while it types: a caught signal puts the keys back on its way out, and after
 // SIGKILL the next keyboard on the display puts back what the record of the killed one names.
-// Either way the keymap is exactly as before, and no record is left.
+// Either way the keymap and the locked group are exactly as before, and no record is left.
 TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItWas)
 {
     const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
@@ -405,6 +532,8 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         XTestSyntheticKeyboard next(nullptr, display());
         ASSERT_TRUE(next.isAvailable());
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        // A kill while a character went out in another group leaves the person's group locked.
+        EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
     }
 }
@@ -445,6 +574,8 @@ QByteArray symbolMapOfKey(xcb_connection_t* connection, std::uint8_t keyCode)
 // Either way the key is put back, and it stays back once the connection is gone.
 TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIsPutBack)
 {
+    // The person had the first group locked; the killed typist was typing in the second.
+    setLayout(QStringLiteral("us,ru"));
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
     std::uint16_t key = 0;
     {
@@ -479,7 +610,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIs
         const std::optional<std::uint32_t> typistPid = xcbClientProcess(typist, base);
         ASSERT_TRUE(typistPid);
         const QJsonObject record {{"pid", endedPid}, {"started", QStringLiteral("1")}, {"display", QString::fromLocal8Bit(display())},
-            {"client", qint64(base)}, {"clientPid", qint64(*typistPid)},
+            {"client", qint64(base)}, {"clientPid", qint64(*typistPid)}, {"lockedGroup", 0},
             {"keys", QJsonArray {QJsonObject {{"keyCode", int(key)}, {"keysym", qint64(recorded)}, {"previous", qint64(given)},
                          {"original", QString::fromLatin1(original.toHex())}}}}};
         const QString folder = SyntheticKeymapJournal::defaultFolder();
@@ -489,6 +620,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIs
         file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
         file.close();
 
+        ASSERT_EQ(lockedGroupOnDisplay(display(), 1), 1);
         if (!kill.changeLandsLate)
             xcb_disconnect(typist);
         endedConnectionAwaited = false;
@@ -507,6 +639,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIs
         EXPECT_TRUE(next.get());
         qInstallMessageHandler(handlerBeforeEndedConnection);
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
         EXPECT_FALSE(file.exists()) << "the record is left";
     }
 }

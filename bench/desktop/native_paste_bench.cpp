@@ -114,6 +114,7 @@ public:
     }
     void beginTypingRun() override { m_keyboard->beginTypingRun(); }
     void endTypingRun() override { m_keyboard->endTypingRun(); }
+    void expectRunText(const QString& text) override { m_keyboard->expectRunText(text); }
 
 private:
     std::shared_ptr<SyntheticKeyboard> m_keyboard;

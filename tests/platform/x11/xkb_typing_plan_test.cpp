@@ -160,7 +160,7 @@ TEST(XkbTypingPlan, ARemappingFillsEveryGroupAndLevelWithWhatTheRunNeedsNext)
             2},
         {"what the run types next is mapped with the piece", "us", 0, U"αa", U"bβγ",
             {{200, sym(U'α'), 0, 0}, {201, sym(U'β'), 0, 0}, {200, sym(U'γ'), 0, 1}}, 1},
-        {"the person's locked group first", "us,ru", 1, U"é ü ñ ç ø ж", U"",
+        {"the person's locked group first", "us,ru", 1, U"éüñçøж", U"",
             {{200, sym(U'é'), 1, 0}, {201, sym(U'ü'), 1, 0}, {200, sym(U'ñ'), 1, 1}, {201, sym(U'ç'), 1, 1}, {200, sym(U'ø'), 0, 0}}, 1},
     };
     for (const Row& row : rows) {

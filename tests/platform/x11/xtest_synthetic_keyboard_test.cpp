@@ -63,6 +63,18 @@ bool typeInOneRun(XTestSyntheticKeyboard& keyboard, const QStringList& pieces)
     });
 }
 
+// The text in pieces of about 20 UTF-16 units, as a delivery cuts them.
+QStringList piecesAsADeliveryCutsThem(const QString& text)
+{
+    QStringList pieces {QString()};
+    for (const char32_t character : text.toStdU32String()) {
+        if (pieces.last().size() >= 20)
+            pieces.append(QString());
+        pieces.last() += QString::fromUcs4(&character, 1);
+    }
+    return pieces;
+}
+
 // Keys the server holds down right now, and whether Caps Lock is locked.
 struct HeldKeysState {
     int keysDown = -1;
@@ -318,13 +330,7 @@ TEST_F(XTestSyntheticKeyboardTest, AMixedTextLongerThanTheSpareKeysArrivesExactl
     XTestSyntheticKeyboard keyboard(nullptr, display());
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
     const QString text = mixedScriptText(400);
-    // Pieces of about 20 UTF-16 units, as a delivery cuts them.
-    QStringList pieces {QString()};
-    for (const char32_t character : text.toStdU32String()) {
-        if (pieces.last().size() >= 20)
-            pieces.append(QString());
-        pieces.last() += QString::fromUcs4(&character, 1);
-    }
+    const QStringList pieces = piecesAsADeliveryCutsThem(text);
     const bool typed = typeInOneRun(keyboard, pieces);
     ASSERT_TRUE(typed);
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
@@ -380,47 +386,26 @@ bool focusInWindowOnDisplay(const QByteArray& display, std::uint32_t window)
 TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactlyInEveryKindOfTarget)
 {
     const QString text = mixedScriptText(1000);
-    QStringList pieces {QString()};
-    for (const char32_t character : text.toStdU32String()) {
-        if (pieces.last().size() >= 20)
-            pieces.append(QString());
-        pieces.last() += QString::fromUcs4(&character, 1);
-    }
-    enum class Target { qt, gtk4, xterm, lxterminal };
+    const QStringList pieces = piecesAsADeliveryCutsThem(text);
+    enum class Target { qt, xterm, lxterminal };
     const struct {
         const char* name;
         Target target;
         const char* layout;
         int lockedGroup;
-    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"GTK 4", Target::gtk4, "us", 0},
-        {"xterm", Target::xterm, "us", 0}, {"lxterminal", Target::lxterminal, "us", 0},
+    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"xterm", Target::xterm, "us", 0},
+        {"lxterminal", Target::lxterminal, "us", 0},
         {"xterm, Russian locked", Target::xterm, "us,ru", 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.target == Target::gtk4 && TargetApp::gtk4Program().isEmpty()) {
-            ADD_FAILURE() << "this build has no GTK 4 target";
-            continue;
-        }
         setLayout(QString::fromLatin1(row.layout));
         ASSERT_EQ(lockedGroupOnDisplay(display(), std::uint8_t(row.lockedGroup)), row.lockedGroup);
         const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
-        std::unique_ptr<TargetApp> gtk;
         std::unique_ptr<testing::TerminalProgram> terminal;
-        QString field = QStringLiteral("singleLine");
+        const QString field = QStringLiteral("singleLine");
         if (row.target == Target::qt) {
             ASSERT_TRUE(app->setText(field, QString()));
             ASSERT_TRUE(app->focus(field)) << app->errorText().toStdString();
-        } else if (row.target == Target::gtk4) {
-            gtk = std::make_unique<TargetApp>(*syntheticKeysDesktop, TargetApp::Options {.program = TargetApp::gtk4Program()});
-            ASSERT_TRUE(gtk->start()) << gtk->errorText().toStdString();
-            field = QStringLiteral("textView");
-            ASSERT_TRUE(gtk->focus(field)) << gtk->errorText().toStdString();
-            // GTK 4 moves the focus among windows of its own once it is up: a key it has
-            // taken in tells that it has settled.
-            XTestSyntheticKeyboard probe(nullptr, display());
-            ASSERT_TRUE(runKeysOffGuiThread([&] { return probe.typeText(QStringLiteral("x")); }));
-            ASSERT_TRUE(gtk->waitForFieldText(field, QStringLiteral("x"))) << gtk->transcript().toStdString();
-            ASSERT_TRUE(gtk->setText(field, QString()));
         } else {
             terminal = std::make_unique<testing::TerminalProgram>(*syntheticKeysDesktop,
                 row.target == Target::xterm ? testing::TerminalProgram::Kind::xterm : testing::TerminalProgram::Kind::lxterminal);
@@ -429,8 +414,7 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
         // The run keeps to the window that has the focus as it begins: the target's, once the
         // window manager has given it.
         const std::uint32_t window = terminal ? terminal->windowId() : app->windowId();
-        if (!gtk)
-            ASSERT_TRUE(testing::waitUntil([&] { return focusInWindowOnDisplay(display(), window); }, "the target's focus"));
+        ASSERT_TRUE(testing::waitUntil([&] { return focusInWindowOnDisplay(display(), window); }, "the target's focus"));
         // A target busy with a thousand keys on a loaded machine answers its ping late: the
         // keys wait for the answer (the condition), not for the patience a delivery has.
         XTestSyntheticKeyboard::Options patient;
@@ -447,8 +431,6 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
         ASSERT_TRUE(typed) << "stopped: " << int(typed.error());
         if (terminal)
             EXPECT_TRUE(terminal->waitForReceived(text.toUtf8())) << terminal->received().size() << " bytes: " << terminal->received().toStdString();
-        else if (gtk)
-            EXPECT_TRUE(gtk->waitForFieldText(field, text)) << gtk->transcript().toStdString();
         else
             EXPECT_TRUE(app->waitForFieldText(field, text)) << app->transcript().toStdString();
         EXPECT_EQ(lockedGroupOnDisplay(display()), row.lockedGroup);

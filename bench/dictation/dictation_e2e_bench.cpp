@@ -9,7 +9,8 @@
 // confirm and settle), their medians, and the fixed waits of the bench itself (the target
 // stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
 // loaded machine says nothing about the code.
-// It also reads the program's memory from /proc (resident and anonymous, kB): before the first
+// It also reads the program's memory from /proc (resident and anonymous, kB, the anonymous memory
+// split into the main heap, the allocator's thread arenas and the rest): before the first
 // dictation, after each one, and once the live preview's decoder, held a minute after each
 // recording, was released. The growth from the tenth dictation to the last, per dictation,
 // must stay under kE2eBenchGrowthBoundKiB, and the idle program after the release within
@@ -55,21 +56,54 @@ constexpr double kE2eBenchReleasedBoundMiB = 4;
 struct E2eBenchMemory {
     double residentKiB = -1;
     double anonymousKiB = -1;
+    // The anonymous memory split by where it lives: the main thread's heap, the heaps of the
+    // allocator's thread arenas (the one the other threads share holds the live preview's
+    // decoder), and the rest (large blocks mapped alone, thread stacks, the sound buffers).
+    double mainHeapKiB = 0;
+    double threadArenasKiB = 0;
+    double otherAnonymousKiB = 0;
 };
+
+// glibc's thread arenas grow in heaps of their own, each reserved at an address aligned to their
+// largest size (64 MiB on 64-bit systems): an anonymous mapping that starts on that boundary is one.
+constexpr quint64 kE2eBenchArenaHeapAlignment = quint64(64) << 20;
 
 // The program's resident and anonymous memory now; -1 where /proc gave none.
 E2eBenchMemory e2eBenchMemoryOf(qint64 pid)
 {
     E2eBenchMemory memory;
+    const auto kibOf = [](const QByteArray& line) { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble(); };
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return memory;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        const auto value = [&] { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble(); };
         if (line.startsWith("VmRSS:"))
-            memory.residentKiB = value();
+            memory.residentKiB = kibOf(line);
         else if (line.startsWith("RssAnon:"))
-            memory.anonymousKiB = value();
+            memory.anonymousKiB = kibOf(line);
+    }
+    QFile mappings(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!mappings.open(QIODevice::ReadOnly))
+        return memory;
+    double* kind = nullptr;
+    for (const QByteArray& line : mappings.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        bool isHeader = false;
+        const quint64 start = dash > 0 && dash < space ? line.left(dash).toULongLong(&isHeader, 16) : 0;
+        if (isHeader) {
+            // The header's sixth field names a file or "[heap]", "[stack]"; none for anonymous memory.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            const QByteArray name = fields.value(5);
+            if (name == "[heap]")
+                kind = &memory.mainHeapKiB;
+            else if (name.isEmpty() && start % kE2eBenchArenaHeapAlignment == 0)
+                kind = &memory.threadArenasKiB;
+            else
+                kind = &memory.otherAnonymousKiB;
+        } else if (kind && line.startsWith("Anonymous:")) {
+            *kind += kibOf(line);
+        }
     }
     return memory;
 }
@@ -112,17 +146,26 @@ int main(int argc, char** argv)
 
     const qint64 venkalPid = session.venkal().pid();
     const E2eBenchMemory before = e2eBenchMemoryOf(venkalPid);
-    std::printf("memory before the first dictation: resident %.1f MiB, anonymous %.1f MiB\n", before.residentKiB / 1024,
-        before.anonymousKiB / 1024);
+    std::printf("memory before the first dictation: resident %.1f MiB, anonymous %.1f MiB (main heap %.1f, thread arenas %.1f, "
+                "other %.1f)\n",
+        before.residentKiB / 1024, before.anonymousKiB / 1024, before.mainHeapKiB / 1024, before.threadArenasKiB / 1024,
+        before.otherAnonymousKiB / 1024);
     std::vector<E2eBenchMemory> memoryAfter;
     std::vector<double> shares;
     std::vector<double> uploads;
     std::vector<double> answersToText;
     std::vector<double> writebacks;
+    // Dictations whose text never reached the field (on a loaded machine a writeback can be
+    // refused and its text offered in the fallback panel): the program worked through them all
+    // the same, so their memory is read and the next one follows; the logs are kept at the end,
+    // since keeping them ends the program.
+    int undelivered = 0;
+    bool stoppedEarly = false;
     for (int run = 0; run < runs; ++run) {
         venkal::testing::TargetApp& target = session.target();
         if (!target.setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")) || !session.focusTarget(QStringLiteral("singleLine")).isEmpty()) {
             std::fprintf(stderr, "run %d: cannot reset the target\n", run + 1);
+            stoppedEarly = true;
             break;
         }
         target.mark();
@@ -130,7 +173,8 @@ int main(int argc, char** argv)
         const qsizetype requestsBefore = session.polishRequests().size();
         session.doubleTapControl();
         if (!QTest::qWaitFor([&] { return e2eBenchHudShown(session); }, 20000)) {
-            std::fprintf(stderr, "run %d: no recording HUD (logs in %s)\n", run + 1, qPrintable(session.keepLogs()));
+            std::fprintf(stderr, "run %d: no recording HUD\n", run + 1);
+            stoppedEarly = true;
             break;
         }
         session.microphone().play(clip.samples);
@@ -141,8 +185,11 @@ int main(int argc, char** argv)
         session.microphone().release();
         const auto arrived = target.waitForFieldText(QStringLiteral("singleLine"), expected);
         if (!arrived) {
-            std::fprintf(stderr, "run %d: the text never arrived (logs in %s)\n", run + 1, qPrintable(session.keepLogs()));
-            break;
+            std::fprintf(stderr, "run %d: the text never arrived\n", run + 1);
+            ++undelivered;
+            QTest::qWait(kE2eBenchSettleWait.milliseconds);
+            memoryAfter.push_back(e2eBenchMemoryOf(venkalPid));
+            continue;
         }
         const qint64 arrivedAt = arrived->value("monotonicMicroseconds").toInteger();
         // The fake answers the polish request the moment it has read it; its share is the time
@@ -179,12 +226,20 @@ int main(int argc, char** argv)
             run + 1, share, upload, answerToText, static_cast<long long>(requests.size() - requestsBefore), writeback);
         QTest::qWait(kE2eBenchSettleWait.milliseconds);
         memoryAfter.push_back(e2eBenchMemoryOf(venkalPid));
-        std::printf("        memory after it: resident %.1f MiB, anonymous %.1f MiB\n",
-            memoryAfter.back().residentKiB / 1024, memoryAfter.back().anonymousKiB / 1024);
+        const E2eBenchMemory& after = memoryAfter.back();
+        std::printf("        memory after it: resident %.1f MiB, anonymous %.1f MiB (main heap %.1f, thread arenas %.1f, "
+                    "other %.1f)\n",
+            after.residentKiB / 1024, after.anonymousKiB / 1024, after.mainHeapKiB / 1024, after.threadArenasKiB / 1024,
+            after.otherAnonymousKiB / 1024);
         std::fflush(stdout);
     }
-    if (shares.empty())
+    if (undelivered > 0 || stoppedEarly)
+        std::printf("%d of %zu dictations never delivered their text%s\n", undelivered, memoryAfter.size(),
+            stoppedEarly ? "; the bench stopped before its last run" : "");
+    if (shares.empty()) {
+        std::fprintf(stderr, "logs in %s\n", qPrintable(session.keepLogs()));
         return 1;
+    }
     std::printf("program's share over %zu runs: median %.1f ms (budget 150 ms)\n", shares.size(), venkal::bench::median(shares));
     std::printf("  stop press to the polish request at the backend (recording's end, upload): median %.1f ms\n",
         venkal::bench::median(uploads));
@@ -203,19 +258,33 @@ int main(int argc, char** argv)
         std::printf("memory from the 10th to the %zuth dictation: resident %+.1f KiB, anonymous %+.1f KiB a dictation "
                     "(bound %.0f KiB): %s\n",
             memoryAfter.size(), residentGrowth, anonymousGrowth, kE2eBenchGrowthBoundKiB, memoryHeld ? "held" : "OVER");
+        std::printf("  of the anonymous memory a dictation: main heap %+.1f KiB, thread arenas %+.1f KiB, other %+.1f KiB\n",
+            (last.mainHeapKiB - tenth.mainHeapKiB) / dictations, (last.threadArenasKiB - tenth.threadArenasKiB) / dictations,
+            (last.otherAnonymousKiB - tenth.otherAnonymousKiB) / dictations);
     }
     if (!memoryAfter.empty()) {
         QTest::qWait(kE2eBenchReleaseOfTheDecoderWait.milliseconds);
         const E2eBenchMemory idle = e2eBenchMemoryOf(venkalPid);
         const double overMiB = (idle.anonymousKiB - before.anonymousKiB) / 1024;
-        const bool released = overMiB <= kE2eBenchReleasedBoundMiB;
+        // A program that has ended has no memory to read, which is no figure within the bound.
+        const bool released = idle.anonymousKiB >= 0 && overMiB <= kE2eBenchReleasedBoundMiB;
         memoryHeld = memoryHeld && released;
-        std::printf("memory once the decoder was released: resident %.1f MiB, anonymous %.1f MiB, %+.1f MiB anonymous over "
-                    "the memory before the first dictation (bound %.0f MiB): %s\n",
-            idle.residentKiB / 1024, idle.anonymousKiB / 1024, overMiB, kE2eBenchReleasedBoundMiB, released ? "held" : "OVER");
+        if (idle.anonymousKiB < 0) {
+            std::printf("memory once the decoder was released: not read, the program has ended\n");
+        } else {
+            std::printf("memory once the decoder was released: resident %.1f MiB, anonymous %.1f MiB, %+.1f MiB anonymous "
+                        "over the memory before the first dictation (bound %.0f MiB): %s\n",
+                idle.residentKiB / 1024, idle.anonymousKiB / 1024, overMiB, kE2eBenchReleasedBoundMiB, released ? "held" : "OVER");
+            std::printf("  of it: main heap %+.1f MiB, thread arenas %+.1f MiB, other %+.1f MiB\n",
+                (idle.mainHeapKiB - before.mainHeapKiB) / 1024, (idle.threadArenasKiB - before.threadArenasKiB) / 1024,
+                (idle.otherAnonymousKiB - before.otherAnonymousKiB) / 1024);
+        }
     }
     venkal::bench::printFixedWaits("its own pauses: the target stamps the text's arrival itself, so none adds to a span",
         { kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait, kE2eBenchReleaseOfTheDecoderWait });
-    std::printf("logs in %s\n", qPrintable(session.logDirectory()));
+    if (undelivered > 0 || stoppedEarly)
+        std::printf("logs kept in %s\n", qPrintable(session.keepLogs()));
+    else
+        std::printf("logs in %s\n", qPrintable(session.logDirectory()));
     return memoryHeld ? 0 : 1;
 }

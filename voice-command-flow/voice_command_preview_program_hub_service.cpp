@@ -82,6 +82,13 @@ public:
         if (VoiceCommandPreviewProgramHubService* service = *m_service)
             service->refreshPendingVoiceCommandTasks();
     }
+    void whenPendingTasksListed(std::function<void()> listed) override
+    {
+        if (VoiceCommandPreviewProgramHubService* service = *m_service)
+            service->m_listings.whenListed(std::move(listed));
+        else
+            listed();
+    }
     void resumePendingVoiceCommandTask(const QUuid& entryID) override
     {
         if (VoiceCommandPreviewProgramHubService* service = *m_service)
@@ -126,10 +133,14 @@ std::unique_ptr<ContentActionHubService> VoiceCommandPreviewProgramHubService::m
 void VoiceCommandPreviewProgramHubService::refreshPendingVoiceCommandTasks()
 {
     if (!m_flow) {
-        m_refreshWhenAttached = true;
+        m_listings.defer();
         return;
     }
-    QCoro::connect(m_flow->refreshPendingVozudiRidiTasks(), m_flow.get(), [] { });
+    m_listings.begin();
+    QCoro::connect(m_flow->refreshPendingVozudiRidiTasks(), m_flow.get(), [alive = m_alive] {
+        if (VoiceCommandPreviewProgramHubService* service = *alive)
+            service->m_listings.end();
+    });
 }
 
 void VoiceCommandPreviewProgramHubService::resumePendingVoiceCommandTask(const QUuid& entryID)
@@ -289,7 +300,7 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     m_flow = std::make_unique<VoiceCommandPreviewFlow>(*m_host, std::move(dependencies));
     m_service = std::make_unique<VoiceCommandPreviewFlowHubService>(*m_flow);
     // The hub's start-up asked for the parked tasks before the flow existed.
-    if (std::exchange(m_refreshWhenAttached, false))
+    if (m_listings.takeDeferred())
         refreshPendingVoiceCommandTasks();
 }
 

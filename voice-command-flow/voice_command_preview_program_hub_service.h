@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hub/hub_services.h"
+#include "app/hub/parked_work_listings.h"
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_command_preview_records.h"
@@ -78,7 +79,8 @@ private:
     // Cleared when this service ends, for the content-action service that may outlive it.
     std::shared_ptr<VoiceCommandPreviewProgramHubService*> m_alive
         = std::make_shared<VoiceCommandPreviewProgramHubService*>(this);
-    bool m_refreshWhenAttached = false;
+    // The parked tasks' listings: the start-up's, asked for before the flow exists, runs on attach.
+    ParkedWorkListings m_listings;
     ConnectionSettingsWindows m_connectionSettingsWindows;
     std::function<void()> m_activateApplication;
     std::unique_ptr<VoiceCommandPreviewHUDController> m_panel;

@@ -88,7 +88,7 @@ void ContentActionProgramHubService::attach(AppState& hub)
         }
     }
     m_flow = std::make_unique<ContentActionFlow>(hub, m_ledger, m_gate, std::move(m_flowDependencies));
-    if (std::exchange(m_refreshCastsWhenAttached, false))
+    if (m_castListings.takeDeferred())
         refreshPendingCastTasks();
     if (m_migrateWhenAttached) {
         m_migrateWhenAttached = false;
@@ -289,37 +289,31 @@ void ContentActionProgramHubService::refreshPendingCastTasks()
 {
     // The hub's start-up asks before the cast exists.
     if (!m_hub) {
-        m_refreshCastsWhenAttached = true;
+        m_castListings.defer();
         return;
     }
     if (!m_cast) {
-        castListingEnded();
+        m_castListings.end();
         return;
     }
-    ++m_castListings;
+    m_castListings.begin();
     QCoro::connect(m_cast->refreshPendingCastTasks(), &m_cast->coordinator(), [alive = m_alive] {
         if (*alive)
-            (*alive)->castListingEnded();
+            (*alive)->m_castListings.end();
     });
 }
 
 void ContentActionProgramHubService::whenPendingTasksListed(std::function<void()> listed)
 {
-    // Asked for before the cast exists, the listing runs once it does.
-    if (m_refreshCastsWhenAttached || m_castListings > 0)
-        m_whenCastsListed.append(std::move(listed));
+    // The parked voice commands and the casts are listed side by side: told once both are.
+    auto castsListed = [alive = m_alive, listed = std::move(listed)]() mutable {
+        if (*alive)
+            (*alive)->m_castListings.whenListed(std::move(listed));
+    };
+    if (m_voiceCommands)
+        m_voiceCommands->whenPendingTasksListed(std::move(castsListed));
     else
-        listed();
-}
-
-void ContentActionProgramHubService::castListingEnded()
-{
-    if (m_castListings > 0)
-        --m_castListings;
-    if (m_castListings > 0 || m_refreshCastsWhenAttached)
-        return;
-    for (std::function<void()>& listed : std::exchange(m_whenCastsListed, {}))
-        listed();
+        castsListed();
 }
 
 void ContentActionProgramHubService::stopVoiceCommandPreviewExecution()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hub/hub_services.h"
+#include "app/hub/parked_work_listings.h"
 #include "content-action-flows/flow/content_action_flow.h"
 
 #include <QString>
@@ -108,11 +109,8 @@ private:
     std::unique_ptr<ContentActionFlow> m_flow;
     CastParts m_castParts;
     std::unique_ptr<ContentActionCastWiring> m_cast;
-    bool m_refreshCastsWhenAttached = false;
-    // The parked casts' listings under way, and those waiting for them to end.
-    int m_castListings = 0;
-    QList<std::function<void()>> m_whenCastsListed;
-    void castListingEnded();
+    // The parked casts' listings: the start-up's, asked for before the cast exists, runs on attach.
+    ParkedWorkListings m_castListings;
     void migrateLegacyUnknownOutcomes(const std::optional<QString>& accountNamespace);
 
     // Start-up calls made before attach, run once attached.

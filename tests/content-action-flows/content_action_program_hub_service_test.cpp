@@ -59,12 +59,14 @@ struct HubRig {
 
     // With a cast over its own snapshot store, shown on no panel.
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> castRecovery;
+    // The voice-command half the service passes calls on to; none unless set.
+    std::unique_ptr<ContentActionHubService> voiceCommands;
 
     void start()
     {
         AppState::Environment env = testing::hubTestEnvironment(defaults, dir.filePath(QStringLiteral("store")), lifecycle);
         HubServices services;
-        auto made = std::make_unique<ContentActionProgramHubService>(nullptr, ledger, defaults);
+        auto made = std::make_unique<ContentActionProgramHubService>(std::move(voiceCommands), ledger, defaults);
         service = made.get();
         if (castRecovery) {
             service->setCastParts(
@@ -152,6 +154,26 @@ TEST(ContentActionProgramHubService, AnAccountChangeWithdrawsWhatTheOldSessionHa
     // Nothing pending: nothing changes.
     rig.service->invalidatePendingContentActionsForSessionChange();
     EXPECT_FALSE(panels.pendingContentActionReview());
+}
+
+// The start-up's window waits for the parked work to be listed: the voice commands' listing as
+// much as the casts', whichever ends last.
+TEST(ContentActionProgramHubService, ParkedWorkIsToldListedOnlyOnceTheVoiceCommandsAreListedToo)
+{
+    HubRig rig;
+    auto voiceCommands = std::make_unique<testing::ScriptedContentActions>([](const QString&) { });
+    testing::ScriptedContentActions* held = voiceCommands.get();
+    held->holdsListing = true;
+    rig.voiceCommands = std::move(voiceCommands);
+    rig.start();
+    int told = 0;
+    rig.hub->whenStartupParkedWorkListed([&] { ++told; });
+    EXPECT_EQ(told, 0) << "told before the parked voice commands were listed";
+    held->endListing();
+    EXPECT_EQ(told, 1);
+    // Nothing under way any more: told at once.
+    rig.hub->whenStartupParkedWorkListed([&] { ++told; });
+    EXPECT_EQ(told, 2);
 }
 
 class CastRecoveryKeys final : public VoiceCommandPreviewRecoveryKeyProviding {

@@ -597,6 +597,39 @@ TEST_F(CastEndToEnd, TwoParkedCastsAreInTheTrayByWhatTheyHoldWhenTheMainWindowAp
     EXPECT_TRUE(vaultFiles().isEmpty());
 }
 
+// A voice command's preview on the screen when Venkal is killed, on the profile a person has: the
+// next start parks it, and the tray's "Pending Vozudi Ridi" names it by what it holds as the main
+// window appears, as it does the parked casts.
+TEST_F(CastEndToEnd, AVoiceCommandKilledWhileShownIsInTheTrayByWhatItHoldsWhenTheMainWindowAppears)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList titles { QStringLiteral("Shopping list"), QStringLiteral("Packing list") };
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list and the packing list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
+    const QString spoken = session->speakVoiceCommand(clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+    const QString saved = session->venkalDataFolder() + QStringLiteral("/VoiceCommandPreview/preview-v1.enc");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(saved); }, "the shown preview's saved state"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    // The restart returns once the main window is on the screen; the tray item registers after it.
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    const std::optional<DbusMenuNode> shown = trayMenu();
+    ASSERT_TRUE(shown);
+    const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Vozudi Ridi"));
+    ASSERT_NE(pending, nullptr) << "the tray as the main window appeared:\n" << shown->describe().join('\n').toStdString() << "\n"
+                                << session->venkal().output().right(4000).toStdString();
+    QStringList offered;
+    for (const DbusMenuNode& entry : pending->children)
+        offered << entry.shownLabel();
+    ASSERT_EQ(offered.size(), 1) << offered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(offered.first().startsWith(QStringLiteral("Shopping list +1 \u00b7 "))) << offered.first().toStdString();
+    EXPECT_TRUE(vaultFiles().isEmpty());
+}
+
 // A desktop without a tray (openbox, as GNOME without an extension), on the profile a person
 // has: a cast's preview ended by SIGTERM is offered at the next start on the main window's Home
 // page, named by what it holds; pressed there as a screen reader presses it, the preview shows

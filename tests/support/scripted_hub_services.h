@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <utility>
 
 namespace venkal::testing {
 
@@ -74,12 +75,29 @@ public:
         m_note(QStringLiteral("resumePendingCastTask ") + entryID.toString(QUuid::WithoutBraces));
     }
     bool canResumePendingVoiceCommandTask() const override { return resumesVoiceCommandTask; }
+    void whenPendingTasksListed(std::function<void()> listed) override
+    {
+        if (holdsListing)
+            m_whenListed.append(std::move(listed));
+        else
+            listed();
+    }
+    // The held listing ends: who waited for it is told.
+    void endListing()
+    {
+        holdsListing = false;
+        for (std::function<void()>& listed : std::exchange(m_whenListed, {}))
+            listed();
+    }
 
     // The feature's own resume rule, as the test sets it.
     bool resumesVoiceCommandTask = true;
+    // Whether its listing of parked work is under way until endListing.
+    bool holdsListing = false;
 
 private:
     std::function<void(const QString&)> m_note;
+    QList<std::function<void()>> m_whenListed;
 };
 
 }  // namespace venkal::testing

@@ -9,7 +9,9 @@
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/custom_voice_translation.h"
+#include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
+#include "account/signin/firebase_authenticated_user.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
@@ -180,8 +182,16 @@ void RecordingControlService::presentBusyInterruptionToast()
 
 bool RecordingControlService::isCurrentStart(const QUuid& tokenID, const std::optional<QString>& accountNamespace) const
 {
-    return m_hub && m_hub->recording().recordingStartupID() == tokenID
-        && m_hub->firebaseDataNamespace() == accountNamespace;
+    if (!m_hub || m_hub->recording().recordingStartupID() != tokenID)
+        return false;
+    const std::optional<QString> now = m_hub->firebaseDataNamespace();
+    if (now == accountNamespace)
+        return true;
+    // A start begun before anyone was signed in goes on under the guest made meanwhile (often by
+    // its own token request, at the program's first start), as the account change keeps it: no
+    // other person's work can be running.
+    const std::optional<FirebaseAuthenticatedUser>& user = m_hub->account().firebaseAuthenticatedUser();
+    return !accountNamespace && user && user->isAnonymous;
 }
 
 void RecordingControlService::endStart(const QUuid& tokenID)

@@ -3,6 +3,7 @@
 
 #include "tests/dictation/recording/recording_control_fixture.h"
 
+#include "account/signin/firebase_authenticated_user.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
 #include "audio/audio_recorder_error.h"
@@ -157,6 +158,49 @@ TEST_F(RecordingControlTest, AStaleStartEndsSilentlyAtEachSuspension)
             EXPECT_EQ(driver->starts, 0);
         else if (driver->currentFile())
             ADD_FAILURE() << "a cancelled start left its recording running";
+    }
+}
+
+// A shortcut pressed at the program's first start, before anyone is signed in: the guest made
+// while the start waits for the microphone is the same person, and the recording goes on under
+// it; a signed-in account arriving there ends the start, as any other account change does.
+TEST_F(RecordingControlTest, AStartBegunSignedOutGoesOnUnderTheFirstGuestOnly)
+{
+    struct Case {
+        const char* name;
+        bool guest;
+        bool records;
+    };
+    for (const Case& row : { Case { "the first guest", true, true }, Case { "a signed-in account", false, false } }) {
+        SCOPED_TRACE(row.name);
+        hub.reset();
+        driver = std::make_shared<RecordingControlDriver>(recordingsDir.path());
+        microphoneHeld = true;
+        microphoneRequests = 0;
+        makeHub();
+        ASSERT_FALSE(hub->firebaseDataNamespace());
+
+        const int startsTold = eventCount(QStringLiteral("voice_capture_start"));
+        control->toggleBaseRecording();
+        ASSERT_TRUE(waitUntil([&] { return microphoneRequests == 1; }, "the microphone question"));
+        hub->handleFirebaseSessionChange(FirebaseAuthenticatedUser { row.guest ? QStringLiteral("guest-1") : QStringLiteral("ana"),
+            std::nullopt, std::nullopt, row.guest });
+        ASSERT_TRUE(hub->firebaseDataNamespace());
+        releaseMicrophone();
+        if (row.records) {
+            ASSERT_TRUE(waitUntil([&] { return hub->isRecording(); }, "the recording to start"));
+            EXPECT_EQ(driver->starts, 1);
+            EXPECT_EQ(eventCount(QStringLiteral("voice_capture_start")), startsTold + 1);
+            stopRecording();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+            AudioRecorder::lifecycleQueue().sync([] { });
+            ManualRecordingClock::settle();
+            EXPECT_FALSE(hub->isRecording());
+            EXPECT_EQ(driver->starts, 0);
+            EXPECT_EQ(eventCount(QStringLiteral("voice_capture_start")), startsTold);
+        }
+        EXPECT_FALSE(recording().voiceCancellationHotkeyID());
     }
 }
 

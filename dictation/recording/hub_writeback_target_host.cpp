@@ -11,6 +11,9 @@
 #include "insertion/injector/text_injector.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRecordingControl)
 
 namespace venkal {
 namespace {
@@ -85,21 +88,34 @@ void HubWritebackTargetHost::applySystemPasteFocusGuard(const QUuid& requestID, 
 {
     const std::shared_ptr<PendingCapture> pending = m_pendingCaptures.take(requestID);
     TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr;
-    if (!pending || !injector || !injector->applySystemPasteFocusGuard(pending->observation, pending->request, std::nullopt, cancelled))
+    if (!pending || !injector)
         return;
-    // Correction learning watches what its writes leave in the field: the field is read now, on
-    // the capture's worker while the user speaks, so that the paste's witness later finds it
-    // without a read of its own inside the paste's few milliseconds.
+    const bool applied = injector->applySystemPasteFocusGuard(pending->observation, pending->request, std::nullopt, cancelled);
+    if (cancelled)
+        return;
+    // The field is read again now, on the capture's worker while the user speaks, with room the
+    // start's few milliseconds did not have: correction learning's witness watches what the paste
+    // leaves in it, and a guard the start's reads left without its field (a busy machine) learns
+    // it, so that another field of the window taking the focus meanwhile still counts as a move.
+    const bool witnessed = applied
+        && m_hub->userData().workspace().inputPreferences.correctionLearningConsent == CorrectionLearningConsent::enabled;
+    const bool completes = injector->systemPasteFocusGuardLacksField(requestID);
     SystemPasteFocusCaptureCoordinator* coordinator = m_hub->systemPasteFocusCaptureCoordinator();
-    if (!coordinator
-        || m_hub->userData().workspace().inputPreferences.correctionLearningConsent != CorrectionLearningConsent::enabled)
+    if (!coordinator || (!witnessed && !completes))
         return;
+    if (completes)
+        qCInfo(lcRecordingControl) << "the recording's field was not read at its start: it is read again while the user speaks";
     const uint64_t deadline = injector->uptimeNanoseconds() + kWitnessFieldCaptureNanoseconds;
     QPointer<AppState> hub(m_hub);
     QCoro::Task<std::optional<FocusedExternalTarget>> reading = coordinator->captureFocusedField(deadline);
-    QCoro::connect(std::move(reading), m_hub.data(), [hub, requestID](std::optional<FocusedExternalTarget> field) {
-        if (TextInjector* current = hub ? hub->textInjector() : nullptr; current && field)
+    QCoro::connect(std::move(reading), m_hub.data(), [hub, requestID, witnessed, completes](std::optional<FocusedExternalTarget> field) {
+        TextInjector* current = hub ? hub->textInjector() : nullptr;
+        if (!current || !field)
+            return;
+        if (witnessed)
             current->keepPassivePasteWitnessField(requestID, *field);
+        if (completes)
+            current->completeSystemPasteFocusGuard(requestID, *field);
     });
 }
 

@@ -132,6 +132,13 @@ public:
     bool applySystemPasteFocusGuard(const std::optional<SystemPasteFocusCaptureObservation>& observation,
         const SystemPasteFocusCaptureRequest& request, const std::optional<SystemPasteFocusCaptureEnvironment>& environment,
         bool isCancelled);
+    // Whether the request's guard pins its process without the field (and perhaps the window)
+    // the recording started in: the start's reads found no time for it, as on a busy machine.
+    bool systemPasteFocusGuardLacksField(const QUuid& requestID) const;
+    // The field read later, while the user speaks, for such a guard: kept when it is of the
+    // guarded process and in the guarded window (when one was pinned), so that another field of
+    // the window taking the focus before the write is a changed target all the same.
+    void completeSystemPasteFocusGuard(const QUuid& requestID, const FocusedExternalTarget& field);
 
     // The polish source context: the application on the GUI thread, the context on the
     // source-context worker's own injector.

@@ -167,4 +167,25 @@ bool TextInjector::applySystemPasteFocusGuard(const std::optional<SystemPasteFoc
     return true;
 }
 
+bool TextInjector::systemPasteFocusGuardLacksField(const QUuid& requestID) const
+{
+    const auto guard = m_records.expressionSystemPasteFocusGuards.constFind(requestID);
+    return guard != m_records.expressionSystemPasteFocusGuards.constEnd() && !guard->focusedElement;
+}
+
+void TextInjector::completeSystemPasteFocusGuard(const QUuid& requestID, const FocusedExternalTarget& field)
+{
+    const auto guard = m_records.expressionSystemPasteFocusGuards.find(requestID);
+    if (guard == m_records.expressionSystemPasteFocusGuards.end() || guard->focusedElement || !field.appPID
+        || *field.appPID != guard->processIdentity.pid || field.focusedElement.isNull() || !field.windowElement)
+        return;
+    if (guard->windowElement && *guard->windowElement != *field.windowElement)
+        return;
+    if (!guard->windowElement) {
+        guard->windowToken = windowTokenOf(*field.windowElement);
+        guard->windowElement = field.windowElement;
+    }
+    guard->focusedElement = field.focusedElement;
+}
+
 } // namespace venkal

@@ -131,6 +131,69 @@ TEST(FocusObservationTest, AFocusReadNamingAnotherElementIsAChangeOnlyWhenTheFie
     }
 }
 
+// A text field with its text and caret, as the capture of a field reads one; the application
+// names no focused element, so the start's guard pins the window alone.
+void makeFieldReadableLater(InjectorDesk& desk)
+{
+    desk.client->setValue(desk.field, QStringLiteral("AXSelectedTextRange"), AccessibilityRange { 4, 0 });
+    desk.client->setValue(desk.field, QStringLiteral("AXValue"), QStringLiteral("text"));
+    desk.client->setValue(desk.field, QStringLiteral("AXNumberOfCharacters"), qint64(4));
+    desk.client->removeAttribute(desk.app, QStringLiteral("AXFocusedUIElement"));
+}
+
+// The start's reads found no time for the field (a busy machine): the guard pins the window
+// alone, and another field of it taking the focus is not seen as a move. The field read again
+// while the user speaks completes the guard, and the move is one again.
+TEST(FocusObservationTest, AFieldTheStartCouldNotReadIsLearntWhileTheUserSpeaks)
+{
+    const AccessibilityElement other { QStringLiteral(":1.30"), QStringLiteral("/other") };
+    for (const bool readAgain : { false, true }) {
+        SCOPED_TRACE(readAgain ? "read again" : "not read again");
+        ObservedDesk d([&](InjectorDesk& desk) {
+            desk.client->setChildren(desk.window, { desk.field, other });
+            desk.client->setValue(other, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+            desk.client->removeAttribute(other, QStringLiteral("AXSubrole"));
+            makeFieldReadableLater(desk);
+        });
+        ASSERT_TRUE(d.desk.injector->systemPasteFocusGuardLacksField(d.request));
+        d.desk.client->setValue(d.desk.app, QStringLiteral("AXFocusedUIElement"), d.desk.field);
+        if (readAgain) {
+            const std::optional<FocusedExternalTarget> field = d.desk.injector->captureFocusedFieldBy(d.desk.now() + 750'000'000);
+            ASSERT_TRUE(field);
+            d.desk.injector->completeSystemPasteFocusGuard(d.request, *field);
+            EXPECT_EQ(d.records().expressionSystemPasteFocusGuards.value(d.request).focusedElement, d.desk.field);
+            EXPECT_FALSE(d.desk.injector->systemPasteFocusGuardLacksField(d.request));
+        }
+        d.desk.client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), other);
+        d.desk.client->setValue(d.desk.app, QStringLiteral("AXFocusedUIElement"), other);
+        d.desk.client->setReply(d.desk.field, QStringLiteral("AXFocused"), AccessibilityReply::of(false));
+        const auto observation = d.observe();
+        ASSERT_TRUE(observation);
+        if (readAgain)
+            EXPECT_EQ(observation->rejection, DeliveryTargetRejection::targetChangedBeforeCommit);
+        else
+            EXPECT_FALSE(observation->rejection) << "judged by the window alone";
+    }
+}
+
+// A field read later of another window, or of another process, leaves the guard as it was.
+TEST(FocusObservationTest, AFieldReadLaterElsewhereDoesNotCompleteTheGuard)
+{
+    ObservedDesk d(makeFieldReadableLater);
+    ASSERT_TRUE(d.desk.injector->systemPasteFocusGuardLacksField(d.request));
+    d.desk.client->setValue(d.desk.app, QStringLiteral("AXFocusedUIElement"), d.desk.field);
+    const std::optional<FocusedExternalTarget> field = d.desk.injector->captureFocusedFieldBy(d.desk.now() + 750'000'000);
+    ASSERT_TRUE(field);
+    FocusedExternalTarget otherWindow = *field;
+    otherWindow.windowElement = AccessibilityElement { QStringLiteral(":1.30"), QStringLiteral("/elsewhere") };
+    FocusedExternalTarget otherProcess = *field;
+    otherProcess.appPID = 31337;
+    for (const FocusedExternalTarget& read : { otherWindow, otherProcess }) {
+        d.desk.injector->completeSystemPasteFocusGuard(d.request, read);
+        EXPECT_TRUE(d.desk.injector->systemPasteFocusGuardLacksField(d.request));
+    }
+}
+
 TEST(FocusObservationTest, AnUnreadableOwnerStillGivesAReceiverAndOwnFocusIsReleasedFirst)
 {
     ObservedDesk unreadable;

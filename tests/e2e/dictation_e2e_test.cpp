@@ -674,8 +674,16 @@ TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
                 << "a control byte reached the program: " << received.toHex(' ').toStdString();
         }
         EXPECT_TRUE(text.startsWith("echo one two[2J three")) << text.toStdString();
-        // Pasted, the tab is text (bracketed paste holds it); typed into xterm it is not sent.
-        EXPECT_EQ(text.contains('\t'), kind == TerminalProgram::Kind::lxterminal) << received.toHex(' ').toStdString();
+        // Pasted, the tab is text (bracketed paste holds it); typed, it is not sent. xterm is only
+        // typed to; lxterminal is pasted to, unless the user's clipboard could not be read in the
+        // write's time (a busy machine), when the writer types instead and leaves the clipboard
+        // alone, as its receipt says.
+        const bool pasted = receipt.value("clipboardDisposition").toString() != QLatin1String("unchanged");
+        e2eSay(terminal.programName() + (pasted ? QStringLiteral(" was pasted to") : QStringLiteral(" was typed to")));
+        if (kind == TerminalProgram::Kind::xterm)
+            EXPECT_FALSE(pasted) << QJsonDocument(receipt).toJson().toStdString();
+        EXPECT_EQ(text.contains('\t'), pasted) << received.toHex(' ').toStdString() << "\n"
+                                               << QJsonDocument(receipt).toJson().toStdString();
         if (HasFailure())
             return;
         session.reset();

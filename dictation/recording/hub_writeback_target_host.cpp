@@ -110,12 +110,18 @@ void HubWritebackTargetHost::applySystemPasteFocusGuard(const QUuid& requestID, 
     QCoro::Task<std::optional<FocusedExternalTarget>> reading = coordinator->captureFocusedField(deadline);
     QCoro::connect(std::move(reading), m_hub.data(), [hub, requestID, witnessed, completes](std::optional<FocusedExternalTarget> field) {
         TextInjector* current = hub ? hub->textInjector() : nullptr;
-        if (!current || !field)
+        if (!current)
             return;
-        if (witnessed)
+        if (field && witnessed)
             current->keepPassivePasteWitnessField(requestID, *field);
-        if (completes)
+        if (!completes)
+            return;
+        if (field)
             current->completeSystemPasteFocusGuard(requestID, *field);
+        qCInfo(lcRecordingControl) << (current->systemPasteFocusGuardLacksField(requestID)
+                ? (field ? "the recording's field read again is not in its window: the window alone is its target"
+                         : "the recording's field read again was not found in time: the window alone is its target")
+                : "the recording's field read again is its target");
     });
 }
 

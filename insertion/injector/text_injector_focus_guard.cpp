@@ -176,8 +176,11 @@ bool TextInjector::systemPasteFocusGuardLacksField(const QUuid& requestID) const
 void TextInjector::completeSystemPasteFocusGuard(const QUuid& requestID, const FocusedExternalTarget& field)
 {
     const auto guard = m_records.expressionSystemPasteFocusGuards.find(requestID);
+    // Only the focused element itself being the editable field pins it: a search that began at
+    // the window (nothing focused) names the window, which never says it holds the focus.
     if (guard == m_records.expressionSystemPasteFocusGuards.end() || guard->focusedElement || !field.appPID
-        || *field.appPID != guard->processIdentity.pid || field.focusedElement.isNull() || !field.windowElement)
+        || *field.appPID != guard->processIdentity.pid || field.focusedElement.isNull()
+        || field.focusedElement != field.editableElement || !field.windowElement)
         return;
     if (guard->windowElement && *guard->windowElement != *field.windowElement)
         return;

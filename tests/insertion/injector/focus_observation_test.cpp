@@ -176,7 +176,8 @@ TEST(FocusObservationTest, AFieldTheStartCouldNotReadIsLearntWhileTheUserSpeaks)
     }
 }
 
-// A field read later of another window, or of another process, leaves the guard as it was.
+// A field read later of another window or process, or a read that found no focused field, leaves
+// the guard as it was.
 TEST(FocusObservationTest, AFieldReadLaterElsewhereDoesNotCompleteTheGuard)
 {
     ObservedDesk d(makeFieldReadableLater);
@@ -188,7 +189,10 @@ TEST(FocusObservationTest, AFieldReadLaterElsewhereDoesNotCompleteTheGuard)
     otherWindow.windowElement = AccessibilityElement { QStringLiteral(":1.30"), QStringLiteral("/elsewhere") };
     FocusedExternalTarget otherProcess = *field;
     otherProcess.appPID = 31337;
-    for (const FocusedExternalTarget& read : { otherWindow, otherProcess }) {
+    // A search that began at the window names it as the focused element: never a field to pin.
+    FocusedExternalTarget fromTheWindow = *field;
+    fromTheWindow.focusedElement = d.desk.window;
+    for (const FocusedExternalTarget& read : { otherWindow, otherProcess, fromTheWindow }) {
         d.desk.injector->completeSystemPasteFocusGuard(d.request, read);
         EXPECT_TRUE(d.desk.injector->systemPasteFocusGuardLacksField(d.request));
     }

@@ -680,8 +680,9 @@ TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
         // alone, as its receipt says.
         const bool pasted = receipt.value("clipboardDisposition").toString() != QLatin1String("unchanged");
         e2eSay(terminal.programName() + (pasted ? QStringLiteral(" was pasted to") : QStringLiteral(" was typed to")));
-        if (kind == TerminalProgram::Kind::xterm)
+        if (kind == TerminalProgram::Kind::xterm) {
             EXPECT_FALSE(pasted) << QJsonDocument(receipt).toJson().toStdString();
+        }
         EXPECT_EQ(text.contains('\t'), pasted) << received.toHex(' ').toStdString() << "\n"
                                                << QJsonDocument(receipt).toJson().toStdString();
         if (HasFailure())

@@ -169,10 +169,11 @@ TEST(FocusObservationTest, AFieldTheStartCouldNotReadIsLearntWhileTheUserSpeaks)
         d.desk.client->setReply(d.desk.field, QStringLiteral("AXFocused"), AccessibilityReply::of(false));
         const auto observation = d.observe();
         ASSERT_TRUE(observation);
-        if (readAgain)
+        if (readAgain) {
             EXPECT_EQ(observation->rejection, DeliveryTargetRejection::targetChangedBeforeCommit);
-        else
+        } else {
             EXPECT_FALSE(observation->rejection) << "judged by the window alone";
+        }
     }
 }
 

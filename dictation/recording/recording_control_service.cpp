@@ -178,10 +178,10 @@ void RecordingControlService::presentBusyInterruptionToast()
 
 // --- Start ---------------------------------------------------------------------------------
 
-bool RecordingControlService::isCurrentStart(const QUuid& tokenID, const std::optional<QString>& accountNamespace) const
+bool RecordingControlService::isCurrentStart(const QUuid& tokenID) const
 {
     return m_hub && m_hub->recording().recordingStartupID() == tokenID
-        && m_hub->firebaseDataNamespace() == accountNamespace;
+        && m_hub->firebaseDataNamespace() == m_hub->recording().recordingStartupNamespace();
 }
 
 void RecordingControlService::endStart(const QUuid& tokenID)
@@ -249,7 +249,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
 
     const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
     const QUuid tokenID = QUuid::createUuid();
-    const std::optional<QString> accountNamespace = m_hub->firebaseDataNamespace();
+    recording.setRecordingStartupNamespace(m_hub->firebaseDataNamespace());
     recording.setRecordingStartupID(tokenID);
     // Every exit from here on runs the end of the start.
     struct EndOfStart {
@@ -261,8 +261,8 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
                 service->endStart(tokenID);
         }
     } endOfStart { self, tokenID };
-    auto current = [self, tokenID, accountNamespace] {
-        return self && self->isCurrentStart(tokenID, accountNamespace);
+    auto current = [self, tokenID] {
+        return self && self->isCurrentStart(tokenID);
     };
 
     installVoiceCancellationHotkeyIfNeeded();

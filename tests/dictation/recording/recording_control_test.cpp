@@ -3,6 +3,7 @@
 
 #include "tests/dictation/recording/recording_control_fixture.h"
 
+#include "account/signin/firebase_authenticated_user.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
 #include "audio/audio_recorder_error.h"
@@ -157,6 +158,47 @@ TEST_F(RecordingControlTest, AStaleStartEndsSilentlyAtEachSuspension)
             EXPECT_EQ(driver->starts, 0);
         else if (driver->currentFile())
             ADD_FAILURE() << "a cancelled start left its recording running";
+    }
+}
+
+// The first guest sign-in, which a start's own token request may set off, can end while the
+// start waits: the start goes on under the guest, whose first dictation it is, instead of
+// ending without a word. A later sign-in of another account ends it and says so.
+TEST_F(RecordingControlTest, AStartGoesOnUnderTheGuestWhoseFirstSignInEndedWhileItWaited)
+{
+    struct Case {
+        const char* name;
+        FirebaseAuthenticatedUser user;
+        bool records;
+    };
+    const Case cases[] = {
+        { "the first guest", FirebaseAuthenticatedUser { QStringLiteral("guest-1"), std::nullopt, std::nullopt, true }, true },
+        { "an account signed in", FirebaseAuthenticatedUser { QStringLiteral("person-1"), QStringLiteral("p@example.com"), std::nullopt, false },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.reset();
+        driver = std::make_shared<RecordingControlDriver>(recordingsDir.path());
+        microphoneHeld = true;
+        microphoneRequests = 0;
+        makeHub();
+        ASSERT_FALSE(hub->firebaseDataNamespace());
+        control->toggleBaseRecording();
+        ASSERT_TRUE(waitUntil([&] { return microphoneRequests == 1; }, "the question"));
+        hub->handleFirebaseSessionChange(c.user);
+        ASSERT_TRUE(hub->firebaseDataNamespace());
+        releaseMicrophone();
+        if (c.records) {
+            ASSERT_TRUE(waitUntil([&] { return hub->isRecording(); }, "the recording to start under the guest"));
+            EXPECT_EQ(driver->starts, 1);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+        ManualRecordingClock::settle();
+        EXPECT_FALSE(hub->isRecording());
+        EXPECT_EQ(driver->starts, 0);
+        ASSERT_TRUE(hud().currentPresentation()) << "the person is told the start ended";
     }
 }
 

@@ -100,6 +100,10 @@ void HubAccountChange::endOldAccountWork(const Decision& decision)
             m_host.cancelRecording();
         if (m_recording.benchmarkStartupID())
             m_host.cancelBenchmarkRecording();
+    } else if (m_recording.recordingStartupID()) {
+        // A start still in progress goes on under the account it is kept for: its own check
+        // compares the namespace it is for with the account's.
+        m_recording.setRecordingStartupNamespace(decision.scope.currentNamespace);
     }
 
     m_host.cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason::stale, true);

@@ -462,8 +462,12 @@ QCoro::Task<DeliveryReceipt> AppState::deliverCommonText(QPointer<AppState> self
     if (!self->m_commonTextWriteback)
         self->m_commonTextWriteback = std::make_shared<CommonTextWriteback>();
     const std::shared_ptr<CommonTextWriteback> writeback = self->m_commonTextWriteback;
-    if (!writeback->coordinator && self->m_services.pipeline)
+    if (!writeback->coordinator && self->m_services.pipeline) {
         writeback->coordinator = self->m_services.pipeline->makeExpressionWritebackCoordinator(*self, writeback->lifecycle);
+        // Before the focus is read and the delivery's window begins.
+        if (writeback->coordinator)
+            writeback->coordinator->prepareForDeliveries();
+    }
     const std::shared_ptr<ExpressionWritebackCoordinating> coordinator = writeback->coordinator;
     SystemPasteFocusCaptureCoordinator* capture = self->systemPasteFocusCaptureCoordinator();
     if (!coordinator || !capture || !self->textInjector())

@@ -82,6 +82,11 @@ public:
     // Set while a start is in progress; a second start or a cancel compares against it.
     const std::optional<QUuid>& recordingStartupID() const { return m_recordingStartupID; }
     void setRecordingStartupID(const std::optional<QUuid>& value);
+    // The account data namespace the start in progress is for: the one at its start, or the
+    // one an account change carried the start over to (a first guest sign-in ending during
+    // it). A start whose namespace is no longer the account's is stale.
+    const std::optional<QString>& recordingStartupNamespace() const { return m_recordingStartupNamespace; }
+    void setRecordingStartupNamespace(const std::optional<QString>& value) { m_recordingStartupNamespace = value; }
     const std::optional<HubTaskHandle>& recordingAutoStopTask() const { return m_recordingAutoStopTask; }
     void setRecordingAutoStopTask(const std::optional<HubTaskHandle>& value);
     const std::optional<HubTaskHandle>& recordingSilenceMonitorTask() const { return m_recordingSilenceMonitorTask; }
@@ -427,6 +432,7 @@ private:
     // Recording.
     std::optional<RecordingSession> m_session;
     std::optional<QUuid> m_recordingStartupID;
+    std::optional<QString> m_recordingStartupNamespace;
     std::optional<HubTaskHandle> m_recordingAutoStopTask;
     std::optional<HubTaskHandle> m_recordingSilenceMonitorTask;
     std::optional<HubTaskHandle> m_recordingMeterTask;

@@ -54,6 +54,7 @@
 #include "platform/system/app_folders.h"
 #include "platform/system/monotonic_clock.h"
 
+#include <QTimer>
 #include <QLoggingCategory>
 #include <QFileInfo>
 #include <QLocale>
@@ -920,7 +921,16 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 {
     // Made by the first delivery, all this was built inside that delivery's 340 ms window, over
     // round trips to a display server that waits for a core on a busy machine.
-    ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors)->host()->expressionWritebackCoordinator();
+    const std::shared_ptr<ExpressionWritebackCoordinating> coordinator
+        = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors)->host()->expressionWritebackCoordinator();
+    // The write's own connections (the modifier state's, the layout's paste key) once the
+    // start's own work is done: the recording's start does not wait for them.
+    if (coordinator) {
+        QTimer::singleShot(0, &hub, [weak = std::weak_ptr<ExpressionWritebackCoordinating>(coordinator)] {
+            if (const auto preparing = weak.lock())
+                preparing->prepareForDeliveries();
+        });
+    }
 }
 
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,

@@ -9,9 +9,7 @@
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/custom_voice_translation.h"
-#include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
-#include "account/signin/firebase_authenticated_user.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
@@ -180,18 +178,10 @@ void RecordingControlService::presentBusyInterruptionToast()
 
 // --- Start ---------------------------------------------------------------------------------
 
-bool RecordingControlService::isCurrentStart(const QUuid& tokenID, const std::optional<QString>& accountNamespace) const
+bool RecordingControlService::isCurrentStart(const QUuid& tokenID) const
 {
-    if (!m_hub || m_hub->recording().recordingStartupID() != tokenID)
-        return false;
-    const std::optional<QString> now = m_hub->firebaseDataNamespace();
-    if (now == accountNamespace)
-        return true;
-    // A start begun before anyone was signed in goes on under the guest made meanwhile (often by
-    // its own token request, at the program's first start), as the account change keeps it: no
-    // other person's work can be running.
-    const std::optional<FirebaseAuthenticatedUser>& user = m_hub->account().firebaseAuthenticatedUser();
-    return !accountNamespace && user && user->isAnonymous;
+    return m_hub && m_hub->recording().recordingStartupID() == tokenID
+        && m_hub->firebaseDataNamespace() == m_hub->recording().recordingStartupNamespace();
 }
 
 void RecordingControlService::endStart(const QUuid& tokenID)
@@ -259,7 +249,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
 
     const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
     const QUuid tokenID = QUuid::createUuid();
-    const std::optional<QString> accountNamespace = m_hub->firebaseDataNamespace();
+    recording.setRecordingStartupNamespace(m_hub->firebaseDataNamespace());
     recording.setRecordingStartupID(tokenID);
     // Every exit from here on runs the end of the start.
     struct EndOfStart {
@@ -271,8 +261,8 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
                 service->endStart(tokenID);
         }
     } endOfStart { self, tokenID };
-    auto current = [self, tokenID, accountNamespace] {
-        return self && self->isCurrentStart(tokenID, accountNamespace);
+    auto current = [self, tokenID] {
+        return self && self->isCurrentStart(tokenID);
     };
 
     installVoiceCancellationHotkeyIfNeeded();

@@ -199,7 +199,7 @@ private:
     StatusHUDController& statusHUD() const;
     InterfaceLanguage language() const;
     void setStatusMessage(const QString& message);
-    bool isCurrentStart(const QUuid& tokenID, const std::optional<QString>& accountNamespace) const;
+    bool isCurrentStart(const QUuid& tokenID) const;
     void endStart(const QUuid& tokenID);
     void presentErrorHUD(const QString& title, const QString& detail, bool showsDetail, double autoHideAfter);
     void runTimeLimitStop(QUuid recordingID);

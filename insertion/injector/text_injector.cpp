@@ -69,6 +69,7 @@ void TextInjector::beginExpressionWriteback(const QUuid& requestID, const std::o
     m_records.expressionSystemPasteCaptureFailures.remove(requestID);
     m_records.expressionWritebackPrewarmInvalidatedAt.remove(requestID);
     m_records.passivePasteWitnessFields.remove(requestID);
+    m_records.latestPasteReceiverReads.remove(requestID);
     boundDiagnosticMap(m_records.systemPasteFocusOwners, requestID);
     boundDiagnosticMap(m_records.systemPasteReceiverRoles, requestID);
     boundDiagnosticMap(m_records.pasteReceiptStates, requestID);
@@ -85,6 +86,7 @@ void TextInjector::prepareExpressionWriteback(
     else
         m_records.expressionWritebackAnchors.remove(requestID);
     m_records.expressionWritebackTargets.remove(requestID);
+    m_records.latestPasteReceiverReads.remove(requestID);
     m_records.expressionWritebackExecutionRecords.remove(requestID);
     m_records.expressionNativePasteDispatchModes.remove(requestID);
 }
@@ -109,6 +111,7 @@ void TextInjector::finishExpressionWriteback(const QUuid& requestID)
     m_records.confirmedWritebackRangeSeedStore.removeAndInvalidate(requestID);
     m_records.expressionWritebackAnchors.remove(requestID);
     m_records.expressionWritebackTargets.remove(requestID);
+    m_records.latestPasteReceiverReads.remove(requestID);
     m_records.passivePasteWitnessFields.remove(requestID);
     m_records.expressionWritebackExecutionRecords.remove(requestID);
     m_records.expressionNativePasteDispatchModes.remove(requestID);

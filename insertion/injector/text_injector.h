@@ -123,6 +123,10 @@ public:
     void revokePassivePasteWitness(const QUuid& requestID, quint64 authorizationGeneration);
     void discardAllPassivePasteWitnesses();
 
+    // How old a read of the paste receiver may be and still be a commit check's own: the time
+    // between the focus observation and the check that follows it, with room for a busy main
+    // thread. An older one is read again, which leaves the commit lease more of its time.
+    static constexpr uint64_t sharedPasteReceiverReadAgeNanoseconds = 50'000'000;
     // The system-paste focus guard of a recording start: prepare and apply on the GUI thread's
     // injector, acquire on the capture worker's own injector.
     static constexpr uint64_t systemPasteCaptureBudgetNanoseconds = 80'000'000;

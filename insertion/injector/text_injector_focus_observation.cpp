@@ -85,6 +85,7 @@ std::optional<FocusObservation> TextInjector::observeCurrentExternalFocusNow(
     }
     // Nothing seen after the budget may be written into later.
     m_records.expressionWritebackTargets.remove(request.sessionID);
+    m_records.latestPasteReceiverReads.remove(request.sessionID);
     FocusObservation stripped;
     stripped.observationID = result.observation.observationID;
     stripped.observedAt = result.observation.observedAt;
@@ -121,6 +122,8 @@ TextInjector::QualifiedObservation TextInjector::expressionFocusObservation(cons
 
 std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::systemPasteReceiver(const QUuid& requestID)
 {
+    const uint64_t readStarted = uptimeNanoseconds();
+    m_records.latestPasteReceiverReads.remove(requestID);
     if (const auto failure = m_records.expressionSystemPasteCaptureFailures.constFind(requestID);
         failure != m_records.expressionSystemPasteCaptureFailures.constEnd())
         return *failure;
@@ -246,6 +249,7 @@ std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::syste
     target.snapshot.selectionSignalKind = TextSelectionSignalKind::none;
     target.snapshot.surfaceCategory = TextInputSurfaceCategory::probeConfirmedSurface;
     target.snapshot.routeHint = VoiceDeliveryRouteHint::windowPaste;
+    m_records.latestPasteReceiverReads.insert(requestID, PasteReceiverRead { target, readStarted, uptimeNanoseconds() });
     return target;
 }
 
@@ -295,12 +299,29 @@ CommitValidation TextInjector::revalidateWithoutDeadline(
                                                                                 : DeliveryTargetRejection::accessibilityUnavailable);
     };
     if (requiredEvidence == windowPasteEvidence()) {
-        auto receiver = systemPasteReceiver(request.sessionID);
-        if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&receiver))
-            return CommitValidation::rejectedWith(*rejection);
-        const FocusedExternalTarget& target = std::get<FocusedExternalTarget>(receiver);
-        if (target.appPID && *target.appPID == token.processIdentity.pid && token.requestID == request.sessionID)
-            return CommitValidation::valid();
+        // The receiver read a moment ago (the focus observation's, just before this check) is
+        // the check: reading the same field again at once cost as much as the first read on a
+        // loaded desktop, inside the writeback window. The answer says when that read ended,
+        // and the commit lease runs from then; the writer looks at the field again before the
+        // chord.
+        const uint64_t now = uptimeNanoseconds();
+        auto recent = m_records.latestPasteReceiverReads.constFind(request.sessionID);
+        const bool shared = recent != m_records.latestPasteReceiverReads.constEnd() && now >= recent->endedAtUptimeNanoseconds
+            && now - recent->endedAtUptimeNanoseconds < sharedPasteReceiverReadAgeNanoseconds;
+        if (!shared) {
+            auto receiver = systemPasteReceiver(request.sessionID);
+            if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&receiver))
+                return CommitValidation::rejectedWith(*rejection);
+            recent = m_records.latestPasteReceiverReads.constFind(request.sessionID);
+            if (recent == m_records.latestPasteReceiverReads.constEnd())
+                return changedOrUntrusted();
+        }
+        const FocusedExternalTarget& target = recent->target;
+        if (target.appPID && *target.appPID == token.processIdentity.pid && token.requestID == request.sessionID) {
+            CommitValidation valid = CommitValidation::valid();
+            valid.checkedAtUptimeNanoseconds = recent->endedAtUptimeNanoseconds;
+            return valid;
+        }
         return changedOrUntrusted();
     }
     if (requiredEvidence.contains(CommitEvidenceRequirement::sameInteractionEpoch) && !token.interactionEpoch)

@@ -28,6 +28,15 @@ namespace venkal {
 struct ExpressionWritebackExecutionRecord;
 struct PendingExpressionNativePasteSettlement;
 
+// One read of the receiver a paste would reach that found it, and when it ran (uptime): the
+// check a commit lease is issued on, and what the writer's first look at the field is while
+// that lease holds.
+struct PasteReceiverRead {
+    FocusedExternalTarget target;
+    quint64 startedAtUptimeNanoseconds = 0;
+    quint64 endedAtUptimeNanoseconds = 0;
+};
+
 // The process (and, once the capture found it, the window) that had the focus when a
 // recording started: a later paste must land in that process, and a direct write in that window.
 struct ExpressionSystemPasteFocusGuard {
@@ -77,6 +86,9 @@ struct TextInjectorRequestRecords {
     QHash<QUuid, DeliveryTargetRejection> expressionSystemPasteCaptureFailures;
     QHash<QUuid, SystemPasteFocusOwner> systemPasteFocusOwners;
     QHash<QUuid, NativePasteReceiverRole> systemPasteReceiverRoles;
+    // The latest read of the receiver, while it is the latest and found one: a read that is
+    // begun removes it, a read that finds the receiver puts it back.
+    QHash<QUuid, PasteReceiverRead> latestPasteReceiverReads;
     QHash<QUuid, PasteReceiptState> pasteReceiptStates;
     QHash<QUuid, NativePasteWriterDiagnostics> nativePasteWriterDiagnostics;
     QHash<QUuid, QUuid> pendingSystemPasteCaptureTokens;

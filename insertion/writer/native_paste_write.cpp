@@ -25,6 +25,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPasteWitness, "venkal.writeback.witness")
 Q_LOGGING_CATEGORY(lcPasteWrite, "venkal.writeback.paste")
@@ -111,7 +112,63 @@ DeliveryClipboardDisposition pasteDispositionOf(PasteboardRestorationResult resu
     return DeliveryClipboardDisposition::unknown;
 }
 
+// The bounded read of the user's clipboard, holding the clipboard for as long as it runs: a
+// read begun before the write may still run after its delivery ended.
+QCoro::Task<std::optional<ClipboardReadReply>> readClipboardHolding(
+    std::shared_ptr<SystemPasteboard> pasteboard, double timeoutSeconds, PasteboardSnapshot::ReadOperation read, CancellationToken token)
+{
+    auto reading = PasteboardSnapshot::readBounded(*pasteboard, timeoutSeconds, std::move(read), std::move(token));
+    co_return co_await reading;
+}
+
+bool pasteReceiverClass(InputCapabilityClass capabilityClass)
+{
+    return capabilityClass == InputCapabilityClass::currentFrontmostPasteReceiver || capabilityClass == InputCapabilityClass::pasteOpaque;
+}
+
 } // namespace
+
+void TextWriteCore::prepareForWrites()
+{
+    if (std::exchange(m_preparedForWrites, true))
+        return;
+    // Each is made by its first use: the modifier state's connection to the server, and the
+    // first translation of the layout's paste key.
+    if (m_dependencies.heldModifierFlags)
+        m_dependencies.heldModifierFlags();
+    std::shared_ptr<PasteShortcutKeyResolving> resolver = m_dependencies.pasteKeyResolver;
+    if (!resolver && m_dependencies.injector)
+        resolver = m_dependencies.injector->dependencies().pasteShortcutKeyResolver;
+    if (resolver)
+        resolver->resolvePasteKeyCode();
+}
+
+void TextWriteCore::prepareWrite(const ExpressionWritebackRequest& request, const ExpressionWritebackDeadline& window)
+{
+    discardPreparedWrite(request.sessionID);
+    if (!m_dependencies.pasteboard || !m_dependencies.injector)
+        return;
+    // Nothing of the write's phase is left to read in: the write reads (or types) as it would.
+    const double timeout = pasteClipboardReadTimeout(
+        window.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue), m_dependencies.injector->uptimeNanoseconds());
+    if (timeout <= 0)
+        return;
+    auto prepared = std::make_shared<PreparedClipboardRead>();
+    prepared->reading = readClipboardHolding(m_dependencies.pasteboard, timeout, m_dependencies.clipboardRead, prepared->cancellation);
+    m_preparedClipboardReads.insert(request.sessionID, std::move(prepared));
+}
+
+void TextWriteCore::discardPreparedWrite(const QUuid& requestID)
+{
+    // The read stops on its worker at once; what it read goes with it.
+    if (const std::shared_ptr<PreparedClipboardRead> prepared = takePreparedClipboardRead(requestID))
+        prepared->cancellation.cancel();
+}
+
+std::shared_ptr<TextWriteCore::PreparedClipboardRead> TextWriteCore::takePreparedClipboardRead(const QUuid& requestID)
+{
+    return m_preparedClipboardReads.take(requestID);
+}
 
 void TextWriteCore::storeNativePasteRecord(const WritePlan& plan, WriterResult result, std::optional<bool> expectedDelta,
     bool targetScopedMutation, std::optional<quint64> positiveEvidenceAt, bool sameTarget, QSet<ConfirmationNegativeSignal> negatives,
@@ -203,11 +260,17 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // runs while the field is checked, the modifiers settle and the chord is prepared: the
     // commit lease lasts only 150 ms, the helper takes a good part of it, and none of those
     // steps touches the clipboard.
+    // Begun when the delivery started, it has run beside the focus observation: only what is
+    // left of it is waited for here.
     const std::shared_ptr<SystemPasteboard> pasteboard = m_dependencies.pasteboard;
     std::optional<QCoro::Task<std::optional<ClipboardReadReply>>> reading;
-    const CancellationToken readCancellation;
+    CancellationToken readCancellation;
+    if (const std::shared_ptr<PreparedClipboardRead> prepared = takePreparedClipboardRead(requestID); prepared && pasteboard) {
+        readCancellation = prepared->cancellation;
+        reading.emplace(std::move(prepared->reading));
+    }
     const double readTimeout = pasteClipboardReadTimeout(checksLimit, injector.uptimeNanoseconds());
-    if (pasteboard && readTimeout > 0)
+    if (!reading && pasteboard && readTimeout > 0)
         reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead, readCancellation));
     // A road that types or refuses instead stops waiting for the read and cancels it: the read
     // stops at once on its own worker (by its time-out at the latest), and nothing of it
@@ -227,12 +290,28 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // What one check of the field costs on this desktop now: the room kept for the checks
     // that follow the clipboard read.
     quint64 fieldCheckCost = 0;
+    // The read of the receiver the commit lease was issued on (or a later one) is this first
+    // look: reading the same field again at once took a good part of the lease on a loaded
+    // desktop. The field is read again right before the chord.
+    std::optional<PasteReceiverRead> leasedRead;
+    if (planCopy.commitLease && pasteReceiverClass(planCopy.capability.capabilityClass)) {
+        if (const auto found = records.latestPasteReceiverReads.constFind(requestID);
+            found != records.latestPasteReceiverReads.constEnd()
+            && found->endedAtUptimeNanoseconds >= planCopy.commitLease->issuedAtUptimeNanoseconds)
+            leasedRead = *found;
+    }
     if (withinLimit()) {
-        const quint64 checkStarted = injector.uptimeNanoseconds();
-        const ExpressionCommitTargetResult resolved
-            = withBudget(limit, [&] { return resolveExpressionCommitTargetResult(planCopy, allowsContentChange); });
-        const quint64 checkEnded = injector.uptimeNanoseconds();
-        fieldCheckCost = checkEnded > checkStarted ? checkEnded - checkStarted : 0;
+        ExpressionCommitTargetResult resolved = DeliveryTargetRejection::targetChangedBeforeCommit;
+        if (leasedRead) {
+            if (leasedRead->target.appPID && *leasedRead->target.appPID == planCopy.targetToken.processIdentity.pid)
+                resolved = leasedRead->target;
+            fieldCheckCost = leasedRead->endedAtUptimeNanoseconds - std::min(leasedRead->startedAtUptimeNanoseconds, leasedRead->endedAtUptimeNanoseconds);
+        } else {
+            const quint64 checkStarted = injector.uptimeNanoseconds();
+            resolved = withBudget(limit, [&] { return resolveExpressionCommitTargetResult(planCopy, allowsContentChange); });
+            const quint64 checkEnded = injector.uptimeNanoseconds();
+            fieldCheckCost = checkEnded > checkStarted ? checkEnded - checkStarted : 0;
+        }
         if (withinLimit()) {
             if (const auto* target = std::get_if<FocusedExternalTarget>(&resolved)) {
                 if (frontmostMatches(*target))

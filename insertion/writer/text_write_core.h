@@ -9,6 +9,8 @@
 #include "insertion/writer/selected_text_ax_write_target.h"
 #include "insertion/writer/unicode_typing.h"
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +112,12 @@ public:
         const WritePlan& plan, const WriterResult& writerResult, const std::shared_ptr<WriteAttemptGate>& gate) override;
     QCoro::Task<void> awaitSettlementFloor(const WritePlan& plan) override;
     QCoro::Task<DeliveryClipboardDisposition> finalizeSettlement(const WritePlan& plan, const DeliveryOutcome& terminalOutcome) override;
+    // The modifier state's connection and the layout's paste key, once.
+    void prepareForWrites() override;
+    // The user's clipboard, read on its worker from the delivery's start: a paste takes the
+    // read, whatever of it is left, instead of beginning one inside its commit lease.
+    void prepareWrite(const ExpressionWritebackRequest& request, const ExpressionWritebackDeadline& window) override;
+    void discardPreparedWrite(const QUuid& requestID) override;
 
     // A refusal before any effect, recording where the paste road refused.
     WriterResult nativePasteRejection(
@@ -168,8 +176,17 @@ private:
         std::optional<quint64> positiveEvidenceAt, bool sameTarget, QSet<ConfirmationNegativeSignal> negatives,
         DeliveryClipboardDisposition clipboard, std::optional<ConfirmationTargetIdentityResult> identity);
 
+    // A clipboard read begun for a delivery before its write, running or done.
+    struct PreparedClipboardRead {
+        CancellationToken cancellation;
+        QCoro::Task<std::optional<ClipboardReadReply>> reading;
+    };
+    std::shared_ptr<PreparedClipboardRead> takePreparedClipboardRead(const QUuid& requestID);
+
     Dependencies m_dependencies;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QHash<QUuid, std::shared_ptr<PreparedClipboardRead>> m_preparedClipboardReads;
+    bool m_preparedForWrites = false;
     // Results left on the clipboard for the user to paste by hand, withdrawn at quit.
     std::vector<PasteboardPromiseOwnership> m_retainedPromises;
 };

@@ -4,6 +4,7 @@
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
 #include "platform/system/plain_stored_text.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <vector>
 
@@ -149,6 +150,9 @@ QCoro::Task<void> ExpressionWritebackCoordinator::runAttempt(
     }
     auto delivery = self->performDelivery(request, key, attempt->cancellation);
     const DeliveryReceipt performed = co_await delivery;
+    // Whatever the write began before its target was known and did not take ends with the attempt.
+    if (self->m_dependencies.writer)
+        self->m_dependencies.writer->discardPreparedWrite(request.sessionID);
     DeliveryReceipt published;
     {
         std::lock_guard guard(self->m_stateLock);
@@ -176,6 +180,12 @@ void ExpressionWritebackCoordinator::cancel(const QUuid& sessionID, quint64 gene
     }
     if (running)
         running->cancellation.cancel();
+}
+
+void ExpressionWritebackCoordinator::prepareForDeliveries()
+{
+    if (m_dependencies.writer)
+        m_dependencies.writer->prepareForWrites();
 }
 
 bool ExpressionWritebackCoordinator::isAdmitted(const WritebackEffectKey& key) const
@@ -283,6 +293,10 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     if (!window.contains(uptime(), WritebackBudgetPhase::targetAcquisition))
         co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "acquisition_deadline_at_start", key, request, trace);
 
+    // What the write can begin before the target is known (the user's clipboard, read on its
+    // worker) runs beside the focus observation instead of inside the commit lease.
+    if (deps.writer)
+        deps.writer->prepareWrite(request, window);
     auto stabilization = resolveStableTarget(request, key, window, trace, cancellation);
     const StableTargetResult stable = co_await stabilization;
     trace.observationCount = stable.observationCount;
@@ -327,7 +341,10 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     lease.requiresDestinationContinuity = request.requiresDestinationIntent;
     lease.resultReadyInteractionRevision = request.resultReadyInteractionRevision;
     lease.resultReadyPhysicalInputSnapshot = request.resultReadyPhysicalInputSnapshot;
-    lease.issuedAtUptimeNanoseconds = uptime();
+    // The lease runs from the read of the field that found the target: its 150 ms bound the
+    // time from that check to the write, whoever made the read.
+    const quint64 validatedAt = uptime();
+    lease.issuedAtUptimeNanoseconds = std::min(validation.checkedAtUptimeNanoseconds.value_or(validatedAt), validatedAt);
     lease.expiresAtUptimeNanoseconds = std::min(saturatingUptimeSum(lease.issuedAtUptimeNanoseconds, coordinatorLeaseNanoseconds),
         window.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue));
 

@@ -111,6 +111,14 @@ public:
     // Every effect goes through the gate. Never fails.
     virtual QCoro::Task<WriteExecutionReceipt> execute(const WritePlan& plan, const std::shared_ptr<WriteAttemptGate>& gate,
         const std::shared_ptr<CorrectionObservationAuthorizationToken>& correctionObservationAuthorization) = 0;
+    // What every write needs once (its connections to the desktop, the keyboard layout's
+    // paste key), made before the first delivery instead of inside its window.
+    virtual void prepareForWrites() { }
+    // What one delivery's write may begin before its target is known, outside the commit
+    // lease, writing nothing: begun when the delivery starts, taken by its write, and dropped
+    // when the delivery ends.
+    virtual void prepareWrite(const ExpressionWritebackRequest&, const ExpressionWritebackDeadline&) { }
+    virtual void discardPreparedWrite(const QUuid&) { }
 };
 
 class WriteConfirmationObserving {
@@ -191,6 +199,9 @@ public:
     virtual ~ExpressionWritebackCoordinating() = default;
     virtual QCoro::Task<DeliveryReceipt> deliver(ExpressionWritebackRequest request) = 0;
     virtual void cancel(const QUuid& sessionID, quint64 generation) = 0;
+    // Made when a recording starts, while the user speaks: what the first delivery's write
+    // would otherwise set up inside its window.
+    virtual void prepareForDeliveries() { }
 };
 
 } // namespace venkal

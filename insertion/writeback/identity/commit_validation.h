@@ -20,6 +20,11 @@ struct CommitValidation {
     Kind kind = Kind::lifecycleInactive;
     std::optional<TargetToken> refreshedTargetToken;
     DeliveryTargetRejection rejection = DeliveryTargetRejection::targetChangedBeforeCommit;
+    // When the target was found by a read of the field (of the receiver the paste would reach),
+    // the moment that read ended: what the answer says was true then, so a commit lease issued
+    // on it runs from then. A read made a moment before the call (the focus observation's own)
+    // may be the answer's.
+    std::optional<quint64> checkedAtUptimeNanoseconds;
 
     static CommitValidation valid(std::optional<TargetToken> refreshed = std::nullopt)
     {

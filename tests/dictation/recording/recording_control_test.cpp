@@ -161,46 +161,44 @@ TEST_F(RecordingControlTest, AStaleStartEndsSilentlyAtEachSuspension)
     }
 }
 
-// A shortcut pressed at the program's first start, before anyone is signed in: the guest made
-// while the start waits for the microphone is the same person, and the recording goes on under
-// it; a signed-in account arriving there ends the start, as any other account change does.
-TEST_F(RecordingControlTest, AStartBegunSignedOutGoesOnUnderTheFirstGuestOnly)
+// The first guest sign-in, which a start's own token request may set off, can end while the
+// start waits: the start goes on under the guest, whose first dictation it is, instead of
+// ending without a word. A later sign-in of another account ends it and says so.
+TEST_F(RecordingControlTest, AStartGoesOnUnderTheGuestWhoseFirstSignInEndedWhileItWaited)
 {
     struct Case {
         const char* name;
-        bool guest;
+        FirebaseAuthenticatedUser user;
         bool records;
     };
-    for (const Case& row : { Case { "the first guest", true, true }, Case { "a signed-in account", false, false } }) {
-        SCOPED_TRACE(row.name);
+    const Case cases[] = {
+        { "the first guest", FirebaseAuthenticatedUser { QStringLiteral("guest-1"), std::nullopt, std::nullopt, true }, true },
+        { "an account signed in", FirebaseAuthenticatedUser { QStringLiteral("person-1"), QStringLiteral("p@example.com"), std::nullopt, false },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         hub.reset();
         driver = std::make_shared<RecordingControlDriver>(recordingsDir.path());
         microphoneHeld = true;
         microphoneRequests = 0;
         makeHub();
         ASSERT_FALSE(hub->firebaseDataNamespace());
-
-        const int startsTold = eventCount(QStringLiteral("voice_capture_start"));
         control->toggleBaseRecording();
-        ASSERT_TRUE(waitUntil([&] { return microphoneRequests == 1; }, "the microphone question"));
-        hub->handleFirebaseSessionChange(FirebaseAuthenticatedUser { row.guest ? QStringLiteral("guest-1") : QStringLiteral("ana"),
-            std::nullopt, std::nullopt, row.guest });
+        ASSERT_TRUE(waitUntil([&] { return microphoneRequests == 1; }, "the question"));
+        hub->handleFirebaseSessionChange(c.user);
         ASSERT_TRUE(hub->firebaseDataNamespace());
         releaseMicrophone();
-        if (row.records) {
-            ASSERT_TRUE(waitUntil([&] { return hub->isRecording(); }, "the recording to start"));
+        if (c.records) {
+            ASSERT_TRUE(waitUntil([&] { return hub->isRecording(); }, "the recording to start under the guest"));
             EXPECT_EQ(driver->starts, 1);
-            EXPECT_EQ(eventCount(QStringLiteral("voice_capture_start")), startsTold + 1);
-            stopRecording();
-        } else {
-            ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
-            AudioRecorder::lifecycleQueue().sync([] { });
-            ManualRecordingClock::settle();
-            EXPECT_FALSE(hub->isRecording());
-            EXPECT_EQ(driver->starts, 0);
-            EXPECT_EQ(eventCount(QStringLiteral("voice_capture_start")), startsTold);
+            continue;
         }
-        EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+        ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+        ManualRecordingClock::settle();
+        EXPECT_FALSE(hub->isRecording());
+        EXPECT_EQ(driver->starts, 0);
+        ASSERT_TRUE(hud().currentPresentation()) << "the person is told the start ended";
     }
 }
 

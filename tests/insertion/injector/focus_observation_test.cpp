@@ -60,6 +60,45 @@ TEST(FocusObservationTest, TheFrontmostPasteReceiverIsObservedAndStored)
         CommitValidation::rejectedWith(DeliveryTargetRejection::writebackDeadlineExceeded));
 }
 
+// The check that follows an observation at once is the observation's read of the receiver,
+// and says when that read ended (a commit lease runs from then); a check made later reads
+// the receiver again. Either way the answer is the receiver as that read found it.
+TEST(FocusObservationTest, TheCheckRightAfterAnObservationIsTheObservationsRead)
+{
+    const QSet<CommitEvidenceRequirement> windowPaste { CommitEvidenceRequirement::sameProcess, CommitEvidenceRequirement::sameWindow,
+        CommitEvidenceRequirement::sameSurface, CommitEvidenceRequirement::noKnownProtectedSignal };
+    struct Case {
+        const char* name;
+        uint64_t checkAfterMilliseconds;
+        bool readAgain;
+    };
+    const Case cases[] = {
+        { "at once", 0, false },
+        { "within the time a check may share a read", 49, false },
+        { "later", 50, true },
+    };
+    for (const Case& c : cases) {
+        ObservedDesk d;
+        const auto observation = d.observe();
+        ASSERT_TRUE(observation) << c.name;
+        const TargetResolution resolution = DefaultDeliveryTargetResolver().resolve(*observation, d.request);
+        ASSERT_TRUE(resolution.resolved) << c.name;
+        const uint64_t observedAt = d.desk.now();
+        ASSERT_EQ(d.records().latestPasteReceiverReads.value(d.request).endedAtUptimeNanoseconds, observedAt) << c.name;
+        // The focus goes to another application after the observation's read.
+        d.desk.client->setProcess(QStringLiteral(":1.30"), 31337);
+        d.desk.advanceMilliseconds(c.checkAfterMilliseconds);
+        const CommitValidation check = d.desk.injector->revalidate(resolution.resolved->targetToken, windowPaste, d.writeback);
+        if (c.readAgain) {
+            EXPECT_EQ(check, CommitValidation::rejectedWith(DeliveryTargetRejection::targetChangedBeforeCommit)) << c.name;
+            EXPECT_FALSE(d.records().latestPasteReceiverReads.contains(d.request)) << c.name << ": the refused read is nobody's check";
+            continue;
+        }
+        EXPECT_EQ(check, CommitValidation::valid()) << c.name;
+        EXPECT_EQ(check.checkedAtUptimeNanoseconds, observedAt) << c.name;
+    }
+}
+
 TEST(FocusObservationTest, RejectionsOfTheReceiver)
 {
     struct Case {

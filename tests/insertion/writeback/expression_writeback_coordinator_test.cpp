@@ -314,6 +314,59 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRowOfTheFailureTableGivesItsReceip
     }
 }
 
+// The commit lease bounds the time from the read of the field that found the target to the
+// write: a check that answers from a read made before it (the focus observation's) has the
+// lease run from that read, and a read too old for its lease writes nothing. What the write
+// can begin before the target is known begins before the focus is observed and is dropped
+// when the attempt ends.
+TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarget)
+{
+    constexpr quint64 ms = 1'000'000;
+    struct Case {
+        const char* name;
+        // When the check's read ended, from the window's start; none: the check read now.
+        std::optional<qint64> checkedAtMilliseconds;
+        quint64 expectedIssueMilliseconds;
+        bool writes;
+    };
+    const Case cases[] = {
+        { "the check read the field itself", std::nullopt, 40, true },
+        { "the check is the observation's read", 10, 10, true },
+        { "the read is older than a lease", -111, 0, false },
+    };
+    for (const Case& c : cases) {
+        CoordinatorRig rig;
+        rig.focus->observationMilliseconds = 40;
+        const ExpressionWritebackRequest request = rig.request();
+        const quint64 start = rig.clock->uptime;
+        CommitValidation valid = CommitValidation::valid();
+        if (c.checkedAtMilliseconds)
+            valid.checkedAtUptimeNanoseconds = quint64(qint64(start) + *c.checkedAtMilliseconds * qint64(ms));
+        rig.focus->validations = { valid };
+        const DeliveryReceipt receipt = rig.deliver(request);
+        ASSERT_EQ(rig.writer->prepared.size(), 1u) << c.name;
+        EXPECT_EQ(rig.writer->prepared.front(), std::pair(request.sessionID, start)) << c.name << ": prepared before the observation";
+        EXPECT_EQ(rig.writer->discarded, std::vector<QUuid> { request.sessionID }) << c.name;
+        if (!c.writes) {
+            EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::targetChangedBeforeCommit)) << c.name;
+            EXPECT_TRUE(rig.writer->plans.empty()) << c.name;
+            EXPECT_EQ(rig.writer->effects, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(receipt.outcome.kind, DeliveryOutcome::Kind::insertedStrong) << c.name;
+        ASSERT_EQ(rig.writer->plans.size(), 1u) << c.name;
+        ASSERT_TRUE(rig.writer->plans.front().commitLease) << c.name;
+        const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
+        EXPECT_EQ(lease.issuedAtUptimeNanoseconds, start + c.expectedIssueMilliseconds * ms) << c.name;
+        EXPECT_EQ(lease.expiresAtUptimeNanoseconds, start + (c.expectedIssueMilliseconds + 150) * ms) << c.name;
+    }
+
+    // Made once when a recording starts: the writer's own one-time preparation.
+    CoordinatorRig rig;
+    rig.coordinator->prepareForDeliveries();
+    EXPECT_EQ(rig.writer->preparedForWrites, 1);
+}
+
 TEST(ExpressionWritebackCoordinatorTest, ConcurrentCallsForOneKeyShareOneAttempt)
 {
     CoordinatorRig rig;

@@ -112,6 +112,18 @@ public:
     std::deque<WriteScript> scripts { WriteScript {} };
     std::vector<WritePlan> plans;
     int effects = 0;
+    // The requests a write was prepared for, with the clock then, and those whose preparation
+    // was dropped; how often the one-time preparation ran.
+    std::vector<std::pair<QUuid, quint64>> prepared;
+    std::vector<QUuid> discarded;
+    int preparedForWrites = 0;
+
+    void prepareForWrites() override { ++preparedForWrites; }
+    void prepareWrite(const ExpressionWritebackRequest& request, const ExpressionWritebackDeadline&) override
+    {
+        prepared.emplace_back(request.sessionID, m_clock->uptime);
+    }
+    void discardPreparedWrite(const QUuid& requestID) override { discarded.push_back(requestID); }
 
     QCoro::Task<WriteExecutionReceipt> execute(const WritePlan& plan, const std::shared_ptr<WriteAttemptGate>& gate,
         const std::shared_ptr<CorrectionObservationAuthorizationToken>&) override

@@ -111,6 +111,8 @@ struct PasteDesk {
     std::map<int, DeliveryTargetRejection> rejectAt;
     int resolves = 0;
     bool clipboardReadable = true;
+    // Reads of the user's clipboard begun, counted on the read's worker.
+    std::shared_ptr<std::atomic<int>> clipboardReads = std::make_shared<std::atomic<int>>(0);
     // A clipboard past the helper's cap reads incomplete; reading it takes its whole time-out
     // (real time, then as much on the clock), as a transfer of tens of megabytes does.
     bool clipboardOversized = false;
@@ -172,6 +174,7 @@ struct PasteDesk {
         // Runs on the read coordinator's worker: after its wait it touches only the clock.
         dependencies.clipboardRead = [this, clock = now](const QString&, const QString&, double timeout,
                                          const CancellationToken&) -> std::optional<ClipboardReadReply> {
+            ++*clipboardReads;
             if (!clipboardReadable)
                 return std::nullopt;
             ClipboardReadReply reply;
@@ -302,6 +305,79 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
         EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
         EXPECT_FALSE(desk.transport->state().activeRequestID);
         EXPECT_FALSE(desk.pending(plan.requestID));
+    }
+}
+
+// The read of the receiver the commit lease was issued on is the writer's first look at the
+// field (only the look right before the chord reads it again); a read from before the lease
+// is not, and a receiver that read found in another application is refused at once.
+TEST(NativePasteWrite, TheReadTheLeaseWasIssuedOnIsTheFirstLookAtTheField)
+{
+    struct Case {
+        const char* name;
+        // When the read ended, from the lease's issue.
+        qint64 readEndedMilliseconds;
+        qint32 readApplication;
+        int fieldReads;
+        bool pastes;
+    };
+    const Case cases[] = {
+        { "the lease's own read", 0, 812, 1, true },
+        { "a read from before the lease", -5, 812, 2, true },
+        { "the lease's read found another application", 0, 913, 0, false },
+    };
+    for (const Case& c : cases) {
+        PasteDesk desk;
+        WritePlan plan = desk.plan();
+        plan.capability.capabilityClass = InputCapabilityClass::currentFrontmostPasteReceiver;
+        plan.targetToken.processIdentity.pid = 812;
+        ExpressionWritebackCommitLease lease;
+        lease.requestKey.sessionID = plan.requestID;
+        lease.issuedAtUptimeNanoseconds = desk.now->load();
+        lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
+        plan.commitLease = lease;
+        PasteReceiverRead read { desk.target, lease.issuedAtUptimeNanoseconds - 30 * kPasteTestMs,
+            quint64(qint64(lease.issuedAtUptimeNanoseconds) + c.readEndedMilliseconds * qint64(kPasteTestMs)) };
+        read.target.appPID = c.readApplication;
+        desk.injector->requestRecords().latestPasteReceiverReads.insert(plan.requestID, read);
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(desk.resolves, c.fieldReads) << c.name;
+        EXPECT_EQ(!desk.keyboard->events.empty(), c.pastes) << c.name;
+        EXPECT_EQ(gate->state().kind != WriteAttemptState::Kind::notIssued, c.pastes) << c.name;
+        if (!c.pastes) {
+            EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit))
+                << c.name;
+            EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me")) << c.name;
+        }
+    }
+}
+
+// The user's clipboard read begun when the delivery started is the one its paste takes; one
+// dropped with its delivery is not, and the paste reads the clipboard itself.
+TEST(NativePasteWrite, AClipboardReadBegunWithTheDeliveryIsThePastesOwn)
+{
+    for (const bool dropped : { false, true }) {
+        PasteDesk desk;
+        const WritePlan plan = desk.plan();
+        ExpressionWritebackRequest request;
+        request.sessionID = plan.requestID;
+        desk.core->prepareWrite(request, plan.deliveryDeadline);
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return desk.clipboardReads->load() == 1; })) << dropped;
+        if (dropped) {
+            desk.core->discardPreparedWrite(plan.requestID);
+            // The read coordinator takes one read at a time.
+            ASSERT_TRUE(venkal::testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }));
+        }
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted)) << dropped;
+        EXPECT_EQ(gate->state().strategy, WriteStrategy::nativePaste) << dropped;
+        EXPECT_EQ(desk.readByTarget, plan.resultText) << dropped;
+        EXPECT_EQ(desk.clipboardReads->load(), dropped ? 2 : 1) << dropped;
+        venkal::testing::resultOf(desk.core->awaitSettlementFloor(plan));
+        venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me")) << dropped << ": the snapshot the early read took is restored";
     }
 }
 

@@ -18,10 +18,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -338,7 +336,6 @@ TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithin
     };
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const qsizetype beforeTheStudio = session->venkal().output().size();
     ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
     // Every card stands at the same depth of the tree, so a walk breadth first meets all of them
     // before anything inside one (a title inside reads as its card does); past the first
@@ -357,14 +354,6 @@ TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithin
         },
         "every card of the long catalog on Discover"))
         << made << " cards; " << session->venkal().output().right(3000).toStdString();
-    // The program's own watchdog tells of each turn of its loop over 250 ms; the test's walks of
-    // the tree are turns of the program's too, so the widest is printed, not held to a bound.
-    int widestStall = 0;
-    const QRegularExpression stall(QStringLiteral("Main-thread stall recovered: stage=\\w+ duration_ms=(\\d+)"));
-    for (auto found = stall.globalMatch(QString::fromUtf8(session->venkal().output().mid(beforeTheStudio))); found.hasNext();)
-        widestStall = std::max(widestStall, found.next().captured(1).toInt());
-    std::fprintf(stdout, "e2e: Discover's %d cards made; the widest stall the watchdog told of meanwhile: %d ms (0: none over 250 ms)\n",
-        count, widestStall);
 
     QElapsedTimer sinceTheSignal;
     sinceTheSignal.start();

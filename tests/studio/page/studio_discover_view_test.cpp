@@ -291,11 +291,9 @@ TEST_F(StudioDiscoverViewTest, CardsMadeTurnByTurnLeaveTheCardsMadeBeforeShown)
 {
     loadBulk(300);
     std::unique_ptr<StudioDiscoverView> view = makeView();
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     StudioResourceCard* first = view->card(QStringLiteral("official.bulk_0"));
     ASSERT_TRUE(first);
-    ASSERT_TRUE(first->isVisible());
+    // The rest are made once the page shows, turn by turn.
     ASSERT_FALSE(view->cardsComplete());
     struct Hides : QObject {
         int count = 0;
@@ -306,6 +304,9 @@ TEST_F(StudioDiscoverViewTest, CardsMadeTurnByTurnLeaveTheCardsMadeBeforeShown)
         }
     } hides;
     first->installEventFilter(&hides);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(first->isVisible());
     ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
     EXPECT_EQ(hides.count, 0);
     EXPECT_TRUE(first->isVisible());

@@ -387,7 +387,8 @@ void StudioDiscoverView::nameShownGroups()
 
 // The group a card names in the category of all, or nothing in a category of its own. Said by
 // its text, not shown or hidden: a widget shown inside a shown page lays the whole page out at
-// once, a thousand cards a thousand times.
+// once, a thousand cards a thousand times. Its labels keep their size either way, so the card's
+// layout holds.
 void StudioDiscoverView::nameGroup(QWidget& meta, bool named)
 {
     const auto labels = meta.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
@@ -396,7 +397,6 @@ void StudioDiscoverView::nameGroup(QWidget& meta, bool named)
     labels.at(0)->setText(named ? QString::fromUtf8("·") : QString());
     labels.at(1)->setText(named ? labels.at(1)->property(groupNameProperty).toString() : QString());
     AccessibleRole::setHidden(*labels.at(1), !named);
-    meta.layout()->setSpacing(named ? 6 : 0);
 }
 
 // A group's cards follow its entries: the same entries in the same order keep their cards (one
@@ -470,23 +470,27 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
             continue;
         Block& block = *found;
         int before = int(block.made.size());
-        std::optional<OutOfSight> batch;
+        const bool shown = block.gridHost->isVisible();
+        QList<QWidget*> batch;
         while (block.made.size() < block.entries.size()) {
             const bool spent = budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds;
             if (spent) {
                 left = true;
                 break;
             }
-            if (!batch)
-                batch.emplace(block.gridHost);
             const OfficialCatalogEntry& entry = block.entries.at(block.made.size());
             StudioResourceCard* card = makeCard(entry, block.gridHost);
             m_cardGroup.insert(entry.id, int(group));
             block.looks.insert(entry.id, cardLook(entry));
+            if (shown) {
+                card->hide();
+                batch.append(card);
+            }
             block.grid->addWidget(card);
             block.made.append(entry.id);
             ++made;
         }
+        showBatch(*block.grid, batch);
         // Made after the page below, the new cards are read where their grid is: once a batch.
         if (int(block.made.size()) != before)
             KeyboardFocus::takeChainPlaceAfter(*block.gridHost, *controlBefore(group));
@@ -498,25 +502,20 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
         scheduleFill();
 }
 
-// Widgets shown inside a shown page each lay the whole page out at once (Qt activates every
-// layout above them): a batch of them changes out of sight, and the page is laid out once when it
-// shows again, before anything is painted. Not while the keyboard is inside, which hiding would
-// move away.
-StudioDiscoverView::OutOfSight::OutOfSight(QWidget* part)
+// Each widget shown inside a shown page lays the whole page out at once (Qt activates every
+// layout above it), and hiding the grid around a batch would hide and show again every card made
+// before it, each told to a screen reader, a thousand cards over and over. So a batch joins a shown
+// grid hidden, keeping its place: the first card's show lays the page out once, placing the whole
+// batch, and the rest show while the grid's layout waits, which then lays the grid out once.
+void StudioDiscoverView::showBatch(StudioGridLayout& grid, const QList<QWidget*>& batch)
 {
-    if (!part || part->isHidden() || !part->isVisible())
+    if (batch.isEmpty())
         return;
-    const QWidget* focused = part->window()->focusWidget();
-    if (focused && part->isAncestorOf(focused))
-        return;
-    m_part = part;
-    part->hide();
-}
-
-StudioDiscoverView::OutOfSight::~OutOfSight()
-{
-    if (m_part)
-        m_part->show();
+    batch.first()->show();
+    grid.setEnabled(false);
+    for (qsizetype index = 1; index < batch.size(); ++index)
+        batch.at(index)->show();
+    grid.setEnabled(true);
 }
 
 // What Tab reaches just before a group's cards: the last card made of a group above it, else the
@@ -569,6 +568,10 @@ StudioResourceCard* StudioDiscoverView::makeCard(const OfficialCatalogEntry& ent
     values.hasFooterMetadata = values.isAgent;
     values.symbol = OfficialItemIcon::systemImageName(entry.id);
     auto* card = new StudioResourceCard(values, parent);
+    // A card made into a shown grid waits hidden in its place until its batch shows.
+    QSizePolicy policy = card->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    card->setSizePolicy(policy);
     card->setObjectName(QStringLiteral("discover.card.") + entry.id);
     card->setAccessibleName(values.title);
     if (entry.beta)
@@ -593,11 +596,16 @@ StudioResourceCard* StudioDiscoverView::makeCard(const OfficialCatalogEntry& ent
         auto* line = new QHBoxLayout(meta);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(studio_card_footer::separator(meta));
+        QLabel* dot = studio_card_footer::separator(meta);
+        line->addWidget(dot);
         const QString name = StudioDiscoverViewModel::groupTitle(*group, m_model->language());
         QLabel* named = studio_parts::label(name, VenkalTextStyle::caption, secondary, meta, true);
         named->setProperty(groupNameProperty, name);
         line->addWidget(named);
+        // Each keeps the size of its words when it says nothing: a label of a fixed size that
+        // changes its text asks no layout above it again, so a chip lays no card out.
+        dot->setFixedSize(dot->sizeHint());
+        named->setFixedSize(named->sizeHint());
         nameGroup(*meta, m_model->category() == DiscoverCategory::all);
         row->addWidget(meta);
         m_groupNames.insert(entry.id, meta);

@@ -3,7 +3,6 @@
 #include "studio/page/studio_discover_model.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -58,17 +57,6 @@ private:
         std::optional<bool> namesGroup;
     };
 
-    class OutOfSight {
-    public:
-        explicit OutOfSight(QWidget* part);
-        ~OutOfSight();
-        OutOfSight(const OutOfSight&) = delete;
-        OutOfSight& operator=(const OutOfSight&) = delete;
-
-    private:
-        QPointer<QWidget> m_part;
-    };
-
     void rebuild();
     void applyChanges();
     void makeContent();
@@ -78,6 +66,7 @@ private:
     static void nameGroup(QWidget& meta, bool named);
     void syncBlock(DiscoverGroup group, const QList<OfficialCatalogEntry>& entries);
     void fillCards(int atMost, qint64 budgetMilliseconds);
+    static void showBatch(StudioGridLayout& grid, const QList<QWidget*>& batch);
     void scheduleFill();
     QWidget* controlBefore(DiscoverGroup group) const;
     void refreshControls();

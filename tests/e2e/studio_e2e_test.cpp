@@ -4,20 +4,26 @@
 // sheet, shown as added and listed on Mine under Extensions, stored with that presentation,
 // offered by the Smart Actions panel and run there with it;
 // with the backend switched to "retired" and Venkal started again, Mine shows the retired
-// notice and "Got it" empties the stored notices.
+// notice and "Got it" empties the stored notices;
+// with a catalog of as many entries as a catalog may hold, Discover made whole, SIGTERM ends the
+// program within two seconds.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/fake_official_catalog_function.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cstdio>
 #include <functional>
+
+#include <signal.h>
 
 namespace venkal::testing {
 namespace {
@@ -290,6 +296,77 @@ TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOffer
     const QJsonObject discover = storedDiscover();
     EXPECT_TRUE(discover.value(QStringLiteral("added")).toObject().contains(QStringLiteral("official.writing_check")));
     EXPECT_TRUE(discover.value(QStringLiteral("added")).toObject().contains(QStringLiteral("official.draft_email")));
+}
+
+// The backend serves as many entries as a catalog may hold, the "studio" catalog's Smart Actions
+// item, voice-translation extension and assistant in turn, each named "Bulk item N": Discover
+// makes all of them, and SIGTERM with that page open ends the program within two seconds by its
+// own way out. The time is printed for docs/performance.md.
+TEST_F(StudioEndToEnd, SigtermWithAThousandEntryDiscoverOpenEndsTheProgramWithinTwoSeconds)
+{
+    constexpr int count = 1000;
+    QJsonObject catalog = *FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
+    QList<QJsonObject> kinds;
+    for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
+        const QString id = value.toObject().value(QStringLiteral("id")).toString();
+        if (id == kStudioWritingCheckID || id == QLatin1String("official.voice_translation.learning")
+            || id == QLatin1String("official.agent.email_writer"))
+            kinds.append(value.toObject());
+    }
+    ASSERT_EQ(kinds.size(), 3);
+    QJsonArray entries;
+    for (int index = 0; index < count; ++index) {
+        QJsonObject made = kinds.at(index % kinds.size());
+        made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(index));
+        QJsonObject copy = made.value(QStringLiteral("copy")).toObject();
+        for (auto language = copy.begin(); language != copy.end(); ++language) {
+            QJsonObject text = language.value().toObject();
+            text.insert(QStringLiteral("name"), QStringLiteral("Bulk item %1").arg(index));
+            *language = text;
+        }
+        made.insert(QStringLiteral("copy"), copy);
+        entries.append(made);
+    }
+    catalog.insert(QStringLiteral("entries"), entries);
+
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    options.beforeVenkal = [this, &catalog] {
+        return session->setOfficialCatalog(catalog) ? QString() : QStringLiteral("the backend refused the long catalog");
+    };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    // Every card stands at the same depth of the tree, so a walk breadth first meets all of them
+    // before anything inside one (a title inside reads as its card does); past the first
+    // screenful they are made a few a turn.
+    qsizetype made = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QSet<QString> names;
+            tree->findNamed(*venkal, [&names](const QString& name) {
+                if (name.startsWith(QLatin1String("Bulk item ")))
+                    names.insert(name);
+                return false;
+            });
+            made = names.size();
+            return made == count;
+        },
+        "every card of the long catalog on Discover"))
+        << made << " cards; " << session->venkal().output().right(3000).toStdString();
+
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    ASSERT_EQ(::kill(session->venkal().pid(), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after SIGTERM"))
+        << session->venkal().output().right(3000).toStdString();
+    const qint64 ended = sinceTheSignal.elapsed();
+    std::fprintf(stdout, "e2e: SIGTERM with Discover's %d cards open ended the program after %lld ms\n", count,
+        static_cast<long long>(ended));
+    std::fflush(stdout);
+    EXPECT_LE(ended, 2000) << "SIGTERM took " << ended << " ms to end the program";
+    EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session->venkal().exitCode(), 0);
 }
 
 }  // namespace

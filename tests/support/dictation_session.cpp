@@ -1390,6 +1390,12 @@ bool DictationSession::setOfficialCatalogScenario(const QString& scenario)
         "the test backend answers an official catalog change");
 }
 
+bool DictationSession::setOfficialCatalog(const QJsonObject& catalog)
+{
+    return postToBackend(QStringLiteral("/__official_catalog"), QJsonObject { { QStringLiteral("catalog"), catalog } },
+        "the test backend takes the official catalog");
+}
+
 bool DictationSession::postToBackend(const QString& path, const QJsonObject& body, const char* what)
 {
     QNetworkAccessManager network;

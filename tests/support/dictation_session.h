@@ -485,6 +485,9 @@ public:
     // The official catalog the test backend serves from now on (FakeOfficialCatalogFunction's
     // scenarios: "studio", "retired", ...); false when it refused or did not answer.
     bool setOfficialCatalogScenario(const QString& scenario);
+    // The official catalog the test backend serves from now on, as it is; false when it refused
+    // or did not answer.
+    bool setOfficialCatalog(const QJsonObject& catalog);
     // The plan the backend's "create_preview" answers a voice command's recording with.
     bool setCreatedPreview(const QJsonObject& plan);
     // The backend's "create_preview" plans one ready note per title into the vault the

@@ -243,6 +243,18 @@ TEST_F(StudioDiscoverViewTest, ChipsAndOtherSettingsMakeNoCardAtEverySize)
             return labels.size() == 2 ? labels.at(1)->text() : QStringLiteral("(no group line)");
         };
         EXPECT_EQ(groupNamed("bulk_0"), QString());
+        // Said or not, the group line keeps its size: a line that changed its size would lay its
+        // card and the grid out again, hundreds of cards for one chip.
+        const auto groupLineSize = [&](const char* id) {
+            auto* meta = find<QWidget>(*view, QStringLiteral("discover.group.official.") + QLatin1String(id));
+            return meta ? meta->sizeHint() : QSize();
+        };
+        const QSize unnamed = groupLineSize("bulk_0");
+        find<StudioFilterChip>(*view, QStringLiteral("discover.category.all"))->click();
+        EXPECT_FALSE(groupNamed("bulk_0").isEmpty());
+        EXPECT_EQ(groupLineSize("bulk_0"), unnamed);
+        EXPECT_TRUE(unnamed.isValid() && unnamed.width() > 0);
+        find<StudioFilterChip>(*view, QStringLiteral("discover.category.smart_actions"))->click();
         if (count >= 2) {
             find<StudioFilterChip>(*view, QStringLiteral("discover.category.voice_translation"))->click();
             EXPECT_EQ(groupNamed("bulk_1"), QString());
@@ -270,6 +282,42 @@ TEST_F(StudioDiscoverViewTest, ChipsAndOtherSettingsMakeNoCardAtEverySize)
         ASSERT_TRUE(view->card(QStringLiteral("official.bulk_0")));
         EXPECT_EQ(view->card(QStringLiteral("official.bulk_0"))->model().title, QStringLiteral("Renamed"));
     }
+}
+
+// Cards made after the first screenful join the shown page without hiding or showing again the
+// cards made before them: each hide and show is told to a screen reader, and a page that hid its
+// whole grid around every batch told a thousand cards' worth over and over while it filled.
+TEST_F(StudioDiscoverViewTest, CardsMadeTurnByTurnLeaveTheCardsMadeBeforeShown)
+{
+    loadBulk(300);
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    StudioResourceCard* first = view->card(QStringLiteral("official.bulk_0"));
+    ASSERT_TRUE(first);
+    // The rest are made once the page shows, turn by turn.
+    ASSERT_FALSE(view->cardsComplete());
+    struct Hides : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Hide;
+            return false;
+        }
+    } hides;
+    first->installEventFilter(&hides);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(first->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    EXPECT_EQ(hides.count, 0);
+    EXPECT_TRUE(first->isVisible());
+    // Each card made into the shown page shows, in its place in the grid.
+    StudioResourceCard* last = view->card(QStringLiteral("official.bulk_297"));
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->isVisible());
+    QApplication::processEvents();
+    EXPECT_GT(last->y(), first->y());
+    EXPECT_EQ(last->width(), first->width());
+    EXPECT_GE(last->height(), StudioResourceCard::minimumHeight);
 }
 
 // A newer catalog that cannot be taken (more entries than a catalog may hold, or unreadable)

@@ -11,18 +11,20 @@ namespace venkal {
 
 namespace {
 
-// Table cells hold line breaks and tabs escaped, so that every row is one line.
+// Table cells hold line breaks and tabs escaped, so that every row is one line. Most cells hold
+// no escape at all and are taken as they stand; the others are copied a run at a time between
+// their escapes (the tables are read at every start, some 450 KB of them).
 QString unescapedCell(QStringView cell)
 {
+    qsizetype escape = cell.indexOf(QLatin1Char('\\'));
+    if (escape < 0 || escape + 1 == cell.size())
+        return cell.toString();
     QString text;
     text.reserve(cell.size());
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        const QChar c = cell[i];
-        if (c != QLatin1Char('\\') || i + 1 == cell.size()) {
-            text.append(c);
-            continue;
-        }
-        const QChar next = cell[++i];
+    qsizetype from = 0;
+    while (escape >= 0 && escape + 1 < cell.size()) {
+        text.append(cell.mid(from, escape - from));
+        const QChar next = cell[escape + 1];
         if (next == QLatin1Char('n'))
             text.append(QLatin1Char('\n'));
         else if (next == QLatin1Char('r'))
@@ -31,7 +33,11 @@ QString unescapedCell(QStringView cell)
             text.append(QLatin1Char('\t'));
         else
             text.append(next);
+        from = escape + 2;
+        escape = cell.indexOf(QLatin1Char('\\'), from);
     }
+    // The rest, with a lone backslash at the very end kept as it stands.
+    text.append(cell.mid(from));
     return text;
 }
 
@@ -250,16 +256,25 @@ LocalizedCatalogList LocalizedCatalogList::manual()
         QStringLiteral(":/localization/manual_exact.tsv"), QStringLiteral(":/localization/manual_templates.tsv"));
 }
 
-QStringList CompiledTemplateEntry::fixedParts(const QString& englishTemplate)
+namespace {
+
+QStringList fixedPartsOf(const QList<TemplatePiece>& pieces)
 {
     QStringList parts { QString() };
-    for (const TemplatePiece& piece : templatePieces(englishTemplate)) {
+    for (const TemplatePiece& piece : pieces) {
         if (piece.placeholder)
             parts.append(QString());
         else
             parts.last() += piece.grapheme;
     }
     return parts;
+}
+
+} // namespace
+
+QStringList CompiledTemplateEntry::fixedParts(const QString& englishTemplate)
+{
+    return fixedPartsOf(templatePieces(englishTemplate));
 }
 
 int CompiledTemplateEntry::specificityScore(const QString& englishTemplate)
@@ -269,11 +284,13 @@ int CompiledTemplateEntry::specificityScore(const QString& englishTemplate)
 
 std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const LocalizedCatalogEntry& entry, int priority)
 {
+    // Every template is compiled at every start: its characters are found once for both.
+    const QList<TemplatePiece> pieces = templatePieces(entry.english);
     CompiledTemplateEntry compiled;
-    compiled.m_fixedParts = fixedParts(entry.english);
+    compiled.m_fixedParts = fixedPartsOf(pieces);
     compiled.m_localized = entry.localized;
     compiled.m_priority = priority;
-    compiled.m_specificity = specificityScore(entry.english);
+    compiled.m_specificity = literalCount(pieces);
     compiled.m_matchesNothing = !QStringView(entry.english).isValidUtf16();
     return compiled;
 }

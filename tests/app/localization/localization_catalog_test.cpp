@@ -4,6 +4,9 @@
 
 #include "account/backend/backend_copy.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -404,6 +407,51 @@ TEST(LocalizationCatalogTest, TheSharedCatalogReadsAGivenBackLanguageFromTheProg
     EXPECT_EQ(VenkalCopy(InterfaceLanguage::french).text(QString(), QStringLiteral("5 tools")), QStringLiteral("5 outils"));
     catalog.keepOnlyLanguage(InterfaceLanguage::french);
     EXPECT_EQ(catalog.heldLanguages(), QList<InterfaceLanguage> { InterfaceLanguage::french });
+}
+
+TEST(LocalizationCatalogTest, ATableReadGivesEachCellWithItsEscapesUndone)
+{
+    // Each case is one cell as the table holds it (in the Japanese column, beside an English
+    // key of its own), and the text it stands for.
+    const struct {
+        const char* cell;
+        const char* text;
+    } cases[] = {
+        { "no escape at all", "no escape at all" },
+        { "two\\nlines", "two\nlines" },
+        { "a\\ttab and a\\rreturn", "a\ttab and a\rreturn" },
+        { "\\nleading and trailing\\n", "\nleading and trailing\n" },
+        { "one \\\\ backslash", "one \\ backslash" },
+        { "\\\\n is no line break", "\\n is no line break" },
+        { "\\n\\n\\t", "\n\n\t" },
+        { "an unknown \\q escape", "an unknown q escape" },
+        { "a lone backslash at the end\\", "a lone backslash at the end\\" },
+        { "\\", "\\" },
+        { "", "" },
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray table = "English\tJapanese\tKorean\tFrench\tGerman\tSpanish\tPortuguese\n";
+    int row = 0;
+    for (const auto& c : cases)
+        table += "key " + QByteArray::number(row++) + "\t" + QByteArray(c.cell) + "\tk\tf\tg\ts\tp\n";
+    const QString exact = dir.filePath(QStringLiteral("exact.tsv"));
+    QFile file(exact);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(table), table.size());
+    file.close();
+
+    const LocalizedCatalogList list = LocalizedCatalogList::read(exact, dir.filePath(QStringLiteral("missing.tsv")));
+    ASSERT_EQ(list.exactEntries.size(), qsizetype(std::size(cases)));
+    EXPECT_TRUE(list.templateEntries.isEmpty());
+    row = 0;
+    for (const auto& c : cases) {
+        const LocalizedCatalogEntry& entry = list.exactEntries.at(row);
+        EXPECT_EQ(entry.english, QStringLiteral("key %1").arg(row)) << c.cell;
+        EXPECT_EQ(entry.localized.text(InterfaceLanguage::japanese), QString::fromUtf8(c.text)) << c.cell;
+        EXPECT_EQ(entry.localized.text(InterfaceLanguage::portuguese), QStringLiteral("p")) << c.cell;
+        ++row;
+    }
 }
 
 } // namespace

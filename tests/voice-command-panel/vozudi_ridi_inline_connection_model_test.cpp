@@ -15,7 +15,7 @@
 namespace venkal {
 namespace {
 
-using Model = VozudiRidiInlineConnectionModel;
+using ConnectionModel = VozudiRidiInlineConnectionModel;
 using Phase = VozudiRidiInlineConnectionModel::Phase;
 using Option = VozudiRidiConnectionSettingsFocus::Option;
 
@@ -32,13 +32,13 @@ struct AttemptScript {
     bool current = true;
     bool saveAnswer = true;
     bool refreshAnswer = true;
-    std::function<void(Model&, AttemptScript&)> duringSave;
-    std::function<void(Model&, AttemptScript&)> duringRefresh;
+    std::function<void(ConnectionModel&, AttemptScript&)> duringSave;
+    std::function<void(ConnectionModel&, AttemptScript&)> duringRefresh;
     int saves = 0;
     int refreshes = 0;
     QList<Phase> phasesSeen;
 
-    QCoro::Task<void> run(Model& model, bool hasChanges)
+    QCoro::Task<void> run(ConnectionModel& model, bool hasChanges)
     {
         return model.connect(
             hasChanges, [this] { return current; },
@@ -65,12 +65,12 @@ struct AttemptScript {
 TEST(VozudiRidiInlineConnectionModel, EqualChoicesAreOneAndOnlyASingleChoiceIsChosen)
 {
     const QUuid saved = QUuid::createUuid();
-    Model single({ inlineOption(VoiceWorkflowConnectorKind::notionAPI), inlineOption(VoiceWorkflowConnectorKind::notionAPI) });
+    ConnectionModel single({ inlineOption(VoiceWorkflowConnectorKind::notionAPI), inlineOption(VoiceWorkflowConnectorKind::notionAPI) });
     ASSERT_EQ(single.options().size(), 1);
     EXPECT_EQ(single.selectedOptionID(), QStringLiteral("notion_api:new"));
     EXPECT_EQ(single.selectedOption(), single.options().first());
 
-    Model two({ inlineOption(VoiceWorkflowConnectorKind::appleReminders), inlineOption(VoiceWorkflowConnectorKind::notionAPI, saved) });
+    ConnectionModel two({ inlineOption(VoiceWorkflowConnectorKind::appleReminders), inlineOption(VoiceWorkflowConnectorKind::notionAPI, saved) });
     EXPECT_EQ(two.options().size(), 2);
     EXPECT_FALSE(two.selectedOptionID());
     AttemptScript script;
@@ -84,15 +84,15 @@ TEST(VozudiRidiInlineConnectionModel, EqualChoicesAreOneAndOnlyASingleChoiceIsCh
     two.select(QStringLiteral("apple_reminders:new"));
     EXPECT_EQ(two.selectedOptionID(), QStringLiteral("apple_reminders:new"));
 
-    Model none({});
+    ConnectionModel none({});
     EXPECT_TRUE(none.options().isEmpty());
     EXPECT_FALSE(none.selectedOption());
 }
 
 TEST(VozudiRidiInlineConnectionModel, EachAttemptEndsInThePhaseOfTheTable)
 {
-    const auto cancelIt = [](Model& model, AttemptScript&) { model.cancel(); };
-    const auto goStale = [](Model&, AttemptScript& script) { script.current = false; };
+    const auto cancelIt = [](ConnectionModel& model, AttemptScript&) { model.cancel(); };
+    const auto goStale = [](ConnectionModel&, AttemptScript& script) { script.current = false; };
     const struct {
         const char* name;
         // A first attempt that saved and then failed its check.
@@ -101,8 +101,8 @@ TEST(VozudiRidiInlineConnectionModel, EachAttemptEndsInThePhaseOfTheTable)
         bool current;
         bool saveAnswer;
         bool refreshAnswer;
-        std::function<void(Model&, AttemptScript&)> duringSave;
-        std::function<void(Model&, AttemptScript&)> duringRefresh;
+        std::function<void(ConnectionModel&, AttemptScript&)> duringSave;
+        std::function<void(ConnectionModel&, AttemptScript&)> duringRefresh;
         Phase phase;
         int saves;
         int refreshes;
@@ -126,7 +126,7 @@ TEST(VozudiRidiInlineConnectionModel, EachAttemptEndsInThePhaseOfTheTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Model model({ inlineOption(VoiceWorkflowConnectorKind::appleReminders) });
+        ConnectionModel model({ inlineOption(VoiceWorkflowConnectorKind::appleReminders) });
         if (c.savedBefore) {
             AttemptScript first;
             first.refreshAnswer = false;
@@ -151,7 +151,7 @@ TEST(VozudiRidiInlineConnectionModel, EachAttemptEndsInThePhaseOfTheTable)
 
 TEST(VozudiRidiInlineConnectionModel, OneAttemptAtATimeAndNothingAfterTheEnd)
 {
-    Model model({ inlineOption(VoiceWorkflowConnectorKind::appleReminders), inlineOption(VoiceWorkflowConnectorKind::appleCalendar) });
+    ConnectionModel model({ inlineOption(VoiceWorkflowConnectorKind::appleReminders), inlineOption(VoiceWorkflowConnectorKind::appleCalendar) });
     model.select(QStringLiteral("apple_reminders:new"));
     AttemptScript first;
     AttemptScript second;

@@ -6,20 +6,20 @@
 namespace venkal {
 namespace {
 
-using Error = FirebaseAuthenticatedServiceError;
+using ServiceError = FirebaseAuthenticatedServiceError;
 using Kind = FirebaseAuthenticatedServiceKind;
 namespace L = backend_language;
 
 TEST(FirebaseAuthenticatedServiceError, FixedCaseMessages)
 {
     EXPECT_EQ(
-        Error::missingURL(Kind::agentList).message(L::english), QStringLiteral("The Agent List endpoint is missing."));
-    EXPECT_EQ(Error::missingURL(Kind::agentList).message(L::chinese), QStringLiteral("Agent 列表接口地址未配置。"));
-    EXPECT_EQ(Error::emptyField(Kind::officialCatalog, QStringLiteral("items")).message(L::chinese),
+        ServiceError::missingURL(Kind::agentList).message(L::english), QStringLiteral("The Agent List endpoint is missing."));
+    EXPECT_EQ(ServiceError::missingURL(Kind::agentList).message(L::chinese), QStringLiteral("Agent 列表接口地址未配置。"));
+    EXPECT_EQ(ServiceError::emptyField(Kind::officialCatalog, QStringLiteral("items")).message(L::chinese),
         QStringLiteral("官方目录接口没有返回 items。"));
-    EXPECT_EQ(Error::invalidRemoteID(Kind::agentCreate, QStringLiteral("zz\n\u0000id")).message(L::english),
+    EXPECT_EQ(ServiceError::invalidRemoteID(Kind::agentCreate, QStringLiteral("zz\n\u0000id")).message(L::english),
         QStringLiteral("The Agent Create endpoint returned an unsupported id: zz id"));
-    EXPECT_EQ(Error::missingAuthToken(Kind::voiceWorkflowPlan).message(L::spanish),
+    EXPECT_EQ(ServiceError::missingAuthToken(Kind::voiceWorkflowPlan).message(L::spanish),
         QStringLiteral("The Vozudi Ridi request is missing a Firebase auth token."));
 }
 
@@ -41,38 +41,38 @@ TEST(FirebaseAuthenticatedServiceError, ServerErrorFromResponseBody)
         { "\xff\xfe\x00", QStringLiteral("Vozudi Ridi request failed (HTTP 500)."), std::nullopt },
     };
     for (const Case& c : cases) {
-        const Error error = firebaseAuthenticatedServerError(Kind::voiceWorkflowPlan, 500, c.body);
-        ASSERT_EQ(error.errorCase(), Error::Case::serverError);
+        const ServiceError error = firebaseAuthenticatedServerError(Kind::voiceWorkflowPlan, 500, c.body);
+        ASSERT_EQ(error.errorCase(), ServiceError::Case::serverError);
         EXPECT_EQ(error.server()->statusCode, 500);
         EXPECT_EQ(error.server()->message, c.message) << c.body.toStdString();
         EXPECT_EQ(error.server()->detail, c.detail) << c.body.toStdString();
     }
-    const Error empty = firebaseAuthenticatedServerError(Kind::voiceWorkflowPlan, 500, "");
+    const ServiceError empty = firebaseAuthenticatedServerError(Kind::voiceWorkflowPlan, 500, "");
     for (InterfaceLanguage language : { L::english, L::chinese, L::korean })
         EXPECT_EQ(empty.message(language), QStringLiteral("Vozudi Ridi request failed (HTTP 500)."));
 }
 
 TEST(FirebaseAuthenticatedServiceError, MessagePrefersGenericTextThenServerMessages)
 {
-    const Error coded = firebaseAuthenticatedServerError(
+    const ServiceError coded = firebaseAuthenticatedServerError(
         Kind::agentList, 500, R"({"error_code":"list_agents_failed","message":"ignored"})");
     EXPECT_EQ(coded.message(L::english), QStringLiteral("We could not load your assistants. Please try again."));
 
-    const Error fallback
+    const ServiceError fallback
         = firebaseAuthenticatedServerError(Kind::agentList, 413, R"({"error_code":"  ","error":"audio_too_large"})");
     EXPECT_EQ(fallback.message(L::chinese), QStringLiteral("这段录音太长，无法处理。请换一段更短的录音再试。"));
 
     // A plain-text body equal to a known code is that code.
-    const Error plain
-        = Error::serverError(Kind::agentList, 500, QStringLiteral("delete_agent_failed"), QStringLiteral("x"));
+    const ServiceError plain
+        = ServiceError::serverError(Kind::agentList, 500, QStringLiteral("delete_agent_failed"), QStringLiteral("x"));
     EXPECT_EQ(plain.message(L::english), QStringLiteral("We could not delete this assistant. Please try again."));
 
-    const Error localized = Error::serverError(Kind::agentList, 500, QStringLiteral("client"),
+    const ServiceError localized = ServiceError::serverError(Kind::agentList, 500, QStringLiteral("client"),
         QStringLiteral(R"({"messages":{"de":"Auf Deutsch","en":"In English"},"message":"plain"})"));
     EXPECT_EQ(localized.message(L::german), QStringLiteral("Auf Deutsch"));
     EXPECT_EQ(localized.message(L::japanese), QStringLiteral("In English"));
 
-    const Error neither = Error::serverError(Kind::agentList, 500, QStringLiteral("client"),
+    const ServiceError neither = ServiceError::serverError(Kind::agentList, 500, QStringLiteral("client"),
         QStringLiteral(R"({"messages":{"fr":"Français"},"message":"plain"})"));
     EXPECT_EQ(neither.message(L::german), QStringLiteral("client"));
     EXPECT_EQ(
@@ -83,10 +83,10 @@ TEST(FirebaseAuthenticatedServiceError, MessagePrefersGenericTextThenServerMessa
 TEST(FirebaseAuthenticatedServiceError, CodeParsingDiffersFromTheAiCallsOnObjectsWithoutCode)
 {
     EXPECT_EQ(
-        Error::parseServerErrorCode(QStringLiteral(R"({"message":"m"})"), QStringLiteral("fallback")), std::nullopt);
-    EXPECT_EQ(Error::parseServerErrorCode(QStringLiteral("not json"), QStringLiteral(" fallback ")),
+        ServiceError::parseServerErrorCode(QStringLiteral(R"({"message":"m"})"), QStringLiteral("fallback")), std::nullopt);
+    EXPECT_EQ(ServiceError::parseServerErrorCode(QStringLiteral("not json"), QStringLiteral(" fallback ")),
         QStringLiteral("fallback"));
-    EXPECT_EQ(Error::parseServerErrorCode(QStringLiteral(R"({"error":" e "})"), std::nullopt), QStringLiteral("e"));
+    EXPECT_EQ(ServiceError::parseServerErrorCode(QStringLiteral(R"({"error":" e "})"), std::nullopt), QStringLiteral("e"));
 }
 
 TEST(BackendValueReaders, RemoteIdentifiers)

@@ -18,7 +18,7 @@
 namespace venkal {
 namespace {
 
-struct Hub {
+struct PreviewStoreHub {
     QTemporaryDir store;
     LifecycleNotices lifecycle;
     AppState state { testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), store.path(), lifecycle), HubServices {} };
@@ -26,7 +26,7 @@ struct Hub {
 
 TEST(AppStateVoiceCommandPreviewStore, OneStoreWhoseEveryChangeMovesTheRevision)
 {
-    Hub hub;
+    PreviewStoreHub hub;
     const std::shared_ptr<VoiceCommandPreviewStore> store = hub.state.voiceCommandPreviewStore();
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(hub.state.voiceCommandPreviewStore(), store);
@@ -58,7 +58,7 @@ TEST(AppStateVoiceCommandPreviewStore, TheStoresTokenIsTheHubsWhileTheHubLives)
 {
     std::shared_ptr<VoiceCommandPreviewStore> store;
     {
-        Hub hub;
+        PreviewStoreHub hub;
         store = hub.state.makeVoiceCommandPreviewStore();
         const auto token = testing::resultOf(store->currentIDTokenOrInvalidate(store->sessionGeneration()));
         ASSERT_FALSE(token);
@@ -73,7 +73,7 @@ TEST(AppStateVoiceCommandPreviewStore, TheStoresTokenIsTheHubsWhileTheHubLives)
 
 TEST(AppStateVoiceCommandPreviewStore, LocalAppDisplayNameOfASavedConnector)
 {
-    Hub hub;
+    PreviewStoreHub hub;
     VoiceWorkflowConnectorConfig named;
     named.id = QUuid::fromString(QStringLiteral("{6f1c2a7e-0b5d-4c3e-9a8f-1d2e3f4a5b6c}"));
     named.kind = VoiceWorkflowConnectorKind::todoistAPI;

@@ -17,7 +17,7 @@ namespace {
 
 using Source = PersonalDictionaryEntrySource;
 using Mode = PersonalDictionaryApplicationMode;
-using Kind = PersonalDictionaryMergeDispositionKind;
+using MergeKind = PersonalDictionaryMergeDispositionKind;
 
 PersonalDictionaryEntry dictionaryEntry(const QString& preferred, const QStringList& aliases,
     Source source = Source::manual, Mode mode = Mode::protectedTerm, qint64 usage = 0)
@@ -57,7 +57,7 @@ TEST(PersonalDictionaryMergePolicyTest, UpsertFoldsDuplicatesAndRefusesContradic
     PersonalDictionaryMergeResult merged = PersonalDictionaryMergePolicy::upsert(
         dictionaryEntry(QStringLiteral("GitHub"), { QStringLiteral("git hub") }, Source::manual, Mode::protectedTerm, 3),
         { stored, other });
-    EXPECT_EQ(merged.disposition.kind, Kind::updated);
+    EXPECT_EQ(merged.disposition.kind, MergeKind::updated);
     ASSERT_EQ(merged.entries.size(), 2);
     EXPECT_EQ(merged.entries[0].id, other.id);
     EXPECT_EQ(merged.entries[1].id, stored.id);
@@ -70,7 +70,7 @@ TEST(PersonalDictionaryMergePolicyTest, UpsertFoldsDuplicatesAndRefusesContradic
         dictionaryEntry(QStringLiteral("GitHub"), { QStringLiteral("git hub") }, Source::correctionMemory,
             Mode::contextualCandidate),
         { stored });
-    EXPECT_EQ(merged.disposition.kind, Kind::inserted);
+    EXPECT_EQ(merged.disposition.kind, MergeKind::inserted);
     EXPECT_EQ(merged.entries.size(), 2);
 
     struct Case {
@@ -88,20 +88,20 @@ TEST(PersonalDictionaryMergePolicyTest, UpsertFoldsDuplicatesAndRefusesContradic
     };
     const Case cases[] = {
         { "same phrase, other term", learned("Kuberneteses", "cooper netties"), learned("Kubernetes", "cooper netties"),
-            { Kind::conflict, PersonalDictionaryMergeConflict::observedPhraseAlreadyMapped } },
+            { MergeKind::conflict, PersonalDictionaryMergeConflict::observedPhraseAlreadyMapped } },
         { "same phrase, same term", learned("Kubernetes", "cooper netties"), learned("kubernetes", "cooper netties"),
-            { Kind::updated, std::nullopt } },
+            { MergeKind::updated, std::nullopt } },
         { "learned cycle", learned("Alpha", "Beta"), learned("Beta", "Alpha"),
-            { Kind::conflict, PersonalDictionaryMergeConflict::directCorrectionCycle } },
+            { MergeKind::conflict, PersonalDictionaryMergeConflict::directCorrectionCycle } },
         { "protected cycle", manual("Alpha", "Beta"), manual("Beta", "Alpha"),
-            { Kind::conflict, PersonalDictionaryMergeConflict::directCorrectionCycle } },
-        { "protected against learned", learned("Alpha", "Beta"), manual("Beta", "Alpha"), { Kind::inserted, std::nullopt } },
-        { "invalid", manual("Alpha", "Beta"), manual("...", "dots"), { Kind::rejectedInvalid, std::nullopt } },
+            { MergeKind::conflict, PersonalDictionaryMergeConflict::directCorrectionCycle } },
+        { "protected against learned", learned("Alpha", "Beta"), manual("Beta", "Alpha"), { MergeKind::inserted, std::nullopt } },
+        { "invalid", manual("Alpha", "Beta"), manual("...", "dots"), { MergeKind::rejectedInvalid, std::nullopt } },
     };
     for (const Case& c : cases) {
         const PersonalDictionaryMergeResult result = PersonalDictionaryMergePolicy::upsert(c.incoming, { c.existing });
         EXPECT_EQ(result.disposition, c.expected) << c.name;
-        if (c.expected.kind == Kind::conflict || c.expected.kind == Kind::rejectedInvalid) {
+        if (c.expected.kind == MergeKind::conflict || c.expected.kind == MergeKind::rejectedInvalid) {
             EXPECT_EQ(result.entries, QList<PersonalDictionaryEntry> { c.existing }) << c.name;
             EXPECT_FALSE(result.resolvedEntry.has_value()) << c.name;
         }
@@ -138,7 +138,7 @@ TEST(PersonalDictionaryMergePolicyTest, AnEditedCopyKeepsTheStoredIdentityAliase
 
     const PersonalDictionaryMergeResult result
         = PersonalDictionaryMergePolicy::upsert(edited, { stored, other, staleCopy });
-    EXPECT_EQ(result.disposition.kind, Kind::updated);
+    EXPECT_EQ(result.disposition.kind, MergeKind::updated);
     ASSERT_EQ(result.entries.size(), 2) << "the second entry of that identifier goes";
     EXPECT_EQ(result.entries[0], other);
     const PersonalDictionaryEntry& merged = result.entries[1];

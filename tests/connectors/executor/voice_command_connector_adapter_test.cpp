@@ -14,7 +14,7 @@ namespace {
 using Adapter = VoiceCommandConnectorAdapter;
 using Error = MCPClientManagerError;
 using Case = MCPClientManagerError::Case;
-using Fact = VoiceCommandAdapterFact;
+using AdapterFact = VoiceCommandAdapterFact;
 using FactKind = VoiceCommandAdapterFact::Kind;
 using Thrown = VoiceCommandEffectAdapterError::Case;
 using testing::resultOf;
@@ -34,11 +34,11 @@ Adapter::DispatchAnswer failed(Adapter::Failure failure)
 
 // Either the fact returned or the case thrown.
 struct Expected {
-    std::optional<Fact> fact;
+    std::optional<AdapterFact> fact;
     std::optional<Thrown> thrown;
 };
-Expected fact(Fact value) { return { value, std::nullopt }; }
-Expected fact(FactKind kind) { return { Fact::plain(kind), std::nullopt }; }
+Expected fact(AdapterFact value) { return { value, std::nullopt }; }
+Expected fact(FactKind kind) { return { AdapterFact::plain(kind), std::nullopt }; }
 Expected thrown(Thrown value) { return { std::nullopt, value }; }
 
 void expectAnswer(const VoiceCommandEffectAdapting::Answer& answer, const Expected& expected)
@@ -62,13 +62,13 @@ TEST(VoiceCommandConnectorAdapter, EveryAnswerComesToOneFactOrError)
         Adapter::DispatchAnswer answer;
         Expected expected;
     } rows[] = {
-        { "created with an object", result(Outcome::createdVerified, QStringLiteral("note://1")), fact(Fact::verified(QStringLiteral("note://1"))) },
+        { "created with an object", result(Outcome::createdVerified, QStringLiteral("note://1")), fact(AdapterFact::verified(QStringLiteral("note://1"))) },
         { "created with a blank object", result(Outcome::createdVerified, QStringLiteral("  ")), fact(FactKind::outcomeUnknown) },
         // Things, Todoist, Gmail and Google Calendar answer created without evidence.
         { "created without evidence", result(Outcome::createdVerified, std::nullopt), fact(FactKind::outcomeUnknown) },
         { "accepted", result(Outcome::acceptedUnverified, std::nullopt), fact(FactKind::accepted) },
-        { "note not proved", failed(ConnectorFailure(AppleNotesOutcomeUnknownError { QStringLiteral("note://2"), {} })), fact(Fact::outcomeUnknownWithReference(QStringLiteral("note://2"))) },
-        { "unknown with reference", failed(ConnectorFailure(Error::outcomeUnknownWithReference(QStringLiteral("uid"), ConnectorTimedOut {}))), fact(Fact::outcomeUnknownWithReference(QStringLiteral("uid"))) },
+        { "note not proved", failed(ConnectorFailure(AppleNotesOutcomeUnknownError { QStringLiteral("note://2"), {} })), fact(AdapterFact::outcomeUnknownWithReference(QStringLiteral("note://2"))) },
+        { "unknown with reference", failed(ConnectorFailure(Error::outcomeUnknownWithReference(QStringLiteral("uid"), ConnectorTimedOut {}))), fact(AdapterFact::outcomeUnknownWithReference(QStringLiteral("uid"))) },
         { "adapter error passed on", failed(VoiceCommandEffectAdapterError { Thrown::failedAfterWrite, {} }), thrown(Thrown::failedAfterWrite) },
         { "invalid response", failed(ConnectorFailure(Error::invalidResponse(QStringLiteral("x")))), thrown(Thrown::outcomeUnknown) },
         { "http 401", failed(ConnectorFailure(Error::httpError(401, {}))), thrown(Thrown::failedBeforeWrite) },
@@ -105,13 +105,13 @@ TEST(VoiceCommandConnectorAdapter, AReadBackIsVerifiedOnlyForTheObjectAskedFor)
 {
     using Outcome = MCPDispatchResult::Outcome;
     const QString asked = QStringLiteral("uid-1");
-    EXPECT_EQ(Adapter::reconcileFact(result(Outcome::createdVerified, asked), asked), Fact::verified(asked));
-    EXPECT_EQ(Adapter::reconcileFact(result(Outcome::createdVerified, QStringLiteral("uid-2")), asked), Fact::outcomeUnknownWithReference(asked));
-    EXPECT_EQ(Adapter::reconcileFact(result(Outcome::acceptedUnverified, asked), asked), Fact::outcomeUnknownWithReference(asked));
+    EXPECT_EQ(Adapter::reconcileFact(result(Outcome::createdVerified, asked), asked), AdapterFact::verified(asked));
+    EXPECT_EQ(Adapter::reconcileFact(result(Outcome::createdVerified, QStringLiteral("uid-2")), asked), AdapterFact::outcomeUnknownWithReference(asked));
+    EXPECT_EQ(Adapter::reconcileFact(result(Outcome::acceptedUnverified, asked), asked), AdapterFact::outcomeUnknownWithReference(asked));
     EXPECT_EQ(Adapter::reconcileFact(failed(ConnectorFailure(Error::plain(Case::missingConnector))), asked),
-        Fact::outcomeUnknownWithReference(asked));
+        AdapterFact::outcomeUnknownWithReference(asked));
     EXPECT_EQ(Adapter::reconcileFact(failed(ConnectorFailure(AppleNotesOutcomeUnknownError { QStringLiteral("note://9"), {} })), asked),
-        Fact::outcomeUnknownWithReference(QStringLiteral("note://9")));
+        AdapterFact::outcomeUnknownWithReference(QStringLiteral("note://9")));
 }
 
 TEST(VoiceCommandConnectorAdapter, RefusalsCallNothingAndTheContextIsHandedOn)
@@ -148,7 +148,7 @@ TEST(VoiceCommandConnectorAdapter, RefusalsCallNothingAndTheContextIsHandedOn)
     EXPECT_EQ(writes + reads, 0);
 
     outcome.executionLocation = QStringLiteral("macos");
-    expectAnswer(resultOf(adapter.create(outcome, confirmedAt, cancellation)), fact(Fact::verified(QStringLiteral("uid-1"))));
+    expectAnswer(resultOf(adapter.create(outcome, confirmedAt, cancellation)), fact(AdapterFact::verified(QStringLiteral("uid-1"))));
     EXPECT_EQ(writes, 1);
     ASSERT_TRUE(seenContext && *seenContext);
     EXPECT_EQ((*seenContext)->timeZoneIdentifier, QStringLiteral("Asia/Shanghai"));
@@ -157,7 +157,7 @@ TEST(VoiceCommandConnectorAdapter, RefusalsCallNothingAndTheContextIsHandedOn)
     EXPECT_EQ(reads, 0);
     // The reference goes out as the caller gave it, blanks and all.
     expectAnswer(resultOf(adapter.reconcile(outcome, QStringLiteral("uid-1 "), confirmedAt, cancellation)),
-        fact(Fact::outcomeUnknownWithReference(QStringLiteral("uid-1 "))));
+        fact(AdapterFact::outcomeUnknownWithReference(QStringLiteral("uid-1 "))));
     EXPECT_EQ(readReference, QStringLiteral("uid-1 "));
 
     Adapter writeOnly(dispatch);

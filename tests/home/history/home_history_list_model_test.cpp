@@ -9,11 +9,11 @@ namespace {
 
 using history_test::activityAt;
 using history_test::entryAt;
-using Kind = HomeDashboardActivity::Kind;
+using ActivityKind = HomeDashboardActivity::Kind;
 using MenuItem = HomeHistoryListModel::MenuItem;
 
-const QUuid kIntentAgent { QStringLiteral("A1E00005-4D2B-4A00-9000-000000000005") };
-const QUuid kCustomAgent { QStringLiteral("C0570000-0000-4000-8000-000000000001") };
+const QUuid kHistoryIntentAgent { QStringLiteral("A1E00005-4D2B-4A00-9000-000000000005") };
+const QUuid kHistoryCustomAgent { QStringLiteral("C0570000-0000-4000-8000-000000000001") };
 
 HomeHistoryList baseList()
 {
@@ -35,10 +35,10 @@ TEST(HomeHistoryListModel, MergesEntriesAndActivitiesNewestFirstWithinTheLimit)
     HomeHistoryList list = baseList();
     const ExpressionHistoryEntry older = entryAt("2026-03-01T09:00:00Z", home_test::kDictationAgent, "older");
     const ExpressionHistoryEntry tie = entryAt("2026-03-01T10:00:00Z", home_test::kDictationAgent, "tie");
-    const HomeWorkflowActivity tieActivity = activityAt("2026-03-01T10:00:00Z", kIntentAgent);
+    const HomeWorkflowActivity tieActivity = activityAt("2026-03-01T10:00:00Z", kHistoryIntentAgent);
     // A workflow run that is also an activity is listed once, as the activity.
-    ExpressionHistoryEntry run = entryAt("2026-03-01T11:00:00Z", kIntentAgent, "run", QStringLiteral("workflow"));
-    const HomeWorkflowActivity runActivity = activityAt("2026-03-01T11:00:00Z", kIntentAgent, std::nullopt, run.id);
+    ExpressionHistoryEntry run = entryAt("2026-03-01T11:00:00Z", kHistoryIntentAgent, "run", QStringLiteral("workflow"));
+    const HomeWorkflowActivity runActivity = activityAt("2026-03-01T11:00:00Z", kHistoryIntentAgent, std::nullopt, run.id);
     list.inputEntries = { older, tie };
     list.workflowEntries = { run };
     list.workflowActivity.recentActivities = { runActivity, tieActivity };
@@ -48,13 +48,13 @@ TEST(HomeHistoryListModel, MergesEntriesAndActivitiesNewestFirstWithinTheLimit)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rowIDs(rows), (QStringList { run.id.toString(), tie.id.toString(), tieActivity.id.toString(),
                                 older.id.toString() }));
-    EXPECT_EQ(rows[0].kind, Kind::workflow);
-    EXPECT_EQ(rows[1].kind, Kind::input);
+    EXPECT_EQ(rows[0].kind, ActivityKind::workflow);
+    EXPECT_EQ(rows[1].kind, ActivityKind::input);
 
     // Without activities the workflow entry is an input row.
     list.workflowActivity.recentActivities.clear();
     HomeHistoryListModel entriesOnly(list);
-    EXPECT_EQ(entriesOnly.rows().first().kind, Kind::input);
+    EXPECT_EQ(entriesOnly.rows().first().kind, ActivityKind::input);
     EXPECT_EQ(entriesOnly.rows().first().id, run.id);
 
     // 25 candidates: the limit keeps the newest; 0 or less keeps none.
@@ -95,7 +95,7 @@ TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
     const QList<HomeDashboardActivity> rows = model.rows();
     ASSERT_EQ(rowIDs(rows), (QStringList { newer.id.toString(), kept.id.toString(), older.id.toString() }));
     const HomeDashboardActivity& row = rows[1];
-    EXPECT_EQ(row.kind, Kind::keptRecording);
+    EXPECT_EQ(row.kind, ActivityKind::keptRecording);
     EXPECT_EQ(row.title.toStdString(), "A recording wasn't sent");
     ASSERT_EQ(model.menuItems(row), (QList<MenuItem> { MenuItem::sendAgain, MenuItem::discard }));
     EXPECT_EQ(model.menuTitle(MenuItem::sendAgain).toStdString(), "Send again");
@@ -113,7 +113,7 @@ TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
 
     model.selectCategory(HomeHistoryCategory::dictation);
     for (const HomeDashboardActivity& listed : model.rows())
-        EXPECT_NE(listed.kind, Kind::keptRecording) << "an assistant's tab lists its own runs";
+        EXPECT_NE(listed.kind, ActivityKind::keptRecording) << "an assistant's tab lists its own runs";
 }
 
 TEST(HomeHistoryListModel, RowTitlesAreCutAtTwoHundredFortyCharacters)
@@ -139,10 +139,10 @@ TEST(HomeHistoryListModel, RowTitlesAreCutAtTwoHundredFortyCharacters)
 TEST(HomeHistoryListModel, RowsNameTheirAssistantOrTabAndTheirDestination)
 {
     HomeHistoryList list = baseList();
-    ExpressionHistoryEntry custom = entryAt("2026-03-01T09:00:00Z", kCustomAgent, "custom");
+    ExpressionHistoryEntry custom = entryAt("2026-03-01T09:00:00Z", kHistoryCustomAgent, "custom");
     custom.agentName = QStringLiteral("<b>Meeting notes</b>");
     const ExpressionHistoryEntry dictation = entryAt("2026-03-01T09:01:00Z", home_test::kDictationAgent, "dictated");
-    const HomeWorkflowActivity customRun = activityAt("2026-03-01T09:02:00Z", kCustomAgent, HomeWorkflowDestination::todoist);
+    const HomeWorkflowActivity customRun = activityAt("2026-03-01T09:02:00Z", kHistoryCustomAgent, HomeWorkflowDestination::todoist);
     list.inputEntries = { custom, dictation };
     list.workflowActivity.recentActivities = { customRun };
     HomeHistoryListModel model(list);
@@ -224,8 +224,8 @@ TEST(HomeHistoryListModel, SendsItsEventsWithTheSelectedTabInOrder)
     };
     list.onViewAll = [&](HomeHistoryCategory category) { log << QStringLiteral("open/") + rawValue(category); };
     list.onCopy = [&](const QUuid& id) { log << QStringLiteral("copy/") + (id == translation.id ? "entry" : "?"); };
-    list.onDelete = [&](Kind kind, const QUuid&) {
-        log << QStringLiteral("delete/") + (kind == Kind::workflow ? "workflow" : "input");
+    list.onDelete = [&](ActivityKind kind, const QUuid&) {
+        log << QStringLiteral("delete/") + (kind == ActivityKind::workflow ? "workflow" : "input");
     };
     HomeHistoryListModel model(list);
     EXPECT_TRUE(model.showsHeader());
@@ -290,7 +290,7 @@ TEST(HomeHistoryListModel, TheLearningCardsSubTabNeedsADisplayableCardAndHidesAc
     // Deleting the open row closes its card before the owner hears of it.
     bool selectionClearedFirst = false;
     HomeHistoryList withDelete = list;
-    withDelete.onDelete = [&](Kind, const QUuid&) { selectionClearedFirst = !model.cardSelection().entryID; };
+    withDelete.onDelete = [&](ActivityKind, const QUuid&) { selectionClearedFirst = !model.cardSelection().entryID; };
     model.setList(withDelete);
     model.choose(MenuItem::remove, rows[0]);
     EXPECT_TRUE(selectionClearedFirst);

@@ -16,10 +16,10 @@ namespace venkal {
 namespace {
 
 using Sheet = ExpressionOnboardingSheetModel;
-using Step = Sheet::Step;
+using SheetStep = Sheet::Step;
 using Mode = Sheet::EntryMode;
-using FakeHost = testing::FakeExpressionOnboardingSheetHost;
-using Event = testing::FakeExpressionOnboardingSheetHost::Event;
+using FakeSheetHost = testing::FakeExpressionOnboardingSheetHost;
+using SheetEvent = testing::FakeExpressionOnboardingSheetHost::Event;
 using testing::storedOnboardingProgressAt;
 
 class ExpressionOnboardingSheetSpine : public ::testing::Test {
@@ -28,7 +28,7 @@ protected:
     {
         return std::make_unique<Sheet>(host, mode, preparation, [this] { return now; });
     }
-    FakeHost host;
+    FakeSheetHost host;
     OnboardingSessionPreparation preparation;
     double now = 1000.0;
 };
@@ -40,17 +40,17 @@ TEST_F(ExpressionOnboardingSheetSpine, AStoredStepResumesWhereThePermissionsAllo
     struct Case {
         qint64 stored;
         PermissionSnapshot permissions;
-        Step start;
+        SheetStep start;
         std::optional<QString> banner;
         bool autoAdvance;
     };
     const PermissionSnapshot both { true, true };
     const PermissionSnapshot microphoneOnly { true, false };
-    for (const Case& c : { Case { 3, both, Step::voiceDemo, resumed, false }, Case { 5, both, Step::voiceWorkflow, resumed, false },
-             Case { 40, both, Step::voiceWorkflow, resumed, false }, Case { 6, microphoneOnly, Step::permissions, moved, true },
-             Case { 1, both, Step::voiceDemo, moved, false }, Case { 1, microphoneOnly, Step::permissions, resumed, true },
-             Case { 99, both, Step::coreValue, resumed, false }, Case { 0, both, Step::coreValue, std::nullopt, false } }) {
-        host = FakeHost {};
+    for (const Case& c : { Case { 3, both, SheetStep::voiceDemo, resumed, false }, Case { 5, both, SheetStep::voiceWorkflow, resumed, false },
+             Case { 40, both, SheetStep::voiceWorkflow, resumed, false }, Case { 6, microphoneOnly, SheetStep::permissions, moved, true },
+             Case { 1, both, SheetStep::voiceDemo, moved, false }, Case { 1, microphoneOnly, SheetStep::permissions, resumed, true },
+             Case { 99, both, SheetStep::coreValue, resumed, false }, Case { 0, both, SheetStep::coreValue, std::nullopt, false } }) {
+        host = FakeSheetHost {};
         host.granted = c.permissions;
         host.stored = storedOnboardingProgressAt(c.stored);
         auto shown = sheet();
@@ -66,7 +66,7 @@ TEST_F(ExpressionOnboardingSheetSpine, AStoredStepResumesWhereThePermissionsAllo
         }
     }
     // The banners follow the interface language; a moved start is tinted secondary.
-    host = FakeHost {};
+    host = FakeSheetHost {};
     host.language = InterfaceLanguage::german;
     host.stored = storedOnboardingProgressAt(6);
     auto german = sheet();
@@ -83,27 +83,27 @@ TEST_F(ExpressionOnboardingSheetSpine, NothingLeavesPermissionsWithoutBothAndThe
     auto shown = sheet();
     shown->handleOnAppear();
     shown->beginSetup();
-    ASSERT_EQ(shown->currentStep(), Step::permissions);
+    ASSERT_EQ(shown->currentStep(), SheetStep::permissions);
     EXPECT_FALSE(shown->canAdvance());
     shown->advanceToNextStep(QStringLiteral("continue"));
-    shown->advanceDirectly(Step::profile, QStringLiteral("continue"));
-    EXPECT_EQ(shown->currentStep(), Step::permissions) << "no caller leaves the step without both permissions";
+    shown->advanceDirectly(SheetStep::profile, QStringLiteral("continue"));
+    EXPECT_EQ(shown->currentStep(), SheetStep::permissions) << "no caller leaves the step without both permissions";
     host.granted = { true, true };
     shown->advanceToNextStep(QStringLiteral("continue"));
-    EXPECT_EQ(shown->currentStep(), Step::voiceDemo);
+    EXPECT_EQ(shown->currentStep(), SheetStep::voiceDemo);
     EXPECT_FALSE(shown->canAdvance()) << "a practice must complete first";
     shown->setInputFlowMode(Sheet::InputFlowMode::translate);
-    EXPECT_EQ(shown->currentLiveDemoStep(), Step::translationDemo);
-    shown->setPracticeCompleted(Step::translationDemo, true);
+    EXPECT_EQ(shown->currentLiveDemoStep(), SheetStep::translationDemo);
+    shown->setPracticeCompleted(SheetStep::translationDemo, true);
     shown->advanceToNextStep(QStringLiteral("continue"));
-    EXPECT_EQ(shown->currentStep(), Step::voiceWorkflow);
+    EXPECT_EQ(shown->currentStep(), SheetStep::voiceWorkflow);
     shown->advanceToNextStep(QStringLiteral("voice_workflow_skipped"));
-    EXPECT_EQ(shown->currentStep(), Step::profile);
-    for (const Step step : Sheet::stepOrder())
-        EXPECT_NE(step, Step::translationDemo);
+    EXPECT_EQ(shown->currentStep(), SheetStep::profile);
+    for (const SheetStep step : Sheet::stepOrder())
+        EXPECT_NE(step, SheetStep::translationDemo);
     EXPECT_EQ(Sheet::stepOrder().size(), 5);
-    EXPECT_EQ(Sheet::setupProgressIndex(Step::translationDemo), 3);
-    EXPECT_EQ(Sheet::setupProgressIndex(Step::customAgent), 1);
+    EXPECT_EQ(Sheet::setupProgressIndex(SheetStep::translationDemo), 3);
+    EXPECT_EQ(Sheet::setupProgressIndex(SheetStep::customAgent), 1);
 }
 
 TEST_F(ExpressionOnboardingSheetSpine, ProgressIsStoredAtAppearanceAndStepChangesButNeverOnTheFirstStep)
@@ -118,13 +118,13 @@ TEST_F(ExpressionOnboardingSheetSpine, ProgressIsStoredAtAppearanceAndStepChange
     shown->beginSetup();
     EXPECT_EQ(host.saves, 1);
     ASSERT_TRUE(host.stored);
-    EXPECT_EQ(host.stored->stepRawValue, qint64(Step::permissions));
+    EXPECT_EQ(host.stored->stepRawValue, qint64(SheetStep::permissions));
     EXPECT_EQ(host.stored->draftProfile.displayName, QStringLiteral("Grace"));
     shown->persistOnboardingProgress();
     EXPECT_EQ(host.saves, 1) << "an equal record writes nothing";
 
     // A restored name stays; the stored profile is the draft's, normalized.
-    FakeHost other;
+    FakeSheetHost other;
     other.stored = storedOnboardingProgressAt(2, QStringLiteral("  Ada  "));
     other.preferredName = QStringLiteral("Grace");
     Sheet again(other, Mode::initialSetup, preparation, [this] { return now; });
@@ -139,12 +139,12 @@ TEST_F(ExpressionOnboardingSheetSpine, EnteringTheInputFlowStepResetsBothPractic
     host.stored = storedOnboardingProgressAt(1);
     auto shown = sheet();
     shown->handleOnAppear();
-    ASSERT_EQ(shown->currentStep(), Step::voiceDemo);
+    ASSERT_EQ(shown->currentStep(), SheetStep::voiceDemo);
     EXPECT_EQ(shown->voicePractice().baselineOutput, QStringLiteral("the last result"));
     EXPECT_EQ(shown->translationPractice().baselineOutput, QStringLiteral("the last result"));
     EXPECT_FALSE(shown->voicePractice().outputFocusTrigger.isNull());
-    shown->setPracticeOutput(Step::voiceDemo, QStringLiteral("said"));
-    shown->setPracticeCompleted(Step::voiceDemo, true);
+    shown->setPracticeOutput(SheetStep::voiceDemo, QStringLiteral("said"));
+    shown->setPracticeCompleted(SheetStep::voiceDemo, true);
     shown->advanceToNextStep(QStringLiteral("continue"));
     EXPECT_EQ(shown->voicePractice().output, QStringLiteral("said")) << "the voice-workflow step leaves the practices";
     EXPECT_TRUE(shown->voicePractice().completed);
@@ -158,7 +158,7 @@ TEST_F(ExpressionOnboardingSheetSpine, TheStepEventsDescribeTheStepLeftAndTheRes
     host.granted = { true, false };
     auto shown = sheet();
     shown->handleOnAppear();
-    const Event* started = host.last(QStringLiteral("onboarding_started"));
+    const SheetEvent* started = host.last(QStringLiteral("onboarding_started"));
     ASSERT_NE(started, nullptr);
     EXPECT_EQ(started->value(QStringLiteral("entry_point")), AnalyticsValue(QStringLiteral("resume")));
     EXPECT_EQ(started->value(QStringLiteral("is_resumed")), AnalyticsValue(true));
@@ -170,10 +170,10 @@ TEST_F(ExpressionOnboardingSheetSpine, TheStepEventsDescribeTheStepLeftAndTheRes
     host.granted = { true, true };
     now += 1.25;
     shown->advanceToNextStep(QStringLiteral("continue"));
-    shown->setPracticeCompleted(Step::voiceDemo, true);
+    shown->setPracticeCompleted(SheetStep::voiceDemo, true);
     now += 61.449;
     shown->advanceToNextStep(QStringLiteral("continue"));
-    const Event* left = host.last(QStringLiteral("onboarding_step_completed"));
+    const SheetEvent* left = host.last(QStringLiteral("onboarding_step_completed"));
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->value(QStringLiteral("step_name")), AnalyticsValue(QStringLiteral("ai_input_flow")));
     EXPECT_EQ(left->value(QStringLiteral("step_index")), AnalyticsValue(qint64(3)));
@@ -189,13 +189,13 @@ TEST_F(ExpressionOnboardingSheetSpine, TheStepEventsDescribeTheStepLeftAndTheRes
 TEST_F(ExpressionOnboardingSheetSpine, TheProfileFinishesWithAnAccountAndOtherwiseShowsTheSignInChoice)
 {
     for (const bool signedIn : { true, false }) {
-        host = FakeHost {};
+        host = FakeSheetHost {};
         host.session = signedIn;
         host.granted = { true, true };
         host.stored = storedOnboardingProgressAt(6);
         auto shown = sheet();
         shown->handleOnAppear();
-        ASSERT_EQ(shown->currentStep(), Step::profile);
+        ASSERT_EQ(shown->currentStep(), SheetStep::profile);
         const int saves = host.saves;
         shown->advanceToNextStep(QStringLiteral("profile_saved"));
         if (signedIn) {
@@ -203,17 +203,17 @@ TEST_F(ExpressionOnboardingSheetSpine, TheProfileFinishesWithAnAccountAndOtherwi
             EXPECT_EQ(host.completed->displayName, QStringLiteral("Ada"));
             EXPECT_FALSE(host.stored) << "completion removes the progress";
             EXPECT_EQ(host.sheetDismissals, 1);
-            const Event* finished = host.last(QStringLiteral("onboarding_step_completed"));
+            const SheetEvent* finished = host.last(QStringLiteral("onboarding_step_completed"));
             ASSERT_NE(finished, nullptr);
             EXPECT_EQ(finished->value(QStringLiteral("reason")), AnalyticsValue(QStringLiteral("finish")));
             EXPECT_FALSE(finished->value(QStringLiteral("next_step_name")));
-            const Event* completed = host.last(QStringLiteral("onboarding_completed"));
+            const SheetEvent* completed = host.last(QStringLiteral("onboarding_completed"));
             ASSERT_NE(completed, nullptr);
             EXPECT_EQ(completed->value(QStringLiteral("final_step_name")), AnalyticsValue(QStringLiteral("profile")));
             EXPECT_EQ(host.events.last().name, QStringLiteral("onboarding_completed")) << "the completion comes after the step's";
         } else {
             EXPECT_TRUE(shown->isShowingFinalSignInChoice());
-            EXPECT_EQ(shown->currentStep(), Step::profile);
+            EXPECT_EQ(shown->currentStep(), SheetStep::profile);
             EXPECT_EQ(host.saves, saves) << "the choice is not a step change";
             EXPECT_FALSE(host.completed);
             shown->finishOnboarding();
@@ -229,19 +229,19 @@ TEST_F(ExpressionOnboardingSheetSpine, AStartWithoutAnAccountMovesOnAtOnceAndSay
     auto shown = sheet();
     shown->handleOnAppear();
     shown->beginSetup();
-    EXPECT_EQ(shown->currentStep(), Step::permissions) << "the user does not wait for the guest session";
+    EXPECT_EQ(shown->currentStep(), SheetStep::permissions) << "the user does not wait for the guest session";
     EXPECT_EQ(host.guestReports, 1);
     ASSERT_TRUE(testing::waitUntil([&] { return shown->banner().has_value(); }, "the guest-session banner"));
     EXPECT_EQ(shown->banner()->text, QStringLiteral("Guest setup is not ready yet. Retry preparation before the live demo."));
     shown->beginSetup();
     EXPECT_EQ(host.guestReports, 1) << "only the first step starts the setup";
 
-    FakeHost signedIn;
+    FakeSheetHost signedIn;
     signedIn.session = true;
     Sheet withAccount(signedIn, Mode::initialSetup, preparation, [this] { return now; });
     withAccount.handleOnAppear();
     withAccount.beginSetup();
-    EXPECT_EQ(withAccount.currentStep(), Step::permissions);
+    EXPECT_EQ(withAccount.currentStep(), SheetStep::permissions);
     EXPECT_EQ(signedIn.guestReports, 0);
     EXPECT_FALSE(withAccount.banner());
 }
@@ -259,14 +259,14 @@ TEST_F(ExpressionOnboardingSheetSpine, ClosingDismissesFirstThenReportsAndStores
     QCoreApplication::processEvents();
     ASSERT_EQ(host.dismissals, 1);
     EXPECT_EQ(host.dismissedAt, 0);
-    const Event* skipped = host.last(QStringLiteral("onboarding_skipped"));
+    const SheetEvent* skipped = host.last(QStringLiteral("onboarding_skipped"));
     ASSERT_NE(skipped, nullptr);
     EXPECT_EQ(skipped->value(QStringLiteral("step_name")), AnalyticsValue(QStringLiteral("core_value")));
     EXPECT_EQ(skipped->value(QStringLiteral("duration_sec")), AnalyticsValue::decimal(3.0));
     // The next appearance removes the first step's record and starts afresh, without a banner.
     auto next = sheet();
     next->handleOnAppear();
-    EXPECT_EQ(next->currentStep(), Step::coreValue);
+    EXPECT_EQ(next->currentStep(), SheetStep::coreValue);
     EXPECT_FALSE(next->banner());
     EXPECT_FALSE(host.stored);
 }
@@ -278,15 +278,15 @@ TEST_F(ExpressionOnboardingSheetSpine, APreviewStoresReportsAndDismissesNothingO
     host.stored = storedOnboardingProgressAt(6);
     auto shown = sheet(Mode::preview);
     shown->handleOnAppear();
-    EXPECT_EQ(shown->currentStep(), Step::coreValue) << "a preview always starts at the first step";
+    EXPECT_EQ(shown->currentStep(), SheetStep::coreValue) << "a preview always starts at the first step";
     EXPECT_EQ(shown->previewPermissions(), PermissionSnapshot {});
     EXPECT_FALSE(shown->effectiveSignedInAccount());
     shown->beginSetup();
-    ASSERT_EQ(shown->currentStep(), Step::permissions);
+    ASSERT_EQ(shown->currentStep(), SheetStep::permissions);
     EXPECT_FALSE(shown->canAdvance()) << "the preview's own permissions are off";
     shown->setPreviewPermissions({ true, true });
     shown->advanceToNextStep(QStringLiteral("continue"));
-    EXPECT_EQ(shown->currentStep(), Step::voiceDemo);
+    EXPECT_EQ(shown->currentStep(), SheetStep::voiceDemo);
     shown->closeOnboarding();
     shown->finishOnboarding();
     QCoreApplication::processEvents();

@@ -15,7 +15,7 @@ namespace {
 
 using voice_command_test::failure;
 using voice_command_test::jsonValue;
-using Failure = VoiceCommandReceiptBindingFailure;
+using BindingFailure = VoiceCommandReceiptBindingFailure;
 
 const QString digest64 = QString(64, QLatin1Char('a'));
 
@@ -24,7 +24,7 @@ VoiceCommandContinuousInstant seconds(double value)
     return { qint64(std::llround(value * 1e9)) };
 }
 
-VoiceCommandConfirmedOutcome confirmedOutcome(const QString& id)
+VoiceCommandConfirmedOutcome confirmedPlanOutcome(const QString& id)
 {
     VoiceCommandConfirmedOutcome outcome;
     outcome.outcomeID = id;
@@ -72,7 +72,7 @@ struct Fixture {
         plan.previewVersion = 3;
         plan.planDigest = digest64;
         plan.confirmedAt = "2025-03-14T09:00:00Z";
-        plan.outcomes = { confirmedOutcome("o1"), confirmedOutcome("o2") };
+        plan.outcomes = { confirmedPlanOutcome("o1"), confirmedPlanOutcome("o2") };
         plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, seconds(100), seconds(102) };
         receipt.version = VoiceCommandConfirmationReceipt::commandVersion;
         receipt.algorithm = "HMAC-SHA256";
@@ -89,7 +89,7 @@ struct Fixture {
         receipt.signature = QString(64, QLatin1Char('0'));
     }
 
-    std::optional<Failure> check(std::optional<double> now = std::nullopt) const
+    std::optional<BindingFailure> check(std::optional<double> now = std::nullopt) const
     {
         return receipt.bindingFailure(plan, "acct", "prod", now, at);
     }
@@ -100,19 +100,19 @@ TEST(VoiceCommandConfirmationReceipt, TheFirstFailingStepDecides)
     const struct {
         const char* name;
         std::function<void(Fixture&)> change;
-        std::optional<Failure> expected;
+        std::optional<BindingFailure> expected;
     } cases[] = {
         { "binds as made", [](Fixture&) {}, std::nullopt },
-        { "other algorithm", [](Fixture& f) { f.receipt.algorithm = "HMAC-SHA512"; }, Failure::metadata },
-        { "empty key id", [](Fixture& f) { f.receipt.keyID.clear(); }, Failure::metadata },
-        { "cast version without a scope", [](Fixture& f) { f.receipt.version = VoiceCommandConfirmationReceipt::castVersion; }, Failure::metadata },
+        { "other algorithm", [](Fixture& f) { f.receipt.algorithm = "HMAC-SHA512"; }, BindingFailure::metadata },
+        { "empty key id", [](Fixture& f) { f.receipt.keyID.clear(); }, BindingFailure::metadata },
+        { "cast version without a scope", [](Fixture& f) { f.receipt.version = VoiceCommandConfirmationReceipt::castVersion; }, BindingFailure::metadata },
         { "receipt scoped, plan not", [](Fixture& f) {
               f.receipt.policyScope = "content_cast_preview_v1";
               f.receipt.version = VoiceCommandConfirmationReceipt::castVersion;
-          }, Failure::metadata },
+          }, BindingFailure::metadata },
         { "both scoped with the command version", [](Fixture& f) {
               f.receipt.policyScope = f.plan.policyScope = "content_cast_preview_v1";
-          }, Failure::metadata },
+          }, BindingFailure::metadata },
         { "both scoped with the cast version", [](Fixture& f) {
               f.receipt.policyScope = f.plan.policyScope = "content_cast_preview_v1";
               f.receipt.version = VoiceCommandConfirmationReceipt::castVersion;
@@ -120,36 +120,36 @@ TEST(VoiceCommandConfirmationReceipt, TheFirstFailingStepDecides)
         { "both scoped with another scope", [](Fixture& f) {
               f.receipt.policyScope = f.plan.policyScope = "other";
               f.receipt.version = VoiceCommandConfirmationReceipt::castVersion;
-          }, Failure::metadata },
-        { "plan scoped, receipt not", [](Fixture& f) { f.plan.policyScope = "content_cast_preview_v1"; }, Failure::metadata },
-        { "uppercase account digest", [](Fixture& f) { f.receipt.accountScopeDigest = f.receipt.accountScopeDigest.toUpper(); }, Failure::accountMismatch },
-        { "other environment", [](Fixture& f) { f.receipt.environment = "Prod"; }, Failure::environmentMismatch },
-        { "other plan", [](Fixture& f) { f.receipt.planID = "plan-2"; }, Failure::planMismatch },
-        { "other version", [](Fixture& f) { f.receipt.previewVersion = 4; }, Failure::planMismatch },
-        { "63 character digest in both", [](Fixture& f) { f.receipt.planDigest = f.plan.planDigest = QString(63, 'a'); }, Failure::planMismatch },
-        { "uppercase digest in both", [](Fixture& f) { f.receipt.planDigest = f.plan.planDigest = QString(64, 'A'); }, Failure::planMismatch },
+          }, BindingFailure::metadata },
+        { "plan scoped, receipt not", [](Fixture& f) { f.plan.policyScope = "content_cast_preview_v1"; }, BindingFailure::metadata },
+        { "uppercase account digest", [](Fixture& f) { f.receipt.accountScopeDigest = f.receipt.accountScopeDigest.toUpper(); }, BindingFailure::accountMismatch },
+        { "other environment", [](Fixture& f) { f.receipt.environment = "Prod"; }, BindingFailure::environmentMismatch },
+        { "other plan", [](Fixture& f) { f.receipt.planID = "plan-2"; }, BindingFailure::planMismatch },
+        { "other version", [](Fixture& f) { f.receipt.previewVersion = 4; }, BindingFailure::planMismatch },
+        { "63 character digest in both", [](Fixture& f) { f.receipt.planDigest = f.plan.planDigest = QString(63, 'a'); }, BindingFailure::planMismatch },
+        { "uppercase digest in both", [](Fixture& f) { f.receipt.planDigest = f.plan.planDigest = QString(64, 'A'); }, BindingFailure::planMismatch },
         { "outcomes in another order", [](Fixture& f) {
               f.receipt.orderedOutcomeIDs = { "o2", "o1" };
-          }, Failure::outcomeMismatch },
-        { "one binding more", [](Fixture& f) { f.receipt.bindings.append(f.receipt.bindings.first()); }, Failure::outcomeMismatch },
-        { "server time before issue", [](Fixture& f) { f.receipt.issuedAt = 1006; f.receipt.expiresAt = 2806; }, Failure::notYetValid },
-        { "range past expiry before the lifetime check", [](Fixture& f) { f.receipt.expiresAt = 1006; }, Failure::expired },
-        { "lifetime 1799", [](Fixture& f) { f.receipt.issuedAt = 1004; f.receipt.expiresAt = 2803; }, Failure::invalidLifetime },
-        { "lifetime 1801", [](Fixture& f) { f.receipt.expiresAt = 2806; }, Failure::invalidLifetime },
-        { "uppercase signature", [](Fixture& f) { f.receipt.signature = QString(64, 'F'); }, Failure::signatureShape },
-        { "binding names a token the outcome lacks", [](Fixture& f) { f.receipt.bindings[1].targetToken = "list"; }, Failure::outcomeBinding },
-        { "changed content", [](Fixture& f) { f.plan.outcomes[0].projectedFields["title"] = { VoiceCommandFieldValue::Text { "Pay Rent" } }; }, Failure::outcomeBinding },
-        { "other effect key", [](Fixture& f) { f.receipt.bindings[0].effectKey = "x"; }, Failure::outcomeBinding },
+          }, BindingFailure::outcomeMismatch },
+        { "one binding more", [](Fixture& f) { f.receipt.bindings.append(f.receipt.bindings.first()); }, BindingFailure::outcomeMismatch },
+        { "server time before issue", [](Fixture& f) { f.receipt.issuedAt = 1006; f.receipt.expiresAt = 2806; }, BindingFailure::notYetValid },
+        { "range past expiry before the lifetime check", [](Fixture& f) { f.receipt.expiresAt = 1006; }, BindingFailure::expired },
+        { "lifetime 1799", [](Fixture& f) { f.receipt.issuedAt = 1004; f.receipt.expiresAt = 2803; }, BindingFailure::invalidLifetime },
+        { "lifetime 1801", [](Fixture& f) { f.receipt.expiresAt = 2806; }, BindingFailure::invalidLifetime },
+        { "uppercase signature", [](Fixture& f) { f.receipt.signature = QString(64, 'F'); }, BindingFailure::signatureShape },
+        { "binding names a token the outcome lacks", [](Fixture& f) { f.receipt.bindings[1].targetToken = "list"; }, BindingFailure::outcomeBinding },
+        { "changed content", [](Fixture& f) { f.plan.outcomes[0].projectedFields["title"] = { VoiceCommandFieldValue::Text { "Pay Rent" } }; }, BindingFailure::outcomeBinding },
+        { "other effect key", [](Fixture& f) { f.receipt.bindings[0].effectKey = "x"; }, BindingFailure::outcomeBinding },
         { "fields the check leaves alone", [](Fixture& f) {
               f.plan.outcomes[0].targetProviderArgument = "list_id";
               f.plan.outcomes[0].kind = VoiceCommandOutcomeKind::task;
               f.plan.outcomes[0].executionLocation = "server";
               f.plan.outcomes[0].connectorKind = VoiceWorkflowConnectorKind::todoistAPI;
           }, std::nullopt },
-        { "no anchor", [](Fixture& f) { f.plan.serverTimeAnchor.reset(); }, Failure::missingServerTime },
-        { "negative server time", [](Fixture& f) { f.plan.serverTimeAnchor->serverTime = -1; }, Failure::missingServerTime },
-        { "server time not finite", [](Fixture& f) { f.plan.serverTimeAnchor->serverTime = std::numeric_limits<double>::infinity(); }, Failure::missingServerTime },
-        { "reply received after the instant", [](Fixture& f) { f.at = seconds(101); }, Failure::missingServerTime },
+        { "no anchor", [](Fixture& f) { f.plan.serverTimeAnchor.reset(); }, BindingFailure::missingServerTime },
+        { "negative server time", [](Fixture& f) { f.plan.serverTimeAnchor->serverTime = -1; }, BindingFailure::missingServerTime },
+        { "server time not finite", [](Fixture& f) { f.plan.serverTimeAnchor->serverTime = std::numeric_limits<double>::infinity(); }, BindingFailure::missingServerTime },
+        { "reply received after the instant", [](Fixture& f) { f.at = seconds(101); }, BindingFailure::missingServerTime },
     };
     for (const auto& c : cases) {
         Fixture fixture;
@@ -162,18 +162,18 @@ TEST(VoiceCommandConfirmationReceipt, AWallClockNowReplacesTheAnchorAndTheLifeti
 {
     Fixture fixture;
     fixture.plan.serverTimeAnchor.reset();
-    EXPECT_EQ(fixture.check(), Failure::missingServerTime);
+    EXPECT_EQ(fixture.check(), BindingFailure::missingServerTime);
     EXPECT_EQ(fixture.check(1500.0), std::nullopt);
-    EXPECT_EQ(fixture.check(1004.5), Failure::notYetValid);
-    EXPECT_EQ(fixture.check(2805.5), Failure::expired);
+    EXPECT_EQ(fixture.check(1004.5), BindingFailure::notYetValid);
+    EXPECT_EQ(fixture.check(2805.5), BindingFailure::expired);
     fixture.receipt.issuedAt = std::numeric_limits<qint64>::min();
     fixture.receipt.expiresAt = std::numeric_limits<qint64>::max();
-    EXPECT_EQ(fixture.check(1500.0), Failure::invalidLifetime);
+    EXPECT_EQ(fixture.check(1500.0), BindingFailure::invalidLifetime);
     // A decoded plan has no anchor.
     Fixture stored;
     const auto decoded = VoiceCommandConfirmedPlan::decode(stored.plan.encode().toJson());
     ASSERT_TRUE(decoded) << failure(decoded).toStdString();
-    EXPECT_EQ(stored.receipt.bindingFailure(*decoded, "acct", "prod", std::nullopt, stored.at), Failure::missingServerTime);
+    EXPECT_EQ(stored.receipt.bindingFailure(*decoded, "acct", "prod", std::nullopt, stored.at), BindingFailure::missingServerTime);
 }
 
 TEST(VoiceCommandServerTimeAnchor, BoundsCarryTheRoundTripForward)
@@ -247,7 +247,7 @@ TEST(VoiceCommandConfirmedPlan, TheDecoderRefusesMoreOutcomesOrLongerIdentitiesT
         fixture.receipt.orderedOutcomeIDs.clear();
         fixture.receipt.bindings.clear();
         for (int i = 0; i < count; ++i) {
-            fixture.plan.outcomes.append(confirmedOutcome("o" + QString::number(i)));
+            fixture.plan.outcomes.append(confirmedPlanOutcome("o" + QString::number(i)));
             fixture.receipt.orderedOutcomeIDs.append(fixture.plan.outcomes.last().outcomeID);
             fixture.receipt.bindings.append(bindingOf(fixture.plan.outcomes.last()));
         }

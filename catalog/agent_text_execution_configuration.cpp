@@ -1,6 +1,6 @@
 #include "catalog/agent_text_execution_configuration.h"
 
-#include "app/assistants/professional_assistant_availability.h"
+#include "app/assistants/official/professional_assistant_availability.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QJsonObject>

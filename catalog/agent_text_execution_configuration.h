@@ -1,12 +1,12 @@
 #pragma once
 
-#include "account/backend/firebase_agent_prompt_configuration.h"
-#include "app/assistants/expression_agent.h"
+#include "account/backend/services/firebase_agent_prompt_configuration.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/home/discover_state.h"
 #include "app/settings/expression_input_language.h"
 #include "app/settings/smart_reply_style.h"
 #include "app/settings/translation_target_language.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QMap>
 #include <QString>

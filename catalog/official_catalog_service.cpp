@@ -1,7 +1,7 @@
 #include "catalog/official_catalog_service.h"
 
-#include "account/backend/authenticated_backend_exchange.h"
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/authenticated_backend_exchange.h"
+#include "account/backend/exchange/backend_request_address.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

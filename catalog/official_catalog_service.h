@@ -1,10 +1,10 @@
 #pragma once
 
-#include "account/backend/backend_http_response.h"
-#include "account/backend/firebase_authenticated_service_error.h"
+#include "account/backend/exchange/backend_http_response.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/catalog/official_catalog.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "catalog/official_parameter_labels.h"
 
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/settings/translation_target_language.h"
 

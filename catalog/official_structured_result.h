@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/assistants/official_parameter_error.h"
+#include "app/assistants/official/official_parameter_error.h"
 #include "app/storage/json_decoding.h"
 #include "app/catalog/official_catalog_parameter.h"
 #include "markdown-converter/local_content_action_result.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -2,7 +2,7 @@
 
 #include "app/catalog/official_catalog.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/discover_state.h"
 
 #include <QHash>

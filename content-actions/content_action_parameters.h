@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/actions/content_action_kind.h"
-#include "app/assistants/expression_output_length.h"
+#include "app/assistants/text/expression_output_length.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/translation_target_language.h"
 #include "app/storage/json_decoding.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "insertion/selection/content_action_source_representation.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QString>
 #include <QStringList>

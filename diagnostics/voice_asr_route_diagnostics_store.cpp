@@ -1,7 +1,7 @@
 #include "diagnostics/voice_asr_route_diagnostics_store.h"
 
-#include "platform/system/app_folders.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "discover/discover_workspace_edits.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/discover_presentation.h"

@@ -1,7 +1,7 @@
 #include "discover/discover_flow_host.h"
 
 #include "app/actions/smart_panel_states.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/discover_presentation.h"

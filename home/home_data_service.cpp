@@ -3,7 +3,7 @@
 #include "app/home/home_scoped_data.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/home/home_savings_observation.h"
 #include "app/hub/scoped_user_data_reload.h"
 #include "app/storage/firebase_local_data_scope.h"

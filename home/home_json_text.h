@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/reference_date.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QByteArray>
 #include <QDateTime>

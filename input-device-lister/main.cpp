@@ -1,6 +1,6 @@
 #include "audio/device-listing/input_device_list_reply.h"
 #include "audio/device-listing/pulse_input_device_listing.h"
-#include "audio/pulse_connection.h"
+#include "audio/capture/pulse_connection.h"
 
 #include <csignal>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "learning/correction_learning_operations.h"
 
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_user_data_state.h"

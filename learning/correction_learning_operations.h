@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
 #include "app/learning/correction_candidate.h"
 #include "app/learning/correction_learning_policy.h"
 #include "insertion/observation/correction_observation_cancellation_reason.h"
@@ -11,7 +11,7 @@
 #include "app/learning/personal_dictionary_merge_policy.h"
 #include "app/learning/suggested_dictionary_entry.h"
 #include "app/settings/text_rewrite_config.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "learning/correction/correction_learning_local_mutation_coordinator.h"
 #include "learning/correction_learning_presenter.h"
 

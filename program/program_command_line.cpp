@@ -1,6 +1,6 @@
 #include "program/program_command_line.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "connectors/providers/http/provider_service_hosts.h"
-#include "platform/system/environment.h"
+#include "platform/system/process/environment.h"
 
 #include <QLoggingCategory>
 

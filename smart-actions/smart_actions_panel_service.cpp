@@ -4,7 +4,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_services.h"
 #include "app/actions/official_action_states.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/official/official_action_owner.h"

@@ -32,7 +32,7 @@
 #include "connectors/providers/google/google_workspace_connection_service.h"
 #include "connectors/providers/http/provider_service_hosts.h"
 #include "platform/linux/desktop_stores.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "tests/support/services/signed_in_google_client.h"
 #include "tools/connector_probe_notion_google.h"
 #include "tools/connector_probe_checks.h"

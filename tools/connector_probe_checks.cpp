@@ -18,7 +18,7 @@
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "platform/linux/desktop_stores.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "tools/connector_probe_web.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 

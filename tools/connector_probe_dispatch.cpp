@@ -21,7 +21,7 @@
 #include "connectors/executor/mcp_candidate_dispatch.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/linux/desktop_stores.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "tools/connector_probe_web.h"
 #include "voice-command-adapter/voice_command_connector_adapter.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"

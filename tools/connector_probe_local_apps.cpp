@@ -20,8 +20,8 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/linux/desktop_stores.h"
 #include "platform/linux/mail/maildir_drafts.h"
-#include "platform/system/app_folders.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
 #include <QCommandLineParser>

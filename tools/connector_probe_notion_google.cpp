@@ -18,7 +18,7 @@
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/providers/google/google_workspace_connection_service.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"

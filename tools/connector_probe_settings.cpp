@@ -32,8 +32,8 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/linux/json_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
-#include "platform/system/secret_store.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/files/secret_store.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 

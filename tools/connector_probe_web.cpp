@@ -15,7 +15,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"

@@ -12,12 +12,12 @@
 // sent ("personal_terms") and its prompt ("prompt_type", "prompt"), to --log as one JSON line;
 // --audio-dir keeps the uploaded audio.
 #include "tests/support/services/fake_identity_server.h"
-#include "tests/support/fake_polish_functions.h"
-#include "tests/support/fake_smart_translate_function.h"
-#include "tests/support/fake_official_catalog_function.h"
-#include "tests/support/fake_cross_language_function.h"
-#include "tests/support/fake_smart_reply_function.h"
-#include "tests/support/fake_pro_assistant_function.h"
+#include "tests/support/functions/fake_polish_functions.h"
+#include "tests/support/functions/fake_smart_translate_function.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
+#include "tests/support/functions/fake_cross_language_function.h"
+#include "tests/support/functions/fake_smart_reply_function.h"
+#include "tests/support/functions/fake_pro_assistant_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
 #include "tests/support/services/fake_content_action_plans.h"

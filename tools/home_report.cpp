@@ -8,14 +8,14 @@
 // The stores run as the program runs them, so a load migrates older statistics and saves the
 // result, exactly as the next start of the program would.
 
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/home/home_savings_window.h"
 #include "app/home/home_scoped_data.h"
 #include "app/storage/background_file_store.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "home/activity/home_workflow_activity_store.h"
 #include "home/home_data_service.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 // assistant), --status TEXT, --last-output TEXT, --busy, --recording, --parked N (parked
 // voice-command tasks), --parked-read-failed.
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -27,7 +27,7 @@
 #include "platform/session/lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
 #include "tests/support/services/private_dbus_bus.h"
-#include "tests/support/scripted_hub_services.h"
+#include "tests/support/fakes/scripted_hub_services.h"
 #include "tests/support/desktop/status_notifier_desk.h"
 
 #include <QApplication>

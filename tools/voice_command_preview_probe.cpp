@@ -14,7 +14,7 @@
 // usage error.
 
 #include "platform/fake/in_memory_secret_store.h"
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"

@@ -32,9 +32,9 @@
 // Exit status: 0 when the plan decodes (and the event is built), or the other command gives its
 // answer; 1 when it does not, or the request or option is not in the plan; 2 for a usage error.
 
-#include "account/backend/backend_value_readers.h"
+#include "account/backend/exchange/backend_value_readers.h"
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "platform/system/wait_for_result.h"
+#include "platform/system/tasks/wait_for_result.h"
 #include "voice-workflows/answers/voice_workflow_clock_parsing.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_mcp_server_import.h"

@@ -4,7 +4,7 @@
 #include "app/settings/expression_input_language.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/recording/voice_connector_availability.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 #include "voice-command-flow/voice_command_preview_flow_texts.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"

@@ -1,6 +1,6 @@
 #include "voice-command-flow/voice_command_preview_flow.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/home/home_savings_observation.h"
 #include "app/hub/hub_panel_state.h"
 #include "connector-errors/mcp_client_manager_error.h"

@@ -1,7 +1,7 @@
 #include "account/signin/firebase_auth_service.h"
 
-#include "platform/system/info_dictionary.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/process/info_dictionary.h"
+#include "platform/system/files/user_defaults.h"
 
 #include "account/signin/account_log.h"
 #include "account/identity_service_hosts.h"

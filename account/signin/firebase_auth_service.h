@@ -11,8 +11,8 @@
 #include "account/signin/google_sign_in_client.h"
 #include "account/signin/identity_operation_error.h"
 #include "account/admission/broker/suspended_caller.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QDateTime>
 #include <QHash>

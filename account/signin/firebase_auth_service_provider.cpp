@@ -4,9 +4,9 @@
 #include "account/signin/firebase_auth_service.h"
 
 #include "account/signin/apple_sign_in_nonce.h"
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 #include "account/signin/oauth_google_sign_in_client.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QNetworkAccessManager>
 

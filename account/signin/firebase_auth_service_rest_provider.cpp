@@ -4,8 +4,8 @@
 #include "account/signin/firebase_auth_service.h"
 #include "account/signin/identity_response_reader.h"
 
-#include "account/backend/backend_request_address.h"
-#include "platform/system/info_dictionary.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "account/signin/firebase_auth_service.h"
 #include "account/signin/account_log.h"
 #include "account/signin/identity_response_reader.h"
-#include "platform/system/capped_reply_body.h"
+#include "platform/system/network/capped_reply_body.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "account/signin/firebase_configuration_lookup.h"
 
-#include "platform/system/environment.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/environment.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QCoreApplication>
 #include <QDir>

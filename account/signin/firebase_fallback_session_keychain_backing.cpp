@@ -1,6 +1,6 @@
 #include "account/signin/firebase_fallback_session_keychain_backing.h"
 
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 
 #include <QLoggingCategory>
 

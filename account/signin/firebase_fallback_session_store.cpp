@@ -1,7 +1,7 @@
 #include "account/signin/firebase_fallback_session_store.h"
 
 #include "account/signin/firebase_fallback_session_keychain_backing.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

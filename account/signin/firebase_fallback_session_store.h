@@ -2,7 +2,7 @@
 
 #include "account/signin/firebase_fallback_session_record.h"
 #include "account/signin/firebase_fallback_session_secret_backing.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "account/signin/firebase_configuration_lookup.h"
 #include "account/signin/firebase_provider_credential.h"
 #include "account/signin/identity_operation_error.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <qcoro/qcorotask.h>
 

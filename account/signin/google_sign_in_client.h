@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/signin/identity_operation_error.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/signin/identity_operation_error.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "account/signin/installation_identity_store.h"
 
-#include "platform/system/info_dictionary.h"
-#include "platform/system/secret_store.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/process/info_dictionary.h"
+#include "platform/system/files/secret_store.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QUuid>
 

@@ -2,7 +2,7 @@
 
 #include "account/google_oauth_endpoints.h"
 #include "account/admission/broker/suspended_caller.h"
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>

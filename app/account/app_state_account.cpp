@@ -7,8 +7,8 @@
 #include "account/signin/firebase_auth_service.h"
 #include "account/signin/installation_identity_store.h"
 #include "app/settings/builtin_model_secrets.h"
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/expression_workspace_store.h"
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/workspace/expression_workspace_store.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "app/shortcuts/hotkey_center.h"
 #include "app/account/guest_data_succession.h"
@@ -22,8 +22,8 @@
 #include "app/hub/scoped_user_data_reload.h"
 #include "app/settings/settings_model.h"
 #include "app/hub/venkal_runtime_features.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "platform/system/user_defaults.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QPointer>
 

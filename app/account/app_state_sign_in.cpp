@@ -19,9 +19,9 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "insertion/hud/status_hud_controller.h"
-#include "platform/system/owned_files.h"
-#include "platform/system/secret_store.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/owned_files.h"
+#include "platform/system/files/secret_store.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

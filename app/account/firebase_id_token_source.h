@@ -2,7 +2,7 @@
 
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/account/guest_data_succession.h"
 
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QLoggingCategory>
 

@@ -2,7 +2,7 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "insertion/observation/correction_observation_cancellation_reason.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "app/recording/voice_processing_cancellation_source.h"
 

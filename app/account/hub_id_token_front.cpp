@@ -3,8 +3,8 @@
 #include "account/signin/firebase_token_request_coordinator.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_recording_state.h"
-#include "audio/voice_preparation_diagnostics.h"
-#include "platform/system/monotonic_clock.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -5,8 +5,8 @@
 #include "account/signin/identity_operation_error.h"
 #include "app/account/recording_id_token_preparation.h"
 #include "app/recording/recording_session.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QObject>
 #include <QPointer>

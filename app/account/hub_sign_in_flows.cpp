@@ -4,7 +4,7 @@
 #include "app/analytics/analytics_error_code.h"
 #include "app/errors/firebase_auth_debug_details.h"
 #include "app/localization/venkal_copy.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

@@ -7,8 +7,8 @@
 #include "app/analytics/analytics_service.h"
 #include "app/errors/app_error_details.h"
 #include "app/localization/interface_language.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QHash>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "account/signin/identity_operation_error.h"
 #include "account/admission/broker/suspended_caller.h"
 #include "app/hub/hub_task_handle.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QString>
 

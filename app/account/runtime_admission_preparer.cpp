@@ -1,15 +1,15 @@
 #include "app/account/runtime_admission_preparer.h"
 
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/firebase_agent_prompt_configuration.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/services/firebase_agent_prompt_configuration.h"
 #include "account/admission/client/firebase_runtime_admission_service.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/polish/expression_polish_admission.h"
 #include "app/settings/translation_target_language.h"
-#include "audio/voice_preparation_diagnostics.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
 
 namespace venkal {
 namespace {

@@ -7,12 +7,12 @@
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
 #include "account/admission/values/runtime_admission_preparation.h"
 #include "account/admission/values/runtime_admission_session_credential.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/recording/recording_session.h"
 #include "app/recording/voice_capture_operation.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QList>
 #include <QObject>

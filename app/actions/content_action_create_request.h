@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/workflows/voice_workflow_app_context.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "insertion/selection/content_action_source_kind.h"

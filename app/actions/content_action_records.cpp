@@ -1,7 +1,7 @@
 #include "app/actions/content_action_records.h"
 
 #include "app/localization/text_characters.h"
-#include "platform/system/reference_date.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QCryptographicHash>
 #include <QHashFunctions>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_app_context.h"

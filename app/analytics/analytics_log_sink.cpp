@@ -1,9 +1,9 @@
 #include "app/analytics/analytics_log_sink.h"
-#include "platform/system/after_first_window.h"
-#include "platform/system/thread_name.h"
+#include "platform/system/process/after_first_window.h"
+#include "platform/system/tasks/thread_name.h"
 
-#include "platform/system/app_folders.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "app/analytics/analytics_values.h"
 #include "account/signin/firebase_authenticated_user.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/recording/recording_session.h"
 #include "app/settings/app_settings.h"
 #include "app/storage/raw_value_enum.h"

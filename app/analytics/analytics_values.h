@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/assistants/expression_agent_mode.h"
-#include "app/assistants/expression_agent_origin.h"
+#include "app/assistants/agents/expression_agent_mode.h"
+#include "app/assistants/agents/expression_agent_origin.h"
 #include "app/home/home_history_category.h"
 #include "app/learning/cards/learning_card_format.h"
 #include "app/delivery/manual_copy_reason.h"

@@ -4,8 +4,8 @@
 
 #include "app/analytics/analytics_service.h"
 #include "app/analytics/analytics_values.h"
-#include "app/assistants/expression_agent.h"
-#include "account/backend/backend_request_address.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "account/backend/exchange/backend_request_address.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/venkal_runtime_features.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/assistants/official_parameter_error.h"
+#include "app/assistants/official/official_parameter_error.h"
 #include "app/catalog/official_parameter_value.h"
 #include "app/storage/json_decoding.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

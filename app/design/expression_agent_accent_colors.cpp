@@ -1,6 +1,6 @@
 #include "app/design/expression_agent_accent_colors.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/shell/tarvo_palette.h"
 
 namespace venkal::expression_agent_accent {

@@ -1,7 +1,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 
 #include "app/hub/venkal_resource_locator.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/text/painted_text.h"
 
 #include <QFile>
 #include <QFont>

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include "platform/system/reference_date.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QTimeZone>
 

@@ -1,13 +1,13 @@
 // The hub's side of caught errors: their user text, the update verdict they may carry and
 // the error HUD.
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 #include "app/analytics/analytics_service.h"
 #include "app/errors/app_error_details.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/errors/firebase_auth_debug_details.h"
-#include "audio/voice_translation_failure.h"
+#include "audio/diagnostics/voice_translation_failure.h"
 #include "app/errors/localized_error_message.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "account/signin/firebase_auth_service_error.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/actions/content_action_effect_ledger_error.h"
-#include "app/assistants/official_capability_unconfirmed_error.h"
-#include "app/assistants/official_parameter_error.h"
+#include "app/assistants/official/official_capability_unconfirmed_error.h"
+#include "app/assistants/official/official_parameter_error.h"
 #include "app/errors/expression_polish_audio_service_error.h"
 #include "app/errors/reportable_error.h"
 #include "app/recording/voice_input_pipeline_error.h"
@@ -17,7 +17,7 @@
 #include "app/workflows/voice_workflow_pending_states.h"
 #include "app/workflows/voice_workflow_plan_service_error.h"
 #include "app/workflows/voice_workflow_resolution_service_error.h"
-#include "audio/audio_recorder_error.h"
+#include "audio/recording/audio_recorder_error.h"
 
 #include <QString>
 

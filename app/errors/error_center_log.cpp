@@ -1,6 +1,6 @@
 #include "app/errors/error_center_log.h"
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 #include "app/storage/background_file_store.h"
 #include "app/errors/crash_reporting_service.h"
 #include "app/analytics/analytics_values.h"
@@ -9,7 +9,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/observed.h"
 #include "app/storage/scoped_file_data_store.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>

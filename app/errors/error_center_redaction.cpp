@@ -1,7 +1,7 @@
 #include "app/errors/error_center_redaction.h"
 
 #include "account/signin/firebase_auth_service_error.h"
-#include "account/backend/server_display_text.h"
+#include "account/backend/text/server_display_text.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "app/errors/expression_polish_audio_service_error.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/expression_polish_audio_payload.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/speech/expression_polish_audio_payload.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/backend/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/speech/firebase_expression_polish_cloud_stt.h"
 #include "app/localization/interface_language.h"
 
 #include <QString>

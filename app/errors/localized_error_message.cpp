@@ -2,7 +2,7 @@
 
 #include "app/errors/localized_error_message.h"
 
-#include "account/backend/server_display_text.h"
+#include "account/backend/text/server_display_text.h"
 #include "account/backend/update/venkal_update_info.h"
 #include "app/errors/caught_error.h"
 #include "app/localization/venkal_copy.h"

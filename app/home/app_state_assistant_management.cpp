@@ -4,7 +4,7 @@
 #include "app/hub/app_state.h"
 
 #include "app/analytics/analytics_values.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/account/hub_account_state.h"
 #include "app/home/custom_assistant_save.h"
 #include "app/hub/hub_user_data_state.h"

@@ -4,7 +4,7 @@
 
 #include "app/hub/app_state.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "app/home/common_text_palette_presentation.h"
 #include "app/hub/hub_analytics_trackers.h"
@@ -27,8 +27,8 @@
 #include "platform/input/pasteboard.h"
 #include "platform/session/desktop_session.h"
 #include "platform/session/screen_environment.h"
-#include "platform/system/monotonic_clock.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/time/monotonic_clock.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "app/home/common_text_palette_presentation.h"
 
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/text/expression_text_metrics.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shortcuts/hotkey.h"
 

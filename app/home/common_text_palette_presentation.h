@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/actions/common_text_palette_controller.h"
-#include "app/assistants/common_text_snippet.h"
+#include "app/assistants/text/common_text_snippet.h"
 #include "app/localization/interface_language.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "app/home/custom_assistant_save.h"
 
 #include "app/analytics/analytics_values.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/localization/venkal_copy.h"
 
 namespace venkal::custom_assistant_save {

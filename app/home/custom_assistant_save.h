@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/assistants/expression_agent_mode.h"
-#include "app/assistants/expression_agent_origin.h"
-#include "app/assistants/expression_agent_remote_sync_state.h"
+#include "app/assistants/agents/expression_agent_mode.h"
+#include "app/assistants/agents/expression_agent_origin.h"
+#include "app/assistants/agents/expression_agent_remote_sync_state.h"
 #include "app/localization/interface_language.h"
 
 #include <QString>

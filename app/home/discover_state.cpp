@@ -1,6 +1,6 @@
 #include "app/home/discover_state.h"
 
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "app/catalog/official_catalog.h"
 #include "app/learning/cards/learning_card_format.h"
 #include "app/settings/translation_target_language.h"

@@ -1,6 +1,6 @@
 #include "app/home/expression_analytics_snapshot.h"
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/agent_flow_kind.h"
+#include "app/assistants/agents/agent_flow_kind.h"
 
 #include <QUuid>
 

@@ -1,8 +1,8 @@
 #include "app/home/home_history_classification.h"
 
-#include "app/assistants/agent_flow_kind.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/agent_flow_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/expression_agent.h"
 
 
 namespace venkal::home_history_classification {

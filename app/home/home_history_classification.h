@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/shortcuts/hotkey.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "app/home/home_history_clearing.h"
 
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/localization/venkal_copy.h"
 
 namespace venkal {

@@ -1,7 +1,7 @@
 #include "app/home/home_savings_observation.h"
 
-#include "app/assistants/expression_json_values.h"
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/text/expression_json_values.h"
+#include "app/assistants/text/expression_text_metrics.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

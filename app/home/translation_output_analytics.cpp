@@ -1,7 +1,7 @@
 #include "app/home/translation_output_analytics.h"
 
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/text/expression_text_metrics.h"
 #include "app/localization/interface_language.h"
 
 #include <QLocale>

@@ -3,13 +3,13 @@
 #include "app/actions/common_text_palette_controller.h"
 #include "app/actions/common_text_source_binding.h"
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/common_text_snippet.h"
-#include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/text/common_text_snippet.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/home/history_model.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/shell/pages/tarvo_trend_window.h"
-#include "audio/audio_processing_duration.h"
+#include "audio/analysis/audio_processing_duration.h"
 #include "app/hub/hub_services.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "account/signin/identity_operation_error.h"
@@ -20,8 +20,8 @@
 #include "app/updates/venkal_update_controller.h"
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/connected_app_transport_kind.h"
-#include "platform/system/durable_ledger_file.h"
-#include "platform/system/result.h"
+#include "platform/system/files/durable_ledger_file.h"
+#include "platform/system/tasks/result.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "app/hub/backend_diagnostics_parameters.h"
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 
 namespace venkal {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/backend/firebase_backend_model.h"
-#include "account/backend/firebase_backend_timing.h"
+#include "account/backend/services/firebase_backend_model.h"
+#include "account/backend/services/firebase_backend_timing.h"
 #include "app/analytics/analytics_service.h"
 
 #include <optional>

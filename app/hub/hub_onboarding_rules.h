@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/localization/interface_language.h"
 #include "app/onboarding/onboarding_session_preparation.h"
 

@@ -1,7 +1,7 @@
 #include "app/hub/hub_queries.h"
 
-#include "app/assistants/expression_text_metrics.h"
-#include "platform/system/info_dictionary.h"
+#include "app/assistants/text/expression_text_metrics.h"
+#include "platform/system/process/info_dictionary.h"
 
 namespace venkal {
 namespace {

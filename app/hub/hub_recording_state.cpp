@@ -1,8 +1,8 @@
 #include "app/hub/hub_recording_state.h"
 
 #include "audio/live-preview/local_live_preview_session.h"
-#include "audio/voice_activity_session.h"
-#include "audio/voice_preparation_diagnostics.h"
+#include "audio/analysis/voice_activity_session.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "account/backend/speech/firebase_cloud_stt_provider_override.h"
 #include "account/admission/values/agent_runtime_operation_cancellation.h"
 #include "app/home/home_flow_recording_start.h"
 #include "app/hub/hub_task_handle.h"

@@ -8,7 +8,7 @@
 #include "app/learning/dictionary_learning_state.h"
 #include "app/home/discover_flow_runtime_state.h"
 #include "app/home/expression_analytics_snapshot.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/home_workflow_activity_snapshot.h"
 #include "app/shortcuts/hotkey_invocation.h"
 #include "app/hub/hub_task_handle.h"

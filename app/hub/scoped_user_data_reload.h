@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/home_savings_v1.h"
 #include "app/learning/personal_dictionary_entry.h"
 

@@ -1,7 +1,7 @@
 #include "app/hub/venkal_runtime_features.h"
 
-#include "platform/system/environment.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/environment.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "app/learning/personal_dictionary_store.h"
 
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "app/storage/json_decoding.h"
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "app/learning/personal_term_selection_context.h"
 
-#include "account/backend/grapheme_text.h"
+#include "account/backend/text/grapheme_text.h"
 #include "app/learning/personal_term_key.h"
 
 namespace venkal {

@@ -2,11 +2,11 @@
 
 #include "account/admission/client/runtime_admission_redirect_guard.h"
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/backend_http_response.h"
+#include "account/backend/exchange/backend_http_response.h"
 #include "app/learning/cards/learning_card_outcome.h"
 #include "app/learning/translation_learning_cards.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QMap>
 #include <QString>

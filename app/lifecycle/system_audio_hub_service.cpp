@@ -1,7 +1,7 @@
 #include "app/lifecycle/system_audio_hub_service.h"
 
-#include "audio/audio_recorder.h"
-#include "audio/recording_temp_files.h"
+#include "audio/recording/audio_recorder.h"
+#include "audio/recording/recording_temp_files.h"
 #include "platform/session/single_instance.h"
 
 #include <qcoro/qcorotask.h>

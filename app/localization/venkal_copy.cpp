@@ -3,7 +3,7 @@
 #include "app/localization/fixed_texts.h"
 #include "app/localization/venkal_localization_catalog.h"
 
-#include "account/backend/backend_copy.h"
+#include "account/backend/text/backend_copy.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/localization/interface_language.h"
-#include "audio/audio_recorder_error.h"
+#include "audio/recording/audio_recorder_error.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 namespace venkal {
 

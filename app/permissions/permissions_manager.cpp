@@ -3,7 +3,7 @@
 #include "platform/access/accessibility_switch.h"
 #include "platform/access/permission_probe.h"
 #include "platform/access/settings_pane_opener.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #include "app/polish/expression_polish_admission.h"
 
-#include "account/backend/firebase_agent_prompt_configuration.h"
+#include "account/backend/services/firebase_agent_prompt_configuration.h"
 
 namespace venkal {
 

@@ -2,8 +2,8 @@
 
 #include "app/backend_origin_values.h"
 #include "app/hub/venkal_runtime_features.h"
-#include "platform/system/environment.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/environment.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QLoggingCategory>
 #include <QUrl>

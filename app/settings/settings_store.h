@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/settings/app_settings.h"
-#include "platform/system/result.h"
-#include "platform/system/secret_store.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/tasks/result.h"
+#include "platform/system/files/secret_store.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QDateTime>
 #include <QStringList>

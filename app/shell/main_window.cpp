@@ -6,7 +6,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/accessible_role.h"
+#include "ui-kit/access/accessible_role.h"
 
 #include <QGuiApplication>
 #include <QMoveEvent>

@@ -2,7 +2,7 @@
 
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_design.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 namespace venkal {
 

@@ -1,9 +1,9 @@
 #include "app/shell/venkal_sheet_window.h"
 
-#include "app/design/controls/venkal_sheet_frame_widget.h"
+#include "app/design/controls/chrome/venkal_sheet_frame_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>

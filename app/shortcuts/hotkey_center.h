@@ -2,7 +2,7 @@
 
 #include "app/shortcuts/hotkey.h"
 #include "app/shortcuts/hotkey_registration_failure.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QtGlobal>
 

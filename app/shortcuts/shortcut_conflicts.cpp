@@ -1,6 +1,6 @@
 #include "app/shortcuts/shortcut_conflicts.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/app_settings.h"
 #include "app/shortcuts/hotkey_registrar.h"

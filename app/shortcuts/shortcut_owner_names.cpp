@@ -1,6 +1,6 @@
 #include "app/shortcuts/shortcut_owner_names.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 

@@ -1,6 +1,6 @@
 #include "app/shortcuts/shortcut_validation_scope.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 
 #include <QHashFunctions>
 

@@ -1,13 +1,13 @@
 #include "app/storage/background_file_store.h"
-#include "platform/system/after_first_window.h"
-#include "platform/system/thread_name.h"
+#include "platform/system/process/after_first_window.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include "app/localization/character_classes.h"
 
-#include "platform/system/app_folders.h"
-#include "platform/system/info_dictionary.h"
-#include "platform/system/owned_files.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/process/info_dictionary.h"
+#include "platform/system/files/owned_files.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QChar>
 #include <QFile>

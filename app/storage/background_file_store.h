@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/system/owned_files.h"
-#include "platform/system/result.h"
+#include "platform/system/files/owned_files.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QDateTime>

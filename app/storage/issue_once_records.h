@@ -3,7 +3,7 @@
 #include "app/storage/json_decoding.h"
 #include "app/storage/ordered_json_writer.h"
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/reference_date.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QJsonObject>
 #include <QLatin1String>

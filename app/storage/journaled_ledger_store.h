@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/system/bounded_file_lock.h"
-#include "platform/system/durable_ledger_file.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/bounded_file_lock.h"
+#include "platform/system/files/durable_ledger_file.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -3,8 +3,8 @@
 #include "app/storage/json_decoding.h"
 #include "app/storage/ordered_json_writer.h"
 #include "app/storage/journaled_ledger_store.h"
-#include "platform/system/durable_ledger_file.h"
-#include "platform/system/reference_date.h"
+#include "platform/system/files/durable_ledger_file.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "app/storage/scoped_defaults_data_store.h"
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 #include "app/storage/unreadable_data_quarantine.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 namespace venkal {
 

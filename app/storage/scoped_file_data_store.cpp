@@ -1,8 +1,8 @@
 #include "app/storage/scoped_file_data_store.h"
 
 #include "app/storage/unreadable_data_quarantine.h"
-#include "platform/system/owned_files.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/owned_files.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QDateTime>
 #include <QFileInfo>

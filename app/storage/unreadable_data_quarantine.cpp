@@ -1,7 +1,7 @@
 #include "app/storage/unreadable_data_quarantine.h"
 
 #include "app/storage/background_file_store.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -2,9 +2,9 @@
 
 #include "app/hub/hub_queries.h"
 #include "app/venkal_update_feed_values.h"
-#include "platform/system/capped_reply_body.h"
+#include "platform/system/network/capped_reply_body.h"
 #include "platform/session/url_opener.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "app/workflows/connected_app_transport_preference_store.h"
 
 #include "app/storage/json_decoding.h"
-#include "platform/system/reference_date.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/time/reference_date.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/home/home_savings_v1.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/localization/interface_language.h"

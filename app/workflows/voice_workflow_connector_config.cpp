@@ -1,6 +1,6 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 
-#include "platform/system/reference_date.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QHash>
 #include <QTimeZone>

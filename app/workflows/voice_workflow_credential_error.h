@@ -8,7 +8,7 @@ enum class InterfaceLanguage;
 struct SecretStoreError;
 
 // A connector credential that the secret store refused to save or delete, with the store's
-// status code (secretStoreStatus of platform/system/secret_store.h).
+// status code (secretStoreStatus of platform/system/files/secret_store.h).
 struct VoiceWorkflowCredentialError {
     enum class Case { saveFailed, deleteFailed };
     Case errorCase = Case::saveFailed;

@@ -1,7 +1,7 @@
 #include "assistants/common-texts/common_text_manager_sheet_model.h"
 
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/common_text_palette_presentation.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"

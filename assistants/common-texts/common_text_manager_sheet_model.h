@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/common_text_snippet.h"
+#include "app/assistants/text/common_text_snippet.h"
 #include "app/design/feedback/venkal_toast_model.h"
 #include "app/localization/interface_language.h"
 

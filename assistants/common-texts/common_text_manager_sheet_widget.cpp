@@ -1,8 +1,8 @@
 #include "assistants/common-texts/common_text_manager_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/chrome/venkal_modal_header_widget.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/root/tarvo_root_view_model.h"
@@ -11,10 +11,10 @@
 #include "assistants/common-texts/common_text_body_editor.h"
 #include "assistants/common-texts/common_text_single_line_field.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/rounded_surface_widget.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/surfaces/rounded_surface_widget.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>

@@ -3,9 +3,9 @@
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/colour_contrast.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/colour_contrast.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "assistants/common-texts/common_text_single_line_field.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 
 #include <QFocusEvent>

@@ -17,7 +17,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
-#include "account/backend/grapheme_text.h"
+#include "account/backend/text/grapheme_text.h"
 #include "catalog/learning_extension_settings_model.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/custom_voice_translation.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/text/custom_voice_translation.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/design/feedback/venkal_toast_model.h"
 #include "app/localization/interface_language.h"
 #include "app/shortcuts/hotkey.h"

@@ -1,10 +1,10 @@
 #include "assistants/editor/agent_multiline_editor.h"
 
-#include "account/backend/grapheme_text.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "account/backend/text/grapheme_text.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/text/painted_text.h"
 
 #include <QPainter>
 #include <QTextBlock>

@@ -1,8 +1,8 @@
 #include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
 
-#include "account/backend/backend_value_readers.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
-#include "app/assistants/expression_agent_remote_sync_state.h"
+#include "account/backend/exchange/backend_value_readers.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
+#include "app/assistants/agents/expression_agent_remote_sync_state.h"
 
 #include <QHash>
 #include <QJsonArray>

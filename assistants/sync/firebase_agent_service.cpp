@@ -1,9 +1,9 @@
 #include "assistants/sync/firebase_agent_service.h"
 
-#include "account/backend/authenticated_backend_exchange.h"
-#include "account/backend/backend_request_address.h"
-#include "account/backend/backend_value_readers.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/exchange/authenticated_backend_exchange.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/backend_value_readers.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/storage/raw_value_enum.h"
 

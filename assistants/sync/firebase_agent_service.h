@@ -1,10 +1,10 @@
 #pragma once
 
-#include "account/backend/backend_http_response.h"
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "app/assistants/expression_agent.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "account/backend/exchange/backend_http_response.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "assistants/sync/remote_agent_record_mapping.h"
 
-#include "account/backend/backend_value_readers.h"
-#include "account/backend/grapheme_text.h"
+#include "account/backend/exchange/backend_value_readers.h"
+#include "account/backend/text/grapheme_text.h"
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 namespace venkal::remote_agent_mapping {
 

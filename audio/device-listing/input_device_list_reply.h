@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/audio_input_device_info.h"
+#include "audio/devices/audio_input_device_info.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "audio/live-preview/local_live_preview_language_memory.h"
 
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QRegularExpression>
 #include <QVariant>

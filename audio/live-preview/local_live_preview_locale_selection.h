@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/live-preview/local_live_preview_asset_status.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 #include "audio/live-preview/local_live_preview_asset_status.h"
 #include "audio/live-preview/local_live_preview_locale_selection.h"
 #include "audio/system-libraries/sound_libraries.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 #include "platform/speech/speech_recognition_service.h"
-#include "platform/system/thread_name.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -82,7 +82,7 @@ struct ResamplerLibrary {
 #undef VENKAL_SOUND_LIBRARY_SLOT
 };
 
-// The audio processing library, for the voice activity detector of a recording (audio/fvad.h):
+// The audio processing library, for the voice activity detector of a recording (audio/analysis/fvad.h):
 // about 0.3 MiB of resident memory that a start which records nothing does not need. Each
 // entry is the library's function without its `WebRtcVad_` prefix.
 #define VENKAL_VOICE_DETECTOR_FUNCTIONS(F) F(Create) F(Init) F(set_mode) F(Process) F(Free)

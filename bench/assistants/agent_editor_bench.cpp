@@ -10,7 +10,7 @@
 // Release figures: `cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=RelWithDebInfo
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_agent_editor_bench
 // (offscreen, with the checkout's fonts and symbols unless VENKAL_DEV_ASSET_DIR names others).
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/design/venkal_typography.h"
 #include "assistants/editor/agent_editor_model.h"
 #include "assistants/editor/agent_editor_sheet_widget.h"

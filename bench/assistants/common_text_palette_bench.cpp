@@ -9,7 +9,7 @@
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
 // venkal_common_text_palette_bench (offscreen, with the checkout's fonts and symbols unless
 // VENKAL_DEV_ASSET_DIR names others).
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/hub_user_data_state.h"

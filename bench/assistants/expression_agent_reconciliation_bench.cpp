@@ -10,7 +10,7 @@
 // venkal_expression_agent_reconciliation_bench.
 #include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
 
-#include "app/assistants/expression_agent_remote_sync_state.h"
+#include "app/assistants/agents/expression_agent_remote_sync_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,7 +20,7 @@
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/services/fake_mcp_server.h"
 #include "tests/support/services/loopback_http_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 

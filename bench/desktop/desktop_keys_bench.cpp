@@ -2,9 +2,9 @@
 // with its round trip to the X server (target: under 0.5 ms), on a test desktop of its own with
 // the US layout. Needs Xvfb; says so and measures nothing without it.
 #include "insertion/transport/paste_shortcut_key_resolver.h"
-#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
-#include "platform/linux/x11/x11_pasteboard.h"
-#include "platform/linux/x11/xkb_keymap.h"
+#include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
+#include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "platform/linux/x11/keyboard/xkb_keymap.h"
 #include "tests/support/desktop/test_desktop.h"
 
 #include <benchmark/benchmark.h>

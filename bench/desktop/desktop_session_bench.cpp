@@ -2,8 +2,8 @@
 // connection, and the stream thread processing what came before it) on a test desktop of its
 // own, through the desktop session as the insertion code reads them; and the stream's read
 // alone. Needs Xvfb; says so and reads nothing without it.
-#include "platform/linux/x11/x11_desktop_session.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/windows/x11_desktop_session.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
 
 #include "tests/support/desktop/test_desktop.h"
 

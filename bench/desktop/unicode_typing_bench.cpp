@@ -7,12 +7,12 @@
 // until its program has every byte. Target: under 2 s each. Needs Xvfb; says so and measures
 // nothing without it.
 #include "insertion/writer/unicode_typing.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
-#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/mixed_script_text.h"
+#include "tests/support/fixtures/mixed_script_text.h"
 
 #include <benchmark/benchmark.h>
 

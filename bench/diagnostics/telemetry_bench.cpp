@@ -7,7 +7,7 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/analytics/analytics_log_sink.h"
 #include "app/analytics/logging_analytics_service.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/errors/error_center_log.h"
 #include "app/recording/recording_session.h"
 #include "app/settings/app_settings.h"

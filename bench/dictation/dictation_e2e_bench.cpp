@@ -1,5 +1,5 @@
 // The program's share of one dictation, end to end on a private desktop with the real program
-// (tests/support/dictation_session.h): from the stop press (the Control tap) to the text's
+// (tests/support/desktop/dictation_session.h): from the stop press (the Control tap) to the text's
 // arrival in the target application, both on CLOCK_MONOTONIC, minus the test backend's time
 // between the polish request and its answer. 20 dictations by default (VENKAL_E2E_RUNS); the
 // median must stay under 150 ms in a release build. Prints every run split in its stages (the
@@ -19,7 +19,7 @@
 // figure.
 #include "bench/e2e_bench_figures.h"
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "account/admission/broker/admission_clock.h"
 #include "dictation/routes/recording_request_context.h"
 #include "insertion/injector/voice_source_context_snapshot.h"
-#include "audio/wav_file_writer.h"
+#include "audio/capture/wav_file_writer.h"
 #include "diagnostics/voice_asr_route_decision.h"
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/dictation_routes_host.h"

@@ -8,7 +8,7 @@
 #include "audio/live-preview/local_live_preview_recognizer.h"
 #include "platform/fake/scripted_speech_recognition_service.h"
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
-#include "platform/system/heap_release.h"
+#include "platform/system/process/heap_release.h"
 
 #include <QFile>
 

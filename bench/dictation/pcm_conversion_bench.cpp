@@ -2,7 +2,7 @@
 // 16 kHz mono 16-bit WAV file, in the tap's 1024-frame buffers. The counter
 // "processing_per_audio_second" is the share of one core that real-time capture costs.
 
-#include "audio/realtime_pcm_writer.h"
+#include "audio/capture/realtime_pcm_writer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Quality analysis of a four-minute 16 kHz recording; the target is well under 50 ms.
-#include "audio/audio_quality_analyzer.h"
+#include "audio/analysis/audio_quality_analyzer.h"
 
 #include <benchmark/benchmark.h>
 

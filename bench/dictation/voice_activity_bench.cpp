@@ -1,6 +1,6 @@
 // The voice-activity session over one minute of 16 kHz audio, fed the way the real-time
 // writer feeds it. The counter "per_frame" is the cost of one 10 ms frame.
-#include "audio/voice_activity_session.h"
+#include "audio/analysis/voice_activity_session.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // 60 s recording (measured and prepared for real), and from the answer to the text handed to
 // delivery.
 
-#include "audio/audio_boundary_trimmer.h"
-#include "audio/voice_input_audio_diagnostics.h"
-#include "audio/wav_file_writer.h"
+#include "audio/analysis/audio_boundary_trimmer.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
+#include "audio/capture/wav_file_writer.h"
 #include "dictation/pipeline/voice_pipeline_driver.h"
 #include "tests/dictation/pipeline/scripted_voice_pipeline_host.h"
 

@@ -13,7 +13,7 @@
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_discover_state_bench.
 #include "discover/discover_flow_host.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/discover_state.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
 // venkal_history_store_bench; docs/performance.md keeps the figures.
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/hub/app_state.h"
 #include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"

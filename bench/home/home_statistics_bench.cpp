@@ -13,8 +13,8 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
 // venkal_home_statistics_bench.
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "home/savings/home_savings_store.h"
 #include "home/statistics/expression_analytics_store.h"
 #include "platform/fake/in_memory_user_defaults.h"

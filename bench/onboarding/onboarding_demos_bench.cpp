@@ -10,7 +10,7 @@
 #include "onboarding/demos/voice/venkal_onboarding_waveform_widget.h"
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/animation_clock.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 // over the accessibility bus on the way (the hub's selection reader as the program makes it).
 // Under 200 ms median over 20 presses. Needs Xvfb, openbox and the accessibility bus launcher;
 // says so and measures nothing without them.
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -19,7 +19,7 @@
 #include "tests/support/desktop/selection_desktop_readers.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/refusing_audio_driver.h"
+#include "tests/support/fakes/refusing_audio_driver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // BM_AnswerToResultCard: from the moment the backend hands its answer to the connection to the
 // result card's presentation given to the panel controller (the card's layout included, the
 // window's paint not: the panel has no window here). Under 50 ms.
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
@@ -19,8 +19,8 @@
 #include "platform/session/lifecycle_notices.h"
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
-#include "tests/support/fake_smart_translate_function.h"
-#include "tests/support/refusing_audio_driver.h"
+#include "tests/support/functions/fake_smart_translate_function.h"
+#include "tests/support/fakes/refusing_audio_driver.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <benchmark/benchmark.h>

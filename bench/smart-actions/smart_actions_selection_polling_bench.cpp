@@ -9,7 +9,7 @@
 //                    draft (0: an unchanged selection leaves the panel alone).
 // It makes a test desktop of its own (Xvfb, openbox, the accessibility bus, the target app with
 // a selection in its field) and starts itself again on it; without one it says so.
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
@@ -24,7 +24,7 @@
 #include "tests/support/desktop/selection_desktop_readers.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/refusing_audio_driver.h"
+#include "tests/support/fakes/refusing_audio_driver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,8 +22,8 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_studio_pages_bench.
-#include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/design/venkal_typography.h"
 #include "catalog/discover_presentation.h"

@@ -1,5 +1,5 @@
 // The program's own time in a spoken voice command, end to end on a private desktop with the
-// real program (tests/support/dictation_session.h) and the seeded vault connector: the
+// real program (tests/support/desktop/dictation_session.h) and the seeded vault connector: the
 // voice-command chord, the words, the test backend's "create_preview" plan of two notes, the
 // preview panel, Return. Two spans per run, both ends on CLOCK_MONOTONIC:
 // - the plan's last byte leaving the backend (its own line) to the panel's window mapped, as
@@ -12,7 +12,7 @@
 // bench's own fixed waits; never a CI assertion: a loaded machine says nothing about the code.
 #include "bench/e2e_bench_figures.h"
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/test_desktop.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // 15 ms; tokenizing 10,000 characters under 2 ms; accepting a 60 s take into a dataset of
 // 500 takes under 50 ms of GUI-thread time (the controller runs the store's accept on a
 // worker, so this measures the whole accept: copy, manifest read and atomic write).
-#include "audio/voice_input_audio_diagnostics.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
 #include "voice-lab/benchmark/benchmark_quality_evaluator.h"
 #include "voice-lab/corpus/voice_lab_corpus_store.h"
 

@@ -2,10 +2,10 @@
 
 #include "catalog/views/see_through_scroll_area.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_selectable_text_widget.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/text/venkal_selectable_text_widget.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>

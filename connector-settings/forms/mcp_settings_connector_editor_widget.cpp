@@ -1,9 +1,9 @@
 #include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
-#include "app/design/controls/venkal_switch_widget.h"
-#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/controls/buttons/venkal_switch_widget.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/localization/interface_language.h"
 #include "app/shell/tarvo_palette.h"

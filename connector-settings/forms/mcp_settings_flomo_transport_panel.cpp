@@ -1,12 +1,12 @@
 #include "connector-settings/forms/mcp_settings_flomo_transport_panel.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/text/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

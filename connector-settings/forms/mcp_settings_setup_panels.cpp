@@ -1,6 +1,6 @@
 #include "connector-settings/forms/mcp_settings_setup_panels.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
@@ -9,8 +9,8 @@
 #include "connector-settings/view/mcp_settings_connector_preset.h"
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QDesktopServices>
 #include <QScrollArea>

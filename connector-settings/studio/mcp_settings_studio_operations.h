@@ -3,7 +3,7 @@
 #include "connector-settings/view/mcp_settings_connector_preset.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connectors/configuration/studio_connection_models.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QList>
 #include <QObject>

@@ -2,9 +2,9 @@
 
 #include "connector-settings/studio/studio_intent_preferences_model.h"
 
-#include "app/design/controls/venkal_choice_dialog_widget.h"
-#include "app/design/controls/venkal_modal_chrome_model.h"
-#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
+#include "app/design/controls/chrome/venkal_modal_chrome_model.h"
+#include "app/design/controls/chrome/venkal_modal_header_widget.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
@@ -15,7 +15,7 @@
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #include "connector-settings/studio/studio_intent_preferences_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_card_surface_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_divider_widget.h"
-#include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_card_surface_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_divider_widget.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
@@ -13,10 +13,10 @@
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
-#include "ui-kit/menu_rows.h"
-#include "ui-kit/scheme_palette.h"
+#include "ui-kit/layout/menu_rows.h"
+#include "ui-kit/surfaces/scheme_palette.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

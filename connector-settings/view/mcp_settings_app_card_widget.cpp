@@ -1,14 +1,14 @@
 #include "connector-settings/view/mcp_settings_app_card_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

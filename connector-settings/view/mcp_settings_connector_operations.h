@@ -4,7 +4,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
 #include "app/workflows/voice_workflow_intent_category.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QList>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/settings/settings_building_blocks.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/mcp_settings_view_widget.h"

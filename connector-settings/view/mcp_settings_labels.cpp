@@ -4,7 +4,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/text/plain_label.h"
 
 #include <QLabel>
 #include <QPalette>

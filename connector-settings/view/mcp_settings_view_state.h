@@ -4,7 +4,7 @@
 #include "app/workflows/voice_workflow_intent_category.h"
 #include "connector-settings/view/mcp_settings_connector_preset.h"
 #include "connectors/configuration/studio_connection_models.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 #include "voice-commands/models/capability/voice_command_capability_profile.h"
 #include "voice-workflows/connectors/voice_workflow_mcp_server_import.h"
 

@@ -1,6 +1,6 @@
 #include "connector-settings/view/mcp_settings_view_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "app/shell/tarvo_palette.h"

@@ -3,8 +3,8 @@
 #include "connectors/apple-mail/apple_mail_draft.h"
 #include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "connector-errors/connector_failure.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QList>
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/executor/mcp_client_manager.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "connectors/apple-mail/apple_mail_script_executor.h"
 
 #include "connectors/apple-mail/apple_mail_draft.h"
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 
 #include <QTimer>
 

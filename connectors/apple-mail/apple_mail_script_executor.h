@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "platform/linux/mail/maildir_drafts.h"
-#include "platform/system/app_folders.h"
+#include "platform/system/files/app_folders.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

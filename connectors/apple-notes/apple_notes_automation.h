@@ -2,8 +2,8 @@
 
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "connector-errors/connector_failure.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "connectors/apple-notes/apple_notes_document.h"
 
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QRegularExpression>
 #include <QTextDocument>

@@ -2,7 +2,7 @@
 
 #include "app/storage/raw_value_enum.h"
 #include "connector-errors/connector_failure.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "connectors/apple-notes/apple_notes_script_executor.h"
 
 #include "connectors/apple-notes/apple_notes_log.h"
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 
 #include <QObject>
 

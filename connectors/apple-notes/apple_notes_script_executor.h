@@ -1,8 +1,8 @@
 #pragma once
 
 #include "connector-errors/connector_failure.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QSet>
 #include <QString>

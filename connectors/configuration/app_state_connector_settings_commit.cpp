@@ -12,7 +12,7 @@
 #include "app/workflows/voice_command_preview_records.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
 #include "platform/session/screen_environment.h"
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 #include "connector-errors/connector_failure.h"
 #include "connectors/configuration/voice_workflow_connector_persist_queue.h"
 #include "connectors/configuration/voice_workflow_connector_settings_commit_boundary.h"

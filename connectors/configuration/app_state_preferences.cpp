@@ -14,7 +14,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/session/screen_environment.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"

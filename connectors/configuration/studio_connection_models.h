@@ -2,7 +2,7 @@
 
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/configuration/studio_preference_catalog.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QDateTime>
 #include <QList>

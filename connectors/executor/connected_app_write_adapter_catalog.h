@@ -3,7 +3,7 @@
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "connectors/executor/mcp_dispatch_result.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QList>
 #include <QString>

@@ -12,8 +12,8 @@
 #include "connectors/remote-mcp/remote_mcp_reply.h"
 #include "connectors/remote-mcp/remote_mcp_session.h"
 #include "platform/calendar/calendar_store.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 #include "voice-commands/models/calendar/voice_command_calendar_contract.h"
 
 #include <QDateTime>

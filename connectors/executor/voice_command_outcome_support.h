@@ -9,7 +9,7 @@
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/calendar/calendar_store.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"

@@ -1,7 +1,7 @@
 // The date title of a note without one, the opaque token of a notes destination, the revision of
 // a connector's destination and the provider identifier of a connector kind.
 
-#include "account/backend/backend_value_readers.h"
+#include "account/backend/exchange/backend_value_readers.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/voice_workflow_connector_config.h"

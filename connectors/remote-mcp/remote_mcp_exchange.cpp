@@ -7,7 +7,7 @@
 #include "connectors/remote-mcp/remote_mcp_reply.h"
 #include "connectors/remote-mcp/remote_mcp_rules.h"
 #include "connectors/remote-mcp/remote_mcp_runtime_store.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QJsonDocument>
 

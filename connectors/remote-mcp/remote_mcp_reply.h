@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connector-errors/connector_failure.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QJsonObject>

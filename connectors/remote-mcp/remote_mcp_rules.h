@@ -2,7 +2,7 @@
 
 #include "connector-errors/connector_failure.h"
 #include "connectors/remote-mcp/remote_mcp_session.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

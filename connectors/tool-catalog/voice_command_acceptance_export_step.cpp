@@ -1,14 +1,14 @@
 #include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/mcp_client_manager.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "voice-commands/models/acceptance/voice_command_acceptance_catalog_exporter.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "voice-command-flow/cast/cast_coordinator.h"

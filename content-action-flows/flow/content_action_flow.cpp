@@ -1,8 +1,8 @@
 #include "content-action-flows/flow/content_action_flow.h"
 #include "content-action-flows/flow/content_action_voice_plans.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/text/expression_text_metrics.h"
 #include "app/errors/app_error_details.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/actions/content_action_records.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "content-actions/policies/content_action_voice_plan_policy.h"
 #include "insertion/hud/status_hud_controller.h"

@@ -1,15 +1,15 @@
 #include "content-action-flows/settings/content_action_creator_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "content-action-flows/settings/content_action_settings_label.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

@@ -1,18 +1,18 @@
 #include "content-action-flows/settings/content_action_settings_card_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_menu_chrome_widget.h"
-#include "app/design/controls/venkal_switch_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
+#include "app/design/controls/buttons/venkal_switch_widget.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "content-action-flows/settings/content_action_settings_label.h"
-#include "ui-kit/cached_card_painter.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/rounded_surface_widget.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/cached_card_painter.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/surfaces/rounded_surface_widget.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 namespace venkal {
 

@@ -5,8 +5,8 @@
 #include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
 #include "app/localization/text_characters.h"
-#include "platform/system/app_folders.h"
-#include "platform/system/reference_date.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -2,8 +2,8 @@
 
 #include "content-actions/ledger/content_action_record_coding.h"
 #include "app/storage/json_decoding.h"
-#include "platform/system/reference_date.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/time/reference_date.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

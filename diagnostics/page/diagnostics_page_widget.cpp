@@ -1,19 +1,19 @@
 #include "diagnostics/page/diagnostics_page_widget.h"
 
-#include "app/assistants/expression_agent.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/expression_agent_accent_colors.h"
 #include "app/design/venkal_typography.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/pages/page_blocks.h"
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/adaptive_grid_layout.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/top_aligned_layout.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/layout/adaptive_grid_layout.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/layout/top_aligned_layout.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>

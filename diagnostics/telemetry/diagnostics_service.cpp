@@ -6,7 +6,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_queries.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "diagnostics/telemetry/pipeline_diagnostics_store.h"
 #include "diagnostics/telemetry/voice_usage_stats_store.h"
 #include "diagnostics/watchdog/app_responsiveness_store.h"

@@ -1,11 +1,11 @@
 #include "diagnostics/telemetry/pipeline_diagnostics_store.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 #include "app/settings/text_rewrite_config.h"
 #include "app/storage/json_decoding.h"
 #include "app/storage/unreadable_data_quarantine.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

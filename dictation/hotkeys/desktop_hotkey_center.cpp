@@ -4,7 +4,7 @@
 #include "dictation/hotkeys/hotkey_capture_route.h"
 #include "platform/input/global_key_grabs.h"
 #include "platform/input/keyboard_map.h"
-#include "platform/linux/x11/ansi_key_table.h"
+#include "platform/linux/x11/keyboard/ansi_key_table.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

@@ -3,10 +3,10 @@
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/raw_input_intake.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
-#include "platform/linux/x11/x_global_key_grabs.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
-#include "platform/linux/x11/xkb_keyboard_map.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/xkb_keyboard_map.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

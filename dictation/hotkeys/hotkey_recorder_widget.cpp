@@ -1,12 +1,12 @@
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "platform/input/keyboard_map.h"
-#include "platform/linux/x11/ansi_key_table.h"
-#include "ui-kit/plain_label.h"
+#include "platform/linux/x11/keyboard/ansi_key_table.h"
+#include "ui-kit/text/plain_label.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -4,8 +4,8 @@
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/interaction_anchor_monitors.h"
 #include "platform/input/keyboard_map.h"
-#include "platform/linux/x11/ansi_key_table.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/linux/x11/keyboard/ansi_key_table.h"
+#include "platform/system/time/monotonic_clock.h"
 
 namespace venkal {
 

@@ -1,6 +1,6 @@
 #include "dictation/pipeline/failed_recording_store.h"
 
-#include "platform/system/owned_files.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/audio_processing_duration.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "audio/analysis/audio_processing_duration.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/home/home_savings_observation.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_services.h"

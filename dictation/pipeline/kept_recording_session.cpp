@@ -1,6 +1,6 @@
 #include "dictation/pipeline/kept_recording_session.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/storage/raw_value_enum.h"
 
 namespace venkal {

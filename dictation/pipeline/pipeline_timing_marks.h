@@ -2,7 +2,7 @@
 
 #include "app/recording/pipeline_timing_snapshot.h"
 #include "dictation/routes/firebase_cross_language_audio_result.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QDateTime>
 

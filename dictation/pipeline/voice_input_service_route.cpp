@@ -1,10 +1,10 @@
 #include "dictation/pipeline/voice_input_service_route.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/builtin_model_secrets.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 namespace venkal {
 

@@ -1,16 +1,16 @@
 #include "dictation/pipeline/voice_pipeline_driver.h"
 
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "app/analytics/analytics_values.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
 #include "app/storage/raw_value_enum.h"
-#include "audio/audio_input_device_selection.h"
-#include "audio/audio_input_device_switch_result.h"
-#include "audio/voice_input_failed_audio_retention.h"
+#include "audio/devices/audio_input_device_selection.h"
+#include "audio/devices/audio_input_device_switch_result.h"
+#include "audio/recording/voice_input_failed_audio_retention.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_input_service_route.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
@@ -18,7 +18,7 @@
 #include "dictation/pipeline/voice_success_accounting.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "app/recording/recording_session.h"
 #include "dictation/pipeline/voice_pipeline_error.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "dictation/pipeline/voice_pipeline_error.h"
 
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "app/analytics/analytics_error_code.h"
 #include "app/errors/reportable_error.h"
 #include "app/localization/interface_language.h"

@@ -6,17 +6,17 @@
 #include "app/localization/interface_language.h"
 #include "app/recording/recording_session.h"
 #include "app/settings/translation_target_language.h"
-#include "audio/audio_boundary_trim_result.h"
-#include "audio/audio_input_device_info.h"
-#include "audio/audio_input_device_restore_result.h"
-#include "audio/voice_input_audio_diagnostics.h"
+#include "audio/analysis/audio_boundary_trim_result.h"
+#include "audio/devices/audio_input_device_info.h"
+#include "audio/devices/audio_input_device_restore_result.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 #include "dictation/pipeline/voice_pipeline_error.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "insertion/writeback/identity/delivery_target_rejection.h"
 #include "insertion/writeback/identity/expression_writeback_physical_input_snapshot.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QDateTime>
 #include <QJsonObject>

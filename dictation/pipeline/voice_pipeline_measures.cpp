@@ -3,7 +3,7 @@
 #include "app/polish/vocabulary/firebase_expression_polish_mode.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
-#include "audio/recorded_audio_file.h"
+#include "audio/recording/recorded_audio_file.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "account/backend/firebase_backend_timing.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
-#include "account/backend/firebase_cloud_stt_payload.h"
+#include "account/backend/services/firebase_backend_timing.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
+#include "account/backend/speech/firebase_cloud_stt_payload.h"
 #include "app/analytics/analytics_service.h"
-#include "audio/firebase_expression_polish_audio_quality_estimate.h"
+#include "audio/analysis/firebase_expression_polish_audio_quality_estimate.h"
 
 #include <QDateTime>
 #include <QHash>

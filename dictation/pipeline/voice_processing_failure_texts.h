@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "app/localization/interface_language.h"
 
 #include <QString>

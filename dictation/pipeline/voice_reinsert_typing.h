@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dictation/pipeline/voice_result_delivery.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -1,7 +1,7 @@
 #include "dictation/pipeline/voice_result_delivery.h"
 
 #include "app/analytics/analytics_values.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "dictation/recording/voice_writeback_route_decision.h"
 #include "dictation/pipeline/voice_pipeline_driver.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"

@@ -10,7 +10,7 @@
 #include "insertion/writeback/coordinator/voice_delivery_foreground_authority.h"
 #include "insertion/writeback/identity/expression_writeback_physical_input_snapshot.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -2,13 +2,13 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/analytics/analytics_values.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/text/expression_text_metrics.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/storage/raw_value_enum.h"
-#include "audio/audio_processing_duration.h"
+#include "audio/analysis/audio_processing_duration.h"
 #include "app/recording/pipeline_timing_json.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 

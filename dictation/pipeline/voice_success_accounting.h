@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/localization/interface_language.h"
 #include "app/recording/voice_capture_operation.h"
 #include "app/settings/expression_input_language.h"

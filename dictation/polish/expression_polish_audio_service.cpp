@@ -1,11 +1,11 @@
 #include "dictation/polish/expression_polish_audio_service.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/device_identity_headers.h"
-#include "account/backend/expression_polish_audio_payload.h"
-#include "account/backend/multipart_upload_temp_file.h"
-#include "account/backend/multipart_upload_writer.h"
-#include "account/backend/transcription_evidence.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/device_identity_headers.h"
+#include "account/backend/speech/expression_polish_audio_payload.h"
+#include "account/backend/upload/multipart_upload_temp_file.h"
+#include "account/backend/upload/multipart_upload_writer.h"
+#include "account/backend/speech/transcription_evidence.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 

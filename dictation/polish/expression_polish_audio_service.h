@@ -1,13 +1,13 @@
 #pragma once
 
-#include "account/backend/firebase_agent_prompt_configuration.h"
-#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "account/backend/services/firebase_agent_prompt_configuration.h"
+#include "account/backend/speech/firebase_cloud_stt_provider_override.h"
 #include "app/errors/expression_polish_audio_service_error.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/translation_target_language.h"
 #include "app/settings/writing_style.h"
-#include "audio/firebase_expression_polish_audio_quality_estimate.h"
-#include "account/backend/firebase_expression_polish_cloud_stt.h"
+#include "audio/analysis/firebase_expression_polish_audio_quality_estimate.h"
+#include "account/backend/speech/firebase_expression_polish_cloud_stt.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "dictation/polish/firebase_expression_polish_upload.h"
 
-#include "account/backend/network_reply_handling.h"
-#include "account/backend/server_display_text.h"
-#include "platform/system/capped_reply_body.h"
-#include "platform/system/single_send_body.h"
+#include "account/backend/exchange/network_reply_handling.h"
+#include "account/backend/text/server_display_text.h"
+#include "platform/system/network/capped_reply_body.h"
+#include "platform/system/network/single_send_body.h"
 
 #include <QFile>
 #include <QMetaEnum>

@@ -2,19 +2,19 @@
 
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"
-#include "account/backend/backend_request_address.h"
-#include "account/backend/backend_retry_after.h"
-#include "account/backend/device_identity_headers.h"
-#include "account/backend/multipart_upload_temp_file.h"
-#include "account/backend/multipart_upload_writer.h"
-#include "account/backend/transcription_evidence.h"
-#include "account/backend/venkal_backend_runtime_diagnostics.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/backend_retry_after.h"
+#include "account/backend/exchange/device_identity_headers.h"
+#include "account/backend/upload/multipart_upload_temp_file.h"
+#include "account/backend/upload/multipart_upload_writer.h"
+#include "account/backend/speech/transcription_evidence.h"
+#include "account/backend/exchange/venkal_backend_runtime_diagnostics.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/polish/expression_polish_admission.h"
-#include "audio/voice_preparation_diagnostics.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

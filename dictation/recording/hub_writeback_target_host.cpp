@@ -1,6 +1,6 @@
 #include "dictation/recording/hub_writeback_target_host.h"
 
-#include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"

@@ -1,6 +1,6 @@
 #include "dictation/recording/recording_clock.h"
 
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QDateTime>
 
@@ -52,7 +52,7 @@ public:
     // time passed. Always resumes on the GUI thread.
     virtual QCoro::Task<bool> sleep(std::chrono::nanoseconds duration, CancellationToken cancellation) = 0;
 
-    // The system's monotonic clock (platform/system/monotonic_clock.h) and Qt timers.
+    // The system's monotonic clock (platform/system/time/monotonic_clock.h) and Qt timers.
     static std::shared_ptr<RecordingClock> system();
 };
 

@@ -14,7 +14,7 @@
 #include "app/recording/recording_session.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey_center.h"
-#include "audio/audio_recorder.h"
+#include "audio/recording/audio_recorder.h"
 #include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"

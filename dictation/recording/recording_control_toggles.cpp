@@ -5,9 +5,9 @@
 
 #include "app/actions/smart_panel_states.h"
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_input_preferences.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"

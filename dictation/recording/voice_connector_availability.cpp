@@ -1,6 +1,6 @@
 #include "dictation/recording/voice_connector_availability.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
 #include "app/localization/venkal_copy.h"

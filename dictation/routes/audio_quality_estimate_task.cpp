@@ -1,6 +1,6 @@
 #include "dictation/routes/audio_quality_estimate_task.h"
 
-#include "audio/audio_quality_analyzer.h"
+#include "audio/analysis/audio_quality_analyzer.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
 
 #include <QFuture>

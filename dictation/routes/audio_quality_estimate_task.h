@@ -1,9 +1,9 @@
 #pragma once
 
-#include "account/backend/transcription_evidence.h"
-#include "audio/firebase_expression_polish_audio_quality_estimate.h"
+#include "account/backend/speech/transcription_evidence.h"
+#include "audio/analysis/firebase_expression_polish_audio_quality_estimate.h"
 #include "dictation/routes/voice_local_evidence_snapshot.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QPointer>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/recording/recording_session.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 #include "app/polish/vocabulary/firebase_expression_polish_result_usage.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QDateTime>
 #include <QString>

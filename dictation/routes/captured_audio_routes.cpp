@@ -1,7 +1,7 @@
 #include "dictation/routes/captured_audio_routes.h"
 
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
 #include "dictation/polish/response/speech_route_records.h"
@@ -12,7 +12,7 @@
 #include "dictation/routes/transcript_text_routes.h"
 #include "app/learning/translation_learning_cards.h"
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QObject>
 

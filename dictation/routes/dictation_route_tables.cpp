@@ -2,7 +2,7 @@
 
 #include "catalog/agent_text_execution_configuration.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 
 namespace venkal {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/assistants/expression_agent_mode.h"
-#include "app/assistants/expression_agent_origin.h"
+#include "app/assistants/agents/expression_agent_mode.h"
+#include "app/assistants/agents/expression_agent_origin.h"
 #include "app/recording/voice_capture_operation.h"
 #include "app/settings/expression_input_language.h"
 #include "app/settings/smart_reply_style.h"

@@ -5,7 +5,7 @@
 #include "dictation/routes/dictation_route_tables.h"
 #include "dictation/routes/voice_route_error.h"
 
-#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "account/backend/speech/firebase_cloud_stt_provider_override.h"
 #include "app/delivery/voice_delivery_context.h"
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/recording/voice_processing_cancellation_source.h"

@@ -4,13 +4,13 @@
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
 #include "app/polish/expression_polish_admission.h"
-#include "audio/voice_preparation_diagnostics.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/polish/response/speech_route_records.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/language_contract_rejection.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/admission/values/runtime_admission_diagnostics.h"
-#include "account/backend/firebase_cloud_stt_payload.h"
+#include "account/backend/speech/firebase_cloud_stt_payload.h"
 #include "diagnostics/pipeline_network_timing_markers.h"
 
 #include <QHash>

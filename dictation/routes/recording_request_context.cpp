@@ -1,10 +1,10 @@
 #include "dictation/routes/recording_request_context.h"
 
-#include "audio/audio_input_device_diagnostics.h"
-#include "audio/audio_input_device_selector.h"
-#include "audio/audio_recorder.h"
-#include "audio/audio_recording_caller.h"
-#include "audio/serial_dispatch_queue.h"
+#include "audio/devices/audio_input_device_diagnostics.h"
+#include "audio/devices/audio_input_device_selector.h"
+#include "audio/recording/audio_recorder.h"
+#include "audio/recording/audio_recording_caller.h"
+#include "audio/recording/serial_dispatch_queue.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "app/settings/expression_input_language.h"
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/learning/personal_term_selection_context.h"
-#include "audio/audio_input_device_quality_history.h"
-#include "audio/audio_input_device_selection.h"
+#include "audio/devices/audio_input_device_quality_history.h"
+#include "audio/devices/audio_input_device_selection.h"
 
 #include <QDateTime>
 #include <QHash>

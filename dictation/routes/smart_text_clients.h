@@ -1,17 +1,17 @@
 #pragma once
 
-#include "account/backend/firebase_agent_prompt_configuration.h"
-#include "account/backend/firebase_backend_model.h"
-#include "account/backend/firebase_backend_timing.h"
+#include "account/backend/services/firebase_agent_prompt_configuration.h"
+#include "account/backend/services/firebase_backend_model.h"
+#include "account/backend/services/firebase_backend_timing.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/smart_reply_style.h"
 #include "app/settings/translation_target_language.h"
-#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "account/backend/speech/firebase_cloud_stt_provider_override.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
 #include "catalog/official_action_result.h"
 #include "app/catalog/official_catalog_parameter.h"
-#include "platform/system/cancellation_token.h"
-#include "account/backend/firebase_expression_polish_cloud_stt.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "account/backend/speech/firebase_expression_polish_cloud_stt.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/voice_route_error.h"
 

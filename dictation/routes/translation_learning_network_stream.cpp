@@ -1,7 +1,7 @@
 #include "dictation/routes/translation_learning_network_stream.h"
 
 #include "learning/cards/translation_learning_outcome.h"
-#include "platform/system/single_send_body.h"
+#include "platform/system/network/single_send_body.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

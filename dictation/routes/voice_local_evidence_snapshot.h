@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/backend/transcription_evidence.h"
-#include "audio/firebase_expression_polish_audio_quality_estimate.h"
+#include "account/backend/speech/transcription_evidence.h"
+#include "audio/analysis/firebase_expression_polish_audio_quality_estimate.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/localization/interface_language.h"

@@ -1,7 +1,7 @@
 #include "dictation/routes/voice_translation_context.h"
 
-#include "account/backend/backend_request_address.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 
 namespace venkal {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/admission/values/runtime_execution_permit_credential.h"
-#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "account/backend/speech/firebase_cloud_stt_provider_override.h"
 #include "app/delivery/voice_delivery_context.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
 #include "dictation/routes/firebase_cross_language_app_category.h"

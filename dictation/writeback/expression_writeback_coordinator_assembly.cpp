@@ -1,8 +1,8 @@
 #include "dictation/writeback/expression_writeback_coordinator_assembly.h"
 
-#include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
 #include "app/hub/app_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"

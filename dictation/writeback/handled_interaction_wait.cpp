@@ -1,6 +1,6 @@
 #include "dictation/writeback/handled_interaction_wait.h"
 
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "insertion/writeback/identity/expression_writeback_deadline.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QtGlobal>
 

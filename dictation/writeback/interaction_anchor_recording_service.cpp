@@ -8,7 +8,7 @@
 #include "dictation/writeback/interaction_anchor_handler.h"
 #include "dictation/writeback/interaction_anchor_monitors.h"
 #include "dictation/writeback/interaction_anchor_search_service.h"
-#include "platform/linux/x11/ansi_key_table.h"
+#include "platform/linux/x11/keyboard/ansi_key_table.h"
 
 #include <QPointer>
 

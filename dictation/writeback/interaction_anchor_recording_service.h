@@ -2,7 +2,7 @@
 
 #include "app/hub/hub_services.h"
 #include "insertion/writeback/identity/expression_writeback_deadline.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QDateTime>
 #include <QString>

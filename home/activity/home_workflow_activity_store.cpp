@@ -1,12 +1,12 @@
 #include "home/activity/home_workflow_activity_store.h"
 
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "app/home/home_savings_observation.h"
 #include "app/home/home_workflow_activity_display.h"
-#include "account/backend/grapheme_text.h"
+#include "account/backend/text/grapheme_text.h"
 
 #include "home/home_logging.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

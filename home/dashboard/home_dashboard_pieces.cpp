@@ -1,11 +1,11 @@
 #include "home/dashboard/home_dashboard_pieces.h"
 
-#include "app/design/controls/venkal_keycap_widget.h"
+#include "app/design/controls/buttons/venkal_keycap_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QPainter>
 #include <QPainterPath>

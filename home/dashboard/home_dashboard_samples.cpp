@@ -1,6 +1,6 @@
 #include "home/dashboard/home_dashboard_samples.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/settings/translation_target_language.h"
 #include "home/history/home_history_samples.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/assistants/common_text_snippet.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/text/common_text_snippet.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/home/expression_analytics_snapshot.h"
 #include "app/home/home_history_category.h"
 #include "app/home/home_savings_summary.h"

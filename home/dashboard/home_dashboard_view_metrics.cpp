@@ -1,6 +1,6 @@
 #include "home/dashboard/home_dashboard_view.h"
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "home/history/home_history_entry_metrics.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "home/dashboard/home_dashboard_view.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/dictation_mode_texts.h"
 

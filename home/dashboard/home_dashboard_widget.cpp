@@ -1,8 +1,8 @@
 #include "home/dashboard/home_dashboard_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_card_surface_widget.h"
-#include "app/design/controls/venkal_switch_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_card_surface_widget.h"
+#include "app/design/controls/buttons/venkal_switch_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/settings/dictation_mode_texts.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
@@ -11,9 +11,9 @@
 #include "home/dashboard/home_dashboard_pieces.h"
 #include "home/history/home_history_list_widget.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 

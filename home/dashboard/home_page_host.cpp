@@ -1,9 +1,9 @@
 #include "home/dashboard/home_page_host.h"
 
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/built_in_agent_lookup.h"
-#include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/built_in_agent_lookup.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
@@ -24,9 +24,9 @@
 #include "dictation/pipeline/kept_recordings_notifier.h"
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/history/home_history_hub_list.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

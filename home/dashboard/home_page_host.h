@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"

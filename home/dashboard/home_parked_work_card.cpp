@@ -1,11 +1,11 @@
 #include "home/dashboard/home_parked_work_card.h"
 
-#include "app/design/controls/venkal_button_model.h"
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAccessible>
 #include <QBoxLayout>

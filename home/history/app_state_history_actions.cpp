@@ -3,14 +3,14 @@
 
 #include "app/hub/app_state.h"
 
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/home/home_history_clearing.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "home/history/history_learning_card_views.h"
 
 #include "app/catalog/official_catalog.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 
 namespace venkal {
 

@@ -1,11 +1,11 @@
 #include "home/history/history_word_correction_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/plain_label.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/plain_label.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

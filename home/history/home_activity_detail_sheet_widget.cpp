@@ -1,16 +1,16 @@
 #include "home/history/home_activity_detail_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/chrome/venkal_modal_header_widget.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "home/history/home_history_hub_list.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/colour_contrast.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/colour_contrast.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #include "home/history/home_history_categories.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/localization/venkal_copy.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "home/history/history_learning_card.h"
 
 namespace venkal {

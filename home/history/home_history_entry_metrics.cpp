@@ -1,7 +1,7 @@
 #include "home/history/home_history_entry_metrics.h"
 
 #include "app/recording/pipeline_timing_snapshot.h"
-#include "audio/authority_preparation_timing.h"
+#include "audio/diagnostics/authority_preparation_timing.h"
 #include "insertion/hud/history_audio_duration_formatter.h"
 
 #include <QStringList>

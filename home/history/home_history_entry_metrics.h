@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/localization/interface_language.h"
-#include "audio/audio_processing_duration.h"
+#include "audio/analysis/audio_processing_duration.h"
 
 #include <QLocale>
 #include <QString>

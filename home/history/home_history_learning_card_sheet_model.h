@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/learning/learning_card_reading.h"
 #include "app/localization/interface_language.h"
 #include "home/history/history_learning_card_views.h"

@@ -1,9 +1,9 @@
 #include "home/history/home_history_learning_card_sheet_widget.h"
 
-#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "app/design/controls/chrome/venkal_modal_close_button_widget.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QPointer>

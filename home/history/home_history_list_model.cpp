@@ -1,10 +1,10 @@
 #include "home/history/home_history_list_model.h"
 
-#include "account/backend/grapheme_text.h"
+#include "account/backend/text/grapheme_text.h"
 #include "app/home/home_workflow_activity_display.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "home/history/home_history_entry_metrics.h"
 #include "home/history/home_history_row_time.h"
 

@@ -1,8 +1,8 @@
 #include "home/history/home_history_list_widget.h"
 
-#include "app/assistants/expression_history_entry.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_card_surface_widget.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_card_surface_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
@@ -12,9 +12,9 @@
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_learning_card_sheet_widget.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QAction>

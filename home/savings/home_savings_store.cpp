@@ -1,8 +1,8 @@
 #include "home/savings/home_savings_store.h"
 
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "home/home_json_text.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "home/statistics/expression_analytics_store.h"
 
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "home/home_json_text.h"
 #include "home/home_logging.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

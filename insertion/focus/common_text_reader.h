@@ -3,7 +3,7 @@
 #include "insertion/focus/common_text_source_binding.h"
 #include "insertion/focus/focused_external_target.h"
 #include "insertion/writeback/identity/expression_writeback_physical_input_snapshot.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QDateTime>
 #include <qcoro/qcorotask.h>

@@ -1,8 +1,8 @@
 #include "insertion/focus/desktop_focus_workspace.h"
 
 #include "platform/linux/process_launch_date.h"
-#include "platform/linux/x11/x_frontmost_application_lookup.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/windows/x_frontmost_application_lookup.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
 
 namespace venkal {
 

@@ -1,6 +1,6 @@
 #include "insertion/focus/external_focus_snapshot.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QRectF>
 

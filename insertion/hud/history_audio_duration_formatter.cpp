@@ -1,6 +1,6 @@
 #include "insertion/hud/history_audio_duration_formatter.h"
 
-#include "audio/audio_processing_duration.h"
+#include "audio/analysis/audio_processing_duration.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include "insertion/observation/correction_observation_target_lease.h"
 #include "insertion/writeback/identity/writeback_target_tokens.h"
 #include "platform/access/accessibility_element.h"
-#include "platform/system/hmac_sha256_key.h"
+#include "platform/system/files/hmac_sha256_key.h"
 
 #include <functional>
 #include <memory>

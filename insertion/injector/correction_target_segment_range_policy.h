@@ -2,7 +2,7 @@
 
 #include "insertion/observation/correction_observation_target_lease.h"
 #include "platform/access/accessibility_value.h"
-#include "platform/system/hmac_sha256_key.h"
+#include "platform/system/files/hmac_sha256_key.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "insertion/injector/system_paste_focus_capture_coordinator.h"
 
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 #include "insertion/injector/text_injector.h"
 
 #include <QTimer>

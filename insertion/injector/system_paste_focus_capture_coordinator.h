@@ -1,7 +1,7 @@
 #pragma once
 
 #include "insertion/injector/system_paste_focus_capture.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 #include "insertion/selection/bounded_input_read_coordinator.h"
 
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 
 #include <QObject>
 #include <QTimer>

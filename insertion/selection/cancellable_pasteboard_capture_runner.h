@@ -1,7 +1,7 @@
 #pragma once
 
 #include "insertion/transport/input_transport_transaction_coordinator.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QUuid>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/helper_process.h"
+#include "platform/system/tasks/helper_process.h"
 
 #include <cstdint>
 #include <optional>

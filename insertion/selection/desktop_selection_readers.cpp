@@ -10,8 +10,8 @@
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "platform/input/command_keyboard_layout.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
-#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
-#include "platform/linux/x11/xkb_keymap.h"
+#include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
+#include "platform/linux/x11/keyboard/xkb_keymap.h"
 #include "platform/session/desktop_session.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "clipboard-support/clipboard_read_reply.h"
 #include "insertion/selection/pasteboard_ownership_claim.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -7,7 +7,7 @@
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/input/pasteboard.h"
 #include "platform/input/synthetic_keyboard.h"
-#include "platform/system/environment.h"
+#include "platform/system/process/environment.h"
 
 #include <QCoreApplication>
 #include <QFuture>

@@ -4,7 +4,7 @@
 #include "insertion/selection/content_action_source_representation.h"
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "platform/session/running_application.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

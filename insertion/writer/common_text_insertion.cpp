@@ -2,7 +2,7 @@
 
 #include "insertion/injector/current_frontmost_paste_receiver_safety.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <qcoro/qcorotimer.h>
 

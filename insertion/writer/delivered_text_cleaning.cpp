@@ -1,6 +1,6 @@
 #include "insertion/writer/delivered_text_cleaning.h"
 
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 namespace venkal {
 

@@ -16,7 +16,7 @@
 #include "insertion/writer/thread_of_its_own.h"
 #include "platform/input/pasteboard.h"
 #include "platform/input/synthetic_keyboard.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

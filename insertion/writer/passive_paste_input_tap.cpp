@@ -1,6 +1,6 @@
 #include "insertion/writer/passive_paste_input_tap.h"
 
-#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
 
 #include <unistd.h>
 

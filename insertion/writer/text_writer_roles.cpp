@@ -4,11 +4,11 @@
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/writer/passive_paste_input_tap.h"
-#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
-#include "platform/linux/x11/x11_pasteboard.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
-#include "platform/linux/x11/xkb_keymap.h"
-#include "platform/linux/x11/xkb_modifier_state.h"
+#include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
+#include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/xkb_keymap.h"
+#include "platform/linux/x11/keyboard/xkb_modifier_state.h"
 
 #include <QGuiApplication>
 

@@ -9,7 +9,7 @@
 #include "insertion/writer/typing_runs.h"
 #include "insertion/writer/venkal_key_focus_release.h"
 #include "platform/input/synthetic_keyboard.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QTimer>
 #include <qcoro/qcorotimer.h>

@@ -12,10 +12,10 @@
 #include "learning/card-views/learning_card_selective_copy.h"
 #include "learning/cards/learning_card_inbox.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QList>
 #include <QTextLayout>

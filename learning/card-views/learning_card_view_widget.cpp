@@ -12,10 +12,10 @@
 #include "learning/card-views/learning_card_speech.h"
 #include "learning/card-views/learning_card_text_widget.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

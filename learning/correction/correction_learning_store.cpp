@@ -1,7 +1,7 @@
 #include "learning/correction/correction_learning_store.h"
 
-#include "app/assistants/expression_json_values.h"
-#include "platform/system/user_defaults.h"
+#include "app/assistants/text/expression_json_values.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "learning/dictionary/dictionary_learning_state_store.h"
 
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QtGlobal>
 

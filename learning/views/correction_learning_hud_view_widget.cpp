@@ -1,15 +1,15 @@
 #include "learning/views/correction_learning_hud_view_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "insertion/hud/hud_panel_surface.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>

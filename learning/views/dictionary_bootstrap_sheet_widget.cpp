@@ -1,12 +1,12 @@
 #include "learning/views/dictionary_bootstrap_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_modal_header_widget.h"
-#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_modal_header_widget.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -1,17 +1,17 @@
 #include "learning/views/dictionary_view_parts.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/overlay_scroll_bar.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>

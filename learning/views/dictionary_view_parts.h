@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/controls/venkal_button_model.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
 #include "app/design/venkal_text_style.h"
 #include "app/shell/tarvo_palette_values.h"
 

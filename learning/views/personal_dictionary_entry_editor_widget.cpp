@@ -1,8 +1,8 @@
 #include "learning/views/personal_dictionary_entry_editor_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>

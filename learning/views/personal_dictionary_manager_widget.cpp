@@ -1,8 +1,8 @@
 #include "learning/views/personal_dictionary_manager_widget.h"
 
-#include "app/design/controls/venkal_button_model.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_modal_header_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_design.h"
@@ -11,8 +11,8 @@
 #include "learning/views/dictionary_lazy_row_list.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "learning/views/personal_dictionary_entry_editor_widget.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QDialog>

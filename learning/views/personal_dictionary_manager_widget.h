@@ -2,7 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "learning/views/personal_dictionary_manager_model.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QDialog>
 #include <QPointer>

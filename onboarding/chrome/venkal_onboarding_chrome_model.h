@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/controls/venkal_button_model.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
 
 #include <QList>
 #include <QString>

@@ -1,15 +1,15 @@
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_text_button_widget.h"
-#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_text_button_widget.h"
+#include "app/design/controls/chrome/venkal_modal_close_button_widget.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

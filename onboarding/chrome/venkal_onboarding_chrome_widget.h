@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QWidget>
 

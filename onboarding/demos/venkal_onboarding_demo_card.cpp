@@ -3,8 +3,8 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/text_characters.h"
-#include "platform/system/reference_date.h"
-#include "ui-kit/animation_clock.h"
+#include "platform/system/time/reference_date.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QDateTime>
 #include <QEvent>

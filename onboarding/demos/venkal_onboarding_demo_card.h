@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/design/venkal_text_style.h"
-#include "ui-kit/cached_card_painter.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/cached_card_painter.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QColor>
 #include <QFont>

@@ -11,7 +11,7 @@
 #include "onboarding/demos/keys/venkal_onboarding_key_caps_model.h"
 #include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_model.h"
 #include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_model.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "account/admission/broker/admission_clock.h"
 #include "app/account/hub_account_state.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_queries.h"

@@ -10,11 +10,11 @@
 #include "onboarding/practice/expression_onboarding_text_editor_widget.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 #include "onboarding/profile/profile_single_line_field.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
-#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
 
 #include <QFocusEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "onboarding/profile/starter_pack_regeneration_sheet.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -8,7 +8,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>

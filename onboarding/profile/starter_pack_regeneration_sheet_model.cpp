@@ -1,6 +1,6 @@
 #include "onboarding/profile/starter_pack_regeneration_sheet_model.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_user_data_state.h"

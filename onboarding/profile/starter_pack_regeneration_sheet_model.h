@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_profile.h"
+#include "app/assistants/workspace/expression_profile.h"
 #include "app/localization/studio_copy.h"
 
 #include <functional>

@@ -1,19 +1,19 @@
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_choice_dialog_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/chrome/venkal_modal_header_widget.h"
 #include "app/design/images/venkal_profile_avatar_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
 #include "onboarding/profile/profile_single_line_field.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/symbol_glyph.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

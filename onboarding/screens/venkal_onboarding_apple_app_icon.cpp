@@ -1,6 +1,6 @@
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/images/venkal_system_app_icon.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
@@ -9,11 +9,11 @@
 #include "app/shell/tarvo_palette.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QFontMetrics>
 #include <QIcon>

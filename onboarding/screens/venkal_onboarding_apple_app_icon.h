@@ -2,7 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/onboarding/onboarding_apple_apps.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QImage>
 #include <QWidget>

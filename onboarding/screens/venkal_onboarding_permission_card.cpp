@@ -1,14 +1,14 @@
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/plain_text.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/text/plain_text.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

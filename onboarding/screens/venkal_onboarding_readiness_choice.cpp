@@ -1,12 +1,12 @@
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

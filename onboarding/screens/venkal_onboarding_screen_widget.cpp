@@ -1,7 +1,7 @@
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/text/venkal_selectable_text_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
@@ -15,8 +15,8 @@
 #include "onboarding/demos/keys/venkal_onboarding_shortcut_recap_card_widget.h"
 #include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_screen_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/plain_label.h"
 
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>

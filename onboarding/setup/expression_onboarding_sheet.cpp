@@ -9,8 +9,8 @@
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
 #include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
-#include "platform/linux/x11/ansi_key_table.h"
-#include "ui-kit/keyboard_focus.h"
+#include "platform/linux/x11/keyboard/ansi_key_table.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

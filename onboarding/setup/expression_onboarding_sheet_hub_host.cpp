@@ -1,7 +1,7 @@
 #include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/suggested_expression_agent_blueprint.h"
+#include "app/assistants/agents/suggested_expression_agent_blueprint.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_panel_state.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/expression_profile.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_profile.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/localization/interface_language.h"
 #include "app/onboarding/onboarding_apple_apps.h"
 #include "app/recording/recording_session.h"

@@ -6,8 +6,8 @@
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 #include "onboarding/practice/expression_onboarding_practice_page_widget.h"
 #include "onboarding/setup/steps/expression_onboarding_step_widgets.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/overlay_scroll_bar.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
 
 #include <QApplication>
 #include <QPointer>

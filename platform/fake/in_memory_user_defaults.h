@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QVariantMap>
 

@@ -1,11 +1,11 @@
 #include "platform/linux/json_user_defaults.h"
-#include "platform/system/after_first_window.h"
-#include "platform/system/thread_name.h"
+#include "platform/system/process/after_first_window.h"
+#include "platform/system/tasks/thread_name.h"
 
-#include "platform/system/app_folders.h"
-#include "platform/system/info_dictionary.h"
-#include "platform/system/owned_files.h"
-#include "platform/system/reference_date.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/process/info_dictionary.h"
+#include "platform/system/files/owned_files.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

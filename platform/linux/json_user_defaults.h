@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/system/after_first_window.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/process/after_first_window.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "platform/linux/secret_service_secret_store.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 
 #include <QDBusConnection>
 

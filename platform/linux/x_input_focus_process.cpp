@@ -1,5 +1,5 @@
 #include "platform/linux/x_input_focus_process.h"
-#include "platform/linux/x11/xcb_basics.h"
+#include "platform/linux/x11/events/xcb_basics.h"
 
 #include <xcb/xcb.h>
 

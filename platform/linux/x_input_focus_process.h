@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/x11/xcb_basics.h"
+#include "platform/linux/x11/events/xcb_basics.h"
 
 #include <QByteArray>
 

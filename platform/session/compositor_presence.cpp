@@ -1,6 +1,6 @@
 #include "platform/session/compositor_presence.h"
 
-#include "platform/linux/x11/x11_compositor_presence.h"
+#include "platform/linux/x11/windows/x11_compositor_presence.h"
 
 #include <QGuiApplication>
 #include <QPointer>

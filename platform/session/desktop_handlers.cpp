@@ -1,7 +1,7 @@
 #include "platform/session/desktop_handlers.h"
 
 #include "platform/linux/desktop_stores.h"
-#include "platform/system/worker_thread_task.h"
+#include "platform/system/tasks/worker_thread_task.h"
 
 namespace venkal::desktop_handlers {
 

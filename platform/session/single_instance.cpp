@@ -1,6 +1,6 @@
 #include "platform/session/single_instance.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

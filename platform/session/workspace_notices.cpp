@@ -1,6 +1,6 @@
 #include "platform/session/workspace_notices.h"
 
-#include "platform/linux/x11/x11_workspace_notices.h"
+#include "platform/linux/x11/windows/x11_workspace_notices.h"
 
 #include <QCoreApplication>
 #include <QPointer>

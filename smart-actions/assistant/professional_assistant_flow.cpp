@@ -1,7 +1,7 @@
 #include "smart-actions/assistant/professional_assistant_flow.h"
 
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"

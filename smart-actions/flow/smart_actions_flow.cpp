@@ -7,8 +7,8 @@
 
 #include "smart-actions/official/official_actions_flow.h"
 
-#include "app/assistants/expression_input_preferences.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -29,7 +29,7 @@
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/session/desktop_session.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "smart-actions/flow/recording_toggle_refusal.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "account/signin/identity_operation_error.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/catalog/official_catalog.h"
 #include "app/hub/hub_services.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/hub/hub_task_handle.h"
-#include "audio/audio_processing_duration.h"
+#include "audio/analysis/audio_processing_duration.h"
 #include "app/shortcuts/hotkey.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "content-actions/content_action_configuration.h"

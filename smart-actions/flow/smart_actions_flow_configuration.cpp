@@ -6,7 +6,7 @@
 #include "app/shortcuts/shortcut_conflicts.h"
 #include "discover/discover_flow_host.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "smart-actions/flow/smart_actions_draft.h"

@@ -12,7 +12,7 @@
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/flow/smart_processing_file_picker_host.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

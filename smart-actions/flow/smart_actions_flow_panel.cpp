@@ -5,8 +5,8 @@
 
 #include "discover/discover_flow_host.h"
 
-#include "app/assistants/expression_input_preferences.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"

@@ -5,9 +5,9 @@
 
 #include "discover/discover_flow_host.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_input_preferences.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/actions/content_action_create_request.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -24,7 +24,7 @@
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/session/desktop_session.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 

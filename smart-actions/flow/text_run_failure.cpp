@@ -1,11 +1,11 @@
 #include "smart-actions/flow/text_run_failure.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "app/assistants/official_parameter_error.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "app/assistants/official/official_parameter_error.h"
 #include "app/recording/voice_input_pipeline_error.h"
 
 namespace venkal {

@@ -1,7 +1,7 @@
 #include "smart-actions/official/official_action_owner.h"
 
 #include "app/actions/official_action_states.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "catalog/official_structured_result.h"
 #include "markdown-converter/local_content_action_result.h"
 #include "content-actions/content_action_configuration.h"

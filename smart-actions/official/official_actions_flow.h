@@ -4,13 +4,13 @@
 #include "app/actions/official_action_states.h"
 #include "app/actions/writing_check_states.h"
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/localization/interface_language.h"
 #include "app/catalog/official_catalog.h"
 #include "catalog/official_structured_result.h"
 #include "content-actions/content_action_definition.h"
 #include "insertion/selection/content_action_source_representation.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "smart-actions/reply/smart_reply_intent_model.h"
 
 #include <QMap>

@@ -7,7 +7,7 @@
 #include "catalog/discover_analytics.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/runtime_status_model.h"

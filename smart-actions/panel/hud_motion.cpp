@@ -1,6 +1,6 @@
 #include "smart-actions/panel/hud_motion.h"
 
-#include "ui-kit/animation_clock.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QAbstractButton>
 #include <QPainter>

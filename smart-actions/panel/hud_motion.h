@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui-kit/animated_value.h"
-#include "ui-kit/animation_curve.h"
+#include "ui-kit/animation/animated_value.h"
+#include "ui-kit/animation/animation_curve.h"
 
 #include <QColor>
 #include <QObject>

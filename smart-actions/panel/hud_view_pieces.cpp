@@ -1,7 +1,7 @@
 #include "smart-actions/panel/hud_view_pieces.h"
 
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

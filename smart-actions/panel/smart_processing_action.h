@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/agent_flow_kind.h"
+#include "app/assistants/agents/agent_flow_kind.h"
 #include "app/localization/interface_language.h"
 #include "app/storage/raw_value_enum.h"
 

@@ -1,13 +1,13 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QDateTime>
 #include <QEnterEvent>

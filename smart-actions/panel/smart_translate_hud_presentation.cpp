@@ -8,7 +8,7 @@
 #include "smart-actions/panel/smart_translate_hud_result_text.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -2,7 +2,7 @@
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 
 #include "app/design/hud/hud_paint.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
@@ -15,11 +15,11 @@
 #include "smart-actions/panel/presentation_callback.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/overlay_scroll_bar.h"
-#include "ui-kit/plain_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/text/plain_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>

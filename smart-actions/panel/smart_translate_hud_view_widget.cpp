@@ -1,6 +1,6 @@
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 
-#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "app/design/controls/chrome/venkal_modal_close_button_widget.h"
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_color_token_set.h"
@@ -10,11 +10,11 @@
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/presentation_callback.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/animation_clock.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/animation/animation_clock.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/plain_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "account/signin/identity_operation_error.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/hub/hub_services.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "app/localization/text_characters.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QFontMetricsF>
 

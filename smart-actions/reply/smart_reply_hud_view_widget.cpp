@@ -7,9 +7,9 @@
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/presentation_callback.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
-#include "ui-kit/colour_contrast.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/colour_contrast.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

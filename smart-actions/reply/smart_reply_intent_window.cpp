@@ -1,15 +1,15 @@
 #include "smart-actions/reply/smart_reply_intent_window.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_text_field_widget.h"
-#include "app/design/controls/venkal_text_input_model.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
+#include "app/design/controls/text/venkal_text_input_model.h"
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/plain_label.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>

@@ -7,7 +7,7 @@
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/access/accessibility_client.h"
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -3,7 +3,7 @@
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/selection/writing_check_native_target.h"
 #include "platform/session/running_application.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 #include "smart-actions/writing-check/writing_check_ax_reader.h"
 
 #include <QByteArray>

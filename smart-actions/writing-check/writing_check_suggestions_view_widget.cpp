@@ -6,8 +6,8 @@
 #include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
-#include "ui-kit/plain_label.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/plain_label.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "studio/page/studio_agent_card_values.h"
 
-#include "app/assistants/agent_flow_kind.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/agent_flow_kind.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/home/custom_assistant_save.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_appearance_mode.h"

@@ -1,8 +1,8 @@
 #include "studio/page/studio_agents_page.h"
 
-#include "app/assistants/expression_workspace.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/images/venkal_profile_avatar_widget.h"
 #include "app/design/venkal_text_style.h"
 #include "app/design/venkal_typography.h"
@@ -21,12 +21,12 @@
 #include "studio/page/studio_overview_widgets.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "studio/sheets/learning_extension_settings_view_widget.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 #include "studio/sheets/official_item_edit_sheet_widget.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

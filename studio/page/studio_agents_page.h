@@ -4,7 +4,7 @@
 #include "studio/page/studio_mine_view.h"
 
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QWidget>
 

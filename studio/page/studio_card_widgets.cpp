@@ -7,11 +7,11 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "studio/page/studio_card_rules.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

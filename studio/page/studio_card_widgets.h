@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui-kit/adaptive_grid_layout.h"
+#include "ui-kit/layout/adaptive_grid_layout.h"
 
 #include <QAbstractButton>
 #include <QColor>

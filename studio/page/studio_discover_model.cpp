@@ -1,6 +1,6 @@
 #include "studio/page/studio_discover_model.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/discover_analytics.h"

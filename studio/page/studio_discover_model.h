@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/catalog/official_catalog.h"
 #include "app/home/discover_state.h"
 #include "app/shortcuts/hotkey.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/studio_discover_view_model.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 #include "studio/sheets/official_item_detail_sheet_model.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "studio/page/studio_discover_view.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_text_style.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
@@ -10,10 +10,10 @@
 #include "catalog/discover_presentation.h"
 #include "studio/page/studio_card_rules.h"
 #include "studio/page/studio_card_widgets.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "studio/page/studio_mine_view.h"
 
-#include "app/assistants/expression_workspace.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_text_style.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
@@ -13,13 +13,13 @@
 #include "catalog/discover_presentation.h"
 #include "catalog/official_parameter_selection.h"
 #include "discover/discover_flow_host.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "studio/page/studio_card_widgets.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/symbol_glyph.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

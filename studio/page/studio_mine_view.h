@@ -2,7 +2,7 @@
 
 #include "studio/page/studio_mine_view_model.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "studio/page/studio_mine_view_model.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/official_parameter_labels.h"
 #include "catalog/official_parameter_selection.h"

@@ -1,8 +1,8 @@
 #include "studio/sheets/learning_extension_settings_view_model.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/history_model.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"

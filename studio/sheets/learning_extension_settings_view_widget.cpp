@@ -1,9 +1,9 @@
 #include "studio/sheets/learning_extension_settings_view_widget.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_workspace.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_switch_widget.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_switch_widget.h"
 #include "app/home/history_model.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -16,7 +16,7 @@
 #include "home/history/home_activity_detail_sheet_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_item_remove_button_widget.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #include "studio/sheets/official_action_sheets_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/tarvo_palette.h"
@@ -10,8 +10,8 @@
 #include "catalog/discover_presentation.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "studio/sheets/official_agent_edit_sheet_model.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/venkal_copy.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/shortcuts/hotkey.h"
 #include "studio/sheets/official_sheet_parts.h"
 

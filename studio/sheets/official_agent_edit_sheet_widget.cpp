@@ -1,13 +1,13 @@
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "catalog/views/official_parameter_picker_widget.h"
 #include "catalog/discover_presentation.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
 #include "studio/sheets/official_item_remove_button_widget.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QScrollArea>

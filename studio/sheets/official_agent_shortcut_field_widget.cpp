@@ -4,9 +4,9 @@
 #include "app/shell/tarvo_palette.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/venkal_sheet_window.h"
@@ -8,8 +8,8 @@
 #include "catalog/discover_presentation.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
-#include "ui-kit/plain_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>

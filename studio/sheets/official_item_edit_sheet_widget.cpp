@@ -1,12 +1,12 @@
 #include "studio/sheets/official_item_edit_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "catalog/views/official_parameter_picker_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_item_remove_button_widget.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QScrollArea>

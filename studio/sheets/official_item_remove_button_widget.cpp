@@ -1,7 +1,7 @@
 #include "studio/sheets/official_item_remove_button_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "studio/sheets/official_item_remove_model.h"
 
 #include <QPointer>

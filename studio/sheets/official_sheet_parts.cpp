@@ -1,6 +1,6 @@
 #include "studio/sheets/official_sheet_parts.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
@@ -11,8 +11,8 @@
 #include "catalog/official_parameter_selection.h"
 #include "catalog/discover_presentation.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QAbstractButton>

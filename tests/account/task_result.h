@@ -1,4 +1,4 @@
 #pragma once
 
 // resultOf lives with the other deadline-bound waits of the tests.
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"

@@ -5,7 +5,7 @@
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/scripted_desktop_session.h"
 #include "platform/session/lifecycle_notices.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QDir>
 

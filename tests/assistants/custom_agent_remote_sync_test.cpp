@@ -1,8 +1,8 @@
 #include "assistants/sync/custom_agent_remote_sync.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
-#include "app/assistants/expression_workspace_store.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace_store.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "app/errors/error_center_log.h"
@@ -16,8 +16,8 @@
 #include "tests/assistants/custom_agent_sync_fixture.h"
 #include "tests/support/services/fake_agent_functions.h"
 #include "tests/support/services/venkal_fake_backend.h"
-#include "tests/support/qt_test_printing.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/qt_test_printing.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "assistants/sync/custom_agent_remote_sync.h"
 #include "tests/support/services/venkal_fake_backend.h"
 

@@ -1,12 +1,12 @@
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
-#include "app/assistants/expression_workspace_store.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace_store.h"
 #include "assistants/sync/custom_agent_remote_sync.h"
 #include "tests/app/home/hub_actions_test_hub.h"
 #include "tests/assistants/custom_agent_sync_fixture.h"
 #include "tests/support/services/fake_agent_functions.h"
 #include "tests/support/services/venkal_fake_backend.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>

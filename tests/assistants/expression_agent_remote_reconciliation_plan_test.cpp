@@ -1,7 +1,7 @@
 #include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
 
-#include "account/backend/backend_value_readers.h"
-#include "app/assistants/expression_agent_remote_sync_state.h"
+#include "account/backend/exchange/backend_value_readers.h"
+#include "app/assistants/agents/expression_agent_remote_sync_state.h"
 
 #include <QJsonDocument>
 

@@ -2,7 +2,7 @@
 
 #include "tests/support/services/fake_agent_functions.h"
 #include "tests/support/services/venkal_fake_backend.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,12 +1,12 @@
 #include "audio/device-listing/input_device_list_reply.h"
-#include "audio/input_device_permission_probe.h"
-#include "audio/pulse_audio_device_system.h"
-#include "audio/pulse_connection.h"
+#include "audio/devices/input_device_permission_probe.h"
+#include "audio/devices/pulse_audio_device_system.h"
+#include "audio/capture/pulse_connection.h"
 #include "tests/audio/capture_fakes.h"
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 #include "tests/support/services/private_pulse_server.h"
 #include "tests/support/services/shell_script_program.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QFile>
 

@@ -1,14 +1,14 @@
-#include "audio/audio_recorder.h"
+#include "audio/recording/audio_recorder.h"
 #include "audio/live-preview/local_live_preview_session.h"
 #include "audio/live-preview/status_hud_live_preview.h"
-#include "audio/pulse_audio_device_system.h"
+#include "audio/devices/pulse_audio_device_system.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
 #include "tests/audio/await_task.h"
 #include "tests/audio/capture_fakes.h"
 #include "tests/audio/capture_fixtures.h"
 #include "tests/support/services/private_pulse_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

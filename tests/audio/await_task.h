@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 namespace venkal::testing {
 

@@ -3,7 +3,7 @@
 // Test doubles for the capture: a scripted device system and an input engine fed from a
 // WAV file, delivering its samples on a thread of its own as the sound server would.
 
-#include "audio/audio_device_system.h"
+#include "audio/devices/audio_device_system.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "app/catalog/official_catalog.h"
 #include "catalog/official_catalog_service.h"
 
-#include "tests/support/fake_official_catalog_function.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonArray>

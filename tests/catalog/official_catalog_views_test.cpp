@@ -1,12 +1,12 @@
 #include "catalog/views/official_action_result_widget.h"
 #include "catalog/views/official_parameter_picker_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "catalog/official_action_result_layout.h"
-#include "app/design/controls/venkal_selectable_text_widget.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/tracked_text.h"
+#include "app/design/controls/text/venkal_selectable_text_widget.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "catalog/official_parameter_selection.h"
 
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 
 #include <QJsonArray>
 

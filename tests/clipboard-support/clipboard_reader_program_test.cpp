@@ -1,11 +1,11 @@
 #include "clipboard-support/clipboard_read_reply.h"
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -22,8 +22,8 @@
 #include "platform/session/lifecycle_notices.h"
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/qt_test_printing.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/qt_test_printing.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -13,7 +13,7 @@
 #include "content-action-flows/flow/content_action_voice_plans.h"
 #include "insertion/hud/status_hud_view_model.h"
 #include "platform/fake/scripted_screen_environment.h"
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 #include "tests/support/widgets/text_fit.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"

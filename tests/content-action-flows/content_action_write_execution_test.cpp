@@ -7,10 +7,10 @@
 #include "connectors/executor/mcp_dispatch_result.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "content-actions/review/content_action_execution_gate.h"
-#include "tests/support/forwarding_content_action_ledger.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/forwarding_content_action_ledger.h"
+#include "tests/support/runner/test_wait.h"
 
-#include "tests/support/file_permissions.h"
+#include "tests/support/files/file_permissions.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "tests/support/discover_fixture.h"
+#include "tests/support/fixtures/discover_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "content-actions/ledger/content_action_effect_ledger.h"
 
-#include "tests/support/build_tree.h"
-#include "tests/support/file_lock_holder.h"
-#include "tests/support/ledger_folder.h"
+#include "tests/support/runner/build_tree.h"
+#include "tests/support/files/file_lock_holder.h"
+#include "tests/support/files/ledger_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

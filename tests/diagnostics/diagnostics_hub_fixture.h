@@ -6,7 +6,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QTemporaryDir>
 

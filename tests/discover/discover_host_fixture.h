@@ -3,13 +3,13 @@
 #include "discover/discover_flow_host.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "catalog/official_catalog_service.h"
 
 #include "tests/dictation/recording/recording_control_fixture.h"
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QNetworkAccessManager>

@@ -8,8 +8,8 @@
 #include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/test_desktop.h"
 
-#include "platform/linux/x11/x_global_key_grabs.h"
-#include "platform/linux/x11/xkb_keyboard_map.h"
+#include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/keyboard/xkb_keyboard_map.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>

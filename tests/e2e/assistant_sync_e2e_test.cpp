@@ -1,10 +1,10 @@
 // The custom assistants of the real program kept in step with the test backend on a private
-// desktop (tests/support/dictation_session.h): a kill while the backend holds the first upload's
+// desktop (tests/support/desktop/dictation_session.h): a kill while the backend holds the first upload's
 // answer, a write whose connection closes unanswered, a computer without assistants of its own
 // taking the backend's, and a change another device made kept beside the person's save.
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/dictation_session.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/desktop/dictation_session.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

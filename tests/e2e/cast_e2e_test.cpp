@@ -9,8 +9,8 @@
 #include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/damaged_file.h"
-#include "tests/support/file_lock_holder.h"
+#include "tests/support/files/damaged_file.h"
+#include "tests/support/files/file_lock_holder.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,14 +1,14 @@
 // One dictation from the shortcut to text in another application, with the real program on a
-// private desktop (tests/support/dictation_session.h). scripts/e2e-dictation runs these same
+// private desktop (tests/support/desktop/dictation_session.h). scripts/e2e-dictation runs these same
 // tests, in a Xephyr window to watch (VENKAL_E2E_NESTED=1, VENKAL_E2E_PACE_MS) or headless.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/accessible_tree.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QDirIterator>

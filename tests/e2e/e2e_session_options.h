@@ -1,13 +1,13 @@
 #pragma once
 
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/dictation_session.h"
-#include "tests/support/qt_test_printing.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/desktop/dictation_session.h"
+#include "tests/support/runner/qt_test_printing.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

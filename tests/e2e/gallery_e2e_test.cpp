@@ -30,13 +30,13 @@
 #include "studio/page/studio_agents_page.h"
 #include "studio/page/studio_card_widgets.h"
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/dictation_session.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/desktop/dictation_session.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QDBusConnection>
@@ -339,7 +339,7 @@ protected:
         return false;
     }
 
-    // The program's own check of every window it shows (ui-kit/shown_window_check.h), asked for
+    // The program's own check of every window it shows (ui-kit/access/shown_window_check.h), asked for
     // through the file beside the text measure: each label in the room it is drawn in, a control
     // in the platform's stock look, outside text read as markup, another platform's window
     // buttons, a window past the screen's edge, text under the contrast floor.

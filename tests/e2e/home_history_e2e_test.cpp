@@ -1,13 +1,13 @@
 // The History of the real program's Dashboard page on a private desktop
-// (tests/support/dictation_session.h), after real dictations, driven through the desktop's
+// (tests/support/desktop/dictation_session.h), after real dictations, driven through the desktop's
 // accessibility bus as a screen reader drives it.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/stop_process_when.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QFile>
 #include <QFileInfo>

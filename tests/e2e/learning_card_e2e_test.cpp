@@ -1,5 +1,5 @@
 // A voice translation's learning card read aloud, with the real program on a private desktop
-// (tests/support/dictation_session.h) and a private speech service with the desktop's stock
+// (tests/support/desktop/dictation_session.h) and a private speech service with the desktop's stock
 // espeak-ng module and its thirteen thousand voices: "Read aloud" pressed over the accessibility
 // bus gets the card's text spoken ("speech_started" in the analytics sink's lines), the card left
 // alone with the pointer away collapses to its pending entry after its time, and a card that made
@@ -7,9 +7,9 @@
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/services/private_speech_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

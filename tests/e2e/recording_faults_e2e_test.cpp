@@ -5,9 +5,9 @@
 // reached the backend.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/services/private_pulse_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
-// The Settings page of the real program on a private desktop (tests/support/dictation_session.h),
+// The Settings page of the real program on a private desktop (tests/support/desktop/dictation_session.h),
 // driven the way a screen reader drives it: through the desktop's accessibility bus.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDirIterator>
 #include <QFile>

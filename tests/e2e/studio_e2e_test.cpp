@@ -9,7 +9,7 @@
 // program within two seconds.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 
 #include <QDir>
 #include <QElapsedTimer>

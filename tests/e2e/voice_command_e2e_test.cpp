@@ -1,15 +1,15 @@
 // One voice command with the real program on its private desktop (the dictation session of
-// tests/support/dictation_session.h): the voice-command assistant's chord, spoken words, the
+// tests/support/desktop/dictation_session.h): the voice-command assistant's chord, spoken words, the
 // test backend's "create_preview" answer shown in the preview panel, and the panel's own keys;
 // a confirmed plan written into a vault and a task list of the session's own, exactly once.
 // scripts/e2e-voice-command runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/dictation_session.h"
+#include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/desktop_default_application.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDate>
 #include <QDir>

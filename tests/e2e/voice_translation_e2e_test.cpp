@@ -1,13 +1,13 @@
 // A voice translation with the learning extension on, with the real program on a private
-// desktop (tests/support/dictation_session.h): a signed-in account that is not a guest, the
+// desktop (tests/support/desktop/dictation_session.h): a signed-in account that is not a guest, the
 // extension added from the catalog, the translation assistant's chord, the words. The
 // translation lands in the target's field, its history entry carries the learning card the
 // test backend generated, and the card's panel comes up over the desktop.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/dictation_session.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/desktop/dictation_session.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDirIterator>
 #include <QFile>

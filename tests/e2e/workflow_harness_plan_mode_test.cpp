@@ -3,9 +3,9 @@
 
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "platform/linux/json_user_defaults.h"
-#include "platform/system/info_dictionary.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/test_wait.h"
+#include "platform/system/process/info_dictionary.h"
+#include "tests/support/runner/build_tree.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/text/expression_json_values.h"
 
 #include <QTimeZone>
 

@@ -3,7 +3,7 @@
 // the history word fix.
 #include "learning/correction_learning_operations.h"
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/personal_dictionary_store.h"
@@ -17,8 +17,8 @@
 #include "tests/app/hub_test_environment.h"
 #include "tests/learning/learning_hub_fixture.h"
 #include "tests/learning/recording_correction_learning_presenter.h"
-#include "tests/support/recording_analytics_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/recording_analytics_service.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 #include "learning/dictionary/dictionary_learning_model.h"
 #include "learning/dictionary/dictionary_learning_state_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/file_permissions.h"
+#include "tests/support/files/file_permissions.h"
 
 #include <QDir>
 #include <QSignalSpy>

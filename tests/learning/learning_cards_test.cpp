@@ -6,8 +6,8 @@
 #include "learning/cards/learning_discover_reading.h"
 #include "learning/flows/recording_hud_prompt.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/expression_agent.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>

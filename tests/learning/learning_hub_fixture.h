@@ -2,13 +2,13 @@
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
 #include "learning/learning_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/learning/recording_correction_learning_presenter.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QTemporaryDir>
 

@@ -5,7 +5,7 @@
 
 #include "app/hub/app_state.h"
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/learning_card_requests.h"
 #include "app/learning/personal_dictionary_store.h"
@@ -16,8 +16,8 @@
 #include "platform/linux/json_user_defaults.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/file_permissions.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/files/file_permissions.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

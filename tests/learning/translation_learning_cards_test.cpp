@@ -15,7 +15,7 @@
 #include "learning/cards/learning_card_presenter.h"
 #include "learning/cards/translation_learning_cards_feature.h"
 #include "tests/learning/learning_hub_fixture.h"
-#include "tests/support/scripted_learning_stream.h"
+#include "tests/support/fakes/scripted_learning_stream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "markdown-converter/inert_html_fragment.h"
 #include "markdown-converter/markdown_content_converter.h"
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

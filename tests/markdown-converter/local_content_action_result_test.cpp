@@ -1,6 +1,6 @@
 #include "markdown-converter/local_content_action_result.h"
 
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

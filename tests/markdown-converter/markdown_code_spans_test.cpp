@@ -1,7 +1,7 @@
 #include "markdown-converter/markdown_code_spans.h"
 #include "markdown-converter/markdown_content_converter.h"
 
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

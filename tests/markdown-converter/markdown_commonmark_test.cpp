@@ -4,7 +4,7 @@
 #include "markdown-converter/markdown_content_converter.h"
 
 #include "insertion/selection/content_action_source_representation.h"
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <cmark.h>
 #include <gtest/gtest.h>

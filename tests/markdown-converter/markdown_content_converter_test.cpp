@@ -4,9 +4,9 @@
 #include "app/catalog/official_catalog_parameter.h"
 #include "insertion/selection/content_action_source_representation.h"
 
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

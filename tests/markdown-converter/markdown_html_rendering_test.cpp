@@ -1,6 +1,6 @@
 #include "markdown-converter/markdown_content_converter.h"
 
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

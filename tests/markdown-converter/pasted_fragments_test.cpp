@@ -7,11 +7,11 @@
 #include "markdown-converter/inert_html_fragment.h"
 #include "markdown-converter/markdown_content_converter.h"
 #include "markdown-converter/rtf_styled_text_reader.h"
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 
 #include "insertion/selection/content_action_source_representation.h"
 
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "insertion/selection/content_action_source_representation.h"
 
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/linux/json_user_defaults.h"
-#include "platform/system/after_first_window.h"
+#include "platform/system/process/after_first_window.h"
 
-#include "tests/support/test_wait.h"
-#include "tests/support/thread_names.h"
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/thread_names.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "platform/system/app_folders.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QDir>
 

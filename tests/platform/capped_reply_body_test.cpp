@@ -1,7 +1,7 @@
-#include "platform/system/capped_reply_body.h"
+#include "platform/system/network/capped_reply_body.h"
 
 #include "tests/support/services/loopback_http_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

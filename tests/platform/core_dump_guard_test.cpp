@@ -1,4 +1,4 @@
-#include "platform/system/core_dump_guard.h"
+#include "platform/system/process/core_dump_guard.h"
 
 #include <gtest/gtest.h>
 

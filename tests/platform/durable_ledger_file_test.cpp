@@ -1,8 +1,8 @@
-#include "platform/system/durable_ledger_file.h"
+#include "platform/system/files/durable_ledger_file.h"
 
-#include "platform/system/bounded_file_lock.h"
-#include "tests/support/file_permissions.h"
-#include "tests/support/recorded_journal_disk.h"
+#include "platform/system/files/bounded_file_lock.h"
+#include "tests/support/files/file_permissions.h"
+#include "tests/support/files/recorded_journal_disk.h"
 
 #include <QDir>
 #include <QFile>

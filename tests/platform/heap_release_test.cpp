@@ -1,4 +1,4 @@
-#include "platform/system/heap_release.h"
+#include "platform/system/process/heap_release.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <gtest/gtest.h>
 

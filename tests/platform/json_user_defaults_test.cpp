@@ -1,7 +1,7 @@
-#include "platform/system/app_folders.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/process/info_dictionary.h"
 #include "platform/linux/json_user_defaults.h"
-#include "tests/support/file_permissions.h"
+#include "tests/support/files/file_permissions.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "platform/system/labelled_serial_worker.h"
-#include "platform/system/thread_name.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
+#include "platform/system/tasks/thread_name.h"
 
-#include "tests/support/test_wait.h"
-#include "tests/support/thread_names.h"
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/thread_names.h"
 
 #include <QDir>
 #include <QFile>

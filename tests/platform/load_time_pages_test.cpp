@@ -1,4 +1,4 @@
-#include "platform/system/load_time_pages.h"
+#include "platform/system/process/load_time_pages.h"
 
 #include <gtest/gtest.h>
 

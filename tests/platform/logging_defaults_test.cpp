@@ -1,4 +1,4 @@
-#include "platform/system/logging_defaults.h"
+#include "platform/system/process/logging_defaults.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <gtest/gtest.h>
 

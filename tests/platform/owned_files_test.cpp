@@ -1,7 +1,7 @@
-#include "platform/system/owned_files.h"
+#include "platform/system/files/owned_files.h"
 
-#include "tests/support/file_permissions.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/files/file_permissions.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QFile>

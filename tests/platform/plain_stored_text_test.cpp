@@ -1,4 +1,4 @@
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <gtest/gtest.h>
 

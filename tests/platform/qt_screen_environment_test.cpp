@@ -1,6 +1,6 @@
 #include "platform/linux/qt_screen_environment.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

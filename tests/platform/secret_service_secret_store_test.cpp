@@ -1,7 +1,7 @@
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "platform/linux/secret_service_secret_store.h"
 #include "tests/support/services/private_dbus_bus.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

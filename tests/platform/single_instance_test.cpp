@@ -1,5 +1,5 @@
 #include "platform/session/single_instance.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimer>
 

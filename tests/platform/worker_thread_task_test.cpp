@@ -1,6 +1,6 @@
-#include "platform/system/worker_thread_task.h"
+#include "platform/system/tasks/worker_thread_task.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QThread>

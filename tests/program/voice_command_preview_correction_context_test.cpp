@@ -14,7 +14,7 @@
 #include "platform/session/lifecycle_notices.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "catalog/official_parameter_labels.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 
 #include <gtest/gtest.h>
 

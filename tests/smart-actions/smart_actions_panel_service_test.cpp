@@ -1,6 +1,6 @@
 #include "smart-actions/smart_actions_panel_service.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -13,7 +13,7 @@
 #include "smart-actions/reply/smart_reply_hud_controller.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/fake_hotkey_center.h"
+#include "tests/support/fakes/fake_hotkey_center.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "studio/sheets/learning_extension_settings_view_widget.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/home/history_model.h"
 #include "app/learning/cards/learning_card_outcome.h"
 #include "app/shell/venkal_sheet_window.h"

@@ -2,7 +2,7 @@
 #include "studio/sheets/official_sheet_makers.h"
 #include "studio/sheets/learning_extension_settings_view_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/home/discover_flow_runtime_state.h"
 
 #include "tests/studio/official_sheets_fixture.h"

@@ -1,6 +1,6 @@
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 
 #include "tests/studio/official_sheets_fixture.h"
 

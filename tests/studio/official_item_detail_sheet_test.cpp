@@ -1,10 +1,10 @@
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/home/discover_flow_runtime_state.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include "tests/studio/official_sheets_fixture.h"
 

@@ -1,12 +1,12 @@
 #include "studio/sheets/official_item_edit_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "catalog/views/official_parameter_picker_widget.h"
 #include "studio/sheets/official_item_remove_button_widget.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include "tests/studio/official_sheets_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/shell/venkal_sheet_window.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
-#include "platform/linux/x11/xkb_keyboard_map.h"
+#include "platform/linux/x11/keyboard/xkb_keyboard_map.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
 
 #include "tests/studio/official_sheets_fixture.h"

@@ -1,10 +1,10 @@
 #include "voice-command-flow/voice_command_preview_flow.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/home/home_savings_observation.h"
 #include "connector-errors/mcp_client_manager_error.h"
-#include "tests/support/file_lock_holder.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/files/file_lock_holder.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-command-flow/voice_command_preview_flow_texts.h"

@@ -1,7 +1,7 @@
 #include "voice-command-flow/voice_command_preview_flow.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"

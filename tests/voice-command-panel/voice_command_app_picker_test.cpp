@@ -1,7 +1,7 @@
 #include "voice-command-panel/cards/voice_command_app_menu.h"
 #include "voice-command-panel/cards/voice_command_app_picker.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/preview/voice_command_preview_hud_layout.h"

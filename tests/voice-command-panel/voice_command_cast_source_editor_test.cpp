@@ -1,6 +1,6 @@
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/cards/voice_command_brand_tiles.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"

@@ -3,7 +3,7 @@
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 

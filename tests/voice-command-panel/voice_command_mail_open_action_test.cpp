@@ -3,7 +3,7 @@
 #include "platform/fake/recording_url_opener.h"
 #include "platform/linux/mail/mail_draft_opening.h"
 #include "platform/session/url_opener.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/saved_mail_draft_fixture.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"

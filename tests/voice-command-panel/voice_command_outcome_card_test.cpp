@@ -4,8 +4,8 @@
 
 #include "voice-command-panel/cards/voice_command_outcome_card.h"
 
-#include "tests/support/test_wait.h"
-#include "ui-kit/menu_rows.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/layout/menu_rows.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "tests/voice-commands/preview/voice_command_field_value_makers.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"

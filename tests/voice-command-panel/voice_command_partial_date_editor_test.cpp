@@ -2,8 +2,8 @@
 
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/widgets/colour_contrast.h"
-#include "ui-kit/menu_rows.h"
-#include "ui-kit/shown_window_check.h"
+#include "ui-kit/layout/menu_rows.h"
+#include "ui-kit/access/shown_window_check.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QCalendarWidget>

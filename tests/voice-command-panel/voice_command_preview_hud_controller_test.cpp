@@ -5,8 +5,8 @@
 
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "platform/fake/scripted_screen_environment.h"
-#include "tests/support/manual_recording_clock.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/manual_recording_clock.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-command-panel/preview/voice_command_preview_hud_layout.h"

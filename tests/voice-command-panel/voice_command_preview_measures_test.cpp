@@ -2,7 +2,7 @@
 // that tells the view when to take its snapshot again.
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-command-panel/preview/voice_command_preview_hud_layout.h"

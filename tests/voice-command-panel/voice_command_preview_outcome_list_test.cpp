@@ -5,7 +5,7 @@
 
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "voice-command-panel/cards/voice_command_request_row_view.h"

@@ -11,7 +11,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/cards/voice_command_app_menu.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"

@@ -4,7 +4,7 @@
 
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The outcome editors as widgets, off screen: one editor of each kind under Edit, labelled and
 // plain text, each sending what it holds only when the user settles on it.
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"

@@ -7,7 +7,7 @@
 
 #include "voice-command-panel/editors/voice_command_field_editing.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 
 #include <QTimeZone>

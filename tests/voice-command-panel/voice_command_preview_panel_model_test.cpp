@@ -2,7 +2,7 @@
 
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 
 #include <qcoro/qcorotimer.h>

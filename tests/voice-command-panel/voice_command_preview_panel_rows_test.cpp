@@ -4,10 +4,10 @@
 
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"

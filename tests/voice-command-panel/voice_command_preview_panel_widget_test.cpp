@@ -1,13 +1,13 @@
 // The panel's window on screen as the controller sizes it: to the height its view reports
 // whenever the view says its content changed.
-#include "tests/support/file_lock_holder.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/colour_contrast.h"
+#include "tests/support/files/file_lock_holder.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/shown_window_check.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/access/shown_window_check.h"
 #include "app/shell/tarvo_palette.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"

@@ -12,9 +12,9 @@
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/forms/mcp_settings_setup_panels.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
 
 #include <QAbstractButton>

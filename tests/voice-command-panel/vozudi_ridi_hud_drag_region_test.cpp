@@ -4,7 +4,7 @@
 
 #include "voice-command-panel/hud/vozudi_ridi_hud_drag_region.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"

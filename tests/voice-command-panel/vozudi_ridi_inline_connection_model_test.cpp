@@ -4,7 +4,7 @@
 
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoroTimer>
 

@@ -3,8 +3,8 @@
 #include "voice-lab/workspace/voice_lab_corpus_model.h"
 #include "voice-lab/workspace/voice_lab_corpus_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "tests/support/test_wait.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-lab/voice_lab_test_doubles.h"
 #include "voice-lab/benchmark/model_benchmark_catalog.h"
 #include "voice-lab/capture/voice_lab_capture_controller.h"

@@ -2,10 +2,10 @@
 
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_recording_state.h"
-#include "audio/audio_recorder.h"
-#include "audio/audio_recording_driver.h"
+#include "audio/recording/audio_recorder.h"
+#include "audio/recording/audio_recording_driver.h"
 #include "diagnostics/telemetry/diagnostics_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-lab/benchmark/model_benchmark_catalog.h"
 
 #include <QDir>

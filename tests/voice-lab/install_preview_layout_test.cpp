@@ -1,9 +1,9 @@
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 #include "voice-lab/installer/install_preview_layout.h"
 #include "voice-lab/installer/install_preview_sheet_model.h"
 #include "voice-lab/installer/install_preview_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "voice-lab/capture/voice_lab_capture_controller.h"
 
-#include "audio/audio_recorder.h"
-#include "audio/audio_recording_driver.h"
-#include "tests/support/test_wait.h"
+#include "audio/recording/audio_recorder.h"
+#include "audio/recording/audio_recording_driver.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-lab/voice_lab_test_doubles.h"
 #include "voice-lab/capture/voice_lab_take_playback.h"
 

@@ -1,7 +1,7 @@
 #include "voice-lab/corpus/voice_lab_corpus_store.h"
 
-#include "audio/audio_input_device_info.h"
-#include "audio/voice_input_audio_diagnostics.h"
+#include "audio/devices/audio_input_device_info.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
 #include "tests/app/design/design_test_resources.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/audio_recording_driver.h"
+#include "audio/recording/audio_recording_driver.h"
 #include "voice-lab/capture/voice_lab_take_playback.h"
 
 #include <QDateTime>

@@ -6,12 +6,12 @@
 #include "insertion/selection/selected_text_reader.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
-#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
-#include "platform/linux/x11/x11_desktop_session.h"
-#include "platform/linux/x11/x11_pasteboard.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
-#include "platform/linux/x11/xkb_keymap.h"
-#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
+#include "platform/linux/x11/windows/x11_desktop_session.h"
+#include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/xkb_keymap.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 #include "platform/linux/x_input_focus_process.h"
 
 #include <QCoreApplication>

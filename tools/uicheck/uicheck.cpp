@@ -10,8 +10,8 @@
 //   venkal-uicheck --view buttons --appearance dark --language en --size 640x480 --out /tmp/ui
 
 #include "tools/uicheck/uicheck_views.h"
-#include "ui-kit/shown_window_check.h"
-#include "ui-kit/text_fit_witness.h"
+#include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/text/text_fit_witness.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
 #include "tools/uicheck/uicheck_agent_editor_views.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"

@@ -1,6 +1,6 @@
 #include "tools/uicheck/uicheck_common_text_views.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/home/common_text_palette_presentation.h"
 #include "app/hub/app_state.h"

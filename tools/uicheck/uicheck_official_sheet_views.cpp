@@ -1,6 +1,6 @@
 #include "tools/uicheck/uicheck_official_sheet_views.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/home/discover_flow_runtime_state.h"
 #include "app/hub/app_state.h"
@@ -14,7 +14,7 @@
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 #include "studio/sheets/official_item_edit_sheet_widget.h"
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include <QBoxLayout>

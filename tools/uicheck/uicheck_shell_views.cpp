@@ -1,9 +1,9 @@
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_text_style.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"

@@ -1,6 +1,6 @@
 #include "tools/uicheck/uicheck_studio_views.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
@@ -9,7 +9,7 @@
 #include "studio/page/studio_agents_page.h"
 #include "studio/page/studio_discover_view.h"
 #include "studio/page/studio_mine_view.h"
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
 #include "tools/uicheck/uicheck_voice_lab_views.h"
 
 #include "app/shell/tarvo_palette.h"
-#include "audio/audio_recording_driver.h"
+#include "audio/recording/audio_recording_driver.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 #include "tools/uicheck/uicheck_views.h"
 #include "voice-lab/capture/voice_lab_capture_controller.h"

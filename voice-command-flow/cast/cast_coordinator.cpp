@@ -1,6 +1,6 @@
 #include "voice-command-flow/cast/cast_coordinator.h"
 
-#include "platform/system/app_folders.h"
+#include "platform/system/files/app_folders.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
 #include "connector-errors/connector_failure.h"

@@ -1,12 +1,12 @@
 #include "voice-command-panel/cards/voice_command_brand_tiles.h"
 
-#include "ui-kit/accessible_role.h"
+#include "ui-kit/access/accessible_role.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/symbol_glyph.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

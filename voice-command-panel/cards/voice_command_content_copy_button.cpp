@@ -1,8 +1,8 @@
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 
-#include "app/design/controls/venkal_control_look.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/symbol_glyph.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_content_copy.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"

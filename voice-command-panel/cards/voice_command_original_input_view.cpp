@@ -1,7 +1,7 @@
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 
-#include "app/design/controls/venkal_control_look.h"
-#include "ui-kit/plain_label.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "ui-kit/text/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_panel_buttons.h"

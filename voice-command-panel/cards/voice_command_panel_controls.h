@@ -1,16 +1,16 @@
 #pragma once
 
-#include "app/design/controls/venkal_button_model.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/colour_contrast.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/overlay_scroll_bar.h"
-#include "ui-kit/plain_label.h"
-#include "ui-kit/scheme_palette.h"
+#include "ui-kit/surfaces/colour_contrast.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/text/plain_label.h"
+#include "ui-kit/surfaces/scheme_palette.h"
 #include "voice-command-panel/cards/voice_command_panel_buttons.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/text/plain_label.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 

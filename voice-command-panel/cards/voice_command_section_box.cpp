@@ -2,7 +2,7 @@
 
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
-#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
 
 #include <QPainter>
 #include <QPainterPath>

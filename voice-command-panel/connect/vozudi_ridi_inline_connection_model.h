@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/workflows/vozudi_ridi_connection_settings_focus.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QList>
 #include <QObject>

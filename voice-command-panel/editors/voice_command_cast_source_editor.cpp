@@ -1,8 +1,8 @@
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/text/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_panel_buttons.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"

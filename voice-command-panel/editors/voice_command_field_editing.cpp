@@ -1,6 +1,6 @@
 #include "voice-command-panel/editors/voice_command_field_editing.h"
 
-#include "account/backend/backend_value_readers.h"
+#include "account/backend/exchange/backend_value_readers.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/plain_text.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"

@@ -1,6 +1,6 @@
 #include "voice-command-panel/editors/voice_command_instant_text.h"
 
-#include "account/backend/backend_value_readers.h"
+#include "account/backend/exchange/backend_value_readers.h"
 #include "voice-workflows/answers/voice_workflow_clock_parsing.h"
 
 namespace venkal::VoiceCommandInstantText {

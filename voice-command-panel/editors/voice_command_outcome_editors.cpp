@@ -1,6 +1,6 @@
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
 
-#include "ui-kit/plain_label.h"
+#include "ui-kit/text/plain_label.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QAbstractItemView>

@@ -1,11 +1,11 @@
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "voice-command-panel/result/voice_command_effect_result_panel.h"
 
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/chrome/venkal_modal_close_button_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_brand_tiles.h"
@@ -18,7 +18,7 @@
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "voice-commands/models/effects/voice_command_effect_adapting.h"
 

@@ -1,12 +1,12 @@
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/backend_value_readers.h"
-#include "account/backend/multipart_upload_temp_file.h"
-#include "account/backend/multipart_upload_writer.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/backend_value_readers.h"
+#include "account/backend/upload/multipart_upload_temp_file.h"
+#include "account/backend/upload/multipart_upload_writer.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/routes/voice_route_error.h"
-#include "platform/system/worker_thread_task.h"
+#include "platform/system/tasks/worker_thread_task.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/backend/firebase_authenticated_service_kind.h"
+#include "account/backend/services/firebase_authenticated_service_kind.h"
 #include "dictation/polish/clients/backend_function_client.h"
 #include "voice-commands/backend/voice_command_preview_endpoint_payload.h"
 #include "voice-commands/backend/voice_command_preview_servicing.h"

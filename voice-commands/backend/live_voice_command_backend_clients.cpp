@@ -1,8 +1,8 @@
 #include "voice-commands/backend/live_voice_command_backend_clients.h"
 
 #include "app/hub/venkal_runtime_features.h"
-#include "platform/system/environment.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/environment.h"
+#include "platform/system/process/info_dictionary.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 
 namespace venkal {

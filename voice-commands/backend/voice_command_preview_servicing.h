@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 #include "voice-commands/models/capability/voice_command_capability_snapshot.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/confirmation/voice_command_preview_mutation.h"

@@ -1,7 +1,7 @@
 #include "voice-commands/backend/voice_workflow_planning_refusal.h"
 
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "account/backend/server_display_text.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "account/backend/text/server_display_text.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_operational_failure_kind.h"
 #include "app/workflows/voice_workflow_plan_service_error.h"

@@ -2,8 +2,8 @@
 
 #include "app/storage/journaled_ledger_store.h"
 #include "app/storage/ordered_json_writer.h"
-#include "platform/system/app_folders.h"
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"

@@ -2,7 +2,7 @@
 
 #include "app/storage/journaled_ledger_store.h"
 #include "app/storage/json_decoding.h"
-#include "platform/system/durable_ledger_file.h"
+#include "platform/system/files/durable_ledger_file.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/effects/voice_command_effect_adapting.h"

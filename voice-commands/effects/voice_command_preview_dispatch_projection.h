@@ -3,7 +3,7 @@
 #include "app/workflows/voice_command_plan_values.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "connector-errors/mcp_client_manager_error.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QMap>
 #include <QString>

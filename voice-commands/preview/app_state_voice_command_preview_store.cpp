@@ -1,7 +1,7 @@
 // The application state's voice-command preview store: the one store of the hub, made on first
 // read, and the factory that wires a store to the hub.
 
-#include "account/backend/backend_http_response.h"
+#include "account/backend/exchange/backend_http_response.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_services.h"

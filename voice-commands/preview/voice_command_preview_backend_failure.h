@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/backend_http_response.h"
-#include "account/backend/firebase_authenticated_service_error.h"
+#include "account/backend/exchange/backend_http_response.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
 #include "account/signin/firebase_auth_service_error.h"
 #include "app/storage/json_decoding.h"
 #include "app/workflows/voice_workflow_plan_service_error.h"

@@ -1,6 +1,6 @@
 #include "voice-commands/preview/voice_command_preview_field_rules.h"
 
-#include "account/backend/backend_value_readers.h"
+#include "account/backend/exchange/backend_value_readers.h"
 
 #include "voice-commands/models/voice_command_coding.h"
 

@@ -1,6 +1,6 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 
 namespace venkal {

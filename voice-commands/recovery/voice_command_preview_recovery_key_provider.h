@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_error.h"
 
 #include <QByteArray>

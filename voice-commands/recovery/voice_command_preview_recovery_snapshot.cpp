@@ -1,6 +1,6 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
 
-#include "platform/system/hmac_sha256_key.h"
+#include "platform/system/files/hmac_sha256_key.h"
 #include "voice-commands/models/voice_command_coding.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 

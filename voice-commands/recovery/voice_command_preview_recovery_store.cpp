@@ -1,8 +1,8 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
-#include "platform/system/app_folders.h"
-#include "platform/system/labelled_serial_worker.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
+#include "platform/system/files/owned_files.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 #include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"
 

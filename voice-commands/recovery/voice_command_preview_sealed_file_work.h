@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 
 #include <QObject>
 

@@ -2,8 +2,8 @@
 
 #include "app/storage/raw_value_enum.h"
 #include "voice-commands/models/preview/voice_command_field_value.h"
-#include "platform/system/reference_date.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/time/reference_date.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "app/storage/raw_value_enum.h"
 #include "voice-commands/models/preview/voice_command_field_value.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "voice-commands/targets/voice_command_stored_entries.h"
 
 #include <QJsonObject>

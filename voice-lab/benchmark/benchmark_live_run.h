@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/text/expression_text_metrics.h"
 #include "app/settings/expression_input_language.h"
 #include "app/settings/text_rewrite_config.h"
 

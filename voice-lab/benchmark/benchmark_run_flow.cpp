@@ -4,7 +4,7 @@
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/localization/venkal_copy.h"
-#include "audio/audio_recorder.h"
+#include "audio/recording/audio_recorder.h"
 #include "dictation/polish/request/firebase_expression_polish_user_profile.h"
 #include "dictation/polish/response/benchmark_service_error_detail.h"
 #include "voice-lab/benchmark/benchmark_quality_evaluator.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "account/backend/speech/firebase_cloud_stt_provider_override.h"
 #include "app/errors/caught_error.h"
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/localization/interface_language.h"
-#include "audio/audio_boundary_trim_result.h"
-#include "audio/audio_input_device_selection.h"
+#include "audio/analysis/audio_boundary_trim_result.h"
+#include "audio/devices/audio_input_device_selection.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "dictation/routes/voice_route_error.h"
 #include "voice-lab/benchmark/benchmark_live_run.h"

@@ -2,7 +2,7 @@
 
 #include "app/hub/venkal_resource_locator.h"
 #include "app/hub/venkal_runtime_features.h"
-#include "audio/audio_recorder.h"
+#include "audio/recording/audio_recorder.h"
 #include "voice-lab/capture/voice_lab_take_playback.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/audio_input_device_info.h"
-#include "audio/audio_input_device_selection.h"
-#include "audio/voice_input_audio_diagnostics.h"
+#include "audio/devices/audio_input_device_info.h"
+#include "audio/devices/audio_input_device_selection.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
 #include "voice-lab/corpus/voice_lab_corpus_store.h"
 
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "voice-lab/corpus/voice_lab_corpus_store.h"
 
 #include "app/localization/character_classes.h"
-#include "audio/audio_input_device_info.h"
-#include "audio/voice_input_audio_diagnostics.h"
-#include "platform/system/app_folders.h"
-#include "platform/system/owned_files.h"
+#include "audio/devices/audio_input_device_info.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QDir>
 #include <QFile>

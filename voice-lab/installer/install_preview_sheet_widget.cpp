@@ -1,14 +1,14 @@
 #include "voice-lab/installer/install_preview_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/venkal_resource_locator.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/symbol_glyph.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "account/backend/speech/firebase_cloud_stt_provider_override.h"
 #include "app/localization/interface_language.h"
 #include "voice-lab/benchmark/benchmark_live_run.h"
 

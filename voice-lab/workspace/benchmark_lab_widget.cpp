@@ -1,14 +1,14 @@
 #include "voice-lab/workspace/benchmark_lab_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/settings/settings_building_blocks.h"
-#include "ui-kit/top_aligned_layout.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/layout/top_aligned_layout.h"
+#include "ui-kit/text/tracked_text.h"
 #include "voice-lab/capture/voice_lab_capture_controller.h"
 #include "voice-lab/workspace/voice_lab_corpus_widget.h"
 #include "app/shell/pages/page_blocks.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>

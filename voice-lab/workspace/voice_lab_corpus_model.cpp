@@ -1,7 +1,7 @@
 #include "voice-lab/workspace/voice_lab_corpus_model.h"
 
 #include "app/localization/venkal_copy.h"
-#include "audio/audio_input_transport_type.h"
+#include "audio/devices/audio_input_transport_type.h"
 #include "voice-lab/workspace/benchmark_lab_model.h"
 
 #include <QLocale>

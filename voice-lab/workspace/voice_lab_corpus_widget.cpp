@@ -1,11 +1,11 @@
 #include "voice-lab/workspace/voice_lab_corpus_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/settings/settings_building_blocks.h"
-#include "ui-kit/top_aligned_layout.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/layout/top_aligned_layout.h"
+#include "ui-kit/text/tracked_text.h"
 #include "app/shell/pages/page_blocks.h"
 
 #include <QBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/text/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
 #include <QPainter>

@@ -3,9 +3,9 @@
 #include "app/design/hud/hud_paint.h"
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/panel/hud_motion.h"
-#include "ui-kit/animation_curve.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/animation/animation_curve.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 #include "voice-workflows/clarification/voice_workflow_candidate_hud_view_model.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "voice-workflows/clarification/voice_workflow_field_clarification_flow.h"
 
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "account/backend/firebase_authenticated_service_kind.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "account/backend/services/firebase_authenticated_service_kind.h"
 #include "app/errors/localized_error_message.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/storage/raw_value_enum.h"

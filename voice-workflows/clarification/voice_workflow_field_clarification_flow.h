@@ -4,7 +4,7 @@
 #include "app/errors/caught_error.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_pending_states.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "voice-workflows/clarification/voice_workflow_plan_dispatch.h"
 #include "voice-workflows/hud/voice_workflow_hud_stage.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"

@@ -2,7 +2,7 @@
 
 #include "app/errors/caught_error.h"
 #include "app/workflows/voice_workflow_pending_states.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"
 

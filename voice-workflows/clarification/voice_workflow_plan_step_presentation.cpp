@@ -1,6 +1,6 @@
 #include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
 
-#include "account/backend/backend_value_readers.h"
+#include "account/backend/exchange/backend_value_readers.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "voice-workflows/clarification/voice_workflow_capability_family.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"

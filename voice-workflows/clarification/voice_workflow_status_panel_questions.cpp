@@ -5,7 +5,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_pending_interactions.h"
 #include "voice-workflows/clarification/voice_workflow_plan_attention.h"

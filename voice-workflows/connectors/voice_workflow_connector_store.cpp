@@ -1,6 +1,6 @@
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "voice-workflows/connectors/voice_workflow_stored_records.h"
 
 namespace venkal {

@@ -2,7 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 
 #include <QStringDecoder>
 

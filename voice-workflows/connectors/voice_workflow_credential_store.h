@@ -2,7 +2,7 @@
 
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_credential_error.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "voice-workflows/connectors/connected_app_credential_reading.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "voice-workflows/connectors/voice_workflow_stored_records.h"
 
 #include "app/storage/unreadable_data_quarantine.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 namespace venkal::voice_workflow_stored_records {
 

@@ -1,8 +1,8 @@
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/app_folders.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/files/owned_files.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"
 #include "voice-workflows/payloads/voice_workflow_diagnostics_privacy.h"
 

@@ -7,7 +7,7 @@
 #include "app/workflows/voice_workflow_intent_category.h"
 #include "app/workflows/voice_workflow_pending_states.h"
 #include "insertion/hud/status_hud_controller.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 #include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
 #include "voice-workflows/hud/voice_workflow_hud_stage.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"

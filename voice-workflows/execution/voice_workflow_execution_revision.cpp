@@ -3,8 +3,8 @@
 
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "account/backend/firebase_authenticated_service_kind.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "account/backend/services/firebase_authenticated_service_kind.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/storage/raw_value_enum.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"

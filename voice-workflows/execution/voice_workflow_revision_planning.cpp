@@ -1,7 +1,7 @@
 #include "voice-workflows/execution/voice_workflow_revision_planning.h"
 
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "account/backend/firebase_authenticated_service_kind.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "account/backend/services/firebase_authenticated_service_kind.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/backend/voice_workflow_planning_transfer_error.h"
 #include "voice-commands/preview/voice_command_preview_backend_failure.h"

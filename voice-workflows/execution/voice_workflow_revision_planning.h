@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/errors/caught_error.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "account/backend/firebase_backend_model.h"
-#include "account/backend/firebase_backend_timing.h"
-#include "account/backend/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/services/firebase_backend_model.h"
+#include "account/backend/services/firebase_backend_timing.h"
+#include "account/backend/speech/firebase_expression_polish_cloud_stt.h"
 #include "voice-commands/models/v2/voice_command_v2_clarification.h"
 #include "voice-commands/models/v2/voice_command_v2_scope_tree.h"
 #include "voice-workflows/plan/voice_workflow_base_plan_snapshot.h"

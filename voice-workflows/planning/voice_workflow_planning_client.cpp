@@ -1,7 +1,7 @@
 #include "voice-workflows/planning/voice_workflow_planning_client.h"
 
-#include "account/backend/backend_request_address.h"
-#include "app/assistants/expression_agent.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/workflows/voice_workflow_resolution_service_error.h"
 
 namespace venkal {

@@ -1,6 +1,6 @@
 #include "voice-workflows/planning/voice_workflow_transcript_request_payload.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/storage/raw_value_enum.h"
 #include "voice-workflows/plan/voice_workflow_plan_coding.h"
 

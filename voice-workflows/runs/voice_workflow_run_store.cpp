@@ -1,7 +1,7 @@
 #include "voice-workflows/runs/voice_workflow_run_store.h"
 
 #include "app/storage/unreadable_data_quarantine.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "voice-workflows/plan/voice_workflow_plan_step.h"
 
 #include <QHash>

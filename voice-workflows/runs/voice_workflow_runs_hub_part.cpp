@@ -1,6 +1,6 @@
 #include "voice-workflows/runs/voice_workflow_runs_hub_part.h"
 
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 namespace venkal {
 

@@ -2,8 +2,8 @@
 
 #include "account/admission/values/runtime_admission_service_error.h"
 #include "account/admission/broker/suspended_caller.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QHash>
 #include <QUuid>

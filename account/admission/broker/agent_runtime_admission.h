@@ -8,10 +8,10 @@
 #include "account/admission/values/runtime_admission_session_credential.h"
 #include "account/admission/values/runtime_admission_session_rejection.h"
 #include "account/admission/values/task_authority_credential.h"
-#include "account/backend/backend_http_response.h"
+#include "account/backend/exchange/backend_http_response.h"
 #include "account/signin/identity_operation_error.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QDateTime>
 #include <QString>

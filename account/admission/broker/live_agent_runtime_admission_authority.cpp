@@ -6,7 +6,7 @@
 #include "account/admission/broker/admission_clock.h"
 #include "account/admission/client/firebase_runtime_admission_service.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -6,8 +6,8 @@
 #include "account/admission/client/runtime_admission_redirect_guard.h"
 #include "account/admission/client/runtime_admission_timestamps.h"
 #include "account/admission/values/task_authority_metadata.h"
-#include "account/backend/backend_request_address.h"
-#include "account/backend/device_identity_headers.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/device_identity_headers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

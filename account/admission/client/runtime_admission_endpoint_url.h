@@ -2,7 +2,7 @@
 
 #include "account/admission/values/runtime_admission_endpoint_scope.h"
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QUrl>
 

@@ -1,9 +1,9 @@
 #include "account/admission/client/runtime_admission_redirect_guard.h"
 
-#include "account/backend/network_reply_handling.h"
-#include "account/backend/server_display_text.h"
-#include "platform/system/capped_reply_body.h"
-#include "platform/system/single_send_body.h"
+#include "account/backend/exchange/network_reply_handling.h"
+#include "account/backend/text/server_display_text.h"
+#include "platform/system/network/capped_reply_body.h"
+#include "platform/system/network/single_send_body.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/backend_http_response.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "account/backend/exchange/backend_http_response.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>

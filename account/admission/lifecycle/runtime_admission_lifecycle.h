@@ -6,8 +6,8 @@
 #include "account/admission/values/runtime_admission_service_error.h"
 #include "account/admission/values/runtime_admission_session_credential.h"
 #include "account/admission/values/runtime_execution_permit_credential.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QUuid>
 

@@ -3,7 +3,7 @@
 #include "account/admission/values/runtime_admission_service_error.h"
 #include "account/admission/values/runtime_admission_session_binding.h"
 #include "account/admission/values/runtime_admission_session_credential.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QDateTime>

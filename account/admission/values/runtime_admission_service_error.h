@@ -2,7 +2,7 @@
 
 #include "account/admission/values/runtime_admission_preparation_superseded.h"
 #include "account/admission/values/runtime_admission_session_rejection.h"
-#include "account/backend/backend_http_response.h"
+#include "account/backend/exchange/backend_http_response.h"
 #include "account/backend/update/venkal_update_info.h"
 #include "account/signin/identity_operation_error.h"
 

@@ -3,7 +3,7 @@
 #include "account/admission/client/admission_backend_hosts.h"
 #include "account/admission/values/runtime_admission_service_error.h"
 #include "account/admission/values/task_authority_credential.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QDateTime>

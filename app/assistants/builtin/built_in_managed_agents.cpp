@@ -1,6 +1,6 @@
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/assistants/builtin/expression_agent_texts.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/localization/venkal_copy.h"
 
 #include <QJsonArray>

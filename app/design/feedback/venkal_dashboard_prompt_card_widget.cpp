@@ -1,13 +1,13 @@
 #include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/symbol_glyph.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/design/feedback/venkal_toast_presenter.h"
 
 #include "app/design/feedback/venkal_toast_widget.h"
-#include "ui-kit/accessible_role.h"
+#include "ui-kit/access/accessible_role.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -4,7 +4,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "insertion/hud/hud_input_field_format_read.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
-#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/clipboard/x11_pasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

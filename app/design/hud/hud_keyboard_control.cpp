@@ -1,8 +1,8 @@
 #include "app/design/hud/hud_keyboard_control.h"
 
-#include "app/design/controls/venkal_control_look.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QPainter>
 

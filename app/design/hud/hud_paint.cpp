@@ -1,12 +1,12 @@
 #include "app/design/hud/hud_paint.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/symbol_glyph.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QPainter>
 

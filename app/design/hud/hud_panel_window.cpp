@@ -2,10 +2,10 @@
 
 #include "app/design/hud/venkal_hud_panel.h"
 #include "insertion/hud/hud_panel_surface.h"
-#include "platform/linux/x11/x11_all_desktops_keeper.h"
-#include "platform/linux/x11/x11_click_through_frame.h"
+#include "platform/linux/x11/windows/x11_all_desktops_keeper.h"
+#include "platform/linux/x11/windows/x11_click_through_frame.h"
 #include "platform/session/compositor_presence.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "audio/live-preview/status_hud_live_preview.h"
-#include "ui-kit/animation_clock.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/live-preview/local_live_preview_section_model.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QRectF>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
 
 #include <QPainter>
 

@@ -3,8 +3,8 @@
 #include "app/shell/tarvo_palette.h"
 #include "insertion/hud/recording_visualizer_model.h"
 #include "insertion/hud/status_hud_controller.h"
-#include "ui-kit/animation_clock.h"
-#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/animation/animation_clock.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
 
 #include <QPainter>
 #include <QTimer>

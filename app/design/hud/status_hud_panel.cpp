@@ -5,7 +5,7 @@
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "insertion/hud/status_hud_view_model.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QEvent>

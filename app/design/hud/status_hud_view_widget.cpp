@@ -9,9 +9,9 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "insertion/hud/hud_panel_surface.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/colour_contrast.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/surfaces/colour_contrast.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>

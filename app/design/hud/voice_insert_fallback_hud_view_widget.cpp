@@ -1,13 +1,13 @@
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/hud/hud_keyboard_control.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/overlay_scroll_bar.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "app/design/images/venkal_profile_avatar_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/images/venkal_profile_avatar_asset.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/text/painted_text.h"
 
 #include <QPainter>
 #include <QPainterPath>

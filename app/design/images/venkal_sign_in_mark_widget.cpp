@@ -1,6 +1,6 @@
 #include "app/design/images/venkal_sign_in_mark_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/scheme_palette.h"
+#include "ui-kit/surfaces/scheme_palette.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "app/home/home_history_classification.h"
 #include "app/home/home_history_clearing.h"
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/hub/hub_onboarding_rules.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/runtime_status_model.h"

@@ -2,13 +2,13 @@
 
 #include "app/hub/app_state.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/shortcuts/hotkey_registrar.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/shortcuts/onboarding_hotkey_gate.h"
 #include "app/analytics/analytics_service.h"
 #include "app/hub/hub_analytics_trackers.h"

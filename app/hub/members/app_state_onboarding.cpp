@@ -4,7 +4,7 @@
 
 #include "app/hub/app_state.h"
 
-#include "app/assistants/suggested_expression_agent_blueprint.h"
+#include "app/assistants/agents/suggested_expression_agent_blueprint.h"
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/personal_dictionary_merge_policy.h"

@@ -1,7 +1,7 @@
 // The hub's profile operations, and what the account pages reach of the desktop through it.
 
-#include "app/assistants/expression_profile.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_profile.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_user_data_state.h"

@@ -7,9 +7,9 @@
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "app/account/hub_account_state.h"
 #include "app/actions/official_action_states.h"
-#include "app/assistants/built_in_agent_lookup.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_workspace_store.h"
+#include "app/assistants/agents/built_in_agent_lookup.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/workspace/expression_workspace_store.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -22,7 +22,7 @@
 #include "app/settings/settings_store.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/shell/tarvo_palette.h"
-#include "audio/audio_recorder.h"
+#include "audio/recording/audio_recorder.h"
 
 #include <QGuiApplication>
 #include "insertion/hud/status_hud_controller.h"

@@ -7,8 +7,8 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"

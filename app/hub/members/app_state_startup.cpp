@@ -6,9 +6,9 @@
 
 #include "account/signin/firebase_auth_service.h"
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/expression_workspace.h"
-#include "app/assistants/expression_workspace_store.h"
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
@@ -21,7 +21,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "app/shortcuts/hotkey.h"
 #include "app/storage/firebase_local_data_scope.h"
-#include "audio/recording_temp_files.h"
+#include "audio/recording/recording_temp_files.h"
 #include "insertion/selection/selected_text_reader.h"
 
 #include <QLoggingCategory>

@@ -4,9 +4,9 @@
 #include "app/hub/app_state.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/text/expression_text_metrics.h"
 #include "app/home/home_savings_window.h"
 #include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
@@ -21,8 +21,8 @@
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/storage/raw_value_enum.h"
-#include "app/assistants/agent_flow_kind.h"
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/agents/agent_flow_kind.h"
+#include "app/assistants/text/expression_json_values.h"
 
 #include <QCoreApplication>
 #include <QHash>

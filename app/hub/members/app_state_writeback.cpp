@@ -1,7 +1,7 @@
 #include "app/hub/app_state.h"
 
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/localization/venkal_copy.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/learning/cards/learning_card_outcome.h"
 #include "app/learning/cards/learning_card_text_basis.h"
 #include "app/settings/translation_target_language.h"

@@ -13,7 +13,7 @@
 #include "app/updates/venkal_update_controller.h"
 #include "platform/input/pasteboard.h"
 #include "platform/session/url_opener.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QLoggingCategory>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "app/shell/about/about_page_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
@@ -9,11 +9,11 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/updates/venkal_update_controller.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "app/shell/account/settings_account_model.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/fixed_texts.h"

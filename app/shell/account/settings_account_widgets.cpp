@@ -1,8 +1,8 @@
 #include "app/shell/account/settings_account_widgets.h"
 
 #include "app/account/hub_account_state.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/images/venkal_profile_avatar_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
@@ -12,9 +12,9 @@
 #include "app/shell/account/account_action_layout.h"
 #include "app/shell/account/settings_account_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/tracked_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QPainter>

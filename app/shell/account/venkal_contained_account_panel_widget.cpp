@@ -1,10 +1,10 @@
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_card_surface_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_card_surface_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QApplication>
 #include <QEvent>

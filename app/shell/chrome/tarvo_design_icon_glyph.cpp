@@ -1,8 +1,8 @@
 #include "app/shell/chrome/tarvo_design_icon_glyph.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
-#include "ui-kit/symbol_glyph.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
 
 #include <QPainter>
 

@@ -1,17 +1,17 @@
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/text_fit_witness.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/text_fit_witness.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,12 +1,12 @@
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/text_fit_witness.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/text_fit_witness.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

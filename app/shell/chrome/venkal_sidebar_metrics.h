@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui-kit/animation_curve.h"
+#include "ui-kit/animation/animation_curve.h"
 
 namespace venkal {
 

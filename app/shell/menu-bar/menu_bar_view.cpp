@@ -4,7 +4,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/lifecycle/permission_refresher.h"
 #include "app/recording/recording_session.h"
 #include "app/settings/settings_model.h"

@@ -1,13 +1,13 @@
 #include "app/shell/pages/page_blocks.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_label.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/plain_label.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/design/images/venkal_profile_avatar_style.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/home/home_history_category.h"
@@ -13,7 +13,7 @@
 #include "app/shell/tarvo_page.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "insertion/writeback/coordinator/writeback_fixture_launcher.h"
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QColor>
 #include <QDate>

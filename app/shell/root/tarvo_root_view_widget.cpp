@@ -1,6 +1,6 @@
 #include "app/shell/root/tarvo_root_view_widget.h"
 
-#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -18,7 +18,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/update/required_update_overlay_widget.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>

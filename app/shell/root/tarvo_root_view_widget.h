@@ -2,7 +2,7 @@
 
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/tarvo_page.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/shell/settings/settings_menu_option.h"
 
 #include <QColor>

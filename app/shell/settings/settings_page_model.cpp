@@ -1,7 +1,7 @@
 #include "app/shell/settings/settings_page_model.h"
 
-#include "app/assistants/expression_input_preferences.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/fixed_texts.h"

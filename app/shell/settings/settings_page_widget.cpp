@@ -1,8 +1,8 @@
 #include "app/shell/settings/settings_page_widget.h"
 
-#include "app/assistants/expression_input_preferences.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_switch_widget.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_switch_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
@@ -13,8 +13,8 @@
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/settings/settings_page_model.h"
 #include "app/shortcuts/hotkey_registrar.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QSignalBlocker>

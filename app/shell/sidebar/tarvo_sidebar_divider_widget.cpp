@@ -1,11 +1,11 @@
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QAbstractButton>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/images/venkal_profile_avatar_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
@@ -9,11 +9,11 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/keyboard_focus.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/tarvo_page.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QAbstractButton>
 #include <QHash>

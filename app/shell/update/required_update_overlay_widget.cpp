@@ -1,13 +1,13 @@
 #include "app/shell/update/required_update_overlay_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_text.h"
-#include "ui-kit/rounded_surface_widget.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/plain_text.h"
+#include "ui-kit/surfaces/rounded_surface_widget.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

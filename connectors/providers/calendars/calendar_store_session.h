@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/calendar/calendar_store.h"
-#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
 
 #include <QObject>
 

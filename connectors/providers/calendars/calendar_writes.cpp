@@ -5,7 +5,7 @@
 #include "app/actions/content_action_records.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 

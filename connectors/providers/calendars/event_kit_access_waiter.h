@@ -1,9 +1,9 @@
 #pragma once
 
 #include "connector-errors/connector_failure.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/labelled_serial_worker.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
+#include "platform/system/tasks/result.h"
 
 #include <QObject>
 #include <QTimer>

@@ -4,7 +4,7 @@
 #include "account/signin/firebase_configuration_lookup.h"
 #include "account/signin/google_authorization_client.h"
 #include "account/signin/oauth_google_sign_in_client.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

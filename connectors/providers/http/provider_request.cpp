@@ -1,10 +1,10 @@
 #include "connectors/providers/http/provider_request.h"
 
 #include "account/admission/client/runtime_admission_redirect_guard.h"
-#include "account/backend/network_reply_handling.h"
+#include "account/backend/exchange/network_reply_handling.h"
 #include "connectors/providers/http/provider_error_body.h"
 #include "connectors/providers/http/provider_service_hosts.h"
-#include "platform/system/capped_reply_body.h"
+#include "platform/system/network/capped_reply_body.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

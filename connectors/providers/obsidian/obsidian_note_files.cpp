@@ -3,7 +3,7 @@
 
 #include "connectors/executor/mcp_client_manager.h"
 
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/mcp_connection_test_entry.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"

@@ -2,14 +2,14 @@
 
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"
-#include "account/backend/backend_request_address.h"
-#include "account/backend/backend_retry_after.h"
-#include "account/backend/device_identity_headers.h"
-#include "account/backend/json_field_reader.h"
-#include "account/backend/venkal_backend_runtime_diagnostics.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/backend_retry_after.h"
+#include "account/backend/exchange/device_identity_headers.h"
+#include "account/backend/exchange/json_field_reader.h"
+#include "account/backend/exchange/venkal_backend_runtime_diagnostics.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
-#include "platform/system/monotonic_clock.h"
+#include "platform/system/time/monotonic_clock.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -2,14 +2,14 @@
 
 #include "account/admission/client/runtime_admission_redirect_guard.h"
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/backend_http_response.h"
-#include "account/backend/firebase_backend_model.h"
-#include "account/backend/firebase_backend_timing.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/exchange/backend_http_response.h"
+#include "account/backend/services/firebase_backend_model.h"
+#include "account/backend/services/firebase_backend_timing.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "dictation/routes/voice_route_error.h"
-#include "platform/system/cancellation_token.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/cancellation_token.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QJsonObject>

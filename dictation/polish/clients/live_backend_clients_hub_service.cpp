@@ -6,7 +6,7 @@
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 namespace venkal {
 

@@ -1,10 +1,10 @@
 #include "dictation/polish/clients/pro_assistant_backend_client.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/json_field_reader.h"
-#include "account/backend/multipart_upload_temp_file.h"
-#include "account/backend/multipart_upload_writer.h"
-#include "account/backend/transcription_evidence.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/json_field_reader.h"
+#include "account/backend/upload/multipart_upload_temp_file.h"
+#include "account/backend/upload/multipart_upload_writer.h"
+#include "account/backend/speech/transcription_evidence.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 

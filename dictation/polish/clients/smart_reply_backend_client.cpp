@@ -1,7 +1,7 @@
 #include "dictation/polish/clients/smart_reply_backend_client.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/json_field_reader.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/json_field_reader.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/json_field_reader.h"
-#include "account/backend/venkal_backend_runtime_diagnostics.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/json_field_reader.h"
+#include "account/backend/exchange/venkal_backend_runtime_diagnostics.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 // The official actions and the local-action approval of the "smart_translate" client.
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/json_field_reader.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/exchange/json_field_reader.h"
 #include "catalog/official_action_input_budget.h"
 #include "app/catalog/official_catalog.h"
 #include "markdown-converter/local_content_action_result.h"

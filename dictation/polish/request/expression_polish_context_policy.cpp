@@ -1,7 +1,7 @@
 #include "dictation/polish/request/expression_polish_context_policy.h"
 
-#include "account/backend/backend_request_address.h"
-#include "account/backend/grapheme_text.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "account/backend/text/grapheme_text.h"
 
 #include <QJsonValue>
 

@@ -1,6 +1,6 @@
 #include "dictation/polish/request/firebase_expression_polish_context.h"
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 
 #include <QJsonArray>
 

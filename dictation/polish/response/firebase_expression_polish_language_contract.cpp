@@ -1,6 +1,6 @@
 #include "dictation/polish/response/firebase_expression_polish_language_contract.h"
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 
 #include <array>
 #include <utility>

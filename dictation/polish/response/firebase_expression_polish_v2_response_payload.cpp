@@ -1,6 +1,6 @@
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
 
-#include "account/backend/json_field_reader.h"
+#include "account/backend/exchange/json_field_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

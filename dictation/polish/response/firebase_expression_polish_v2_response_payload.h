@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/admission/values/runtime_admission_diagnostics.h"
-#include "account/backend/firebase_cloud_stt_payload.h"
+#include "account/backend/speech/firebase_cloud_stt_payload.h"
 #include "app/polish/vocabulary/firebase_expression_polish_tiers.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
-#include "account/backend/grapheme_text.h"
+#include "account/backend/text/grapheme_text.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/analytics/analytics_values.h"
 
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "diagnostics/voice_asr_route_classifier.h"
 #include "diagnostics/voice_asr_route_diagnostics_store.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/analytics/analytics_service.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/recording/voice_capture_operation.h"
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "diagnostics/voice_asr_route_decision.h"
-#include "account/backend/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/speech/firebase_expression_polish_cloud_stt.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <algorithm>
 #include <coroutine>

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/system/cancellation_token.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 namespace venkal {
 

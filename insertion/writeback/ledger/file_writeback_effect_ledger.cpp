@@ -1,7 +1,7 @@
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
-#include "platform/system/app_folders.h"
-#include "platform/system/bounded_file_lock.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/files/bounded_file_lock.h"
 
 #include <QJsonDocument>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
-#include "platform/system/durable_ledger_file.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/durable_ledger_file.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

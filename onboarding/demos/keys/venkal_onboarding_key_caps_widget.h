@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/demos/keys/venkal_onboarding_key_caps_model.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QHash>
 #include <QPair>

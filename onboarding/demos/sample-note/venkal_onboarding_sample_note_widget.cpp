@@ -1,12 +1,12 @@
 #include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/text/venkal_selectable_text_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/demos/sample-note/venkal_onboarding_sample_note_model.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QWidget>
 

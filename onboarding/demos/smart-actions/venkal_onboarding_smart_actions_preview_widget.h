@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_model.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 #include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
 #include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/text/plain_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

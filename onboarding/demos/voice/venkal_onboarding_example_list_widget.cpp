@@ -5,7 +5,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_model.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/accessible_role.h"
+#include "ui-kit/access/accessible_role.h"
 
 #include <QPainter>
 

@@ -5,7 +5,7 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
-#include "ui-kit/painted_text.h"
+#include "ui-kit/text/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 

@@ -2,7 +2,7 @@
 
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_model.h"
-#include "ui-kit/animated_value.h"
+#include "ui-kit/animation/animated_value.h"
 
 #include <QList>
 #include <QPixmap>

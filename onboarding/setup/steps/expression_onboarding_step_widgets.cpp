@@ -1,15 +1,15 @@
 #include "onboarding/setup/steps/expression_onboarding_step_widgets.h"
 
-#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_design.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/painted_text.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QAbstractButton>

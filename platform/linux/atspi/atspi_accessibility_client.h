@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/access/accessibility_client.h"
-#include "platform/linux/x11/x_client_window_states.h"
-#include "platform/linux/x11/x_open_popup_windows.h"
+#include "platform/linux/x11/windows/x_client_window_states.h"
+#include "platform/linux/x11/windows/x_open_popup_windows.h"
 
 #include <QDBusConnection>
 #include <QHash>

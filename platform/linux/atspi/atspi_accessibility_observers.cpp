@@ -1,7 +1,7 @@
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 
-#include "platform/linux/x11/x_active_window_watcher.h"
-#include "platform/linux/x11/xkb_keymap.h"
+#include "platform/linux/x11/windows/x_active_window_watcher.h"
+#include "platform/linux/x11/keyboard/xkb_keymap.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/access/accessibility_element.h"
-#include "platform/system/after_first_window.h"
+#include "platform/system/process/after_first_window.h"
 
 #include <QDBusConnection>
 

@@ -5,7 +5,7 @@
 
 #include "platform/linux/mail/eds_mail_accounts.h"
 #include "platform/linux/mail/maildir_drafts.h"
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QString>

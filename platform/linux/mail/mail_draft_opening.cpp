@@ -2,7 +2,7 @@
 
 #include "platform/session/desktop_handlers.h"
 #include "platform/session/url_opener.h"
-#include "platform/system/worker_thread_task.h"
+#include "platform/system/tasks/worker_thread_task.h"
 
 #include <QLoggingCategory>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/result.h"
+#include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QString>

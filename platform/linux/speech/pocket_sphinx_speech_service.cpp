@@ -1,7 +1,7 @@
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
 
-#include "platform/system/heap_release.h"
-#include "platform/system/thread_name.h"
+#include "platform/system/process/heap_release.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

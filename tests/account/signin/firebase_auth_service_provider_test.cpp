@@ -3,7 +3,7 @@
 // takes over when the client cannot keep the session.
 
 #include "account/signin/apple_sign_in_nonce.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/support/services/google_oauth_fakes.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QRegularExpression>
 

@@ -6,7 +6,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
-#include "tests/support/fake_runtime_admission.h"
+#include "tests/support/fakes/fake_runtime_admission.h"
 
 #include <QStringList>
 

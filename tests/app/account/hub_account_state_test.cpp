@@ -1,6 +1,6 @@
 #include "app/account/hub_account_state.h"
 
-#include "tests/support/fake_runtime_admission.h"
+#include "tests/support/fakes/fake_runtime_admission.h"
 
 #include <QSignalSpy>
 #include <QStringList>

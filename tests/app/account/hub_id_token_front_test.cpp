@@ -3,8 +3,8 @@
 #include "account/admission/broker/suspended_caller.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_recording_state.h"
-#include "audio/voice_preparation_diagnostics.h"
-#include "tests/support/fake_runtime_admission.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
+#include "tests/support/fakes/fake_runtime_admission.h"
 
 #include <QCoreApplication>
 #include <QStringList>

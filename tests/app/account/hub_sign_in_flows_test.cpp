@@ -2,8 +2,8 @@
 
 #include "account/admission/broker/suspended_caller.h"
 #include "app/account/hub_account_state.h"
-#include "platform/system/info_dictionary.h"
-#include "tests/support/test_wait.h"
+#include "platform/system/process/info_dictionary.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

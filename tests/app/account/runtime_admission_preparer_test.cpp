@@ -1,10 +1,10 @@
 #include "app/account/runtime_admission_preparer.h"
 
-#include "account/backend/backend_request_address.h"
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "audio/voice_preparation_diagnostics.h"
-#include "tests/support/fake_runtime_admission.h"
-#include "tests/support/test_wait.h"
+#include "account/backend/exchange/backend_request_address.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
+#include "tests/support/fakes/fake_runtime_admission.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QHash>
 #include <QNetworkAccessManager>

@@ -1,5 +1,5 @@
 // The assistant accents' gradients follow the palette the appearance mode folds onto.
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/design/expression_agent_accent_colors.h"
 #include "app/shell/tarvo_palette.h"
 

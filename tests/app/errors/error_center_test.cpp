@@ -7,7 +7,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/storage/scoped_file_data_store.h"
 
-#include "tests/support/file_permissions.h"
+#include "tests/support/files/file_permissions.h"
 #include "platform/fake/in_memory_user_defaults.h"
 
 #include <QDir>

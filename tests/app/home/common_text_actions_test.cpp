@@ -1,11 +1,11 @@
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/common_text_palette_presentation.h"
 #include "app/hub/hub_panel_state.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/focus/common_text_reader.h"
 #include "tests/app/home/hub_actions_test_hub.h"
 #include "platform/fake/scripted_accessibility_client.h"
-#include "tests/support/scripted_focus_workspace.h"
+#include "tests/support/fakes/scripted_focus_workspace.h"
 
 #include <QCoreApplication>
 

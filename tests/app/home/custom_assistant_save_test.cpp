@@ -1,5 +1,5 @@
-#include "app/assistants/expression_agent_remote_sync_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/expression_agent_remote_sync_state.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/custom_assistant_save.h"
 #include "tests/app/home/hub_actions_test_hub.h"
 

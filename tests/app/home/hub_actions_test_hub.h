@@ -8,9 +8,9 @@
 #include "platform/fake/in_memory_pasteboard.h"
 #include "platform/fake/scripted_desktop_session.h"
 #include "platform/session/lifecycle_notices.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QTemporaryDir>
 

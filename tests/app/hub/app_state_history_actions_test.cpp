@@ -1,6 +1,6 @@
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/expression_json_values.h"
-#include "app/assistants/expression_text_metrics.h"
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/text/expression_json_values.h"
+#include "app/assistants/text/expression_text_metrics.h"
 #include "app/home/home_history_classification.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -9,7 +9,7 @@
 #include "platform/fake/in_memory_pasteboard.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/app/hub/hub_with_home_data.h"
 #include "tests/app/hub_test_environment.h"
 

@@ -1,13 +1,13 @@
 #include "app/hub/app_state.h"
 #include "tests/app/hub_test_environment.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shortcuts/hotkey_registrar.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/fake_hotkey_center.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/fake_hotkey_center.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QTemporaryDir>
 

@@ -8,7 +8,7 @@
 #include "platform/fake/scripted_speech_recognition_service.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTemporaryDir>
 

@@ -3,8 +3,8 @@
 
 #include "app/lifecycle/app_responsiveness_monitor.h"
 #include "app/storage/background_file_store.h"
-#include "app/assistants/expression_workspace.h"
-#include "app/assistants/expression_workspace_store.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace_store.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/venkal_localization_catalog.h"
@@ -14,9 +14,9 @@
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
-#include "tests/support/fake_hotkey_center.h"
-#include "tests/support/scripted_hub_services.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/fake_hotkey_center.h"
+#include "tests/support/fakes/scripted_hub_services.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/suggested_expression_agent_blueprint.h"
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/agents/suggested_expression_agent_blueprint.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/applied_dictionary_correction.h"

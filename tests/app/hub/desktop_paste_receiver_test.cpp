@@ -7,7 +7,7 @@
 #include "insertion/focus/focus_workspace.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QThread>

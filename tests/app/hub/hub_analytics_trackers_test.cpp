@@ -1,6 +1,6 @@
 #include "app/hub/hub_analytics_trackers.h"
 
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "app/hub/hub_queries.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <gtest/gtest.h>
 

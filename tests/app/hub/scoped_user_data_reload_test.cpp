@@ -1,6 +1,6 @@
 #include "app/hub/scoped_user_data_reload.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "app/hub/venkal_runtime_features.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <gtest/gtest.h>
 

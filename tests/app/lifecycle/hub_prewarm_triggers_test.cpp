@@ -5,7 +5,7 @@
 #include "app/hub/app_state.h"
 #include "tests/app/hub_test_environment.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
@@ -14,7 +14,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_sleep_notices.h"
 #include "platform/session/lifecycle_notices.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,11 +1,11 @@
 #include "app/lifecycle/accessibility_prompter.h"
 #include "app/lifecycle/permission_refresher.h"
-#include "audio/input_device_permission_probe.h"
+#include "audio/devices/input_device_permission_probe.h"
 #include "platform/fake/scripted_permission_probe.h"
 #include "platform/linux/atspi_accessibility_probe.h"
 #include "tests/support/services/private_dbus_bus.h"
-#include "tests/support/recording_analytics_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/recording_analytics_service.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>

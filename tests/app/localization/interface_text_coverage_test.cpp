@@ -653,7 +653,7 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         // Labels of the glossary's typed texts, removed before its terms are read.
         QStringLiteral("learning/personal_dictionary_suggestions.cpp"),
         // Service names filled into texts as values ("The {0} endpoint is missing.").
-        QStringLiteral("account/backend/firebase_authenticated_service_kind.cpp"),
+        QStringLiteral("account/backend/services/firebase_authenticated_service_kind.cpp"),
         // Calendar names and written dates cut off an activity's topic before it is shown.
         QStringLiteral("app/home/home_workflow_activity_display.cpp"),
         // Unit characters trimmed from a spoken number ("5分钟").

@@ -2,7 +2,7 @@
 #include "app/localization/venkal_copy.h"
 #include "app/localization/venkal_localization_catalog.h"
 
-#include "account/backend/backend_copy.h"
+#include "account/backend/text/backend_copy.h"
 
 #include <QFile>
 #include <QTemporaryDir>

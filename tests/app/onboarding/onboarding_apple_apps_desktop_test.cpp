@@ -3,7 +3,7 @@
 
 #include "app/onboarding/onboarding_apple_apps.h"
 #include "tests/support/services/private_evolution_data_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/onboarding/onboarding_apple_apps.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusConnection>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "app/onboarding/onboarding_session_preparation.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QPromise>
 #include <qcoro/qcorofuture.h>

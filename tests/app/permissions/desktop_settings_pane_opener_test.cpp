@@ -1,5 +1,5 @@
 #include "platform/linux/desktop_settings_pane_opener.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QFile>

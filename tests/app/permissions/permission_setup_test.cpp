@@ -9,8 +9,8 @@
 #include "platform/fake/scripted_permission_probe.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/recording_analytics_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/recording_analytics_service.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 #include "platform/linux/atspi/atspi_accessibility_switch.h"
 #include "platform/linux/atspi_accessibility_probe.h"
 #include "tests/support/services/private_dbus_bus.h"
-#include "platform/system/info_dictionary.h"
-#include "tests/support/test_wait.h"
-#include "tests/support/warning_log.h"
+#include "platform/system/process/info_dictionary.h"
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <QDBusConnectionInterface>
 #include <QProcess>

@@ -8,8 +8,8 @@
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/build_tree.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 

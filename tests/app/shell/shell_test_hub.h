@@ -5,8 +5,8 @@
 #include "platform/fake/recording_url_opener.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/fake_hotkey_center.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/fake_hotkey_center.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QTemporaryDir>
 #include <QUrl>

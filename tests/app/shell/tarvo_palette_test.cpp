@@ -4,7 +4,7 @@
 #include "app/design/venkal_design.h"
 
 #include "tests/app/design/colour_description.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 // A sheet's plain push buttons by the keyboard: none stays drawn as the dialog's default once
 // the focus has left it, and Return presses the focused one, never one the focus is not on.
 #include "app/shell/venkal_sheet_window.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QApplication>
 #include <QLineEdit>

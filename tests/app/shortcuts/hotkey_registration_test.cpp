@@ -1,8 +1,8 @@
 #include "app/settings/app_settings.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/shortcuts/hotkey_registrar.h"
 #include "app/shortcuts/hotkey_registration_failure.h"
-#include "tests/support/fake_hotkey_center.h"
+#include "tests/support/fakes/fake_hotkey_center.h"
 #include "tests/app/hotkey_modifier_shorthands.h"
 
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 #include "app/storage/background_file_store.h"
 
-#include "platform/system/app_folders.h"
+#include "platform/system/files/app_folders.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/system/info_dictionary.h"
-#include "platform/system/user_defaults.h"
-#include "tests/support/file_permissions.h"
-#include "tests/support/warning_log.h"
+#include "platform/system/process/info_dictionary.h"
+#include "platform/system/files/user_defaults.h"
+#include "tests/support/files/file_permissions.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <QDir>
 #include <QFile>

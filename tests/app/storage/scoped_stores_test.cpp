@@ -5,7 +5,7 @@
 #include "app/storage/unreadable_data_quarantine.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/file_permissions.h"
+#include "tests/support/files/file_permissions.h"
 
 #include <QDir>
 #include <QFile>

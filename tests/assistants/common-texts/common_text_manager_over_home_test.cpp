@@ -1,4 +1,4 @@
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
@@ -8,8 +8,8 @@
 #include "assistants/common-texts/common_text_single_line_field.h"
 #include "home/dashboard/home_page_host.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "app/hub/hub_user_data_state.h"
@@ -13,8 +13,8 @@
 #include "platform/fake/in_memory_pasteboard.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/desktop/trayless_desktop.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

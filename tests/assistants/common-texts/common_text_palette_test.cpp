@@ -8,9 +8,9 @@
 #include "assistants/common-texts/common_text_palette_widget.h"
 #include "assistants/common-texts/common_text_palette_window.h"
 #include "platform/fake/scripted_screen_environment.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QImage>

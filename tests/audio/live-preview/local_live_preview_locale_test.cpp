@@ -1,8 +1,8 @@
 #include "audio/live-preview/local_live_preview_language_memory.h"
 #include "audio/live-preview/local_live_preview_locale_selection.h"
 #include "audio/live-preview/local_live_preview_policy.h"
-#include "platform/system/user_defaults.h"
-#include "tests/support/test_wait.h"
+#include "platform/system/files/user_defaults.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "audio/live-preview/local_live_preview_recognizer.h"
 #include "platform/fake/scripted_speech_recognition_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "audio/live-preview/local_live_preview_recognizer.h"
 #include "audio/live-preview/local_live_preview_session.h"
 #include "platform/fake/scripted_speech_recognition_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_script_executor.h"
 #include "connectors/apple-mail/mail_script_runner.h"
-#include "platform/system/labelled_serial_worker.h"
-#include "tests/support/test_wait.h"
+#include "platform/system/tasks/labelled_serial_worker.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -3,7 +3,7 @@
 #include "connectors/apple-mail/apple_mail_dispatch.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/connectors/support/scripted_desktop_automations.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "platform/linux/mail/eds_mail_accounts.h"
 #include "platform/linux/mail/maildir_drafts.h"
 #include "tests/support/services/private_evolution_data_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,7 @@
 #include "connectors/apple-mail/mail_effect_receipt_lookup.h"
 
 #include "tests/connectors/support/stored_effect_receipts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

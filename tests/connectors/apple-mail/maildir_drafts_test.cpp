@@ -5,7 +5,7 @@
 #include "connectors/apple-mail/apple_mail_script_executor.h"
 #include "connectors/apple-mail/mail_script_runner.h"
 #include "platform/linux/mail/maildir_drafts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QFile>

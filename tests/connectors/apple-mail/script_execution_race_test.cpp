@@ -3,7 +3,7 @@
 
 #include "connectors/apple-mail/apple_mail_script_executor.h"
 #include "connectors/apple-notes/apple_notes_script_executor.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimer>
 

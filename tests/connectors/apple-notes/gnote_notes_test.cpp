@@ -10,7 +10,7 @@
 #include "platform/linux/gnote_note_store.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/private_dbus_bus.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

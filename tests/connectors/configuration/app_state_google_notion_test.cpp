@@ -21,7 +21,7 @@
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/services/google_oauth_fakes.h"
 #include "tests/support/services/loopback_provider_hosts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"

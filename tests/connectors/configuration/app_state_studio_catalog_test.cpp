@@ -13,7 +13,7 @@
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"
 

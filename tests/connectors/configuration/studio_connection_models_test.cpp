@@ -3,7 +3,7 @@
 #include "account/admission/broker/admission_clock.h"
 #include "app/localization/interface_language.h"
 #include "connector-errors/connector_failure.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include "connectors/configuration/studio_preference_loading_state.h"
 
 #include "app/localization/interface_language.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimeZone>
 #include <QTimer>

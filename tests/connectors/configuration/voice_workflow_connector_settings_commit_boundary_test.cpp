@@ -1,6 +1,6 @@
 #include "connectors/configuration/voice_workflow_connector_settings_commit_boundary.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimeZone>
 #include <QTimer>

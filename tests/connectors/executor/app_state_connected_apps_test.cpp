@@ -14,7 +14,7 @@
 #include "tests/app/hub_test_environment.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "tests/connectors/support/stored_effect_receipts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "voice-command-adapter/voice_command_connector_adapter.h"
 
 #include "connector-errors/connector_failure.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

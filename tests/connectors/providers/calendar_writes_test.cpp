@@ -5,7 +5,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/fake/in_memory_calendar_store.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/linux/desktop_stores.h"
 #include "tests/support/services/private_evolution_data_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/calendars/event_kit_access_waiter.h"
 #include "platform/fake/in_memory_calendar_store.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QElapsedTimer>
 

@@ -7,7 +7,7 @@
 #include "connectors/executor/mcp_connection_test_entry.h"
 #include "platform/fake/in_memory_calendar_store.h"
 #include "tests/connectors/support/scripted_desktop_automations.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "connectors/remote-mcp/remote_mcp_tool_fact.h"
 #include "connectors/tool-catalog/remote_tool_descriptor_fetch_mode.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/build_tree.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 
 #include <QDir>

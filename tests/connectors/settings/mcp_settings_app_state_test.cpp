@@ -10,7 +10,7 @@
 #include "tests/support/services/fake_mcp_server.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusConnection>
 #include <QScopeGuard>

@@ -6,14 +6,14 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/settings/settings_building_blocks.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 #include "app/shell/tarvo_page.h"
 #include "connector-settings/view/mcp_settings_app_card_widget.h"
 #include "connector-settings/view/mcp_settings_form_section.h"
 #include "tests/connectors/settings/mcp_settings_hub_fixture.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

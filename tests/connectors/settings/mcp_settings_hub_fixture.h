@@ -17,7 +17,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 

@@ -9,7 +9,7 @@
 #include "tests/support/services/fake_todoist_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

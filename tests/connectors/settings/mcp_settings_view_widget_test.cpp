@@ -10,9 +10,9 @@
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "platform/session/desktop_handlers.h"
 #include "tests/support/desktop/desktop_default_application.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 
 #include <QAccessible>
 #include <QDesktopServices>

@@ -4,8 +4,8 @@
 
 #include "connector-settings/studio/studio_app_connections_sheet.h"
 
-#include "app/design/controls/venkal_choice_dialog_widget.h"
-#include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
@@ -16,11 +16,11 @@
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "tests/connectors/settings/mcp_settings_hub_fixture.h"
 #include "tests/support/desktop/trayless_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/app/design/design_test_resources.h"
 #include "app/design/venkal_typography.h"
 #include "app/storage/raw_value_enum.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include "app/shell/tarvo_palette.h"
 

@@ -15,9 +15,9 @@
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 
 #include "app/localization/interface_language.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/menu_rows.h"
+#include "ui-kit/layout/menu_rows.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

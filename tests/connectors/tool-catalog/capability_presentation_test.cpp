@@ -6,7 +6,7 @@
 #include "connectors/executor/connector_capability_presentation.h"
 #include "tests/connectors/tool-catalog/catalog_fixture.h"
 #include "tests/support/desktop/desktop_default_application.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-commands/models/capability/voice_command_outcome_availability.h"
 
 namespace venkal {

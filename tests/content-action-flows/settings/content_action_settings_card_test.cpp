@@ -1,9 +1,9 @@
 #include "content-action-flows/settings/content_action_settings_card_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_menu_chrome_widget.h"
-#include "tests/support/test_wait.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QAction>

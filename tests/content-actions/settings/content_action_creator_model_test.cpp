@@ -1,5 +1,5 @@
 #include "content-actions/settings/content_action_creator_model.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

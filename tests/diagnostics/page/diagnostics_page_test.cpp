@@ -4,7 +4,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 #include "diagnostics/telemetry/pipeline_diagnostics_store.h"
 #include "platform/fake/in_memory_user_defaults.h"

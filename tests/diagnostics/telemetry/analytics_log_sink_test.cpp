@@ -1,9 +1,9 @@
 #include "app/analytics/analytics_log_sink.h"
 #include "app/analytics/logging_analytics_service.h"
-#include "platform/system/after_first_window.h"
-#include "tests/support/killed_run_line_log.h"
-#include "tests/support/test_wait.h"
-#include "tests/support/thread_names.h"
+#include "platform/system/process/after_first_window.h"
+#include "tests/support/files/killed_run_line_log.h"
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/thread_names.h"
 
 #include <QDir>
 #include <QFile>

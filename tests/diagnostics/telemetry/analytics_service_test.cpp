@@ -1,8 +1,8 @@
 #include "account/signin/firebase_authenticated_user.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/recording/recording_session.h"
 #include "app/settings/app_settings.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QUuid>
 

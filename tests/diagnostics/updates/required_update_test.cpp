@@ -1,4 +1,4 @@
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "app/errors/caught_error.h"
 #include "app/lifecycle/environment_diagnostic_summaries.h"
 #include "app/localization/interface_language.h"
@@ -6,7 +6,7 @@
 #include "app/updates/required_update_preview.h"
 #include "app/updates/venkal_update_controller.h"
 #include "tests/diagnostics/diagnostics_hub_fixture.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 

@@ -6,10 +6,10 @@
 #include "diagnostics/watchdog/app_responsiveness_store.h"
 #include "diagnostics/watchdog/app_responsiveness_watchdog.h"
 #include "platform/fake/scripted_sleep_notices.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/files/owned_files.h"
 #include "tests/diagnostics/diagnostics_hub_fixture.h"
-#include "tests/support/test_wait.h"
-#include "tests/support/thread_names.h"
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/thread_names.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "app/shortcuts/hotkey.h"
 #include "platform/fake/injected_key_grabs.h"
 #include "platform/fake/scripted_keyboard_map.h"
-#include "tests/support/warning_log.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -10,12 +10,12 @@
 
 #include "app/hub/hub_recording_state.h"
 #include "app/shortcuts/hotkey.h"
-#include "platform/linux/x11/x_global_key_grabs.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
-#include "tests/support/warning_log.h"
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <QCoreApplication>
 #include <QStringList>

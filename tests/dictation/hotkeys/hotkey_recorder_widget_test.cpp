@@ -1,6 +1,6 @@
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "platform/fake/scripted_keyboard_map.h"
 
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 
 #include "app/shortcuts/hotkey.h"
-#include "platform/linux/x11/xkb_keyboard_map.h"
+#include "platform/linux/x11/keyboard/xkb_keyboard_map.h"
 #include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,6 +1,6 @@
 #include "dictation/pipeline/failed_recording_store.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "dictation/pipeline/kept_recording_session.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
 
-#include "platform/system/app_folders.h"
+#include "platform/system/files/app_folders.h"
 
 #include <QFileInfo>
 

@@ -7,11 +7,11 @@
 #include "app/errors/error_center_log.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/voice_capture_feedback_event.h"
-#include "audio/wav_file_writer.h"
+#include "audio/capture/wav_file_writer.h"
 #include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/kept_recording_session.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
-#include "platform/system/app_folders.h"
+#include "platform/system/files/app_folders.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "dictation/pipeline/hub_voice_success_sinks.h"
 
 #include "app/home/expression_analytics_snapshot.h"
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/home/home_scoped_data.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "home/home_data_service.h"
@@ -16,8 +16,8 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/scripted_hub_services.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/scripted_hub_services.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>

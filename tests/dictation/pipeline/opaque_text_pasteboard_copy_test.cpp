@@ -1,7 +1,7 @@
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 
 #include "platform/fake/in_memory_pasteboard.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

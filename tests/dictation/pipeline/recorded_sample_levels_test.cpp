@@ -1,9 +1,9 @@
 // The level the pipeline measures: a recording's loudness summed while it is written gives
 // exactly what a full read of the finished file measures, and only for that very file.
 
-#include "audio/recorded_sample_levels.h"
-#include "audio/voice_input_audio_diagnostics.h"
-#include "audio/wav_file_writer.h"
+#include "audio/analysis/recorded_sample_levels.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
+#include "audio/capture/wav_file_writer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/errors/caught_error.h"
 #include "dictation/pipeline/failed_recording_store.h"

@@ -1,16 +1,16 @@
 #include "dictation/pipeline/voice_pipeline_driver.h"
 
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "app/errors/reportable_error.h"
 #include "dictation/routes/voice_route_error.h"
 #include "scripted_voice_pipeline_host.h"
-#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "dictation/pipeline/voice_success_accounting.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QFile>

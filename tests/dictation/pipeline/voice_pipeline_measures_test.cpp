@@ -2,10 +2,10 @@
 #include "dictation/pipeline/voice_pipeline_measures.h"
 #include "dictation/pipeline/voice_processing_failure_texts.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/settings/builtin_model_secrets.h"
-#include "audio/wav_file_writer.h"
+#include "audio/capture/wav_file_writer.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include <QFile>

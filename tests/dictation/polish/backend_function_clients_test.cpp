@@ -3,9 +3,9 @@
 #include "dictation/polish/clients/smart_reply_backend_client.h"
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 
-#include "tests/support/fake_polish_functions.h"
-#include "tests/support/fake_pro_assistant_function.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/functions/fake_polish_functions.h"
+#include "tests/support/functions/fake_pro_assistant_function.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "dictation/polish/response/benchmark_service_error_detail.h"
 
-#include "account/backend/firebase_builtin_agent_service_error.h"
-#include "account/backend/firebase_builtin_agent_service_kind.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_kind.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 

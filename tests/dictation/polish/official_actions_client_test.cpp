@@ -1,9 +1,9 @@
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 
-#include "account/backend/backend_request_address.h"
+#include "account/backend/exchange/backend_request_address.h"
 
-#include "tests/support/fake_smart_translate_function.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/functions/fake_smart_translate_function.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonArray>

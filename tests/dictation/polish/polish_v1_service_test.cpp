@@ -1,7 +1,7 @@
 #include "dictation/polish/expression_polish_audio_service.h"
 
-#include "tests/support/fake_polish_functions.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/functions/fake_polish_functions.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QDir>

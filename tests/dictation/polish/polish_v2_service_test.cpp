@@ -4,9 +4,9 @@
 #include "account/admission/client/runtime_admission_endpoint_url.h"
 
 #include "dictation/polish/firebase_expression_polish_upload.h"
-#include "tests/support/fake_polish_functions.h"
-#include "tests/support/fake_runtime_admission.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/functions/fake_polish_functions.h"
+#include "tests/support/fakes/fake_runtime_admission.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QCryptographicHash>

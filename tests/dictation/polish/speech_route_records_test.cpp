@@ -3,8 +3,8 @@
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "dictation/polish/response/speech_route_records.h"
-#include "tests/support/file_permissions.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/files/file_permissions.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QDir>
 #include <QFile>

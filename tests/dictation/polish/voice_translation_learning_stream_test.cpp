@@ -6,8 +6,8 @@
 #include "dictation/routes/translation_learning_stream_decoder.h"
 #include "learning/cards/translation_learning_outcome.h"
 
-#include "tests/support/fake_cross_language_function.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/functions/fake_cross_language_function.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QDir>

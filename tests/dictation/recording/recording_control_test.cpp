@@ -6,7 +6,7 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
-#include "audio/audio_recorder_error.h"
+#include "audio/recording/audio_recorder_error.h"
 
 namespace venkal::testing {
 namespace {

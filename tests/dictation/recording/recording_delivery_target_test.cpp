@@ -3,7 +3,7 @@
 
 #include "tests/dictation/recording/recording_control_fixture.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/delivery/voice_delivery_context.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"

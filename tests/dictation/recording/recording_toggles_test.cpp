@@ -3,15 +3,15 @@
 
 #include "tests/dictation/recording/recording_control_fixture.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/recording_session.h"
 #include "app/shell/tarvo_page.h"
 #include "dictation/recording/voice_connector_availability.h"
-#include "tests/support/discover_fixture.h"
+#include "tests/support/fixtures/discover_fixture.h"
 
 #include <QJsonArray>
 

@@ -4,7 +4,7 @@
 #include "tests/dictation/recording/recording_control_fixture.h"
 
 #include "app/recording/recording_session.h"
-#include "audio/serial_dispatch_queue.h"
+#include "audio/recording/serial_dispatch_queue.h"
 
 namespace venkal::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include "dictation/routes/audio_quality_estimate_task.h"
 
-#include "audio/wav_file_writer.h"
-#include "tests/support/test_wait.h"
+#include "audio/capture/wav_file_writer.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QFile>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "dictation/routes/captured_audio_routes.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/storage/raw_value_enum.h"
 #include "tests/dictation/routes/scripted_dictation_routes_host.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

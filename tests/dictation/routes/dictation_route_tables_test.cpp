@@ -1,6 +1,6 @@
 #include "dictation/routes/dictation_route_tables.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "dictation/routes/expression_polish_v2_route.h"
 
-#include "audio/voice_preparation_diagnostics.h"
-#include "audio/wav_file_writer.h"
+#include "audio/diagnostics/voice_preparation_diagnostics.h"
+#include "audio/capture/wav_file_writer.h"
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/language_contract_rejection.h"
 #include "tests/dictation/routes/scripted_dictation_routes_host.h"
-#include "tests/support/fake_polish_functions.h"
-#include "tests/support/fake_runtime_admission.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/functions/fake_polish_functions.h"
+#include "tests/support/fakes/fake_runtime_admission.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

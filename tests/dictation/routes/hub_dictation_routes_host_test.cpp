@@ -9,7 +9,7 @@
 
 #include <QTemporaryDir>
 
-#include "tests/support/discover_fixture.h"
+#include "tests/support/fixtures/discover_fixture.h"
 
 #include <gtest/gtest.h>
 

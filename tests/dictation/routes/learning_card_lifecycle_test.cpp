@@ -5,10 +5,10 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/home/expression_analytics_snapshot.h"
-#include "app/assistants/expression_history_entry.h"
-#include "app/assistants/expression_history_store.h"
+#include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
@@ -21,7 +21,7 @@
 #include "app/learning/translation_learning_stream.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
-#include "tests/support/scripted_learning_stream.h"
+#include "tests/support/fakes/scripted_learning_stream.h"
 #include "tests/app/hub_test_environment.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "dictation/routes/firebase_cross_language_app_category.h"
 #include "dictation/routes/recording_request_context.h"
 
-#include "audio/audio_device_system.h"
-#include "audio/audio_recorder.h"
-#include "audio/serial_dispatch_queue.h"
-#include "tests/support/test_wait.h"
+#include "audio/devices/audio_device_system.h"
+#include "audio/recording/audio_recorder.h"
+#include "audio/recording/serial_dispatch_queue.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -1,8 +1,8 @@
 #include "dictation/routes/transcript_text_routes.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "tests/dictation/routes/scripted_dictation_routes_host.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

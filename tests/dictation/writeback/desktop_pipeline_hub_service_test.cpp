@@ -17,13 +17,13 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
 #include "platform/linux/x_input_focus_process.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
-#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/desktop/accessibility_desktop_client.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "app/hub/app_state.h"
 #include "insertion/injector/default_input_capability_classifier.h"
 #include "insertion/injector/text_injector.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/recording/recording_session.h"

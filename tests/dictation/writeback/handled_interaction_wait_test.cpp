@@ -1,8 +1,8 @@
 #include "dictation/writeback/handled_interaction_wait.h"
 
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
-#include "platform/system/monotonic_clock.h"
-#include "tests/support/test_wait.h"
+#include "platform/system/time/monotonic_clock.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimer>
 

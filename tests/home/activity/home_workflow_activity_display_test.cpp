@@ -1,7 +1,7 @@
 #include "app/home/home_workflow_activity_display.h"
 #include "app/localization/interface_language.h"
 #include "home/activity/home_workflow_activity_store.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "home/activity/content_action_flow_history_repair.h"
 #include "home/activity/home_workflow_activity_store.h"
 #include "home/home_data_service.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/home_scoped_data.h"
 #include "app/home/home_workflow_activity_projection_tracker.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/home/home_test_entries.h"
 
 #include <QJsonArray>

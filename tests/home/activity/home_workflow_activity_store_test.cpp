@@ -1,7 +1,7 @@
 #include "home/activity/home_workflow_activity_store.h"
 
-#include "app/assistants/expression_json_values.h"
-#include "platform/system/user_defaults.h"
+#include "app/assistants/text/expression_json_values.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/home/home_test_entries.h"
 
 #include <QJsonArray>

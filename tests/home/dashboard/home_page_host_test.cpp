@@ -1,7 +1,7 @@
 #include "home/dashboard/home_page_host.h"
 
-#include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
@@ -15,8 +15,8 @@
 #include "home/dashboard/home_parked_work_card.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/home/home_test_entries.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/assistants/expression_json_values.h"
+#include "app/assistants/text/expression_json_values.h"
 #include "app/home/home_workflow_activity_snapshot.h"
 #include "home/history/history_learning_card.h"
 #include "home/history/history_learning_card_views.h"

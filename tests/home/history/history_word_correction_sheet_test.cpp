@@ -1,8 +1,8 @@
 #include "home/history/history_word_correction_sheet_model.h"
 #include "home/history/history_word_correction_sheet_widget.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "ui-kit/tracked_text.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QLineEdit>
 #include <QTest>

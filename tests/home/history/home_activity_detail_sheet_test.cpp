@@ -8,9 +8,9 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/home/home_test_entries.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 #include "tests/support/widgets/colour_contrast.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QAbstractButton>
 

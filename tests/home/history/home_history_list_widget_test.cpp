@@ -1,7 +1,7 @@
 #include "home/history/home_history_list_widget.h"
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/hub/app_state.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/venkal_sheet_window.h"
@@ -10,9 +10,9 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/home/home_test_entries.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/shown_window_check.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAccessible>
 #include <QAction>

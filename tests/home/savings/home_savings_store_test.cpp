@@ -1,7 +1,7 @@
 #include "home/savings/home_savings_store.h"
 
 #include "app/home/home_savings_window.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/home/home_test_entries.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "home/statistics/expression_analytics_store.h"
 
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/home/home_test_entries.h"
-#include "tests/support/warning_log.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "insertion/focus/target_identity_tokens.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "platform/fake/scripted_desktop_session.h"
-#include "tests/support/scripted_focus_workspace.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/scripted_focus_workspace.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

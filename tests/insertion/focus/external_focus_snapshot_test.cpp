@@ -1,5 +1,5 @@
 #include "insertion/focus/external_focus_snapshot.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "insertion/focus/focus_target_search.h"
 #include "platform/fake/scripted_accessibility_client.h"
-#include "tests/support/scripted_focus_workspace.h"
+#include "tests/support/fakes/scripted_focus_workspace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "insertion/focus/interaction_anchor_search_coordinator.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -1,9 +1,9 @@
 #include "insertion/focus/shortcut_modifier_settle_policy.h"
 
-#include "platform/linux/x11/x11_desktop_session.h"
+#include "platform/linux/x11/windows/x11_desktop_session.h"
 
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "audio/audio_processing_duration.h"
+#include "audio/analysis/audio_processing_duration.h"
 #include "insertion/hud/content_action_wait_registry.h"
 #include "insertion/hud/history_audio_duration_formatter.h"
 #include "insertion/hud/processing_hud_bar_model.h"

@@ -2,7 +2,7 @@
 #include "insertion/injector/text_injector_correction_observation_lease.h"
 #include "insertion/writeback/outcome/write_plan.h"
 #include "insertion/writer/text_write_core.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "platform/fake/scripted_accessibility_observers.h"
 #include "platform/fake/scripted_input_source_probe.h"
 #include "tests/insertion/injector/injector_desk.h"

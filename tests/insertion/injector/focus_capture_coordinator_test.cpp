@@ -1,6 +1,6 @@
 #include "insertion/injector/expression_polish_source_context_capture_coordinator.h"
 #include "insertion/injector/system_paste_focus_capture_coordinator.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

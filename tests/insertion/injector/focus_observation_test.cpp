@@ -1,6 +1,6 @@
 #include "insertion/writeback/target/delivery_target_resolver.h"
 #include "tests/insertion/injector/injector_desk.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

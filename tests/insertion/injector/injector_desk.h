@@ -2,7 +2,7 @@
 
 #include "insertion/injector/text_injector.h"
 #include "platform/fake/scripted_accessibility_client.h"
-#include "tests/support/scripted_focus_workspace.h"
+#include "tests/support/fakes/scripted_focus_workspace.h"
 
 #include <QTimeZone>
 

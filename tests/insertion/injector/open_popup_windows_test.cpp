@@ -1,5 +1,5 @@
-#include "platform/linux/x11/x_open_popup_windows.h"
-#include "platform/linux/x11/xcb_basics.h"
+#include "platform/linux/x11/windows/x_open_popup_windows.h"
+#include "platform/linux/x11/events/xcb_basics.h"
 
 #include "tests/support/desktop/test_desktop.h"
 

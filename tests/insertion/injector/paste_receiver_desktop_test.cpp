@@ -5,12 +5,12 @@
 #include "insertion/injector/text_injector.h"
 #include "insertion/writeback/target/delivery_target_resolver.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
-#include "platform/linux/x11/x_client_window_states.h"
+#include "platform/linux/x11/windows/x_client_window_states.h"
 
 #include "tests/support/desktop/accessibility_desktop_client.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "insertion/selection/ax_selection_read_worker.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "insertion/selection/bounded_input_read_coordinator.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "insertion/selection/cancellable_pasteboard_capture_runner.h"
 
 #include "insertion/selection/selected_text_reader.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimer>
 

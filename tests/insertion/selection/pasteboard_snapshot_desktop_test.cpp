@@ -1,11 +1,11 @@
 #include "insertion/selection/pasteboard_snapshot.h"
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 
 #include "insertion/transport/pasteboard_promise_transport.h"
-#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/clipboard/x11_pasteboard.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "insertion/selection/bounded_input_read_coordinator.h"
 
 #include "platform/fake/in_memory_pasteboard.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCryptographicHash>
 #include <QTimer>

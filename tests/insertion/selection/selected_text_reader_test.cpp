@@ -4,7 +4,7 @@
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "platform/fake/in_memory_pasteboard.h"
 #include "platform/input/synthetic_keyboard.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

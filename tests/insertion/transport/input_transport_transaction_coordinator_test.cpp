@@ -1,6 +1,6 @@
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QThread>

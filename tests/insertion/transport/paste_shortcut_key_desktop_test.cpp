@@ -1,13 +1,13 @@
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 
-#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
-#include "platform/linux/x11/xkb_keymap.h"
-#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
+#include "platform/linux/x11/keyboard/xkb_keymap.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <xcb/xcb.h>
-#include "platform/linux/x11/xcb_xkb.h"
+#include "platform/linux/x11/keyboard/xcb_xkb.h"
 
 #include <gtest/gtest.h>
 

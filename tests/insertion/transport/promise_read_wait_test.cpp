@@ -3,7 +3,7 @@
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/fake/in_memory_pasteboard.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimer>
 

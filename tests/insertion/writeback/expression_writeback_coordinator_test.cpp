@@ -1,7 +1,7 @@
 #include "scripted_writeback_roles.h"
 
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QLoggingCategory>

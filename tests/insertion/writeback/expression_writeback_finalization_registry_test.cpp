@@ -1,6 +1,6 @@
 #include "insertion/writeback/coordinator/expression_writeback_finalization_registry.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
-#include "platform/system/app_folders.h"
-#include "tests/support/file_lock_holder.h"
-#include "tests/support/warning_log.h"
+#include "platform/system/files/app_folders.h"
+#include "tests/support/files/file_lock_holder.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <QDir>
 #include <QElapsedTimer>

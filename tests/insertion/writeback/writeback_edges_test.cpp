@@ -2,7 +2,7 @@
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writeback/coordinator/writeback_fixture_launcher.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>

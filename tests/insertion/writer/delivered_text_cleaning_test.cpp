@@ -1,5 +1,5 @@
 #include "insertion/writer/delivered_text_cleaning.h"
-#include "platform/system/plain_stored_text.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "insertion/writer/internal_editor_insertion_manager.h"
 
-#include "tests/support/scripted_focus_workspace.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/scripted_focus_workspace.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/target_identity_tokens.h"
 #include "platform/fake/scripted_accessibility_client.h"
-#include "tests/support/scripted_focus_workspace.h"
+#include "tests/support/fakes/scripted_focus_workspace.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "platform/fake/in_memory_pasteboard.h"
 #include "platform/fake/scripted_accessibility_client.h"
-#include "tests/support/scripted_focus_workspace.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/fakes/scripted_focus_workspace.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "insertion/writer/venkal_key_focus_release.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QApplication>
 #include <QLabel>

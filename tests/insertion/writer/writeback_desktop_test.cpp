@@ -1,11 +1,11 @@
-#include "platform/linux/x11/xkb_modifier_state.h"
-#include "tests/support/build_tree.h"
+#include "platform/linux/x11/keyboard/xkb_modifier_state.h"
+#include "tests/support/runner/build_tree.h"
 #include "tests/support/desktop/accessibility_desktop_client.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

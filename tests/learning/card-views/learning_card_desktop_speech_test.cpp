@@ -7,7 +7,7 @@
 #include "learning/card-views/learning_card_desktop_speech.h"
 
 #include "tests/support/services/private_speech_service.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QFileInfo>

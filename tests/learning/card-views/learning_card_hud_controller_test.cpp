@@ -9,7 +9,7 @@
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "learning/card-views/learning_card_hud_model.h"
 #include "learning/card-views/learning_card_speech.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 
 #include "learning/card-views/learning_card_speech.h"
 #include "learning/card-views/learning_card_text_widget.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -13,7 +13,7 @@
 #include "tests/learning/observation/scripted_observation_roles.h"
 #include "tests/learning/learning_hub_fixture.h"
 #include "tests/learning/recording_correction_learning_presenter.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 #include "insertion/observation/in_memory_correction_observation_authorization_registry.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
 #include "tests/learning/observation/scripted_observation_roles.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QThread>
 

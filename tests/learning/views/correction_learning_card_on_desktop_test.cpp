@@ -15,7 +15,7 @@
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
 
 #include <QAbstractButton>

@@ -11,8 +11,8 @@
 #include "learning/hud/correction_learning_hud_panel_host.h"
 #include "learning/views/correction_learning_hud_view_widget.h"
 #include "platform/fake/scripted_screen_environment.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "learning/views/dictionary_sheets.h"
 #include "platform/linux/json_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QStandardPaths>

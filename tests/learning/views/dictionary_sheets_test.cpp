@@ -11,7 +11,7 @@
 #include "learning/views/personal_dictionary_manager_widget.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QPointer>

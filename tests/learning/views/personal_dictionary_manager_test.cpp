@@ -2,7 +2,7 @@
 // a row and the pending section show, the selection as the stored list changes under it, the
 // composer, the hand-over to the editor, and that every action is one call into the hub.
 
-#include "app/design/controls/venkal_button_model.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -15,9 +15,9 @@
 #include "learning/views/personal_dictionary_manager_window_controller.h"
 #include "platform/linux/json_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/animation_clock.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/animation/animation_clock.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -2,7 +2,7 @@
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
-#include "ui-kit/animation_clock.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -11,13 +11,13 @@
 #include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_widget.h"
 #include "onboarding/demos/voice/venkal_onboarding_waveform_widget.h"
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
-#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/controls/text/venkal_selectable_text_widget.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/animation_clock.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QImage>
 #include <QLabel>

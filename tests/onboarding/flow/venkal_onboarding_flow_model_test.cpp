@@ -8,7 +8,7 @@
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "tests/app/design/design_test_resources.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QPromise>
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The onboarding window as the main window presents it, over a real hub.
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shortcuts/hotkey_registrar.h"
-#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/controls/text/venkal_selectable_text_widget.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
@@ -22,8 +22,8 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "onboarding/flow/venkal_onboarding_hub_host.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/services/private_evolution_data_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "app/hub/hub_services.h"
 
 #include <gtest/gtest.h>

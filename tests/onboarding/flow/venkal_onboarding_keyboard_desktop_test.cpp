@@ -11,7 +11,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
-#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/controls/text/venkal_selectable_text_widget.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
@@ -22,8 +22,8 @@
 #include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "app/onboarding/onboarding_session_preparation.h"
 #include "insertion/focus/manual_copy_reason.h"
 #include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 

@@ -10,7 +10,7 @@
 #include "insertion/focus/manual_copy_reason.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QTest>

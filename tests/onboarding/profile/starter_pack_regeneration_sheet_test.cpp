@@ -1,5 +1,5 @@
-#include "app/assistants/expression_workspace.h"
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/images/venkal_profile_avatar_style.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/runtime_status_model.h"
@@ -9,7 +9,7 @@
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -8,8 +8,8 @@
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/animation_clock.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QFuture>
 #include <QLocale>

@@ -7,7 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/support/widgets/colour_contrast.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -23,7 +23,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
 
 #include "app/onboarding/onboarding_session_preparation.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 

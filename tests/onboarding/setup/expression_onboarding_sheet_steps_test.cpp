@@ -10,7 +10,7 @@
 
 #include "app/onboarding/onboarding_session_preparation.h"
 #include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // walked with the mouse and the keyboard over the hub's real state, and what it leaves behind
 // in the workspace when it closes or finishes.
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/app_state.h"
@@ -30,10 +30,10 @@
 #include "tests/app/hub_test_environment.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/onboarding/onboarding_windows_fixture.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
-#include "ui-kit/colour_contrast.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/colour_contrast.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>

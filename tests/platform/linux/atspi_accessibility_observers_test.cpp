@@ -1,5 +1,5 @@
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
-#include "platform/system/hmac_sha256_key.h"
+#include "platform/system/files/hmac_sha256_key.h"
 
 #include <algorithm>
 #include <cstring>

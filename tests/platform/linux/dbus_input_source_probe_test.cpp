@@ -1,7 +1,7 @@
 #include "platform/linux/dbus_input_source_probe.h"
 
 #include "tests/support/services/private_dbus_bus.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -5,7 +5,7 @@
 // "pro_assistant_query_service", a scripted selection, clipboard and own editor, and a fixed ID
 // token.
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "dictation/polish/clients/pro_assistant_backend_client.h"
@@ -14,7 +14,7 @@
 #include "smart-actions/reply/smart_reply_flow.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
 #include "tests/dictation/recording/recording_control_fixture.h"
-#include "tests/support/fake_pro_assistant_function.h"
+#include "tests/support/functions/fake_pro_assistant_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 namespace venkal::testing {

@@ -4,12 +4,12 @@
 
 #include "tests/smart-actions/assistant/professional_assistant_flow_fixture.h"
 
-#include "app/assistants/professional_assistant_availability.h"
+#include "app/assistants/official/professional_assistant_availability.h"
 #include "app/errors/error_center_log.h"
 #include "app/home/discover_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "catalog/agent_text_execution_configuration.h"
-#include "tests/support/discover_fixture.h"
+#include "tests/support/fixtures/discover_fixture.h"
 
 #include <QSignalSpy>
 

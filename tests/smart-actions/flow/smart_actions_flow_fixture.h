@@ -4,8 +4,8 @@
 // keeps what it was shown), the real backend client against the test backend's
 // "smart_translate", a scripted clipboard, a manual clock and a fixed ID token.
 
-#include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -14,7 +14,7 @@
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "tests/dictation/recording/recording_control_fixture.h"
-#include "tests/support/fake_smart_translate_function.h"
+#include "tests/support/functions/fake_smart_translate_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
 #include "discover/discover_flow_host.h"
 

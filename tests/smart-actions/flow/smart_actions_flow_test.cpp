@@ -6,8 +6,8 @@
 
 #include "app/shell/runtime_status_model.h"
 #include "content-actions/content_action_configuration.h"
-#include "tests/support/discover_fixture.h"
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/fixtures/discover_fixture.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 
 #include <QJsonArray>
 

@@ -1,11 +1,11 @@
 #include "smart-actions/official/official_action_owner.h"
 
 #include "app/actions/official_action_states.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "content-actions/content_action_configuration.h"
 
-#include "tests/support/discover_fixture.h"
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/fixtures/discover_fixture.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 
 #include <QJsonArray>
 

@@ -12,8 +12,8 @@
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "smart-actions/smart_actions_panel_service.h"
 #include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
-#include "tests/support/discover_fixture.h"
-#include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/fixtures/discover_fixture.h"
+#include "tests/support/functions/fake_official_catalog_function.h"
 
 #include <QJsonArray>
 

@@ -5,9 +5,9 @@
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/animation_clock.h"
+#include "ui-kit/animation/animation_clock.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
-#include "ui-kit/accessible_role.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/access/accessible_role.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include "app/shell/tarvo_palette.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/focus_pictures.h"
 
 #include <QScrollArea>

@@ -4,14 +4,14 @@
 // keeps what it was shown), the real backend client against the test backend's "smart_reply",
 // a scripted selection and clipboard, a manual clock and a fixed ID token.
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "dictation/polish/clients/smart_reply_backend_client.h"
 #include "smart-actions/reply/smart_reply_flow.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
 #include "tests/dictation/recording/recording_control_fixture.h"
-#include "tests/support/fake_smart_reply_function.h"
+#include "tests/support/functions/fake_smart_reply_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 namespace venkal::testing {

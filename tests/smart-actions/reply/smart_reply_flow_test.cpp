@@ -6,7 +6,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/shell/runtime_status_model.h"
 #include "catalog/agent_text_execution_configuration.h"
-#include "tests/support/discover_fixture.h"
+#include "tests/support/fixtures/discover_fixture.h"
 
 namespace venkal::testing {
 namespace {

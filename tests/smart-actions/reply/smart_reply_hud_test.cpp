@@ -159,7 +159,7 @@ TEST_F(SmartReplyHUDControllerTest, KeysCallTheLastPresentationsCallbacksOnly)
 
 #include "smart-actions/reply/smart_reply_hud_view_widget.h"
 #include "tests/support/widgets/text_fit.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/shown_window_check.h"
+#include "ui-kit/access/shown_window_check.h"
 
 #include <gtest/gtest.h>
 

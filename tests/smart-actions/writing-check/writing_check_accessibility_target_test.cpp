@@ -8,7 +8,7 @@
 #include "platform/fake/in_memory_pasteboard.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "platform/input/synthetic_keyboard.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -5,7 +5,7 @@
 #include "app/actions/writing_check_states.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 #include "smart-actions/writing-check/writing_check_trimmed_target.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

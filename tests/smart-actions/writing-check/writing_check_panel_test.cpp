@@ -8,7 +8,7 @@
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 
 #include "app/design/venkal_typography.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,5 +1,5 @@
 // What the card of one custom assistant shows.
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
 #include "studio/page/studio_agent_card_values.h"

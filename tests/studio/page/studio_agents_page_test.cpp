@@ -5,7 +5,7 @@
 #include "studio/page/studio_card_widgets.h"
 #include "studio/page/studio_overview_widgets.h"
 
-#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 
 #include "app/shell/root/page_scroll_restoration.h"
 #include "app/shell/root/tarvo_root_view_model.h"
@@ -14,11 +14,11 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
-#include "tests/support/discover_fixture.h"
-#include "tests/support/hovered_tool_tip.h"
-#include "tests/support/qt_test_printing.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/fixtures/discover_fixture.h"
+#include "tests/support/widgets/hovered_tool_tip.h"
+#include "tests/support/runner/qt_test_printing.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/tarvo_appearance_mode.h"
 

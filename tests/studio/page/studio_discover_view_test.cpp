@@ -8,8 +8,8 @@
 #include "app/shell/tarvo_appearance_mode.h"
 
 #include "tests/studio/page/studio_page_fixture.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The Mine page's sections, rows, parameter summary and editor choice from the stored state.
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "studio/page/studio_mine_view_model.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "studio/page/studio_mine_view.h"
 
 #include "app/hub/venkal_runtime_features.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/studio/page/studio_page_fixture.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>

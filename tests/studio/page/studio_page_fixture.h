@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/discover/discover_host_fixture.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 namespace venkal::testing {
 

@@ -2,8 +2,8 @@
 
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/x_input_focus_process.h"
-#include "platform/linux/x11/x_client_window_states.h"
-#include "platform/linux/x11/x_open_popup_windows.h"
+#include "platform/linux/x11/windows/x_client_window_states.h"
+#include "platform/linux/x11/windows/x_open_popup_windows.h"
 #include "tests/support/desktop/test_desktop.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "tests/support/desktop/clipboard_owner_process.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

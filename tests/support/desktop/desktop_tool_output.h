@@ -4,7 +4,7 @@
 // in this process's environment, as in a test's own xcb child): xdotool's keys and focus,
 // xprop's window roles.
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
 #include "insertion/selection/desktop_selection_readers.h"
 #include "insertion/selection/pasteboard_snapshot.h"
-#include "platform/linux/x11/x11_desktop_session.h"
-#include "platform/linux/x11/x11_pasteboard.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
-#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/windows/x11_desktop_session.h"
+#include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "tests/support/services/private_speech_service.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/design/controls/venkal_button_model.h"
-#include "ui-kit/shown_window_check.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
+#include "ui-kit/access/shown_window_check.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui-kit/text_fit_witness.h"
+#include "ui-kit/text/text_fit_witness.h"
 
 #include <QPixmap>
 #include <QStringList>

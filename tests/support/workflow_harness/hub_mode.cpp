@@ -2,7 +2,7 @@
 #include "tests/support/workflow_harness/harness_output.h"
 
 #include "account/signin/identity_operation_error.h"
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/status_hud_view_widget.h"
@@ -18,7 +18,7 @@
 #include "connectors/providers/http/provider_service_hosts.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/session/single_instance.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"

@@ -26,7 +26,7 @@
 #include "insertion/hud/status_hud_panel_host.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/desktop_stores.h"
-#include "platform/system/user_defaults.h"
+#include "platform/system/files/user_defaults.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
 #include "tests/support/workflow_harness/harness_output.h"
 #include "tests/support/workflow_harness/hub_mode.h"

@@ -21,8 +21,8 @@
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writer/text_writer_roles.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
-#include "platform/linux/x11/x_raw_input_stream.h"
-#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 #include "platform/linux/x_input_focus_process.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "voice-command-flow/cast/cast_coordinator.h"
 
 #include "connector-errors/mcp_client_manager_error.h"
-#include "tests/support/damaged_file.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/files/damaged_file.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "tests/voice-commands/preview/voice_command_preview_stand_in_service.h"

@@ -1,10 +1,10 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 
-#include "platform/system/app_folders.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/file_lock_holder.h"
-#include "tests/support/file_permissions.h"
-#include "tests/support/ledger_folder.h"
+#include "platform/system/files/app_folders.h"
+#include "tests/support/runner/build_tree.h"
+#include "tests/support/files/file_lock_holder.h"
+#include "tests/support/files/file_permissions.h"
+#include "tests/support/files/ledger_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 
-#include "tests/support/build_tree.h"
-#include "tests/support/file_lock_holder.h"
-#include "tests/support/file_permissions.h"
-#include "tests/support/ledger_folder.h"
-#include "tests/support/recorded_journal_disk.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/build_tree.h"
+#include "tests/support/files/file_lock_holder.h"
+#include "tests/support/files/file_permissions.h"
+#include "tests/support/files/ledger_folder.h"
+#include "tests/support/files/recorded_journal_disk.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 

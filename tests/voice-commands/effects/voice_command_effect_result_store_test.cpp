@@ -1,6 +1,6 @@
 #include "voice-commands/effects/voice_command_effect_result_store.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "voice-commands/effects/voice_command_execution_coordinator.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-commands/effects/voice_command_preview_execution_authority.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"

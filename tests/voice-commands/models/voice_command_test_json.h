@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/storage/json_decoding.h"
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/runner/qt_test_printing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

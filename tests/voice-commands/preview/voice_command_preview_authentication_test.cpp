@@ -1,7 +1,7 @@
 #include "voice-commands/preview/voice_command_preview_store.h"
 
-#include "account/backend/firebase_authenticated_service_kind.h"
-#include "tests/support/test_wait.h"
+#include "account/backend/services/firebase_authenticated_service_kind.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 
 #include <QTemporaryDir>

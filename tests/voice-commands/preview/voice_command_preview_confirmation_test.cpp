@@ -2,7 +2,7 @@
 
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 

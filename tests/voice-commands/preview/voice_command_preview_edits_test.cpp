@@ -1,6 +1,6 @@
 #include "voice-commands/preview/voice_command_preview_store.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 
 #include <QTemporaryDir>

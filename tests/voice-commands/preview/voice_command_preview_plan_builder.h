@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 #include "tests/voice-commands/models/voice_command_plan_fixture.h"
 #include "tests/voice-commands/preview/voice_command_field_value_makers.h"
 #include "voice-commands/models/confirmation/voice_command_preview_mutation.h"

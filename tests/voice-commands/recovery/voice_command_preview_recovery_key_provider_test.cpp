@@ -1,7 +1,7 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include "platform/fake/in_memory_secret_store.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

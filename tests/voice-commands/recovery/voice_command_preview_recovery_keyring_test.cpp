@@ -2,7 +2,7 @@
 
 #include "platform/linux/secret_service_secret_store.h"
 #include "tests/support/services/private_dbus_bus.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
-#include "tests/support/damaged_file.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/files/damaged_file.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-commands/models/voice_command_plan_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"

@@ -1,4 +1,4 @@
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"

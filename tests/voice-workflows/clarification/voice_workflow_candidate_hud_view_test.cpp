@@ -3,8 +3,8 @@
 
 #include "app/design/hud/status_hud_view_widget.h"
 #include "insertion/hud/status_hud_view_model.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/animation_clock.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QScrollBar>
 #include <QTest>

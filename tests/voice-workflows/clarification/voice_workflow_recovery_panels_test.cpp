@@ -6,7 +6,7 @@
 #include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/storage/raw_value_enum.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 #include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 #include "voice-workflows/clarification/voice_workflow_outcome_hud_projection.h"

@@ -10,9 +10,9 @@
 #include "tests/support/desktop/focused_control.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
-#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/access/keyboard_focus.h"
 #include "voice-workflows/clarification/voice_workflow_status_panel_questions.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "platform/linux/secret_service_secret_store.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 
 #include <QDBusConnection>

@@ -2,9 +2,9 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "platform/system/secret_store.h"
+#include "platform/system/files/secret_store.h"
 #include "platform/fake/in_memory_secret_store.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 
-#include "platform/system/app_folders.h"
-#include "tests/support/killed_run_line_log.h"
+#include "platform/system/files/app_folders.h"
+#include "tests/support/files/killed_run_line_log.h"
 
 #include <QFile>
 #include <QJsonDocument>

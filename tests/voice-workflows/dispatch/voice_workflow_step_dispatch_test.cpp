@@ -5,8 +5,8 @@
 #include "app/actions/content_action_effect_ledger_error.h"
 #include "app/workflows/voice_workflow_client_error.h"
 #include "connector-errors/mcp_client_manager_error.h"
-#include "tests/support/file_lock_holder.h"
-#include "tests/support/file_permissions.h"
+#include "tests/support/files/file_lock_holder.h"
+#include "tests/support/files/file_permissions.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <QFile>

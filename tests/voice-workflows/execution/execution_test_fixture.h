@@ -8,9 +8,9 @@
 #include "app/workflows/voice_workflow_client_error.h"
 #include "connector-errors/mcp_client_manager_error.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/recording_analytics_service.h"
+#include "tests/support/fakes/recording_analytics_service.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 

@@ -1,7 +1,7 @@
 #include "voice-workflows/hub/voice_command_v2_tool_catalog.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QTimeZone>
 

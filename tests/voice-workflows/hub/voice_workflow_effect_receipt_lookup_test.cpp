@@ -1,6 +1,6 @@
 #include "voice-workflows/hub/voice_workflow_effect_receipt_lookup.h"
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

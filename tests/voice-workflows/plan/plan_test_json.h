@@ -2,7 +2,7 @@
 
 #include "app/storage/json_decoding.h"
 #include "app/storage/ordered_json_writer.h"
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,11 +3,11 @@
 // question is answered, would make every end-to-end run of it fail far from the cause.
 #include "voice-workflows/planning/voice_workflow_planning_client.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_resolution_event.h"
 #include "voice-workflows/session/voice_workflow_execution_session.h"
 

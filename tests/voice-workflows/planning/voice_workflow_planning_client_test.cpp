@@ -1,13 +1,13 @@
 #include "voice-workflows/planning/voice_workflow_planning_client.h"
 
-#include "app/assistants/expression_agent.h"
+#include "app/assistants/agents/expression_agent.h"
 #include "app/errors/localized_error_message.h"
-#include "tests/support/fake_runtime_admission.h"
-#include "tests/support/qt_test_printing.h"
+#include "tests/support/fakes/fake_runtime_admission.h"
+#include "tests/support/runner/qt_test_printing.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/loopback_http_server.h"
 #include "tests/support/services/venkal_fake_backend.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/execution/voice_workflow_revision_planning.h"
 
 #include <QJsonArray>

@@ -3,8 +3,8 @@
 #include "app/storage/issue_once_records.h"
 #include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
-#include "platform/system/app_folders.h"
-#include "platform/system/reference_date.h"
+#include "platform/system/files/app_folders.h"
+#include "platform/system/time/reference_date.h"
 
 #include <QCryptographicHash>
 #include <QHashFunctions>

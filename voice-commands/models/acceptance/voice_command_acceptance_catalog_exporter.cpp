@@ -1,7 +1,7 @@
 #include "voice-commands/models/acceptance/voice_command_acceptance_catalog_exporter.h"
 
-#include "platform/system/info_dictionary.h"
-#include "platform/system/owned_files.h"
+#include "platform/system/process/info_dictionary.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/backend/backend_value_readers.h"
+#include "account/backend/exchange/backend_value_readers.h"
 
 #include <QDateTime>
 #include <QString>

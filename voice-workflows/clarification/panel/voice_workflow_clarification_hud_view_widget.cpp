@@ -5,12 +5,12 @@
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/overlay_scroll_bar.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/text/tracked_text.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
-#include "ui-kit/plain_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "account/admission/broker/live_agent_runtime_admission.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "tests/account/admission/manual_admission_clock.h"
 #include "tests/support/services/loopback_http_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

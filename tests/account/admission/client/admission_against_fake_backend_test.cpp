@@ -4,7 +4,7 @@
 #include "account/admission/client/firebase_runtime_admission_service.h"
 #include "account/admission/broker/live_agent_runtime_admission.h"
 #include "tests/account/admission/manual_admission_clock.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "account/admission/client/firebase_runtime_admission_service.h"
 
 #include "tests/support/services/loopback_http_server.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // The test backend's own logic: how it checks what a client sends, what it issues and
 // remembers, and how scripted answers replace its own. The admission client's tests run
 // against it, so a fault here would hide faults there.
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QCoroNetworkReply>

@@ -2,7 +2,7 @@
 
 #include "account/admission/broker/live_agent_runtime_admission.h"
 #include "tests/account/admission/manual_admission_clock.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
 

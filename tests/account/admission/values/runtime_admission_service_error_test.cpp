@@ -1,5 +1,5 @@
 #include "account/admission/values/runtime_admission_service_error.h"
-#include "account/backend/backend_copy.h"
+#include "account/backend/text/backend_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "account/backend/update/venkal_update_info.h"
 
-#include "account/backend/firebase_authenticated_service_error.h"
-#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/services/firebase_authenticated_service_error.h"
+#include "account/backend/services/firebase_builtin_agent_service_error.h"
 
 #include <QJsonDocument>
 

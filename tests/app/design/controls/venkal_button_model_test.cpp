@@ -1,4 +1,4 @@
-#include "app/design/controls/venkal_button_model.h"
+#include "app/design/controls/buttons/venkal_button_model.h"
 
 #include <gtest/gtest.h>
 

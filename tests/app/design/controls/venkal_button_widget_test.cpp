@@ -1,7 +1,7 @@
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_keycap_widget.h"
-#include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_keycap_widget.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 

@@ -1,5 +1,5 @@
-#include "app/design/controls/venkal_modal_chrome_model.h"
-#include "app/design/controls/venkal_text_input_model.h"
+#include "app/design/controls/chrome/venkal_modal_chrome_model.h"
+#include "app/design/controls/text/venkal_text_input_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_modal_header_widget.h"
 #include "app/design/venkal_typography.h"
 #include "tests/app/design/design_test_resources.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QFontInfo>
 

@@ -1,5 +1,5 @@
-#include "app/design/controls/venkal_card_surface_model.h"
-#include "app/design/controls/venkal_sheet_frame_model.h"
+#include "app/design/controls/surfaces/venkal_card_surface_model.h"
+#include "app/design/controls/chrome/venkal_sheet_frame_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/design/controls/venkal_card_surface_widget.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "app/design/controls/venkal_surface_fills_widget.h"
-#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/controls/surfaces/venkal_card_surface_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_surface_fills_widget.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/shell/tarvo_palette.h"
 
 #include <QImage>

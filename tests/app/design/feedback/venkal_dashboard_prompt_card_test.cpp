@@ -1,7 +1,7 @@
 #include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/tracked_text.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>

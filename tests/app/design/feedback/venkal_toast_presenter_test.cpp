@@ -1,8 +1,8 @@
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "tests/support/desktop/trayless_desktop.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -15,17 +15,17 @@
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "platform/linux/qt_screen_environment.h"
-#include "platform/linux/x11/x11_desktop_session.h"
-#include "platform/linux/x11/x11_pasteboard.h"
-#include "tests/support/build_tree.h"
+#include "platform/linux/x11/windows/x11_desktop_session.h"
+#include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "tests/support/runner/build_tree.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/focused_control.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

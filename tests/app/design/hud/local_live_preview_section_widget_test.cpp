@@ -2,7 +2,7 @@
 #include "app/localization/interface_language.h"
 #include "app/shell/tarvo_palette.h"
 #include "audio/live-preview/status_hud_live_preview.h"
-#include "ui-kit/animation_clock.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QImage>
 

@@ -22,9 +22,9 @@
 #include <QScrollBar>
 #include <QWindow>
 
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
-#include "ui-kit/colour_contrast.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/settings/app_settings.h"
@@ -9,12 +9,12 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "platform/fake/in_memory_pasteboard.h"
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 #include "tests/account/admission/manual_admission_clock.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/services/loopback_http_server.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAccessible>
 #include <QTest>

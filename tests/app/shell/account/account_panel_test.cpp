@@ -1,8 +1,8 @@
 #include "app/shell/account/account_action_layout.h"
 #include "app/shell/account/venkal_contained_account_panel_model.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/keyboard_focus.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>

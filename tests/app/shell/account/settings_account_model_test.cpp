@@ -1,5 +1,5 @@
 #include "app/account/hub_account_state.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
@@ -7,11 +7,11 @@
 #include "app/shell/account/settings_account_widgets.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/text/tracked_text.h"
 
-#include "app/design/controls/venkal_button_widget.h"
-#include "ui-kit/plain_label.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "ui-kit/text/plain_label.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -5,7 +5,7 @@
 
 #include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/desktop/status_notifier_desk.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "app/shell/menu-bar/menu_bar_view.h"
 
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
@@ -13,7 +13,7 @@
 #include "platform/fake/recording_tray_item.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/scripted_hub_services.h"
+#include "tests/support/fakes/scripted_hub_services.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
@@ -6,8 +6,8 @@
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/animation_clock.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

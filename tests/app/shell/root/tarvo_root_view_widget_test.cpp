@@ -1,4 +1,4 @@
-#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
@@ -12,9 +12,9 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/shell/update/required_update_overlay_widget.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/animation_clock.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/animation/animation_clock.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

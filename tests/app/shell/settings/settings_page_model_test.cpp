@@ -1,5 +1,5 @@
-#include "app/assistants/expression_input_preferences.h"
-#include "app/assistants/expression_workspace.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"

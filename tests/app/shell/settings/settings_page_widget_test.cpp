@@ -1,7 +1,7 @@
-#include "app/assistants/expression_input_preferences.h"
-#include "app/assistants/expression_workspace.h"
-#include "app/design/controls/venkal_button_widget.h"
-#include "app/design/controls/venkal_switch_widget.h"
+#include "app/assistants/workspace/expression_input_preferences.h"
+#include "app/assistants/workspace/expression_workspace.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_switch_widget.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/fixed_texts.h"
 #include "app/localization/venkal_copy.h"
@@ -19,10 +19,10 @@
 #include "app/shell/chrome/venkal_contact.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shortcuts/hotkey_registration_failure.h"
-#include "tests/support/fake_hotkey_center.h"
+#include "tests/support/fakes/fake_hotkey_center.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/test_wait.h"
-#include "ui-kit/tracked_text.h"
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -10,7 +10,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
 
 #include <QGuiApplication>

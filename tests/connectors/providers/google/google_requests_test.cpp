@@ -10,7 +10,7 @@
 #include "tests/support/services/fake_google_apis.h"
 #include "tests/support/services/loopback_provider_hosts.h"
 #include "tests/support/services/signed_in_google_client.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

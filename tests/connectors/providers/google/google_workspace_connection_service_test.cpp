@@ -6,7 +6,7 @@
 #include "connectors/providers/google/google_workspace_connection_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "tests/support/services/google_oauth_fakes.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

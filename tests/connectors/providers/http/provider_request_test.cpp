@@ -3,7 +3,7 @@
 #include "connectors/providers/http/provider_service_hosts.h"
 #include "tests/support/services/loopback_http_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

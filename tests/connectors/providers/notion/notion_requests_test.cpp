@@ -7,7 +7,7 @@
 #include "connectors/providers/notion/notion_parent.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/connected_app_credential_reading.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"

@@ -4,7 +4,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/support/services/loopback_http_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/connected_app_credential_reading.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"

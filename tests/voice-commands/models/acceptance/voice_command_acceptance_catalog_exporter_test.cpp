@@ -1,6 +1,6 @@
 #include "voice-commands/models/acceptance/voice_command_acceptance_catalog_exporter.h"
 
-#include "platform/system/info_dictionary.h"
+#include "platform/system/process/info_dictionary.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tests/support/build_tree.h"
+#include "tests/support/runner/build_tree.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 

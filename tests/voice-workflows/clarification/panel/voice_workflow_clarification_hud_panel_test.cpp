@@ -6,7 +6,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
 #include "platform/fake/scripted_screen_environment.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"

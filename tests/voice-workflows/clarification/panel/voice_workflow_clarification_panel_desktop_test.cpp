@@ -9,7 +9,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
-#include "tests/support/test_wait.h"
+#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_panel.h"

@@ -1,0 +1,73 @@
+#include "app/design/controls/text/venkal_text_field_widget.h"
+
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+void setEditableColours(QWidget* input) {
+    QPalette palette = input->palette();
+    const QColor text = VenkalControlLook::textPrimary();
+    const QColor accent = VenkalControlLook::editableAccent();
+    // Qt's placeholder colour comes from the application's (light) palette: on a dark surface
+    // it all but vanishes. The secondary text colour reads on every appearance's input surface.
+    const QColor placeholder = VenkalControlLook::textSecondary();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
+    palette.setColor(QPalette::Base, Qt::transparent);
+    input->setPalette(palette);
+}
+
+}  // namespace
+
+void applyVenkalEditableText(QWidget* input) {
+    setEditableColours(input);
+    VenkalControlLook::onAppearanceChange(input, [input] { setEditableColours(input); });
+}
+
+VenkalTextFieldWidget::VenkalTextFieldWidget(QWidget* parent) : QLineEdit(parent) {
+    applyVenkalEditableText(this);
+    setFrame(false);
+    const int padding = static_cast<int>(VenkalTextFieldChromeModel::horizontalPadding);
+    setTextMargins(padding, 0, padding, 0);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setMinimumHeight(static_cast<int>(VenkalTextFieldChromeModel::minimumHeight));
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+VenkalTextFieldChromeModel VenkalTextFieldWidget::chrome() const {
+    return VenkalTextFieldChromeModel{VenkalControlLook::isCreative()};
+}
+
+QSize VenkalTextFieldWidget::sizeHint() const {
+    QSize size = QLineEdit::sizeHint();
+    size.setHeight(std::max(size.height(), static_cast<int>(VenkalTextFieldChromeModel::minimumHeight)));
+    return size;
+}
+
+QSize VenkalTextFieldWidget::minimumSizeHint() const {
+    QSize size = QLineEdit::minimumSizeHint();
+    size.setHeight(std::max(size.height(), static_cast<int>(VenkalTextFieldChromeModel::minimumHeight)));
+    return size;
+}
+
+void VenkalTextFieldWidget::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        paintRoundedSurface(painter, QRectF(rect()), chrome().cornerRadius(), VenkalControlLook::inputSurface(),
+                            VenkalControlLook::inputOutline(), VenkalTextFieldChromeModel::outlineWidth);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+}  // namespace venkal

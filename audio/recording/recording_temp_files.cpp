@@ -1,0 +1,108 @@
+#include "audio/recording/recording_temp_files.h"
+
+#include "platform/system/process/info_dictionary.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRecordingTempFiles, "venkal.audio")
+
+namespace venkal::RecordingTempFiles {
+
+namespace {
+
+QString prefix(const QString& bundleIdentifier)
+{
+    return QStringLiteral("venkal-") + tag(bundleIdentifier) + QLatin1Char('-');
+}
+
+// A file that a live recording writes carries an exclusive lock; taking the lock here
+// without waiting tells whether anyone still holds it.
+bool isHeldOpen(const QString& path)
+{
+    const QByteArray native = path.toLocal8Bit();
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
+QString tag(const QString& bundleIdentifier)
+{
+    QString result;
+    const QString lowered = bundleIdentifier.toLower();
+    result.reserve(lowered.size());
+    for (const QChar c : lowered)
+        result.append(c.isLetterOrNumber() ? c : QLatin1Char('-'));
+    return result;
+}
+
+QString newTempFileURL(const QString& directory, const QString& bundleIdentifier, const QString& kind,
+    const QString& extension)
+{
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString name = prefix(bundleIdentifier) + kind + QLatin1Char('-') + uuid + QLatin1Char('.') + extension;
+    return QDir(directory).filePath(name);
+}
+
+QString newRecordingURL(const QString& directory, const QString& bundleIdentifier)
+{
+    return newTempFileURL(directory, bundleIdentifier, QStringLiteral("recording"), QStringLiteral("wav"));
+}
+
+int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier,
+    const std::function<bool()>& anotherInstanceRunning)
+{
+    if (anotherInstanceRunning && anotherInstanceRunning())
+        return 0;
+    const QDir dir(directory);
+    if (!dir.exists())
+        return 0;
+    const QString start = prefix(bundleIdentifier);
+    int removed = 0;
+    // Named ours before anything is asked of a file: the temporary folder is shared, often with
+    // thousands of others' files, and this runs before the main window shows.
+    const QStringList names = dir.entryList(
+        QStringList { start + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString& name : names) {
+        if (!name.startsWith(start))
+            continue;
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot >= 0 ? name.left(dot) : name;
+        if (stem.size() < 37)
+            continue;
+        if (QUuid::fromString(stem.right(36)).isNull())
+            continue;
+        const QString path = dir.filePath(name);
+        if (isHeldOpen(path))
+            continue;
+        if (QFile::remove(path)) {
+            ++removed;
+            // The name is ours (kind and identifier), never anything the user said.
+            const QString kind = stem.mid(start.size(), stem.size() - start.size() - 37);
+            qCWarning(lcRecordingTempFiles).noquote()
+                << QStringLiteral("removed a file an earlier run left behind (%1): %2")
+                       .arg(kind.isEmpty() ? QStringLiteral("temporary") : kind, name);
+        }
+    }
+    return removed;
+}
+
+QString applicationBundleIdentifier()
+{
+    const auto identifier = InfoDictionary::main().bundleIdentifier();
+    if (identifier && !identifier->isEmpty())
+        return *identifier;
+    return QStringLiteral("venkal");
+}
+
+}  // namespace venkal::RecordingTempFiles

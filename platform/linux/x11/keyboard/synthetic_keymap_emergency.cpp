@@ -1,0 +1,302 @@
+#include "platform/linux/x11/keyboard/synthetic_keymap_emergency.h"
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace venkal::SyntheticKeymapEmergency {
+
+namespace {
+
+constexpr int kKeymapSlots = 16;
+
+struct Slot {
+    std::atomic<bool> taken { false };
+    std::atomic<int> descriptor { -1 };
+    // The sequence number of the last request sent on the connection, and a resource of the
+    // keyboard's own connection (0: none) whose client the server closes first.
+    std::atomic<std::uint16_t> sequence { 0 };
+    std::atomic<std::uint32_t> typistResource { 0 };
+    // One bit per keycode: remapped now.
+    std::array<std::atomic<std::uint64_t>, 4> keys {};
+    // Per keycode the request that puts it back, written before its bit is set.
+    unsigned char requests[256][48] {};
+    std::atomic<std::uint8_t> lengths[256] {};
+};
+
+Slot keymapSlots[kKeymapSlots];
+std::atomic<bool> keymapTermination { false };
+
+constexpr int kTerminationSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+constexpr int kCrashSignals[] = { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS };
+struct sigaction keymapPrevious[NSIG];
+std::once_flag keymapHandlersInstalled;
+
+bool isTermination(int number)
+{
+    for (int signal : kTerminationSignals) {
+        if (signal == number)
+            return true;
+    }
+    return false;
+}
+
+void writeAll(int descriptor, const unsigned char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= std::size_t(written);
+    }
+}
+
+// A core ChangeKeyboardMapping of one key to two NoSymbol keysyms, in the byte order the
+// connection was set up with (the host's).
+void putBackKey(int descriptor, std::uint8_t keyCode)
+{
+    unsigned char request[16] = {};
+    request[0] = 100; // ChangeKeyboardMapping
+    request[1] = 1; // keycode count
+    const std::uint16_t length = 4; // 4-byte units: the 8-byte head and two keysyms
+    std::memcpy(request + 2, &length, sizeof length);
+    request[4] = keyCode;
+    request[5] = 2; // keysyms per keycode
+    writeAll(descriptor, request, sizeof request);
+}
+
+// The core request of `opcode` with one 32-bit value (KillClient) or none (GetInputFocus).
+void writeCoreRequest(int descriptor, std::uint8_t opcode, const std::uint32_t* value)
+{
+    unsigned char request[8] = {};
+    request[0] = opcode;
+    const std::uint16_t length = value ? 2 : 1;
+    std::memcpy(request + 2, &length, sizeof length);
+    if (value)
+        std::memcpy(request + 4, value, sizeof *value);
+    writeAll(descriptor, request, value ? 8 : 4);
+}
+
+long monotonicMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads the connection until the reply with `sequence` came (true), or the deadline passed.
+// Nothing but 32-byte units comes on it after its set-up (the keymap change notices every
+// client gets, errors, and this reply), and nothing else reads it.
+bool awaitReply(int descriptor, std::uint16_t sequence, long deadline)
+{
+    unsigned char units[32 * 64];
+    std::size_t held = 0;
+    for (;;) {
+        const long left = deadline - monotonicMilliseconds();
+        if (left <= 0)
+            return false;
+        pollfd readable { descriptor, POLLIN, 0 };
+        const int ready = ::poll(&readable, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t got = ::read(descriptor, units + held, sizeof units - held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        held += std::size_t(got);
+        std::size_t at = 0;
+        for (; at + 32 <= held; at += 32) {
+            std::uint16_t unitSequence = 0;
+            std::memcpy(&unitSequence, units + at + 2, sizeof unitSequence);
+            if (units[at] == 1 && unitSequence == sequence)
+                return true;
+        }
+        std::memmove(units, units + at, held - at);
+        held -= at;
+    }
+}
+
+void putBackEverything()
+{
+    // What went out on each connection, then one wait for all: the keys are back (and the
+    // typist's connection closed) before the process goes on to its end.
+    constexpr std::uint8_t kKillClient = 113;
+    constexpr std::uint8_t kGetInputFocus = 43;
+    int awaited[kKeymapSlots];
+    std::uint16_t awaitedSequence[kKeymapSlots];
+    int awaiting = 0;
+    for (Slot& slot : keymapSlots) {
+        const int descriptor = slot.descriptor.load();
+        if (descriptor < 0)
+            continue;
+        std::uint64_t taken[4];
+        bool any = false;
+        for (int word = 0; word < 4; ++word) {
+            taken[word] = slot.keys[word].exchange(0);
+            any = any || taken[word] != 0;
+        }
+        if (!any)
+            continue;
+        std::uint16_t sequence = slot.sequence.load();
+        // The server first closes the keyboard's own connection: a change it sent and the
+        // server has not carried out yet would otherwise land after the keys went back, and
+        // it holds no grab of the server then that would keep these requests waiting.
+        if (const std::uint32_t resource = slot.typistResource.load()) {
+            writeCoreRequest(descriptor, kKillClient, &resource);
+            ++sequence;
+        }
+        for (int word = 0; word < 4; ++word) {
+            std::uint64_t bits = taken[word];
+            while (bits != 0) {
+                const int bit = __builtin_ctzll(bits);
+                bits &= bits - 1;
+                const int keyCode = word * 64 + bit;
+                if (const std::uint8_t length = slot.lengths[keyCode].load())
+                    writeAll(descriptor, slot.requests[keyCode], length);
+                else
+                    putBackKey(descriptor, std::uint8_t(keyCode));
+                ++sequence;
+            }
+        }
+        writeCoreRequest(descriptor, kGetInputFocus, nullptr);
+        ++sequence;
+        slot.sequence.store(sequence);
+        awaited[awaiting] = descriptor;
+        awaitedSequence[awaiting] = sequence;
+        ++awaiting;
+    }
+    const long deadline = monotonicMilliseconds() + 2000;
+    for (int index = 0; index < awaiting; ++index)
+        awaitReply(awaited[index], awaitedSequence[index], deadline);
+}
+
+extern "C" void onKeymapSignal(int number, siginfo_t* info, void* context)
+{
+    const int savedErrno = errno;
+    const struct sigaction& before = keymapPrevious[number];
+    const bool ignored = !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN;
+    // A signal the process ignores ends nothing: the keyboards go on typing through their keys
+    // and put them back themselves.
+    if (ignored) {
+        errno = savedErrno;
+        return;
+    }
+    putBackEverything();
+    if (isTermination(number))
+        keymapTermination.store(true);
+    if (before.sa_flags & SA_SIGINFO) {
+        if (before.sa_sigaction)
+            before.sa_sigaction(number, info, context);
+    } else if (before.sa_handler == SIG_DFL) {
+        // The default action, as if this handler had never been: it happens once the handler
+        // returns (the signal is blocked until then), or at once for a fault that recurs.
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(number, &fallback, nullptr);
+        ::raise(number);
+    } else if (before.sa_handler != SIG_IGN) {
+        before.sa_handler(number);
+    }
+    errno = savedErrno;
+}
+
+void installHandlers()
+{
+    struct sigaction action = {};
+    action.sa_sigaction = onKeymapSignal;
+    sigemptyset(&action.sa_mask);
+    // SA_RESTART keeps the process's own blocking calls as they were; SA_ONSTACK runs on the
+    // alternate stack where one is set up (a stack overflow has no room left on its own).
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+    for (int signal : kTerminationSignals)
+        ::sigaction(signal, &action, &keymapPrevious[signal]);
+    for (int signal : kCrashSignals)
+        ::sigaction(signal, &action, &keymapPrevious[signal]);
+}
+
+} // namespace
+
+int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource)
+{
+    if (!connection || xcb_connection_has_error(connection))
+        return -1;
+    std::call_once(keymapHandlersInstalled, installHandlers);
+    for (int index = 0; index < kKeymapSlots; ++index) {
+        bool expected = false;
+        if (!keymapSlots[index].taken.compare_exchange_strong(expected, true))
+            continue;
+        for (auto& word : keymapSlots[index].keys)
+            word.store(0);
+        keymapSlots[index].sequence.store(lastSequence);
+        keymapSlots[index].typistResource.store(typistResource);
+        keymapSlots[index].descriptor.store(xcb_get_file_descriptor(connection));
+        return index;
+    }
+    return -1;
+}
+
+void detach(int slot)
+{
+    if (slot < 0 || slot >= kKeymapSlots)
+        return;
+    keymapSlots[slot].descriptor.store(-1);
+    for (auto& word : keymapSlots[slot].keys)
+        word.store(0);
+    keymapSlots[slot].taken.store(false);
+}
+
+void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest)
+{
+    if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
+        return;
+    Slot& into = keymapSlots[slot];
+    const std::size_t length = putBackRequest.size() <= sizeof into.requests[0] ? putBackRequest.size() : 0;
+    std::memcpy(into.requests[keyCode], putBackRequest.data(), length);
+    into.lengths[keyCode].store(std::uint8_t(length));
+    into.keys[keyCode / 64].fetch_or(std::uint64_t(1) << (keyCode % 64));
+}
+
+void noteBack(int slot, std::uint16_t keyCode)
+{
+    if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
+        return;
+    keymapSlots[slot].keys[keyCode / 64].fetch_and(~(std::uint64_t(1) << (keyCode % 64)));
+}
+
+bool terminationRequested()
+{
+    return keymapTermination.load();
+}
+
+TerminationDeferred::TerminationDeferred()
+{
+    sigset_t termination;
+    sigemptyset(&termination);
+    for (int signal : kTerminationSignals)
+        sigaddset(&termination, signal);
+    m_blocked = ::pthread_sigmask(SIG_BLOCK, &termination, &m_previous) == 0;
+}
+
+TerminationDeferred::~TerminationDeferred()
+{
+    if (m_blocked)
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+} // namespace venkal::SyntheticKeymapEmergency

@@ -1,0 +1,1170 @@
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
+
+#include "platform/linux/x11/keyboard/synthetic_keymap_emergency.h"
+#include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/events/xcb_basics.h"
+#include "platform/linux/x11/keyboard/xkb_typing_plan.h"
+#include "platform/system/tasks/thread_name.h"
+
+#include <QLoggingCategory>
+
+#include <xcb/xcb.h>
+#include "platform/linux/x11/keyboard/xcb_xkb.h"
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace venkal {
+
+Q_LOGGING_CATEGORY(lcSyntheticKeys, "venkal.synthetic-keys")
+
+namespace {
+
+struct SyntheticKeyboardStateRelease {
+    void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
+
+const char* syntheticModifierName(SyntheticModifier modifier)
+{
+    switch (modifier) {
+    case SyntheticModifier::control:
+        return XKB_MOD_NAME_CTRL;
+    case SyntheticModifier::shift:
+        return XKB_MOD_NAME_SHIFT;
+    case SyntheticModifier::alt:
+        return XKB_MOD_NAME_ALT;
+    case SyntheticModifier::super:
+        return XKB_MOD_NAME_LOGO;
+    }
+    return XKB_MOD_NAME_CTRL;
+}
+
+// What a ClientMessage event carries, as the wire has it.
+struct PingMessage {
+    std::uint8_t responseType;
+    std::uint8_t format;
+    std::uint16_t sequence;
+    std::uint32_t window;
+    std::uint32_t type;
+    std::uint32_t data[5];
+};
+static_assert(sizeof(PingMessage) == 32);
+
+// The server grabbed by one connection for a scope: no other client's request is handled
+// until it ends (on every path, the error paths too; a connection that breaks or a process
+// that dies releases it with the connection).
+class ServerGrab {
+public:
+    explicit ServerGrab(xcb_connection_t* connection) : m_connection(connection) { xcb_grab_server(m_connection); }
+    ~ServerGrab()
+    {
+        xcb_ungrab_server(m_connection);
+        xcb_flush(m_connection);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+} // namespace
+
+XTestSyntheticKeyboard::Registration XTestSyntheticKeyboard::registrationWith(std::shared_ptr<XRawInputStream> stream)
+{
+    if (!stream)
+        return {};
+    return [stream = std::move(stream)](bool press, std::uint16_t keyCode) {
+        stream->registerSyntheticEvent(press ? RawInputKind::keyPress : RawInputKind::keyRelease, keyCode);
+    };
+}
+
+XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName)
+    : XTestSyntheticKeyboard(std::move(registration), displayName, Options{})
+{
+}
+
+XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName, Options options)
+    : m_registration(std::move(registration))
+    , m_options(options)
+    , m_displayName(displayName)
+{
+    m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
+    if (!m_connection || xcb_connection_has_error(m_connection)) {
+        qCWarning(lcSyntheticKeys) << "The X display cannot be opened: no synthetic keys";
+        return;
+    }
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
+    if (!xtest || !xtest->present) {
+        qCWarning(lcSyntheticKeys) << "The X display has no XTest: no synthetic keys";
+        return;
+    }
+    std::uint8_t firstError = 0;
+    if (!xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &m_xkbFirstEvent, &firstError)) {
+        qCWarning(lcSyntheticKeys) << "The X display has no usable XKB: no synthetic keys";
+        return;
+    }
+    m_deviceId = xkb_x11_get_core_keyboard_device_id(m_connection);
+    m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (m_deviceId < 0 || !m_context)
+        return;
+    // Keymap changes tell this connection to read the keymap again before it is used.
+    xcb_xkb_select_events(m_connection, XCB_XKB_ID_USE_CORE_KBD,
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0xFF, 0xFF, nullptr);
+    xcb_flush(m_connection);
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_journal = std::make_unique<SyntheticKeymapJournal>(displayName, m_options.journalFolder);
+    m_available = true;
+    putBackAbandonedRemaps();
+}
+
+XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_restorerWake.notify_all();
+    if (m_restorer.joinable())
+        m_restorer.join();
+    {
+        // What a run left mapped goes back now, once the client has the keys typed through it.
+        std::unique_lock lock(m_mutex);
+        restoreHeldRemapsLocked(lock);
+        if (!m_remapped.empty() && m_available) {
+            std::vector<std::uint16_t> left;
+            for (const auto& [keyCode, places] : m_remapped)
+                left.push_back(keyCode);
+            putBackKeysLocked(left);
+        }
+    }
+    if (m_emergencySlot >= 0)
+        SyntheticKeymapEmergency::detach(m_emergencySlot);
+    if (m_emergencyConnection)
+        xcb_disconnect(m_emergencyConnection);
+    if (m_keymap)
+        xkb_keymap_unref(m_keymap);
+    if (m_context)
+        xkb_context_unref(m_context);
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool XTestSyntheticKeyboard::syncLocked()
+{
+    // One round trip: everything sent before it was handled by the server, and its errors and
+    // the keymap changes it made are queued on this connection before the reply.
+    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
+        std::free(reply);
+    bool failed = m_errorSeen;
+    m_errorSeen = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (event->response_type == 0)
+            failed = true;
+        else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
+            noteKeymapNoticeLocked(event);
+        std::free(event);
+    }
+    return !failed && !xcb_connection_has_error(m_connection);
+}
+
+void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(notice);
+    m_keymapStale = true;
+    // The modifier keys found stay what they are through a change of other keys' symbols
+    // alone (the spare keys this keyboard maps and puts back): a chord made right after a
+    // put-back need not read the whole keymap again.
+    // The ranges of keys the change names; none: it may touch any.
+    std::vector<std::pair<int, int>> ranges;
+    bool anyKey = true;
+    const std::uint8_t type = event->response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto* mapping = static_cast<const xcb_mapping_notify_event_t*>(notice);
+        if (mapping->request == XCB_MAPPING_POINTER)
+            return;
+        if (mapping->request == XCB_MAPPING_KEYBOARD) {
+            ranges.emplace_back(mapping->first_keycode, mapping->count);
+            anyKey = false;
+        }
+    } else if (type == m_xkbFirstEvent && event->pad0 == XCB_XKB_MAP_NOTIFY) {
+        const auto* map = static_cast<const xcb_xkb_map_notify_event_t*>(notice);
+        // Types and virtual modifiers belong to no key of their own.
+        anyKey = (map->changed & (XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_VIRTUAL_MODS)) != 0;
+        // Each part that names its keys, with their range.
+        const struct {
+            std::uint16_t part;
+            std::uint8_t first;
+            std::uint8_t count;
+        } keyParts[] = {
+            {XCB_XKB_MAP_PART_KEY_SYMS, map->firstKeySym, map->nKeySyms},
+            {XCB_XKB_MAP_PART_KEY_ACTIONS, map->firstKeyAct, map->nKeyActs},
+            {XCB_XKB_MAP_PART_KEY_BEHAVIORS, map->firstKeyBehavior, map->nKeyBehavior},
+            {XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS, map->firstKeyExplicit, map->nKeyExplicit},
+            {XCB_XKB_MAP_PART_MODIFIER_MAP, map->firstModMapKey, map->nModMapKeys},
+            {XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP, map->firstVModMapKey, map->nVModMapKeys},
+        };
+        for (const auto& part : keyParts) {
+            if (map->changed & part.part)
+                ranges.emplace_back(part.first, part.count);
+        }
+    }
+    const bool modifierKeyTouched = anyKey || std::any_of(m_modifierKeyCodes.begin(), m_modifierKeyCodes.end(), [&](const auto& found) {
+        return found.second && std::any_of(ranges.begin(), ranges.end(), [&](const std::pair<int, int>& range) {
+            return *found.second >= range.first && *found.second < range.first + range.second;
+        });
+    });
+    if (modifierKeyTouched)
+        m_modifierKeyCodes.clear();
+}
+
+xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
+{
+    // A keymap change the server made before this call (setxkbmap just now) has then reached
+    // this connection, and the cached keymap is dropped for it.
+    syncLocked();
+    if (m_keymapStale && m_keymap) {
+        xkb_keymap_unref(m_keymap);
+        m_keymap = nullptr;
+    }
+    m_keymapStale = false;
+    if (!m_keymap)
+        m_keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    return m_keymap;
+}
+
+std::optional<std::uint16_t> XTestSyntheticKeyboard::modifierKeyCode(SyntheticModifier modifier)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available)
+        return std::nullopt;
+    // The notices so far first: one that touched the modifier keys drops what was found.
+    syncLocked();
+    if (const auto known = m_modifierKeyCodes.find(modifier); known != m_modifierKeyCodes.end())
+        return known->second;
+    xkb_keymap* keymap = currentKeymapLocked();
+    if (!keymap)
+        return std::nullopt;
+    const std::optional<std::uint16_t> found = [&]() -> std::optional<std::uint16_t> {
+        const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, syntheticModifierName(modifier));
+        if (index == XKB_MOD_INVALID)
+            return std::nullopt;
+        const xkb_mod_mask_t wanted = xkb_mod_mask_t(1) << index;
+        // The lowest key whose press alone holds the modifier.
+        const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+        for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last && key <= 0xFFFF; ++key) {
+            std::unique_ptr<xkb_state, SyntheticKeyboardStateRelease> state(xkb_state_new(keymap));
+            if (!state)
+                return std::nullopt;
+            xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
+            if (xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED) == wanted)
+                return std::uint16_t(key);
+        }
+        return std::nullopt;
+    }();
+    m_modifierKeyCodes[modifier] = found;
+    return found;
+}
+
+Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKey(std::uint16_t keyCode, bool press)
+{
+    std::lock_guard lock(m_mutex);
+    return postKeyLocked(keyCode, press);
+}
+
+Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint16_t keyCode, bool press)
+{
+    if (!m_available)
+        return Unexpected{SyntheticKeyError::unavailable};
+    if (keyCode < 8 || keyCode > 255)
+        return Unexpected{SyntheticKeyError::postFailed};
+    if (m_registration)
+        m_registration(press, keyCode);
+    const xcb_void_cookie_t posted = xcb_test_fake_input_checked(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+        std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, posted)) {
+        std::free(error);
+        return Unexpected{SyntheticKeyError::postFailed};
+    }
+    if (xcb_connection_has_error(m_connection))
+        return Unexpected{SyntheticKeyError::unavailable};
+    return Done{};
+}
+
+void XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
+{
+    if (m_registration)
+        m_registration(press, keyCode);
+    xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
+{
+    std::lock_guard lock(m_mutex);
+    return spareKeyCodesLocked();
+}
+
+std::optional<XTestSyntheticKeyboard::CoreMapping> XTestSyntheticKeyboard::coreMappingLocked()
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    CoreMapping mapping;
+    mapping.first = setup->min_keycode;
+    mapping.last = setup->max_keycode;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(m_connection,
+        xcb_get_keyboard_mapping(m_connection, setup->min_keycode, std::uint8_t(setup->max_keycode - setup->min_keycode + 1)), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+    mapping.perKey = reply->keysyms_per_keycode;
+    mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+    std::free(reply);
+    if (mapping.perKey <= 0 || mapping.keysyms.size() < std::size_t(mapping.last - mapping.first + 1) * std::size_t(mapping.perKey))
+        return std::nullopt;
+    return mapping;
+}
+
+std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodesLocked()
+{
+    std::vector<std::uint16_t> spare;
+    if (!m_available)
+        return spare;
+    const std::optional<CoreMapping> mapping = coreMappingLocked();
+    if (!mapping)
+        return spare;
+    for (int key = mapping->last; key >= mapping->first; --key) {
+        const std::vector<std::uint32_t> row = mapping->row(std::uint16_t(key));
+        if (std::all_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym == XCB_NO_SYMBOL; }))
+            spare.push_back(std::uint16_t(key));
+        if (int(spare.size()) == m_options.maxSpareKeyCodes)
+            break;
+    }
+    return spare;
+}
+
+bool XTestSyntheticKeyboard::setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym)
+{
+    // Both levels the same, so Shift held by the user changes nothing. Unchecked: the caller's
+    // round trip after a batch of them tells whether one was refused.
+    const xcb_keysym_t symbols[2] = {keysym, keysym};
+    xcb_change_keyboard_mapping(m_connection, 1, std::uint8_t(keyCode), 2, symbols);
+    return !xcb_connection_has_error(m_connection);
+}
+
+namespace {
+
+// An XKB symbol map of one key: four type indexes, the group info, the width, the number of
+// symbols (16 bits), then the symbols.
+std::uint16_t symbolMapSymbolCount(const QByteArray& map)
+{
+    std::uint16_t symbols = 0;
+    if (map.size() >= 8)
+        std::memcpy(&symbols, map.constData() + 6, 2);
+    return symbols;
+}
+
+// One group of the one-level type (type 0 in every XKB keymap): the character whatever the
+// modifiers.
+QByteArray oneLevelSymbolMap(std::uint32_t keysym)
+{
+    QByteArray map("\0\0\0\0\1\1\1\0", 8);
+    map.append(reinterpret_cast<const char*>(&keysym), 4);
+    return map;
+}
+
+// The symbol map of a remapped key: as many groups as its highest character needs, each of
+// the one-level type, or of the two-level type (type 1 in every XKB keymap) where a character
+// is on the shifted level.
+QByteArray placesSymbolMap(const std::array<std::uint32_t, 8>& places)
+{
+    std::uint8_t groups = 1;
+    std::uint8_t width = 1;
+    for (std::uint8_t group = 0; group < 4; ++group) {
+        for (std::uint8_t level = 0; level < 2; ++level) {
+            if (places[group * 2 + level] != 0) {
+                groups = std::max<std::uint8_t>(groups, group + 1);
+                width = std::max<std::uint8_t>(width, level + 1);
+            }
+        }
+    }
+    if (groups == 1 && width == 1)
+        return oneLevelSymbolMap(places[0]);
+    QByteArray map(8, '\0');
+    for (int group = 0; group < 4; ++group)
+        map[group] = char(width == 2 ? 1 : 0);
+    map[4] = char(groups);
+    map[5] = char(width);
+    const std::uint16_t symbols = std::uint16_t(groups * width);
+    std::memcpy(map.data() + 6, &symbols, 2);
+    for (int group = 0; group < groups; ++group) {
+        for (int level = 0; level < width; ++level)
+            map.append(reinterpret_cast<const char*>(&places[std::size_t(group * 2 + level)]), 4);
+    }
+    return map;
+}
+
+// The characters of a remapped key, in the order of its places.
+std::vector<std::uint32_t> placesKeysyms(const std::array<std::uint32_t, 8>& places)
+{
+    std::vector<std::uint32_t> keysyms;
+    for (const std::uint32_t keysym : places) {
+        if (keysym != 0)
+            keysyms.push_back(keysym);
+    }
+    return keysyms;
+}
+
+} // namespace
+
+std::optional<std::map<std::uint16_t, QByteArray>> XTestSyntheticKeyboard::readSymbolMapsLocked(std::uint16_t first, std::uint16_t last)
+{
+    const std::uint8_t count = std::uint8_t(last - first + 1);
+    xcb_xkb_get_map_reply_t* reply = xcb_xkb_get_map_reply(m_connection,
+        xcb_xkb_get_map(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, std::uint8_t(first), count, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0),
+        nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::unique_ptr<xcb_xkb_get_map_reply_t, decltype(&std::free)> held(reply, &std::free);
+    if (reply->present != XCB_XKB_MAP_PART_KEY_SYMS || reply->firstKeySym != first || reply->nKeySyms != count)
+        return std::nullopt;
+    m_xkbMinKeyCode = reply->minKeyCode;
+    m_xkbMaxKeyCode = reply->maxKeyCode;
+    // The reply's map is the list of the keys' symbol maps alone.
+    const auto* in = static_cast<const std::uint8_t*>(xcb_xkb_get_map_map(reply));
+    const std::uint8_t* end = reinterpret_cast<const std::uint8_t*>(reply) + 32 + std::size_t(reply->length) * 4;
+    std::map<std::uint16_t, QByteArray> maps;
+    for (std::uint16_t key = first; key <= last; ++key) {
+        if (in + 8 > end)
+            return std::nullopt;
+        std::uint16_t symbols = 0;
+        std::memcpy(&symbols, in + 6, 2);
+        const std::size_t size = 8 + std::size_t(symbols) * 4;
+        if (in + size > end)
+            return std::nullopt;
+        maps[key] = QByteArray(reinterpret_cast<const char*>(in), qsizetype(size));
+        in += size;
+    }
+    return maps;
+}
+
+bool XTestSyntheticKeyboard::writeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& maps)
+{
+    // XKB's own request changes a range of keys at once: one change notice for all of them
+    // instead of one per key (the core request's range would rewrite the keys between from
+    // their core symbols, which loses their XKB levels). The caller gives every key of the
+    // range, those between as the server has them.
+    if (maps.empty())
+        return false;
+    const std::uint16_t first = maps.begin()->first;
+    const std::uint16_t last = maps.rbegin()->first;
+    if (std::size_t(last - first + 1) != maps.size())
+        return false;
+    QByteArray out;
+    std::uint16_t totalSymbols = 0;
+    for (const auto& [key, map] : maps) {
+        out += map;
+        totalSymbols = std::uint16_t(totalSymbols + symbolMapSymbolCount(map));
+    }
+    const xcb_void_cookie_t set = xcb_xkb_set_map_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_SYMS, 0,
+        m_xkbMinKeyCode, m_xkbMaxKeyCode, 0, 0, std::uint8_t(first), std::uint8_t(maps.size()), totalSymbols, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, out.constData());
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, set)) {
+        std::free(error);
+        return false;
+    }
+    return true;
+}
+
+bool XTestSyntheticKeyboard::changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes)
+{
+    if (changes.empty())
+        return true;
+    std::optional<std::map<std::uint16_t, QByteArray>> maps = readSymbolMapsLocked(changes.begin()->first, changes.rbegin()->first);
+    if (!maps)
+        return false;
+    for (const auto& [key, map] : changes)
+        (*maps)[key] = map;
+    return writeSymbolMapsLocked(*maps);
+}
+
+std::vector<std::uint8_t> XTestSyntheticKeyboard::putBackRequest(std::uint16_t keyCode) const
+{
+    // The XKB request that gives the key its symbol map back, for the signal handlers; a map
+    // with symbols (no spare key has any) leaves them the core change to no symbol.
+    const auto original = m_originalSymbolMaps.find(keyCode);
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+    if (original == m_originalSymbolMaps.end() || symbolMapSymbolCount(original->second) != 0 || original->second.size() != 8 || !xkb
+        || !xkb->present)
+        return {};
+    xcb_xkb_set_map_request_t request {};
+    request.major_opcode = xkb->major_opcode;
+    request.minor_opcode = XCB_XKB_SET_MAP;
+    request.length = std::uint16_t((sizeof request + 8) / 4);
+    request.deviceSpec = XCB_XKB_ID_USE_CORE_KBD;
+    request.present = XCB_XKB_MAP_PART_KEY_SYMS;
+    request.minKeyCode = m_xkbMinKeyCode;
+    request.maxKeyCode = m_xkbMaxKeyCode;
+    request.firstKeySym = std::uint8_t(keyCode);
+    request.nKeySyms = 1;
+    std::vector<std::uint8_t> bytes(sizeof request + 8);
+    std::memcpy(bytes.data(), &request, sizeof request);
+    std::memcpy(bytes.data() + sizeof request, original->second.constData(), 8);
+    return bytes;
+}
+
+bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, KeyPlaces>& remapped,
+    const std::map<std::uint16_t, KeyPlaces>& previous)
+{
+    std::vector<SyntheticKeymapJournal::Remap> record;
+    for (const auto& [keyCode, places] : remapped) {
+        const auto before = previous.find(keyCode);
+        record.push_back({keyCode, placesKeysyms(places),
+            m_originalSymbolMaps.count(keyCode) ? m_originalSymbolMaps.at(keyCode) : QByteArray(),
+            before == previous.end() || before->second == places ? std::vector<std::uint32_t>() : placesKeysyms(before->second)});
+    }
+    return m_journal && m_journal->record(record);
+}
+
+void XTestSyntheticKeyboard::lockGroupLocked(std::uint32_t group)
+{
+    xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, std::uint8_t(group), 0, 0, 0);
+}
+
+void XTestSyntheticKeyboard::nameConnectionLocked()
+{
+    if (m_connectionNamed)
+        return;
+    m_connectionNamed = true;
+    // The record names this connection as the server knows it, so the next start can wait
+    // until the server has closed it (and with it done or dropped what it was sent) after a kill.
+    const std::uint32_t base = xcb_get_setup(m_connection)->resource_id_base;
+    const std::uint32_t pid = xcbServerNamesClientProcesses(m_connection) ? xcbClientProcess(m_connection, base).value_or(0) : 0;
+    m_journal->setClient({base, pid});
+    // A resource of the connection's, for the signal handlers to name it to the server.
+    m_connectionMarker = xcb_generate_id(m_connection);
+    xcb_create_gc(m_connection, m_connectionMarker, m_root, 0, nullptr);
+}
+
+bool XTestSyntheticKeyboard::endedClientConnectedLocked(const SyntheticKeymapJournal::Client& client)
+{
+    // Without the process the server saw on it, whether it is still there cannot be told.
+    if (client.resourceBase == 0 || client.serverPid == 0 || !xcbServerNamesClientProcesses(m_connection))
+        return false;
+    // Another client in the same slot has another process: that one is gone.
+    return xcbClientProcess(m_connection, client.resourceBase) == client.serverPid;
+}
+
+bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<SpareKeyRemap>& remaps)
+{
+    if (!m_available || !m_journal || remaps.empty())
+        return false;
+    std::map<std::uint16_t, KeyPlaces> next = m_remapped;
+    for (const SpareKeyRemap& remap : remaps) {
+        if (remap.group >= 4 || remap.level >= 2)
+            return false;
+        next[remap.keyCode][remap.group * 2 + remap.level] = remap.keysym;
+    }
+    std::map<std::uint16_t, QByteArray> changes;
+    for (const SpareKeyRemap& remap : remaps)
+        changes[remap.keyCode] = placesSymbolMap(next[remap.keyCode]);
+    // The keys' symbol maps as they are, before they are first taken: what goes back.
+    std::optional<std::map<std::uint16_t, QByteArray>> maps = readSymbolMapsLocked(changes.begin()->first, changes.rbegin()->first);
+    if (maps) {
+        for (const auto& [keyCode, change] : changes)
+            m_originalSymbolMaps.try_emplace(keyCode, (*maps)[keyCode]);
+    } else if (std::any_of(changes.begin(), changes.end(), [](const auto& change) { return change.second.size() > 12; })) {
+        // The core request gives a key one character alone: more places need XKB's.
+        return false;
+    }
+    nameConnectionLocked();
+    // On the disk before the server has it: a kill after this line leaves a record, which
+    // names what each key gives before the change as well as after it.
+    if (!recordRemapsLocked(next, m_remapped))
+        return false;
+    if (m_emergencySlot < 0) {
+        std::uint16_t lastSequence = 0;
+        if (!m_emergencyConnection) {
+            m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+            // XKB answers a client's requests only once it asked to use the extension.
+            const xcb_xkb_use_extension_cookie_t used
+                = xcb_xkb_use_extension(m_emergencyConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+            lastSequence = std::uint16_t(used.sequence);
+            std::free(xcb_xkb_use_extension_reply(m_emergencyConnection, used, nullptr));
+            m_emergencyLastSequence = lastSequence;
+        }
+        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection, m_emergencyLastSequence, m_connectionMarker);
+    }
+    for (const auto& [keyCode, change] : changes)
+        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode));
+    m_remapped = std::move(next);
+    if (maps) {
+        for (const auto& [key, map] : changes)
+            (*maps)[key] = map;
+        if (writeSymbolMapsLocked(*maps))
+            return syncLocked();
+    }
+    bool sent = true;
+    for (const auto& [keyCode, change] : changes)
+        sent = change.size() == 12 && setSpareSymbolsLocked(keyCode, m_remapped[keyCode][0]) && sent;
+    return syncLocked() && sent;
+}
+
+void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCodes)
+{
+    // A copy: the caller may hand in the held keys, which this empties.
+    if (keyCodes.empty() || !m_available)
+        return;
+    // Each key's symbol map as it was before it was taken (exactly, XKB's levels and all);
+    // without it, no symbol through the core request.
+    std::map<std::uint16_t, QByteArray> originals;
+    for (std::uint16_t keyCode : keyCodes) {
+        if (const auto original = m_originalSymbolMaps.find(keyCode); original != m_originalSymbolMaps.end())
+            originals[keyCode] = original->second;
+    }
+    if (originals.size() != keyCodes.size() || !changeSymbolMapsLocked(originals)) {
+        for (std::uint16_t keyCode : keyCodes)
+            setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    }
+    syncLocked();
+    for (std::uint16_t keyCode : keyCodes) {
+        m_remapped.erase(keyCode);
+        m_originalSymbolMaps.erase(keyCode);
+        m_heldRemaps.erase(std::remove(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode), m_heldRemaps.end());
+        SyntheticKeymapEmergency::noteBack(m_emergencySlot, keyCode);
+    }
+    // No typing runs while keys go back: the person's group is theirs.
+    if (m_runDepth == 0 && m_lockedGroupRecorded) {
+        m_journal->setLockedGroup(std::nullopt);
+        m_lockedGroupRecorded = false;
+    }
+    recordRemapsLocked(m_remapped, {});
+}
+
+int XTestSyntheticKeyboard::putBackAbandonedRemaps()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available || !m_journal)
+        return 0;
+    int putBack = 0;
+    for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
+        if (!record.remaps.empty()) {
+            // A killed process's connection lives on in the server until the server has read
+            // what its socket still holds: a change it sent last can still be carried out, and
+            // the keys are read only once the server has closed the connection.
+            if (endedClientConnectedLocked(record.client)) {
+                qCInfo(lcSyntheticKeys) << "The server still holds the connection of an ended process: its keys go back once it is closed";
+                const auto patience = std::chrono::steady_clock::now() + m_options.endedClientPatience;
+                while (endedClientConnectedLocked(record.client) && std::chrono::steady_clock::now() < patience)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            const std::optional<CoreMapping> mapping = coreMappingLocked();
+            if (!mapping)
+                return putBack;
+            std::map<std::uint16_t, QByteArray> originals;
+            std::vector<std::uint16_t> withoutOriginal;
+            for (const SyntheticKeymapJournal::Remap& remap : record.remaps) {
+                if (remap.keyCode < mapping->first || remap.keyCode > mapping->last)
+                    continue;
+                // Only a key that still gives exactly what was put on it (or, killed before the
+                // server made the change, what it gave before): one the layout has given a
+                // symbol of its own since (setxkbmap) stays as it is.
+                const std::vector<std::uint32_t> row = mapping->row(remap.keyCode);
+                const auto givesOnly = [&](const std::vector<std::uint32_t>& keysyms) {
+                    return std::any_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym != XCB_NO_SYMBOL; })
+                        && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) {
+                               return keysym == XCB_NO_SYMBOL || std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end();
+                           });
+                };
+                const bool ours = givesOnly(remap.keysyms) || (!remap.previousKeysyms.empty() && givesOnly(remap.previousKeysyms));
+                if (!ours)
+                    continue;
+                if (remap.original.size() >= 8 && std::size_t(remap.original.size()) == 8 + std::size_t(symbolMapSymbolCount(remap.original)) * 4)
+                    originals[remap.keyCode] = remap.original;
+                else
+                    withoutOriginal.push_back(remap.keyCode);
+                ++putBack;
+            }
+            if (!changeSymbolMapsLocked(originals)) {
+                for (const auto& [keyCode, original] : originals)
+                    withoutOriginal.push_back(keyCode);
+            }
+            for (std::uint16_t keyCode : withoutOriginal)
+                setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+            // Killed while it typed in another group: the person's is locked again.
+            if (record.lockedGroup) {
+                xcb_xkb_get_state_reply_t* state
+                    = xcb_xkb_get_state_reply(m_connection, xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+                if (state && state->lockedGroup != *record.lockedGroup)
+                    lockGroupLocked(*record.lockedGroup);
+                std::free(state);
+            }
+            // A refused request (another error of this connection's reads the same) leaves
+            // the record as done: trying it at every start would change nothing.
+            syncLocked();
+            if (xcb_connection_has_error(m_connection))
+                return putBack;
+        }
+        SyntheticKeymapJournal::forget(record);
+    }
+    if (putBack > 0)
+        qCInfo(lcSyntheticKeys) << "Put back" << putBack << "keys an ended process had left remapped";
+    return putBack;
+}
+
+std::optional<bool> XTestSyntheticKeyboard::personModifiersHeldLocked()
+{
+    xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!state)
+        return std::nullopt;
+    // Caps Lock and Num Lock are locked, not held: typing unlocks Caps Lock itself.
+    const bool held = ((state->baseMods | state->latchedMods) & ~std::uint8_t(XCB_MOD_MASK_LOCK)) != 0 || state->baseGroup != 0
+        || state->latchedGroup != 0;
+    std::free(state);
+    return held;
+}
+
+bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
+{
+    const auto deadline = std::chrono::steady_clock::now() + m_options.modifierWait;
+    for (;;) {
+        const std::optional<bool> held = personModifiersHeldLocked();
+        if (!held || !*held)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            qCInfo(lcSyntheticKeys) << "The person's modifier keys stayed down: nothing more is typed";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
+{
+    if (!m_pingAtomsAsked) {
+        // Asked on the first remapping, not at the start: most typing needs none.
+        m_pingAtomsAsked = true;
+        m_wmProtocolsAtom = xcbAtom(m_connection, "WM_PROTOCOLS");
+        m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
+    }
+    if (!m_pingAtom || !m_wmProtocolsAtom)
+        return false;
+    xcb_window_t focus = XCB_NONE;
+    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
+        focus = reply->focus;
+        std::free(reply);
+    }
+    // No focus window, or the keys follow the pointer: no one client to ask.
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root)
+        return false;
+    if (focus != m_pingFocus) {
+        m_pingFocus = focus;
+        m_pingWindow = XCB_NONE;
+        // The top-level window above the focus that names its protocols: it takes the ping
+        // when it lists _NET_WM_PING.
+        xcb_window_t window = focus;
+        for (int depth = 0; window != XCB_NONE && window != m_root && depth < 16; ++depth) {
+            xcb_get_property_reply_t* protocols = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 0, window, m_wmProtocolsAtom, XCB_ATOM_ATOM, 0, 64), nullptr);
+            if (protocols && protocols->type == XCB_ATOM_ATOM && protocols->format == 32) {
+                const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols));
+                const int length = xcb_get_property_value_length(protocols) / 4;
+                if (std::find(atoms, atoms + length, m_pingAtom) != atoms + length)
+                    m_pingWindow = window;
+                std::free(protocols);
+                break;
+            }
+            std::free(protocols);
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+            window = tree ? tree->parent : XCB_NONE;
+            std::free(tree);
+        }
+    }
+    if (m_pingWindow == XCB_NONE)
+        return false;
+    if (!m_listeningOnRoot) {
+        // The answer goes to the root window for whoever listens to it or to its children
+        // (toolkits differ in which of the two they name).
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_listeningOnRoot = true;
+    }
+    const std::uint32_t serial = ++m_pingSerial;
+    PingMessage message {};
+    message.responseType = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_pingWindow;
+    message.type = m_wmProtocolsAtom;
+    message.data[0] = m_pingAtom;
+    message.data[1] = serial;
+    message.data[2] = m_pingWindow;
+    xcb_send_event(m_connection, 0, m_pingWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+    for (;;) {
+        bool answered = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (event->response_type == 0) {
+                // The window went away under the ping: asked again from the focus next time.
+                if (reinterpret_cast<xcb_generic_error_t*>(event)->major_code == XCB_SEND_EVENT)
+                    m_pingFocus = m_pingWindow = XCB_NONE;
+                else
+                    m_errorSeen = true;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const auto* answer = reinterpret_cast<const PingMessage*>(event);
+                const std::uint32_t answeredSerial = answer->data[1];
+                const bool ours = afterKeys ? answeredSerial > m_pingSerialAtKeys && answeredSerial <= serial : answeredSerial == serial;
+                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && ours);
+            } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
+                noteKeymapNoticeLocked(event);
+            }
+            std::free(event);
+        }
+        if (answered)
+            return true;
+        if (xcb_connection_has_error(m_connection) || m_pingWindow == XCB_NONE)
+            return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&descriptor, 1, int(left.count()));
+    }
+}
+
+void XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto holdEnd = m_lastRemappedKeyAt + m_options.remapHold;
+    // A client that takes pings and has not answered is still busy with what came before:
+    // it gets `pingPatience`, since mapping the keys anew now would change what it reads.
+    if (now >= holdEnd || pingFocusedClientLocked(std::max(holdEnd, now + m_options.pingPatience)))
+        return;
+    std::this_thread::sleep_until(holdEnd);
+}
+
+void XTestSyntheticKeyboard::awaitRemapHandledLocked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (pingFocusedClientLocked(now + m_options.pingPatience))
+        return;
+    std::this_thread::sleep_until(now + m_options.remapSettle);
+}
+
+std::optional<std::uint32_t> XTestSyntheticKeyboard::inputFocusLocked()
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const std::uint32_t focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
+void XTestSyntheticKeyboard::beginTypingRun()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_runDepth++ > 0 || !m_available)
+        return;
+    // No window, or the keys follow the pointer: no one window whose focus the run can hold.
+    m_runFocus = inputFocusLocked();
+    if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
+        m_runFocus.reset();
+}
+
+void XTestSyntheticKeyboard::expectRunText(const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_runDepth > 0)
+        m_runLookahead = text.toStdU32String();
+}
+
+void XTestSyntheticKeyboard::endTypingRun()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_runDepth > 0)
+            --m_runDepth;
+        if (m_runDepth == 0) {
+            m_runGaveUp.reset();
+            m_runFocus.reset();
+            m_runLookahead.clear();
+        }
+        if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
+            return;
+        if (!m_restorer.joinable())
+            m_restorer = std::thread([this] { restorerLoop(); });
+    }
+    m_restorerWake.notify_all();
+}
+
+void XTestSyntheticKeyboard::restorerLoop()
+{
+    nameThisThread("keymap-restore");
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (m_heldRemaps.empty() || m_runDepth > 0) {
+            m_restorerWake.wait(lock);
+            continue;
+        }
+        // Back as soon as the client has the characters typed through them. The client is asked
+        // a short while at a time, the lock free between: a paste's chord from the GUI thread
+        // takes it, inside its commit lease, and must not wait out a busy client's answer.
+        const auto due = m_lastRemappedKeyAt + m_options.remapHold;
+        constexpr auto askedFor = std::chrono::milliseconds(20);
+        if (const auto now = std::chrono::steady_clock::now(); now < due && !pingFocusedClientLocked(std::min(due, now + askedFor), true)) {
+            m_restorerWake.wait_until(lock, std::min(due, std::chrono::steady_clock::now() + askedFor));
+            continue;
+        }
+        putBackKeysLocked(m_heldRemaps);
+        m_heldRemaps.clear();
+    }
+}
+
+void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recursive_mutex>&)
+{
+    if (m_heldRemaps.empty() || !m_available)
+        return;
+    awaitTypedKeysHandledLocked();
+    putBackKeysLocked(m_heldRemaps);
+    m_heldRemaps.clear();
+}
+
+Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
+{
+    qsizetype typedUnits = 0;
+    return typeTextCounted(text, typedUnits);
+}
+
+Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QString& text, qsizetype& typedUnits)
+{
+    typedUnits = 0;
+    std::lock_guard lock(m_mutex);
+    if (!m_available)
+        return Unexpected{SyntheticKeyError::unavailable};
+    if (SyntheticKeymapEmergency::terminationRequested())
+        return Unexpected{SyntheticKeyError::interrupted};
+    // A run that gave up goes no further: the rest would come after a gap, and each piece
+    // would wait for the keys again.
+    if (m_runDepth > 0 && m_runGaveUp)
+        return Unexpected{*m_runGaveUp};
+    // With the person's Shift, Ctrl, Alt or AltGr down every key would be another character or
+    // a shortcut, and the level keys typed here would release theirs: nothing is typed then.
+    if (!awaitPersonModifiersUpLocked()) {
+        if (m_runDepth > 0)
+            m_runGaveUp = SyntheticKeyError::modifiersHeld;
+        return Unexpected{SyntheticKeyError::modifiersHeld};
+    }
+    xkb_keymap* keymap = currentKeymapLocked();
+    if (!keymap)
+        return Unexpected{SyntheticKeyError::unavailable};
+    std::unique_ptr<xkb_state, SyntheticKeyboardStateRelease> state(xkb_x11_state_new_from_device(keymap, m_connection, m_deviceId));
+    if (!state)
+        return Unexpected{SyntheticKeyError::unavailable};
+    const std::uint32_t group = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE);
+    // The group the person locked (no group key is down): put back after each stroke typed in
+    // another one.
+    const std::uint32_t personLockedGroup = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_LOCKED);
+
+    const std::u32string characters = text.toStdU32String();
+    // What the run types after this piece, where the run told and this piece is its next part.
+    std::u32string lookahead;
+    if (m_runDepth > 0 && !m_runLookahead.empty()) {
+        if (m_runLookahead.compare(0, characters.size(), characters) == 0) {
+            m_runLookahead.erase(0, characters.size());
+            lookahead = m_runLookahead;
+        } else {
+            m_runLookahead.clear();
+        }
+    }
+    // The spare keycodes cost a round trip and a keymap-sized reply: asked only when the
+    // layout lacks a character.
+    XkbTypingPlan plan = XkbTypingPlan::make(keymap, group, characters, {});
+    std::vector<std::uint16_t> spares;
+    if (!plan.complete) {
+        // The keys an earlier piece of the run kept give their characters still, and are
+        // mapped again where this piece needs others (each once the target has what went
+        // through it, below), rather than put back and taken anew: every change of the keymap
+        // has each client read it again.
+        SpareKeyRoom room {m_options.spareKeyGroups, m_options.spareKeyLevels, {}, std::move(lookahead)};
+        for (const std::uint16_t keyCode : m_heldRemaps) {
+            const auto places = m_remapped.find(keyCode);
+            if (places == m_remapped.end())
+                continue;
+            for (std::uint32_t place = 0; place < places->second.size(); ++place) {
+                if (places->second[place] != 0)
+                    room.given.push_back(SpareKeyRemap {keyCode, places->second[place], place / 2, place % 2});
+            }
+        }
+        spares = m_heldRemaps;
+        for (const std::uint16_t keyCode : spareKeyCodesLocked()) {
+            if (std::find(spares.begin(), spares.end(), keyCode) == spares.end())
+                spares.push_back(keyCode);
+        }
+        plan = XkbTypingPlan::make(keymap, group, characters, spares, m_heldRemaps, room);
+    }
+    if (!plan.complete)
+        return Unexpected{spares.empty() ? SyntheticKeyError::remapFailed : SyntheticKeyError::keyUnavailable};
+
+    // Caps Lock would turn the letters the plan chose into their other case: it is unlocked
+    // while typing and locked again afterwards.
+    const xkb_mod_index_t capsIndex = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CAPS);
+    const xkb_mod_mask_t capsMask = capsIndex == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t(1) << capsIndex);
+    const bool capsLocked = (xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LOCKED) & capsMask) != 0;
+    auto setCapsLock = [&](bool locked) {
+        xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, std::uint8_t(capsMask), locked ? std::uint8_t(capsMask) : 0,
+            0, 0, 0, 0, 0);
+        xcb_flush(m_connection);
+    };
+    if (capsLocked)
+        setCapsLock(false);
+
+    // The keys this call remapped; they go back as soon as the client has what was typed
+    // through them (within a run, once the run is over).
+    std::vector<std::uint16_t> remapped;
+
+    Result<Done, SyntheticKeyError> outcome = Done{};
+    bool firstSegment = true;
+    for (const TypingSegment& segment : plan.segments) {
+        if (!firstSegment) {
+            if (SyntheticKeymapEmergency::terminationRequested()) {
+                outcome = Unexpected{SyntheticKeyError::interrupted};
+                break;
+            }
+            if (!awaitPersonModifiersUpLocked()) {
+                outcome = Unexpected{SyntheticKeyError::modifiersHeld};
+                break;
+            }
+        }
+        firstSegment = false;
+        if (!segment.remaps.empty()) {
+            // The spare keys get other characters: the client must have handled the keys typed
+            // through them before, or it reads the new characters for them.
+            if (std::any_of(segment.remaps.begin(), segment.remaps.end(),
+                    [&](const SpareKeyRemap& remap) { return m_remapped.count(remap.keyCode) > 0; }))
+                awaitTypedKeysHandledLocked();
+            for (const SpareKeyRemap& remap : segment.remaps) {
+                if (std::find(remapped.begin(), remapped.end(), remap.keyCode) == remapped.end())
+                    remapped.push_back(remap.keyCode);
+            }
+            if (!remapKeysLocked(segment.remaps)) {
+                outcome = Unexpected{SyntheticKeyError::remapFailed};
+                break;
+            }
+            awaitRemapHandledLocked();
+        }
+        // The focus check and the keys under one grab of the server: no other client's request
+        // (the window manager's focus change) is handled between them, so the keys reach the
+        // window that was checked, and once another window has the focus none goes out. Held
+        // for two round trips, never across a wait for a client (which could not answer).
+        // A stroke in another group locks it for the while: a termination signal waits until
+        // the person's group is locked again.
+        const bool otherGroups = std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
+        std::optional<SyntheticKeymapEmergency::TerminationDeferred> deferred;
+        if (otherGroups || (m_runDepth > 0 && m_runFocus))
+            deferred.emplace();
+        // A kill cannot be deferred: the record names the person's group first, for the next
+        // start to lock it again.
+        if (otherGroups && !m_lockedGroupRecorded) {
+            m_journal->setLockedGroup(personLockedGroup);
+            if (!recordRemapsLocked(m_remapped, {})) {
+                outcome = Unexpected {SyntheticKeyError::remapFailed};
+                break;
+            }
+            m_lockedGroupRecorded = true;
+        }
+        std::optional<ServerGrab> grab;
+        if (m_runDepth > 0 && m_runFocus) {
+            grab.emplace(m_connection);
+            if (inputFocusLocked() != m_runFocus) {
+                outcome = Unexpected{SyntheticKeyError::focusMoved};
+                break;
+            }
+        }
+        // The keys of a segment go out in one stream and are checked with one round trip:
+        // the server keeps them in order, and a check per key made typing a round trip per
+        // event. Every press has its release right behind it, so nothing stays down even
+        // when one of them is refused.
+        std::vector<std::uint16_t> posted;
+        bool throughRemapped = false;
+        std::uint32_t lockedGroup = personLockedGroup;
+        for (const TypingStroke& stroke : segment.strokes) {
+            const auto valid = [](std::uint16_t keyCode) { return keyCode >= 8 && keyCode <= 255; };
+            if (!valid(stroke.keyCode) || !std::all_of(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), valid)) {
+                outcome = Unexpected{SyntheticKeyError::postFailed};
+                break;
+            }
+            throughRemapped = throughRemapped || m_remapped.count(stroke.keyCode) > 0;
+            // The group travels in each key event's state: no keymap changes for it.
+            const std::uint32_t strokeGroup = stroke.group < 0 ? personLockedGroup : std::uint32_t(stroke.group);
+            if (strokeGroup != lockedGroup) {
+                lockGroupLocked(strokeGroup);
+                lockedGroup = strokeGroup;
+            }
+            for (std::uint16_t modifier : stroke.modifierKeyCodes)
+                postUncheckedLocked(modifier, true);
+            postUncheckedLocked(stroke.keyCode, true);
+            postUncheckedLocked(stroke.keyCode, false);
+            for (auto modifier = stroke.modifierKeyCodes.rbegin(); modifier != stroke.modifierKeyCodes.rend(); ++modifier)
+                postUncheckedLocked(*modifier, false);
+            posted.push_back(stroke.keyCode);
+            posted.insert(posted.end(), stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end());
+            if (m_options.keyInterval.count() > 0) {
+                xcb_flush(m_connection);
+                std::this_thread::sleep_for(m_options.keyInterval);
+            }
+        }
+        if (lockedGroup != personLockedGroup)
+            lockGroupLocked(personLockedGroup);
+        if (!syncLocked()) {
+            // A refused event may have been a release: every key of the segment goes up again
+            // (a release of a key that is up changes nothing).
+            for (std::uint16_t keyCode : posted)
+                postUncheckedLocked(keyCode, false);
+            syncLocked();
+            if (outcome)
+                outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
+        }
+        grab.reset();
+        if (throughRemapped) {
+            m_lastRemappedKeyAt = std::chrono::steady_clock::now();
+            m_pingSerialAtKeys = m_pingSerial;
+        }
+        if (!outcome)
+            break;
+        typedUnits += qsizetype(segment.units);
+    }
+    if (!outcome && m_runDepth > 0
+        && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted
+            || outcome.error() == SyntheticKeyError::focusMoved))
+        m_runGaveUp = outcome.error();
+    // Within a run the next piece may type through the same keys (the keymap it reads has
+    // them): they stay until the run is over. Either way the restorer puts them back once the
+    // client has what went through them, on its own thread: waiting for that here would hold
+    // the keyboard's lock, and with it every caller (a chord from the GUI thread), for as long.
+    for (std::uint16_t keyCode : remapped) {
+        if (std::find(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode) == m_heldRemaps.end())
+            m_heldRemaps.push_back(keyCode);
+    }
+    if (m_runDepth == 0 && !m_heldRemaps.empty()) {
+        if (!m_restorer.joinable())
+            m_restorer = std::thread([this] { restorerLoop(); });
+        m_restorerWake.notify_all();
+    }
+    if (capsLocked)
+        setCapsLock(true);
+    return outcome;
+}
+
+} // namespace venkal

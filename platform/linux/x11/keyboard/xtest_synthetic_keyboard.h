@@ -1,0 +1,246 @@
+#pragma once
+
+#include "platform/input/synthetic_keyboard.h"
+#include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+struct xcb_connection_t;
+struct xkb_context;
+struct xkb_keymap;
+
+namespace venkal {
+
+class XRawInputStream;
+struct SpareKeyRemap;
+
+// Synthetic keys through XTest on an X connection of its own, with XKB keycodes.
+//
+// A character the layout lacks is typed through a spare keycode (one without any symbol)
+// remapped for the while: each key holds a character in each of up to four groups at two
+// levels (the second with Shift), and a run maps the characters of as much of its text as the
+// keys hold at once, so a text with hundreds of characters missing from the layout remaps them
+// a few times rather than each time a few keys run out. A character in another group than the
+// person's is typed with that group locked for its key, the person's group locked again at once.
+// Only keycodes without any symbol are borrowed: a media or other special key the layout names
+// may be on the person's keyboard, and pressed during a typing it would type a character (and
+// lose whatever the desktop has bound to it). Every remapping is recorded on the disk before it is made
+// (SyntheticKeymapJournal) and noted for the signal handlers (SyntheticKeymapEmergency), so a
+// kill leaves nothing remapped for good: a caught signal puts the keys back on its way out,
+// and a keyboard made after a SIGKILL puts back what the killed process left on its display.
+//
+// A key is mapped to another character only once the focused client has handled the keys
+// typed through it, since a client reads the keymap when it handles the change notice (or at
+// its next key) and would read the new character for the old key. A client that answers the
+// window manager's ping (_NET_WM_PING, most toolkits) is asked: its answer comes after it
+// handled every event before the ping. Another client gets `remapHold`.
+class XTestSyntheticKeyboard final : public SyntheticKeyboard {
+public:
+    // Called with each event just before it is posted (press or release, keycode): the raw
+    // input stream's registration, so the event is not counted as the user's.
+    using Registration = std::function<void(bool press, std::uint16_t keyCode)>;
+
+    struct Options {
+        // How long a changed mapping is left to reach a client that does not answer a ping
+        // before a key is typed through it.
+        std::chrono::milliseconds remapSettle{60};
+        // How long typed keys keep their mapping, for a client that does not answer a ping,
+        // before it changes again or is put back (and the longest wait for an answer): a client
+        // re-reads the keymap when it handles the change notice, which comes to it in order with
+        // the keys but is handled whenever the client gets to it, and a busy client that reads it
+        // after the mapping changed reads the wrong characters.
+        std::chrono::milliseconds remapHold{500};
+        // How long a client that takes pings is given to answer one (it is busy with the
+        // events before it) before its keys are mapped again all the same.
+        std::chrono::milliseconds pingPatience{2000};
+        // How long typing waits for the person's modifier keys to come up.
+        std::chrono::milliseconds modifierWait{400};
+        // Where the remappings are recorded; empty: SyntheticKeymapJournal::defaultFolder().
+        QString journalFolder;
+        // Between the keys of a typed text: none, the server queues them in order for the
+        // focused client.
+        std::chrono::milliseconds keyInterval{0};
+        // At most this many spare keycodes are remapped at once.
+        int maxSpareKeyCodes = 248;
+        // How many groups (up to four) and levels (up to two) each spare key takes.
+        std::uint32_t spareKeyGroups = 4;
+        std::uint32_t spareKeyLevels = 2;
+        // How long a keyboard made after a kill waits for the server to close the killed
+        // process's connection before it puts back what that process left remapped.
+        std::chrono::milliseconds endedClientPatience{3000};
+    };
+
+    // `displayName` empty: $DISPLAY.
+    XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName, Options options);
+    explicit XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName = {});
+    ~XTestSyntheticKeyboard() override;
+
+    // The registration with the process's raw input stream of the display.
+    static Registration registrationWith(std::shared_ptr<XRawInputStream> stream);
+
+    bool isAvailable() const { return m_available; }
+
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override;
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override;
+    Result<Done, SyntheticKeyError> typeText(const QString& text) override;
+    Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
+    void beginTypingRun() override;
+    void endTypingRun() override;
+    void expectRunText(const QString& text) override;
+
+    // Keycodes without any symbol that typing may remap, highest first.
+    std::vector<std::uint16_t> spareKeyCodes();
+
+    // Puts back what keyboards of ended processes left remapped on this display (their
+    // records); done when the keyboard is made. The number of keys put back.
+    int putBackAbandonedRemaps();
+
+private:
+    // Changes the keys' symbols, recorded first; false (nothing changed) when the record or
+    // the change failed.
+    bool remapKeysLocked(const std::vector<SpareKeyRemap>& remaps);
+    // Back to no symbol, then out of the record.
+    void putBackKeysLocked(std::vector<std::uint16_t> keyCodes);
+    // Returns once the focused client has handled every key sent so far through remapped keys
+    // (its answer to a ping, or the hold since the last of them).
+    void awaitTypedKeysHandledLocked();
+    // Returns once the focused client has handled the last keymap change (its answer to a
+    // ping, or the settle time).
+    void awaitRemapHandledLocked();
+    // Pings the client of the focused window and waits for its answer until the deadline;
+    // false when it cannot be asked or did not answer. `afterKeys`: the answer to any ping
+    // sent since the last key typed through a remapped key will do (what a put-back waits for).
+    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys = false);
+    // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
+    // shift), read in one round trip; none when the server did not answer.
+    std::optional<bool> personModifiersHeldLocked();
+    // Waits up to `modifierWait` for them to come up.
+    bool awaitPersonModifiersUpLocked();
+    // The window holding the keyboard focus now; none when the server did not answer.
+    std::optional<std::uint32_t> inputFocusLocked();
+    Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
+    // Registers and sends one event without waiting for the server; syncLocked() checks it.
+    void postUncheckedLocked(std::uint16_t keyCode, bool press);
+    // One round trip; false when a request sent before it was refused or the connection broke.
+    // Notes keymap changes on the way.
+    bool syncLocked();
+    xkb_keymap* currentKeymapLocked();
+    // A keymap change notice read on the connection (the event's 32 bytes): the keymap is read
+    // again before it is used, the modifier keys found only where the change may have touched
+    // them.
+    void noteKeymapNoticeLocked(const void* event);
+    // Every keycode's core keysyms, as the server has them now.
+    struct CoreMapping {
+        std::uint16_t first = 0;
+        std::uint16_t last = 0;
+        int perKey = 0;
+        std::vector<std::uint32_t> keysyms;
+        std::vector<std::uint32_t> row(std::uint16_t keyCode) const
+        {
+            const auto start = keysyms.begin() + std::ptrdiff_t(keyCode - first) * perKey;
+            return {start, start + perKey};
+        }
+    };
+    std::optional<CoreMapping> coreMappingLocked();
+    std::vector<std::uint16_t> spareKeyCodesLocked();
+    bool setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym);
+    // XKB's symbol maps of the keys first ... last, as the server has them.
+    std::optional<std::map<std::uint16_t, QByteArray>> readSymbolMapsLocked(std::uint16_t first, std::uint16_t last);
+    // Sets the symbol maps of a whole range of keys in one XKB request; false (nothing
+    // changed) when the server refused it.
+    bool writeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& maps);
+    // Sets these keys' symbol maps in one request, the keys between them as they are.
+    bool changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes);
+    // The request that gives a key its symbol map back, for the signal handlers.
+    std::vector<std::uint8_t> putBackRequest(std::uint16_t keyCode) const;
+    // A remapped key's characters, by group and level (group * 2 + level; 0: none).
+    using KeyPlaces = std::array<std::uint32_t, 8>;
+    // Records what is remapped now with each key's symbol map before, and what `previous`
+    // gives a key of a change not made yet.
+    bool recordRemapsLocked(const std::map<std::uint16_t, KeyPlaces>& remapped, const std::map<std::uint16_t, KeyPlaces>& previous);
+    // Locks the group for the keys sent next (no round trip).
+    void lockGroupLocked(std::uint32_t group);
+    // Names this connection in the record and gives it a resource the signal handlers name.
+    void nameConnectionLocked();
+    // Whether the server still holds the connection an ended process's record names.
+    bool endedClientConnectedLocked(const SyntheticKeymapJournal::Client& client);
+    // Puts back the remappings a run kept, once their hold is over (waiting for the rest of it).
+    void restoreHeldRemapsLocked(std::unique_lock<std::recursive_mutex>& lock);
+    void restorerLoop();
+
+    Registration m_registration;
+    Options m_options;
+    QByteArray m_displayName;
+    std::recursive_mutex m_mutex;
+    xcb_connection_t* m_connection = nullptr;
+    xkb_context* m_context = nullptr;
+    xkb_keymap* m_keymap = nullptr;
+    // The modifier keys of m_keymap, found once per keymap: the search builds a state per key.
+    std::map<SyntheticModifier, std::optional<std::uint16_t>> m_modifierKeyCodes;
+    std::int32_t m_deviceId = -1;
+    // A keymap change was seen since m_keymap was read.
+    bool m_keymapStale = false;
+    // An error event read while waiting for something else: the next syncLocked() reports it.
+    bool m_errorSeen = false;
+    // Typing runs open now, the spare keys a run left remapped and when a key last went
+    // through them; the restorer thread puts them back once no run is open and the hold is over.
+    int m_runDepth = 0;
+    // Why the open run stopped typing (the person's keys stayed down, or the process ends).
+    std::optional<SyntheticKeyError> m_runGaveUp;
+    // The window that held the keyboard focus as the outermost run began: the keys of the run
+    // go out only while it still holds it, checked under a server grab with them.
+    std::optional<std::uint32_t> m_runFocus;
+    std::vector<std::uint16_t> m_heldRemaps;
+    std::condition_variable_any m_restorerWake;
+    bool m_stopping = false;
+    std::thread m_restorer;
+    std::uint8_t m_xkbFirstEvent = 0;
+    bool m_available = false;
+    // Every key remapped now and its characters, as recorded; the connection and slot the
+    // signal handlers put them back through.
+    std::map<std::uint16_t, KeyPlaces> m_remapped;
+    // The record names the person's locked group: a stroke has been typed in another since the
+    // keys were taken.
+    bool m_lockedGroupRecorded = false;
+    // What the open run types after the piece typed now, as it told.
+    std::u32string m_runLookahead;
+    // Their XKB symbol maps before they were taken, and the range of keycodes XKB's requests name.
+    std::map<std::uint16_t, QByteArray> m_originalSymbolMaps;
+    std::uint8_t m_xkbMinKeyCode = 8;
+    std::uint8_t m_xkbMaxKeyCode = 255;
+    std::unique_ptr<SyntheticKeymapJournal> m_journal;
+    xcb_connection_t* m_emergencyConnection = nullptr;
+    std::uint16_t m_emergencyLastSequence = 0;
+    int m_emergencySlot = -1;
+    // The connection named in the record, and its resource for the signal handlers.
+    bool m_connectionNamed = false;
+    std::uint32_t m_connectionMarker = 0;
+    // When a key last went through a remapped key.
+    std::chrono::steady_clock::time_point m_lastRemappedKeyAt;
+    // The ping: atoms, the window asked (cached for the focus window it was found from), its
+    // serial, and the root window whose client messages this connection hears.
+    std::uint32_t m_wmProtocolsAtom = 0;
+    std::uint32_t m_pingAtom = 0;
+    bool m_pingAtomsAsked = false;
+    std::uint32_t m_pingFocus = 0;
+    std::uint32_t m_pingWindow = 0;
+    std::uint32_t m_pingSerial = 0;
+    // m_pingSerial when a key last went through a remapped key.
+    std::uint32_t m_pingSerialAtKeys = 0;
+    std::uint32_t m_root = 0;
+    bool m_listeningOnRoot = false;
+};
+
+} // namespace venkal

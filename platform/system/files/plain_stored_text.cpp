@@ -1,0 +1,84 @@
+#include "platform/system/files/plain_stored_text.h"
+
+namespace venkal::PlainStoredText {
+
+namespace {
+
+enum class Kind { kept, lineEnd, dropped };
+
+Kind kindOf(char16_t u)
+{
+    if (u == u'\t' || u == u'\n')
+        return Kind::kept;
+    if (u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029)
+        return Kind::lineEnd;
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xFFFE || u == 0xFFFF)
+        return Kind::dropped;
+    return Kind::kept;
+}
+
+} // namespace
+
+bool needsCleaning(const QString& text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= size || !text.at(i + 1).isLowSurrogate())
+                return true;
+            ++i;
+            continue;
+        }
+        if (c.isLowSurrogate() || kindOf(c.unicode()) != Kind::kept)
+            return true;
+    }
+    return false;
+}
+
+QString cleaned(const QString& text)
+{
+    if (!needsCleaning(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+                out.append(c);
+                out.append(text.at(++i));
+            }
+            continue;
+        }
+        if (c.isLowSurrogate())
+            continue;
+        switch (kindOf(c.unicode())) {
+        case Kind::kept:
+            out.append(c);
+            break;
+        case Kind::lineEnd:
+            // CR LF is one line end, not two.
+            if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+                ++i;
+            out.append(u'\n');
+            break;
+        case Kind::dropped:
+            break;
+        }
+    }
+    return out;
+}
+
+QString cleanedLine(const QString& text)
+{
+    QString line = cleaned(text);
+    for (QChar& c : line) {
+        if (c == u'\n' || c == u'\t')
+            c = u' ';
+    }
+    return line;
+}
+
+} // namespace venkal::PlainStoredText

@@ -1,0 +1,76 @@
+#include "audio/recording/recording_temp_files.h"
+#include "audio/capture/wav_file_writer.h"
+#include "tests/support/runner/warning_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace venkal;
+
+namespace {
+void touch(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+}  // namespace
+
+TEST(RecordingTempFilesTest, NamesCarryTheTagAndAnUpperCaseUuid)
+{
+    EXPECT_EQ(RecordingTempFiles::tag(QStringLiteral("Acme.App")), QStringLiteral("acme-app"));
+    EXPECT_EQ(RecordingTempFiles::tag(QStringLiteral("venkal")), QStringLiteral("venkal"));
+    EXPECT_EQ(RecordingTempFiles::tag(QStringLiteral("Ünï.Cödé_1")), QStringLiteral("ünï-cödé-1"));
+    const QString url = RecordingTempFiles::newRecordingURL(QStringLiteral("/tmp/x"), QStringLiteral("Acme.Dictate.App"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(
+        "^/tmp/x/venkal-acme-dictate-app-recording-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$"))
+                    .match(url)
+                    .hasMatch())
+        << url.toStdString();
+    EXPECT_FALSE(QFile::exists(url));
+}
+
+TEST(RecordingTempFilesTest, OrphanRemovalTakesOnlyOurFilesThatNobodyHolds)
+{
+    QTemporaryDir dir;
+    const QString id = QStringLiteral("Acme.App");
+    const QString recording = RecordingTempFiles::newRecordingURL(dir.path(), id);
+    const QString upload = RecordingTempFiles::newTempFileURL(dir.path(), id, QStringLiteral("upload"), QStringLiteral("multipart"));
+    const QString notes = dir.filePath(QStringLiteral("venkal-acme-app-recording-notes.wav"));
+    const QString foreign = RecordingTempFiles::newRecordingURL(dir.path(), QStringLiteral("Other.App"));
+    for (const auto& path : { recording, upload, notes, foreign })
+        touch(path);
+    WavFileWriter live;
+    const QString livePath = RecordingTempFiles::newRecordingURL(dir.path(), id);
+    ASSERT_TRUE(live.open(livePath));
+
+    // Another running instance owns its files: nothing goes.
+    EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return true; }), 0);
+    EXPECT_TRUE(QFile::exists(recording));
+
+    {
+        // Each removed file is named in the log with its kind.
+        test::WarningLog log;
+        EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return false; }), 2);
+        QStringList lines = log.lines();
+        lines.sort();
+        EXPECT_EQ(lines,
+            (QStringList { QStringLiteral("venkal.audio removed a file an earlier run left behind (recording): ")
+                    + QFileInfo(recording).fileName(),
+                QStringLiteral("venkal.audio removed a file an earlier run left behind (upload): ")
+                    + QFileInfo(upload).fileName() }));
+    }
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_FALSE(QFile::exists(upload));
+    EXPECT_TRUE(QFile::exists(notes));
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_TRUE(QFile::exists(livePath));  // a recording still being written
+
+    live.finish();
+    EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id), 1);
+    EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.filePath(QStringLiteral("missing")), id), 0);
+}

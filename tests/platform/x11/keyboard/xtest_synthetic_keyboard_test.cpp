@@ -1,0 +1,639 @@
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
+
+#include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/events/xcb_basics.h"
+#include "tests/support/runner/build_tree.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/terminal_program.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/fixtures/mixed_script_text.h"
+#include "tests/support/runner/test_wait.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <signal.h>
+
+#include <xcb/xcb.h>
+#include "platform/linux/x11/keyboard/xcb_xkb.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+namespace venkal {
+namespace {
+
+using testing::mixedScriptText;
+using testing::TargetApp;
+using testing::TestDesktop;
+
+TestDesktop* syntheticKeysDesktop = nullptr;
+
+// Runs `work` on a thread of its own while the event loop turns, as the injector does.
+template <class Work>
+auto runKeysOffGuiThread(Work work)
+{
+    auto future = std::async(std::launch::async, std::move(work));
+    EXPECT_TRUE(testing::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the synthetic keys"));
+    return future.get();
+}
+
+// Types the pieces one after another within one typing run, off the GUI thread; false at the
+// first piece refused.
+bool typeInOneRun(XTestSyntheticKeyboard& keyboard, const QStringList& pieces)
+{
+    return runKeysOffGuiThread([&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            if (!keyboard.typeText(piece))
+                return false;
+        }
+        return true;
+    });
+}
+
+// The text in pieces of about 20 UTF-16 units, as a delivery cuts them.
+QStringList piecesAsADeliveryCutsThem(const QString& text)
+{
+    QStringList pieces {QString()};
+    for (const char32_t character : text.toStdU32String()) {
+        if (pieces.last().size() >= 20)
+            pieces.append(QString());
+        pieces.last() += QString::fromUcs4(&character, 1);
+    }
+    return pieces;
+}
+
+// Keys the server holds down right now, and whether Caps Lock is locked.
+struct HeldKeysState {
+    int keysDown = -1;
+    bool capsLocked = false;
+    // The modifiers held (XKB base modifiers).
+    std::uint8_t heldModifiers = 0;
+};
+
+HeldKeysState heldKeysOnDisplay(const QByteArray& display)
+{
+    HeldKeysState held;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return held;
+    }
+    if (xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr)) {
+        held.keysDown = 0;
+        for (std::uint8_t bits : keymap->keys)
+            held.keysDown += __builtin_popcount(bits);
+        std::free(keymap);
+    }
+    std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+    if (xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
+        held.capsLocked = state->lockedMods & XCB_MOD_MASK_LOCK;
+        held.heldModifiers = state->baseMods;
+        std::free(state);
+    }
+    xcb_disconnect(connection);
+    return held;
+}
+
+// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints), then
+// XKB's symbol maps of every key (types, groups, width, symbols, as XkbGetMap gives them).
+std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
+{
+    std::vector<std::uint32_t> keysyms;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
+                xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
+            const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
+            keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(mapping));
+            std::free(mapping);
+        }
+        std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+        if (xcb_xkb_get_map_reply_t* map = xcb_xkb_get_map_reply(connection,
+                xcb_xkb_get_map(connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, setup->min_keycode, count,
+                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                nullptr)) {
+            const auto* words = static_cast<const std::uint32_t*>(xcb_xkb_get_map_map(map));
+            const std::size_t length = (32 + std::size_t(map->length) * 4 - sizeof(*map)) / 4;
+            keysyms.insert(keysyms.end(), words, words + length);
+            std::free(map);
+        }
+    }
+    xcb_disconnect(connection);
+    return keysyms;
+}
+
+// One desktop for the suite; each test starts the target app afresh on the US layout.
+class XTestSyntheticKeyboardTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { syntheticKeysDesktop = new TestDesktop(); }
+    static void TearDownTestSuite()
+    {
+        delete syntheticKeysDesktop;
+        syntheticKeysDesktop = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(syntheticKeysDesktop->isRunning()) << syntheticKeysDesktop->errorText().toStdString();
+        const QString missing = TestDesktop::missingProgram({QStringLiteral("setxkbmap"), QStringLiteral("xdotool")});
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        setLayout(QStringLiteral("us"));
+        app = std::make_unique<TargetApp>(*syntheticKeysDesktop);
+        ASSERT_TRUE(app->start()) << app->errorText().toStdString();
+        ASSERT_TRUE(app->focus(QStringLiteral("singleLine"))) << app->errorText().toStdString();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        if (syntheticKeysDesktop->isRunning())
+            setLayout(QStringLiteral("us"));
+    }
+
+    void setLayout(const QString& layout)
+    {
+        const auto run = syntheticKeysDesktop->setxkbmap({layout});
+        ASSERT_TRUE(run.succeeded()) << run.description.toStdString();
+    }
+
+    QByteArray display() const { return syntheticKeysDesktop->displayName(); }
+
+    std::unique_ptr<TargetApp> app;
+};
+
+TEST_F(XTestSyntheticKeyboardTest, TypesLatinNonLatinAndEmojiAsOurOwnInputAndPutsTheSpareKeysBack)
+{
+    auto stream = XRawInputStream::shared(display());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(stream), display());
+    ASSERT_TRUE(keyboard.isAvailable());
+    const std::vector<std::uint16_t> sparesBefore = keyboard.spareKeyCodes();
+    ASSERT_FALSE(sparesBefore.empty()) << "the display has no keycode free to remap";
+    const std::optional<RawInputCounters> countersBefore = stream->syncedCounters();
+    ASSERT_TRUE(countersBefore);
+    const std::uint64_t ownBefore = stream->ownSyntheticCount();
+    const std::uint64_t foreignBefore = stream->foreignSyntheticCount();
+
+    const QString text = QStringLiteral("Hello, World! ~{1+1=2} naïve Привет 日本 😀👍");
+    const auto typed = runKeysOffGuiThread([&] { return keyboard.typeText(text); });
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
+
+    // The spare keys go back once the field has the characters typed through them.
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboard.spareKeyCodes() == sparesBefore; }, "the spare keys back"));
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    // None of it counts as the user's: every event was registered before it was posted.
+    const std::optional<RawInputCounters> countersAfter = stream->syncedCounters();
+    ASSERT_TRUE(countersAfter);
+    EXPECT_EQ(countersAfter->keyDown, countersBefore->keyDown);
+    EXPECT_EQ(stream->foreignSyntheticCount(), foreignBefore);
+    EXPECT_GE(stream->ownSyntheticCount() - ownBefore, std::uint64_t(text.size()) * 2 - 4);
+    EXPECT_EQ(stream->pendingRegistrationCount(), 0u);
+}
+
+TEST_F(XTestSyntheticKeyboardTest, ChordsReleaseTheirKeysAndCapsLockIsKeptAsTheUserHadIt)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QStringLiteral("replace me")));
+
+    // Ctrl+A selects everything; what is typed next replaces it.
+    const std::optional<std::uint16_t> control = keyboard.modifierKeyCode(SyntheticModifier::control);
+    ASSERT_TRUE(control);
+    constexpr std::uint16_t kKeyA = 38;
+    app->mark();
+    ASSERT_TRUE(runKeysOffGuiThread([&] {
+        return pressSyntheticChord(keyboard, SyntheticChord{{*control}, kKeyA, std::chrono::milliseconds(10), {}});
+    }));
+    EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
+        return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine")
+            && line.value(QStringLiteral("selectionLength")).toInt() == 10;
+    }, "everything selected by Ctrl+A")) << app->transcript().toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+
+    // Caps Lock on: the letters still come out as asked, and Caps Lock is on again after.
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")}).succeeded());
+    ASSERT_TRUE(heldKeysOnDisplay(display()).capsLocked);
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("aB1")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("aB1"))) << app->transcript().toStdString();
+    EXPECT_TRUE(heldKeysOnDisplay(display()).capsLocked);
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")}).succeeded());
+}
+
+TEST_F(XTestSyntheticKeyboardTest, TypesLinesAndFollowsTheLayoutInUse)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    ASSERT_TRUE(app->focus(QStringLiteral("multiLine")));
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("one\ntwo")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("multiLine"), QStringLiteral("one\ntwo"))) << app->transcript().toStdString();
+
+    // A Cyrillic layout gives its own letters by key; the Latin ones go through spare keys.
+    setLayout(QStringLiteral("ru"));
+    ASSERT_TRUE(app->focus(QStringLiteral("singleLine")));
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("мир ok")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("мир ok"))) << app->transcript().toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+}
+
+// A text typed in pieces within one run: a key remapped for one piece serves the next, so the
+// pieces do not each wait out the hold, and the spare keys still go back once it is over.
+TEST_F(XTestSyntheticKeyboardTest, ARunKeepsItsRemapsFromPieceToPieceAndPutsThemBackAfterTheHold)
+{
+    XTestSyntheticKeyboard::Options options;
+    options.remapHold = std::chrono::milliseconds(2000);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const std::vector<std::uint16_t> sparesBefore = keyboard.spareKeyCodes();
+    ASSERT_FALSE(sparesBefore.empty()) << "the display has no keycode free to remap";
+    // é in every piece, and a new letter the layout lacks in the later ones.
+    const QStringList pieces {QStringLiteral("café "), QStringLiteral("crème é "), QStringLiteral("déjà")};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool typed = typeInOneRun(keyboard, pieces);
+    const qint64 took = elapsed.elapsed();
+    ASSERT_TRUE(typed);
+    // Putting the mappings back between pieces would have held each piece for 2 s.
+    EXPECT_LT(took, 2000);
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), pieces.join(QString()))) << app->transcript().toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboard.spareKeyCodes() == sparesBefore; }, "the spare keys back after the hold"));
+}
+
+// A modifier the person holds: nothing is typed while it is down, the key is still down after
+// a typing that gave up, and once it comes up the text arrives as it is (no capitals from a
+// held Shift, no shortcuts from a held Ctrl).
+TEST_F(XTestSyntheticKeyboardTest, APersonsHeldModifierHoldsTheTypingAndStaysDown)
+{
+    struct Row {
+        const char* key;
+        std::uint8_t mask;
+    };
+    for (const Row& row : {Row {"shift", XCB_MOD_MASK_SHIFT}, Row {"ctrl", XCB_MOD_MASK_CONTROL}}) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QString::fromLatin1(row.key)}).succeeded());
+        ASSERT_TRUE(heldKeysOnDisplay(display()).heldModifiers & row.mask);
+
+        XTestSyntheticKeyboard::Options brief;
+        brief.modifierWait = std::chrono::milliseconds(200);
+        XTestSyntheticKeyboard giving(nullptr, display(), brief);
+        const auto refused = runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("hold é")); });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), SyntheticKeyError::modifiersHeld);
+        EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & row.mask) << "the person's key was released";
+
+        // A text in pieces that gave up types none of its later pieces, the key up or not:
+        // they would come after a gap.
+        {
+            SyntheticTypingRun run(giving);
+            EXPECT_EQ(runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("first ")); }).error(),
+                SyntheticKeyError::modifiersHeld);
+            ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QString::fromLatin1(row.key)}).succeeded());
+            EXPECT_EQ(runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("second")); }).error(),
+                SyntheticKeyError::modifiersHeld);
+        }
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QString::fromLatin1(row.key)}).succeeded());
+
+        // Waiting long enough, the typing goes on once the key is up.
+        XTestSyntheticKeyboard::Options patient;
+        patient.modifierWait = std::chrono::seconds(60);
+        XTestSyntheticKeyboard waiting(nullptr, display(), patient);
+        auto typing = std::async(std::launch::async, [&] { return waiting.typeText(QStringLiteral("Hello World")); });
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QString::fromLatin1(row.key)}).succeeded());
+        EXPECT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the typing after the key came up"));
+        EXPECT_TRUE(typing.get());
+        // Nothing of the refused typing, and the letters as they are.
+        EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Hello World"))) << app->transcript().toStdString();
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    }
+}
+
+// Many more characters the layout lacks than there are spare keys, typed in pieces as a
+// delivery types them: the keys are mapped again and again, each only once the target has
+// read what went through it, and every character arrives as it is.
+TEST_F(XTestSyntheticKeyboardTest, AMixedTextLongerThanTheSpareKeysArrivesExactly)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    const QString text = mixedScriptText(400);
+    const QStringList pieces = piecesAsADeliveryCutsThem(text);
+    const bool typed = typeInOneRun(keyboard, pieces);
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+}
+
+// The group the person has locked now (-1: the server did not answer), and a lock of it.
+int lockedGroupOnDisplay(const QByteArray& display, std::optional<std::uint8_t> lock = std::nullopt)
+{
+    int locked = -1;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+        if (lock)
+            xcb_xkb_latch_lock_state(connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, *lock, 0, 0, 0);
+        if (xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
+            locked = state->lockedGroup;
+            std::free(state);
+        }
+    }
+    xcb_disconnect(connection);
+    return locked;
+}
+
+// Whether the keyboard focus is in the window (on it or one of its children).
+bool focusInWindowOnDisplay(const QByteArray& display, std::uint32_t window)
+{
+    bool inside = false;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        xcb_window_t at = XCB_NONE;
+        if (xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)) {
+            at = focus->focus;
+            std::free(focus);
+        }
+        for (int depth = 0; at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && depth < 16 && !inside; ++depth) {
+            inside = at == window;
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, at), nullptr);
+            at = tree && tree->parent != tree->root ? tree->parent : XCB_NONE;
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(connection);
+    return inside;
+}
+
+// 1,000 characters of nine scripts, most missing from the layout and some 160 of them
+// different, typed as a delivery types them (pieces of about 20 UTF-16 units in one run that
+// knows the whole text) into each kind of target: the keys hold a character in each of several
+// groups at two levels, so the text takes a couple of remappings, and every character arrives
+// as it is. The person's layout and locked group are theirs again after it, and the keymap is
+// exactly as before once the hold is over.
+TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactlyInEveryKindOfTarget)
+{
+    const QString text = mixedScriptText(1000);
+    const QStringList pieces = piecesAsADeliveryCutsThem(text);
+    enum class Target { qt, xterm, lxterminal };
+    const struct {
+        const char* name;
+        Target target;
+        const char* layout;
+        int lockedGroup;
+    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"xterm", Target::xterm, "us", 0},
+        {"lxterminal", Target::lxterminal, "us", 0},
+        {"xterm, Russian locked", Target::xterm, "us,ru", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setLayout(QString::fromLatin1(row.layout));
+        ASSERT_EQ(lockedGroupOnDisplay(display(), std::uint8_t(row.lockedGroup)), row.lockedGroup);
+        const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+        std::unique_ptr<testing::TerminalProgram> terminal;
+        const QString field = QStringLiteral("singleLine");
+        if (row.target == Target::qt) {
+            ASSERT_TRUE(app->setText(field, QString()));
+            ASSERT_TRUE(app->focus(field)) << app->errorText().toStdString();
+        } else {
+            terminal = std::make_unique<testing::TerminalProgram>(*syntheticKeysDesktop,
+                row.target == Target::xterm ? testing::TerminalProgram::Kind::xterm : testing::TerminalProgram::Kind::lxterminal);
+            ASSERT_TRUE(terminal->start()) << terminal->errorText().toStdString();
+        }
+        // The run keeps to the window that has the focus as it begins: the target's, once the
+        // window manager has given it.
+        const std::uint32_t window = terminal ? terminal->windowId() : app->windowId();
+        ASSERT_TRUE(testing::waitUntil([&] { return focusInWindowOnDisplay(display(), window); }, "the target's focus"));
+        // A target busy with a thousand keys on a loaded machine answers its ping late: the
+        // keys wait for the answer (the condition), not for the patience a delivery has.
+        XTestSyntheticKeyboard::Options patient;
+        patient.pingPatience = std::chrono::seconds(60);
+        XTestSyntheticKeyboard keyboard(nullptr, display(), patient);
+        const Result<Done, SyntheticKeyError> typed = runKeysOffGuiThread([&]() -> Result<Done, SyntheticKeyError> {
+            SyntheticTypingRun run(keyboard, text);
+            for (const QString& piece : pieces) {
+                if (Result<Done, SyntheticKeyError> piecesOutcome = keyboard.typeText(piece); !piecesOutcome)
+                    return piecesOutcome;
+            }
+            return Done {};
+        });
+        ASSERT_TRUE(typed) << "stopped: " << int(typed.error());
+        if (terminal)
+            EXPECT_TRUE(terminal->waitForReceived(text.toUtf8())) << terminal->received().size() << " bytes: " << terminal->received().toStdString();
+        else
+            EXPECT_TRUE(app->waitForFieldText(field, text)) << app->transcript().toStdString();
+        EXPECT_EQ(lockedGroupOnDisplay(display()), row.lockedGroup);
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+        lockedGroupOnDisplay(display(), 0);
+    }
+}
+
+// A typing run holds the window that had the focus as it began: once another window has it,
+// no key of the run goes out (the check and the keys under one grab of the server), not even
+// after the focus came back; the other window gets nothing, and the part stopped is not
+// counted as typed. Outside a run the keys go where the focus is.
+TEST_F(XTestSyntheticKeyboardTest, ARunTypesNothingOnceAnotherWindowHasTheFocus)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    std::optional<SyntheticTypingRun> run;
+    run.emplace(keyboard);
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("abc")); }));
+    ASSERT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abc"))) << app->transcript().toStdString();
+
+    testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    for (const QString& piece : {QStringLiteral("def"), QStringLiteral("é and ж")}) {
+        SCOPED_TRACE(piece.toStdString());
+        qsizetype typedUnits = -1;
+        const auto refused = runKeysOffGuiThread([&] { return keyboard.typeTextCounted(piece, typedUnits); });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), SyntheticKeyError::focusMoved);
+        EXPECT_EQ(typedUnits, 0);
+    }
+    ASSERT_TRUE(app->focus(QStringLiteral("singleLine"))) << app->errorText().toStdString();
+    const auto stillRefused = runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("ghi")); });
+    ASSERT_FALSE(stillRefused);
+    EXPECT_EQ(stillRefused.error(), SyntheticKeyError::focusMoved);
+    run.reset();
+
+    // A letter typed now reaches each window after anything the run sent it.
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("q")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abcq"))) << app->transcript().toStdString();
+    ASSERT_TRUE(terminal.focus()) << terminal.errorText().toStdString();
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("z")); }));
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("z"))) << terminal.received().toHex(' ').toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+}
+
+// A typist killed while it types: a caught signal puts the keys back on its way out, and after
+// SIGKILL the next keyboard on the display puts back what the record of the killed one names.
+// Either way the keymap and the locked group are exactly as before, and no record is left.
+TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItWas)
+{
+    const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    const QString records = SyntheticKeymapJournal::defaultFolder();
+    const auto recordsLeft = [&] {
+        return QDir(records).entryList({QStringLiteral("*.json")}, QDir::Files);
+    };
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        QProcess typist;
+        QProcessEnvironment environment = syntheticKeysDesktop->environment();
+        // Its records where this test's next keyboard looks for them.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        typist.setProcessEnvironment(environment);
+        typist.start(probe, {QStringLiteral("type"), mixedScriptText(6000)});
+        ASSERT_TRUE(typist.waitForStarted());
+        // Mid-run: the keymap has keys of the typist's.
+        ASSERT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) != mappingBefore; }, "a key remapped"));
+        ::kill(pid_t(typist.processId()), signal);
+        ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
+            "the typist's end"));
+        EXPECT_EQ(typist.exitStatus(), QProcess::CrashExit);
+        if (signal == SIGTERM) {
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "not put back on the way out";
+        } else {
+            EXPECT_FALSE(recordsLeft().isEmpty()) << "no record of what was remapped";
+        }
+        // The next start.
+        XTestSyntheticKeyboard next(nullptr, display());
+        ASSERT_TRUE(next.isAvailable());
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        // A kill while a character went out in another group leaves the person's group locked.
+        EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
+        EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// Told once a keyboard waits for the server to close a killed process's connection.
+std::atomic<bool> endedConnectionAwaited {false};
+QtMessageHandler handlerBeforeEndedConnection = nullptr;
+
+void noteEndedConnectionWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("still holds the connection of an ended process")))
+        endedConnectionAwaited = true;
+    if (handlerBeforeEndedConnection)
+        handlerBeforeEndedConnection(type, context, message);
+}
+
+// XKB's symbol map of one key, as the server has it now.
+QByteArray symbolMapOfKey(xcb_connection_t* connection, std::uint8_t keyCode)
+{
+    std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+    QByteArray map;
+    if (xcb_xkb_get_map_reply_t* reply = xcb_xkb_get_map_reply(connection,
+            xcb_xkb_get_map(connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, keyCode, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+            nullptr)) {
+        const auto* bytes = static_cast<const char*>(xcb_xkb_get_map_map(reply));
+        std::uint16_t symbols = 0;
+        std::memcpy(&symbols, bytes + 6, 2);
+        map = QByteArray(bytes, 8 + qsizetype(symbols) * 4);
+        std::free(reply);
+    }
+    return map;
+}
+
+// What a typist killed by SIGKILL leaves as the next keyboard finds it, made by hand so the
+// moment of the kill is the one that matters: the typist's connection (this test's own) had
+// given a spare key one character, the record already names the next one, and that change
+// either never reached the server or is still on its way while the server holds the connection.
+// Either way the key is put back, and it stays back once the connection is gone.
+TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIsPutBack)
+{
+    // The person had the first group locked; the killed typist was typing in the second.
+    setLayout(QStringLiteral("us,ru"));
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    std::uint16_t key = 0;
+    {
+        XTestSyntheticKeyboard probe(nullptr, display());
+        ASSERT_FALSE(probe.spareKeyCodes().empty());
+        key = probe.spareKeyCodes().front();
+    }
+    // An ended process for the record to name.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    constexpr std::uint32_t given = 0x1000416; // Cyrillic Ж, on the key before the kill
+    constexpr std::uint32_t recorded = 0x10005D0; // Hebrew alef, the change the record names
+
+    const struct {
+        const char* name;
+        bool changeLandsLate;
+    } cases[] = {{"killed before the change was sent", false}, {"the change lands after the kill", true}};
+    for (const auto& kill : cases) {
+        SCOPED_TRACE(kill.name);
+        xcb_connection_t* typist = xcb_connect(display().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(typist));
+        const QByteArray original = symbolMapOfKey(typist, std::uint8_t(key));
+        ASSERT_EQ(original.size(), 8);
+        const xcb_keysym_t before[2] = {given, given};
+        xcb_change_keyboard_mapping(typist, 1, std::uint8_t(key), 2, before);
+        ASSERT_FALSE(symbolMapOfKey(typist, std::uint8_t(key)) == original);
+        ASSERT_TRUE(xcbServerNamesClientProcesses(typist));
+        const std::uint32_t base = xcb_get_setup(typist)->resource_id_base;
+        const std::optional<std::uint32_t> typistPid = xcbClientProcess(typist, base);
+        ASSERT_TRUE(typistPid);
+        const QJsonObject record {{"pid", endedPid}, {"started", QStringLiteral("1")}, {"display", QString::fromLocal8Bit(display())},
+            {"client", qint64(base)}, {"clientPid", qint64(*typistPid)}, {"lockedGroup", 0},
+            {"keys", QJsonArray {QJsonObject {{"keyCode", int(key)}, {"keysym", qint64(recorded)}, {"previous", qint64(given)},
+                         {"original", QString::fromLatin1(original.toHex())}}}}};
+        const QString folder = SyntheticKeymapJournal::defaultFolder();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(QDir(folder).filePath(QStringLiteral("%1-1-0.json").arg(endedPid)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        file.close();
+
+        ASSERT_EQ(lockedGroupOnDisplay(display(), 1), 1);
+        if (!kill.changeLandsLate)
+            xcb_disconnect(typist);
+        endedConnectionAwaited = false;
+        handlerBeforeEndedConnection = qInstallMessageHandler(noteEndedConnectionWait);
+        auto next = std::async(std::launch::async, [&] { return XTestSyntheticKeyboard(nullptr, display()).isAvailable(); });
+        if (kill.changeLandsLate) {
+            // The change the killed typist sent last reaches the server only now, and then the
+            // server closes its connection.
+            EXPECT_TRUE(testing::waitUntil([&] { return endedConnectionAwaited.load(); }, "the wait for the ended connection"));
+            const xcb_keysym_t late[2] = {recorded, recorded};
+            xcb_change_keyboard_mapping(typist, 1, std::uint8_t(key), 2, late);
+            xcb_flush(typist);
+            xcb_disconnect(typist);
+        }
+        EXPECT_TRUE(testing::waitUntil([&] { return next.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the next start"));
+        EXPECT_TRUE(next.get());
+        qInstallMessageHandler(handlerBeforeEndedConnection);
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
+        EXPECT_FALSE(file.exists()) << "the record is left";
+    }
+}
+
+TEST(XTestSyntheticKeyboard, WithoutADisplayNothingIsPosted)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, QByteArrayLiteral(":65000"));
+    EXPECT_FALSE(keyboard.isAvailable());
+    EXPECT_EQ(keyboard.postKey(38, true).error(), SyntheticKeyError::unavailable);
+    EXPECT_EQ(keyboard.typeText(QStringLiteral("a")).error(), SyntheticKeyError::unavailable);
+    EXPECT_EQ(keyboard.modifierKeyCode(SyntheticModifier::control), std::nullopt);
+}
+
+} // namespace
+} // namespace venkal

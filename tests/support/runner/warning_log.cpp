@@ -1,0 +1,40 @@
+#include "tests/support/runner/warning_log.h"
+
+#include <QtGlobal>
+
+namespace venkal::test {
+namespace {
+
+QStringList collected;
+QString prefix;
+QtMessageHandler previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    const QString category = QString::fromUtf8(context.category);
+    if (category.startsWith(prefix))
+        collected.append(category + QLatin1Char(' ') + message);
+}
+
+} // namespace
+
+WarningLog::WarningLog(const QString& categoryPrefix)
+{
+    collected.clear();
+    prefix = categoryPrefix;
+    previous = qInstallMessageHandler(&collect);
+}
+
+WarningLog::~WarningLog()
+{
+    qInstallMessageHandler(previous);
+}
+
+const QStringList& WarningLog::lines()
+{
+    return collected;
+}
+
+} // namespace venkal::test

@@ -1,0 +1,415 @@
+#include "ui-kit/access/shown_window_check.h"
+
+#include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/text/plain_label.h"
+#include "ui-kit/text/tracked_text.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using shown_window_check::Finding;
+
+// A window of one colour holding what `build` puts in it, shown; its findings of `kind`.
+QList<Finding> findingsOf(const QString& kind, const std::function<void(QWidget&)>& build, const QColor& fill = QColor(0xF4, 0xF4, 0xF4),
+    const shown_window_check::DrawnTexts& drawn = {})
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, fill);
+    window.setPalette(palette);
+    window.setGeometry(40, 40, 320, 200);
+    build(window);
+    window.show();
+    QList<Finding> found;
+    for (const Finding& finding : shown_window_check::check(window, drawn)) {
+        if (finding.kind == kind)
+            found.append(finding);
+    }
+    return found;
+}
+
+QString describe(const QList<Finding>& findings)
+{
+    QStringList lines;
+    for (const Finding& finding : findings)
+        lines << finding.kind + u' ' + finding.object + u' ' + finding.measured + u' ' + finding.text;
+    return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(u'\n');
+}
+
+QLabel* labelIn(QWidget& parent, const QString& text, const QRect& geometry, const QString& name = QStringLiteral("label"))
+{
+    auto* label = new PlainLabel(text, &parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+const QString kSentence = QStringLiteral("A sentence far wider than forty pixels");
+
+// Every label against the room it is drawn in: its own, cut by a parent too small for it (a
+// row 0 px high never paints), but not by a scroll area's viewport it is scrolled out of.
+TEST(ShownWindowCheck, EveryLabelIsMeasuredInTheRoomItIsDrawnIn)
+{
+    const struct {
+        const char* what;
+        std::function<void(QWidget&)> build;
+        bool cut;
+    } cases[] = {
+        { "narrower than its line", [](QWidget& window) { labelIn(window, kSentence, QRect(0, 0, 40, 20)); }, true },
+        { "0 px high", [](QWidget& window) { labelIn(window, kSentence, QRect(0, 0, 300, 0)); }, true },
+        { "in a row shorter than it",
+            [](QWidget& window) {
+                auto* row = new QWidget(&window);
+                row->setGeometry(0, 0, 300, 6);
+                labelIn(*row, kSentence, QRect(0, 0, 300, 30));
+            },
+            true },
+        { "with room", [](QWidget& window) { labelIn(window, kSentence, QRect(0, 0, 300, 30)); }, false },
+        // The kit's own label, measured though it never painted: its wrapped lines in a row too short.
+        { "the kit's label in a row shorter than its lines",
+            [](QWidget& window) {
+                auto* row = new QWidget(&window);
+                row->setGeometry(0, 0, 120, 0);
+                auto* label = new TrackedTextLabel(row);
+                label->setObjectName(QStringLiteral("label"));
+                label->setText(kSentence);
+                label->setGeometry(0, 0, 120, 60);
+            },
+            true },
+        { "the kit's label with room",
+            [](QWidget& window) {
+                auto* label = new TrackedTextLabel(&window);
+                label->setObjectName(QStringLiteral("label"));
+                label->setText(kSentence);
+                label->setGeometry(0, 0, 120, 80);
+            },
+            false },
+        // A window of its own inside this one (a sheet's dialog) is checked as that window.
+        { "in a window of its own inside",
+            [](QWidget& window) {
+                auto* dialog = new QWidget(&window, Qt::Window);
+                dialog->setGeometry(60, 60, 200, 100);
+                labelIn(*dialog, kSentence, QRect(0, 0, 40, 20));
+                dialog->show();
+            },
+            false },
+        { "scrolled out of view",
+            [](QWidget& window) {
+                auto* area = new QScrollArea(&window);
+                area->setGeometry(0, 0, 300, 60);
+                auto* content = new QWidget;
+                content->resize(280, 400);
+                labelIn(*content, kSentence, QRect(0, 300, 280, 30));
+                area->setWidget(content);
+                OverlayScrollBar::apply(*area->verticalScrollBar(), Qt::gray);
+                OverlayScrollBar::apply(*area->horizontalScrollBar(), Qt::gray);
+            },
+            false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> cut = findingsOf(QStringLiteral("clipped"), each.build);
+        EXPECT_EQ(cut.size(), each.cut ? 1 : 0) << describe(cut).toStdString();
+        if (!cut.isEmpty()) {
+            EXPECT_EQ(cut.first().text, kSentence);
+            EXPECT_TRUE(cut.first().object.endsWith(QStringLiteral("label"))) << cut.first().object.toStdString();
+            EXPECT_TRUE(cut.first().measured.startsWith(QStringLiteral("needs "))) << cut.first().measured.toStdString();
+        }
+    }
+    // A text the view shortened itself ends in "…": told, for the reader to judge.
+    const QList<Finding> shortened = findingsOf(
+        QStringLiteral("elided"), [](QWidget& window) { labelIn(window, QString::fromUtf8("Ganztägige Termine werden ni…"), QRect(0, 0, 300, 30)); });
+    EXPECT_EQ(shortened.size(), 1) << describe(shortened).toStdString();
+}
+
+// A toolkit control the platform's style draws, among the kit's: a button, a scroll bar, a
+// message box (once, not again for its buttons). The kit's own look (its button chrome, its
+// scroll bar's style, a style sheet) is not one.
+TEST(ShownWindowCheck, AControlInThePlatformsStockLookIsFound)
+{
+    const struct {
+        const char* what;
+        std::function<void(QWidget&)> build;
+        QString stockClass;
+    } cases[] = {
+        { "a stock button", [](QWidget& window) { (new QPushButton(QStringLiteral("Retry"), &window))->setGeometry(10, 10, 80, 22); },
+            QStringLiteral("QPushButton") },
+        { "a stock scroll bar", [](QWidget& window) { (new QScrollBar(Qt::Vertical, &window))->setGeometry(300, 0, 16, 200); },
+            QStringLiteral("QScrollBar") },
+        { "a button in the kit's chrome",
+            [](QWidget& window) {
+                auto* button = new QPushButton(QStringLiteral("Retry"), &window);
+                button->setProperty("venkalButtonChrome", QVariant::fromValue(static_cast<QObject*>(button)));
+            },
+            QString() },
+        { "a button of a style sheet",
+            [](QWidget& window) {
+                auto* button = new QPushButton(QStringLiteral("Retry"), &window);
+                button->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+            },
+            QString() },
+        { "the kit's scroll bar",
+            [](QWidget& window) {
+                auto* bar = new QScrollBar(Qt::Vertical, &window);
+                bar->setGeometry(300, 0, 8, 200);
+                OverlayScrollBar::apply(*bar, Qt::gray);
+            },
+            QString() },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> stock = findingsOf(QStringLiteral("stock look"), each.build);
+        ASSERT_EQ(stock.size(), each.stockClass.isEmpty() ? 0 : 1) << describe(stock).toStdString();
+        if (!stock.isEmpty()) {
+            EXPECT_TRUE(stock.first().measured.contains(each.stockClass)) << stock.first().measured.toStdString();
+        }
+    }
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete"), QStringLiteral("This cannot be undone."),
+        QMessageBox::Cancel | QMessageBox::Ok);
+    box.show();
+    const QList<Finding> found = shown_window_check::check(box);
+    int stock = 0;
+    for (const Finding& finding : found)
+        stock += finding.kind == QLatin1String("stock look");
+    EXPECT_EQ(stock, 1) << describe(found).toStdString();
+}
+
+// A label of Qt's automatic format reads outside text that looks like markup as markup; the
+// kit's plain label shows it as written.
+TEST(ShownWindowCheck, ALabelThatReadsItsTextAsMarkupIsFound)
+{
+    const QString outside = QStringLiteral("Hello, and <b>thanks</b> for writing.");
+    const QList<Finding> rich = findingsOf(QStringLiteral("rich text"), [&](QWidget& window) {
+        (new QLabel(outside, &window))->setGeometry(0, 0, 300, 30);
+    });
+    ASSERT_EQ(rich.size(), 1) << describe(rich).toStdString();
+    EXPECT_EQ(rich.first().text, outside);
+    EXPECT_TRUE(
+        findingsOf(QStringLiteral("rich text"), [&](QWidget& window) { labelIn(window, outside, QRect(0, 0, 300, 30)); }).isEmpty());
+}
+
+// Three dots in a row, red, yellow and green, are another platform's window buttons; the
+// window manager draws this desktop's. Dots of other colours or order are not.
+TEST(ShownWindowCheck, AnotherPlatformsWindowButtonsDrawnByAViewAreFound)
+{
+    struct Dots : QWidget {
+        QList<QColor> colours;
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            for (int i = 0; i < colours.size(); ++i) {
+                painter.setBrush(colours.at(i));
+                painter.drawEllipse(QRectF(14 + i * 20, 14, 12, 12));
+            }
+        }
+    };
+    const auto drawing = [](QList<QColor> colours) {
+        return [colours](QWidget& window) {
+            auto* dots = new Dots(&window);
+            dots->colours = colours;
+            dots->setGeometry(0, 0, 120, 40);
+        };
+    };
+    const QColor red(0xFF, 0x5F, 0x57), yellow(0xFE, 0xBC, 0x2E), green(0x28, 0xC8, 0x40);
+    const QList<Finding> found = findingsOf(QStringLiteral("window controls"), drawing({ red, yellow, green }));
+    ASSERT_EQ(found.size(), 1) << describe(found).toStdString();
+    // Where they are, in the window's pixels: from the first dot's left to the last one's right.
+    EXPECT_TRUE(found.first().measured.contains(QRegularExpression(QStringLiteral("dots at 5[2-4]x1[2-4]\\+1[34]\\+1[34]$"))))
+        << found.first().measured.toStdString();
+    EXPECT_TRUE(findingsOf(QStringLiteral("window controls"), drawing({ green, red, yellow })).isEmpty());
+    EXPECT_TRUE(findingsOf(QStringLiteral("window controls"), drawing({ red, green })).isEmpty());
+}
+
+// A window reaching past its screen's edge is found, with by how much; one within it is not.
+TEST(ShownWindowCheck, AWindowPartlyOffTheScreenIsFound)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Setup"));
+    window.setGeometry(screen.left() + 20, screen.top() + 20, 200, 120);
+    window.show();
+    const auto offScreen = [&] {
+        QList<Finding> found;
+        for (const Finding& finding : shown_window_check::check(window))
+            if (finding.kind == QLatin1String("off screen"))
+                found.append(finding);
+        return found;
+    };
+    EXPECT_TRUE(offScreen().isEmpty()) << describe(offScreen()).toStdString();
+    // A window of its own with a parent (a sheet's dialog) is checked as the window it is.
+    QWidget dialog(&window, Qt::Window);
+    labelIn(dialog, kSentence, QRect(0, 0, 40, 20));
+    dialog.setGeometry(screen.left() + 30, screen.top() + 30, 100, 60);
+    dialog.show();
+    EXPECT_EQ(shown_window_check::check(dialog).size(), 1) << describe(shown_window_check::check(dialog)).toStdString();
+    window.move(screen.left() + 40, screen.bottom() - 60);
+    const QList<Finding> below = offScreen();
+    ASSERT_EQ(below.size(), 1) << describe(below).toStdString();
+    EXPECT_TRUE(below.first().measured.contains(QStringLiteral("below"))) << below.first().measured.toStdString();
+    EXPECT_EQ(below.first().text, QStringLiteral("Setup"));
+}
+
+// Text under the contrast floor against what it is drawn on, in a light and in a dark
+// appearance, a label's and a text a view painted itself; text with contrast enough is not.
+TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
+{
+    const auto coloured = [](const QColor& colour) {
+        return [colour](QWidget& window) {
+            QLabel* label = labelIn(window, QStringLiteral("Greeting"), QRect(10, 10, 200, 30));
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, colour);
+            label->setPalette(palette);
+        };
+    };
+    const QColor nearWhite(0xF4, 0xF4, 0xF4), dark(0x1C, 0x1C, 0x1E);
+    const struct {
+        const char* what;
+        QColor text;
+        QColor behind;
+        bool low;
+    } cases[] = {
+        { "white on near white", Qt::white, nearWhite, true },
+        { "dark on a dark card", QColor(0x3A, 0x3A, 0x3C), dark, true },
+        { "ink on near white", QColor(0x1C, 0x1C, 0x1E), nearWhite, false },
+        { "white on dark", Qt::white, dark, false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> low = findingsOf(QStringLiteral("low contrast"), coloured(each.text), each.behind);
+        ASSERT_EQ(low.size(), each.low ? 1 : 0) << describe(low).toStdString();
+        if (!low.isEmpty()) {
+            EXPECT_TRUE(low.first().measured.contains(QStringLiteral("under the floor 4.5:1"))) << low.first().measured.toStdString();
+        }
+    }
+
+    // Under a panel laid over it (a dialog over a sheet) the text does not show: what shows
+    // there is the panel's, judged as the panel's own. Laid under it, the text is judged.
+    for (const bool panelAbove : { true, false }) {
+        SCOPED_TRACE(panelAbove ? "under a panel" : "over a panel");
+        const QList<Finding> found = findingsOf(QStringLiteral("low contrast"), [&](QWidget& window) {
+            auto* panel = new QWidget(&window);
+            panel->setObjectName(QStringLiteral("panel"));
+            panel->setAutoFillBackground(true);
+            QPalette fill = panel->palette();
+            fill.setColor(QPalette::Window, Qt::white);
+            panel->setPalette(fill);
+            panel->setGeometry(0, 0, 240, 60);
+            coloured(Qt::white)(window);
+            if (panelAbove)
+                panel->raise();
+        });
+        EXPECT_EQ(found.size(), panelAbove ? 0 : 1) << describe(found).toStdString();
+    }
+
+    // A text a view paints itself, told by what it drew.
+    struct Painter : QWidget {
+        QColor colour;
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setPen(colour);
+            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Example"));
+        }
+    };
+    for (const auto& drawnCase : { std::pair { QColor(0x2A, 0x2A, 0x2C), true }, std::pair { QColor(Qt::white), false } }) {
+        const QColor colour = drawnCase.first;
+        const bool low = drawnCase.second;
+        QWidget* drawer = nullptr;
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                auto* made = new Painter(&window);
+                made->colour = colour;
+                made->setObjectName(QStringLiteral("example"));
+                made->setGeometry(10, 60, 200, 30);
+                drawer = made;
+            },
+            dark,
+            [&](const QWidget& widget) {
+                QList<shown_window_check::DrawnText> texts;
+                if (&widget == drawer)
+                    texts.append({ QStringLiteral("Example"), QRectF(0, 0, 200, 30), colour, 13, false });
+                return texts;
+            });
+        EXPECT_EQ(found.size(), low ? 1 : 0) << describe(found).toStdString();
+    }
+
+    // A label that says it writes in ink, whose pixels show only the soft grey edges of its
+    // glyphs (what the window shows of a line a scroll area's edge cuts through): wholly in view
+    // its grey is judged; at the edge of the area's view, only its top rows shown, its ink is.
+    struct GlyphEdges : PlainLabel {
+        using PlainLabel::PlainLabel;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(QRect(4, 0, 80, 3), QColor(0x8C, 0x8C, 0x8C));
+        }
+    };
+    for (const bool atTheEdge : { false, true }) {
+        SCOPED_TRACE(atTheEdge ? "cut by a scroll area's edge" : "wholly in view");
+        const QList<Finding> found = findingsOf(QStringLiteral("low contrast"), [&](QWidget& window) {
+            auto* area = new QScrollArea(&window);
+            area->setFrameShape(QFrame::NoFrame);
+            area->setGeometry(0, 0, 300, 100);
+            area->viewport()->setAutoFillBackground(false);
+            auto* content = new QWidget;
+            content->resize(280, 400);
+            auto* label = new GlyphEdges(QStringLiteral("Voice Translation"), content);
+            label->setObjectName(QStringLiteral("title"));
+            label->setGeometry(0, atTheEdge ? 90 : 40, 200, 30);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, dark);
+            label->setPalette(palette);
+            area->setWidget(content);
+            // The scroll area fills its widget: the window's own colour shows through instead.
+            content->setAutoFillBackground(false);
+            OverlayScrollBar::apply(*area->verticalScrollBar(), Qt::gray);
+            OverlayScrollBar::apply(*area->horizontalScrollBar(), Qt::gray);
+        });
+        EXPECT_EQ(found.size(), atTheEdge ? 0 : 1) << describe(found).toStdString();
+    }
+
+    // A symbol of the icon font is a graphic: 3:1 is its floor.
+    for (const auto& symbolCase : { std::pair { QColor(0x80, 0x80, 0x84), false }, std::pair { QColor(0x44, 0x44, 0x48), true } }) {
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                QLabel* label = labelIn(window, QString(QChar(0xE001)), QRect(10, 10, 40, 30));
+                QFont font = label->font();
+                font.setPixelSize(20);
+                label->setFont(font);
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, symbolCase.first);
+                label->setPalette(palette);
+            },
+            dark);
+        EXPECT_EQ(found.size(), symbolCase.second ? 1 : 0) << describe(found).toStdString();
+    }
+}
+
+} // namespace
+} // namespace venkal

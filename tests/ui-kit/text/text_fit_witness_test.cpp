@@ -1,0 +1,284 @@
+#include "ui-kit/text/text_fit_witness.h"
+
+#include "tests/support/runner/test_wait.h"
+#include "ui-kit/text/painted_text.h"
+#include "ui-kit/text/tracked_text.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace venkal {
+namespace {
+
+// A widget that paints its one text itself through the view kit's painted text.
+QWidget* paintedTextDrawer(QWidget* parent, const QString& text, int flags, Qt::TextElideMode elide)
+{
+    struct PaintedTextDrawer : QWidget {
+        using QWidget::QWidget;
+        QString text;
+        int flags = 0;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painted_text::draw(painter, rect(), flags, text, elide);
+        }
+    };
+    auto* drawer = new PaintedTextDrawer(parent);
+    drawer->text = text;
+    drawer->flags = flags;
+    drawer->elide = elide;
+    return drawer;
+}
+
+// The witness reporting into `folder`.
+QString installedReport(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("fit.tsv"));
+    qputenv("VENKAL_TEXT_FIT_REPORT", path.toUtf8());
+    text_fit_witness::installFromEnvironment();
+    qunsetenv("VENKAL_TEXT_FIT_REPORT");
+    return path;
+}
+
+QString contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
+}
+
+// Asks the witness reporting into `report` for a check named `word`: the request is written
+// anew each time, as a whole, so the folder's watch sees the file come.
+void askForACheck(const QString& report, const QString& word)
+{
+    QSaveFile file(report + QStringLiteral(".ask"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(word.toUtf8());
+    ASSERT_TRUE(file.commit());
+}
+
+// The report lists what the shown windows draw without room for it, each text once, and only
+// while it lacks the room: a text given room enough leaves it.
+TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
+{
+    QTemporaryDir folder;
+    const QString report = installedReport(folder);
+    ASSERT_TRUE(text_fit_witness::enabled());
+    const auto read = [&] { return contentsOf(report); };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Fit check"));
+    window.resize(420, 240);
+    TrackedTextStyle oneLine;
+    oneLine.font.setPixelSize(14);
+    oneLine.maxLines = 1;
+    TrackedTextStyle wrapping = oneLine;
+    wrapping.maxLines = 0;
+    const QString sentence = QStringLiteral("A sentence far wider than forty pixels");
+    const struct {
+        QWidget* widget;
+        QRect tight;
+        QString kind;
+    } cases[] = {
+        // Shortened with "…" to its one line.
+        { [&] {
+             auto* label = new TrackedTextLabel(&window);
+             label->setTextStyle(oneLine);
+             label->setText(sentence);
+             return label;
+         }(),
+            QRect(0, 0, 40, 20), QStringLiteral("elided") },
+        // Wrapped onto more lines than its height holds.
+        { [&] {
+             auto* label = new TrackedTextLabel(&window);
+             label->setTextStyle(wrapping);
+             label->setText(sentence);
+             return label;
+         }(),
+            QRect(0, 40, 60, 18), QStringLiteral("clipped") },
+        // A toolkit label narrower than its one line.
+        { new QLabel(sentence, &window), QRect(0, 80, 40, 20), QStringLiteral("clipped") },
+        // A line a widget draws itself, in a room narrower than it.
+        { [&] {
+             struct LineDrawer : QWidget {
+                 using QWidget::QWidget;
+                 QString line;
+                 void paintEvent(QPaintEvent*) override
+                 {
+                     QPainter painter(this);
+                     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+                     text_fit_witness::lineDrawn(painter, line, rect());
+                 }
+             };
+             auto* drawer = new LineDrawer(&window);
+             drawer->line = sentence;
+             return drawer;
+         }(),
+            QRect(0, 160, 40, 20), QStringLiteral("clipped") },
+        // A wrapping toolkit label shorter than its lines.
+        { [&] {
+             auto* label = new QLabel(sentence, &window);
+             label->setWordWrap(true);
+             return label;
+         }(),
+            QRect(0, 120, 60, 18), QStringLiteral("clipped") },
+        // A view's own painting through the kit's painted text: a line it shortens, and a wrapped
+        // text whose lines its room is too short for.
+        { paintedTextDrawer(&window, sentence, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight),
+            QRect(60, 160, 40, 20), QStringLiteral("elided") },
+        { paintedTextDrawer(&window, sentence, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Qt::ElideNone),
+            QRect(120, 160, 60, 18), QStringLiteral("clipped") },
+    };
+    int index = 0;
+    for (const auto& each : cases) {
+        each.widget->setObjectName(QStringLiteral("case-%1").arg(++index));
+        each.widget->setGeometry(each.tight);
+    }
+    auto* fits = new QLabel(QStringLiteral("Fits"), &window);
+    fits->setGeometry(0, 190, 200, 30);
+    window.show();
+
+    for (const auto& each : cases) {
+        const QString line = each.kind + QStringLiteral("\tFit check\t") + each.widget->objectName() + u'\t';
+        EXPECT_TRUE(testing::waitUntil([&] { return read().contains(line); }, line.toStdString())) << read().toStdString();
+    }
+    EXPECT_EQ(read().count(sentence), int(std::size(cases))) << read().toStdString();
+    EXPECT_FALSE(read().contains(QStringLiteral("Fits"))) << read().toStdString();
+
+    for (const auto& each : cases)
+        each.widget->setGeometry(QRect(each.tight.topLeft(), QSize(400, 36)));
+    EXPECT_TRUE(testing::waitUntil([&] { return read().isEmpty(); }, "every text with room enough")) << read().toStdString();
+
+    // A text cut again shows again; its window hidden, it leaves.
+    cases[0].widget->setGeometry(cases[0].tight);
+    EXPECT_TRUE(testing::waitUntil([&] { return read().contains(QStringLiteral("elided\tFit check\tcase-1\t")); }, "cut again"));
+    window.hide();
+    EXPECT_TRUE(testing::waitUntil([&] { return read().isEmpty(); }, "a hidden window's texts left out")) << read().toStdString();
+}
+
+// Asked through the file beside the report, the witness checks every shown window and answers
+// under the name asked: a stock button and a kit text under the contrast floor, told with the
+// window, the object and the numbers; each check answered afresh.
+TEST(TextFitWitness, AnswersACheckOfTheShownWindowsWhenAsked)
+{
+    QTemporaryDir folder;
+    const QString report = installedReport(folder);
+    ASSERT_TRUE(text_fit_witness::enabled());
+    const auto ask = [&](const QString& word) { askForACheck(report, word); };
+    const auto answer = [&] { return contentsOf(report + QStringLiteral(".shown")); };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Asked"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0xF8, 0xF8, 0xF8));
+    window.setPalette(palette);
+    window.resize(360, 160);
+    auto* stock = new QPushButton(QStringLiteral("Retry"), &window);
+    stock->setObjectName(QStringLiteral("retry"));
+    stock->setGeometry(10, 10, 80, 22);
+    auto* faint = new TrackedTextLabel(&window);
+    faint->setObjectName(QStringLiteral("preview"));
+    faint->setText(QStringLiteral("Hello, and thanks"));
+    faint->setColour(Qt::white);
+    faint->setGeometry(10, 60, 300, 30);
+    // The check of the text's contrast knows where the text was drawn once it painted.
+    struct PaintSeen : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paintSeen;
+    faint->installEventFilter(&paintSeen);
+    window.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return paintSeen.painted; }, "the text painted"));
+
+    ask(QStringLiteral("1"));
+    ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check 1\n")); }, "the first answer"))
+        << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral("stock look\tAsked\tretry\ta QPushButton of 80x22 drawn by the platform's style\tRetry\n")))
+        << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral("low contrast\tAsked\tpreview\t"))) << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral(":1 under the floor 4.5:1"))) << answer().toStdString();
+
+    paintSeen.painted = false;
+    faint->setColour(QColor(0x1C, 0x1C, 0x1E));
+    delete stock;
+    ASSERT_TRUE(testing::waitUntil([&] { return paintSeen.painted; }, "the text painted again"));
+    ask(QStringLiteral("2"));
+    ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check 2\n")); }, "the second answer"))
+        << answer().toStdString();
+    EXPECT_FALSE(answer().contains(QStringLiteral("\tAsked\t"))) << answer().toStdString();
+}
+
+// A window under way is checked once it settled, as a person then sees it: a label cut while a
+// fade runs, or while the page's next turns still lay it out, is given its room by then, and the
+// answer tells nothing cut.
+TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
+{
+    QTemporaryDir folder;
+    const QString report = installedReport(folder);
+    const auto ask = [&](const QString& word) { askForACheck(report, word); };
+    const auto answer = [&] { return contentsOf(report + QStringLiteral(".shown")); };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Settling"));
+    window.resize(360, 120);
+    auto* title = new QLabel(QStringLiteral("A title that needs its room"), &window);
+    title->setObjectName(QStringLiteral("title"));
+    const QRect cut(10, 10, 40, 24);
+    const QRect whole(10, 10, 320, 24);
+    window.show();
+
+    struct Case {
+        const char* what;
+        std::function<void()> underWay;
+    };
+    QVariantAnimation fade(&window);
+    fade.setDuration(250);
+    fade.setStartValue(0.0);
+    fade.setEndValue(1.0);
+    QObject::connect(&fade, &QVariantAnimation::finished, title, [&] { title->setGeometry(whole); });
+    // Laid out over a few turns of the event loop, each posting the next, as a page is built.
+    std::function<void(int)> layOut = [&](int turnsLeft) {
+        QMetaObject::invokeMethod(
+            title, [&, turnsLeft] { turnsLeft == 0 ? title->setGeometry(whole) : layOut(turnsLeft - 1); }, Qt::QueuedConnection);
+    };
+    const Case cases[] = {
+        { "a fade under way", [&] { fade.start(); } },
+        { "a layout over the next turns", [&] { layOut(40); } },
+    };
+    int asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        title->setGeometry(cut);
+        c.underWay();
+        const QString word = QString::number(++asked);
+        ask(word);
+        ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check %1\n").arg(word)); }, "the answer"))
+            << answer().toStdString();
+        EXPECT_EQ(title->geometry(), whole);
+        EXPECT_FALSE(answer().contains(QStringLiteral("clipped\tSettling\ttitle"))) << answer().toStdString();
+    }
+    // And a label still cut once all is settled is told.
+    title->setGeometry(cut);
+    ask(QStringLiteral("last"));
+    ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check last\n")); }, "the last answer"))
+        << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral("clipped\tSettling\ttitle"))) << answer().toStdString();
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,341 @@
+#include "ui-kit/access/keyboard_focus.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace venkal::KeyboardFocus {
+
+namespace {
+
+constexpr const char* keyboardFocusProperty = "venkalKeyboardFocus";
+constexpr const char* followedProperty = "venkalKeyboardFocusFollowed";
+
+// One per widget, a child of it: notes how the focus came and repaints on every change.
+class KeyboardFocusFollower final : public QObject {
+public:
+    explicit KeyboardFocusFollower(QWidget& widget)
+        : QObject(&widget)
+        , m_widget(widget)
+    {
+        setObjectName(QStringLiteral("keyboard-focus-follower"));
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            focusArrived(static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::FocusOut:
+            m_widget.update();
+            break;
+        case QEvent::KeyPress:
+            return keyPressed(static_cast<QKeyEvent*>(event));
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void focusArrived(Qt::FocusReason reason)
+    {
+        switch (reason) {
+        case Qt::MouseFocusReason:
+            m_widget.setProperty(keyboardFocusProperty, false);
+            break;
+        // The window or a popup gave the focus back: the control keeps what it had.
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;
+        default:
+            m_widget.setProperty(keyboardFocusProperty, true);
+            break;
+        }
+        m_widget.update();
+    }
+
+    bool keyPressed(QKeyEvent* event)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(&m_widget);
+        const bool activates = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!button || !activates || event->isAutoRepeat() || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+
+    QWidget& m_widget;
+};
+
+// Hidden on purpose, not waiting for its layout: old controls on their way out, say.
+bool hiddenOnPurpose(const QWidget& widget)
+{
+    return widget.isHidden() && widget.testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// The first control inside `within` whose key is `key`: its own children first, then theirs,
+// passing over what was hidden on purpose (the old controls a view hides before they go).
+QWidget* heldFocusSuccessor(const QWidget& part, const QWidget& within, const QString& key, const HeldFocus::KeyOf& keyOf)
+{
+    QList<QWidget*> children = within.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    children.removeIf([](const QWidget* child) { return hiddenOnPurpose(*child); });
+    for (QWidget* child : children) {
+        if (keyOf(part, *child) == key)
+            return child;
+    }
+    for (QWidget* child : children) {
+        if (QWidget* found = heldFocusSuccessor(part, *child, key, keyOf))
+            return found;
+    }
+    return nullptr;
+}
+
+// A control just made inside a shown widget waits for its layout to show it on the program's next
+// turn. Until then a window coming to the front passes the focus over it to its first control
+// (a sheet that closed gives the keyboard back so), and a window in the front gives it the focus
+// once shown as from nowhere, the way it came lost. What waits is shown now, as the layout would;
+// a widget hidden on purpose stays hidden, and so does the control.
+void showWhatItsLayoutWouldShow(QWidget& control)
+{
+    QList<QWidget*> waiting;
+    for (QWidget* widget = &control; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (!widget->isHidden())
+            continue;
+        if (hiddenOnPurpose(*widget))
+            return;
+        waiting.prepend(widget);
+    }
+    for (QWidget* widget : waiting)
+        widget->show();
+}
+
+// Every scroll area around `control`, the innermost first, shows it. Its layout may not have
+// placed it yet (a part made again, a sheet's content just shown): measured once laid out.
+void scrollIntoView(QWidget& control)
+{
+    for (QWidget* ancestor = control.parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(ancestor);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(&control))
+            continue;
+        if (QLayout* layout = area->widget()->layout())
+            layout->activate();
+        area->ensureWidgetVisible(&control, 0, inViewMargin);
+    }
+}
+
+}  // namespace
+
+void keepFocusInView()
+{
+    static bool following = false;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (following || !application)
+        return;
+    following = true;
+    QObject::connect(application, &QApplication::focusChanged, application, [](QWidget*, QWidget* now) {
+        // A click lands on what the person sees; scrolling then would move it from under the pointer.
+        if (!now || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        // Queued: the focus may come with a change of layout that is applied on the next turn.
+        QMetaObject::invokeMethod(now, [target = QPointer<QWidget>(now)] {
+            if (target && target->hasFocus())
+                scrollIntoView(*target);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void enable(QWidget& widget, Qt::FocusPolicy policy)
+{
+    keepFocusInView();
+    widget.setFocusPolicy(policy);
+    if (widget.property(followedProperty).toBool())
+        return;
+    widget.setProperty(followedProperty, true);
+    new KeyboardFocusFollower(widget);
+}
+
+bool showsRing(const QWidget& widget)
+{
+    return widget.hasFocus() && widget.property(keyboardFocusProperty).toBool();
+}
+
+bool cameByKeyboard(const QWidget& widget)
+{
+    return widget.property(keyboardFocusProperty).toBool();
+}
+
+void giveFocus(QWidget& widget, bool byKeyboard)
+{
+    widget.setProperty(keyboardFocusProperty, byKeyboard);
+    widget.setFocus(byKeyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+}
+
+void giveFirstControlFocus(QWidget& window)
+{
+    for (QWidget* next = window.nextInFocusChain(); next && next != &window; next = next->nextInFocusChain()) {
+        if (window.isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(&window)
+            && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            const QWidget* opener = window.parentWidget() ? window.parentWidget()->window()->focusWidget() : nullptr;
+            giveFocus(*next, opener && cameByKeyboard(*opener));
+            return;
+        }
+    }
+}
+
+namespace {
+
+// Moves the controls of `part` that Tab stops at to just after `previous` in the chain, in the
+// order the chain holds them now.
+void placeInChainAfter(QWidget& part, QWidget* previous)
+{
+    QWidget* window = part.window();
+    QList<QWidget*> moved;
+    for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+        if ((at == &part || part.isAncestorOf(at)) && (at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            moved.append(at);
+    }
+    if (moved.isEmpty())
+        return;
+    // Qt orders only widgets that take the focus: the place holder takes it while the chain is made.
+    const Qt::FocusPolicy previousPolicy = previous->focusPolicy();
+    if (previousPolicy == Qt::NoFocus)
+        previous->setFocusPolicy(Qt::TabFocus);
+    QWidget* const start = previous;
+    // Qt leaves the chain as it was when the control to move is the window's first and the one
+    // it is to follow the window's last: across the ring's seam. A part made again at the end of
+    // a window whose only other controls it must follow (a page made before it joins the main
+    // window) is just that case. A stop held at the end for the while keeps the seam away.
+    QWidget seam(window);
+    seam.setFocusPolicy(Qt::TabFocus);
+    for (QWidget* control : std::as_const(moved)) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    start->setFocusPolicy(previousPolicy);
+}
+
+// The last widget of the chain that `holds` says is one of those the part follows; `fallback`
+// when there is none.
+template <typename Holds>
+QWidget* lastInChain(const QWidget& part, QWidget* fallback, Holds holds)
+{
+    QWidget* window = part.window();
+    QWidget* previous = fallback;
+    for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+        if (at != &part && !part.isAncestorOf(at) && holds(at))
+            previous = at;
+    }
+    return previous;
+}
+
+} // namespace
+
+void takeReadingPlaceInChain(QWidget& part)
+{
+    QWidget* parent = part.parentWidget();
+    if (!parent || part.isWindow())
+        return;
+    // What comes before the part in its parent: the siblings made before it, whose controls the
+    // part's follow.
+    QList<const QWidget*> before;
+    for (const QObject* child : parent->children()) {
+        if (child == &part)
+            break;
+        if (const auto* sibling = qobject_cast<const QWidget*>(child))
+            before.append(sibling);
+    }
+    placeInChainAfter(part, lastInChain(part, parent, [&](const QWidget* at) {
+        return std::any_of(before.cbegin(), before.cend(), [at](const QWidget* sibling) { return at == sibling || sibling->isAncestorOf(at); });
+    }));
+}
+
+void takeChainPlaceAfter(QWidget& part, QWidget& before)
+{
+    if (part.isWindow() || part.window() != before.window() || &part == &before)
+        return;
+    // Only the controls Tab stops at: the rest of a part placed so (the part itself too) stays
+    // where it was made, which may be anywhere.
+    placeInChainAfter(part, lastInChain(part, &before, [&](const QWidget* at) {
+        return (at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && (at == &before || before.isAncestorOf(at));
+    }));
+}
+
+void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour)
+{
+    // The stroke is centred on the path: keep its inner half, which lies inside the control
+    // and so inside any clip the control paints under.
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * ringWidth);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    const QPainterPath ring = stroker.createStroke(shape).intersected(shape);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ring, colour);
+    painter.restore();
+}
+
+HeldFocus::HeldFocus(const QWidget* part, KeyOf keyOf)
+    : m_keyOf(std::move(keyOf))
+{
+    if (!part)
+        return;
+    QWidget* focused = part->window()->focusWidget();
+    if (!focused || !part->isAncestorOf(focused))
+        return;
+    m_held = true;
+    m_key = m_keyOf(*part, *focused);
+    m_byKeyboard = cameByKeyboard(*focused);
+}
+
+QString HeldFocus::namePath(const QWidget& part, const QWidget& control)
+{
+    QStringList names;
+    for (const QWidget* widget = &control; widget && widget != &part; widget = widget->parentWidget())
+        names.prepend(widget->objectName());
+    return names.join(QLatin1Char('/'));
+}
+
+void HeldFocus::parkOn(QWidget& keeper) const
+{
+    if (m_held)
+        keeper.setFocus(Qt::OtherFocusReason);
+}
+
+void HeldFocus::giveTo(QWidget& control) const
+{
+    if (!m_held || control.focusPolicy() == Qt::NoFocus)
+        return;
+    showWhatItsLayoutWouldShow(control);
+    giveFocus(control, m_byKeyboard);
+}
+
+void HeldFocus::giveBack(const QWidget* part) const
+{
+    if (m_key.isEmpty() || !part)
+        return;
+    if (QWidget* successor = heldFocusSuccessor(*part, *part, m_key, m_keyOf); successor && successor->focusPolicy() != Qt::NoFocus) {
+        showWhatItsLayoutWouldShow(*successor);
+        giveFocus(*successor, m_byKeyboard);
+    }
+}
+
+}  // namespace venkal::KeyboardFocus

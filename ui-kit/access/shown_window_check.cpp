@@ -1,0 +1,539 @@
+#include "ui-kit/access/shown_window_check.h"
+
+#include "ui-kit/text/tracked_text.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFontInfo>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace venkal::shown_window_check {
+namespace {
+
+// WCAG's floors: 4.5 for text, 3 for large text (24 px, or 18.66 px bold) and for a symbol of
+// the icon font (a graphic, drawn as a character of the private use area).
+constexpr qreal textFloor = 4.5;
+constexpr qreal largeTextFloor = 3.0;
+constexpr int largeTextPixels = 24;
+constexpr int largeBoldTextPixels = 19;
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1x%2%3%4%5%6")
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(rect.x() < 0 ? QString() : QStringLiteral("+"))
+        .arg(rect.x())
+        .arg(rect.y() < 0 ? QString() : QStringLiteral("+"))
+        .arg(rect.y());
+}
+
+// The controls the kit draws in a look of its own: one of these drawn by the platform's style
+// alone (no style of the kit's, no style sheet, no chrome of the kit's button over it) stands
+// out among the kit's.
+bool drawnInStockLook(const QWidget& widget)
+{
+    static const QMetaObject* const stock[] = { &QPushButton::staticMetaObject, &QToolButton::staticMetaObject,
+        &QCheckBox::staticMetaObject, &QRadioButton::staticMetaObject, &QComboBox::staticMetaObject, &QMenu::staticMetaObject,
+        &QMessageBox::staticMetaObject, &QScrollBar::staticMetaObject, &QTabBar::staticMetaObject, &QSpinBox::staticMetaObject,
+        &QDoubleSpinBox::staticMetaObject, &QSlider::staticMetaObject, &QProgressBar::staticMetaObject };
+    const QMetaObject* meta = widget.metaObject();
+    // A combo box's list pops up in a container of the toolkit's own.
+    const bool comboList = qstrcmp(meta->className(), "QComboBoxPrivateContainer") == 0;
+    if (!comboList && std::find(std::begin(stock), std::end(stock), meta) == std::end(stock))
+        return false;
+    if (widget.style() != QApplication::style())
+        return false;
+    // The kit's button chrome paints over a toolkit button in the kit's look.
+    return !widget.property("venkalButtonChrome").isValid();
+}
+
+bool readsMarkup(const QLabel& label)
+{
+    switch (label.textFormat()) {
+    case Qt::PlainText:
+        return false;
+    case Qt::RichText:
+    case Qt::MarkdownText:
+        return true;
+    default:
+        // Qt's automatic format: markup when the text looks like it.
+        return Qt::mightBeRichText(label.text());
+    }
+}
+
+bool isScrollViewport(const QWidget& widget)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    return area && area->viewport() == &widget;
+}
+
+// Where `widget` is drawn in `window`: `clip`, its rectangle cut by its parents' up to a
+// scroll area's viewport (what a parent too small cuts off); `shown`, cut by all of them (what
+// scrolled out of view is not shown either).
+struct Placement {
+    QRect clip;
+    QRect shown;
+};
+
+Placement placementOf(const QWidget& widget, const QWidget& window)
+{
+    const QRect own(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    Placement placement { own, own };
+    bool scrolled = false;
+    // The window's parent, when it has one, is another window.
+    for (const QWidget* parent = &widget == &window ? nullptr : widget.parentWidget(); parent && parent != &window;
+         parent = parent->parentWidget()) {
+        const QRect bounds(parent->mapTo(&window, QPoint(0, 0)), parent->size());
+        scrolled = scrolled || isScrollViewport(*parent);
+        if (!scrolled)
+            placement.clip &= bounds;
+        placement.shown &= bounds;
+    }
+    placement.shown &= window.rect();
+    if (placement.clip.isEmpty())
+        placement.clip = QRect(own.topLeft(), QSize(0, 0));
+    return placement;
+}
+
+// The most frequent colour of the pixels in `area` (sampled) and whether one of them is close to
+// `colour`; the pixel most unlike the most frequent colour stands for the text where none is.
+struct Pixels {
+    QRgb background = 0;
+    QRgb farthest = 0;
+    bool holdsColour = false;
+};
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+std::optional<Pixels> pixelsIn(const QImage& image, const QRect& area, QRgb colour)
+{
+    const QRect inImage = area & image.rect();
+    if (inImage.width() < 2 || inImage.height() < 2)
+        return std::nullopt;
+    // About three hundred samples for the background, whatever the size: a text covers the
+    // lesser part of its room.
+    const qint64 pixels = qint64(inImage.width()) * inImage.height();
+    const int stride = std::max(1, int(std::sqrt(double(pixels) / 300.0)));
+    QHash<QRgb, int> counts;
+    for (int y = inImage.top(); y <= inImage.bottom(); y += stride) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = inImage.left(); x <= inImage.right(); x += stride)
+            ++counts[line[x]];
+    }
+    Pixels found;
+    int most = 0;
+    for (auto entry = counts.cbegin(); entry != counts.cend(); ++entry) {
+        if (entry.value() > most) {
+            most = entry.value();
+            found.background = entry.key();
+        }
+    }
+    // Drawn on what the screen shows behind a see-through window: not the window's to tell.
+    if (qAlpha(found.background) < 250)
+        return std::nullopt;
+    const auto eachPixel = [&](const auto& take) {
+        for (int y = inImage.top(); y <= inImage.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = inImage.left(); x <= inImage.right(); ++x) {
+                if (!take(line[x]))
+                    return;
+            }
+        }
+    };
+    eachPixel([&](QRgb pixel) {
+        found.holdsColour = distance(pixel, colour) < 48;
+        return !found.holdsColour;
+    });
+    // Only where the colour it says does not show is what shows wanted.
+    if (!found.holdsColour) {
+        int farthest = -1;
+        eachPixel([&](QRgb pixel) {
+            if (const int away = distance(pixel, found.background); away > farthest) {
+                farthest = away;
+                found.farthest = pixel;
+            }
+            return true;
+        });
+    }
+    return found;
+}
+
+QColor over(const QColor& top, const QColor& under)
+{
+    const qreal alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)), float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+        float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+bool isSymbol(const QString& text)
+{
+    const QList<uint> characters = text.toUcs4();
+    return !characters.isEmpty() && std::all_of(characters.begin(), characters.end(), [](uint character) {
+        return QChar::category(char32_t(character)) == QChar::Other_PrivateUse || QChar::isSpace(char32_t(character));
+    });
+}
+
+// A text drawn in `colour` over `area` of the window's picture, under the floor for its size.
+// `partlyInView`: the window shows only part of the text's room (a scroll area's edge cuts
+// through its lines), whose pixels hold the soft edges of cut glyphs: its colour is the one it
+// says, never read from those edges.
+std::optional<QString> lowContrast(
+    const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown, bool partlyInView)
+{
+    const qreal scale = image.devicePixelRatio();
+    const QRect inPixels(QPoint(int(area.x() * scale), int(area.y() * scale)), QSize(int(area.width() * scale), int(area.height() * scale)));
+    const std::optional<Pixels> pixels = pixelsIn(image, inPixels, colour.rgb());
+    if (!pixels)
+        return std::nullopt;
+    const QColor background = QColor::fromRgb(pixels->background);
+    // Neither the colour it says nor any other shows there: something else covers it.
+    if (!pixels->holdsColour && distance(pixels->farthest, pixels->background) < 48)
+        return std::nullopt;
+    // The colour the widget says it draws in, when its pixels show it; else what they show.
+    const QColor text
+        = pixels->holdsColour || colour.alpha() < 255 || partlyInView ? over(colour, background) : QColor::fromRgb(pixels->farthest);
+    const bool symbol = isSymbol(shown);
+    const qreal floor
+        = symbol || pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
+    const qreal ratio = contrastRatio(text, background);
+    if (ratio >= floor)
+        return std::nullopt;
+    return QStringLiteral("%1:1 under the floor %2:1 (%3 px%4): %5 on %6")
+        .arg(ratio, 0, 'f', 2)
+        .arg(floor, 0, 'f', 1)
+        .arg(pixelSize)
+        .arg(symbol ? QStringLiteral(", a symbol") : QString())
+        .arg(text.name(), background.name());
+}
+
+qreal luminance(const QColor& colour)
+{
+    const auto channel = [](float value) { return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+enum class Dot { none, red, yellow, green };
+
+Dot dotColour(QRgb pixel)
+{
+    const int r = qRed(pixel);
+    const int g = qGreen(pixel);
+    const int b = qBlue(pixel);
+    if (qAlpha(pixel) < 200)
+        return Dot::none;
+    if (r > 180 && g < 140 && b < 140 && r - g > 80)
+        return Dot::red;
+    if (r > 180 && g > 140 && b < 110 && r - b > 100 && std::abs(r - g) < 90)
+        return Dot::yellow;
+    if (g > 150 && r < 140 && b < 140 && g - r > 60 && g - b > 50)
+        return Dot::green;
+    return Dot::none;
+}
+
+struct Blob {
+    Dot colour;
+    QRect bounds;
+};
+
+// The round blobs of the three colours: each as wide as high, between 6 and 24 pixels, filling
+// most of its square as a disc does.
+QList<Blob> roundBlobs(const QImage& image)
+{
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<Dot> colours(size_t(width) * size_t(height), Dot::none);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            colours[size_t(y) * size_t(width) + size_t(x)] = dotColour(line[x]);
+    }
+    std::vector<bool> seen(colours.size(), false);
+    QList<Blob> blobs;
+    std::vector<int> stack;
+    for (int start = 0; start < int(colours.size()); ++start) {
+        if (colours[size_t(start)] == Dot::none || seen[size_t(start)])
+            continue;
+        const Dot colour = colours[size_t(start)];
+        QRect bounds(start % width, start / width, 1, 1);
+        int count = 0;
+        stack.assign(1, start);
+        seen[size_t(start)] = true;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++count;
+            const int x = at % width;
+            const int y = at / width;
+            bounds |= QRect(x, y, 1, 1);
+            const int neighbours[] = { x > 0 ? at - 1 : -1, x + 1 < width ? at + 1 : -1, y > 0 ? at - width : -1, y + 1 < height ? at + width : -1 };
+            for (const int next : neighbours) {
+                if (next >= 0 && !seen[size_t(next)] && colours[size_t(next)] == colour) {
+                    seen[size_t(next)] = true;
+                    stack.push_back(next);
+                }
+            }
+        }
+        const int side = std::max(bounds.width(), bounds.height());
+        if (side < 6 || side > 24 || std::abs(bounds.width() - bounds.height()) > side / 4)
+            continue;
+        if (count < 0.6 * bounds.width() * bounds.height())
+            continue;
+        blobs.append({ colour, bounds });
+    }
+    return blobs;
+}
+
+} // namespace
+
+QSize labelNeeds(const QLabel& label)
+{
+    if (label.wordWrap())
+        return QSize(label.width(), label.heightForWidth(label.width()));
+    return label.sizeHint();
+}
+
+QString objectPath(const QWidget& widget, const QWidget* window)
+{
+    QStringList object;
+    for (const QWidget* part = &widget; part && part != window; part = part->parentWidget()) {
+        if (!part->objectName().isEmpty() || part == &widget)
+            object.prepend(part->objectName().isEmpty() ? QString::fromLatin1(part->metaObject()->className()) : part->objectName());
+    }
+    if (object.isEmpty())
+        object << (widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName());
+    return object.join(QLatin1Char('/'));
+}
+
+qreal contrastRatio(const QColor& first, const QColor& second)
+{
+    const qreal a = luminance(first);
+    const qreal b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+namespace {
+
+// Whether each of the three colours shows on a grid of every third pixel (a dot 6 pixels wide
+// holds some of it): most windows have not all three, and are not searched pixel by pixel.
+bool holdsEveryDotColour(const QImage& image)
+{
+    bool red = false, yellow = false, green = false;
+    for (int y = 0; y < image.height(); y += 3) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 3) {
+            switch (dotColour(line[x])) {
+            case Dot::red:
+                red = true;
+                break;
+            case Dot::yellow:
+                yellow = true;
+                break;
+            case Dot::green:
+                green = true;
+                break;
+            case Dot::none:
+                break;
+            }
+        }
+        if (red && yellow && green)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QRect windowButtonDots(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (!holdsEveryDotColour(image))
+        return {};
+    const QList<Blob> blobs = roundBlobs(image);
+    for (const Blob& red : blobs) {
+        if (red.colour != Dot::red)
+            continue;
+        for (const Blob& yellow : blobs) {
+            const int step = yellow.bounds.center().x() - red.bounds.center().x();
+            if (yellow.colour != Dot::yellow || step <= red.bounds.width() || step > 4 * red.bounds.width()
+                || std::abs(yellow.bounds.center().y() - red.bounds.center().y()) > 2)
+                continue;
+            for (const Blob& green : blobs) {
+                if (green.colour == Dot::green && std::abs(green.bounds.center().y() - red.bounds.center().y()) <= 2
+                    && std::abs(green.bounds.center().x() - yellow.bounds.center().x() - step) <= 3)
+                    return red.bounds | yellow.bounds | green.bounds;
+            }
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// Whether another widget of the window lies over the middle of `room` (in the window's
+// coordinates) above `widget`: a dialog laid over a sheet, say. What shows there is that widget's,
+// not the text's, and is judged as its own.
+bool coveredByAnother(QWidget& window, const QWidget& widget, const QRect& room)
+{
+    if (room.isEmpty())
+        return false;
+    const QWidget* top = window.childAt(room.center());
+    if (!top || top == &widget || widget.isAncestorOf(top) || top->isAncestorOf(&widget))
+        return false;
+    // A widget that takes no pointer (a label, a decoration under it) is passed by childAt: the
+    // one found covers the text only when it is stacked above it, a later child of their
+    // common parent's.
+    const QWidget* mine = &widget;
+    while (mine->parentWidget() && !mine->parentWidget()->isAncestorOf(top))
+        mine = mine->parentWidget();
+    const QWidget* parent = mine->parentWidget();
+    if (!parent)
+        return false;
+    const QWidget* theirs = top;
+    while (theirs->parentWidget() != parent)
+        theirs = theirs->parentWidget();
+    const QObjectList& order = parent->children();
+    return order.indexOf(theirs) > order.indexOf(mine);
+}
+
+} // namespace
+
+QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
+{
+    QList<Finding> findings;
+    const QString windowObject = objectPath(window, nullptr);
+    if (const QScreen* screen = window.screen()) {
+        const QRect frame = window.frameGeometry();
+        const QRect bounds = screen->geometry();
+        // At a scale factor the frame's logical pixels are rounded: one past the edge is none.
+        if (!bounds.adjusted(-1, -1, 1, 1).contains(frame)) {
+            findings.append({ QStringLiteral("off screen"), windowObject,
+                QStringLiteral("frame %1 past the screen %2 by %3 left, %4 above, %5 right, %6 below")
+                    .arg(rectText(frame), rectText(bounds))
+                    .arg(std::max(0, bounds.left() - frame.left()))
+                    .arg(std::max(0, bounds.top() - frame.top()))
+                    .arg(std::max(0, frame.right() - bounds.right()))
+                    .arg(std::max(0, frame.bottom() - bounds.bottom())),
+                window.windowTitle() });
+        }
+    }
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (const QRect dots = windowButtonDots(image); !dots.isEmpty()) {
+        const qreal scale = image.devicePixelRatio();
+        findings.append({ QStringLiteral("window controls"), windowObject,
+            QStringLiteral("red, yellow and green dots at %1").arg(rectText(QRect(QPoint(int(dots.x() / scale), int(dots.y() / scale)),
+                QSize(int(dots.width() / scale), int(dots.height() / scale))))),
+            QString() });
+    }
+
+    QList<QWidget*> widgets { &window };
+    widgets += window.findChildren<QWidget*>();
+    QSet<const QWidget*> stockLooks;
+    for (QWidget* widget : std::as_const(widgets)) {
+        // A window of its own inside this one (a dialog, a popup) is checked as the window it is.
+        if (widget->window() != &window || (widget != &window && !widget->isVisibleTo(&window)))
+            continue;
+        bool insideStock = false;
+        for (const QWidget* parent = widget->parentWidget(); parent && !insideStock; parent = parent->parentWidget())
+            insideStock = stockLooks.contains(parent);
+        if (insideStock)
+            continue;
+        const QString object = objectPath(*widget, &window);
+        if (drawnInStockLook(*widget)) {
+            stockLooks.insert(widget);
+            QString text;
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+                text = button->text();
+            else if (const auto* box = qobject_cast<const QMessageBox*>(widget))
+                text = box->text();
+            else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+                text = combo->currentText();
+            findings.append({ QStringLiteral("stock look"), object,
+                QStringLiteral("a %1 of %2 drawn by the platform's style")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), sizeText(widget->size())),
+                text });
+            continue;
+        }
+        const Placement placement = placementOf(*widget, window);
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            const QString text = label->text();
+            const QSize needs = labelNeeds(*label);
+            const QSize has = placement.clip.size();
+            if (needs.width() > has.width() + 1 || needs.height() > has.height() + 2) {
+                findings.append({ QStringLiteral("clipped"), object,
+                    QStringLiteral("needs %1, has %2").arg(sizeText(needs), sizeText(has)), text });
+            } else if (text.endsWith(QChar(0x2026)) || text.endsWith(QLatin1String("..."))) {
+                findings.append({ QStringLiteral("elided"), object, QStringLiteral("shortened in %1").arg(sizeText(has)), text });
+            }
+            if (readsMarkup(*label))
+                findings.append({ QStringLiteral("rich text"), object,
+                    label->textFormat() == Qt::RichText ? QStringLiteral("rich text format") : QStringLiteral("automatic format read as markup"),
+                    text });
+            else if (label->isEnabled() && !placement.shown.isEmpty()) {
+                const QRect contents(label->mapTo(&window, label->contentsRect().topLeft()), label->contentsRect().size());
+                const QRect area = placement.shown & contents;
+                const QFontInfo font(label->font());
+                if (const auto low = coveredByAnother(window, *label, area)
+                        ? std::nullopt
+                        : lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text,
+                              area != contents))
+                    findings.append({ QStringLiteral("low contrast"), object, *low, text });
+            }
+        }
+        // The kit's label keeps its line limit (it elides to it, on purpose): its lines' height
+        // at its width is what it needs, its parents' room what it has, painted or not.
+        if (auto* tracked = qobject_cast<TrackedTextLabel*>(widget); tracked && !tracked->text().isEmpty()) {
+            const QSize needs(tracked->width(), tracked->heightForWidth(tracked->width()));
+            const QSize has = placement.clip.size();
+            if (needs.height() > has.height() + 2)
+                findings.append({ QStringLiteral("clipped"), object,
+                    QStringLiteral("needs %1, has %2").arg(sizeText(needs), sizeText(has)), tracked->text() });
+        }
+        if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
+            for (const DrawnText& text : drawn(*widget)) {
+                const QRect room(widget->mapTo(&window, text.room.toAlignedRect().topLeft()), text.room.toAlignedRect().size());
+                const QRect shown = room & placement.shown;
+                if (const auto low = coveredByAnother(window, *widget, shown)
+                        ? std::nullopt
+                        : lowContrast(image, shown, text.colour, text.pixelSize, text.bold, text.text, shown != room))
+                    findings.append({ QStringLiteral("low contrast"), object, *low, text.text });
+            }
+        }
+    }
+    return findings;
+}
+
+}  // namespace venkal::shown_window_check

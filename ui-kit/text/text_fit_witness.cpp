@@ -1,0 +1,377 @@
+#include "ui-kit/text/text_fit_witness.h"
+
+#include "ui-kit/access/shown_window_check.h"
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <utility>
+
+namespace venkal::text_fit_witness {
+namespace {
+
+struct Drawn {
+    QString kind;
+    QSize needed;
+    QSize has;
+    QString text;
+};
+
+struct Witness : QObject {
+    QString path;
+    // What each widget's last paint drew that does not fit; a paint starts its list afresh.
+    QHash<const QWidget*, std::pair<QPointer<QWidget>, QList<Drawn>>> unfit;
+    // Every text each widget's last paint drew on the widget itself, for its contrast.
+    QHash<const QWidget*, QList<shown_window_check::DrawnText>> shownTexts;
+    // While the shown windows are checked on request: their drawing for the check is no paint
+    // of what the screen shows.
+    bool checking = false;
+    QString lastAsk;
+    QFileSystemWatcher asks;
+    // What the last check found in each window, kept while nothing in it paints, moves or
+    // changes size: a window behind a sheet is not drawn again for each picture.
+    QHash<const QWidget*, std::pair<QPointer<QWidget>, QList<shown_window_check::Finding>>> checked;
+    QSet<const QWidget*> changed;
+    // The widget whose paint event is being delivered: a text drawn into a cache of it
+    // (a pixmap) belongs to that widget.
+    QPointer<QWidget> painting;
+    bool writeScheduled = false;
+    // The work a window still has to do before it shows what it will hold (a layout to run, a
+    // page to build on the next turn, widgets to move, show or delete), counted as delivered.
+    quint64 deferredWork = 0;
+    // The ask waiting for the shown windows to settle, and how it found them at its last look.
+    QString pendingAsk;
+    quint64 workAtLastLook = 0;
+    int looks = 0;
+    QTimer nextLook;
+
+    Witness()
+    {
+        nextLook.setSingleShot(true);
+        // About a frame: long enough for a posted layout to run and its widgets to paint.
+        nextLook.setInterval(16);
+        QObject::connect(&nextLook, &QTimer::timeout, this, [this] { lookAgain(); });
+    }
+
+    static bool isDeferredWork(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::LayoutRequest:
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+        case QEvent::MetaCall:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::DeferredDelete:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (checking || !watched->isWidgetType())
+            return false;
+        if (isDeferredWork(type))
+            ++deferredWork;
+        if (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)
+            changed.insert(static_cast<QWidget*>(watched)->window());
+        if ((type != QEvent::Paint && type != QEvent::Resize && type != QEvent::Hide) || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        shownTexts.remove(widget);
+        // What a widget drew at another size no longer says what it shows (a widget resized
+        // where it does not show, scrolled away, is not painted again until it comes into view),
+        // nor once it hides: it paints again when it shows.
+        if (unfit.remove(widget))
+            scheduleWrite();
+        if (type != QEvent::Paint)
+            return false;
+        painting = widget;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            measureLabel(*label);
+        return false;
+    }
+
+    void measureLabel(QLabel& label)
+    {
+        const QString text = label.text();
+        if (text.isEmpty())
+            return;
+        const QSize needed = shown_window_check::labelNeeds(label);
+        if (needed.width() > label.width() + 1 || needed.height() > label.height() + 2)
+            note(label, { QStringLiteral("clipped"), needed, label.size(), text });
+    }
+
+    void note(QWidget& widget, const Drawn& drawn)
+    {
+        auto& [pointer, list] = unfit[&widget];
+        pointer = &widget;
+        for (const Drawn& known : std::as_const(list)) {
+            if (known.text == drawn.text && known.kind == drawn.kind)
+                return;
+        }
+        list.append(drawn);
+        scheduleWrite();
+    }
+
+    void scheduleWrite()
+    {
+        if (writeScheduled)
+            return;
+        writeScheduled = true;
+        QTimer::singleShot(0, this, [this] { write(); });
+    }
+
+    static QString nameOf(const QWidget& widget)
+    {
+        if (!widget.objectName().isEmpty())
+            return widget.objectName();
+        return QString::fromLatin1(widget.metaObject()->className());
+    }
+
+    // The report's lines: what the shown widgets of shown windows draw without room now.
+    QStringList lines()
+    {
+        QStringList lines;
+        for (auto entry = unfit.begin(); entry != unfit.end();) {
+            const QWidget* widget = entry->first.data();
+            if (!widget) {
+                entry = unfit.erase(entry);
+                continue;
+            }
+            const QList<Drawn> drawnTexts = entry->second;
+            ++entry;
+            if (!widget->isVisible() || !widget->window()->isVisible())
+                continue;
+            const QWidget* window = widget->window();
+            const QString windowName = !window->windowTitle().isEmpty() ? window->windowTitle() : nameOf(*window);
+            const QString object = shown_window_check::objectPath(*widget, window);
+            for (const Drawn& drawn : drawnTexts) {
+                QString text = drawn.text;
+                text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+                lines << QStringList { drawn.kind, windowName, object,
+                                       QStringLiteral("%1x%2").arg(drawn.needed.width()).arg(drawn.needed.height()),
+                                       QStringLiteral("%1x%2").arg(drawn.has.width()).arg(drawn.has.height()), text }
+                             .join(QLatin1Char('\t'));
+            }
+        }
+        lines.sort();
+        return lines;
+    }
+
+    void write()
+    {
+        writeScheduled = false;
+        const QStringList shown = lines();
+        if (path.isEmpty())
+            return;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        for (const QString& line : shown)
+            file.write(line.toUtf8() + '\n');
+        file.commit();
+    }
+
+    QList<shown_window_check::Finding> check(QWidget& window)
+    {
+        checking = true;
+        QList<shown_window_check::Finding> findings
+            = shown_window_check::check(window, [this](const QWidget& widget) { return shownTexts.value(&widget); });
+        checking = false;
+        return findings;
+    }
+
+    // The request file beside the report names a check; its answer, the findings of every
+    // shown window then (shown_window_check), goes to the answer file under the same name.
+    QString askPath() const { return path + QStringLiteral(".ask"); }
+    QString answerPath() const { return path + QStringLiteral(".shown"); }
+
+    void answerAsk()
+    {
+        QFile ask(askPath());
+        if (!ask.open(QIODevice::ReadOnly))
+            return;
+        const QString asked = QString::fromUtf8(ask.readAll()).trimmed();
+        if (asked.isEmpty() || asked == lastAsk || asked == pendingAsk)
+            return;
+        pendingAsk = asked;
+        workAtLastLook = deferredWork;
+        looks = 0;
+        nextLook.start();
+    }
+
+    // A fade or a move with an end, still running in a shown window (one that loops for ever, a
+    // spinner, never ends and is no reason to wait).
+    static bool animationRunning()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // The shown windows are checked once they settled, as a person sees them: a look that finds
+    // no work delivered since the one before and no fade under way. A window that never settles
+    // (it keeps posting work to itself) is checked as it stands after a few seconds of looks.
+    void lookAgain()
+    {
+        const bool settled = deferredWork == workAtLastLook && !animationRunning();
+        workAtLastLook = deferredWork;
+        if (!settled && ++looks < 200) {
+            nextLook.start();
+            return;
+        }
+        // What the settled windows' paints left unfit is in the report before the answer comes.
+        if (writeScheduled)
+            write();
+        answer(std::exchange(pendingAsk, QString()));
+    }
+
+    void answer(const QString& asked)
+    {
+        lastAsk = asked;
+        QStringList lines;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->size().isEmpty())
+                continue;
+            const QString windowName = !window->windowTitle().isEmpty() ? window->windowTitle() : nameOf(*window);
+            auto known = checked.find(window);
+            if (known == checked.end() || !known->first || changed.contains(window)) {
+                known = checked.insert(window, { window, check(*window) });
+                changed.remove(window);
+            }
+            for (const shown_window_check::Finding& finding : std::as_const(known->second)) {
+                QString text = finding.text;
+                text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+                lines << QStringList { finding.kind, windowName, finding.object, finding.measured, text }.join(QLatin1Char('\t'));
+            }
+        }
+        lines.sort();
+        lines.removeDuplicates();
+        QSaveFile file(answerPath());
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("check %1\n").arg(asked).toUtf8());
+        for (const QString& line : std::as_const(lines))
+            file.write(line.toUtf8() + '\n');
+        file.commit();
+    }
+};
+
+Witness* shared = nullptr;
+
+}  // namespace
+
+namespace {
+
+void install(const QString& path)
+{
+    if (!qApp || (shared && shared->path == path && !path.isEmpty()))
+        return;
+    // Installed again with another file (a test of its own), it reports there from now on.
+    if (!shared) {
+        shared = new Witness;
+        shared->setParent(qApp);
+        qApp->installEventFilter(shared);
+        QObject::connect(&shared->asks, &QFileSystemWatcher::directoryChanged, shared, [] { shared->answerAsk(); });
+    }
+    if (!shared->asks.directories().isEmpty())
+        shared->asks.removePaths(shared->asks.directories());
+    shared->path = path;
+    shared->lastAsk.clear();
+    shared->pendingAsk.clear();
+    shared->nextLook.stop();
+    // Without a report file (a test asks in process) no one asks through the folder.
+    if (!path.isEmpty())
+        shared->asks.addPath(QFileInfo(path).absolutePath());
+    // An empty report until something does not fit: the reader tells "all fits" from "not asked".
+    shared->scheduleWrite();
+}
+
+}  // namespace
+
+void installFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("VENKAL_TEXT_FIT_REPORT");
+    if (!path.isEmpty())
+        install(path);
+}
+
+void installWithoutReport()
+{
+    install(QString());
+}
+
+QStringList unfitTexts()
+{
+    return shared ? shared->lines() : QStringList();
+}
+
+QList<shown_window_check::Finding> checkWindow(QWidget& window)
+{
+    return shared ? shared->check(window) : shown_window_check::check(window);
+}
+
+bool enabled()
+{
+    return shared != nullptr;
+}
+
+void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour)
+{
+    if (!shared || text.isEmpty() || shared->checking)
+        return;
+    const bool onTheWidget = painter.device() && painter.device()->devType() == QInternal::Widget;
+    QWidget* widget = onTheWidget ? static_cast<QWidget*>(painter.device()) : shared->painting.data();
+    if (!widget)
+        return;
+    // Where it lies on the widget is known only when drawn on it (not into a cache of it).
+    if (onTheWidget) {
+        const QFontInfo font(painter.font());
+        shared->shownTexts[widget].append({ text, painter.transform().mapRect(room), colour.isValid() ? colour : painter.pen().color(),
+            font.pixelSize(), font.bold() });
+    }
+    // A line box a pixel or two taller than its room still shows its glyphs whole.
+    const bool clipped = needed.height() > room.height() + 2 || needed.width() > room.width() + 1;
+    if (!clipped && !elided)
+        return;
+    shared->note(*widget, { clipped ? QStringLiteral("clipped") : QStringLiteral("elided"),
+                              QSize(int(std::ceil(needed.width())), int(std::ceil(needed.height()))),
+                              QSize(int(std::floor(room.width())), int(std::floor(room.height()))), text });
+}
+
+void lineDrawn(QPainter& painter, const QString& text, const QRectF& room)
+{
+    if (!shared)
+        return;
+    const QFontMetricsF metrics(painter.font());
+    textDrawn(painter, text, room, QSizeF(metrics.horizontalAdvance(text), metrics.height()), false);
+}
+
+}  // namespace venkal::text_fit_witness

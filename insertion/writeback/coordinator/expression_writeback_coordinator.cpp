@@ -293,10 +293,6 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     if (!window.contains(uptime(), WritebackBudgetPhase::targetAcquisition))
         co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "acquisition_deadline_at_start", key, request, trace);
 
-    // What the write can begin before the target is known (the user's clipboard, read on its
-    // worker) runs beside the focus observation instead of inside the commit lease.
-    if (deps.writer)
-        deps.writer->prepareWrite(request, window);
     auto stabilization = resolveStableTarget(request, key, window, trace, cancellation);
     const StableTargetResult stable = co_await stabilization;
     trace.observationCount = stable.observationCount;
@@ -319,6 +315,11 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     if (!capability.isWritable())
         co_return rejectWith(DeliveryTargetRejection::capabilityUnqualified, "capability", key, request, trace);
     trace.strategy = capability.writeStrategy;
+    // What the write can begin before the lease (the user's clipboard, read on its worker) runs
+    // beside the check instead of inside the commit lease; not before the observation found a
+    // writable target, since a secure field or a refused one must leave the clipboard untouched.
+    if (deps.writer)
+        deps.writer->prepareWrite(request, window);
 
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
         co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_validation", key, request, trace);

@@ -317,8 +317,8 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRowOfTheFailureTableGivesItsReceip
 // The commit lease bounds the time from the read of the field that found the target to the
 // write: a check that answers from a read made before it (the focus observation's) has the
 // lease run from that read, and a read too old for its lease writes nothing. What the write
-// can begin before the target is known begins before the focus is observed and is dropped
-// when the attempt ends.
+// can begin before the lease begins once the observation found a writable target (never for a
+// target it may not write: the clipboard stays untouched) and is dropped when the attempt ends.
 TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarget)
 {
     constexpr quint64 ms = 1'000'000;
@@ -345,7 +345,7 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
         rig.focus->validations = { valid };
         const DeliveryReceipt receipt = rig.deliver(request);
         ASSERT_EQ(rig.writer->prepared.size(), 1u) << c.name;
-        EXPECT_EQ(rig.writer->prepared.front(), std::pair(request.sessionID, start)) << c.name << ": prepared before the observation";
+        EXPECT_EQ(rig.writer->prepared.front(), std::pair(request.sessionID, start + 40 * ms)) << c.name << ": prepared once the target was found";
         EXPECT_EQ(rig.writer->discarded, std::vector<QUuid> { request.sessionID }) << c.name;
         if (!c.writes) {
             EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::targetChangedBeforeCommit)) << c.name;
@@ -359,6 +359,14 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
         const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
         EXPECT_EQ(lease.issuedAtUptimeNanoseconds, start + c.expectedIssueMilliseconds * ms) << c.name;
         EXPECT_EQ(lease.expiresAtUptimeNanoseconds, start + (c.expectedIssueMilliseconds + 150) * ms) << c.name;
+    }
+
+    {
+        CoordinatorRig unwritable;
+        unwritable.classifier->capability = {};
+        const ExpressionWritebackRequest request = unwritable.request();
+        EXPECT_EQ(unwritable.deliver(request).outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::capabilityUnqualified));
+        EXPECT_TRUE(unwritable.writer->prepared.empty()) << "a target it may not write had its write prepared";
     }
 
     // Made once when a recording starts: the writer's own one-time preparation.

@@ -844,39 +844,37 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
     }
 }
 
+bool XTestSyntheticKeyboard::awaitFocusedClientLocked(
+    std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil, const char* unanswered)
+{
+    switch (pingFocusedClientLocked(answerBy)) {
+    case PingAnswer::answered:
+        return true;
+    case PingAnswer::notAnswered:
+        qCInfo(lcSyntheticKeys) << unanswered;
+        return false;
+    case PingAnswer::notAsked:
+        break;
+    }
+    std::this_thread::sleep_until(otherwiseUntil);
+    return true;
+}
+
 bool XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
 {
     const auto now = std::chrono::steady_clock::now();
     const auto holdEnd = m_lastRemappedKeyAt + m_options.remapHold;
     // A client that takes pings and has not answered is still busy with what came before, hold
     // or not: mapping the keys anew under it would change what it reads.
-    switch (pingFocusedClientLocked(std::max(holdEnd, now + m_options.pingPatience))) {
-    case PingAnswer::answered:
-        return true;
-    case PingAnswer::notAnswered:
-        qCInfo(lcSyntheticKeys) << "The focused client did not answer a ping: its keys are not mapped anew";
-        return false;
-    case PingAnswer::notAsked:
-        break;
-    }
-    std::this_thread::sleep_until(holdEnd);
-    return true;
+    return awaitFocusedClientLocked(std::max(holdEnd, now + m_options.pingPatience), holdEnd,
+        "The focused client did not answer a ping: its keys are not mapped anew");
 }
 
 bool XTestSyntheticKeyboard::awaitRemapHandledLocked()
 {
     const auto now = std::chrono::steady_clock::now();
-    switch (pingFocusedClientLocked(now + m_options.pingPatience)) {
-    case PingAnswer::answered:
-        return true;
-    case PingAnswer::notAnswered:
-        qCInfo(lcSyntheticKeys) << "The focused client did not answer a ping after a remapping: nothing is typed through it";
-        return false;
-    case PingAnswer::notAsked:
-        break;
-    }
-    std::this_thread::sleep_until(now + m_options.remapSettle);
-    return true;
+    return awaitFocusedClientLocked(now + m_options.pingPatience, now + m_options.remapSettle,
+        "The focused client did not answer a ping after a remapping: nothing is typed through it");
 }
 
 std::optional<std::uint32_t> XTestSyntheticKeyboard::inputFocusLocked()

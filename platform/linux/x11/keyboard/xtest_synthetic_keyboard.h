@@ -117,6 +117,10 @@ private:
     void putBackKeysLocked(std::vector<std::uint16_t> keyCodes);
     // What a ping of the focused client came to.
     enum class PingAnswer { answered, notAsked, notAnswered };
+    // The focused client's answer to a ping by `answerBy`, or, for a client that takes none,
+    // `otherwiseUntil`; false (told in the log) when it takes pings and did not answer.
+    bool awaitFocusedClientLocked(std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil,
+        const char* unanswered);
     // Returns once the focused client has handled every key sent so far through remapped keys
     // (its answer to a ping, or the hold since the last of them); false when it takes pings
     // and did not answer within `pingPatience`.

@@ -505,8 +505,9 @@ public:
         xkb_context_unref(m_context);
     }
 
-    // Maps the window; its client then reads its events on a thread of its own.
-    bool open()
+    // Maps the window and gives it the keyboard focus; its client then reads its events on a
+    // thread of its own.
+    bool open(const QByteArray& display)
     {
         if (xcb_connection_has_error(m_connection) || !m_context
             || !xkb_x11_setup_xkb_extension(m_connection, 1, 0, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
@@ -524,15 +525,12 @@ public:
         xcb_map_window(m_connection, m_window);
         xcb_flush(m_connection);
         m_thread = std::thread([this] { readEvents(); });
-        return true;
-    }
-
-    // Gives the window the keyboard focus (once it can have it); true once it has it.
-    bool takeFocus(const QByteArray& display)
-    {
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-        return focusInWindowOnDisplay(display, m_window);
+        // Asked again until it has it: the window takes the focus once it is mapped.
+        return testing::waitUntil([&] {
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+            return focusInWindowOnDisplay(display, m_window);
+        }, "the pinged window's focus");
     }
 
     // The client handles the keys it has, without a ping.
@@ -630,8 +628,7 @@ XTestSyntheticKeyboard::Options remappingOftenOptions(std::chrono::milliseconds 
 TEST_F(XTestSyntheticKeyboardTest, KeysAreNotMappedAnewBeforeTheClientAnswersItsPing)
 {
     PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
-    ASSERT_TRUE(window.open());
-    ASSERT_TRUE(testing::waitUntil([&] { return window.takeFocus(display()); }, "the pinged window's focus"));
+    ASSERT_TRUE(window.open(display()));
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
     XTestSyntheticKeyboard keyboard(nullptr, display(), remappingOftenOptions(std::chrono::seconds(60)));
     const QStringList pieces {QStringLiteral("aé bü"), QStringLiteral("ж çñ"), QStringLiteral(" øßд")};
@@ -648,8 +645,7 @@ TEST_F(XTestSyntheticKeyboardTest, KeysAreNotMappedAnewBeforeTheClientAnswersIts
 TEST_F(XTestSyntheticKeyboardTest, ARunEndsUnfinishedWhenTheClientNeverAnswersItsPing)
 {
     PingTakingWindow window(display(), PingTakingWindow::Answers::never);
-    ASSERT_TRUE(window.open());
-    ASSERT_TRUE(testing::waitUntil([&] { return window.takeFocus(display()); }, "the pinged window's focus"));
+    ASSERT_TRUE(window.open(display()));
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
     XTestSyntheticKeyboard keyboard(nullptr, display(), remappingOftenOptions(std::chrono::milliseconds(300)));
     const QStringList pieces {QStringLiteral("ab"), QStringLiteral("cé"), QStringLiteral("üж"), QStringLiteral("de")};

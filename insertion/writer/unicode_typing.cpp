@@ -130,6 +130,9 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             report.focusLeft = true;
             return false;
         }
+        // The rest is not typed into a client that stopped answering: it is offered instead.
+        if (!outcome && outcome.error() == SyntheticKeyError::clientUnresponsive)
+            return false;
         return true;
     });
     report.complete = typed && !report.focusLeft && !report.stopped;

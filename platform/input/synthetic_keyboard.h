@@ -33,6 +33,10 @@ enum class SyntheticKeyError {
     // Within a typing run, the keyboard focus is no longer on the window it was on when the
     // run began: nothing more of the run is typed.
     focusMoved,
+    // The focused client, asked whether it has handled the keys typed so far, did not answer
+    // in time: keys mapped anew under it would be read as other characters, so nothing more is
+    // typed.
+    clientUnresponsive,
 };
 
 // Keys posted into whatever window has the keyboard focus, as Venkal's own input (each event

@@ -167,6 +167,29 @@ TEST(TypeUnicodeWhileFocusHolds, StopsBeforeThePieceAfterTheWindowChanged)
         EXPECT_EQ(run.typedUnits(), 80);
     }
 
+    // The target stopped answering while a piece was typed: the rest is not typed into it, the
+    // report is incomplete and counts what went out.
+    {
+        class UnansweredKeyboard final : public SyntheticKeyboard {
+        public:
+            std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
+            Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+            Result<Done, SyntheticKeyError> typeText(const QString&) override { return Done {}; }
+            Result<Done, SyntheticKeyError> typeTextCounted(const QString& piece, qsizetype& typedUnits) override
+            {
+                ++pieces;
+                typedUnits = pieces < 3 ? piece.size() : 5;
+                if (pieces < 3)
+                    return Done {};
+                return Unexpected { SyntheticKeyError::clientUnresponsive };
+            }
+            int pieces = 0;
+        } keyboard;
+        const TypingReport report = typeUnicodeWhileFocusHolds(keyboard, text, [] { return true; }, [](std::chrono::milliseconds) { });
+        EXPECT_EQ(report, (TypingReport { 45, false, false, false }));
+        EXPECT_EQ(keyboard.pieces, 3);
+    }
+
     // The application watched where no window is known: another one frontmost stops it.
     auto workspace = std::make_shared<venkal::testing::ScriptedFocusWorkspace>();
     workspace->setFrontmost(RunningApplication { 812, QStringLiteral("xterm"), {}, QStringLiteral("XTerm") });

@@ -750,7 +750,7 @@ bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
     }
 }
 
-bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
+XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
 {
     if (!m_pingAtomsAsked) {
         // Asked on the first remapping, not at the start: most typing needs none.
@@ -759,7 +759,7 @@ bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::
         m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
     }
     if (!m_pingAtom || !m_wmProtocolsAtom)
-        return false;
+        return PingAnswer::notAsked;
     xcb_window_t focus = XCB_NONE;
     if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
         focus = reply->focus;
@@ -767,7 +767,7 @@ bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::
     }
     // No focus window, or the keys follow the pointer: no one client to ask.
     if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root)
-        return false;
+        return PingAnswer::notAsked;
     if (focus != m_pingFocus) {
         m_pingFocus = focus;
         m_pingWindow = XCB_NONE;
@@ -792,7 +792,7 @@ bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::
         }
     }
     if (m_pingWindow == XCB_NONE)
-        return false;
+        return PingAnswer::notAsked;
     if (!m_listeningOnRoot) {
         // The answer goes to the root window for whoever listens to it or to its children
         // (toolkits differ in which of the two they name).
@@ -832,34 +832,49 @@ bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::
             std::free(event);
         }
         if (answered)
-            return true;
+            return PingAnswer::answered;
+        // The window went away: no client left there to read the keys wrongly.
         if (xcb_connection_has_error(m_connection) || m_pingWindow == XCB_NONE)
-            return false;
+            return PingAnswer::notAsked;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return false;
+            return PingAnswer::notAnswered;
         pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&descriptor, 1, int(left.count()));
     }
 }
 
-void XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
+bool XTestSyntheticKeyboard::awaitFocusedClientLocked(
+    std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil, const char* unanswered)
+{
+    switch (pingFocusedClientLocked(answerBy)) {
+    case PingAnswer::answered:
+        return true;
+    case PingAnswer::notAnswered:
+        qCInfo(lcSyntheticKeys) << unanswered;
+        return false;
+    case PingAnswer::notAsked:
+        break;
+    }
+    std::this_thread::sleep_until(otherwiseUntil);
+    return true;
+}
+
+bool XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
 {
     const auto now = std::chrono::steady_clock::now();
     const auto holdEnd = m_lastRemappedKeyAt + m_options.remapHold;
-    // A client that takes pings and has not answered is still busy with what came before:
-    // it gets `pingPatience`, since mapping the keys anew now would change what it reads.
-    if (now >= holdEnd || pingFocusedClientLocked(std::max(holdEnd, now + m_options.pingPatience)))
-        return;
-    std::this_thread::sleep_until(holdEnd);
+    // A client that takes pings and has not answered is still busy with what came before, hold
+    // or not: mapping the keys anew under it would change what it reads.
+    return awaitFocusedClientLocked(std::max(holdEnd, now + m_options.pingPatience), holdEnd,
+        "The focused client did not answer a ping: its keys are not mapped anew");
 }
 
-void XTestSyntheticKeyboard::awaitRemapHandledLocked()
+bool XTestSyntheticKeyboard::awaitRemapHandledLocked()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (pingFocusedClientLocked(now + m_options.pingPatience))
-        return;
-    std::this_thread::sleep_until(now + m_options.remapSettle);
+    return awaitFocusedClientLocked(now + m_options.pingPatience, now + m_options.remapSettle,
+        "The focused client did not answer a ping after a remapping: nothing is typed through it");
 }
 
 std::optional<std::uint32_t> XTestSyntheticKeyboard::inputFocusLocked()
@@ -921,11 +936,19 @@ void XTestSyntheticKeyboard::restorerLoop()
         // Back as soon as the client has the characters typed through them. The client is asked
         // a short while at a time, the lock free between: a paste's chord from the GUI thread
         // takes it, inside its commit lease, and must not wait out a busy client's answer.
-        const auto due = m_lastRemappedKeyAt + m_options.remapHold;
+        // A client that takes pings is waited for as long as typing waits for it before it maps
+        // keys anew (a put-back under it changes what it reads just the same); the keys go back
+        // after that all the same, since they cannot stay taken for good.
         constexpr auto askedFor = std::chrono::milliseconds(20);
-        if (const auto now = std::chrono::steady_clock::now(); now < due && !pingFocusedClientLocked(std::min(due, now + askedFor), true)) {
-            m_restorerWake.wait_until(lock, std::min(due, std::chrono::steady_clock::now() + askedFor));
-            continue;
+        const auto now = std::chrono::steady_clock::now();
+        const auto heldUntil = m_lastRemappedKeyAt + std::max(m_options.remapHold, m_options.pingPatience);
+        if (now < heldUntil) {
+            const PingAnswer answer = pingFocusedClientLocked(std::min(heldUntil, now + askedFor), true);
+            const auto due = answer == PingAnswer::notAnswered ? heldUntil : m_lastRemappedKeyAt + m_options.remapHold;
+            if (answer != PingAnswer::answered && std::chrono::steady_clock::now() < due) {
+                m_restorerWake.wait_until(lock, std::min(due, std::chrono::steady_clock::now() + askedFor));
+                continue;
+            }
         }
         putBackKeysLocked(m_heldRemaps);
         m_heldRemaps.clear();
@@ -1051,9 +1074,14 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         if (!segment.remaps.empty()) {
             // The spare keys get other characters: the client must have handled the keys typed
             // through them before, or it reads the new characters for them.
+            // A client that never answered has not: the run ends unfinished here, so the rest is
+            // offered rather than typed wrongly.
             if (std::any_of(segment.remaps.begin(), segment.remaps.end(),
-                    [&](const SpareKeyRemap& remap) { return m_remapped.count(remap.keyCode) > 0; }))
-                awaitTypedKeysHandledLocked();
+                    [&](const SpareKeyRemap& remap) { return m_remapped.count(remap.keyCode) > 0; })
+                && !awaitTypedKeysHandledLocked()) {
+                outcome = Unexpected{SyntheticKeyError::clientUnresponsive};
+                break;
+            }
             for (const SpareKeyRemap& remap : segment.remaps) {
                 if (std::find(remapped.begin(), remapped.end(), remap.keyCode) == remapped.end())
                     remapped.push_back(remap.keyCode);
@@ -1062,7 +1090,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 outcome = Unexpected{SyntheticKeyError::remapFailed};
                 break;
             }
-            awaitRemapHandledLocked();
+            if (!awaitRemapHandledLocked()) {
+                outcome = Unexpected{SyntheticKeyError::clientUnresponsive};
+                break;
+            }
         }
         // The focus check and the keys under one grab of the server: no other client's request
         // (the window manager's focus change) is handled between them, so the keys reach the
@@ -1147,7 +1178,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     }
     if (!outcome && m_runDepth > 0
         && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted
-            || outcome.error() == SyntheticKeyError::focusMoved))
+            || outcome.error() == SyntheticKeyError::focusMoved || outcome.error() == SyntheticKeyError::clientUnresponsive))
         m_runGaveUp = outcome.error();
     // Within a run the next piece may type through the same keys (the keymap it reads has
     // them): they stay until the run is over. Either way the restorer puts them back once the

@@ -63,8 +63,10 @@ public:
         // after the mapping changed reads the wrong characters.
         std::chrono::milliseconds remapHold{500};
         // How long a client that takes pings is given to answer one (it is busy with the
-        // events before it) before its keys are mapped again all the same.
-        std::chrono::milliseconds pingPatience{2000};
+        // events before it). Its keys are never mapped anew before its answer: a client that has
+        // not answered within this ends the typing run unfinished before the next remapping, and
+        // the put-back waits as long for it. A busy but live client answers well within it.
+        std::chrono::milliseconds pingPatience{10000};
         // How long typing waits for the person's modifier keys to come up.
         std::chrono::milliseconds modifierWait{400};
         // Where the remappings are recorded; empty: SyntheticKeymapJournal::defaultFolder().
@@ -113,16 +115,23 @@ private:
     bool remapKeysLocked(const std::vector<SpareKeyRemap>& remaps);
     // Back to no symbol, then out of the record.
     void putBackKeysLocked(std::vector<std::uint16_t> keyCodes);
+    // What a ping of the focused client came to.
+    enum class PingAnswer { answered, notAsked, notAnswered };
+    // The focused client's answer to a ping by `answerBy`, or, for a client that takes none,
+    // `otherwiseUntil`; false (told in the log) when it takes pings and did not answer.
+    bool awaitFocusedClientLocked(std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil,
+        const char* unanswered);
     // Returns once the focused client has handled every key sent so far through remapped keys
-    // (its answer to a ping, or the hold since the last of them).
-    void awaitTypedKeysHandledLocked();
+    // (its answer to a ping, or the hold since the last of them); false when it takes pings
+    // and did not answer within `pingPatience`.
+    bool awaitTypedKeysHandledLocked();
     // Returns once the focused client has handled the last keymap change (its answer to a
-    // ping, or the settle time).
-    void awaitRemapHandledLocked();
+    // ping, or the settle time); false as above.
+    bool awaitRemapHandledLocked();
     // Pings the client of the focused window and waits for its answer until the deadline;
-    // false when it cannot be asked or did not answer. `afterKeys`: the answer to any ping
+    // notAsked when no client of the focus takes pings. `afterKeys`: the answer to any ping
     // sent since the last key typed through a remapped key will do (what a put-back waits for).
-    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys = false);
+    PingAnswer pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys = false);
     // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
     // shift), read in one round trip; none when the server did not answer.
     std::optional<bool> personModifiersHeldLocked();

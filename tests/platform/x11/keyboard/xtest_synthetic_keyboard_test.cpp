@@ -21,6 +21,8 @@
 #include <signal.h>
 
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
+#include <thread>
+
+#include <poll.h>
 
 namespace venkal {
 namespace {
@@ -474,6 +480,199 @@ TEST_F(XTestSyntheticKeyboardTest, ARunTypesNothingOnceAnotherWindowHasTheFocus)
     ASSERT_TRUE(terminal.focus()) << terminal.errorText().toStdString();
     ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("z")); }));
     EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("z"))) << terminal.received().toHex(' ').toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+}
+
+// A top-level window of a client of its own that takes pings (_NET_WM_PING), as a busy client
+// would: it handles its keys only as a ping comes (or when told), each key as the keymap gives
+// it at that moment, then answers; or it never answers. What it handled is what it read.
+class PingTakingWindow {
+public:
+    enum class Answers { whenPinged, never };
+
+    PingTakingWindow(const QByteArray& display, Answers answers) : m_answers(answers)
+    {
+        m_connection = xcb_connect(display.constData(), nullptr);
+        m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    }
+
+    ~PingTakingWindow()
+    {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_connection);
+        xkb_context_unref(m_context);
+    }
+
+    // Maps the window and gives it the keyboard focus; its client then reads its events on a
+    // thread of its own.
+    bool open(const QByteArray& display)
+    {
+        if (xcb_connection_has_error(m_connection) || !m_context
+            || !xkb_x11_setup_xkb_extension(m_connection, 1, 0, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+            return false;
+        m_deviceId = xkb_x11_get_core_keyboard_device_id(m_connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_root = screen->root;
+        m_window = xcb_generate_id(m_connection);
+        const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+        const std::uint32_t protocols = xcbAtom(m_connection, "WM_PROTOCOLS");
+        m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, protocols, XCB_ATOM_ATOM, 32, 1, &m_pingAtom);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        m_thread = std::thread([this] { readEvents(); });
+        // Asked again until it has it: the window takes the focus once it is mapped.
+        return testing::waitUntil([&] {
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+            return focusInWindowOnDisplay(display, m_window);
+        }, "the pinged window's focus");
+    }
+
+    // The client handles the keys it has, without a ping.
+    void handleKeysNow() { m_handleNow = true; }
+
+    QString handledText() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_handled;
+    }
+
+private:
+    void readEvents()
+    {
+        std::vector<xcb_key_press_event_t> keys;
+        while (!m_stopping) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const std::uint8_t type = event->response_type & 0x7F;
+                if (type == XCB_KEY_PRESS) {
+                    keys.push_back(*reinterpret_cast<xcb_key_press_event_t*>(event));
+                } else if (type == XCB_CLIENT_MESSAGE && m_answers == Answers::whenPinged) {
+                    auto* ping = reinterpret_cast<xcb_client_message_event_t*>(event);
+                    if (ping->data.data32[0] == m_pingAtom) {
+                        // Every event before the ping is handled first: that is what its answer says.
+                        handle(keys);
+                        ping->window = m_root;
+                        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                            reinterpret_cast<const char*>(ping));
+                        xcb_flush(m_connection);
+                    }
+                }
+                std::free(event);
+            }
+            if (m_handleNow.exchange(false))
+                handle(keys);
+            if (xcb_connection_has_error(m_connection))
+                return;
+            pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&descriptor, 1, 50);
+        }
+    }
+
+    // The characters of the keys, as the keymap gives them now, with each key's own state.
+    void handle(std::vector<xcb_key_press_event_t>& keys)
+    {
+        xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
+        QString read;
+        for (const xcb_key_press_event_t& key : keys) {
+            if (!state)
+                break;
+            xkb_state_update_mask(state, key.state & 0xFF, 0, 0, 0, 0, (key.state >> 13) & 3);
+            if (const std::uint32_t character = xkb_keysym_to_utf32(xkb_state_key_get_one_sym(state, key.detail)); character >= 0x20) {
+                const char32_t unit = character;
+                read += QString::fromUcs4(&unit, 1);
+            }
+        }
+        keys.clear();
+        xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+        std::lock_guard lock(m_mutex);
+        m_handled += read;
+    }
+
+    Answers m_answers;
+    xcb_connection_t* m_connection = nullptr;
+    xkb_context* m_context = nullptr;
+    std::int32_t m_deviceId = -1;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE;
+    std::uint32_t m_pingAtom = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping {false};
+    std::atomic<bool> m_handleNow {false};
+    mutable std::mutex m_mutex;
+    QString m_handled;
+};
+
+// The options that remap the most often: two spare keys of one place each, and no hold, so
+// nothing but the client's answer keeps a key's character while the client reads it.
+XTestSyntheticKeyboard::Options remappingOftenOptions(std::chrono::milliseconds pingPatience)
+{
+    XTestSyntheticKeyboard::Options options;
+    options.remapHold = std::chrono::milliseconds(0);
+    options.pingPatience = pingPatience;
+    options.maxSpareKeyCodes = 2;
+    options.spareKeyGroups = 1;
+    options.spareKeyLevels = 1;
+    return options;
+}
+
+// A client that takes pings and has not answered has not handled the keys typed so far: they
+// are never mapped anew before its answer, however late it comes, nor put back; through
+// several remappings every character reads as it was typed, and the keymap is as it was after.
+TEST_F(XTestSyntheticKeyboardTest, KeysAreNotMappedAnewBeforeTheClientAnswersItsPing)
+{
+    PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
+    ASSERT_TRUE(window.open(display()));
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    XTestSyntheticKeyboard keyboard(nullptr, display(), remappingOftenOptions(std::chrono::seconds(60)));
+    const QStringList pieces {QStringLiteral("aé bü"), QStringLiteral("ж çñ"), QStringLiteral(" øßд")};
+    ASSERT_TRUE(typeInOneRun(keyboard, pieces));
+    const QString text = pieces.join(QString());
+    EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == text; }, "the text as the client read it"))
+        << window.handledText().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+}
+
+// A client that takes pings and never answers: the run ends unfinished before a key is mapped
+// anew under it, every later piece refused, counted as far as it went; what the client got
+// reads as typed once it handles it with the keymap put back.
+TEST_F(XTestSyntheticKeyboardTest, ARunEndsUnfinishedWhenTheClientNeverAnswersItsPing)
+{
+    PingTakingWindow window(display(), PingTakingWindow::Answers::never);
+    ASSERT_TRUE(window.open(display()));
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    XTestSyntheticKeyboard keyboard(nullptr, display(), remappingOftenOptions(std::chrono::milliseconds(300)));
+    const QStringList pieces {QStringLiteral("ab"), QStringLiteral("cé"), QStringLiteral("üж"), QStringLiteral("de")};
+    std::vector<std::pair<bool, SyntheticKeyError>> outcomes;
+    qsizetype typedTotal = 0;
+    runKeysOffGuiThread([&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            qsizetype typedUnits = -1;
+            const Result<Done, SyntheticKeyError> typed = keyboard.typeTextCounted(piece, typedUnits);
+            outcomes.emplace_back(bool(typed), typed ? SyntheticKeyError::unavailable : typed.error());
+            typedTotal += typedUnits;
+        }
+        return true;
+    });
+    ASSERT_EQ(outcomes.size(), std::size_t(pieces.size()));
+    EXPECT_TRUE(outcomes[0].first);
+    for (std::size_t piece = 1; piece < outcomes.size(); ++piece) {
+        SCOPED_TRACE(pieces[qsizetype(piece)].toStdString());
+        EXPECT_FALSE(outcomes[piece].first);
+        EXPECT_EQ(outcomes[piece].second, SyntheticKeyError::clientUnresponsive);
+    }
+    EXPECT_EQ(typedTotal, 3);
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+    window.handleKeysNow();
+    EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == QStringLiteral("abc"); }, "what the client got"))
+        << window.handledText().toStdString();
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 

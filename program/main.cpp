@@ -23,6 +23,7 @@
 #include "platform/system/tasks/wait_for_result.h"
 #include "ui-kit/text/text_fit_witness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QStringList>
 #include <QThreadPool>
@@ -190,5 +191,10 @@ int main(int argc, char** argv)
         venkal::HeapRelease::releaseFreePages();
         venkal::LoadTimePages::releaseProgramFilePages();
     });
-    return application.exec();
+    const int code = application.exec();
+    // Nobody reads the windows' accessibility changes any more: without this, hiding them sent
+    // one per visible widget out over the session bus, seconds on a busy machine.
+    QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    app.releaseWindowsForExit();
+    return code;
 }

@@ -662,6 +662,17 @@ void VenkalApp::showMainWindow()
         m_mainWindow->bringForward();
 }
 
+void VenkalApp::releaseWindowsForExit()
+{
+    // Hidden while the hub they read is still alive: a hide reaches every visible widget.
+    for (MainWindow* window : {m_settingsWindow.get(), m_mainWindow.get()}) {
+        if (window)
+            window->hide();
+    }
+    static_cast<void>(m_settingsWindow.release());
+    static_cast<void>(m_mainWindow.release());
+}
+
 void VenkalApp::showSettingsWindow()
 {
     if (!m_settingsWindow)

@@ -47,6 +47,11 @@ public:
     VoiceWorkflowProgramClarification& workflowClarification() { return *m_workflowClarification; }
     void showMainWindow();
     void showSettingsWindow();
+    // Once the event loop has ended for good: hides the windows and keeps their widget trees
+    // from being torn down one widget at a time (Discover holds a card, and its parts, per
+    // catalog entry), which on a busy machine outlasted the quit's deadline; the process's end
+    // frees them. The stores are still destroyed after this, and flush as they go.
+    void releaseWindowsForExit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

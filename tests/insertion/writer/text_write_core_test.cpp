@@ -79,6 +79,8 @@ struct CoreDesk {
     quint64 typingTakes = 0;
     // Where the focus leaves the window during the typing, in UTF-16 units of the text.
     std::optional<qsizetype> focusLeavesAfter;
+    // The typing's own report instead of one made from the fields above.
+    std::optional<TypingReport> typingReport;
     std::unique_ptr<TextWriteCore> core;
 
     CoreDesk()
@@ -135,6 +137,8 @@ struct CoreDesk {
         dependencies.type = [this](QString text) -> QCoro::Task<TypingReport> {
             typed << text;
             *now += typingTakes;
+            if (typingReport)
+                co_return *typingReport;
             if (focusLeavesAfter)
                 co_return TypingReport { *focusLeavesAfter, false, true };
             co_return TypingReport { text.size(), true, false };
@@ -230,6 +234,27 @@ TEST(TextWriteCore, TypingStoppedByTheFocusLeavingSaysHowMuchWentIn)
         (DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, 2, plan.resultText.size() }));
     EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged));
     EXPECT_FALSE(evidence.sameTargetAtConfirmation);
+}
+
+// The field's program stopped answering during the typing: how much went out is said with that
+// cause, the write stays committed and unconfirmed (never offered again), and the target is
+// still the one the typing began in.
+TEST(TextWriteCore, TypingEndedByAFieldThatStoppedAnsweringSaysSo)
+{
+    CoreDesk desk;
+    desk.typingReport = TypingReport { 7, false, false, false, true };
+    const WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+    const auto gate = desk.gate();
+    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed));
+    EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+    const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
+    EXPECT_EQ(evidence.partialWrite,
+        (DeliveryPartialWrite { DeliveryPartialWrite::Cause::clientUnresponsive, 7, plan.resultText.size() }));
+    EXPECT_STREQ(evidence.partialWrite->causeName(), "client_unresponsive");
+    EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::writerRejected));
+    EXPECT_FALSE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged));
+    EXPECT_TRUE(evidence.sameTargetAtConfirmation);
 }
 
 // Typed into a terminal, a tab is the Tab key (the shell completes) and a line break is Return

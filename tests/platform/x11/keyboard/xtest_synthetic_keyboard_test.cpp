@@ -395,25 +395,33 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
 {
     const QString text = mixedScriptText(1000);
     const QStringList pieces = piecesAsADeliveryCutsThem(text);
-    enum class Target { qt, xterm, lxterminal };
+    enum class Target { qt, gtk3, xterm, lxterminal };
     const struct {
         const char* name;
         Target target;
         const char* layout;
         int lockedGroup;
-    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"xterm", Target::xterm, "us", 0},
+    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"GTK 3", Target::gtk3, "us", 0},
+        {"GTK 3, Russian locked", Target::gtk3, "us,ru", 1}, {"xterm", Target::xterm, "us", 0},
         {"lxterminal", Target::lxterminal, "us", 0},
         {"xterm, Russian locked", Target::xterm, "us,ru", 1}};
+    // The GTK 3 entry, started once for its rows.
+    std::unique_ptr<TargetApp> gtk3;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         setLayout(QString::fromLatin1(row.layout));
         ASSERT_EQ(lockedGroupOnDisplay(display(), std::uint8_t(row.lockedGroup)), row.lockedGroup);
         const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
         std::unique_ptr<testing::TerminalProgram> terminal;
-        const QString field = QStringLiteral("singleLine");
-        if (row.target == Target::qt) {
-            ASSERT_TRUE(app->setText(field, QString()));
-            ASSERT_TRUE(app->focus(field)) << app->errorText().toStdString();
+        if (row.target == Target::gtk3 && !gtk3) {
+            gtk3 = std::make_unique<TargetApp>(*syntheticKeysDesktop, TargetApp::Options {.program = TargetApp::gtk3Program()});
+            ASSERT_TRUE(gtk3->start()) << gtk3->errorText().toStdString();
+        }
+        TargetApp* const target = row.target == Target::gtk3 ? gtk3.get() : app.get();
+        const QString field = row.target == Target::gtk3 ? QStringLiteral("entry") : QStringLiteral("singleLine");
+        if (row.target == Target::qt || row.target == Target::gtk3) {
+            ASSERT_TRUE(target->setText(field, QString()));
+            ASSERT_TRUE(target->focus(field)) << target->errorText().toStdString();
         } else {
             terminal = std::make_unique<testing::TerminalProgram>(*syntheticKeysDesktop,
                 row.target == Target::xterm ? testing::TerminalProgram::Kind::xterm : testing::TerminalProgram::Kind::lxterminal);
@@ -421,7 +429,7 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
         }
         // The run keeps to the window that has the focus as it begins: the target's, once the
         // window manager has given it.
-        const std::uint32_t window = terminal ? terminal->windowId() : app->windowId();
+        const std::uint32_t window = terminal ? terminal->windowId() : target->windowId();
         ASSERT_TRUE(testing::waitUntil([&] { return focusInWindowOnDisplay(display(), window); }, "the target's focus"));
         // A target busy with a thousand keys on a loaded machine answers its ping late: the
         // keys wait for the answer (the condition), not for the patience a delivery has.
@@ -440,7 +448,7 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
         if (terminal)
             EXPECT_TRUE(terminal->waitForReceived(text.toUtf8())) << terminal->received().size() << " bytes: " << terminal->received().toStdString();
         else
-            EXPECT_TRUE(app->waitForFieldText(field, text)) << app->transcript().toStdString();
+            EXPECT_TRUE(target->waitForFieldText(field, text)) << target->transcript().right(2000).toStdString();
         EXPECT_EQ(lockedGroupOnDisplay(display()), row.lockedGroup);
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
         EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));

@@ -799,11 +799,13 @@ private:
     int m_switches = 0;
 };
 
-// A crash signal caught while the typist's strokes go out in other groups than the person's, at a
-// sweep of moments (the first switch away, and later ones): on its way out the process puts the
-// keys back and locks the person's group and Caps Lock again as they were, with nothing started
-// after it. The person's group is the first or the second of a two-layout keyboard.
-TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACrashSignalMidStrokeLeavesTheGroupAndCapsLockAsTheyWere)
+// A signal caught while the typist's strokes go out in other groups than the person's, at a sweep
+// of moments (the first switch away, and later ones): on its way out the process puts the keys
+// back and locks the person's group and Caps Lock again as they were, with nothing started after
+// it. Crash and termination signals alike; a termination signal comes to another thread than the
+// typing one, which holds it back while a stroke is out. The person's group is the first or the
+// second of a two-layout keyboard.
+TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTheGroupAndCapsLockAsTheyWere)
 {
     const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
     setLayout(QStringLiteral("us,ru"));
@@ -820,6 +822,8 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACrashSignalMidStrokeLeavesThe
         {SIGFPE, 11, 0, false},
         {SIGSEGV, 16, 0, true},
         {SIGILL, 23, 1, false},
+        {SIGTERM, 3, 1, true},
+        {SIGHUP, 9, 0, false},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(std::string(strsignal(moment.signal)) + " at switch " + std::to_string(moment.switchesAway) + ", group "

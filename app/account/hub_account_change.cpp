@@ -54,6 +54,11 @@ void HubAccountChange::adoptStartupAccount(const std::optional<FirebaseAuthentic
 {
     const bool tookOverGuestData = m_host.noteAdoptedAccount(user);
     const Decision decision = decideFor(user);
+    // A start the person began before the stored session was read is theirs under the account
+    // this run started with: it goes on under it, as its own check compares the namespace it is
+    // for with the account's (left as it was, it would end without a word).
+    if (decision.namespaceChanges && m_recording.recordingStartupID())
+        m_recording.setRecordingStartupNamespace(decision.scope.currentNamespace);
     adoptAccount(user, decision);
     if (decision.namespaceChanges) {
         m_host.applyScopedFirebaseDataScope(decision.scope);

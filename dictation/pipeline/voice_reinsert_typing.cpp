@@ -28,6 +28,10 @@ QString VoiceReinsertTyping::failureDescription(TextInjectorError error, Interfa
             language, QStringLiteral("已停止输入。可复制完整文本。"), QStringLiteral("Typing stopped. Copy the whole text instead."));
     case TextInjectorError::terminalLineBreak:
         return VoiceDeliveryFeedback::failureDetail(ManualCopyReason::terminalLineBreak, language);
+    case TextInjectorError::clientUnresponsive:
+        return interface_language::localized(language,
+            QStringLiteral("此输入框所在的 App 已无响应，输入已停止。完整文本保留在这里，可粘贴或复制。"),
+            QStringLiteral("The field’s app stopped responding, so typing stopped. The whole text is kept here to paste or copy."));
     case TextInjectorError::accessibilityDenied:
         break;
     }

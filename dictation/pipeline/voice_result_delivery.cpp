@@ -564,8 +564,13 @@ QCoro::Task<void> reinsertVoiceInsertFallbackResult(WeakHost weakHost)
                 state.analyticsSurface, std::nullopt, std::nullopt, std::nullopt));
         co_return;
     }
-    host->setStatusMessage(VoiceReinsertTyping::failureDescription(failed->error, host->interfaceLanguage()));
-    presentVoiceInsertFallbackHUD(weakHost, state.text, deliveryCouldNotEnterTitle(host->interfaceLanguage()), std::nullopt,
+    const QString failure = VoiceReinsertTyping::failureDescription(failed->error, host->interfaceLanguage());
+    host->setStatusMessage(failure);
+    // The field's program that stopped answering is told in the panel itself: the person looks
+    // there for why the text they asked for is not in the field.
+    const std::optional<QString> detail
+        = failed->error == TextInjectorError::clientUnresponsive ? std::optional(failure) : std::nullopt;
+    presentVoiceInsertFallbackHUD(weakHost, state.text, deliveryCouldNotEnterTitle(host->interfaceLanguage()), detail,
         state.reason, state.probe, false, failed->error == TextInjectorError::accessibilityDenied, state.primaryRequestKey, state.analyticsEntrySource,
         state.analyticsSurface);
 }

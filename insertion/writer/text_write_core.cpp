@@ -464,6 +464,8 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
         record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, report.typedUnits, typedText.size() };
     } else if (report.stopped) {
         record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::stopped, report.typedUnits, typedText.size() };
+    } else if (report.clientUnresponsive) {
+        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::clientUnresponsive, report.typedUnits, typedText.size() };
     }
     record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
     storeRecord(plan.requestID, record);

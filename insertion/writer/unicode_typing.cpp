@@ -131,8 +131,10 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             return false;
         }
         // The rest is not typed into a client that stopped answering: it is offered instead.
-        if (!outcome && outcome.error() == SyntheticKeyError::clientUnresponsive)
+        if (!outcome && outcome.error() == SyntheticKeyError::clientUnresponsive) {
+            report.clientUnresponsive = true;
             return false;
+        }
         return true;
     });
     report.complete = typed && !report.focusLeft && !report.stopped;
@@ -216,6 +218,8 @@ QString rawText(TextInjectorError error)
         return QStringLiteral("terminalLineBreak");
     case TextInjectorError::stopped:
         return QStringLiteral("stopped");
+    case TextInjectorError::clientUnresponsive:
+        return QStringLiteral("clientUnresponsive");
     }
     return {};
 }
@@ -314,6 +318,8 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
         co_return Answer(Unexpected { TextInjectorError::focusLeft });
     if (report.stopped)
         co_return Answer(Unexpected { TextInjectorError::stopped });
+    if (report.clientUnresponsive)
+        co_return Answer(Unexpected { TextInjectorError::clientUnresponsive });
     if (!report.complete)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
     co_return Answer(Done {});

@@ -41,6 +41,9 @@ struct TypingReport {
     bool focusLeft = false;
     // Stopped before the end because the person asked (Escape).
     bool stopped = false;
+    // Ended unfinished because the focused client stopped answering: the rest was not typed
+    // into it, since keys mapped anew under it would be read as other characters.
+    bool clientUnresponsive = false;
 
     bool operator==(const TypingReport&) const = default;
 };
@@ -72,10 +75,19 @@ std::function<bool()> focusedElementHolds(FocusTargetSearch& search, FocusWorksp
 // names no window, the application must be. Holds when neither can be read at the start.
 std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace);
 
-// A refusal or failure of the typing outside the writeback; the last three: the keys stopped
+// A refusal or failure of the typing outside the writeback; the last four: the keys stopped
 // when another window came forward (what was typed stays), a text with a line break refused
-// for a terminal, where each typed line break would run a command, and the person's stop.
-enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable, focusLeft, terminalLineBreak, stopped };
+// for a terminal, where each typed line break would run a command, the person's stop, and the
+// field's program that stopped answering while it was typed to.
+enum class TextInjectorError {
+    accessibilityDenied,
+    pasteboardWriteFailed,
+    keyboardEventUnavailable,
+    focusLeft,
+    terminalLineBreak,
+    stopped,
+    clientUnresponsive,
+};
 QString rawText(TextInjectorError error);
 
 // Typing outside the writeback: the fallback panel's re-insert waits until another

@@ -39,6 +39,9 @@ public:
 
     Result<Done, SyntheticKeyError> typeText(const QString& text) override
     {
+        ++m_typeCount;
+        if (m_failTypingFrom > 0 && m_typeCount >= m_failTypingFrom)
+            return Unexpected{m_typingError};
         m_typed.append(text);
         return Done{};
     }
@@ -51,6 +54,12 @@ public:
     // Posts from the n-th (1-based) on are refused; 0 refuses none.
     void failFromPost(int post) { m_failFromPost = post; }
     void refuseKey(std::optional<std::uint16_t> keyCode) { m_refusedKey = keyCode; }
+    // Texts from the n-th (1-based) on are refused with `error`, none of them typed; 0 refuses none.
+    void failTypingFrom(int text, SyntheticKeyError error)
+    {
+        m_failTypingFrom = text;
+        m_typingError = error;
+    }
 
 private:
     std::vector<Event> m_events;
@@ -59,6 +68,9 @@ private:
     int m_postCount = 0;
     int m_failFromPost = 0;
     std::optional<std::uint16_t> m_refusedKey;
+    int m_typeCount = 0;
+    int m_failTypingFrom = 0;
+    SyntheticKeyError m_typingError = SyntheticKeyError::postFailed;
 };
 
 } // namespace venkal

@@ -84,6 +84,11 @@ public:
     // clear() left it. None for a declaration (its data is made only on a read) or when the
     // clipboard is not ours.
     virtual std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() = 0;
+
+    // Makes what a write needs ready before the first one (a connection, a thread), so that a
+    // write inside a delivery's window pays for none of it. Where the writes are made ready
+    // (a recording's start), never on a path the window waits for.
+    virtual void prepareForWrites() { }
 };
 
 } // namespace venkal

@@ -11,7 +11,9 @@
 //   clipboard-count [SECONDS]
 //                        the clipboard's change count after a round trip; with SECONDS, again
 //                        at every change until then
-//   type TEXT            types TEXT into the focused window as Venkal's own input
+//   type [--key-interval MS] TEXT
+//                        types TEXT into the focused window as Venkal's own input (MS
+//                        between its keys, each sent on its own)
 //   paste                presses Ctrl and the paste key in the focused window
 //   focused-element [--pid N]
 //                        the focused element as the accessibility layer reads it (of one
@@ -210,8 +212,15 @@ int probeClipboardCount(const ProbeContext& context)
 
 int probeType(const ProbeContext& context)
 {
-    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(context.display)), context.display);
-    const auto typed = keyboard.typeText(context.arguments.join(QLatin1Char(' ')));
+    QStringList words = context.arguments;
+    XTestSyntheticKeyboard::Options options;
+    if (words.size() >= 2 && words.first() == QStringLiteral("--key-interval")) {
+        options.keyInterval = std::chrono::milliseconds(words.at(1).toInt());
+        words = words.mid(2);
+    }
+    XTestSyntheticKeyboard keyboard(
+        XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(context.display)), context.display, options);
+    const auto typed = keyboard.typeText(words.join(QLatin1Char(' ')));
     printObject({ { "typed", bool(typed) }, { "error", typed ? QJsonValue() : QJsonValue(int(typed.error())) } });
     return typed ? 0 : 1;
 }
@@ -260,7 +269,7 @@ int main(int argc, char** argv)
         { "keymap", "keyboard group, layout and modifier masks", probeKeymap },
         { "paste-key", "the key pressed with Ctrl to paste under the layout in use", probePasteKey },
         { "clipboard-count", "the clipboard's change count; with SECONDS, at every change", probeClipboardCount },
-        { "type", "types TEXT into the focused window as Venkal's own input", probeType },
+        { "type", "types TEXT into the focused window as Venkal's own input (--key-interval MS between its keys)", probeType },
         { "paste", "presses Ctrl and the paste key in the focused window", probePaste },
         { "focused-element", "the focused element as accessibility reads it (--pid N: of one application)",
             [](const ProbeContext& c) { return probeFocusedElement(c.display, c.arguments); } },

@@ -14,6 +14,8 @@ struct DeliveryPartialWrite {
         stopped,
         // The field took the whole write and kept only its start (a line edit's length limit).
         fieldKept,
+        // Typing ended unfinished because the field's program stopped answering.
+        clientUnresponsive,
     };
     Cause cause = Cause::focusLeft;
     qsizetype deliveredUnits = 0;
@@ -21,7 +23,8 @@ struct DeliveryPartialWrite {
 
     bool operator==(const DeliveryPartialWrite&) const = default;
 
-    // The cause as the log names it: "focus_left", "stopped", "field_kept".
+    // The cause as the log names it: "focus_left", "stopped", "field_kept",
+    // "client_unresponsive".
     const char* causeName() const
     {
         switch (cause) {
@@ -31,6 +34,8 @@ struct DeliveryPartialWrite {
             return "stopped";
         case Cause::fieldKept:
             return "field_kept";
+        case Cause::clientUnresponsive:
+            return "client_unresponsive";
         }
         return "field_kept";
     }

@@ -82,6 +82,18 @@ constexpr FeedbackTextRow kFeedbackTypingStopped {
     "入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
     "입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
 };
+// The field's program stopped answering while it was typed to: the keys sent so far may still
+// reach it, the rest is offered.
+constexpr FeedbackTextRow kFeedbackClientUnresponsive {
+    "The field's app stopped responding, so typing stopped after %1 of %2 characters. The whole text is kept below to paste or copy.",
+    "La app del campo dejó de responder, así que la escritura se detuvo tras %1 de %2 caracteres. El texto completo se conserva abajo para pegarlo o copiarlo.",
+    "Die App des Feldes reagiert nicht mehr, daher hat das Tippen nach %1 von %2 Zeichen aufgehört. Der ganze Text bleibt unten zum Einfügen oder Kopieren.",
+    "L’app du champ ne répond plus : la saisie s’est arrêtée après %1 caractères sur %2. Le texte entier est conservé ci-dessous pour le coller ou le copier.",
+    "O app do campo deixou de responder, por isso a digitação parou após %1 de %2 caracteres. O texto completo fica abaixo para colar ou copiar.",
+    "此输入框所在的 App 已无响应，因此在输入 %2 个字符中的 %1 个后停止。完整文本保留在下方，可粘贴或复制。",
+    "入力欄のアプリが応答しなくなったため、%2 文字のうち %1 文字で入力を止めました。全文は下に残してあるので、貼り付けるかコピーしてください。",
+    "입력란의 앱이 응답하지 않아 %2자 중 %1자를 입력한 뒤 입력을 멈췄습니다. 전체 텍스트는 아래에 남아 있으니 붙여 넣거나 복사하세요.",
+};
 
 QString feedbackText(const FeedbackTextRow& row, InterfaceLanguage language)
 {
@@ -125,6 +137,9 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryP
         break;
     case DeliveryPartialWrite::Cause::stopped:
         row = &kFeedbackTypingStopped;
+        break;
+    case DeliveryPartialWrite::Cause::clientUnresponsive:
+        row = &kFeedbackClientUnresponsive;
         break;
     }
     const QLocale locale = interfaceLocale(language);

@@ -601,7 +601,8 @@ TEST_F(HubAccountChangeTest, ARenewedGuestGoesOnWithTheWorkUnderWayAndTakesTheLo
 
 // The account the program started with, read back from the secret service after the start-up
 // bound the data scope without it: its data is switched to and reloaded, and nothing is ended
-// (not the saved casts or parked voice commands, not the work in progress). The start-up's own
+// (not the saved casts or parked voice commands, not the work in progress: a recording start
+// under way goes on under the account, its check comparing that namespace). The start-up's own
 // steps present its unfinished work afterwards, so adoption does not.
 TEST_F(HubAccountChangeTest, TheStartUpsStoredAccountIsAdoptedWithoutEndingAnything)
 {
@@ -611,6 +612,8 @@ TEST_F(HubAccountChangeTest, TheStartUpsStoredAccountIsAdoptedWithoutEndingAnyth
         host.reloadedFrom.clear();
         signIn(std::nullopt, std::nullopt);
         giveOldAccountWork();
+        // The start was begun signed out, before the stored session was read.
+        recording.setRecordingStartupNamespace(std::nullopt);
         const Generations before = generations();
 
         change.adoptStartupAccount(makeUser("stored", guest));
@@ -636,6 +639,8 @@ TEST_F(HubAccountChangeTest, TheStartUpsStoredAccountIsAdoptedWithoutEndingAnyth
         EXPECT_EQ(panel.pendingVozudiRidiTasks().size(), 1);
         EXPECT_EQ(recording.lastOutput(), QStringLiteral("output"));
         EXPECT_EQ(host.reloadedFrom.size(), 1u);
+        EXPECT_TRUE(recording.recordingStartupID());
+        EXPECT_EQ(recording.recordingStartupNamespace(), QStringLiteral("firebase.stored.live"));
     }
 }
 

@@ -282,6 +282,8 @@ TEST_F(VoiceResultDeliveryTest, ReinsertTypesIntoTheFocusedFieldOrOffersTheTextA
         QString status;
         bool reinsertOffered;
         InterfaceLanguage language = InterfaceLanguage::english;
+        // What the new offer's panel says under its title.
+        std::optional<QString> detail = std::nullopt;
     };
     // What the user can do on this desktop, never the other system's permission.
     const QString denied = QStringLiteral("Venkal can’t type here. Click into another app’s text field (not a password "
@@ -311,6 +313,18 @@ TEST_F(VoiceResultDeliveryTest, ReinsertTypesIntoTheFocusedFieldOrOffersTheTextA
         { "the keyboard held by another delivery, in German", keyboardHeldElsewhere, false,
             QStringLiteral("Für die Texteingabe konnte kein Tastaturereignis erzeugt werden."), false,
             InterfaceLanguage::german },
+        // Told in the panel the person acted in, never as a keyboard event that could not be made;
+        // some of it may be in the field already, so no re-insert.
+        { "the field's program stopped answering",
+            [](ReinsertTypingDesk& d) { d.keyboard->failTypingFrom(1, SyntheticKeyError::clientUnresponsive); }, false,
+            QStringLiteral("The field’s app stopped responding, so typing stopped. The whole text is kept here to paste or copy."),
+            false, InterfaceLanguage::english,
+            QStringLiteral("The field’s app stopped responding, so typing stopped. The whole text is kept here to paste or copy.") },
+        { "the field's program stopped answering, in Korean",
+            [](ReinsertTypingDesk& d) { d.keyboard->failTypingFrom(1, SyntheticKeyError::clientUnresponsive); }, false,
+            QStringLiteral("입력란의 앱이 응답하지 않아 입력을 멈췄습니다. 전체 텍스트는 여기에 남아 있으니 붙여 넣거나 복사하세요."),
+            false, InterfaceLanguage::korean,
+            QStringLiteral("입력란의 앱이 응답하지 않아 입력을 멈췄습니다. 전체 텍스트는 여기에 남아 있으니 붙여 넣거나 복사하세요.") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +358,7 @@ TEST_F(VoiceResultDeliveryTest, ReinsertTypesIntoTheFocusedFieldOrOffersTheTextA
             EXPECT_EQ(host->panels.back().title,
                 interface_language::localized(c.language, QStringLiteral("无法输入文本"), QStringLiteral("Couldn’t enter text")));
             EXPECT_EQ(bool(host->panels.back().onReinsert), c.reinsertOffered);
+            EXPECT_EQ(host->panels.back().detail, c.detail);
         }
     }
 }

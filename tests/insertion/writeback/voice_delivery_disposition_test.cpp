@@ -194,6 +194,12 @@ TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
             "Typing stopped: 32,761 of 107,999 characters were typed. Copy the whole text below." },
         { 2, Cause::fieldKept, "Nur ein Teil des Textes wurde eingegeben",
             "Das Feld hat 32.761 von 107.999 Zeichen behalten. Kopiere unten den ganzen Text." },
+        // The field's program stopped answering: said as what happened, the text kept to use.
+        { 0, Cause::clientUnresponsive, "Only part of the text went in",
+            "The field's app stopped responding, so typing stopped after 32,761 of 107,999 characters. The whole text is kept "
+            "below to paste or copy." },
+        { 5, Cause::clientUnresponsive, "只输入了部分文本",
+            "此输入框所在的 App 已无响应，因此在输入 107,999 个字符中的 32,761 个后停止。完整文本保留在下方，可粘贴或复制。" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.detail);

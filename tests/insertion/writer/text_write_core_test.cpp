@@ -77,8 +77,8 @@ struct CoreDesk {
     std::function<void()> beforeResolve;
     QStringList typed;
     quint64 typingTakes = 0;
-    // Where the focus leaves the window during the typing, in UTF-16 units of the text.
-    std::optional<qsizetype> focusLeavesAfter;
+    // How the typing ends where it does not type the whole text (how much went out, and why).
+    std::optional<TypingReport> typingReport;
     std::unique_ptr<TextWriteCore> core;
 
     CoreDesk()
@@ -135,8 +135,8 @@ struct CoreDesk {
         dependencies.type = [this](QString text) -> QCoro::Task<TypingReport> {
             typed << text;
             *now += typingTakes;
-            if (focusLeavesAfter)
-                co_return TypingReport { *focusLeavesAfter, false, true };
+            if (typingReport)
+                co_return *typingReport;
             co_return TypingReport { text.size(), true, false };
         };
         core = std::make_unique<TextWriteCore>(std::move(dependencies));
@@ -214,22 +214,41 @@ TEST(TextWriteCore, TypingThatEndsPastItsBudgetIsReportedAsTyped)
     EXPECT_FALSE(evidence.partialWrite);
 }
 
-// The keys stop once another window comes forward: what went in is said, of how much, and the
-// write stays committed (never offered again).
-TEST(TextWriteCore, TypingStoppedByTheFocusLeavingSaysHowMuchWentIn)
+// A typing that ends before its end says how much went in, of how much, and why; the write stays
+// committed and unconfirmed (never offered again). Another window come forward is another
+// target; a field's program that stopped answering is still the one the typing began in.
+TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
 {
-    CoreDesk desk;
-    desk.focusLeavesAfter = 2;
-    const WritePlan plan = desk.plan(WriteStrategy::nativePaste);
-    const auto gate = desk.gate();
-    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
-    EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed));
-    EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
-    const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
-    EXPECT_EQ(evidence.partialWrite,
-        (DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, 2, plan.resultText.size() }));
-    EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged));
-    EXPECT_FALSE(evidence.sameTargetAtConfirmation);
+    using Cause = DeliveryPartialWrite::Cause;
+    struct Case {
+        const char* name;
+        TypingReport report;
+        Cause cause;
+        const char* causeName;
+        bool sameTarget;
+    };
+    const Case cases[] = {
+        { "the focus left", TypingReport { 2, false, true }, Cause::focusLeft, "focus_left", false },
+        { "the field's program stopped answering", TypingReport { 7, false, false, false, true }, Cause::clientUnresponsive,
+            "client_unresponsive", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreDesk desk;
+        desk.typingReport = c.report;
+        const WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed));
+        EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+        const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
+        ASSERT_TRUE(evidence.partialWrite);
+        EXPECT_EQ(*evidence.partialWrite, (DeliveryPartialWrite { c.cause, c.report.typedUnits, plan.resultText.size() }));
+        EXPECT_STREQ(evidence.partialWrite->causeName(), c.causeName);
+        EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::writerRejected));
+        EXPECT_EQ(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged), !c.sameTarget);
+        EXPECT_EQ(evidence.sameTargetAtConfirmation, c.sameTarget);
+    }
 }
 
 // Typed into a terminal, a tab is the Tab key (the shell completes) and a line break is Return

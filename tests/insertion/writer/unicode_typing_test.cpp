@@ -186,7 +186,7 @@ TEST(TypeUnicodeWhileFocusHolds, StopsBeforeThePieceAfterTheWindowChanged)
             int pieces = 0;
         } keyboard;
         const TypingReport report = typeUnicodeWhileFocusHolds(keyboard, text, [] { return true; }, [](std::chrono::milliseconds) { });
-        EXPECT_EQ(report, (TypingReport { 45, false, false, false }));
+        EXPECT_EQ(report, (TypingReport { 45, false, false, false, true }));
         EXPECT_EQ(keyboard.pieces, 3);
     }
 
@@ -324,6 +324,34 @@ TEST(SimulateTyping, RefusesBeforeAnyKeyIsPosted)
         ASSERT_FALSE(answer) << c.name;
         EXPECT_EQ(answer.error(), c.expected) << c.name;
         EXPECT_TRUE(desk.keyboard->typedTexts().isEmpty()) << c.name;
+    }
+}
+
+// A typing the keyboard ended on the way is answered by why it ended: a field's program that
+// stopped answering has words of its own, unlike a refused key.
+TEST(SimulateTyping, ATypingEndedOnTheWaySaysWhy)
+{
+    struct Case {
+        const char* name;
+        SyntheticKeyError keyboardError;
+        TextInjectorError expected;
+        QStringList typed;
+    };
+    const QString text = QString(20, QLatin1Char('a')) + QString(20, QLatin1Char('b')) + QStringLiteral("ccccc");
+    const std::vector<Case> cases {
+        { "the field's program stopped answering", SyntheticKeyError::clientUnresponsive, TextInjectorError::clientUnresponsive,
+            { QString(20, QLatin1Char('a')) } },
+        { "a key refused", SyntheticKeyError::postFailed, TextInjectorError::keyboardEventUnavailable,
+            { QString(20, QLatin1Char('a')) } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypingDesk desk;
+        desk.keyboard->failTypingFrom(2, c.keyboardError);
+        const auto answer = desk.type(text);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), c.expected);
+        EXPECT_EQ(desk.keyboard->typedTexts(), c.typed);
     }
 }
 

@@ -46,6 +46,11 @@ QString TargetApp::gtk4Program()
 #endif
 }
 
+QString TargetApp::gtk3Program()
+{
+    return QStringLiteral(VENKAL_TEST_GTK3_TARGET);
+}
+
 bool TargetApp::start()
 {
     QStringList arguments = m_options.extraArguments;
@@ -59,8 +64,9 @@ bool TargetApp::start()
     const auto ready = waitForEvent(QStringLiteral("ready"), "the target application's ready line");
     if (!ready) {
         if (m_process.state() == QProcess::NotRunning) {
-            m_error = QStringLiteral("the target application ended (exit %1) before its ready line")
-                          .arg(m_process.exitCode());
+            m_error = QStringLiteral("the target application ended (exit %1) before its ready line%2")
+                          .arg(m_process.exitCode())
+                          .arg(m_lines.isEmpty() ? QString() : QStringLiteral(": ") + transcript());
             return false;
         }
         m_error

@@ -23,7 +23,8 @@ public:
     struct Options {
         bool accessibility = true;
         QStringList extraArguments;
-        // Another program speaking the same lines (gtk4Program()); empty: the Qt application.
+        // Another program speaking the same lines (gtk4Program(), gtk3Program()); empty: the Qt
+        // application.
         QString program;
     };
     using LinePredicate = std::function<bool(const QJsonObject&)>;
@@ -37,6 +38,9 @@ public:
     // The GTK 4 text view (tests/support/gtk4_target/main.c, its one field "textView"); empty
     // when the build found no GTK 4.
     static QString gtk4Program();
+    // The GTK 3 entry (tests/support/gtk3_target/main.py, its one field "entry"); it prints an
+    // "unavailable" line and ends where GTK 3's introspection is not installed.
+    static QString gtk3Program();
 
     // Starts the application and waits for its "ready" line; false with errorText() if not.
     bool start();

@@ -206,6 +206,12 @@ QList<QPair<QString, QByteArray>> X11Pasteboard::outsideViewOfWrite(const QList<
     return view;
 }
 
+void X11Pasteboard::prepareForWrites()
+{
+    // The owner starts with its first use: this is that use, ahead of the first write.
+    m_owner->isAvailable();
+}
+
 std::optional<QList<QPair<QString, QByteArray>>> X11Pasteboard::ownWrittenItem()
 {
     // Emptied by us and nobody took it since: no item is what every reader finds.

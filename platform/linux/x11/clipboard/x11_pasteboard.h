@@ -37,6 +37,8 @@ public:
     bool ownsContents() override;
     QList<PasteboardRead> readsOfOwnContents() const override;
     std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() override;
+    // Starts the selection owner's connection, window and thread.
+    void prepareForWrites() override;
 
     // What another X client finds for writeItem(item): the item's targets in order, each once
     // with its first bytes; "text/plain" brings UTF8_STRING (its bytes), STRING and TEXT (its

@@ -31,6 +31,10 @@ struct Slot {
     // Per keycode the request that puts it back, written before its bit is set.
     unsigned char requests[256][48] {};
     std::atomic<std::uint8_t> lengths[256] {};
+    // The request that locks the person's group and locks again, written before its length is
+    // set (0: nothing to lock again).
+    unsigned char locksRequest[48] {};
+    std::atomic<std::uint8_t> locksLength { 0 };
 };
 
 Slot keymapSlots[kKeymapSlots];
@@ -150,7 +154,10 @@ void putBackEverything()
             taken[word] = slot.keys[word].exchange(0);
             any = any || taken[word] != 0;
         }
-        if (!any)
+        // The keyboard may have locked another group (or unlocked Caps Lock) without any key
+        // remapped: the person's locks go back all the same.
+        const std::uint8_t locks = slot.locksLength.exchange(0);
+        if (!any && locks == 0)
             continue;
         std::uint16_t sequence = slot.sequence.load();
         // The server first closes the keyboard's own connection: a change it sent and the
@@ -172,6 +179,10 @@ void putBackEverything()
                     putBackKey(descriptor, std::uint8_t(keyCode));
                 ++sequence;
             }
+        }
+        if (locks != 0) {
+            writeAll(descriptor, slot.locksRequest, locks);
+            ++sequence;
         }
         writeCoreRequest(descriptor, kGetInputFocus, nullptr);
         ++sequence;
@@ -243,6 +254,7 @@ int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32
             continue;
         for (auto& word : keymapSlots[index].keys)
             word.store(0);
+        keymapSlots[index].locksLength.store(0);
         keymapSlots[index].sequence.store(lastSequence);
         keymapSlots[index].typistResource.store(typistResource);
         keymapSlots[index].descriptor.store(xcb_get_file_descriptor(connection));
@@ -258,6 +270,7 @@ void detach(int slot)
     keymapSlots[slot].descriptor.store(-1);
     for (auto& word : keymapSlots[slot].keys)
         word.store(0);
+    keymapSlots[slot].locksLength.store(0);
     keymapSlots[slot].taken.store(false);
 }
 
@@ -277,6 +290,19 @@ void noteBack(int slot, std::uint16_t keyCode)
     if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
         return;
     keymapSlots[slot].keys[keyCode / 64].fetch_and(~(std::uint64_t(1) << (keyCode % 64)));
+}
+
+void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest)
+{
+    if (slot < 0 || slot >= kKeymapSlots)
+        return;
+    Slot& into = keymapSlots[slot];
+    // Unset while the bytes change: a handler in between sends none rather than half of them.
+    into.locksLength.store(0);
+    if (restoreRequest.empty() || restoreRequest.size() > sizeof into.locksRequest)
+        return;
+    std::memcpy(into.locksRequest, restoreRequest.data(), restoreRequest.size());
+    into.locksLength.store(std::uint8_t(restoreRequest.size()));
 }
 
 bool terminationRequested()

@@ -9,9 +9,9 @@ struct xcb_connection_t;
 
 namespace venkal {
 
-// Puts the keys the synthetic keyboards of this process have remapped back to no symbol from
-// inside a signal handler, on the way out of every signal that can be caught (termination and
-// crash signals alike), then lets the signal do what it did before: the handler the process had
+// Puts the keys the synthetic keyboards of this process have remapped back to no symbol, and
+// the person's locked group and lock modifiers back as they were, from inside a signal handler,
+// on the way out of every signal that can be caught (termination and crash signals alike), then lets the signal do what it did before: the handler the process had
 // runs, or the default action ends the process. Each keyboard gives it an X connection used
 // for nothing else, so the handler writes the requests straight to that connection's socket
 // (write(2) is all it calls) without taking a lock another thread may hold.
@@ -33,6 +33,11 @@ void detach(int slot);
 // back (after it was).
 void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest);
 void noteBack(int slot, std::uint16_t keyCode);
+// Notes the request that locks the person's group and lock modifiers as they were (at most 48
+// bytes, in the connection's byte order), before the keyboard locks others for its keys; none:
+// they are the person's again. The handlers send it after the keys, the keyboard's own
+// connection closed, so a lock it sent last cannot land after it.
+void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest);
 
 bool terminationRequested();
 

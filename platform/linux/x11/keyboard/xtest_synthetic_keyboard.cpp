@@ -551,10 +551,52 @@ void XTestSyntheticKeyboard::nameConnectionLocked()
     // until the server has closed it (and with it done or dropped what it was sent) after a kill.
     const std::uint32_t base = xcb_get_setup(m_connection)->resource_id_base;
     const std::uint32_t pid = xcbServerNamesClientProcesses(m_connection) ? xcbClientProcess(m_connection, base).value_or(0) : 0;
-    m_journal->setClient({base, pid});
+    if (m_journal)
+        m_journal->setClient({base, pid});
     // A resource of the connection's, for the signal handlers to name it to the server.
     m_connectionMarker = xcb_generate_id(m_connection);
     xcb_create_gc(m_connection, m_connectionMarker, m_root, 0, nullptr);
+}
+
+int XTestSyntheticKeyboard::emergencySlotLocked()
+{
+    if (m_emergencySlot >= 0)
+        return m_emergencySlot;
+    // The handlers have the server close this connection first, by a resource of its own that
+    // the server must have made before any signal can name it.
+    if (!m_connectionNamed) {
+        nameConnectionLocked();
+        syncLocked();
+    }
+    if (!m_emergencyConnection) {
+        m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+        // XKB answers a client's requests only once it asked to use the extension.
+        const xcb_xkb_use_extension_cookie_t used
+            = xcb_xkb_use_extension(m_emergencyConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+        m_emergencyLastSequence = std::uint16_t(used.sequence);
+        std::free(xcb_xkb_use_extension_reply(m_emergencyConnection, used, nullptr));
+    }
+    m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection, m_emergencyLastSequence, m_connectionMarker);
+    return m_emergencySlot;
+}
+
+std::vector<std::uint8_t> XTestSyntheticKeyboard::locksRequest(std::uint32_t group, std::uint8_t lockMask, std::uint8_t lockedMods) const
+{
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+    if (!xkb || !xkb->present)
+        return {};
+    xcb_xkb_latch_lock_state_request_t request {};
+    request.major_opcode = xkb->major_opcode;
+    request.minor_opcode = XCB_XKB_LATCH_LOCK_STATE;
+    request.length = std::uint16_t(sizeof request / 4);
+    request.deviceSpec = XCB_XKB_ID_USE_CORE_KBD;
+    request.affectModLocks = lockMask;
+    request.modLocks = std::uint8_t(lockedMods & lockMask);
+    request.lockGroup = 1;
+    request.groupLock = std::uint8_t(group);
+    std::vector<std::uint8_t> bytes(sizeof request);
+    std::memcpy(bytes.data(), &request, sizeof request);
+    return bytes;
 }
 
 bool XTestSyntheticKeyboard::endedClientConnectedLocked(const SyntheticKeymapJournal::Client& client)
@@ -593,19 +635,7 @@ bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<SpareKeyRemap>& r
     // names what each key gives before the change as well as after it.
     if (!recordRemapsLocked(next, m_remapped))
         return false;
-    if (m_emergencySlot < 0) {
-        std::uint16_t lastSequence = 0;
-        if (!m_emergencyConnection) {
-            m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
-            // XKB answers a client's requests only once it asked to use the extension.
-            const xcb_xkb_use_extension_cookie_t used
-                = xcb_xkb_use_extension(m_emergencyConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
-            lastSequence = std::uint16_t(used.sequence);
-            std::free(xcb_xkb_use_extension_reply(m_emergencyConnection, used, nullptr));
-            m_emergencyLastSequence = lastSequence;
-        }
-        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection, m_emergencyLastSequence, m_connectionMarker);
-    }
+    emergencySlotLocked();
     for (const auto& [keyCode, change] : changes)
         SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode));
     m_remapped = std::move(next);
@@ -1050,6 +1080,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             0, 0, 0, 0, 0);
         xcb_flush(m_connection);
     };
+    // A signal caught while a stroke is out in another group (or with Caps Lock unlocked) locks
+    // the person's again on the way out: noted before the first change, taken back once the
+    // server has the person's locks again.
+    const bool otherGroups = std::any_of(plan.segments.begin(), plan.segments.end(), [](const TypingSegment& segment) {
+        return std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
+    });
+    int locksSlot = -1;
+    if (otherGroups || capsLocked) {
+        locksSlot = emergencySlotLocked();
+        SyntheticKeymapEmergency::noteLocks(
+            locksSlot, locksRequest(personLockedGroup, std::uint8_t(capsLocked ? capsMask : 0), std::uint8_t(capsMask)));
+    }
     if (capsLocked)
         setCapsLock(false);
 
@@ -1101,13 +1143,14 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // for two round trips, never across a wait for a client (which could not answer).
         // A stroke in another group locks it for the while: a termination signal waits until
         // the person's group is locked again.
-        const bool otherGroups = std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
+        const bool segmentOtherGroups
+            = std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
         std::optional<SyntheticKeymapEmergency::TerminationDeferred> deferred;
-        if (otherGroups || (m_runDepth > 0 && m_runFocus))
+        if (segmentOtherGroups || (m_runDepth > 0 && m_runFocus))
             deferred.emplace();
         // A kill cannot be deferred: the record names the person's group first, for the next
         // start to lock it again.
-        if (otherGroups && !m_lockedGroupRecorded) {
+        if (segmentOtherGroups && !m_lockedGroupRecorded) {
             m_journal->setLockedGroup(personLockedGroup);
             if (!recordRemapsLocked(m_remapped, {})) {
                 outcome = Unexpected {SyntheticKeyError::remapFailed};
@@ -1195,6 +1238,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     }
     if (capsLocked)
         setCapsLock(true);
+    if (locksSlot >= 0) {
+        syncLocked();
+        SyntheticKeymapEmergency::noteLocks(locksSlot, {});
+    }
     return outcome;
 }
 

@@ -174,6 +174,12 @@ private:
     bool changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes);
     // The request that gives a key its symbol map back, for the signal handlers.
     std::vector<std::uint8_t> putBackRequest(std::uint16_t keyCode) const;
+    // The request that locks `group` again and sets the lock modifiers of `lockMask` to
+    // `lockedMods`, for the signal handlers.
+    std::vector<std::uint8_t> locksRequest(std::uint32_t group, std::uint8_t lockMask, std::uint8_t lockedMods) const;
+    // The signal handlers' slot for this keyboard, its connection named and the handlers
+    // installed on first use; -1 when none could be had.
+    int emergencySlotLocked();
     // A remapped key's characters, by group and level (group * 2 + level; 0: none).
     using KeyPlaces = std::array<std::uint32_t, 8>;
     // Records what is remapped now with each key's symbol map before, and what `previous`

@@ -12,11 +12,16 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -106,6 +111,49 @@ TEST_F(X11PasteboardTest, ADeclarationIsOneChangeAndItsDataIsMadeOnlyWhenRead)
     // Reading and listing change no owner.
     EXPECT_EQ(pasteboard.changeCount(), before + 1);
     EXPECT_EQ(owner->changedOwner, 0);
+}
+
+// How many connections this process holds to the display, as the server counts them by the
+// process on each socket (the one that asks left out); -1 when the server cannot tell.
+int connectionsOfThisProcess()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    int count = -1;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_res_client_id_spec_t everyClient {0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        if (xcb_res_query_client_ids_reply_t* reply
+            = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &everyClient), nullptr)) {
+            int ours = 0;
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem; xcb_res_client_id_value_next(&it)) {
+                if (xcb_res_client_id_value_value_length(it.data) >= 1 && *xcb_res_client_id_value_value(it.data) == std::uint32_t(::getpid()))
+                    ++ours;
+            }
+            count = ours - 1;
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return count;
+}
+
+// Made ready where a recording starts, the selection owner's connection and thread are there
+// before the first write: that write, inside a delivery's window, opens nothing of its own.
+TEST_F(X11PasteboardTest, WritesMadeReadyBeforehandOpenNoConnectionOfTheirOwn)
+{
+    PASTEBOARD_RUN_IN_XCB_CHILD();
+    X11Pasteboard pasteboard;
+    const int before = connectionsOfThisProcess();
+    ASSERT_GE(before, 0) << "the server names no client's process";
+    pasteboard.prepareForWrites();
+    const int ready = connectionsOfThisProcess();
+    EXPECT_EQ(ready, before + 1);
+    const QList<QPair<QString, QByteArray>> item{{QStringLiteral("text/plain"), QByteArray("ready")}};
+    EXPECT_TRUE(pasteboard.writeItem(item));
+    EXPECT_EQ(connectionsOfThisProcess(), ready);
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("UTF8_STRING")), QByteArray("ready"));
+    // Once is enough, however often a recording starts.
+    pasteboard.prepareForWrites();
+    EXPECT_EQ(connectionsOfThisProcess(), ready);
 }
 
 TEST_F(X11PasteboardTest, EveryWriteOfOursIsExactlyOneChangeAndReplacesTheLastOwner)

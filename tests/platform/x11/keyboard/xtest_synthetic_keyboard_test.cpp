@@ -32,9 +32,11 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <poll.h>
+#include <sys/resource.h>
 
 namespace venkal {
 namespace {
@@ -393,25 +395,33 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
 {
     const QString text = mixedScriptText(1000);
     const QStringList pieces = piecesAsADeliveryCutsThem(text);
-    enum class Target { qt, xterm, lxterminal };
+    enum class Target { qt, gtk3, xterm, lxterminal };
     const struct {
         const char* name;
         Target target;
         const char* layout;
         int lockedGroup;
-    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"xterm", Target::xterm, "us", 0},
+    } rows[] = {{"Qt", Target::qt, "us", 0}, {"Qt, Russian locked", Target::qt, "us,ru", 1}, {"GTK 3", Target::gtk3, "us", 0},
+        {"GTK 3, Russian locked", Target::gtk3, "us,ru", 1}, {"xterm", Target::xterm, "us", 0},
         {"lxterminal", Target::lxterminal, "us", 0},
         {"xterm, Russian locked", Target::xterm, "us,ru", 1}};
+    // The GTK 3 entry, started once for its rows.
+    std::unique_ptr<TargetApp> gtk3;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         setLayout(QString::fromLatin1(row.layout));
         ASSERT_EQ(lockedGroupOnDisplay(display(), std::uint8_t(row.lockedGroup)), row.lockedGroup);
         const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
         std::unique_ptr<testing::TerminalProgram> terminal;
-        const QString field = QStringLiteral("singleLine");
-        if (row.target == Target::qt) {
-            ASSERT_TRUE(app->setText(field, QString()));
-            ASSERT_TRUE(app->focus(field)) << app->errorText().toStdString();
+        if (row.target == Target::gtk3 && !gtk3) {
+            gtk3 = std::make_unique<TargetApp>(*syntheticKeysDesktop, TargetApp::Options {.program = TargetApp::gtk3Program()});
+            ASSERT_TRUE(gtk3->start()) << gtk3->errorText().toStdString();
+        }
+        TargetApp* const target = row.target == Target::gtk3 ? gtk3.get() : app.get();
+        const QString field = row.target == Target::gtk3 ? QStringLiteral("entry") : QStringLiteral("singleLine");
+        if (row.target == Target::qt || row.target == Target::gtk3) {
+            ASSERT_TRUE(target->setText(field, QString()));
+            ASSERT_TRUE(target->focus(field)) << target->errorText().toStdString();
         } else {
             terminal = std::make_unique<testing::TerminalProgram>(*syntheticKeysDesktop,
                 row.target == Target::xterm ? testing::TerminalProgram::Kind::xterm : testing::TerminalProgram::Kind::lxterminal);
@@ -419,7 +429,7 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
         }
         // The run keeps to the window that has the focus as it begins: the target's, once the
         // window manager has given it.
-        const std::uint32_t window = terminal ? terminal->windowId() : app->windowId();
+        const std::uint32_t window = terminal ? terminal->windowId() : target->windowId();
         ASSERT_TRUE(testing::waitUntil([&] { return focusInWindowOnDisplay(display(), window); }, "the target's focus"));
         // A target busy with a thousand keys on a loaded machine answers its ping late: the
         // keys wait for the answer (the condition), not for the patience a delivery has.
@@ -438,7 +448,7 @@ TEST_F(XTestSyntheticKeyboardTest, AThousandMixedCharactersInOneRunArriveExactly
         if (terminal)
             EXPECT_TRUE(terminal->waitForReceived(text.toUtf8())) << terminal->received().size() << " bytes: " << terminal->received().toStdString();
         else
-            EXPECT_TRUE(app->waitForFieldText(field, text)) << app->transcript().toStdString();
+            EXPECT_TRUE(target->waitForFieldText(field, text)) << target->transcript().right(2000).toStdString();
         EXPECT_EQ(lockedGroupOnDisplay(display()), row.lockedGroup);
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
         EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
@@ -717,6 +727,143 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// Sets Caps Lock on the display as a person's key would lock it, or unlocks it.
+void lockCapsOnDisplay(const QByteArray& display, bool locked)
+{
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+        xcb_xkb_latch_lock_state(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, locked ? XCB_MOD_MASK_LOCK : 0, 0, 0, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+}
+
+// Hears every change of the display's locked group (XKB's state notices) from its making on.
+class LockedGroupChanges {
+public:
+    explicit LockedGroupChanges(const QByteArray& display) : m_connection(xcb_connect(display.constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        std::free(xcb_xkb_use_extension_reply(m_connection, xcb_xkb_use_extension(m_connection, 1, 0), nullptr));
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+        if (!xkb || !xkb->present)
+            return;
+        m_firstEvent = xkb->first_event;
+        xcb_xkb_select_events(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
+            XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_listening = true;
+    }
+    ~LockedGroupChanges() { xcb_disconnect(m_connection); }
+    LockedGroupChanges(const LockedGroupChanges&) = delete;
+    LockedGroupChanges& operator=(const LockedGroupChanges&) = delete;
+
+    // Returns once the locked group has become another than `own` for the `count`th time since
+    // the watch began (false: the display said nothing of it within a minute).
+    bool awaitSwitchesAwayFrom(std::uint8_t own, int count)
+    {
+        if (!m_listening)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (m_switches < count) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                if ((event->response_type & 0x7f) == m_firstEvent && event->pad0 == XCB_XKB_STATE_NOTIFY) {
+                    const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+                    const bool away = state->lockedGroup != own;
+                    if (away && !m_away)
+                        ++m_switches;
+                    m_away = away;
+                }
+                std::free(event);
+            }
+            if (m_switches >= count)
+                break;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(m_connection))
+                return false;
+            pollfd readable {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&readable, 1, int(std::min<long long>(left.count(), 1000)));
+        }
+        return true;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    std::uint8_t m_firstEvent = 0;
+    bool m_listening = false;
+    bool m_away = false;
+    int m_switches = 0;
+};
+
+// A signal caught while the typist's strokes go out in other groups than the person's, at a sweep
+// of moments (the first switch away, and later ones): on its way out the process puts the keys
+// back and locks the person's group and Caps Lock again as they were, with nothing started after
+// it. Crash and termination signals alike; a termination signal comes to another thread than the
+// typing one, which holds it back while a stroke is out. The person's group is the first or the
+// second of a two-layout keyboard.
+TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTheGroupAndCapsLockAsTheyWere)
+{
+    const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
+    setLayout(QStringLiteral("us,ru"));
+    struct Moment {
+        int signal;
+        int switchesAway;
+        int personGroup;
+        bool capsLocked;
+    } moments[] = {
+        {SIGSEGV, 1, 0, false},
+        {SIGABRT, 2, 1, true},
+        {SIGBUS, 4, 0, true},
+        {SIGSEGV, 7, 1, false},
+        {SIGFPE, 11, 0, false},
+        {SIGSEGV, 16, 0, true},
+        {SIGILL, 23, 1, false},
+        {SIGTERM, 3, 1, true},
+        {SIGHUP, 9, 0, false},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(std::string(strsignal(moment.signal)) + " at switch " + std::to_string(moment.switchesAway) + ", group "
+            + std::to_string(moment.personGroup) + (moment.capsLocked ? ", Caps Lock on" : ""));
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_EQ(lockedGroupOnDisplay(display(), std::uint8_t(moment.personGroup)), moment.personGroup);
+        lockCapsOnDisplay(display(), moment.capsLocked);
+        ASSERT_EQ(heldKeysOnDisplay(display()).capsLocked, moment.capsLocked);
+        const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+        LockedGroupChanges changes(display());
+        QProcess typist;
+        QProcessEnvironment environment = syntheticKeysDesktop->environment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        typist.setProcessEnvironment(environment);
+        // A crash leaves no core file behind.
+        typist.setChildProcessModifier([] {
+            const rlimit none {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+        // Each key on its own, a millisecond apart: a stroke's group stays locked long enough
+        // for the signal to come while it is out.
+        typist.start(probe, {QStringLiteral("type"), QStringLiteral("--key-interval"), QStringLiteral("1"), mixedScriptText(6000)});
+        ASSERT_TRUE(typist.waitForStarted());
+        ASSERT_TRUE(changes.awaitSwitchesAwayFrom(std::uint8_t(moment.personGroup), moment.switchesAway));
+        ::kill(pid_t(typist.processId()), moment.signal);
+        ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
+            "the typist's end"));
+        // Ended by the signal (a sanitizer's handler, which comes after ours, reports it and exits).
+        EXPECT_TRUE(typist.exitStatus() == QProcess::CrashExit || typist.exitCode() != 0)
+            << typist.readAllStandardOutput().toStdString() << typist.readAllStandardError().toStdString();
+        // As the process left them, before any keyboard starts again.
+        EXPECT_EQ(lockedGroupOnDisplay(display()), moment.personGroup);
+        EXPECT_EQ(heldKeysOnDisplay(display()).capsLocked, moment.capsLocked);
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "not put back on the way out";
+        // The record it left is the next start's to forget.
+        XTestSyntheticKeyboard next(nullptr, display());
+        ASSERT_TRUE(next.isAvailable());
+    }
+    lockCapsOnDisplay(display(), false);
+    lockedGroupOnDisplay(display(), 0);
 }
 
 // Told once a keyboard waits for the server to close a killed process's connection.

@@ -12,11 +12,13 @@
 // It also reads the program's memory from /proc (resident and anonymous, kB, the anonymous memory
 // split into the main heap, the allocator's thread arenas and the rest): before the first
 // dictation, after each one, and once the live preview's decoder, held a minute after each
-// recording, was released. The growth from the tenth dictation to the last, per dictation,
-// must stay under kE2eBenchGrowthBoundKiB, and the idle program after the release within
+// recording, was released. The growth from the tenth dictation to the last, per dictation (and,
+// in a run past History's bound, from the tenth after it), must stay under
+// kE2eBenchGrowthBoundKiB, and the idle program after the release within
 // kE2eBenchReleasedBoundMiB of its memory before the first dictation: past either the bench
 // exits 1 (memory does not depend on the machine's load). VENKAL_E2E_RUNS=100 for the day's
-// figure.
+// figure; VENKAL_E2E_RUNS=300 for the growth once History is full.
+#include "app/assistants/history/expression_history_store.h"
 #include "bench/e2e_bench_figures.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
@@ -48,8 +50,13 @@ constexpr E2eBenchWait kE2eBenchSettleWait { "between two dictations (clipboard 
 // After the last dictation, for the live preview's decoder to be released: it is held 60 s
 // after a recording (PocketSphinxSpeechService::kLingeringSeconds), then freed.
 constexpr E2eBenchWait kE2eBenchReleaseOfTheDecoderWait { "after the last dictation, for the decoder's release", 65000 };
-// Per dictation, from the tenth to the last (the first ones fill caches of a bounded size).
+// Per dictation, from the tenth to the last (the first ones fill caches of a bounded size), and
+// once more from the tenth after History reached its bound, when the bench ran that far (each
+// delivered dictation adds an entry to History, and the Home page, its list and the savings
+// keep copies of what it holds: until it is full, that grows with every dictation).
 constexpr double kE2eBenchGrowthBoundKiB = 16;
+constexpr size_t kE2eBenchGrowthFrom = 10;
+constexpr size_t kE2eBenchFullHistoryFrom = size_t(venkal::ExpressionHistoryStore::maxEntries) + kE2eBenchGrowthFrom;
 // The idle program once the decoder was released, over its memory before the first dictation.
 constexpr double kE2eBenchReleasedBoundMiB = 4;
 
@@ -106,6 +113,24 @@ E2eBenchMemory e2eBenchMemoryOf(qint64 pid)
         }
     }
     return memory;
+}
+
+// The growth a dictation from the fromth dictation to the last, printed; true within the bound.
+bool e2eBenchGrowthHeld(const std::vector<E2eBenchMemory>& memoryAfter, size_t from, const char* when)
+{
+    const E2eBenchMemory& first = memoryAfter[from - 1];
+    const E2eBenchMemory& last = memoryAfter.back();
+    const double dictations = double(memoryAfter.size() - from);
+    const double residentGrowth = (last.residentKiB - first.residentKiB) / dictations;
+    const double anonymousGrowth = (last.anonymousKiB - first.anonymousKiB) / dictations;
+    const bool held = residentGrowth <= kE2eBenchGrowthBoundKiB && anonymousGrowth <= kE2eBenchGrowthBoundKiB;
+    std::printf("memory from the %zuth to the %zuth dictation%s: resident %+.1f KiB, anonymous %+.1f KiB a dictation "
+                "(bound %.0f KiB): %s\n",
+        from, memoryAfter.size(), when, residentGrowth, anonymousGrowth, kE2eBenchGrowthBoundKiB, held ? "held" : "OVER");
+    std::printf("  of the anonymous memory a dictation: main heap %+.1f KiB, thread arenas %+.1f KiB, other %+.1f KiB\n",
+        (last.mainHeapKiB - first.mainHeapKiB) / dictations, (last.threadArenasKiB - first.threadArenasKiB) / dictations,
+        (last.otherAnonymousKiB - first.otherAnonymousKiB) / dictations);
+    return held;
 }
 
 bool e2eBenchHudShown(DictationSession& session)
@@ -248,20 +273,11 @@ int main(int argc, char** argv)
     std::printf("  writeback from its start to its receipt (confirmation and settlement included): median %.0f ms\n",
         venkal::bench::median(writebacks));
     bool memoryHeld = true;
-    if (memoryAfter.size() > 10) {
-        const E2eBenchMemory& tenth = memoryAfter[9];
-        const E2eBenchMemory& last = memoryAfter.back();
-        const double dictations = double(memoryAfter.size() - 10);
-        const double residentGrowth = (last.residentKiB - tenth.residentKiB) / dictations;
-        const double anonymousGrowth = (last.anonymousKiB - tenth.anonymousKiB) / dictations;
-        memoryHeld = residentGrowth <= kE2eBenchGrowthBoundKiB && anonymousGrowth <= kE2eBenchGrowthBoundKiB;
-        std::printf("memory from the 10th to the %zuth dictation: resident %+.1f KiB, anonymous %+.1f KiB a dictation "
-                    "(bound %.0f KiB): %s\n",
-            memoryAfter.size(), residentGrowth, anonymousGrowth, kE2eBenchGrowthBoundKiB, memoryHeld ? "held" : "OVER");
-        std::printf("  of the anonymous memory a dictation: main heap %+.1f KiB, thread arenas %+.1f KiB, other %+.1f KiB\n",
-            (last.mainHeapKiB - tenth.mainHeapKiB) / dictations, (last.threadArenasKiB - tenth.threadArenasKiB) / dictations,
-            (last.otherAnonymousKiB - tenth.otherAnonymousKiB) / dictations);
-    }
+    if (memoryAfter.size() > kE2eBenchGrowthFrom)
+        memoryHeld = e2eBenchGrowthHeld(memoryAfter, kE2eBenchGrowthFrom, "");
+    // Past History's bound its rows, their copies and the caches they fill are replaced, not added to.
+    if (memoryAfter.size() > kE2eBenchFullHistoryFrom)
+        memoryHeld = e2eBenchGrowthHeld(memoryAfter, kE2eBenchFullHistoryFrom, ", History at its bound") && memoryHeld;
     if (!memoryAfter.empty()) {
         QTest::qWait(kE2eBenchReleaseOfTheDecoderWait.milliseconds);
         const E2eBenchMemory idle = e2eBenchMemoryOf(venkalPid);

@@ -31,6 +31,7 @@
 #include "platform/system/process/info_dictionary.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -384,28 +385,43 @@ struct AppState::CommonTextWriteback {
 QCoro::Task<void> AppState::insertCommonTextIntoSource(
     QPointer<AppState> self, QString text, RunningApplication source, std::optional<CommonTextSourceBinding> binding)
 {
-    // The palette's panel is gone from the screen before the field is written.
-    auto pause = QCoro::sleepFor(std::chrono::milliseconds(180));
-    co_await pause;
-    if (!self)
-        co_return;
-    const std::shared_ptr<CommonTextReader> reader = self->m_environment.commonTextReader;
-    DesktopSession* session = self->desktopSession();
+    const std::shared_ptr<CommonTextReader> reader = self ? self->m_environment.commonTextReader : nullptr;
+    DesktopSession* session = self ? self->desktopSession() : nullptr;
     if (!reader || !session) {
-        self->copyCommonTextToPasteboard(text);
+        if (self)
+            self->copyCommonTextToPasteboard(text);
         co_return;
     }
-    // Without a field to check, the application the palette was opened over must still be
-    // the one the keys go to.
-    if (!binding) {
+    // The palette's panel was hidden with the choice and never held the keyboard; what the
+    // write waits for is the keyboard back at the source (the activation asked for as the
+    // palette closed): the frontmost application is asked again until it is the source, for
+    // at most a moment, however long the desktop takes on a busy machine. A fixed pause was
+    // too short there and needlessly long everywhere else.
+    constexpr auto focusBackLimit = std::chrono::milliseconds(600);
+    constexpr auto focusBackRetry = std::chrono::milliseconds(10);
+    const QDeadlineTimer focusBackDeadline(focusBackLimit);
+    bool sourceFrontmost = false;
+    while (true) {
         auto looking = session->frontmostApplication();
         const std::optional<RunningApplication> frontmost = co_await std::move(looking);
         if (!self)
             co_return;
-        if (!frontmost || frontmost->processIdentifier != source.processIdentifier) {
-            self->copyCommonTextToPasteboard(text);
+        sourceFrontmost = frontmost && frontmost->processIdentifier == source.processIdentifier;
+        if (sourceFrontmost || focusBackDeadline.hasExpired())
+            break;
+        auto retry = QCoro::sleepFor(focusBackRetry);
+        co_await retry;
+        if (!self)
             co_return;
-        }
+        session = self->desktopSession();
+        if (!session)
+            break;
+    }
+    // Without a field to check, the application the palette was opened over must still be
+    // the one the keys go to; with one, the writer's own checks decide.
+    if (!binding && !sourceFrontmost) {
+        self->copyCommonTextToPasteboard(text);
+        co_return;
     }
     CommonTextInserter inserter(reader);
     auto inserting = inserter.insertCommonText(

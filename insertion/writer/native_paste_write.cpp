@@ -234,9 +234,12 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             window = TextInjector::windowTokenOf(*finalTarget->windowElement);
         return WriteExecutionReceipt { result, effectCommitStateOf(*gate), capability, activation, window };
     };
+    // The field the paste is for, with its application frontmost: the first look of typing
+    // too, when the paste gives way to it.
+    std::optional<FocusedExternalTarget> initial;
     const auto typingFallback = [&](NativePasteTypingFallbackReason reason) {
         diagnose([reason](NativePasteWriterDiagnostics& d) { d.typingFallbackReason = reason; });
-        return executeExpressionTypingFallbackReceipt(planCopy, gate, activation);
+        return executeExpressionTypingFallbackReceipt(planCopy, gate, activation, initial);
     };
     const auto withBudget = [&](quint64 deadline, const auto& read) {
         std::optional<ExpressionFocusObservationBudget>& budget = injector.activeExpressionFocusObservationBudget();
@@ -284,8 +287,6 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         co_await pending;
     };
 
-    // The field the paste is for, with its application frontmost.
-    std::optional<FocusedExternalTarget> initial;
     std::optional<DeliveryTargetRejection> initialRejection;
     // What one check of the field costs on this desktop now: the room kept for the checks
     // that follow the clipboard read.
@@ -603,9 +604,10 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             // this desktop, so nothing runs in between: the final check just made is the
             // recheck. Reading the same field again a moment later took a fifth of the 150 ms
             // commit lease on a loaded desktop.
+            // The frontmost application was asked about this very read a moment ago: asking
+            // again cost a round trip inside the lease.
             const FocusedExternalTarget& current = first;
-            if (!expressionPreparedCommitTarget(*finalTarget, current, !allowsContentChange) || !frontmostMatches(current)
-                || !current.appPID) {
+            if (!expressionPreparedCommitTarget(*finalTarget, current, !allowsContentChange) || !current.appPID) {
                 receiverRejection = DeliveryTargetRejection::targetChangedBeforeCommit;
                 return 0;
             }

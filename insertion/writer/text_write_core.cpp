@@ -330,17 +330,20 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionSelectedTextAXWrite(co
     co_return result;
 }
 
-QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionTypingFallbackReceipt(
-    const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation)
+QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionTypingFallbackReceipt(const WritePlan& plan,
+    std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation, std::optional<FocusedExternalTarget> firstLook)
 {
     m_dependencies.injector->discardPassivePasteWitness(plan.requestID);
     auto windowToken = std::make_shared<std::optional<WritebackWindowToken>>();
-    auto typing = executeExpressionTypingFallback(plan, gate, [windowToken](const FocusedExternalTarget& target) {
-        if (target.windowElement)
-            *windowToken = WritebackWindowToken { QStringLiteral("ax:") + QString::number(qHash(*target.windowElement)) };
-        else
-            windowToken->reset();
-    });
+    auto typing = executeExpressionTypingFallback(
+        plan, gate,
+        [windowToken](const FocusedExternalTarget& target) {
+            if (target.windowElement)
+                *windowToken = WritebackWindowToken { QStringLiteral("ax:") + QString::number(qHash(*target.windowElement)) };
+            else
+                windowToken->reset();
+        },
+        std::move(firstLook));
     const WriterResult result = co_await typing;
     WriteExecutionReceipt receipt;
     receipt.writerResult = result;
@@ -354,8 +357,8 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionTypingFallbac
     co_return receipt;
 }
 
-QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
-    const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate, std::function<void(const FocusedExternalTarget&)> onEffectTarget)
+QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
+    std::function<void(const FocusedExternalTarget&)> onEffectTarget, std::optional<FocusedExternalTarget> firstLook)
 {
     TextInjector& injector = *m_dependencies.injector;
     if (plan.resultText.isEmpty())
@@ -382,16 +385,24 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
                 failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
                 return;
             }
-            const ExpressionCommitTargetResult first = resolveExpressionCommitTargetResult(plan, true);
-            if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&first)) {
-                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, *rejection };
-                return;
+            // The paste road's look at the field, made under the same lease and already checked
+            // against the frontmost application, is this first look: reading the field again at
+            // once cost a round trip to the target of 13-69 ms on a loaded desktop, inside the
+            // 150 ms lease. The look right before the keys below still reads afresh.
+            std::optional<FocusedExternalTarget> looked = std::move(firstLook);
+            if (!looked) {
+                const ExpressionCommitTargetResult first = resolveExpressionCommitTargetResult(plan, true);
+                if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&first)) {
+                    failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, *rejection };
+                    return;
+                }
+                if (!frontmostMatches(std::get<FocusedExternalTarget>(first))) {
+                    failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::targetChangedBeforeCommit };
+                    return;
+                }
+                looked = std::get<FocusedExternalTarget>(first);
             }
-            const FocusedExternalTarget firstTarget = std::get<FocusedExternalTarget>(first);
-            if (!frontmostMatches(firstTarget)) {
-                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::targetChangedBeforeCommit };
-                return;
-            }
+            const FocusedExternalTarget firstTarget = *looked;
             // Typed into a terminal, a tab is the Tab key (the shell completes a name) and a
             // line break is Return (the shell runs the line): the tab is left out, and a text
             // with a line break is not typed at all but offered to the person.

@@ -125,10 +125,14 @@ public:
 
     QCoro::Task<WriterResult> executeExpressionSelectedTextAXWrite(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
         std::shared_ptr<CorrectionObservationAuthorizationToken> correctionObservationAuthorization);
-    QCoro::Task<WriteExecutionReceipt> executeExpressionTypingFallbackReceipt(
-        const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation);
+    // Typing in place of a paste: `firstLook` is the paste road's own look at the field (with
+    // its application frontmost), which typing takes as its first instead of reading the field
+    // again inside the commit lease; only its last look, right before the keys, reads afresh.
+    QCoro::Task<WriteExecutionReceipt> executeExpressionTypingFallbackReceipt(const WritePlan& plan,
+        std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation,
+        std::optional<FocusedExternalTarget> firstLook = std::nullopt);
     QCoro::Task<WriterResult> executeExpressionTypingFallback(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
-        std::function<void(const FocusedExternalTarget&)> onEffectTarget);
+        std::function<void(const FocusedExternalTarget&)> onEffectTarget, std::optional<FocusedExternalTarget> firstLook = std::nullopt);
     QCoro::Task<WriteExecutionReceipt> executeExpressionNativePaste(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
         std::shared_ptr<CorrectionObservationAuthorizationToken> correctionObservationAuthorization, InputTransportTransactionCoordinator::Lease lease);
 

@@ -297,6 +297,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     const StableTargetResult stable = co_await stabilization;
     trace.observationCount = stable.observationCount;
     trace.stabilizationDurationMilliseconds = stable.durationMilliseconds;
+    trace.stabilizedAtUptimeNanoseconds = uptime();
     if (stable.kind == StableTargetKind::rejected)
         co_return rejectWith(stable.rejection, stable.check, key, request, trace);
     if (stable.kind == StableTargetKind::inactive)
@@ -320,15 +321,52 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     // writable target, since a secure field or a refused one must leave the clipboard untouched.
     if (deps.writer)
         deps.writer->prepareWrite(request, window);
+    trace.classifiedAtUptimeNanoseconds = uptime();
 
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
         co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_validation", key, request, trace);
+    if (!isAdmitted(key))
+        co_return cancelFinish(key, request, trace);
+    const auto emergencyStop = [&] { return deps.emergencyStopIsActive && deps.emergencyStopIsActive(); };
+    if (emergencyStop())
+        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_before_effect_record", key, request, trace);
+
+    // The start record is written before the commit check, not between the lease and the
+    // write: its sync waits on the disk (tens of milliseconds when other work keeps the journal
+    // busy), and inside the 150 ms lease that left the write only a refusal. What the record
+    // guards holds in this order too: it is on disk before anything is written, so a crash
+    // after it reads as an unknown outcome at the next start, never as a write that did not
+    // happen or as a success; every refusal and cancellation after it writes its terminal
+    // outcome over it (proven zero), so the ledger never keeps a started effect that was not
+    // attempted; and the lease still bounds the time from the last check of the field to the
+    // write.
+    const auto begin = deps.effectLedger->beginEffect(key, facts);
+    trace.effectRecordedAtUptimeNanoseconds = uptime();
+    switch (begin.kind) {
+    case WritebackEffectStartResult::Kind::unavailable:
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_begin", key, request, trace);
+    case WritebackEffectStartResult::Kind::alreadyStarted:
+        trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
+        co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
+            DeliveryTransportState::effectCommitProvenanceUnknown, std::nullopt, false);
+    case WritebackEffectStartResult::Kind::alreadyTerminal: {
+        const auto [outcome, transport] = writebackReplayMapping(begin.outcome);
+        if (outcome.kind == DeliveryOutcome::Kind::outcomeUnknown)
+            trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableReplayWithoutRuntimeProvenance;
+        co_return finish(outcome, key, request, trace, transport, std::nullopt, false);
+    }
+    case WritebackEffectStartResult::Kind::started:
+        break;
+    }
+    if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_effect_record", key, request, trace);
     if (!isAdmitted(key))
         co_return cancelFinish(key, request, trace);
 
     const CommitValidation validation = deps.focusObserver
         ? deps.focusObserver->revalidate(target.targetToken, capability.requiredCommitEvidence, request)
         : CommitValidation::rejectedWith(DeliveryTargetRejection::accessibilityUnavailable);
+    trace.validatedAtUptimeNanoseconds = uptime();
     if (validation.kind == CommitValidation::Kind::rejected)
         co_return rejectWith(validation.rejection, "commit_validation", key, request, trace);
     if (validation.kind == CommitValidation::Kind::lifecycleInactive)
@@ -369,35 +407,16 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     plan.commitLease = lease;
     plan.correctionObservationAuthorizedAtWriteStart = authorization != nullptr;
 
-    const auto emergencyStop = [&] { return deps.emergencyStopIsActive && deps.emergencyStopIsActive(); };
     if (emergencyStop())
-        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_before_effect_record", key, request, trace, &lease);
+        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_before_write", key, request, trace, &lease);
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
-        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_effect_record", key, request, trace, &lease);
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_before_write", key, request, trace, &lease);
     if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
-        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "lease_before_effect_record", key, request, trace, &lease);
-
-    const auto begin = deps.effectLedger->beginEffect(key, facts);
-    trace.effectRecordedAtUptimeNanoseconds = uptime();
-    switch (begin.kind) {
-    case WritebackEffectStartResult::Kind::unavailable:
-        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_begin", key, request, trace, &lease);
-    case WritebackEffectStartResult::Kind::alreadyStarted:
-        trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
-        co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
-            DeliveryTransportState::effectCommitProvenanceUnknown, std::nullopt, false);
-    case WritebackEffectStartResult::Kind::alreadyTerminal: {
-        const auto [outcome, transport] = writebackReplayMapping(begin.outcome);
-        if (outcome.kind == DeliveryOutcome::Kind::outcomeUnknown)
-            trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableReplayWithoutRuntimeProvenance;
-        co_return finish(outcome, key, request, trace, transport, std::nullopt, false);
-    }
-    case WritebackEffectStartResult::Kind::started:
-        break;
-    }
+        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "lease_before_write", key, request, trace, &lease);
 
     const std::shared_ptr<WriteAttemptGate> gate = makeGate(key, window, lease, token);
     WriteExecutionReceipt execution;
+    trace.writerStartedAtUptimeNanoseconds = uptime();
     if (deps.writer) {
         auto write = deps.writer->execute(plan, gate, authorization);
         execution = co_await write;
@@ -406,6 +425,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
         execution.effectCommitState = WriteEffectCommitState::notCommitted;
         execution.effectiveCapability = capability;
     }
+    trace.writerEndedAtUptimeNanoseconds = uptime();
     WriterResult writerResult = execution.writerResult;
 
     const auto gateIssued = [&] {

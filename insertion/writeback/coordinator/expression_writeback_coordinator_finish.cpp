@@ -236,6 +236,16 @@ DeliveryReceipt ExpressionWritebackCoordinator::rejectWith(DeliveryTargetRejecti
         timing += QStringLiteral(" effect_recorded=+%1ms").arg(at(*trace.effectRecordedAtUptimeNanoseconds));
     if (lease)
         timing += QStringLiteral(" lease=+%1ms..+%2ms").arg(at(lease->issuedAtUptimeNanoseconds)).arg(at(lease->expiresAtUptimeNanoseconds));
+    // Where each step before the write ended, in the order they run.
+    const auto step = [&](const char* name, const std::optional<quint64>& end) {
+        if (end)
+            timing += QStringLiteral(" %1=+%2ms").arg(QLatin1String(name)).arg(at(*end));
+    };
+    step("stabilized", trace.stabilizedAtUptimeNanoseconds);
+    step("classified", trace.classifiedAtUptimeNanoseconds);
+    step("validated", trace.validatedAtUptimeNanoseconds);
+    step("writer_from", trace.writerStartedAtUptimeNanoseconds);
+    step("writer_to", trace.writerEndedAtUptimeNanoseconds);
     qCInfo(lcWritebackCoordinator).noquote() << "writeback refused:" << writebackRawValue(rejection) << QStringLiteral("check=%1").arg(QLatin1String(check))
                                              << timing << "observations" << trace.observationCount << "stabilized in"
                                              << trace.stabilizationDurationMilliseconds << "ms";

@@ -57,6 +57,13 @@ struct ExpressionWritebackDeliveryTrace {
     std::optional<DeliveryTargetRejection> lastAcquisitionRejection;
     // When the ledger's start record was written: a refusal's log line tells the sync's share.
     std::optional<quint64> effectRecordedAtUptimeNanoseconds;
+    // When each step between the observation and the write ended (uptime), for a refusal's
+    // log line: on a busy desktop it tells which step took the window's or the lease's time.
+    std::optional<quint64> stabilizedAtUptimeNanoseconds;
+    std::optional<quint64> classifiedAtUptimeNanoseconds;
+    std::optional<quint64> validatedAtUptimeNanoseconds;
+    std::optional<quint64> writerStartedAtUptimeNanoseconds;
+    std::optional<quint64> writerEndedAtUptimeNanoseconds;
     // Absent: unavailable.
     std::optional<WritebackApplicationProfile> applicationProfile;
 };

@@ -375,6 +375,71 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
     EXPECT_EQ(rig.writer->preparedForWrites, 1);
 }
 
+// The ledger's start record is written before the commit check, so its sync (long on a busy
+// disk) is not spent from the commit lease: the lease runs from the check's read after it.
+// A check that answers from a read made before the record keeps that read's lease. Every
+// refusal after the record writes its proven-zero outcome over it: the ledger never keeps a
+// started effect nothing attempted, and nothing is recorded when the emergency stop is on.
+TEST(ExpressionWritebackCoordinatorTest, TheLedgersStartRecordIsWrittenBeforeTheCommitCheck)
+{
+    using R = DeliveryTargetRejection;
+    constexpr quint64 ms = 1'000'000;
+    struct Case {
+        const char* name;
+        qint64 recordMilliseconds;
+        // When the check's read ended, from the window's start; none: the check read now.
+        std::optional<qint64> checkedAtMilliseconds;
+        std::optional<R> validationRejection;
+        bool emergencyStop;
+        DeliveryOutcome outcome;
+        int begins;
+        std::optional<qint64> leaseIssuedAtMilliseconds;
+    };
+    const Case cases[] = {
+        { "a slow start record, the check reads afterwards", 160, std::nullopt, std::nullopt, false,
+            DeliveryOutcome::insertedStrong(), 1, 165 },
+        { "a slow start record, the check answers from the observation's read", 160, 5, std::nullopt, false,
+            DeliveryOutcome::manualCopyReady(R::targetChangedBeforeCommit), 1, 5 },
+        { "the check refuses after the start record", 5, std::nullopt, R::targetChangedBeforeCommit, false,
+            DeliveryOutcome::manualCopyReady(R::targetChangedBeforeCommit), 1, std::nullopt },
+        { "the emergency stop is on", 5, std::nullopt, std::nullopt, true,
+            DeliveryOutcome::manualCopyReady(R::emergencyStopActive), 0, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        CoordinatorRig rig;
+        rig.emergencyStop = c.emergencyStop;
+        const ExpressionWritebackRequest request = rig.request();
+        const quint64 start = rig.clock->uptime;
+        std::optional<quint64> recordedAt;
+        rig.ledger->onBegin = [&] {
+            rig.clock->advance(c.recordMilliseconds);
+            recordedAt = rig.clock->uptime;
+        };
+        CommitValidation validation = c.validationRejection ? CommitValidation::rejectedWith(*c.validationRejection) : CommitValidation::valid();
+        if (c.checkedAtMilliseconds)
+            validation.checkedAtUptimeNanoseconds = start + quint64(*c.checkedAtMilliseconds) * ms;
+        rig.focus->validations = { validation };
+        const DeliveryReceipt receipt = rig.deliver(request);
+        EXPECT_EQ(receipt.outcome, c.outcome) << c.name;
+        EXPECT_EQ(rig.ledger->begins, c.begins) << c.name;
+        EXPECT_EQ(rig.recorded(request), std::optional(InMemoryWritebackEffectLedger::State { true, c.outcome })) << c.name;
+        EXPECT_EQ(rig.writer->effects, c.outcome.isInserted() ? 1 : 0) << c.name;
+        if (!c.leaseIssuedAtMilliseconds) {
+            EXPECT_TRUE(rig.writer->plans.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(recordedAt) << c.name;
+        if (c.outcome.isInserted()) {
+            ASSERT_EQ(rig.writer->plans.size(), 1u) << c.name;
+            const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
+            EXPECT_EQ(lease.issuedAtUptimeNanoseconds, start + quint64(*c.leaseIssuedAtMilliseconds) * ms) << c.name;
+            EXPECT_GE(lease.issuedAtUptimeNanoseconds, *recordedAt) << c.name << ": the record's time is not the lease's";
+        } else {
+            EXPECT_TRUE(rig.writer->plans.empty()) << c.name;
+        }
+    }
+}
+
 TEST(ExpressionWritebackCoordinatorTest, ConcurrentCallsForOneKeyShareOneAttempt)
 {
     CoordinatorRig rig;
@@ -666,18 +731,20 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRefusalNamesItsCheckAndWhereInTheW
         QString expected;
     };
     const std::vector<Row> rows {
-        { "the ledger's start record outlasts the lease",
-            [](auto& rig, auto&) { rig.ledger->onBegin = [&rig] { rig.clock->advance(160); }; }, R::targetChangedBeforeCommit,
-            QStringLiteral("check=lease_after_writer now=+165ms effect_recorded=+165ms lease=+5ms..+155ms") },
+        { "the ledger's start record outlasts the issue deadline",
+            [](auto& rig, auto&) { rig.ledger->onBegin = [&rig] { rig.clock->advance(340); }; }, R::writebackDeadlineExceeded,
+            QStringLiteral("check=issue_deadline_after_effect_record now=+345ms effect_recorded=+345ms stabilized=+5ms classified=+5ms") },
         { "the writer's preparation outlasts the lease",
             [](auto& rig, auto&) { rig.writer->scripts = { { .beforeIssue = [&rig] { rig.clock->advance(151); } } }; },
-            R::targetChangedBeforeCommit, QStringLiteral("check=lease_after_writer now=+156ms effect_recorded=+5ms lease=+5ms..+155ms") },
-        { "the lease runs out before the start record",
+            R::targetChangedBeforeCommit,
+            QStringLiteral("check=lease_after_writer now=+156ms effect_recorded=+5ms lease=+5ms..+155ms stabilized=+5ms classified=+5ms "
+                           "validated=+5ms writer_from=+5ms writer_to=+156ms") },
+        { "the lease runs out before the write",
             [](auto& rig, auto& request) {
                 request.correctionObservationAuthorizedAtWriteStart = true;
                 rig.registry->onClaim = [&rig] { rig.clock->advance(160); };
             },
-            R::targetChangedBeforeCommit, QStringLiteral("check=lease_before_effect_record now=+165ms lease=+5ms..+155ms") },
+            R::targetChangedBeforeCommit, QStringLiteral("check=lease_before_write now=+165ms effect_recorded=+5ms lease=+5ms..+155ms") },
         { "a destination intent is missing", [](auto&, auto& request) { request.requiresDestinationIntent = true; },
             R::targetChangedBeforeCommit, QStringLiteral("check=destination_intent now=+5ms") },
         { "the receiver's revalidation refuses",

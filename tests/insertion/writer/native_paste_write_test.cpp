@@ -535,6 +535,60 @@ TEST(NativePasteWrite, TheChordFollowsTheApplicationAndXtermIsTypedTo)
     }
 }
 
+// Typing in place of a paste (a terminal that pastes on no chord) takes the paste road's look
+// at the field as its first, inside the same 150 ms lease: with each read of the field taking
+// 60 ms, as on a loaded desktop, a second first look left the last one past the lease. The
+// look right before the keys still reads the field afresh and refuses a field that moved.
+TEST(NativePasteWrite, TypingInsteadOfAPasteLooksAtTheFieldOnceMoreOnlyBeforeTheKeys)
+{
+    struct Case {
+        const char* name;
+        bool leasedRead;
+        bool movedBeforeTheKeys;
+        int fieldReads;
+    };
+    const Case cases[] = {
+        { "the paste road read the field", false, false, 2 },
+        { "the paste road's look is the lease's own read", true, false, 1 },
+        { "the field moved before the keys", false, true, 2 },
+    };
+    for (const Case& c : cases) {
+        PasteDesk desk;
+        desk.makeFrontmost(QStringLiteral("XTerm"));
+        desk.resolveAdvances = 60 * kPasteTestMs;
+        WritePlan plan = desk.plan();
+        plan.targetToken.processIdentity.pid = 812;
+        if (c.leasedRead)
+            plan.capability.capabilityClass = InputCapabilityClass::currentFrontmostPasteReceiver;
+        ExpressionWritebackCommitLease lease;
+        lease.requestKey.sessionID = plan.requestID;
+        lease.issuedAtUptimeNanoseconds = desk.now->load();
+        lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
+        plan.commitLease = lease;
+        desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+        if (c.leasedRead)
+            desk.injector->requestRecords().latestPasteReceiverReads.insert(
+                plan.requestID, PasteReceiverRead { desk.target, lease.issuedAtUptimeNanoseconds - 30 * kPasteTestMs, lease.issuedAtUptimeNanoseconds });
+        if (c.movedBeforeTheKeys)
+            desk.rejectAt[c.fieldReads] = DeliveryTargetRejection::targetChangedBeforeCommit;
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(desk.resolves, c.fieldReads) << c.name;
+        EXPECT_EQ(desk.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::pasteChordUnavailable) << c.name;
+        EXPECT_TRUE(desk.keyboard->events.empty()) << c.name;
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me")) << c.name;
+        if (c.movedBeforeTheKeys) {
+            EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit)) << c.name;
+            EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::notIssued) << c.name;
+            EXPECT_TRUE(desk.keyboard->typed.isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted)) << c.name;
+        EXPECT_EQ(gate->state().strategy, WriteStrategy::keyboardTyping) << c.name;
+        EXPECT_EQ(desk.keyboard->typed.join(QString()), plan.resultText) << c.name;
+    }
+}
+
 // A field that is gone once the chord went in (a dialog took the focus, the window closed)
 // is not confirmed as the one written to, whatever the confirmation policy: the record says
 // the target changed, and the coordinator's evidence carries it.

@@ -132,8 +132,11 @@ void TextWriteCore::prepareForWrites()
 {
     if (std::exchange(m_preparedForWrites, true))
         return;
-    // Each is made by its first use: the modifier state's connection to the server, and the
-    // first translation of the layout's paste key.
+    // Each is made by its first use: the modifier state's connection to the server, the
+    // clipboard owner's connection and thread, and the first translation of the layout's paste
+    // key. Made here, at the recording's start, none of them is paid inside a delivery's window.
+    if (m_dependencies.pasteboard)
+        m_dependencies.pasteboard->prepareForWrites();
     if (m_dependencies.heldModifierFlags)
         m_dependencies.heldModifierFlags();
     std::shared_ptr<PasteShortcutKeyResolving> resolver = m_dependencies.pasteKeyResolver;

@@ -20,6 +20,9 @@ public:
     bool ownsContents() override { return m_ours; }
     QList<PasteboardRead> readsOfOwnContents() const override { return m_ours ? m_reads : QList<PasteboardRead>{}; }
     std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() override;
+    void prepareForWrites() override { ++m_preparedForWrites; }
+    // How often the writes' connections were asked to be made ready.
+    int preparedForWrites() const { return m_preparedForWrites; }
 
     // Another application reads `mimeType`: the owner's data for a declaration of ours, the
     // copied bytes otherwise; empty when the type is not there.
@@ -48,6 +51,7 @@ private:
     // Emptied by clear() and unchanged since: reads find no item.
     bool m_clearedByUs = false;
     bool m_refuseWrites = false;
+    int m_preparedForWrites = 0;
 };
 
 } // namespace venkal

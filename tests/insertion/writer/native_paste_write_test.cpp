@@ -437,6 +437,21 @@ TEST(NativePasteWrite, RefusalsBeforeTheChordPostNothingAndGiveTheClipboardBack)
 // The person's own modifier keys: the write waits briefly for them to come up. Still down, or
 // down again right before the issue, nothing is pasted or typed and the write is refused
 // before its effect (the fallback panel offers the text); up in time, it goes in as ever.
+// What the first write would open (the modifier state's connection, the clipboard owner's, the
+// paste key's translation) is made once, before any delivery, however often a recording asks.
+TEST(NativePasteWrite, TheWritesConnectionsAreMadeReadyOnceBeforeTheFirstDelivery)
+{
+    PasteDesk desk;
+    int modifierLooks = 0;
+    desk.heldFlags = [&] { ++modifierLooks; return quint64(0); };
+    desk.core->prepareForWrites();
+    EXPECT_EQ(desk.pasteboard->preparedForWrites(), 1);
+    EXPECT_EQ(modifierLooks, 1);
+    desk.core->prepareForWrites();
+    EXPECT_EQ(desk.pasteboard->preparedForWrites(), 1);
+    EXPECT_EQ(modifierLooks, 1);
+}
+
 TEST(NativePasteWrite, ThePersonsHeldModifiersHoldTheWriteAndStillDownRefuseIt)
 {
     constexpr quint64 kShift = 0x20000;

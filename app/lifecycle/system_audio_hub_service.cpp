@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace venkal {
 namespace {
 
@@ -45,7 +47,12 @@ void SystemAudioHubService::recoverDanglingInputDeviceOverride(std::function<voi
 
 int SystemAudioHubService::removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier)
 {
-    return RecordingTempFiles::removeOrphanedRecordings(directory, bundleIdentifier, m_anotherInstanceRunning);
+    // The count outlives this call: a held sweep writes it later, read by nobody.
+    const auto removed = std::make_shared<int>(0);
+    m_orphanSweep = AfterFirstWindow([directory, bundleIdentifier, probe = m_anotherInstanceRunning, removed] {
+        *removed = RecordingTempFiles::removeOrphanedRecordings(directory, bundleIdentifier, probe);
+    });
+    return *removed;
 }
 
 }  // namespace venkal

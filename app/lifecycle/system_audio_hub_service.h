@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hub/hub_services.h"
+#include "platform/system/process/after_first_window.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,9 @@ public:
     void recoverDanglingInputDeviceOverride(std::function<void(RestoreResult)> done) override;
     // Takes only files of this application's naming that nobody holds open (a live
     // recording keeps an exclusive lock on its file), and nothing while another instance
-    // runs.
+    // runs. The sweep lists the shared temporary folder, often thousands of others' files: it
+    // runs once the program's first window was shown (at once where nothing holds it). Answers
+    // how many files went now: none while the sweep waits.
     int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier) override;
 
     // Whether another process holds the single-instance lock.
@@ -31,6 +34,8 @@ public:
 private:
     std::shared_ptr<UserDefaults> m_defaults;
     std::function<bool()> m_anotherInstanceRunning;
+    // Dropped with the service: a sweep that has not run by then never runs.
+    AfterFirstWindow m_orphanSweep;
 };
 
 }  // namespace venkal

@@ -70,7 +70,7 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
     const QString start = prefix(bundleIdentifier);
     int removed = 0;
     // Named ours before anything is asked of a file: the temporary folder is shared, often with
-    // thousands of others' files, and this runs before the main window shows.
+    // thousands of others' files, and this runs at every launch.
     const QStringList names = dir.entryList(
         QStringList { start + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& name : names) {

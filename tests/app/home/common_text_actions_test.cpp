@@ -416,6 +416,10 @@ TEST_F(CommonTextActionsTest, SelectionIntoABoundFieldActivatesItsSourceAndAnUnn
     t.hub->commonTextPalette().select(entry.id);
     ASSERT_EQ(t.session->activations().size(), 1);
     EXPECT_EQ(t.session->activations().first(), editor);
+    // The source has the keyboard already: the write looks at its field at once, with no
+    // pause of its own first.
+    ASSERT_EQ(gate->waiting.size(), 1u);
+    gate->releaseOldest();
 
     t.session->setFrontmostApplication(RunningApplication { 813, std::nullopt, std::nullopt, QStringLiteral("Thing") });
     t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));

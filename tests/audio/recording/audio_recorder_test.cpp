@@ -334,9 +334,12 @@ TEST_F(AudioRecorderTest, StaleStateIsNeverPublished)
 {
     QSignalSpy states(&recorder, &AudioRecorder::lifecycleStateChanged);
     // starting, then cancelling before the GUI thread delivers anything: starting is never
-    // published, and the lifecycle ends published as idle.
+    // published, and the lifecycle ends published as idle. The driver's start is held until the
+    // cancel is made, or a quick queue could finish it first and the start would rightly win.
+    driver->startGate = std::make_shared<Gate>();
     auto pending = recorder.start();
     recorder.cancel();
+    driver->startGate->open();
     auto result = awaitTask(std::move(pending));
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().isCancellation());

@@ -49,12 +49,14 @@ protected:
         return start(std::move(options));
     }
 
-    // The flow reports each step it shows in the program's log.
+    // The flow reports each step it shows in the program's log, on the step's own "viewed" line:
+    // the line of the step before, which names it as the next ("next_step_name="), comes first,
+    // and the program's output may arrive between the two.
     bool stepShown(const QString& step)
     {
-        const QByteArray line = ("step_name=\"" + step + "\"").toUtf8();
-        return waitUntil([&] { return session->venkal().output().contains("onboarding_step_viewed") && session->venkal().output().contains(line); },
-            "the onboarding step");
+        const QRegularExpression viewed(
+            QStringLiteral("onboarding_step_viewed [^\\n]* step_name=\"%1\"").arg(QRegularExpression::escape(step)));
+        return waitUntil([&] { return viewed.match(QString::fromUtf8(session->venkal().output())).hasMatch(); }, "the onboarding step");
     }
 
     bool press(const QString& name)
@@ -509,8 +511,7 @@ TEST_F(OnboardingEndToEnd, AFirstRunWalkedThroughEveryStepIsRecordedAsCompleted)
         },
         "the Smart Actions step's Continue, enabled"))
         << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("step_name=\"done\""); }, "the recap"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(stepShown(QStringLiteral("done"))) << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(press(QStringLiteral("Continue")));
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"))
         << session->venkal().output().right(4000).toStdString();

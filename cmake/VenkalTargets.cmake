@@ -140,6 +140,15 @@ endif()
 # File-local names (anonymous namespaces, static functions) must therefore be unique within a
 # target: name helpers after what they do in their file, not x/key/Fixture.
 option(VENKAL_UNITY_BUILD "Compile each target's sources in batches (unity build)" OFF)
+# The libraries' files a batch. Sixteen against eight took a quarter off the libraries of the
+# test configuration (the app library's batches 179 to 141 s of CPU, 2026-12-30). Thirty-two
+# parse the shared headers half as often again: the app library's first 64 files in two batches
+# instead of four took 15% off clang's sanitizer compile and 11% off GCC's -O2 (2027-01-01; at
+# -O2 most of a batch is its code generation, which batches do not share). The test
+# configuration and the run build of `scripts/venkal test` take 32; a developer's own unity build
+# keeps sixteen, for a shorter recompile of one edited file. Each header stays compiled alone
+# (VENKAL_CHECK_HEADERS).
+set(VENKAL_LIBRARY_BATCH_SIZE 16 CACHE STRING "The libraries' files compiled together in one batch (with VENKAL_UNITY_BUILD)")
 function(venkal_unity target batch_size)
   if(VENKAL_UNITY_BUILD)
     set_property(GLOBAL APPEND PROPERTY VENKAL_UNITY_TARGETS ${target})
@@ -310,9 +319,7 @@ function(venkal_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   venkal_warnings(${name})
-  # Sixteen files a batch: against eight, a quarter less compile time for the libraries of the
-  # test configuration (the app library's batches 179 to 141 s of CPU, 2026-12-30).
-  venkal_unity(${name} 16)
+  venkal_unity(${name} ${VENKAL_LIBRARY_BATCH_SIZE})
   # A precompiled header costs about as much as compiling three files: not worth it below.
   list(LENGTH compiled count)
   if(count GREATER_EQUAL 3)

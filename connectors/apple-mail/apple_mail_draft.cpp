@@ -6,33 +6,33 @@ namespace venkal {
 
 namespace {
 
-using Error = AppleMailPreparationError;
-using Case = AppleMailPreparationError::Case;
+using DraftError = AppleMailPreparationError;
+using DraftCase = AppleMailPreparationError::Case;
 
 bool blank(const QString& text)
 {
     return text.trimmed().isEmpty();
 }
 
-std::optional<Error> checkLength(const QString& text, AppleMailBoundedField field, int maximum)
+std::optional<DraftError> checkLength(const QString& text, AppleMailBoundedField field, int maximum)
 {
     if (AppleMailDraftPreparation::scalarCount(text) > maximum)
-        return Error::tooLong(field, maximum);
+        return DraftError::tooLong(field, maximum);
     return std::nullopt;
 }
 
-std::optional<Error> checkRecipients(const QStringList& list, AppleMailRecipientField field)
+std::optional<DraftError> checkRecipients(const QStringList& list, AppleMailRecipientField field)
 {
     for (int index = 0; index < list.size(); ++index) {
         if (blank(list.at(index)))
-            return Error::blankRecipient(field, index);
+            return DraftError::blankRecipient(field, index);
         if (auto error = checkLength(list.at(index), AppleMailBoundedField::recipient, 512))
             return error;
     }
     return std::nullopt;
 }
 
-std::optional<Error> checkRequest(const AppleMailDraftRequest& request)
+std::optional<DraftError> checkRequest(const AppleMailDraftRequest& request)
 {
     if (auto error = checkLength(request.accountID, AppleMailBoundedField::accountID, 128))
         return error;
@@ -43,7 +43,7 @@ std::optional<Error> checkRequest(const AppleMailDraftRequest& request)
     if (auto error = checkLength(request.body, AppleMailBoundedField::body, 8000))
         return error;
     if (request.to.size() + request.cc.size() + request.bcc.size() > 64)
-        return Error::limit(Case::tooManyRecipients, 64);
+        return DraftError::limit(DraftCase::tooManyRecipients, 64);
     if (auto error = checkRecipients(request.to, AppleMailRecipientField::to))
         return error;
     if (auto error = checkRecipients(request.cc, AppleMailRecipientField::cc))
@@ -51,20 +51,20 @@ std::optional<Error> checkRequest(const AppleMailDraftRequest& request)
     return checkRecipients(request.bcc, AppleMailRecipientField::bcc);
 }
 
-std::optional<Error> checkCatalog(const QList<AppleMailAccount>& accounts)
+std::optional<DraftError> checkCatalog(const QList<AppleMailAccount>& accounts)
 {
     if (accounts.size() > 32)
-        return Error::limit(Case::tooManyAccounts, 32);
+        return DraftError::limit(DraftCase::tooManyAccounts, 32);
     for (const AppleMailAccount& account : accounts) {
         if (auto error = checkLength(account.id, AppleMailBoundedField::accountID, 128))
             return error;
         if (auto error = checkLength(account.name, AppleMailBoundedField::accountName, 512))
             return error;
         if (account.emailAddresses.size() > 64)
-            return Error::limit(Case::tooManyAccountAddresses, 64);
+            return DraftError::limit(DraftCase::tooManyAccountAddresses, 64);
         for (const QString& address : account.emailAddresses) {
             if (blank(address))
-                return Error::plain(Case::blankAccountAddress);
+                return DraftError::plain(DraftCase::blankAccountAddress);
             if (auto error = checkLength(address, AppleMailBoundedField::accountAddress, 512))
                 return error;
         }
@@ -104,11 +104,11 @@ Result<AppleMailPreparedDraft, AppleMailPreparationError> AppleMailDraftPreparat
     const AppleMailDraftRequest& request, const AppleMailAccountDiscovery& discovery)
 {
     if (std::holds_alternative<AppleMailPermissionDenied>(discovery))
-        return Unexpected { Error::plain(Case::automationPermissionDenied) };
+        return Unexpected { DraftError::plain(DraftCase::automationPermissionDenied) };
     if (blank(request.sender))
-        return Unexpected { Error::plain(Case::blankSender) };
+        return Unexpected { DraftError::plain(DraftCase::blankSender) };
     if (blank(request.accountID))
-        return Unexpected { Error::plain(Case::accountSelectionRequired) };
+        return Unexpected { DraftError::plain(DraftCase::accountSelectionRequired) };
     if (auto error = checkRequest(request))
         return Unexpected { *error };
     const QList<AppleMailAccount>& accounts = std::get<QList<AppleMailAccount>>(discovery);
@@ -121,23 +121,23 @@ Result<AppleMailPreparedDraft, AppleMailPreparationError> AppleMailDraftPreparat
             aggregate += scalarCount(address);
     }
     if (aggregate > 100000)
-        return Unexpected { Error::limit(Case::aggregatePayloadTooLarge, 100000) };
+        return Unexpected { DraftError::limit(DraftCase::aggregatePayloadTooLarge, 100000) };
     QList<AppleMailAccount> enabled;
     for (const AppleMailAccount& account : accounts)
         if (account.isEnabled)
             enabled.append(account);
     if (enabled.isEmpty())
-        return Unexpected { Error::plain(Case::noEnabledAccounts) };
+        return Unexpected { DraftError::plain(DraftCase::noEnabledAccounts) };
     QList<AppleMailAccount> selected;
     for (const AppleMailAccount& account : enabled)
         if (sameText(account.id, request.accountID))
             selected.append(account);
     if (selected.size() != 1)
-        return Unexpected { Error::plain(Case::selectedAccountUnavailable) };
+        return Unexpected { DraftError::plain(DraftCase::selectedAccountUnavailable) };
     for (const QString& address : selected.first().emailAddresses)
         if (sameText(address, request.sender))
             return AppleMailPreparedDraft { selected.first(), request };
-    return Unexpected { Error::plain(Case::senderNotConfiguredForSelectedAccount) };
+    return Unexpected { DraftError::plain(DraftCase::senderNotConfiguredForSelectedAccount) };
 }
 
 } // namespace venkal

@@ -65,12 +65,12 @@ QString workflowModeName(VoiceWorkflowPlanMode mode)
     return QStringLiteral("none");
 }
 
-AnalyticsValue integer(qint64 value)
+AnalyticsValue analyticsInteger(qint64 value)
 {
     return AnalyticsValue(value);
 }
 
-AnalyticsValue text(const QString& value)
+AnalyticsValue analyticsText(const QString& value)
 {
     return AnalyticsValue(value);
 }
@@ -166,15 +166,15 @@ void VoiceWorkflowExecutionCoordinator::trackWorkflowCompleted(const QString& st
     std::optional<qint64> durationMilliseconds, const std::optional<QString>& errorCode)
 {
     AnalyticsParameters parameters;
-    parameters[QStringLiteral("workflow_kind")] = text(QStringLiteral("voice_workflow"));
-    parameters[QStringLiteral("status")] = text(status);
+    parameters[QStringLiteral("workflow_kind")] = analyticsText(QStringLiteral("voice_workflow"));
+    parameters[QStringLiteral("status")] = analyticsText(status);
     parameters[QStringLiteral("connector_kind")] = std::nullopt;
-    parameters[QStringLiteral("step_count")] = stepCount ? std::optional(integer(*stepCount)) : std::nullopt;
+    parameters[QStringLiteral("step_count")] = stepCount ? std::optional(analyticsInteger(*stepCount)) : std::nullopt;
     parameters[QStringLiteral("success_count")]
-        = integer(WorkflowSuccessAccountingPolicy::confirmedResultCountForAnalytics(status, stepCount));
+        = analyticsInteger(WorkflowSuccessAccountingPolicy::confirmedResultCountForAnalytics(status, stepCount));
     parameters[QStringLiteral("duration_ms")]
-        = durationMilliseconds ? std::optional(integer(*durationMilliseconds)) : std::nullopt;
-    parameters[QStringLiteral("error_code")] = errorCode ? std::optional(text(*errorCode)) : std::nullopt;
+        = durationMilliseconds ? std::optional(analyticsInteger(*durationMilliseconds)) : std::nullopt;
+    parameters[QStringLiteral("error_code")] = errorCode ? std::optional(analyticsText(*errorCode)) : std::nullopt;
     m_host.analytics->logEvent(QStringLiteral("workflow_completed"), parameters);
 }
 
@@ -191,14 +191,14 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowExecutionSessionWithU
             const int unknown = unknownCount(voiceWorkflowExecutionLedgerStatuses(runID));
             const int steps = int(session.response.workflow.steps.size());
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("analytics_run_token")] = text(voiceCommandAnalyticsRunToken(runID));
-            parameters[QStringLiteral("aggregate_terminal")] = text(QStringLiteral("unknown"));
-            parameters[QStringLiteral("created_count")] = integer(std::max(0, dispatched - counts.accepted));
-            parameters[QStringLiteral("accepted_count")] = integer(counts.accepted);
-            parameters[QStringLiteral("blocked_count")] = integer(std::max(0, steps - dispatched - unknown));
-            parameters[QStringLiteral("unknown_count")] = integer(unknown);
+            parameters[QStringLiteral("analytics_run_token")] = analyticsText(voiceCommandAnalyticsRunToken(runID));
+            parameters[QStringLiteral("aggregate_terminal")] = analyticsText(QStringLiteral("unknown"));
+            parameters[QStringLiteral("created_count")] = analyticsInteger(std::max(0, dispatched - counts.accepted));
+            parameters[QStringLiteral("accepted_count")] = analyticsInteger(counts.accepted);
+            parameters[QStringLiteral("blocked_count")] = analyticsInteger(std::max(0, steps - dispatched - unknown));
+            parameters[QStringLiteral("unknown_count")] = analyticsInteger(unknown);
             parameters[QStringLiteral("total_duration_ms")]
-                = integer(voice_workflow_ledger_json::durationMilliseconds(session.startedAt, now()));
+                = analyticsInteger(voice_workflow_ledger_json::durationMilliseconds(session.startedAt, now()));
             m_host.analytics->logEvent(QStringLiteral("vc_run_finished"), parameters);
             clearVoiceCommandAnalyticsTokens(runID);
         }
@@ -288,33 +288,33 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowExecutionSession(cons
             const int unknown = unknownCount(statuses);
             const qint64 total = duration();
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("analytics_run_token")] = text(voiceCommandAnalyticsRunToken(runID));
-            parameters[QStringLiteral("aggregate_terminal")] = text(terminal);
-            parameters[QStringLiteral("created_count")] = integer(counts.created);
-            parameters[QStringLiteral("accepted_count")] = integer(counts.accepted);
-            parameters[QStringLiteral("blocked_count")] = integer(std::max(0, steps - counts.dispatched - unknown));
-            parameters[QStringLiteral("unknown_count")] = integer(unknown);
-            parameters[QStringLiteral("total_duration_ms")] = integer(total);
+            parameters[QStringLiteral("analytics_run_token")] = analyticsText(voiceCommandAnalyticsRunToken(runID));
+            parameters[QStringLiteral("aggregate_terminal")] = analyticsText(terminal);
+            parameters[QStringLiteral("created_count")] = analyticsInteger(counts.created);
+            parameters[QStringLiteral("accepted_count")] = analyticsInteger(counts.accepted);
+            parameters[QStringLiteral("blocked_count")] = analyticsInteger(std::max(0, steps - counts.dispatched - unknown));
+            parameters[QStringLiteral("unknown_count")] = analyticsInteger(unknown);
+            parameters[QStringLiteral("total_duration_ms")] = analyticsInteger(total);
             if (counts.created > 0)
-                parameters[QStringLiteral("first_created_latency_ms")] = integer(total);
+                parameters[QStringLiteral("first_created_latency_ms")] = analyticsInteger(total);
             // Measured too, but kept off the event's allow-list: it never reaches the client.
             if (counts.accepted > 0)
-                parameters[QStringLiteral("first_accepted_latency_ms")] = integer(total);
+                parameters[QStringLiteral("first_accepted_latency_ms")] = analyticsInteger(total);
             m_host.analytics->logEvent(QStringLiteral("vc_run_finished"), parameters);
             clearVoiceCommandAnalyticsTokens(runID);
         } else if (aggregate == Aggregate::completed) {
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("workflow_mode")] = text(workflowModeName(workflow.mode));
-            parameters[QStringLiteral("step_count")] = integer(counts.dispatched);
-            parameters[QStringLiteral("duration_ms")] = integer(duration());
+            parameters[QStringLiteral("workflow_mode")] = analyticsText(workflowModeName(workflow.mode));
+            parameters[QStringLiteral("step_count")] = analyticsInteger(counts.dispatched);
+            parameters[QStringLiteral("duration_ms")] = analyticsInteger(duration());
             m_host.analytics->logEvent(QStringLiteral("voice_workflow_plan_dispatched"), parameters);
         } else {
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("workflow_mode")] = text(workflowModeName(workflow.mode));
-            parameters[QStringLiteral("step_count")] = integer(steps);
-            parameters[QStringLiteral("blocking_step_count")] = integer(std::max(0, steps - counts.dispatched));
-            parameters[QStringLiteral("completed_step_count")] = integer(counts.dispatched);
-            parameters[QStringLiteral("duration_ms")] = integer(duration());
+            parameters[QStringLiteral("workflow_mode")] = analyticsText(workflowModeName(workflow.mode));
+            parameters[QStringLiteral("step_count")] = analyticsInteger(steps);
+            parameters[QStringLiteral("blocking_step_count")] = analyticsInteger(std::max(0, steps - counts.dispatched));
+            parameters[QStringLiteral("completed_step_count")] = analyticsInteger(counts.dispatched);
+            parameters[QStringLiteral("duration_ms")] = analyticsInteger(duration());
             m_host.analytics->logEvent(QStringLiteral("voice_workflow_plan_needs_attention"), parameters);
         }
         trackWorkflowCompleted(completionStatus, counts.dispatched, duration(), std::nullopt);

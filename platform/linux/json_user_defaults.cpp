@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -531,13 +533,23 @@ void JsonUserDefaults::flush()
         if (m_lastWriteFailed)
             qCInfo(lcUserDefaults) << "Defaults domain" << m_domain << "is written to" << m_filePath << "again";
         m_lastWriteFailed = false;
+        m_retryDelay = std::chrono::milliseconds(0);
         return;
     }
 
-    // The values stay in memory; the next write or synchronize tries again.
+    // The values stay in memory; the writer tries again by itself, and so does the next write
+    // or synchronize.
+    constexpr std::chrono::milliseconds firstRetry(1000);
+    constexpr std::chrono::milliseconds longestRetry(30000);
+    m_retryDelay = m_retryDelay.count() == 0 ? std::max(m_flushDelay, firstRetry) : std::min(m_retryDelay * 2, longestRetry);
     {
         std::lock_guard guard(m_lock);
         m_dirty = true;
+        if (!m_flushScheduled && !m_stopping) {
+            m_flushScheduled = true;
+            m_flushDue = std::chrono::steady_clock::now() + m_retryDelay;
+            m_wake.notify_all();
+        }
     }
     if (!m_lastWriteFailed) {
         qCWarning(lcUserDefaults) << "Cannot write defaults domain" << m_domain << "to" << m_filePath << ":" << failure

@@ -84,6 +84,10 @@ private:
     // snapshots were taken. Taken before m_lock, never after it.
     std::mutex m_fileLock;
     bool m_lastWriteFailed = false;
+    // How long after a failed write the writer tries again by itself (doubling while it fails),
+    // so a passing failure does not leave the values unwritten until the next change or the
+    // quit. Zero after a write that reached the disk. Under m_fileLock.
+    std::chrono::milliseconds m_retryDelay { 0 };
     // Each value's member text as the last flush made it, with the value it encodes: a flush
     // encodes only the values changed since (a large ledger among them is the cost), whether or
     // not the last one reached the disk. Under m_fileLock.

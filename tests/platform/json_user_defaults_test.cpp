@@ -2,6 +2,7 @@
 #include "platform/system/process/info_dictionary.h"
 #include "platform/linux/json_user_defaults.h"
 #include "tests/support/files/file_permissions.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -372,6 +373,24 @@ TEST_F(JsonUserDefaultsTest, UnwritableFolderKeepsValuesInMemory)
     // Reported once, not on every attempt.
     ASSERT_EQ(warnings.messages().size(), 1);
     EXPECT_TRUE(warnings.messages().first().contains(QStringLiteral("kept in memory")));
+}
+
+// A write that failed for a moment is tried again by the writer itself: the values reach the
+// disk once it can take them, with no further change and no quit (a first guest's session stored
+// this way was otherwise only on disk when the program ended).
+TEST_F(JsonUserDefaultsTest, AFailedWriteIsTriedAgainWithoutAnotherChange)
+{
+    const QString blocked = m_dir.path() + QStringLiteral("/blocked");
+    writeFile(blocked, "a file");
+    WarningCapture warnings;
+    JsonUserDefaults defaults(QStringLiteral("com.example.domain"), blocked + QStringLiteral("/defaults"));
+    defaults.set(QStringLiteral("session"), QStringLiteral("guest"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !warnings.messages().isEmpty(); }, "the first write's failure"));
+    ASSERT_TRUE(QFile::remove(blocked));
+
+    const QString document = blocked + QStringLiteral("/defaults/com.example.domain.json");
+    EXPECT_TRUE(testing::waitUntil([&] { return readFile(document).contains("guest"); }, "the value written by a retry"));
+    EXPECT_EQ(warnings.messages().size(), 1) << "the failure is told once";
 }
 
 // What stands in the document's place that is not a plain file of ours: the link itself

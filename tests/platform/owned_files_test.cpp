@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -147,6 +148,37 @@ TEST_F(OwnedFilesTest, StaleTemporariesGoUnlessAWriterStillHoldsThem)
     ::close(writer);
     EXPECT_EQ(OwnedFiles::removeStaleTemporaries(m_dir.path()), 1) << "once its writer is gone it is stale too";
     EXPECT_FALSE(QFileInfo::exists(held));
+}
+
+// Every domain's start-up sweeps the one defaults folder for dead writers' temporaries. A
+// live writer's temporary must never be taken for one, at any moment of its write: a sweep
+// running beside a stream of writes loses none of them.
+TEST_F(OwnedFilesTest, ASweepBesideAWriterNeverTakesItsTemporary)
+{
+    const QString document = path(QStringLiteral("standard.json"));
+    std::atomic<bool> writing { true };
+    std::atomic<int> swept { 0 };
+    std::thread sweeper([&] {
+        while (writing.load())
+            swept += OwnedFiles::removeStaleTemporaries(m_dir.path());
+    });
+    int failed = 0;
+    QString firstFailure;
+    for (int write = 0; write < 4000; ++write) {
+        const QByteArray bytes = "{\"write\": " + QByteArray::number(write) + "}";
+        if (const auto written = OwnedFiles::replaceAtomically(document, bytes); !written) {
+            if (failed++ == 0)
+                firstFailure = written.error();
+        } else if (readFile(document) != bytes) {
+            ++failed;
+        }
+    }
+    writing = false;
+    sweeper.join();
+    EXPECT_EQ(failed, 0) << firstFailure.toStdString();
+    EXPECT_EQ(swept.load(), 0) << "a live writer's temporary was removed";
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("standard.json") })
+        << "no temporary is left behind";
 }
 
 TEST_F(OwnedFilesTest, PrivateFoldersAreCreatedAndTightenedToTheOwnerAlone)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -215,30 +216,83 @@ std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bo
     return path;
 }
 
+namespace {
+
+// The random part of a temporary's name, as mkostemp makes it.
+QByteArray randomNamePart()
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray part(temporaryRandomLength, '\0');
+    for (char& c : part)
+        c = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+    return part;
+}
+
+// A temporary that gets its name only once it is written and locked. A temporary made by
+// name is unlocked for a moment after it appears, and a sweep run then (another domain's
+// start-up in this folder, another process's) takes it for a dead writer's and removes it:
+// the rename then fails and the write is lost. Empty when the file system cannot make an
+// unnamed file or the process cannot name one; the caller writes by name then.
+std::optional<QByteArray> writeUnnamedThenName(const QByteArray& target, const QByteArray& bytes, int& fd, int& error)
+{
+    const QByteArray folder = folderOf(target);
+    fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        error = errno;
+        return QByteArray();
+    }
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    const qsizetype slash = target.lastIndexOf('/');
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray temporary = target;
+        temporary.insert(slash + 1, '.');
+        temporary.append(temporaryMarker + randomNamePart());
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return temporary;
+        if (errno != EEXIST)
+            break;
+    }
+    ::close(fd);
+    fd = -1;
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& bytes)
 {
     const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target;
-    const qsizetype slash = temporary.lastIndexOf('/');
-    temporary.insert(slash + 1, '.');
-    temporary.append(temporaryMarker + QByteArray(temporaryRandomLength, 'X'));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Unexpected { describeFailure(QStringLiteral("Could not create a file beside"), path, errno) };
-    // Held until the file is renamed or removed: the start-up clean-up of another process
-    // leaves a locked temporary file alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);
-    int error = ok ? 0 : errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        error = errno;
+    int fd = -1;
+    int error = 0;
+    std::optional<QByteArray> named = writeUnnamedThenName(target, bytes, fd, error);
+    bool ok = named && !named->isEmpty();
+    QByteArray temporary = named.value_or(QByteArray());
+    if (!named) {
+        temporary = target;
+        const qsizetype slash = temporary.lastIndexOf('/');
+        temporary.insert(slash + 1, '.');
+        temporary.append(temporaryMarker + QByteArray(temporaryRandomLength, 'X'));
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return Unexpected { describeFailure(QStringLiteral("Could not create a file beside"), path, errno) };
+        // Held until the file is renamed or removed: the start-up clean-up of another process
+        // leaves a locked temporary file alone.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);
+        error = ok ? 0 : errno;
+        if (ok && ::fsync(fd) != 0) {
+            ok = false;
+            error = errno;
+        }
     }
     if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
         ok = false;
         error = errno;
     }
-    if (!ok)
+    if (!ok && !temporary.isEmpty())
         ::unlink(temporary.constData());
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -96,8 +96,9 @@ std::optional<QString> moveAside(const QString& path, const QString& suffix);
 std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bool* nameTaken = nullptr);
 
 // Writes the bytes to ".<name>.tmp-XXXXXX" beside `path` (mode 0600, locked with flock for as
-// long as it is being written), flushes it and renames it over `path`, then flushes the
-// folder. A reader, or the next launch after a crash, sees the old document or the new one;
+// long as it has a name before its rename: where the file system allows, it is written unnamed
+// and locked first, so no sweep of stale temporaries can take it), flushes it and renames it
+// over `path`, then flushes the folder. A reader, or the next launch after a crash, sees the old document or the new one;
 // a symbolic link at `path` is replaced, never written through.
 Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& bytes);
 

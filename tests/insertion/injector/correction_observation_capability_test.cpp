@@ -7,6 +7,8 @@
 #include "platform/fake/scripted_input_source_probe.h"
 #include "tests/insertion/injector/injector_desk.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -469,6 +471,74 @@ TEST(CorrectionObservationCapabilityTest, TheStrongReadBackStoresTheSeedItArmed)
             ASSERT_TRUE(lease);
             EXPECT_EQ(lease->prearmedAnchor(), (CorrectionTargetAnchor { { 6, 5 }, QStringLiteral("world") }));
         }
+    }
+}
+
+QStringList witnessLines;
+
+void captureWitnessLines(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("venkal.writeback.witness"))
+        witnessLines.append(message);
+}
+
+// A paste whose text never shows in the field within the confirmation window: the paste's
+// read-back and the correction witness each give up unconfirmed, and say so in one line that
+// tells which of them, the text's length, how long it waited and its window, never the text.
+TEST(CorrectionObservationCapabilityTest, AWitnessOutOfTimeSaysSoInOneLineWithoutTheText)
+{
+    for (const bool passive : { false, true }) {
+        SCOPED_TRACE(passive ? "the correction witness" : "the paste's read-back");
+        ObservedFieldDesk d;
+        auto made = d.capabilityFor(QStringLiteral("Hello , this is it."), { 6, 0 }, QStringLiteral("world"));
+        ASSERT_TRUE(made);
+        TextWriteCore::Dependencies dependencies;
+        dependencies.injector = &d.injector();
+        dependencies.postEffectTargetMatches = [](const WritePlan&, const FocusedExternalTarget&) { return std::optional<bool>(true); };
+        dependencies.waitUntilUptime = [clock = d.desk.clock](quint64 at) -> QCoro::Task<void> {
+            if (clock->load() < at)
+                clock->store(at);
+            co_return;
+        };
+        TextWriteCore core(std::move(dependencies));
+        const WritePlan plan = d.planFor(QStringLiteral("world"));
+        const quint64 issuedAt = d.desk.now();
+        const MonotonicConfirmationBudget budget { issuedAt, issuedAt + 260'000'000ULL };
+        auto tap = std::make_shared<ScriptedWitnessTap>();
+        if (passive) {
+            TextInjectorPassivePasteWitness witness;
+            witness.requestID = plan.requestID;
+            witness.authorizationGeneration = d.token->generation();
+            witness.runtimeTarget = made->runtimeTarget;
+            witness.readCapability = made->read;
+            witness.anchor = CorrectionTargetAnchor { *made->read->expectedInsertionRange, QStringLiteral("world") };
+            const ConfirmedWritebackRangeSeed expected { d.token->requestID(), d.targetToken, QStringLiteral("world"), *witness.anchor,
+                made->runtimeTarget, made->read, nullptr };
+            witness.lease = d.injector().makeCorrectionObservationLease(expected, d.in(20'000));
+            ASSERT_TRUE(witness.lease);
+            witness.authorization = d.token;
+            ASSERT_TRUE(witness.bindInputFence([&] { return tap; }));
+            d.injector().requestRecords().passivePasteWitnesses.insert(plan.requestID, witness);
+        }
+
+        witnessLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWitnessLines);
+        const WriteConfirmationObservation observation = venkal::testing::resultOf(passive
+                ? core.observePassivePasteWitnessConfirmation(plan, FocusedExternalTarget {}, budget)
+                : core.observeStrongExpressionNativePasteConfirmation(plan, FocusedExternalTarget {}, made->runtimeTarget, made->read, budget));
+        qInstallMessageHandler(previous);
+
+        EXPECT_FALSE(observation.observed);
+        ASSERT_EQ(witnessLines.size(), 1) << witnessLines.join(QLatin1Char('\n')).toStdString();
+        const QString line = witnessLines.first();
+        EXPECT_TRUE(line.startsWith(passive ? QStringLiteral("the correction witness gave up unconfirmed for want of time")
+                                            : QStringLiteral("the paste's read-back gave up unconfirmed for want of time")))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("text of 5 units"))) << line.toStdString();
+        const qint64 waited = qint64((d.desk.now() - issuedAt) / 1'000'000ULL);
+        EXPECT_GT(waited, 0);
+        EXPECT_TRUE(line.contains(QStringLiteral("waited %1 ms of its 260 ms window").arg(waited))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("world"))) << "never the text";
     }
 }
 

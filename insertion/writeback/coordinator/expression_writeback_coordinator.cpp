@@ -358,6 +358,18 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     case WritebackEffectStartResult::Kind::started:
         break;
     }
+    // A paste's clipboard read still running (a busy desktop) is waited for here, before the
+    // field's last check, not inside the commit lease: there a read past its room left only
+    // typing (a long text typed for half a minute) or a refusal. The check after it looks at
+    // the field afresh and the lease begins then; bounded so that a whole lease still fits
+    // before the issue deadline.
+    if (deps.writer && capability.writeStrategy == WriteStrategy::nativePaste) {
+        const quint64 issueEnd = window.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue);
+        if (issueEnd > coordinatorLeaseNanoseconds) {
+            auto reading = deps.writer->awaitPreparedWrite(request.sessionID, issueEnd - coordinatorLeaseNanoseconds);
+            co_await reading;
+        }
+    }
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
         co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_effect_record", key, request, trace);
     if (!isAdmitted(key))

@@ -375,6 +375,45 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
     EXPECT_EQ(rig.writer->preparedForWrites, 1);
 }
 
+// A paste's clipboard read still running when the field is to be checked for the last time (a
+// busy desktop) is waited for before that check: the lease runs from a check made after it, so
+// none of it is spent on the read. The wait ends where a whole lease still fits before the
+// issue deadline; a write by another road waits for nothing.
+TEST(ExpressionWritebackCoordinatorTest, APastesClipboardReadStillRunningIsWaitedForBeforeTheLastCheck)
+{
+    constexpr quint64 ms = 1'000'000;
+    struct Case {
+        const char* name;
+        WriteStrategy strategy;
+        quint64 readTakesMilliseconds;
+        // The lease's start, from the window's start (the focus observation takes 40 ms).
+        quint64 expectedIssueMilliseconds;
+        bool waited;
+    };
+    const Case cases[] = {
+        { "a paste whose read ends in 60 ms", WriteStrategy::nativePaste, 60, 100, true },
+        { "a paste whose read outlasts the wait", WriteStrategy::nativePaste, 500, 190, true },
+        { "a direct write", WriteStrategy::axValue, 60, 40, false },
+    };
+    for (const Case& c : cases) {
+        CoordinatorRig rig;
+        rig.focus->observationMilliseconds = 40;
+        rig.classifier->capability = coordinatorStrongAX(c.strategy);
+        rig.writer->preparedWriteTakes = c.readTakesMilliseconds * ms;
+        const ExpressionWritebackRequest request = rig.request();
+        const quint64 start = rig.clock->uptime;
+        const DeliveryReceipt receipt = rig.deliver(request);
+        EXPECT_EQ(rig.writer->preparedWaitBounds,
+            c.waited ? std::vector<quint64> { start + (340 - 150) * ms } : std::vector<quint64> {}) << c.name;
+        EXPECT_EQ(receipt.outcome.kind, DeliveryOutcome::Kind::insertedStrong) << c.name;
+        ASSERT_EQ(rig.writer->plans.size(), 1u) << c.name;
+        ASSERT_TRUE(rig.writer->plans.front().commitLease) << c.name;
+        const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
+        EXPECT_EQ(lease.issuedAtUptimeNanoseconds, start + c.expectedIssueMilliseconds * ms) << c.name;
+        EXPECT_EQ(lease.expiresAtUptimeNanoseconds, start + (c.expectedIssueMilliseconds + 150) * ms) << c.name;
+    }
+}
+
 // The ledger's start record is written before the commit check, so its sync (long on a busy
 // disk) is not spent from the commit lease: the lease runs from the check's read after it.
 // A check that answers from a read made before the record keeps that read's lease. Every

@@ -1182,7 +1182,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         const bool segmentOtherGroups
             = std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
         std::optional<SyntheticKeymapEmergency::TerminationDeferred> deferred;
-        if (segmentOtherGroups || (m_runDepth > 0 && m_runFocus))
+        if (segmentOtherGroups || (m_runDepth > 0 && (m_runFocus || m_runStopKey)))
             deferred.emplace();
         // A kill cannot be deferred: the record names the person's group first, for the next
         // start to lock it again.

@@ -377,8 +377,9 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
 
 // A paste's clipboard read still running when the field is to be checked for the last time (a
 // busy desktop) is waited for before that check: the lease runs from a check made after it, so
-// none of it is spent on the read. The wait ends where a whole lease still fits before the
-// issue deadline; a write by another road waits for nothing.
+// none of it is spent on the read. The wait ends where that check (as long as the focus
+// observation took, 40 ms here) and a whole lease still fit before the issue deadline; a write
+// by another road waits for nothing.
 TEST(ExpressionWritebackCoordinatorTest, APastesClipboardReadStillRunningIsWaitedForBeforeTheLastCheck)
 {
     constexpr quint64 ms = 1'000'000;
@@ -392,7 +393,7 @@ TEST(ExpressionWritebackCoordinatorTest, APastesClipboardReadStillRunningIsWaite
     };
     const Case cases[] = {
         { "a paste whose read ends in 60 ms", WriteStrategy::nativePaste, 60, 100, true },
-        { "a paste whose read outlasts the wait", WriteStrategy::nativePaste, 500, 190, true },
+        { "a paste whose read outlasts the wait", WriteStrategy::nativePaste, 500, 150, true },
         { "a direct write", WriteStrategy::axValue, 60, 40, false },
     };
     for (const Case& c : cases) {
@@ -404,7 +405,7 @@ TEST(ExpressionWritebackCoordinatorTest, APastesClipboardReadStillRunningIsWaite
         const quint64 start = rig.clock->uptime;
         const DeliveryReceipt receipt = rig.deliver(request);
         EXPECT_EQ(rig.writer->preparedWaitBounds,
-            c.waited ? std::vector<quint64> { start + (340 - 150) * ms } : std::vector<quint64> {}) << c.name;
+            c.waited ? std::vector<quint64> { start + (340 - 150 - 40) * ms } : std::vector<quint64> {}) << c.name;
         EXPECT_EQ(receipt.outcome.kind, DeliveryOutcome::Kind::insertedStrong) << c.name;
         ASSERT_EQ(rig.writer->plans.size(), 1u) << c.name;
         ASSERT_TRUE(rig.writer->plans.front().commitLease) << c.name;

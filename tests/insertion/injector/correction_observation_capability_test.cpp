@@ -437,6 +437,21 @@ TEST(CorrectionObservationLeaseTest, AWitnessesSeedCarriesTheLeaseItRegisteredBe
     EXPECT_EQ(lease->readCurrentSegment(lease->prearmedAnchor()), QStringLiteral("there"));
 }
 
+// The writer over the desk's injector: the field still the one written to, and every wait of
+// its observers moving the desk's clock to its end at once.
+std::unique_ptr<TextWriteCore> writerOver(ObservedFieldDesk& d)
+{
+    TextWriteCore::Dependencies dependencies;
+    dependencies.injector = &d.injector();
+    dependencies.postEffectTargetMatches = [](const WritePlan&, const FocusedExternalTarget&) { return std::optional<bool>(true); };
+    dependencies.waitUntilUptime = [clock = d.desk.clock](quint64 at) -> QCoro::Task<void> {
+        if (clock->load() < at)
+            clock->store(at);
+        co_return;
+    };
+    return std::make_unique<TextWriteCore>(std::move(dependencies));
+}
+
 // The strong read-back of a paste arms the capability on the written text and, the field
 // still the same, stores the seed a lease is later made from; without the authorization it
 // stores nothing and leaves the capability unable to read.
@@ -449,15 +464,8 @@ TEST(CorrectionObservationCapabilityTest, TheStrongReadBackStoresTheSeedItArmed)
         d.setField(QStringLiteral("Hello world, this is it."), 11);
         if (revoked)
             d.token->revoke();
-        TextWriteCore::Dependencies dependencies;
-        dependencies.injector = &d.injector();
-        dependencies.postEffectTargetMatches = [](const WritePlan&, const FocusedExternalTarget&) { return std::optional<bool>(true); };
-        dependencies.waitUntilUptime = [clock = d.desk.clock](quint64 at) -> QCoro::Task<void> {
-            if (clock->load() < at)
-                clock->store(at);
-            co_return;
-        };
-        TextWriteCore core(std::move(dependencies));
+        const std::unique_ptr<TextWriteCore> writer = writerOver(d);
+        TextWriteCore& core = *writer;
         const WritePlan plan = d.planFor(QStringLiteral("world"));
         const MonotonicConfirmationBudget budget { d.desk.now(), d.desk.now() + 260'000'000ULL };
         const WriteConfirmationObservation observation = venkal::testing::resultOf(
@@ -492,15 +500,8 @@ TEST(CorrectionObservationCapabilityTest, AWitnessOutOfTimeSaysSoInOneLineWithou
         ObservedFieldDesk d;
         auto made = d.capabilityFor(QStringLiteral("Hello , this is it."), { 6, 0 }, QStringLiteral("world"));
         ASSERT_TRUE(made);
-        TextWriteCore::Dependencies dependencies;
-        dependencies.injector = &d.injector();
-        dependencies.postEffectTargetMatches = [](const WritePlan&, const FocusedExternalTarget&) { return std::optional<bool>(true); };
-        dependencies.waitUntilUptime = [clock = d.desk.clock](quint64 at) -> QCoro::Task<void> {
-            if (clock->load() < at)
-                clock->store(at);
-            co_return;
-        };
-        TextWriteCore core(std::move(dependencies));
+        const std::unique_ptr<TextWriteCore> writer = writerOver(d);
+        TextWriteCore& core = *writer;
         const WritePlan plan = d.planFor(QStringLiteral("world"));
         const quint64 issuedAt = d.desk.now();
         const MonotonicConfirmationBudget budget { issuedAt, issuedAt + 260'000'000ULL };

@@ -256,6 +256,18 @@ struct PasteDesk {
         target.appBundleIdentifier = bundle;
         target.snapshot.appBundleIdentifier = bundle;
     }
+    // A commit lease of 150 ms issued now on the plan; the field's check refuses the write once
+    // it is over, as the injector's does.
+    ExpressionWritebackCommitLease leaseFromNow(WritePlan& p)
+    {
+        ExpressionWritebackCommitLease lease;
+        lease.requestKey.sessionID = p.requestID;
+        lease.issuedAtUptimeNanoseconds = now->load();
+        lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
+        p.commitLease = lease;
+        leaseExpiry = lease.expiresAtUptimeNanoseconds;
+        return lease;
+    }
     NativePasteWriterDiagnostics diagnostics(const QUuid& id) const
     {
         return injector->requestRecords().nativePasteWriterDiagnostics.value(id);
@@ -582,12 +594,7 @@ TEST(NativePasteWrite, TypingInsteadOfAPasteLooksAtTheFieldOnceMoreOnlyBeforeThe
         plan.targetToken.processIdentity.pid = 812;
         if (c.leasedRead)
             plan.capability.capabilityClass = InputCapabilityClass::currentFrontmostPasteReceiver;
-        ExpressionWritebackCommitLease lease;
-        lease.requestKey.sessionID = plan.requestID;
-        lease.issuedAtUptimeNanoseconds = desk.now->load();
-        lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
-        plan.commitLease = lease;
-        desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+        const ExpressionWritebackCommitLease lease = desk.leaseFromNow(plan);
         if (c.leasedRead)
             desk.injector->requestRecords().latestPasteReceiverReads.insert(
                 plan.requestID, PasteReceiverRead { desk.target, lease.issuedAtUptimeNanoseconds - 30 * kPasteTestMs, lease.issuedAtUptimeNanoseconds });
@@ -651,12 +658,7 @@ TEST(NativePasteWrite, AClipboardTooLargeToReadInTheLeaseIsTyped)
     desk.resolveAdvances = 40 * kPasteTestMs;
     const std::int64_t count = desk.pasteboard->changeCount();
     WritePlan plan = desk.plan();
-    ExpressionWritebackCommitLease lease;
-    lease.requestKey.sessionID = plan.requestID;
-    lease.issuedAtUptimeNanoseconds = desk.now->load();
-    lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
-    plan.commitLease = lease;
-    desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+    desk.leaseFromNow(plan);
     const auto gate = desk.gate();
     const WriteExecutionReceipt receipt = desk.execute(plan, gate);
     EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
@@ -705,12 +707,7 @@ TEST(NativePasteWrite, AClipboardReadStillUnderWayIsWaitedForAndTheLongTextPaste
         }
         EXPECT_EQ(desk.now->load() >= desk.clipboardReadEndsAt->load(), endsWhileWaited);
 
-        ExpressionWritebackCommitLease lease;
-        lease.requestKey.sessionID = plan.requestID;
-        lease.issuedAtUptimeNanoseconds = desk.now->load();
-        lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
-        plan.commitLease = lease;
-        desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+        desk.leaseFromNow(plan);
         const auto gate = desk.gate();
         const WriteExecutionReceipt receipt = desk.execute(plan, gate);
         EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));

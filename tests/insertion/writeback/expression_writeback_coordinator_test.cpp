@@ -314,6 +314,16 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRowOfTheFailureTableGivesItsReceip
     }
 }
 
+// The rig's one write and its commit lease: issued at this uptime, for 150 ms.
+void expectOneWriteLeasedFrom(const CoordinatorRig& rig, quint64 issuedAt, const char* name)
+{
+    ASSERT_EQ(rig.writer->plans.size(), 1u) << name;
+    ASSERT_TRUE(rig.writer->plans.front().commitLease) << name;
+    const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
+    EXPECT_EQ(lease.issuedAtUptimeNanoseconds, issuedAt) << name;
+    EXPECT_EQ(lease.expiresAtUptimeNanoseconds, issuedAt + 150'000'000) << name;
+}
+
 // The commit lease bounds the time from the read of the field that found the target to the
 // write: a check that answers from a read made before it (the focus observation's) has the
 // lease run from that read, and a read too old for its lease writes nothing. What the write
@@ -354,11 +364,7 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
             continue;
         }
         EXPECT_EQ(receipt.outcome.kind, DeliveryOutcome::Kind::insertedStrong) << c.name;
-        ASSERT_EQ(rig.writer->plans.size(), 1u) << c.name;
-        ASSERT_TRUE(rig.writer->plans.front().commitLease) << c.name;
-        const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
-        EXPECT_EQ(lease.issuedAtUptimeNanoseconds, start + c.expectedIssueMilliseconds * ms) << c.name;
-        EXPECT_EQ(lease.expiresAtUptimeNanoseconds, start + (c.expectedIssueMilliseconds + 150) * ms) << c.name;
+        expectOneWriteLeasedFrom(rig, start + c.expectedIssueMilliseconds * 1'000'000, c.name);
     }
 
     {
@@ -407,11 +413,7 @@ TEST(ExpressionWritebackCoordinatorTest, APastesClipboardReadStillRunningIsWaite
         EXPECT_EQ(rig.writer->preparedWaitBounds,
             c.waited ? std::vector<quint64> { start + (340 - 150 - 40) * ms } : std::vector<quint64> {}) << c.name;
         EXPECT_EQ(receipt.outcome.kind, DeliveryOutcome::Kind::insertedStrong) << c.name;
-        ASSERT_EQ(rig.writer->plans.size(), 1u) << c.name;
-        ASSERT_TRUE(rig.writer->plans.front().commitLease) << c.name;
-        const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
-        EXPECT_EQ(lease.issuedAtUptimeNanoseconds, start + c.expectedIssueMilliseconds * ms) << c.name;
-        EXPECT_EQ(lease.expiresAtUptimeNanoseconds, start + (c.expectedIssueMilliseconds + 150) * ms) << c.name;
+        expectOneWriteLeasedFrom(rig, start + c.expectedIssueMilliseconds * 1'000'000, c.name);
     }
 }
 

@@ -47,9 +47,14 @@ void AppState::showTypingProgress()
         return;
     if (!m_typingEscapeHotkey) {
         if (HotkeyCenter* hotkeys = m_services.hotkeys.get()) {
+            // Told before the grab is made: from the grab's first moment, a piece typed while
+            // Escape is down (its keys would go to the grab, not to the field) is not posted.
+            run->setStopKey(kTypingEscapeKeyCode);
             m_typingEscapeHotkey = hotkeys->registerTransientHotkey(kTypingEscapeKeyCode, 0, [] {
                 QMetaObject::invokeMethod(&TypingRuns::instance(), [] { TypingRuns::instance().stopCurrent(); }, Qt::QueuedConnection);
             });
+            if (!m_typingEscapeHotkey)
+                run->setStopKey(std::nullopt);
         }
     }
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;

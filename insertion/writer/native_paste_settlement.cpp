@@ -7,8 +7,11 @@
 #include "insertion/writer/passive_paste_input_tap.h"
 #include "platform/input/pasteboard.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPasteWitness)
 
 namespace venkal {
 
@@ -23,6 +26,18 @@ constexpr quint64 kObserverPollNanoseconds = 40'000'000ULL;
 qint64 settleWholeMillisecondsBetween(quint64 from, quint64 to)
 {
     return to > from ? qint64((to - from) / kSettleMillisecond) : 0;
+}
+
+// A write left unverified because its witness ran out of its window before it read the text
+// back, told apart from a field that did not take the text: which witness, the text's length
+// (never the text), how long it had waited since the write and the window it had.
+void logWitnessOutOfTime(const char* witness, const WritePlan& plan, MonotonicConfirmationBudget budget, quint64 now)
+{
+    qCInfo(lcPasteWitness).noquote() << witness << "gave up unconfirmed for want of time: text of" << plan.resultText.size()
+                                     << "units, waited" << settleWholeMillisecondsBetween(budget.startedAtUptimeNanoseconds, now)
+                                     << "ms of its"
+                                     << settleWholeMillisecondsBetween(budget.startedAtUptimeNanoseconds, budget.deadlineUptimeNanoseconds)
+                                     << "ms window";
 }
 
 std::shared_ptr<InputTransportTransactionCoordinator> settleTransportOf(TextInjector& injector)
@@ -321,6 +336,8 @@ QCoro::Task<WriteConfirmationObservation> TextWriteCore::observeStrongExpression
         if (!*alive)
             co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::budgetExhausted };
     }
+    if (!anchor)
+        logWitnessOutOfTime("the paste's read-back", plan, budget, injector.uptimeNanoseconds());
     const ConfirmationTargetIdentityResult identity = finalObserverIdentity(plan, target, budget);
     if (readCapability)
         readCapability->invalidate();
@@ -349,6 +366,7 @@ QCoro::Task<WriteConfirmationObservation> TextWriteCore::observePassivePasteWitn
             co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::matched };
         }
         if (pastDeadline()) {
+            logWitnessOutOfTime("the correction witness", plan, budget, injector.uptimeNanoseconds());
             injector.discardPassivePasteWitness(requestID);
             co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::budgetExhausted };
         }
@@ -379,6 +397,7 @@ QCoro::Task<WriteConfirmationObservation> TextWriteCore::observePassivePasteWitn
         if (!*alive)
             co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::budgetExhausted };
     }
+    logWitnessOutOfTime("the correction witness", plan, budget, injector.uptimeNanoseconds());
     injector.discardPassivePasteWitness(requestID);
     co_return WriteConfirmationObservation { false, std::nullopt, finalObserverIdentity(plan, target, budget) };
 }

@@ -117,6 +117,8 @@ public:
     // The user's clipboard, read on its worker from the delivery's start: a paste takes the
     // read, whatever of it is left, instead of beginning one inside its commit lease.
     void prepareWrite(const ExpressionWritebackRequest& request, const ExpressionWritebackDeadline& window) override;
+    // The clipboard read begun for the request, until it ends or the given uptime.
+    QCoro::Task<void> awaitPreparedWrite(const QUuid& requestID, quint64 untilUptimeNanoseconds) override;
     void discardPreparedWrite(const QUuid& requestID) override;
 
     // A refusal before any effect, recording where the paste road refused.
@@ -184,6 +186,8 @@ private:
     struct PreparedClipboardRead {
         CancellationToken cancellation;
         QCoro::Task<std::optional<ClipboardReadReply>> reading;
+        // Set when the read has ended (with a reply or without); GUI thread.
+        std::shared_ptr<bool> ended = std::make_shared<bool>(false);
     };
     std::shared_ptr<PreparedClipboardRead> takePreparedClipboardRead(const QUuid& requestID);
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
@@ -22,6 +23,15 @@ public:
     // The field the typing began in no longer has the focus (seen on the GUI thread).
     void markFocusLeft() { m_focusLeft = true; }
     bool focusLeft() const { return m_focusLeft.load(); }
+    // The key whose grab stops the typing (a stored key code), set before the grab is made and
+    // cleared when it could not be: while it is down the keyboard is the grab's, and the keys
+    // typed then would reach no window, so the keyboard posts none.
+    void setStopKey(std::optional<quint32> keyCode) { m_stopKey = keyCode ? qint64(*keyCode) : -1; }
+    std::optional<quint32> stopKey() const
+    {
+        const qint64 key = m_stopKey.load();
+        return key < 0 ? std::nullopt : std::optional<quint32>(quint32(key));
+    }
     std::chrono::steady_clock::time_point startedAt() const { return m_startedAt; }
 
 private:
@@ -29,6 +39,7 @@ private:
     std::atomic<qsizetype> m_typedUnits { 0 };
     std::atomic<bool> m_stopRequested { false };
     std::atomic<bool> m_focusLeft { false };
+    std::atomic<qint64> m_stopKey { -1 };
     const std::chrono::steady_clock::time_point m_startedAt = std::chrono::steady_clock::now();
 };
 

@@ -57,7 +57,8 @@ namespace {
 
 // typeUnicode, telling each piece's outcome and how much of it went out to `eachPiece`.
 bool typeUnicodeCounted(SyntheticKeyboard& keyboard, const QString& text, const std::function<void(std::chrono::milliseconds)>& pause,
-    const std::function<bool(const std::function<Result<Done, SyntheticKeyError>(qsizetype&)>& typePiece)>& eachPiece)
+    const std::function<bool(const std::function<Result<Done, SyntheticKeyError>(qsizetype&)>& typePiece)>& eachPiece,
+    TypingRun* typing = nullptr)
 {
     const std::vector<QString> segments = unicodeTypingSegments(text);
     if (segments.empty())
@@ -66,6 +67,8 @@ bool typeUnicodeCounted(SyntheticKeyboard& keyboard, const QString& text, const 
     // One run: a key remapped for one piece serves the next, and the mapping goes back after
     // the typing instead of holding up every piece.
     SyntheticTypingRun run(keyboard, text);
+    if (typing)
+        keyboard.setRunStopKey([typing] { return typing->stopKey(); });
     for (const QString& segment : segments) {
         bool typed = false;
         const auto typePiece = [&](qsizetype& typedUnits) {
@@ -135,8 +138,14 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             report.clientUnresponsive = true;
             return false;
         }
+        // The person pressed the stop: the piece was not posted, its keys would have gone to
+        // the stop's grab.
+        if (!outcome && outcome.error() == SyntheticKeyError::stopKeyDown) {
+            report.stopped = true;
+            return false;
+        }
         return true;
-    });
+    }, run);
     report.complete = typed && !report.focusLeft && !report.stopped;
     return report;
 }

@@ -37,6 +37,10 @@ enum class SyntheticKeyError {
     // in time: keys mapped anew under it would be read as other characters, so nothing more is
     // typed.
     clientUnresponsive,
+    // Within a typing run, the person holds the key that stops it: its grab has the keyboard
+    // while the key is down, so keys posted then would reach no window. Nothing more of the run
+    // is typed.
+    stopKeyDown,
 };
 
 // Keys posted into whatever window has the keyboard focus, as Venkal's own input (each event
@@ -83,6 +87,13 @@ public:
     // The whole text the open run is about to type, piece after piece: a keyboard that remaps
     // keys for characters its layout lacks maps them for as much of it at once as it can.
     virtual void expectRunText(const QString&) { }
+    // The key that stops the open run, asked with each piece's keys: a stored key code (the
+    // position on a US keyboard, 53 for Escape), or none while nothing grabs it. Once a grab of
+    // that key took the keyboard (the key is down), whatever is posted goes to the grab, not to
+    // the run's window: where the keyboard can tell, no key of a piece goes out while a key that
+    // types it is down (stopKeyDown), checked with the keys as the focus is. Cleared when the
+    // outermost run ends.
+    virtual void setRunStopKey(std::function<std::optional<std::uint32_t>()>) { }
 };
 
 // Holds a typing run of `keyboard` for its scope.

@@ -403,15 +403,14 @@ TEST_F(CommonTextEndToEnd, ALongTypingShowsItsProgressAndEscapeStopsIt)
     EXPECT_GT(typed, 0);
     EXPECT_LT(typed, body.size());
     // A letter typed now reaches the program after anything Venkal sent it; Escape never did.
-    // While Escape is down the keyboard is Venkal's (its grab), so the piece posted then may
-    // reach no window: the terminal has the snippet's start up to the last piece, no more.
+    // While Escape is down the keyboard is Venkal's (its grab) and no piece goes out, so the
+    // terminal has exactly the snippet's start the program says it typed.
     ASSERT_TRUE(session->typeText(QStringLiteral("q")));
     ASSERT_TRUE(waitUntil([&] { return terminal.received().endsWith('q'); }, "the person's letter in the terminal"))
         << terminal.received().size() << " bytes, ending " << terminal.received().right(40).toStdString();
     const QByteArray received = terminal.received().chopped(1);
     EXPECT_TRUE(body.toUtf8().startsWith(received)) << "ending " << received.right(40).toStdString();
-    EXPECT_GE(received.size(), typed - 20);
-    EXPECT_LE(received.size(), typed);
+    EXPECT_EQ(received.size(), typed);
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -358,6 +358,22 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     case WritebackEffectStartResult::Kind::started:
         break;
     }
+    // A paste's clipboard read still running (a busy desktop) is waited for here, before the
+    // field's last check, not inside the commit lease: there a read past its room left only
+    // typing (a long text typed for half a minute) or a refusal. The check after it looks at
+    // the field afresh and the lease begins then. Bounded so that the check (as long as one
+    // focus observation took) and a whole lease after it still fit before the issue deadline:
+    // a wait past that would leave the write a refusal for want of time.
+    if (deps.writer && capability.writeStrategy == WriteStrategy::nativePaste) {
+        const quint64 issueEnd = window.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue);
+        const quint64 checkCost = quint64(std::max<qint64>(0, stable.durationMilliseconds)) * 1'000'000ULL
+            / quint64(std::max(1, stable.observationCount));
+        const quint64 room = saturatingUptimeSum(coordinatorLeaseNanoseconds, checkCost);
+        if (issueEnd > room) {
+            auto reading = deps.writer->awaitPreparedWrite(request.sessionID, issueEnd - room);
+            co_await reading;
+        }
+    }
     if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
         co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_effect_record", key, request, trace);
     if (!isAdmitted(key))

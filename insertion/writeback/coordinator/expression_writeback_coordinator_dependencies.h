@@ -119,6 +119,10 @@ public:
     // when the delivery ends.
     virtual void prepareWrite(const ExpressionWritebackRequest&, const ExpressionWritebackDeadline&) { }
     virtual void discardPreparedWrite(const QUuid&) { }
+    // Returns once what prepareWrite began for this request is done (at once when nothing
+    // runs), or at `untilUptimeNanoseconds` at the latest: waited for before the field's last
+    // check, so that the commit lease begins after it instead of being spent on it.
+    virtual QCoro::Task<void> awaitPreparedWrite(const QUuid&, quint64) { co_return; }
 };
 
 class WriteConfirmationObserving {

@@ -7,6 +7,8 @@
 #include "platform/fake/scripted_input_source_probe.h"
 #include "tests/insertion/injector/injector_desk.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -435,6 +437,21 @@ TEST(CorrectionObservationLeaseTest, AWitnessesSeedCarriesTheLeaseItRegisteredBe
     EXPECT_EQ(lease->readCurrentSegment(lease->prearmedAnchor()), QStringLiteral("there"));
 }
 
+// The writer over the desk's injector: the field still the one written to, and every wait of
+// its observers moving the desk's clock to its end at once.
+std::unique_ptr<TextWriteCore> writerOver(ObservedFieldDesk& d)
+{
+    TextWriteCore::Dependencies dependencies;
+    dependencies.injector = &d.injector();
+    dependencies.postEffectTargetMatches = [](const WritePlan&, const FocusedExternalTarget&) { return std::optional<bool>(true); };
+    dependencies.waitUntilUptime = [clock = d.desk.clock](quint64 at) -> QCoro::Task<void> {
+        if (clock->load() < at)
+            clock->store(at);
+        co_return;
+    };
+    return std::make_unique<TextWriteCore>(std::move(dependencies));
+}
+
 // The strong read-back of a paste arms the capability on the written text and, the field
 // still the same, stores the seed a lease is later made from; without the authorization it
 // stores nothing and leaves the capability unable to read.
@@ -447,15 +464,8 @@ TEST(CorrectionObservationCapabilityTest, TheStrongReadBackStoresTheSeedItArmed)
         d.setField(QStringLiteral("Hello world, this is it."), 11);
         if (revoked)
             d.token->revoke();
-        TextWriteCore::Dependencies dependencies;
-        dependencies.injector = &d.injector();
-        dependencies.postEffectTargetMatches = [](const WritePlan&, const FocusedExternalTarget&) { return std::optional<bool>(true); };
-        dependencies.waitUntilUptime = [clock = d.desk.clock](quint64 at) -> QCoro::Task<void> {
-            if (clock->load() < at)
-                clock->store(at);
-            co_return;
-        };
-        TextWriteCore core(std::move(dependencies));
+        const std::unique_ptr<TextWriteCore> writer = writerOver(d);
+        TextWriteCore& core = *writer;
         const WritePlan plan = d.planFor(QStringLiteral("world"));
         const MonotonicConfirmationBudget budget { d.desk.now(), d.desk.now() + 260'000'000ULL };
         const WriteConfirmationObservation observation = venkal::testing::resultOf(
@@ -469,6 +479,67 @@ TEST(CorrectionObservationCapabilityTest, TheStrongReadBackStoresTheSeedItArmed)
             ASSERT_TRUE(lease);
             EXPECT_EQ(lease->prearmedAnchor(), (CorrectionTargetAnchor { { 6, 5 }, QStringLiteral("world") }));
         }
+    }
+}
+
+QStringList witnessLines;
+
+void captureWitnessLines(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("venkal.writeback.witness"))
+        witnessLines.append(message);
+}
+
+// A paste whose text never shows in the field within the confirmation window: the paste's
+// read-back and the correction witness each give up unconfirmed, and say so in one line that
+// tells which of them, the text's length, how long it waited and its window, never the text.
+TEST(CorrectionObservationCapabilityTest, AWitnessOutOfTimeSaysSoInOneLineWithoutTheText)
+{
+    for (const bool passive : { false, true }) {
+        SCOPED_TRACE(passive ? "the correction witness" : "the paste's read-back");
+        ObservedFieldDesk d;
+        auto made = d.capabilityFor(QStringLiteral("Hello , this is it."), { 6, 0 }, QStringLiteral("world"));
+        ASSERT_TRUE(made);
+        const std::unique_ptr<TextWriteCore> writer = writerOver(d);
+        TextWriteCore& core = *writer;
+        const WritePlan plan = d.planFor(QStringLiteral("world"));
+        const quint64 issuedAt = d.desk.now();
+        const MonotonicConfirmationBudget budget { issuedAt, issuedAt + 260'000'000ULL };
+        auto tap = std::make_shared<ScriptedWitnessTap>();
+        if (passive) {
+            TextInjectorPassivePasteWitness witness;
+            witness.requestID = plan.requestID;
+            witness.authorizationGeneration = d.token->generation();
+            witness.runtimeTarget = made->runtimeTarget;
+            witness.readCapability = made->read;
+            witness.anchor = CorrectionTargetAnchor { *made->read->expectedInsertionRange, QStringLiteral("world") };
+            const ConfirmedWritebackRangeSeed expected { d.token->requestID(), d.targetToken, QStringLiteral("world"), *witness.anchor,
+                made->runtimeTarget, made->read, nullptr };
+            witness.lease = d.injector().makeCorrectionObservationLease(expected, d.in(20'000));
+            ASSERT_TRUE(witness.lease);
+            witness.authorization = d.token;
+            ASSERT_TRUE(witness.bindInputFence([&] { return tap; }));
+            d.injector().requestRecords().passivePasteWitnesses.insert(plan.requestID, witness);
+        }
+
+        witnessLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWitnessLines);
+        const WriteConfirmationObservation observation = venkal::testing::resultOf(passive
+                ? core.observePassivePasteWitnessConfirmation(plan, FocusedExternalTarget {}, budget)
+                : core.observeStrongExpressionNativePasteConfirmation(plan, FocusedExternalTarget {}, made->runtimeTarget, made->read, budget));
+        qInstallMessageHandler(previous);
+
+        EXPECT_FALSE(observation.observed);
+        ASSERT_EQ(witnessLines.size(), 1) << witnessLines.join(QLatin1Char('\n')).toStdString();
+        const QString line = witnessLines.first();
+        EXPECT_TRUE(line.startsWith(passive ? QStringLiteral("the correction witness gave up unconfirmed for want of time")
+                                            : QStringLiteral("the paste's read-back gave up unconfirmed for want of time")))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("text of 5 units"))) << line.toStdString();
+        const qint64 waited = qint64((d.desk.now() - issuedAt) / 1'000'000ULL);
+        EXPECT_GT(waited, 0);
+        EXPECT_TRUE(line.contains(QStringLiteral("waited %1 ms of its 260 ms window").arg(waited))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("world"))) << "never the text";
     }
 }
 

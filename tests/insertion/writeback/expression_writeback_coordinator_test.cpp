@@ -314,6 +314,16 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRowOfTheFailureTableGivesItsReceip
     }
 }
 
+// The rig's one write and its commit lease: issued at this uptime, for 150 ms.
+void expectOneWriteLeasedFrom(const CoordinatorRig& rig, quint64 issuedAt, const char* name)
+{
+    ASSERT_EQ(rig.writer->plans.size(), 1u) << name;
+    ASSERT_TRUE(rig.writer->plans.front().commitLease) << name;
+    const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
+    EXPECT_EQ(lease.issuedAtUptimeNanoseconds, issuedAt) << name;
+    EXPECT_EQ(lease.expiresAtUptimeNanoseconds, issuedAt + 150'000'000) << name;
+}
+
 // The commit lease bounds the time from the read of the field that found the target to the
 // write: a check that answers from a read made before it (the focus observation's) has the
 // lease run from that read, and a read too old for its lease writes nothing. What the write
@@ -354,11 +364,7 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
             continue;
         }
         EXPECT_EQ(receipt.outcome.kind, DeliveryOutcome::Kind::insertedStrong) << c.name;
-        ASSERT_EQ(rig.writer->plans.size(), 1u) << c.name;
-        ASSERT_TRUE(rig.writer->plans.front().commitLease) << c.name;
-        const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
-        EXPECT_EQ(lease.issuedAtUptimeNanoseconds, start + c.expectedIssueMilliseconds * ms) << c.name;
-        EXPECT_EQ(lease.expiresAtUptimeNanoseconds, start + (c.expectedIssueMilliseconds + 150) * ms) << c.name;
+        expectOneWriteLeasedFrom(rig, start + c.expectedIssueMilliseconds * 1'000'000, c.name);
     }
 
     {
@@ -373,6 +379,42 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
     CoordinatorRig rig;
     rig.coordinator->prepareForDeliveries();
     EXPECT_EQ(rig.writer->preparedForWrites, 1);
+}
+
+// A paste's clipboard read still running when the field is to be checked for the last time (a
+// busy desktop) is waited for before that check: the lease runs from a check made after it, so
+// none of it is spent on the read. The wait ends where that check (as long as the focus
+// observation took, 40 ms here) and a whole lease still fit before the issue deadline; a write
+// by another road waits for nothing.
+TEST(ExpressionWritebackCoordinatorTest, APastesClipboardReadStillRunningIsWaitedForBeforeTheLastCheck)
+{
+    constexpr quint64 ms = 1'000'000;
+    struct Case {
+        const char* name;
+        WriteStrategy strategy;
+        quint64 readTakesMilliseconds;
+        // The lease's start, from the window's start (the focus observation takes 40 ms).
+        quint64 expectedIssueMilliseconds;
+        bool waited;
+    };
+    const Case cases[] = {
+        { "a paste whose read ends in 60 ms", WriteStrategy::nativePaste, 60, 100, true },
+        { "a paste whose read outlasts the wait", WriteStrategy::nativePaste, 500, 150, true },
+        { "a direct write", WriteStrategy::axValue, 60, 40, false },
+    };
+    for (const Case& c : cases) {
+        CoordinatorRig rig;
+        rig.focus->observationMilliseconds = 40;
+        rig.classifier->capability = coordinatorStrongAX(c.strategy);
+        rig.writer->preparedWriteTakes = c.readTakesMilliseconds * ms;
+        const ExpressionWritebackRequest request = rig.request();
+        const quint64 start = rig.clock->uptime;
+        const DeliveryReceipt receipt = rig.deliver(request);
+        EXPECT_EQ(rig.writer->preparedWaitBounds,
+            c.waited ? std::vector<quint64> { start + (340 - 150 - 40) * ms } : std::vector<quint64> {}) << c.name;
+        EXPECT_EQ(receipt.outcome.kind, DeliveryOutcome::Kind::insertedStrong) << c.name;
+        expectOneWriteLeasedFrom(rig, start + c.expectedIssueMilliseconds * 1'000'000, c.name);
+    }
 }
 
 // The ledger's start record is written before the commit check, so its sync (long on a busy

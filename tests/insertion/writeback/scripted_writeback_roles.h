@@ -124,6 +124,16 @@ public:
         prepared.emplace_back(request.sessionID, m_clock->uptime);
     }
     void discardPreparedWrite(const QUuid& requestID) override { discarded.push_back(requestID); }
+    // How long what was prepared takes to end (a clipboard read on a busy desktop), on the
+    // clock from the wait's start, and the bound each wait was given.
+    quint64 preparedWriteTakes = 0;
+    std::vector<quint64> preparedWaitBounds;
+    QCoro::Task<void> awaitPreparedWrite(const QUuid&, quint64 untilUptimeNanoseconds) override
+    {
+        preparedWaitBounds.push_back(untilUptimeNanoseconds);
+        m_clock->uptime = std::max(m_clock->uptime, std::min(untilUptimeNanoseconds, m_clock->uptime + preparedWriteTakes));
+        co_return;
+    }
 
     QCoro::Task<WriteExecutionReceipt> execute(const WritePlan& plan, const std::shared_ptr<WriteAttemptGate>& gate,
         const std::shared_ptr<CorrectionObservationAuthorizationToken>&) override

@@ -116,6 +116,9 @@ struct PasteDesk {
     // A clipboard past the helper's cap reads incomplete; reading it takes its whole time-out
     // (real time, then as much on the clock), as a transfer of tens of megabytes does.
     bool clipboardOversized = false;
+    // When set, a read of the clipboard ends only once the clock reaches this uptime (a busy
+    // desktop's reader thread), or at its time-out or cancellation without a reply.
+    std::shared_ptr<std::atomic<quint64>> clipboardReadEndsAt = std::make_shared<std::atomic<quint64>>(0);
     // Every commit-target resolution moves the clock this far, and one at or past this lease
     // end is refused, as the injector's is.
     quint64 resolveAdvances = 0;
@@ -173,9 +176,13 @@ struct PasteDesk {
         dependencies.recordedWriteAuthorityPermits = [](const QUuid&, const FocusedExternalTarget&) { return true; };
         // Runs on the read coordinator's worker: after its wait it touches only the clock.
         dependencies.clipboardRead = [this, clock = now](const QString&, const QString&, double timeout,
-                                         const CancellationToken&) -> std::optional<ClipboardReadReply> {
+                                         const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
             ++*clipboardReads;
-            if (!clipboardReadable)
+            const auto readEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(timeout * 1000));
+            const auto underWay = [&, endsAt = clipboardReadEndsAt] { return endsAt->load() && clock->load() < endsAt->load(); };
+            while (underWay() && !cancellation.isCancelled() && std::chrono::steady_clock::now() < readEnd)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (underWay() || !clipboardReadable)
                 return std::nullopt;
             ClipboardReadReply reply;
             reply.items = { pasteboard->itemAsOtherApplication() };
@@ -248,6 +255,18 @@ struct PasteDesk {
         workspace->setFrontmost(RunningApplication { 812, bundle, {}, bundle });
         target.appBundleIdentifier = bundle;
         target.snapshot.appBundleIdentifier = bundle;
+    }
+    // A commit lease of 150 ms issued now on the plan; the field's check refuses the write once
+    // it is over, as the injector's does.
+    ExpressionWritebackCommitLease leaseFromNow(WritePlan& p)
+    {
+        ExpressionWritebackCommitLease lease;
+        lease.requestKey.sessionID = p.requestID;
+        lease.issuedAtUptimeNanoseconds = now->load();
+        lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
+        p.commitLease = lease;
+        leaseExpiry = lease.expiresAtUptimeNanoseconds;
+        return lease;
     }
     NativePasteWriterDiagnostics diagnostics(const QUuid& id) const
     {
@@ -575,12 +594,7 @@ TEST(NativePasteWrite, TypingInsteadOfAPasteLooksAtTheFieldOnceMoreOnlyBeforeThe
         plan.targetToken.processIdentity.pid = 812;
         if (c.leasedRead)
             plan.capability.capabilityClass = InputCapabilityClass::currentFrontmostPasteReceiver;
-        ExpressionWritebackCommitLease lease;
-        lease.requestKey.sessionID = plan.requestID;
-        lease.issuedAtUptimeNanoseconds = desk.now->load();
-        lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
-        plan.commitLease = lease;
-        desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+        const ExpressionWritebackCommitLease lease = desk.leaseFromNow(plan);
         if (c.leasedRead)
             desk.injector->requestRecords().latestPasteReceiverReads.insert(
                 plan.requestID, PasteReceiverRead { desk.target, lease.issuedAtUptimeNanoseconds - 30 * kPasteTestMs, lease.issuedAtUptimeNanoseconds });
@@ -644,12 +658,7 @@ TEST(NativePasteWrite, AClipboardTooLargeToReadInTheLeaseIsTyped)
     desk.resolveAdvances = 40 * kPasteTestMs;
     const std::int64_t count = desk.pasteboard->changeCount();
     WritePlan plan = desk.plan();
-    ExpressionWritebackCommitLease lease;
-    lease.requestKey.sessionID = plan.requestID;
-    lease.issuedAtUptimeNanoseconds = desk.now->load();
-    lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
-    plan.commitLease = lease;
-    desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+    desk.leaseFromNow(plan);
     const auto gate = desk.gate();
     const WriteExecutionReceipt receipt = desk.execute(plan, gate);
     EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
@@ -663,6 +672,61 @@ TEST(NativePasteWrite, AClipboardTooLargeToReadInTheLeaseIsTyped)
     // The read still runs to its time-out on the coordinator's worker: the next test's read
     // must not find it busy.
     EXPECT_TRUE(venkal::testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }));
+}
+
+// A clipboard read still under way when the delivery comes to the field's last check: the
+// delivery waits for it there, before its commit lease, and the write that follows (the lease
+// begun after the read) pastes the long text instead of typing it for half a minute. A read
+// that has not ended by the wait's bound leaves the write to type, as a clipboard that cannot
+// be read in time does.
+TEST(NativePasteWrite, AClipboardReadStillUnderWayIsWaitedForAndTheLongTextPasted)
+{
+    for (const bool endsWhileWaited : { true, false }) {
+        SCOPED_TRACE(endsWhileWaited ? "the read ends while it is waited for" : "the read outlasts the wait");
+        PasteDesk desk;
+        desk.resolveAdvances = 40 * kPasteTestMs;
+        const quint64 start = desk.now->load();
+        // The read ends 60 ms on, while waited for until 10 s on; or not before 10 s, waited
+        // for until 50 ms on.
+        desk.clipboardReadEndsAt->store(start + (endsWhileWaited ? 60 : 10'000) * kPasteTestMs);
+        const quint64 bound = start + (endsWhileWaited ? 10'000 : 50) * kPasteTestMs;
+        WritePlan plan = desk.plan();
+        plan.resultText = QString(5000, QLatin1Char('w'));
+        ExpressionWritebackRequest request;
+        request.sessionID = plan.requestID;
+        desk.core->prepareWrite(request, plan.deliveryDeadline);
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return desk.clipboardReads->load() == 1; }));
+        {
+            // The delivery's clock runs while the wait does, a millisecond a tick.
+            QTimer ticking;
+            ticking.setInterval(1);
+            ticking.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&ticking, &QTimer::timeout, [clock = desk.now] { *clock += kPasteTestMs; });
+            ticking.start();
+            venkal::testing::resultOf(desk.core->awaitPreparedWrite(plan.requestID, bound));
+        }
+        EXPECT_EQ(desk.now->load() >= desk.clipboardReadEndsAt->load(), endsWhileWaited);
+
+        desk.leaseFromNow(plan);
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+        if (endsWhileWaited) {
+            EXPECT_EQ(gate->state().strategy, WriteStrategy::nativePaste);
+            EXPECT_EQ(desk.readByTarget, plan.resultText);
+            EXPECT_TRUE(desk.keyboard->typed.isEmpty());
+            venkal::testing::resultOf(desk.core->awaitSettlementFloor(plan));
+            venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
+        } else {
+            EXPECT_EQ(gate->state().strategy, WriteStrategy::keyboardTyping);
+            EXPECT_EQ(desk.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
+            EXPECT_TRUE(desk.readByTarget.isEmpty());
+        }
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+        EXPECT_EQ(desk.clipboardReads->load(), 1) << "the read begun with the delivery is the write's own";
+        desk.clipboardReadEndsAt->store(0);
+        EXPECT_TRUE(venkal::testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }));
+    }
 }
 
 // Once a chord key went down the target may already be reading the promise: a refusal after

@@ -167,6 +167,42 @@ TEST(TypeUnicodeWhileFocusHolds, StopsBeforeThePieceAfterTheWindowChanged)
         EXPECT_EQ(run.typedUnits(), 80);
     }
 
+    // The person holds the run's stop key, told to the run once its grab is made: the keyboard
+    // asks for it with each piece and posts nothing while it is down (the keys would go to the
+    // grab), and the typing ends stopped, counting only what went out before.
+    {
+        class StopKeyKeyboard final : public SyntheticKeyboard {
+        public:
+            std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
+            Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+            Result<Done, SyntheticKeyError> typeText(const QString&) override { return Done {}; }
+            void setRunStopKey(std::function<std::optional<std::uint32_t>()> key) override { stopKey = std::move(key); }
+            Result<Done, SyntheticKeyError> typeTextCounted(const QString& piece, qsizetype& typedUnits) override
+            {
+                typedUnits = 0;
+                if (stopKey && stopKey() == std::optional<std::uint32_t>(53))
+                    return Unexpected { SyntheticKeyError::stopKeyDown };
+                ++pieces;
+                typedUnits = piece.size();
+                return Done {};
+            }
+            std::function<std::optional<std::uint32_t>()> stopKey;
+            int pieces = 0;
+        } keyboard;
+        TypingRun run(text.size());
+        int checks = 0;
+        const TypingReport report = typeUnicodeWhileFocusHolds(
+            keyboard, text, [&] {
+                if (++checks == 3)
+                    run.setStopKey(53);
+                return true;
+            },
+            [](std::chrono::milliseconds) { }, &run);
+        EXPECT_EQ(report, (TypingReport { 40, false, false, true }));
+        EXPECT_EQ(run.typedUnits(), 40);
+        EXPECT_EQ(keyboard.pieces, 2);
+    }
+
     // The target stopped answering while a piece was typed: the rest is not typed into it, the
     // report is incomplete and counts what went out.
     {

@@ -1,5 +1,6 @@
 #include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 
+#include "platform/linux/x11/keyboard/ansi_key_table.h"
 #include "platform/linux/x11/keyboard/synthetic_keymap_emergency.h"
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
@@ -935,6 +936,40 @@ void XTestSyntheticKeyboard::expectRunText(const QString& text)
         m_runLookahead = text.toStdU32String();
 }
 
+void XTestSyntheticKeyboard::setRunStopKey(std::function<std::optional<std::uint32_t>()> stopKey)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_runDepth > 0)
+        m_runStopKey = std::move(stopKey);
+}
+
+bool XTestSyntheticKeyboard::runStopKeyDownLocked(xkb_keymap* keymap, std::uint32_t keysDownCookie)
+{
+    xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap_cookie_t {keysDownCookie}, nullptr);
+    if (!down)
+        return false;
+    // Asked after the server's answer: a stop key given before the grab of it was made is seen
+    // by every piece from the grab on.
+    const std::optional<std::uint32_t> stopKey = m_runStopKey ? m_runStopKey() : std::nullopt;
+    const std::optional<quint32> keysym = stopKey ? ansi_key_table::keysymForKeyCode(*stopKey) : std::nullopt;
+    bool held = false;
+    // Every key that types it, in any group or level: the grab is of one of them.
+    for (xkb_keycode_t keyCode = std::max<xkb_keycode_t>(8, xkb_keymap_min_keycode(keymap));
+         keysym && !held && keyCode <= std::min<xkb_keycode_t>(255, xkb_keymap_max_keycode(keymap)); ++keyCode) {
+        if (!(down->keys[keyCode / 8] & (1u << (keyCode % 8))))
+            continue;
+        for (xkb_layout_index_t layout = 0; !held && layout < xkb_keymap_num_layouts_for_key(keymap, keyCode); ++layout) {
+            for (xkb_level_index_t level = 0; !held && level < xkb_keymap_num_levels_for_key(keymap, keyCode, layout); ++level) {
+                const xkb_keysym_t* symbols = nullptr;
+                const int count = xkb_keymap_key_get_syms_by_level(keymap, keyCode, layout, level, &symbols);
+                held = std::find(symbols, symbols + std::max(count, 0), xkb_keysym_t(*keysym)) != symbols + std::max(count, 0);
+            }
+        }
+    }
+    std::free(down);
+    return held;
+}
+
 void XTestSyntheticKeyboard::endTypingRun()
 {
     {
@@ -944,6 +979,7 @@ void XTestSyntheticKeyboard::endTypingRun()
         if (m_runDepth == 0) {
             m_runGaveUp.reset();
             m_runFocus.reset();
+            m_runStopKey = nullptr;
             m_runLookahead.clear();
         }
         if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
@@ -1146,7 +1182,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         const bool segmentOtherGroups
             = std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
         std::optional<SyntheticKeymapEmergency::TerminationDeferred> deferred;
-        if (segmentOtherGroups || (m_runDepth > 0 && m_runFocus))
+        if (segmentOtherGroups || (m_runDepth > 0 && (m_runFocus || m_runStopKey)))
             deferred.emplace();
         // A kill cannot be deferred: the record names the person's group first, for the next
         // start to lock it again.
@@ -1158,10 +1194,21 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             }
             m_lockedGroupRecorded = true;
         }
+        // With the person's stop key down its grab has the keyboard: the keys would go to the
+        // grab, not to the window, and be counted as typed. Asked under the same server grab,
+        // with the same round trip: a press the server handled before it is seen here, and one
+        // it handles after it comes after the keys.
         std::optional<ServerGrab> grab;
-        if (m_runDepth > 0 && m_runFocus) {
+        if (m_runDepth > 0 && (m_runFocus || m_runStopKey)) {
             grab.emplace(m_connection);
-            if (inputFocusLocked() != m_runFocus) {
+            const std::optional<std::uint32_t> keysDown
+                = m_runStopKey ? std::optional<std::uint32_t>(xcb_query_keymap(m_connection).sequence) : std::nullopt;
+            const std::optional<std::uint32_t> focus = inputFocusLocked();
+            if (keysDown && runStopKeyDownLocked(keymap, *keysDown)) {
+                outcome = Unexpected{SyntheticKeyError::stopKeyDown};
+                break;
+            }
+            if (m_runFocus && focus != m_runFocus) {
                 outcome = Unexpected{SyntheticKeyError::focusMoved};
                 break;
             }
@@ -1221,7 +1268,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     }
     if (!outcome && m_runDepth > 0
         && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted
-            || outcome.error() == SyntheticKeyError::focusMoved || outcome.error() == SyntheticKeyError::clientUnresponsive))
+            || outcome.error() == SyntheticKeyError::focusMoved || outcome.error() == SyntheticKeyError::clientUnresponsive
+            || outcome.error() == SyntheticKeyError::stopKeyDown))
         m_runGaveUp = outcome.error();
     // Within a run the next piece may type through the same keys (the keymap it reads has
     // them): they stay until the run is over. Either way the restorer puts them back once the

@@ -101,6 +101,7 @@ public:
     void beginTypingRun() override;
     void endTypingRun() override;
     void expectRunText(const QString& text) override;
+    void setRunStopKey(std::function<std::optional<std::uint32_t>()> stopKey) override;
 
     // Keycodes without any symbol that typing may remap, highest first.
     std::vector<std::uint16_t> spareKeyCodes();
@@ -139,6 +140,10 @@ private:
     bool awaitPersonModifiersUpLocked();
     // The window holding the keyboard focus now; none when the server did not answer.
     std::optional<std::uint32_t> inputFocusLocked();
+    // Whether a key that types the open run's stop key is down now, by the keys the server
+    // holds down (asked with `keysDown`, a query of the keymap sent before); false without a
+    // stop key.
+    bool runStopKeyDownLocked(xkb_keymap* keymap, std::uint32_t keysDownCookie);
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
     void postUncheckedLocked(std::uint16_t keyCode, bool press);
@@ -217,6 +222,8 @@ private:
     // The window that held the keyboard focus as the outermost run began: the keys of the run
     // go out only while it still holds it, checked under a server grab with them.
     std::optional<std::uint32_t> m_runFocus;
+    // The open run's stop key, asked with each piece's keys.
+    std::function<std::optional<std::uint32_t>()> m_runStopKey;
     std::vector<std::uint16_t> m_heldRemaps;
     std::condition_variable_any m_restorerWake;
     bool m_stopping = false;

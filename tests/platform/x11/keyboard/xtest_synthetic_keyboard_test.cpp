@@ -1,5 +1,8 @@
 #include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 
+#include "platform/linux/x11/keyboard/ansi_key_table.h"
+#include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/events/xcb_basics.h"
@@ -17,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 
 #include <signal.h>
 
@@ -491,6 +495,63 @@ TEST_F(XTestSyntheticKeyboardTest, ARunTypesNothingOnceAnotherWindowHasTheFocus)
     ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("z")); }));
     EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("z"))) << terminal.received().toHex(' ').toStdString();
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+}
+
+// A run stopped by a key held under a grab of it (Escape, grabbed while a long typing shows
+// its progress): once the person presses it the grab has the keyboard until the key comes up,
+// and a piece posted then reaches the grab instead of the field. None goes out while the key
+// is down, so what the run counts as typed is what the field got, and the run types nothing
+// more after it.
+TEST_F(XTestSyntheticKeyboardTest, ARunPostsNothingWhileItsGrabbedStopKeyIsDown)
+{
+    // Escape, as a stored key code names it.
+    const std::optional<quint32> escape = ansi_key_table::positionKeycode(53);
+    ASSERT_TRUE(escape);
+    XGlobalKeyGrabs grabs(display());
+    ASSERT_EQ(grabs.connectionError(), 0);
+    ASSERT_TRUE(grabs.grab(*escape, 0, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2));
+    QList<quint32> grabbed;
+    QObject::connect(&grabs, &GlobalKeyGrabs::keyPressed, [&](quint32 keyCode, quint32, quint32) { grabbed.append(keyCode); });
+    // Every key event the grab's connection was sent so far, read.
+    const auto readTheGrabsEvents = [&] {
+        bool read = false;
+        grabs.queryKeysDown();
+        QTimer::singleShot(0, [&] { read = true; });
+        return testing::waitUntil([&] { return read; }, "the grab's events read");
+    };
+
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    std::optional<SyntheticTypingRun> run;
+    run.emplace(keyboard);
+    keyboard.setRunStopKey([] { return std::optional<std::uint32_t>(53); });
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("abc")); }));
+    ASSERT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abc"))) << app->transcript().toStdString();
+
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QStringLiteral("Escape")}).succeeded());
+    ASSERT_TRUE(testing::waitUntil([&] { return grabbed.contains(*escape); }, "the grab's Escape"));
+    for (const QString& piece : {QStringLiteral("def"), QStringLiteral("é and ж")}) {
+        SCOPED_TRACE(piece.toStdString());
+        qsizetype typedUnits = -1;
+        const auto refused = runKeysOffGuiThread([&] { return keyboard.typeTextCounted(piece, typedUnits); });
+        ASSERT_FALSE(refused) << "typed while the grab had the keyboard";
+        EXPECT_EQ(refused.error(), SyntheticKeyError::stopKeyDown);
+        EXPECT_EQ(typedUnits, 0);
+    }
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")}).succeeded());
+    // The run gave up: nothing more of it once the key is up either.
+    const auto stillRefused = runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("ghi")); });
+    ASSERT_FALSE(stillRefused);
+    EXPECT_EQ(stillRefused.error(), SyntheticKeyError::stopKeyDown);
+    run.reset();
+
+    // A letter typed now reaches the field after anything the run sent: the field has the
+    // pieces typed before the stop, and the grab got Escape and no key of the run.
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("q")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abcq"))) << app->transcript().toStdString();
+    ASSERT_TRUE(readTheGrabsEvents());
+    EXPECT_EQ(grabbed, QList<quint32> {*escape});
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    grabs.ungrab(*escape, 0, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
 }
 
 // A top-level window of a client of its own that takes pings (_NET_WM_PING), as a busy client

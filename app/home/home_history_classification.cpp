@@ -3,6 +3,8 @@
 #include "app/assistants/agents/agent_flow_kind.h"
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/history/history_entries_where.h"
+
 
 
 namespace venkal::home_history_classification {
@@ -41,12 +43,8 @@ QList<ExpressionHistoryEntry> entriesOn(
     Side side, const QList<ExpressionHistoryEntry>& entries, const ExpressionWorkspace& workspace)
 {
     const QList<ExpressionAgent> agents = workspace.orderedAgents();
-    QList<ExpressionHistoryEntry> kept;
-    for (const ExpressionHistoryEntry& entry : entries) {
-        if (sideOf(entry, agents) == side)
-            kept.append(entry);
-    }
-    return kept;
+    return historyEntriesWhere(
+        entries, [&](const ExpressionHistoryEntry& entry) { return sideOf(entry, agents) == side; });
 }
 
 } // namespace

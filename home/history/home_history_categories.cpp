@@ -3,6 +3,7 @@
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/localization/venkal_copy.h"
 #include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/history/history_entries_where.h"
 #include "home/history/history_learning_card.h"
 
 namespace venkal {
@@ -109,15 +110,9 @@ QList<ExpressionHistoryEntry> filtered(const QList<ExpressionHistoryEntry>& entr
 {
     const bool onlyCards = category == HomeHistoryCategory::translation
         && translationSubcategory == HomeHistoryTranslationSubcategory::learningCards;
-    QList<ExpressionHistoryEntry> kept;
-    for (const ExpressionHistoryEntry& entry : entries) {
-        if (!matches(category, entry.agentID, agentIDs))
-            continue;
-        if (onlyCards && !hasDisplayableLearningCard(entry, cards))
-            continue;
-        kept.append(entry);
-    }
-    return kept;
+    return historyEntriesWhere(entries, [&](const ExpressionHistoryEntry& entry) {
+        return matches(category, entry.agentID, agentIDs) && (!onlyCards || hasDisplayableLearningCard(entry, cards));
+    });
 }
 
 } // namespace home_history_category

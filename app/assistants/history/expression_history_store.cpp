@@ -209,6 +209,10 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
 
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<ExpressionHistoryEntry> entries)
 {
+    // A list in order already (a new entry put first) is given back as it is, shared: sorting
+    // would copy every entry, and take a buffer of the list's size besides.
+    if (entries.size() <= maxEntries && historyIsNewestFirst(entries))
+        return entries;
     std::stable_sort(entries.begin(), entries.end(),
         [](const ExpressionHistoryEntry& a, const ExpressionHistoryEntry& b) { return a.createdAt > b.createdAt; });
     if (entries.size() > maxEntries)

@@ -148,6 +148,31 @@ TEST_F(HubHistoryActionsTest, EntriesAreClassifiedByFlowKindThenByAssistant)
     EXPECT_EQ(input, (QList<QUuid> { cases[0].entry.id, cases[4].entry.id, cases[6].entry.id, cases[7].entry.id }));
 }
 
+// Home and its History list ask for both sides after every change: a side that holds every
+// entry is History's own list, not a copy of each entry per page, and a mixed history's side
+// holds its entries alone, at its size.
+TEST_F(HubHistoryActionsTest, ASideHoldingEveryEntryIsHistorysOwnList)
+{
+    QList<ExpressionHistoryEntry> dictations;
+    for (int minute = 0; minute < 5; ++minute)
+        dictations.append(entry(kCustomPolish, "input", QStringLiteral("an output"), minute));
+    hub->setRecentExpressions(dictations);
+    const QList<ExpressionHistoryEntry> input = hub->homeInputHistoryEntries();
+    EXPECT_EQ(idsOf(input), idsOf(dictations));
+    EXPECT_TRUE(input.isSharedWith(hub->recentExpressions()));
+    EXPECT_TRUE(hub->homeWorkflowHistoryEntries().isEmpty());
+
+    QList<ExpressionHistoryEntry> mixed = dictations;
+    mixed.insert(2, entry(kCustomWorkflow, "workflow", QStringLiteral("a run"), 2));
+    hub->setRecentExpressions(mixed);
+    const QList<ExpressionHistoryEntry> inputOfMixed = hub->homeInputHistoryEntries();
+    const QList<ExpressionHistoryEntry> workflowOfMixed = hub->homeWorkflowHistoryEntries();
+    EXPECT_EQ(idsOf(inputOfMixed), idsOf(dictations));
+    EXPECT_FALSE(inputOfMixed.isSharedWith(hub->recentExpressions()));
+    EXPECT_EQ(inputOfMixed.capacity(), dictations.size());
+    EXPECT_EQ(idsOf(workflowOfMixed), (QList<QUuid> { mixed[2].id }));
+}
+
 TEST_F(HubHistoryActionsTest, TheWorkflowShortcutIsTheBuiltInVoiceCommandAssistants)
 {
     ExpressionWorkspace workspace = hub->userData().workspace();

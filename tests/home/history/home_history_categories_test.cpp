@@ -135,6 +135,10 @@ TEST(HomeHistoryCategories, TheLearningCardsSubTabKeepsOnlyDisplayableCards)
     EXPECT_EQ(filtered(entries, Category::dictation, Subcategory::learningCards, ids, &cards),
         QList<ExpressionHistoryEntry> { dictation });
     EXPECT_EQ(filtered(entries, Category::all, Subcategory::learningCards, ids, &cards), entries);
+    // A tab that lists every entry is the list itself, shared: rows are made from it on every
+    // rebuild, and a copy is 2 KB an entry.
+    EXPECT_TRUE(filtered(entries, Category::all, Subcategory::all, ids, &cards).isSharedWith(entries));
+    EXPECT_FALSE(filtered(entries, Category::translation, Subcategory::all, ids, &cards).isSharedWith(entries));
     // Without a reader, no entry has a card.
     EXPECT_TRUE(filtered(entries, Category::translation, Subcategory::learningCards, ids, nullptr).isEmpty());
 

@@ -820,6 +820,11 @@ TEST(ExpressionHistoryBounds, NewestFirstStableOnTiesAndAtMost240)
     ASSERT_EQ(bounded.size(), 240);
     EXPECT_EQ(bounded.first(), many.last());
     EXPECT_EQ(bounded.last(), many[1]) << "the oldest is dropped";
+
+    // A list in order and within the bound (a new entry put first) comes back shared, no entry
+    // copied, as each dictation's History does.
+    const QList<ExpressionHistoryEntry> inOrder { newest, tieFirst, tieSecond, old };
+    EXPECT_TRUE(ExpressionHistoryStore::boundedEntries(inOrder).isSharedWith(inOrder));
 }
 
 TEST_F(ExpressionStoresTest, HistoryRoundTripKeepsUnmodelledKeysAndIsBounded)

@@ -5,8 +5,6 @@
 #include "app/assistants/agents/expression_agent.h"
 #include "app/assistants/history/history_entries_where.h"
 
-
-
 namespace venkal::home_history_classification {
 
 namespace {

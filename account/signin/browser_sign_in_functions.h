@@ -55,17 +55,16 @@ public:
     virtual void grant() = 0;
 };
 
+// The module's table; its one entry point, `venkal_browser_sign_in(revision)`, gives it when
+// `revision` is the one it was built with (loadableModule<BrowserSignInFunctions>()).
 struct BrowserSignInFunctions {
+    static constexpr auto fileName = "libvenkal-browser-sign-in.so";
+    static constexpr auto entryName = "venkal_browser_sign_in";
+    static constexpr int revision = 1;
+
     // A new round trip, its listener on 127.0.0.1 at a port of the system's choosing, a child of
     // `context`.
     BrowserAuthorization* (*start)(const BrowserAuthorization::Request& request, QObject* context);
 };
 
 } // namespace venkal
-
-// The module's one entry point: its functions when `revision` is the one it was built with.
-#define VENKAL_BROWSER_SIGN_IN_ENTRY "venkal_browser_sign_in"
-inline constexpr int venkalBrowserSignInRevision = 1;
-extern "C" {
-using VenkalBrowserSignInEntry = const venkal::BrowserSignInFunctions* (*)(int revision);
-}

@@ -16,9 +16,10 @@
 
 #include <QCoroNetworkReply>
 
-#include <dlfcn.h>
-
-#include <mutex>
+// Where this build made the module (cmake gives it to this file alone).
+#ifndef VENKAL_BROWSER_SIGN_IN_BUILD_PATH
+#define VENKAL_BROWSER_SIGN_IN_BUILD_PATH nullptr
+#endif
 
 namespace venkal {
 
@@ -66,38 +67,6 @@ std::optional<QStringList> scopesOf(const QJsonValue& value)
     if (!value.isString())
         return std::nullopt;
     return value.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-constexpr auto kBrowserSignInFileName = "libvenkal-browser-sign-in.so";
-
-// The browser sign-in module's functions, loaded by the first browser sign-in and kept; null with
-// the reason in `error` (logged once) when the module or Qt's network authorization is missing.
-const BrowserSignInFunctions* browserSignInModule(QString& error)
-{
-    static std::once_flag once;
-    static const BrowserSignInFunctions* functions = nullptr;
-    static QString* failure = nullptr; // lives as long as the process, as the module does
-    std::call_once(once, [] {
-#ifdef VENKAL_BROWSER_SIGN_IN_BUILD_PATH
-        const QString path = loadableModulePath(kBrowserSignInFileName, VENKAL_BROWSER_SIGN_IN_BUILD_PATH);
-#else
-        const QString path = loadableModulePath(kBrowserSignInFileName, nullptr);
-#endif
-        QString why;
-        if (void* handle = openLoadableModule(path, kBrowserSignInFileName, why)) {
-            const auto entry = reinterpret_cast<VenkalBrowserSignInEntry>(::dlsym(handle, VENKAL_BROWSER_SIGN_IN_ENTRY));
-            functions = entry ? entry(venkalBrowserSignInRevision) : nullptr;
-            if (!functions)
-                why = entry ? QStringLiteral("%1 was built for another program").arg(path) : QStringLiteral("%1 has no entry point").arg(path);
-        }
-        if (!functions) {
-            failure = new QString(why);
-            qWarning().noquote() << "Google sign-in through the browser is unavailable:" << why;
-        }
-    });
-    if (failure)
-        error = *failure;
-    return functions;
 }
 
 std::shared_ptr<OAuthGoogleSignInClient>& sharedClient()
@@ -364,10 +333,10 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::browserSignIn(
     if (m_configuration.clientID.isEmpty() || !m_network)
         co_return Unexpected { failure(QStringLiteral("Google sign-in is not configured.")) };
 
-    QString unavailable;
-    const BrowserSignInFunctions* module = browserSignInModule(unavailable);
-    if (!module)
-        co_return Unexpected { failure(QStringLiteral("Google sign-in through the browser is unavailable: %1").arg(unavailable)) };
+    // The listener and the flow are the module's, opened with the first browser sign-in.
+    const LateLoadedLibrary<BrowserSignInFunctions>& module = loadableModule<BrowserSignInFunctions>(VENKAL_BROWSER_SIGN_IN_BUILD_PATH);
+    if (!module.functions)
+        co_return Unexpected { failure(QStringLiteral("Google sign-in through the browser is unavailable: %1").arg(module.error)) };
 
     auto attempt = std::make_shared<Attempt>();
     auto* context = new QObject(this);
@@ -457,7 +426,7 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::browserSignIn(
         attempt->finish(GoogleSignInReport { user });
     };
 
-    BrowserAuthorization* flow = module->start(request, context);
+    BrowserAuthorization* flow = module.functions->start(request, context);
     attempt->flow = flow;
     if (!flow->isListening()) {
         delete context;

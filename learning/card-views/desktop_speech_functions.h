@@ -17,7 +17,13 @@ namespace venkal {
 // How a reading went, told from the service's thread.
 enum class DesktopSpeechNotice { started, finished };
 
+// The module's table; its one entry point, `venkal_desktop_speech(revision)`, gives it when
+// `revision` is the one it was built with (loadableModule<DesktopSpeechFunctions>()).
 struct DesktopSpeechFunctions {
+    static constexpr auto fileName = "libvenkal-desktop-speech.so";
+    static constexpr auto entryName = "venkal_desktop_speech";
+    static constexpr int revision = 1;
+
     // Lists every voice on the service's thread and hands them to `done` there; none without
     // the service.
     void (*listVoices)(std::function<void(QList<LearningCardVoice>)> done);
@@ -29,10 +35,3 @@ struct DesktopSpeechFunctions {
 };
 
 } // namespace venkal
-
-// The module's one entry point: its functions when `revision` is the one it was built with.
-#define VENKAL_DESKTOP_SPEECH_ENTRY "venkal_desktop_speech"
-inline constexpr int venkalDesktopSpeechRevision = 1;
-extern "C" {
-using VenkalDesktopSpeechEntry = const venkal::DesktopSpeechFunctions* (*)(int revision);
-}

@@ -4,52 +4,25 @@
 #include "platform/linux/loadable_module.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QPointer>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <utility>
+
+// Where this build made the module (cmake gives it to this file alone).
+#ifndef VENKAL_DESKTOP_SPEECH_BUILD_PATH
+#define VENKAL_DESKTOP_SPEECH_BUILD_PATH nullptr
+#endif
 
 namespace venkal {
 namespace {
 
-Q_LOGGING_CATEGORY(desktopSpeechLog, "venkal.desktop-speech")
-
-constexpr auto kDesktopSpeechFileName = "libvenkal-desktop-speech.so";
-
-QString desktopSpeechPath()
-{
-#ifdef VENKAL_DESKTOP_SPEECH_BUILD_PATH
-    return loadableModulePath(kDesktopSpeechFileName, VENKAL_DESKTOP_SPEECH_BUILD_PATH);
-#else
-    return loadableModulePath(kDesktopSpeechFileName, nullptr);
-#endif
-}
-
-// The module's functions, loaded by the first listing or reading and kept; null (logged once)
-// when the module or Qt's speech module is missing: then there are no voices.
+// The module's functions, opened by the first listing or reading; null when the module or Qt's
+// speech module is missing: then there are no voices.
 const DesktopSpeechFunctions* desktopSpeech()
 {
-    static std::once_flag once;
-    static const DesktopSpeechFunctions* functions = nullptr;
-    std::call_once(once, [] {
-        const QString path = desktopSpeechPath();
-        QString error;
-        if (void* handle = openLoadableModule(path, kDesktopSpeechFileName, error)) {
-            const auto entry = reinterpret_cast<VenkalDesktopSpeechEntry>(::dlsym(handle, VENKAL_DESKTOP_SPEECH_ENTRY));
-            functions = entry ? entry(venkalDesktopSpeechRevision) : nullptr;
-            if (!functions)
-                error = entry ? QStringLiteral("%1 was built for another program").arg(path)
-                              : QStringLiteral("%1 has no entry point").arg(path);
-        }
-        if (!functions)
-            qCWarning(desktopSpeechLog).noquote() << "Cards cannot be read aloud:" << error;
-    });
-    return functions;
+    return loadableModule<DesktopSpeechFunctions>(VENKAL_DESKTOP_SPEECH_BUILD_PATH).functions;
 }
 
 // One reading, on the GUI thread: its text goes to the service, and the service's notices of

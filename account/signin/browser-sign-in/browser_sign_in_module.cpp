@@ -61,5 +61,5 @@ BrowserAuthorization* start(const BrowserAuthorization::Request& request, QObjec
 extern "C" __attribute__((visibility("default"))) const venkal::BrowserSignInFunctions* venkal_browser_sign_in(int revision)
 {
     static const venkal::BrowserSignInFunctions functions { &venkal::start };
-    return revision == venkalBrowserSignInRevision ? &functions : nullptr;
+    return revision == venkal::BrowserSignInFunctions::revision ? &functions : nullptr;
 }

@@ -170,5 +170,5 @@ void cancel(quint64 reading)
 extern "C" __attribute__((visibility("default"))) const venkal::DesktopSpeechFunctions* venkal_desktop_speech(int revision)
 {
     static const venkal::DesktopSpeechFunctions functions { &venkal::listVoices, &venkal::say, &venkal::cancel };
-    return revision == venkalDesktopSpeechRevision ? &functions : nullptr;
+    return revision == venkal::DesktopSpeechFunctions::revision ? &functions : nullptr;
 }

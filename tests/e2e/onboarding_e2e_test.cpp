@@ -497,9 +497,9 @@ TEST_F(OnboardingEndToEnd, AtAFirstStartTheOnboardingStandsCentredOverTheMainWin
 }
 
 // A first start shows its windows without the libraries that only a later use needs: they are
-// opened by that use (a card read aloud, the browser sign-in, the sign-in's configuration file or
-// the clipboard helper's first reply, the first synthetic key), so the start neither maps nor
-// relocates them.
+// opened by that use (a card read aloud, the browser sign-in, the first synthetic key), so the
+// start neither maps nor relocates them. (The property-list library is opened late too, but this
+// desktop's start reads the sign-in's configuration file, its first use.)
 TEST_F(OnboardingEndToEnd, AFirstStartShowsItsWindowsWithoutTheLibrariesOnlyALaterUseNeeds)
 {
     const QString started = startFirstRun();
@@ -510,7 +510,7 @@ TEST_F(OnboardingEndToEnd, AFirstStartShowsItsWindowsWithoutTheLibrariesOnlyALat
     // The reading itself works: the program's widgets are there.
     ASSERT_TRUE(maps.contains("/libQt6Widgets.so")) << maps.left(4000).toStdString();
     for (const char* later : { "/libQt6TextToSpeech.so", "/libvenkal-desktop-speech.so", "/libQt6NetworkAuth.so",
-             "/libvenkal-browser-sign-in.so", "/libplist-2.0.so", "/libxcb-xtest.so" })
+             "/libvenkal-browser-sign-in.so", "/libxcb-xtest.so" })
         EXPECT_FALSE(maps.contains(later)) << "the start mapped " << later;
 }
 

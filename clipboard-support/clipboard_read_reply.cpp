@@ -4,8 +4,7 @@
 #include "clipboard-support/core/clipboard_capture.h"
 #include "clipboard-support/core/clipboard_reader_protocol.h"
 #include "clipboard-support/core/clipboard_reply_encoding.h"
-
-#include <plist/plist.h>
+#include "platform/linux/property_list_library.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,8 +16,15 @@
 namespace venkal {
 namespace {
 
+// The property-list library, opened with the first reply decoded. Only a node it made is ever
+// freed or read, so past the decode it is there.
+const PropertyListLibrary& plist()
+{
+    return *systemLibrary<PropertyListLibrary>().functions;
+}
+
 struct PlistNodeFree {
-    void operator()(void* node) const { plist_free(node); }
+    void operator()(void* node) const { plist().free(node); }
 };
 using PlistNode = std::unique_ptr<void, PlistNodeFree>;
 
@@ -139,20 +145,22 @@ PlistNode decodePlist(const QByteArray& bytes)
 {
     if (bytes.size() < 8 || bytes.size() > kReplyDecodeLimit || !bytes.startsWith("bplist00"))
         return {};
+    if (!systemLibrary<PropertyListLibrary>().functions)
+        return {};
     plist_t root = nullptr;
-    plist_from_bin(bytes.constData(), std::uint32_t(bytes.size()), &root);
+    plist().from_bin(bytes.constData(), std::uint32_t(bytes.size()), &root);
     PlistNode node(root);
-    if (!node || plist_get_node_type(root) != PLIST_DICT)
+    if (!node || plist().get_node_type(root) != PLIST_DICT)
         return {};
     return node;
 }
 
 std::optional<std::int64_t> replyInteger(plist_t node)
 {
-    if (!node || plist_get_node_type(node) != PLIST_UINT)
+    if (!node || plist().get_node_type(node) != PLIST_UINT)
         return std::nullopt;
     std::uint64_t value = 0;
-    plist_get_uint_val(node, &value);
+    plist().get_uint_val(node, &value);
     // An eight-byte integer of the format is signed.
     return std::int64_t(value);
 }
@@ -450,7 +458,7 @@ std::optional<FocusedApplicationReadReply> FocusedApplicationReadReply::decode(c
     if (!root)
         return std::nullopt;
     FocusedApplicationReadReply reply;
-    if (plist_t node = plist_dict_get_item(root.get(), clipboard::kReplyProcessIdKey)) {
+    if (plist_t node = plist().dict_get_item(root.get(), clipboard::kReplyProcessIdKey)) {
         const std::optional<std::int64_t> value = replyInteger(node);
         if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
             return std::nullopt;

@@ -5,6 +5,10 @@
 #                                           program loads from <bin>/../lib/venkal on first use
 #   lib/venkal/libvenkal-desktop-stores.so  the desktop's calendars, mail accounts and drafts
 #                                           codec, loaded the same way by the first connector
+#   lib/venkal/libvenkal-desktop-speech.so  the desktop's speech service for reading cards aloud,
+#                                           loaded the same way by the first listing or reading
+#   lib/venkal/libvenkal-browser-sign-in.so the browser sign-in's listener and authorization flow,
+#                                           loaded the same way by the first browser sign-in
 #   share/venkal/                           the resources the program finds through
 #                                           <bin>/../share/venkal (fonts, symbols, pictures)
 #   share/applications/<id>.desktop         the launcher entry; its id is the bundle identifier,
@@ -15,7 +19,7 @@ include(GNUInstallDirs)
 
 install(TARGETS Venkal VenkalClipboardReader VenkalInputDevices RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # The program's own module, not a library for others: under lib/venkal whatever the libdir.
-install(TARGETS venkal_content_readers venkal_desktop_stores LIBRARY DESTINATION lib/venkal)
+install(TARGETS venkal_content_readers venkal_desktop_stores venkal_desktop_speech venkal_browser_sign_in LIBRARY DESTINATION lib/venkal)
 
 install(DIRECTORY
     "${PROJECT_SOURCE_DIR}/resources/AppIcon"
@@ -60,7 +64,9 @@ set(venkal_install_layout
   "${CMAKE_INSTALL_BINDIR}/VenkalClipboardReader"
   "${CMAKE_INSTALL_BINDIR}/VenkalInputDevices"
   "lib/venkal/$<TARGET_FILE_NAME:venkal_content_readers>"
-  "lib/venkal/$<TARGET_FILE_NAME:venkal_desktop_stores>")
+  "lib/venkal/$<TARGET_FILE_NAME:venkal_desktop_stores>"
+  "lib/venkal/$<TARGET_FILE_NAME:venkal_desktop_speech>"
+  "lib/venkal/$<TARGET_FILE_NAME:venkal_browser_sign_in>")
 foreach(folder AppIcon BrandMarks DesignAssets Fonts ProfileAvatars Symbols VoiceLab VoiceWorkflowAppIcons)
   list(APPEND venkal_install_layout "${CMAKE_INSTALL_DATADIR}/venkal/${folder}/")
 endforeach()

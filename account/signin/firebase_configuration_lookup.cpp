@@ -1,14 +1,14 @@
 #include "account/signin/firebase_configuration_lookup.h"
 
+#include "platform/linux/property_list_library.h"
 #include "platform/system/process/environment.h"
 #include "platform/system/process/info_dictionary.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <plist/plist.h>
 
 #include <cstdlib>
 
@@ -63,13 +63,13 @@ std::optional<QString> FirebaseConfigurationLookup::configurationFilePath() cons
 
 namespace {
 
-QString stringItem(plist_t dictionary, const char* key)
+QString stringItem(const PropertyListLibrary& plist, plist_t dictionary, const char* key)
 {
-    plist_t node = plist_dict_get_item(dictionary, key);
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
+    plist_t node = plist.dict_get_item(dictionary, key);
+    if (!node || plist.get_node_type(node) != PLIST_STRING)
         return {};
     char* value = nullptr;
-    plist_get_string_val(node, &value);
+    plist.get_string_val(node, &value);
     const QString text = value ? QString::fromUtf8(value) : QString();
     std::free(value);
     return text;
@@ -86,14 +86,20 @@ std::optional<FirebaseAuthOptions> FirebaseConfigurationLookup::readOptions(cons
     const QByteArray data = file.read(1 << 20);
     if (data.isEmpty())
         return std::nullopt;
+    const LateLoadedLibrary<PropertyListLibrary>& library = systemLibrary<PropertyListLibrary>();
+    if (!library.functions) {
+        qWarning().noquote() << "The sign-in configuration cannot be read:" << library.error;
+        return std::nullopt;
+    }
+    const PropertyListLibrary& plist = *library.functions;
     plist_t root = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    plist.from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
     if (!root)
         return std::nullopt;
     std::optional<FirebaseAuthOptions> options;
-    if (plist_get_node_type(root) == PLIST_DICT)
-        options = FirebaseAuthOptions { stringItem(root, "API_KEY"), stringItem(root, "CLIENT_ID") };
-    plist_free(root);
+    if (plist.get_node_type(root) == PLIST_DICT)
+        options = FirebaseAuthOptions { stringItem(plist, root, "API_KEY"), stringItem(plist, root, "CLIENT_ID") };
+    plist.free(root);
     return options;
 }
 

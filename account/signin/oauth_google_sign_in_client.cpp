@@ -2,20 +2,24 @@
 
 #include "account/google_oauth_endpoints.h"
 #include "account/admission/broker/suspended_caller.h"
+#include "account/signin/browser_sign_in_functions.h"
+#include "platform/linux/loadable_module.h"
 #include "platform/system/files/secret_store.h"
 
 #include <QCryptographicHash>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QOAuth2AuthorizationCodeFlow>
-#include <QOAuthHttpServerReplyHandler>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <QCoroNetworkReply>
+
+// Where this build made the module (cmake gives it to this file alone).
+#ifndef VENKAL_BROWSER_SIGN_IN_BUILD_PATH
+#define VENKAL_BROWSER_SIGN_IN_BUILD_PATH nullptr
+#endif
 
 namespace venkal {
 
@@ -39,8 +43,7 @@ struct Attempt {
     std::shared_ptr<SuspendedCaller<GoogleSignInClient::Outcome>> done
         = SuspendedCaller<GoogleSignInClient::Outcome>::make();
     QPointer<QObject> context;
-    QPointer<QOAuthHttpServerReplyHandler> listener;
-    QPointer<QOAuth2AuthorizationCodeFlow> flow;
+    QPointer<BrowserAuthorization> flow;
     bool callbackAccepted = false;
     // What Google's token answer itself says, read before the flow takes the answer.
     std::optional<QStringList> grantedScopes;
@@ -51,8 +54,8 @@ struct Attempt {
     {
         if (done->isDelivered())
             return;
-        if (listener)
-            listener->close();
+        if (flow)
+            flow->closeListener();
         if (context)
             context->deleteLater();
         done->resume(std::move(outcome));
@@ -330,83 +333,79 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::browserSignIn(
     if (m_configuration.clientID.isEmpty() || !m_network)
         co_return Unexpected { failure(QStringLiteral("Google sign-in is not configured.")) };
 
+    // The listener and the flow are the module's, opened with the first browser sign-in.
+    const LateLoadedLibrary<BrowserSignInFunctions>& module = loadableModule<BrowserSignInFunctions>(VENKAL_BROWSER_SIGN_IN_BUILD_PATH);
+    if (!module.functions)
+        co_return Unexpected { failure(QStringLiteral("Google sign-in through the browser is unavailable: %1").arg(module.error)) };
+
     auto attempt = std::make_shared<Attempt>();
     auto* context = new QObject(this);
     attempt->context = context;
 
-    auto* listener = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0, context);
-    attempt->listener = listener;
-    if (!listener->isListening()) {
-        delete context;
-        co_return Unexpected { failure(QStringLiteral("Could not listen on 127.0.0.1 for Google's answer.")) };
-    }
-    listener->setCallbackText(finishedPageText());
-
-    auto* flow = new QOAuth2AuthorizationCodeFlow(
-        m_configuration.clientID, m_endpoints.authorization, m_endpoints.token, m_network.data(), context);
-    attempt->flow = flow;
-    flow->setScope(scopes.join(QLatin1Char(' ')));
-    flow->setReplyHandler(listener);
     const QString verifier = newCodeVerifier();
     const QString challenge = codeChallenge(verifier);
-    flow->setModifyParametersFunction(
-        [verifier, challenge, includeGrantedScopes, askConsent](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
-            if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
-                parameters->insert(QStringLiteral("code_challenge"), challenge);
-                parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
-                // A refresh token, so a later run can restore the sign-in without the browser.
-                parameters->insert(QStringLiteral("access_type"), QStringLiteral("offline"));
-                if (includeGrantedScopes)
-                    parameters->insert(QStringLiteral("include_granted_scopes"), QStringLiteral("true"));
-                if (askConsent)
-                    parameters->insert(QStringLiteral("prompt"), QStringLiteral("consent"));
-            } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
-                parameters->insert(QStringLiteral("code_verifier"), verifier);
-            }
-        });
-
     const std::weak_ptr<UrlOpener> browser = m_browser;
-    QObject::connect(flow, &QAbstractOAuth::authorizeWithBrowser, context, [attempt, browser](const QUrl& url) {
+    BrowserAuthorization::Request request;
+    request.clientID = m_configuration.clientID;
+    request.authorizationUrl = m_endpoints.authorization;
+    request.tokenUrl = m_endpoints.token;
+    request.network = m_network.data();
+    request.scope = scopes.join(QLatin1Char(' '));
+    request.callbackText = finishedPageText();
+    request.modifyParameters = [verifier, challenge, includeGrantedScopes, askConsent](
+                                   BrowserAuthorization::Stage stage, QMultiMap<QString, QVariant>* parameters) {
+        if (stage == BrowserAuthorization::Stage::requestingAuthorization) {
+            parameters->insert(QStringLiteral("code_challenge"), challenge);
+            parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+            // A refresh token, so a later run can restore the sign-in without the browser.
+            parameters->insert(QStringLiteral("access_type"), QStringLiteral("offline"));
+            if (includeGrantedScopes)
+                parameters->insert(QStringLiteral("include_granted_scopes"), QStringLiteral("true"));
+            if (askConsent)
+                parameters->insert(QStringLiteral("prompt"), QStringLiteral("consent"));
+        } else {
+            parameters->insert(QStringLiteral("code_verifier"), verifier);
+        }
+    };
+    request.authorizeWithBrowser = [attempt, browser](const QUrl& url) {
         const auto opener = browser.lock();
         if (!opener || !opener->open(url))
             attempt->finish(
                 Unexpected { failure(QStringLiteral("The browser could not be opened for Google sign-in.")) });
-    });
-
+    };
     // The flow itself drops an answer of another sign-in without a word; here it ends this one.
-    QObject::connect(
-        listener, &QAbstractOAuthReplyHandler::callbackReceived, context, [attempt](const QVariantMap& answer) {
-            if (attempt->callbackAccepted || !attempt->flow)
-                return;
-            const QString error = answer.value(QStringLiteral("error")).toString();
-            const QString state = answer.value(QStringLiteral("state")).toString();
-            const QString code = answer.value(QStringLiteral("code")).toString();
-            if (error.isEmpty() && state.isEmpty() && code.isEmpty())
-                return; // not Google's answer (a browser asking for an icon, say)
-            if (error == QLatin1String("access_denied")) {
-                attempt->finish(Unexpected { GoogleSignInError::cancelledByUser() });
-                return;
-            }
-            if (!error.isEmpty()) {
-                const QString description = answer.value(QStringLiteral("error_description")).toString();
-                attempt->finish(Unexpected {
-                    failure(QStringLiteral("Google refused the sign-in: %1 %2").arg(error, description).trimmed()) });
-                return;
-            }
-            if (state != attempt->flow->state()) {
-                attempt->finish(
-                    Unexpected { failure(QStringLiteral("Google's answer does not belong to this sign-in.")) });
-                return;
-            }
-            if (code.isEmpty()) {
-                attempt->finish(
-                    Unexpected { failure(QStringLiteral("Google's answer carries no authorization code.")) });
-                return;
-            }
-            attempt->callbackAccepted = true;
-        });
+    request.callbackReceived = [attempt](const QVariantMap& answer) {
+        if (attempt->callbackAccepted || !attempt->flow)
+            return;
+        const QString error = answer.value(QStringLiteral("error")).toString();
+        const QString state = answer.value(QStringLiteral("state")).toString();
+        const QString code = answer.value(QStringLiteral("code")).toString();
+        if (error.isEmpty() && state.isEmpty() && code.isEmpty())
+            return; // not Google's answer (a browser asking for an icon, say)
+        if (error == QLatin1String("access_denied")) {
+            attempt->finish(Unexpected { GoogleSignInError::cancelledByUser() });
+            return;
+        }
+        if (!error.isEmpty()) {
+            const QString description = answer.value(QStringLiteral("error_description")).toString();
+            attempt->finish(Unexpected {
+                failure(QStringLiteral("Google refused the sign-in: %1 %2").arg(error, description).trimmed()) });
+            return;
+        }
+        if (state != attempt->flow->state()) {
+            attempt->finish(
+                Unexpected { failure(QStringLiteral("Google's answer does not belong to this sign-in.")) });
+            return;
+        }
+        if (code.isEmpty()) {
+            attempt->finish(
+                Unexpected { failure(QStringLiteral("Google's answer carries no authorization code.")) });
+            return;
+        }
+        attempt->callbackAccepted = true;
+    };
 
-    QObject::connect(flow, &QAbstractOAuth::granted, context, [attempt] {
+    request.granted = [attempt] {
         if (!attempt->flow)
             return;
         GoogleSignInReport::User user;
@@ -425,7 +424,14 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::browserSignIn(
         if (attempt->refreshToken.isEmpty())
             attempt->refreshToken = attempt->flow->refreshToken();
         attempt->finish(GoogleSignInReport { user });
-    });
+    };
+
+    BrowserAuthorization* flow = module.functions->start(request, context);
+    attempt->flow = flow;
+    if (!flow->isListening()) {
+        delete context;
+        co_return Unexpected { failure(QStringLiteral("Could not listen on 127.0.0.1 for Google's answer.")) };
+    }
 
     // The token exchange: a refused or unusable answer must end the sign-in, not leave it waiting.
     const QUrl tokenEndpoint = m_endpoints.token;

@@ -1,130 +1,29 @@
 #include "learning/card-views/learning_card_desktop_speech.h"
 
+#include "learning/card-views/desktop_speech_functions.h"
+#include "platform/linux/loadable_module.h"
+
 #include <QCoreApplication>
-#include <QHash>
 #include <QPointer>
-#include <QTextToSpeech>
-#include <QThread>
-#include <QVoice>
 
 #include <atomic>
 #include <memory>
 #include <utility>
 
+// Where this build made the module (cmake gives it to this file alone).
+#ifndef VENKAL_DESKTOP_SPEECH_BUILD_PATH
+#define VENKAL_DESKTOP_SPEECH_BUILD_PATH nullptr
+#endif
+
 namespace venkal {
 namespace {
 
-const QString kDesktopSpeechEngine = QStringLiteral("speechd");
-
-class DesktopSpeechUtterance;
-
-// The connection to the service and everything said over it. Lives on its own thread, which it
-// never leaves: the engine is a QObject made there, and the service's begin and end notices
-// reach it there. The GUI thread only posts to it (`post`) and hears back through `tell`.
-//
-// The engine starts in its error state when the system's own language has no voice, and still
-// lists the others and reads with them: that state says nothing of a reading in another
-// language. Only a connection that lists no language at all is none, and the next listing tries
-// again (a service started, or installed, since).
-class DesktopSpeechService final : public QObject {
-public:
-    // The process's one service, its thread started on first use. Neither is ever destroyed:
-    // a listing cannot be cut short, and the program's end does not wait for one.
-    static DesktopSpeechService& instance()
-    {
-        static DesktopSpeechService* service = [] {
-            auto* thread = new QThread;
-            thread->setObjectName(QStringLiteral("venkal.speech"));
-            auto* made = new DesktopSpeechService;
-            made->moveToThread(thread);
-            thread->start(QThread::LowPriority);
-            return made;
-        }();
-        return *service;
-    }
-
-    template <typename Work>
-    void post(Work&& work)
-    {
-        QMetaObject::invokeMethod(this, std::forward<Work>(work), Qt::QueuedConnection);
-    }
-
-    // Service thread from here on.
-
-    QList<LearningCardVoice> listVoices()
-    {
-        if (!m_engine && QTextToSpeech::availableEngines().contains(kDesktopSpeechEngine)) {
-            m_engine = std::make_unique<QTextToSpeech>(kDesktopSpeechEngine);
-            connect(m_engine.get(), &QTextToSpeech::stateChanged, this, &DesktopSpeechService::stateChanged);
-            connect(m_engine.get(), &QTextToSpeech::errorOccurred, this, [this] { endReading(); });
-        }
-        m_voices.clear();
-        QList<LearningCardVoice> voices;
-        if (!m_engine)
-            return voices;
-        for (const QLocale& locale : m_engine->availableLocales()) {
-            m_engine->setLocale(locale);
-            for (const QVoice& voice : m_engine->availableVoices()) {
-                const QString language = voice.locale().name();
-                // A voice without a locale is never offered.
-                if (voice.name().isEmpty() || language.isEmpty() || language == QLatin1String("C"))
-                    continue;
-                const QString key = voiceKey({ voice.name(), language });
-                if (m_voices.contains(key))
-                    continue;
-                m_voices.insert(key, voice);
-                voices.append({ voice.name(), language });
-            }
-        }
-        if (voices.isEmpty())
-            m_engine.reset();
-        return voices;
-    }
-
-    void say(quint64 reading, const LearningCardVoice& voice, const QString& text, QPointer<DesktopSpeechUtterance> listener)
-    {
-        if (m_reading)
-            endReading();
-        m_reading = reading;
-        m_listener = std::move(listener);
-        m_spoke = false;
-        const auto found = m_voices.constFind(voiceKey(voice));
-        if (!m_engine || found == m_voices.constEnd()) {
-            endReading();
-            return;
-        }
-        m_engine->setLocale(found->locale());
-        m_engine->setVoice(*found);
-        // A refusal ends the reading from within (the error notice).
-        m_engine->say(text);
-    }
-
-    void cancel(quint64 reading)
-    {
-        if (reading != m_reading)
-            return;
-        m_reading = 0;
-        m_listener = nullptr;
-        if (m_engine)
-            m_engine->stop();
-    }
-
-private:
-    DesktopSpeechService() = default;
-
-    static QString voiceKey(const LearningCardVoice& voice) { return voice.id + QLatin1Char('\n') + voice.language; }
-
-    void stateChanged(QTextToSpeech::State state);
-    void endReading();
-
-    std::unique_ptr<QTextToSpeech> m_engine;
-    QHash<QString, QVoice> m_voices;
-    // The reading being said (0: none), who hears of it, and whether its voice began: the end
-    // of a reading cut short before it began comes as the same state as no reading at all.
-    quint64 m_reading = 0;
-    QPointer<DesktopSpeechUtterance> m_listener;
-    bool m_spoke = false;
-};
+// The module's functions, opened by the first listing or reading; null when the module or Qt's
+// speech module is missing: then there are no voices.
+const DesktopSpeechFunctions* desktopSpeech()
+{
+    return loadableModule<DesktopSpeechFunctions>(VENKAL_DESKTOP_SPEECH_BUILD_PATH).functions;
+}
 
 // One reading, on the GUI thread: its text goes to the service, and the service's notices of
 // it come back here (a reading stopped or replaced hears nothing more).
@@ -136,63 +35,43 @@ public:
     {
         static std::atomic<quint64> readings { 0 };
         m_reading = ++readings;
-        DesktopSpeechService& service = DesktopSpeechService::instance();
-        service.post([&service, reading = m_reading, voice = m_voice, text, listener = QPointer<DesktopSpeechUtterance>(this)] {
-            service.say(reading, voice, text, listener);
-        });
+        const QPointer<DesktopSpeechUtterance> listener(this);
+        const auto notice = [listener](DesktopSpeechNotice told) {
+            tell(listener, told == DesktopSpeechNotice::started ? &DesktopSpeechUtterance::started : &DesktopSpeechUtterance::finished);
+        };
+        if (const DesktopSpeechFunctions* speech = desktopSpeech())
+            speech->say(m_reading, m_voice, text, notice);
+        else
+            notice(DesktopSpeechNotice::finished);
         return true;
     }
 
     void stop() override
     {
-        DesktopSpeechService& service = DesktopSpeechService::instance();
-        service.post([&service, reading = m_reading] { service.cancel(reading); });
+        if (const DesktopSpeechFunctions* speech = desktopSpeech())
+            speech->cancel(m_reading);
     }
 
-    void tellStarted() { emit started(); }
-    void tellFinished() { emit finished(); }
-
 private:
+    // Carries a notice of the service thread to the reading on the GUI thread, if it is still there.
+    static void tell(QPointer<DesktopSpeechUtterance> listener, void (LearningCardUtterance::*notice)())
+    {
+        if (!listener)
+            return;
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [listener = std::move(listener), notice] {
+                    if (listener)
+                        (listener.data()->*notice)();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     LearningCardVoice m_voice;
     quint64 m_reading = 0;
 };
-
-// Carries a notice of the service thread to the reading on the GUI thread, if it is still there.
-void tell(QPointer<DesktopSpeechUtterance> listener, void (DesktopSpeechUtterance::*notice)())
-{
-    if (!listener)
-        return;
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application,
-            [listener = std::move(listener), notice] {
-                if (listener)
-                    (listener.data()->*notice)();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void DesktopSpeechService::stateChanged(QTextToSpeech::State state)
-{
-    if (!m_reading)
-        return;
-    if (state == QTextToSpeech::Speaking && !m_spoke) {
-        m_spoke = true;
-        tell(m_listener, &DesktopSpeechUtterance::tellStarted);
-    } else if (state == QTextToSpeech::Ready && m_spoke) {
-        endReading();
-    }
-}
-
-void DesktopSpeechService::endReading()
-{
-    if (!m_reading)
-        return;
-    m_reading = 0;
-    m_spoke = false;
-    tell(std::exchange(m_listener, nullptr), &DesktopSpeechUtterance::tellFinished);
-}
 
 } // namespace
 
@@ -203,8 +82,10 @@ LearningCardSpeech::Engine learningCardDesktopSpeechEngine()
         return std::make_unique<DesktopSpeechUtterance>(voice);
     };
     engine.load = [](std::function<QList<LearningCardVoice>()>, std::function<void(QList<LearningCardVoice>)> done) {
-        DesktopSpeechService& service = DesktopSpeechService::instance();
-        service.post([&service, done = std::move(done)] { done(service.listVoices()); });
+        if (const DesktopSpeechFunctions* speech = desktopSpeech())
+            speech->listVoices(std::move(done));
+        else
+            done({});
     };
     return engine;
 }

@@ -4,8 +4,6 @@
 
 #include <QLoggingCategory>
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 namespace venkal {
@@ -71,18 +69,8 @@ const DesktopStores* DesktopStores::shared(QString* error)
 
 const DesktopStores* DesktopStores::load(const QString& path, QString& error)
 {
-    void* handle = openLoadableModule(path, kDesktopStoresFileName, error);
-    if (!handle)
-        return nullptr;
-    const auto entry = reinterpret_cast<VenkalDesktopStoresEntry>(::dlsym(handle, VENKAL_DESKTOP_STORES_ENTRY));
-    if (!entry) {
-        error = QStringLiteral("%1 has no entry point").arg(path);
-        return nullptr;
-    }
-    const DesktopStores* stores = entry(venkalDesktopStoresRevision);
-    if (!stores)
-        error = QStringLiteral("%1 was built for another program").arg(path);
-    return stores;
+    return openLoadableModuleTable<DesktopStores>(
+        path, kDesktopStoresFileName, VENKAL_DESKTOP_STORES_ENTRY, venkalDesktopStoresRevision, error);
 }
 
 std::shared_ptr<CalendarStore> makeDesktopCalendarStore()

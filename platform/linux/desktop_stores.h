@@ -59,9 +59,7 @@ std::shared_ptr<CalendarStore> makeDesktopCalendarStore();
 
 } // namespace venkal
 
-// The module's one entry point: its stores when `revision` is the one it was built with.
+// The module's one entry point, `const venkal::DesktopStores* venkal_desktop_stores(int)`: its
+// stores when `revision` is the one it was built with (openLoadableModuleTable).
 #define VENKAL_DESKTOP_STORES_ENTRY "venkal_desktop_stores"
 inline constexpr int venkalDesktopStoresRevision = 2;
-extern "C" {
-using VenkalDesktopStoresEntry = const venkal::DesktopStores* (*)(int revision);
-}

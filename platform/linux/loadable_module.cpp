@@ -3,10 +3,17 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <dlfcn.h>
 
 namespace venkal {
+
+namespace {
+
+Q_LOGGING_CATEGORY(loadableModuleLog, "venkal.modules")
+
+} // namespace
 
 QString loadableModulePath(const char* fileName, const char* buildPath)
 {
@@ -42,6 +49,11 @@ void* openSystemLibrary(const char* soname, QString& error)
                     .arg(QLatin1String(soname), reason ? QString::fromLocal8Bit(reason) : QString());
     }
     return handle;
+}
+
+void logUnavailableModule(const QString& error)
+{
+    qCWarning(loadableModuleLog).noquote() << "A module of the program cannot be used:" << error;
 }
 
 bool systemLibraryIsLoaded(const char* soname)

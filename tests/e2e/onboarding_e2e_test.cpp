@@ -331,12 +331,15 @@ protected:
             "the name in its field");
     }
 
-    bool programMapsSoundClient()
+    // What the program has mapped now (/proc/PID/maps).
+    QByteArray programMaps()
     {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(session->venkal().pid()));
         EXPECT_TRUE(maps.open(QIODevice::ReadOnly)) << maps.fileName().toStdString();
-        return maps.readAll().contains("/libpulse.so");
+        return maps.readAll();
     }
+
+    bool programMapsSoundClient() { return programMaps().contains("/libpulse.so"); }
 
     QList<EdsTaskListReader::Task> tasksOf(const QString& source)
     {
@@ -491,6 +494,24 @@ TEST_F(OnboardingEndToEnd, AtAFirstStartTheOnboardingStandsCentredOverTheMainWin
         return double(black) / double(pixels.width() * pixels.height());
     };
     EXPECT_TRUE(waitUntil([&] { return blackShare() < 0.5; }, "the onboarding's content on the screen")) << blackShare() << " of it black";
+}
+
+// A first start shows its windows without the libraries that only a later use needs: they are
+// opened by that use (a card read aloud, the browser sign-in, the first synthetic key), so the
+// start neither maps nor relocates them. (The property-list library is opened late too, but this
+// desktop's start reads the sign-in's configuration file, its first use.)
+TEST_F(OnboardingEndToEnd, AFirstStartShowsItsWindowsWithoutTheLibrariesOnlyALaterUseNeeds)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !session->windows().windowsWithRole(kOnboardingRole).isEmpty(); }, "the onboarding window"));
+    const QByteArray maps = programMaps();
+    // The reading itself works: the program's widgets are there.
+    ASSERT_TRUE(maps.contains("/libQt6Widgets.so")) << maps.left(4000).toStdString();
+    for (const char* later : { "/libQt6TextToSpeech.so", "/libvenkal-desktop-speech.so", "/libQt6NetworkAuth.so",
+             "/libvenkal-browser-sign-in.so", "/libxcb-xtest.so" })
+        EXPECT_FALSE(maps.contains(later)) << "the start mapped " << later;
 }
 
 TEST_F(OnboardingEndToEnd, AFirstRunWalkedThroughEveryStepIsRecordedAsCompleted)

@@ -6,13 +6,13 @@
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/events/xcb_basics.h"
 #include "platform/linux/x11/keyboard/xkb_typing_plan.h"
+#include "platform/linux/x11/keyboard/xtest_library.h"
 #include "platform/system/tasks/thread_name.h"
 
 #include <QLoggingCategory>
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
-#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -104,7 +104,10 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
         qCWarning(lcSyntheticKeys) << "The X display cannot be opened: no synthetic keys";
         return;
     }
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
+    // Asked through the core protocol: the extension's own library is opened with the first key.
+    static constexpr char kXTest[] = "XTEST";
+    const XcbReply<xcb_query_extension_reply_t> xtest(
+        xcb_query_extension_reply(m_connection, xcb_query_extension(m_connection, sizeof kXTest - 1, kXTest), nullptr));
     if (!xtest || !xtest->present) {
         qCWarning(lcSyntheticKeys) << "The X display has no XTest: no synthetic keys";
         return;
@@ -287,13 +290,13 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKey(std::uint16_t ke
 
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint16_t keyCode, bool press)
 {
-    if (!m_available)
+    if (!m_available || !xtestLocked())
         return Unexpected{SyntheticKeyError::unavailable};
     if (keyCode < 8 || keyCode > 255)
         return Unexpected{SyntheticKeyError::postFailed};
     if (m_registration)
         m_registration(press, keyCode);
-    const xcb_void_cookie_t posted = xcb_test_fake_input_checked(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+    const xcb_void_cookie_t posted = m_xtest->fake_input_checked(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
         std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     if (xcb_generic_error_t* error = xcb_request_check(m_connection, posted)) {
         std::free(error);
@@ -304,11 +307,22 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint1
     return Done{};
 }
 
+const XTestLibrary* XTestSyntheticKeyboard::xtestLocked()
+{
+    if (!m_xtest) {
+        const LateLoadedLibrary<XTestLibrary>& library = systemLibrary<XTestLibrary>();
+        if (!library.functions)
+            qCWarning(lcSyntheticKeys).noquote() << "No synthetic keys:" << library.error;
+        m_xtest = library.functions;
+    }
+    return m_xtest;
+}
+
 void XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
 {
     if (m_registration)
         m_registration(press, keyCode);
-    xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
 std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
@@ -1040,7 +1054,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
 {
     typedUnits = 0;
     std::lock_guard lock(m_mutex);
-    if (!m_available)
+    if (!m_available || !xtestLocked())
         return Unexpected{SyntheticKeyError::unavailable};
     if (SyntheticKeymapEmergency::terminationRequested())
         return Unexpected{SyntheticKeyError::interrupted};

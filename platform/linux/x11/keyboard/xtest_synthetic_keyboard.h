@@ -25,6 +25,7 @@ namespace venkal {
 
 class XRawInputStream;
 struct SpareKeyRemap;
+struct XTestLibrary;
 
 // Synthetic keys through XTest on an X connection of its own, with XKB keycodes.
 //
@@ -145,7 +146,10 @@ private:
     // stop key.
     bool runStopKeyDownLocked(xkb_keymap* keymap, std::uint32_t keysDownCookie);
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
+    // The extension's library, opened at the first call; null (logged) when it is missing.
+    const XTestLibrary* xtestLocked();
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
+    // Needs xtestLocked() to have given the library.
     void postUncheckedLocked(std::uint16_t keyCode, bool press);
     // One round trip; false when a request sent before it was refused or the connection broke.
     // Notes keymap changes on the way.
@@ -230,6 +234,9 @@ private:
     std::thread m_restorer;
     std::uint8_t m_xkbFirstEvent = 0;
     bool m_available = false;
+    // The extension's library, opened with the first key posted; null until then (and when it
+    // is missing, which leaves no key posted).
+    const XTestLibrary* m_xtest = nullptr;
     // Every key remapped now and its characters, as recorded; the connection and slot the
     // signal handlers put them back through.
     std::map<std::uint16_t, KeyPlaces> m_remapped;

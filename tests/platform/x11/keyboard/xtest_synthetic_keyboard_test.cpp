@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11/keyboard/ansi_key_table.h"
 #include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/keyboard/xtest_library.h"
 
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
@@ -216,6 +217,18 @@ TEST_F(XTestSyntheticKeyboardTest, TypesLatinNonLatinAndEmojiAsOurOwnInputAndPut
     EXPECT_EQ(stream->foreignSyntheticCount(), foreignBefore);
     EXPECT_GE(stream->ownSyntheticCount() - ownBefore, std::uint64_t(text.size()) * 2 - 4);
     EXPECT_EQ(stream->pendingRegistrationCount(), 0u);
+}
+
+// Every start makes the keyboard; only its first key opens the extension's library (this test
+// runs in a process of its own, which nothing else has typed in).
+TEST_F(XTestSyntheticKeyboardTest, TheExtensionsLibraryOpensWithTheFirstKeyNotWithTheKeyboard)
+{
+    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display())), display());
+    ASSERT_TRUE(keyboard.isAvailable());
+    EXPECT_FALSE(systemLibraryIsLoaded(XTestLibrary::soname)) << "the keyboard's making opened the extension's library";
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("a")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("a"))) << app->transcript().toStdString();
+    EXPECT_TRUE(systemLibraryIsLoaded(XTestLibrary::soname));
 }
 
 TEST_F(XTestSyntheticKeyboardTest, ChordsReleaseTheirKeysAndCapsLockIsKeptAsTheUserHadIt)

@@ -144,10 +144,12 @@ option(VENKAL_UNITY_BUILD "Compile each target's sources in batches (unity build
 # test configuration (the app library's batches 179 to 141 s of CPU, 2026-12-30). Thirty-two
 # parse the shared headers half as often again: the app library's first 64 files in two batches
 # instead of four took 15% off clang's sanitizer compile and 11% off GCC's -O2 (2027-01-01; at
-# -O2 most of a batch is its code generation, which batches do not share). The test
-# configuration and the run build of `scripts/venkal test` take 32; a developer's own unity build
-# keeps sixteen, for a shorter recompile of one edited file. Each header stays compiled alone
-# (VENKAL_CHECK_HEADERS).
+# -O2 most of a batch is its code generation, which batches do not share); one batch of the 64
+# took 29% off clang's. The test configuration takes 64 (clang's parse dominates its batches);
+# the run build of `scripts/venkal test` keeps 32: GCC's -O2 gains less there (13%) and took 2.0 GB
+# a batch at 64, two of which beside the tests are too much for a 2-core CI machine's memory. A
+# developer's own unity build keeps sixteen, for a shorter recompile of one edited file. Each
+# header stays compiled alone (VENKAL_CHECK_HEADERS).
 set(VENKAL_LIBRARY_BATCH_SIZE 16 CACHE STRING "The libraries' files compiled together in one batch (with VENKAL_UNITY_BUILD)")
 function(venkal_unity target batch_size)
   if(VENKAL_UNITY_BUILD)
@@ -221,7 +223,15 @@ function(venkal_write_unity_batches)
     endforeach()
     if(members)
       set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-      target_sources(${target} PRIVATE ${batches})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        # The batches first in a static archive: a program takes the first member that defines
+        # an inline function it uses, and a file left alone because it calls into a library the
+        # program does not link must not be that member.
+        set_property(TARGET ${target} PROPERTY SOURCES ${batches} ${sources})
+      else()
+        target_sources(${target} PRIVATE ${batches})
+      endif()
     endif()
     if(VENKAL_CHECK_HEADERS)
       venkal_check_headers(${target} "${sources}" "${source_dir}" "${binary_dir}")

@@ -20,7 +20,8 @@ set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
 set(VENKAL_SHARED_LIBRARIES ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
-set(VENKAL_LIBRARY_BATCH_SIZE 32 CACHE STRING "" FORCE)
+set(VENKAL_LIBRARY_BATCH_SIZE 64 CACHE STRING "" FORCE)
+set(VENKAL_TEST_BATCH_SIZE 32 CACHE STRING "" FORCE)
 # Each header of the libraries compiled alone, so that a missing include the batches would hide
 # fails: see VENKAL_CHECK_HEADERS in VenkalTargets.cmake.
 set(VENKAL_CHECK_HEADERS ON CACHE BOOL "" FORCE)

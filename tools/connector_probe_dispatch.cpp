@@ -134,7 +134,7 @@ QJsonObject answerJSON(const Answer& answer, bool authorized, std::optional<QStr
     return out;
 }
 
-void print(const QJsonObject& object)
+void printDispatchAnswer(const QJsonObject& object)
 {
     QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -229,7 +229,7 @@ int runDispatchProbe(int argc, char** argv)
         auto writing = manager.dispatchContentAction(*review, connectors->first(), *language, authorize);
         const MCPClientManager::Outcome<MCPDispatchResult> written = waitForResult(writing);
         const Answer answer = written ? Answer(written.value()) : Answer(Unexpected { AppleMailDispatchFailure(written.error()) });
-        print(answerJSON(answer, authorized));
+        printDispatchAnswer(answerJSON(answer, authorized));
         return answer ? 0 : 1;
     }
 
@@ -253,7 +253,7 @@ int runDispatchProbe(int argc, char** argv)
         auto writing = manager.dispatch(std::move(request));
         const MCPClientManager::Outcome<MCPDispatchResult> written = waitForResult(writing);
         const Answer answer = written ? Answer(written.value()) : Answer(Unexpected { AppleMailDispatchFailure(written.error()) });
-        print(answerJSON(answer, authorized));
+        printDispatchAnswer(answerJSON(answer, authorized));
         return answer ? 0 : 1;
     }
 
@@ -274,7 +274,7 @@ int runDispatchProbe(int argc, char** argv)
         auto writing = manager.dispatchVoiceCommandPreviewOutcome(outcome.value(), *connectors, *language,
             confirmedAt.isEmpty() ? std::nullopt : std::optional(confirmedAt), formatting, *surface, authorize, CancellationToken());
         const Answer answer = waitForResult(writing);
-        print(answerJSON(answer, authorized));
+        printDispatchAnswer(answerJSON(answer, authorized));
         return answer ? 0 : 1;
     }
     const QString reference = parser.value(QStringLiteral("reference"));
@@ -282,7 +282,7 @@ int runDispatchProbe(int argc, char** argv)
         outcome.value(), reference, *connectors, *language, confirmedAt, formatting, *surface, CancellationToken());
     const MCPClientManager::Outcome<MCPDispatchResult> read = waitForResult(reading);
     const Answer answer = read ? Answer(read.value()) : Answer(Unexpected { AppleMailDispatchFailure(read.error()) });
-    print(answerJSON(answer, false, reference));
+    printDispatchAnswer(answerJSON(answer, false, reference));
     return answer ? 0 : 1;
 }
 

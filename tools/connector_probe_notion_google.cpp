@@ -33,7 +33,7 @@
 namespace venkal {
 namespace {
 
-void printJson(const QJsonObject& object)
+void printProviderAnswer(const QJsonObject& object)
 {
     QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -93,10 +93,10 @@ std::optional<int> runConnectorProbeNotionGoogleCommand(
             QCoreApplication::instance());
         const auto record = waitForResult(authorizing);
         if (!record) {
-            printJson({ { QStringLiteral("error"), failureJson(ConnectorFailure(record.error())) } });
+            printProviderAnswer({ { QStringLiteral("error"), failureJson(ConnectorFailure(record.error())) } });
             return 1;
         }
-        printJson({ { QStringLiteral("record"), QJsonDocument::fromJson(record->encoded()).object() } });
+        printProviderAnswer({ { QStringLiteral("record"), QJsonDocument::fromJson(record->encoded()).object() } });
         return 0;
     }
     if (command == QLatin1String("test-gmail") || command == QLatin1String("test-google-calendar")) {
@@ -115,14 +115,14 @@ std::optional<int> runConnectorProbeNotionGoogleCommand(
         auto loading = credentials->loadSecret(connector.id);
         const QString token = waitForResult(loading).value_or(QString()).trimmed();
         if (token.isEmpty()) {
-            printJson({ { QStringLiteral("error"),
+            printProviderAnswer({ { QStringLiteral("error"),
                 failureJson(ConnectorFailure(MCPClientManagerError::missingCredential(connector.effectiveDisplayName()))) } });
             return 1;
         }
         auto discovering = manager.discoverNotionInboxCandidates(token);
         const auto inboxes = waitForResult(discovering);
         if (!inboxes) {
-            printJson({ { QStringLiteral("error"), failureJson(inboxes.error()) } });
+            printProviderAnswer({ { QStringLiteral("error"), failureJson(inboxes.error()) } });
             return 1;
         }
         QJsonArray list;
@@ -133,7 +133,7 @@ std::optional<int> runConnectorProbeNotionGoogleCommand(
                 entry.insert(QStringLiteral("titlePropertyName"), *inbox.titlePropertyName);
             list.append(entry);
         }
-        printJson({ { QStringLiteral("inboxes"), list } });
+        printProviderAnswer({ { QStringLiteral("inboxes"), list } });
         return 0;
     }
 

@@ -48,7 +48,7 @@
 namespace venkal::testing {
 namespace {
 
-namespace plans = contract_workflow_plans;
+namespace workflow_plans = contract_workflow_plans;
 
 constexpr char kClarificationPanelRole[] = "venkal-voice-workflow-clarification-hud";
 const QString kInstruction = QStringLiteral("Put the dentist on my calendar tomorrow and note what to ask");
@@ -173,7 +173,7 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
     std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
-    ASSERT_TRUE(setContractScenario(QLatin1String(plans::eventAndNote)));
+    ASSERT_TRUE(setContractScenario(QLatin1String(workflow_plans::eventAndNote)));
     const quint32 targetWindow = session->target().windowId();
 
     QFile flag(startFlag);
@@ -217,11 +217,11 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     const QStringList notes = vaultNotes();
     ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
     const QString note = fileText(notes.first());
-    EXPECT_TRUE(notes.first().contains(QLatin1String(plans::noteTitle))) << notes.first().toStdString();
-    EXPECT_TRUE(note.contains(QLatin1String(plans::noteContent))) << note.toStdString();
+    EXPECT_TRUE(notes.first().contains(QLatin1String(workflow_plans::noteTitle))) << notes.first().toStdString();
+    EXPECT_TRUE(note.contains(QLatin1String(workflow_plans::noteContent))) << note.toStdString();
     const QString calendar = calendarFile();
     EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 1) << calendar.toStdString();
-    EXPECT_EQ(calendar.count(QStringLiteral("SUMMARY:") + QLatin1String(plans::eventTitle) + QStringLiteral("\r\n")), 1)
+    EXPECT_EQ(calendar.count(QStringLiteral("SUMMARY:") + QLatin1String(workflow_plans::eventTitle) + QStringLiteral("\r\n")), 1)
         << calendar.toStdString();
     static const QRegularExpression uidLine(QStringLiteral("\\nUID:([^\\r\\n]+)"));
     const QString uid = uidLine.match(calendar).captured(1);
@@ -235,14 +235,14 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     ASSERT_TRUE(store->requestFullAccess(CalendarEntityType::event).granted);
     const std::optional<CalendarEvent> event = store->event(uid);
     ASSERT_TRUE(event) << uid.toStdString();
-    EXPECT_EQ(event->title, QLatin1String(plans::eventTitle));
-    EXPECT_EQ(event->notes, QLatin1String(plans::eventNotes));
+    EXPECT_EQ(event->title, QLatin1String(workflow_plans::eventTitle));
+    EXPECT_EQ(event->notes, QLatin1String(workflow_plans::eventNotes));
     const QList<QJsonObject> planningBodies = backendBodies(QStringLiteral("plan:voice_quick_command"));
     ASSERT_EQ(planningBodies.size(), 1);
     const QJsonObject planning = planningBodies.first();
     const QDateTime requestedAt
         = QDateTime::fromString(planning.value(QStringLiteral("current_datetime")).toString(), Qt::ISODateWithMs);
-    const QDateTime chosen = plans::optionStart(requestedAt, planning.value(QStringLiteral("current_time_zone")).toString(), 2);
+    const QDateTime chosen = workflow_plans::optionStart(requestedAt, planning.value(QStringLiteral("current_time_zone")).toString(), 2);
     EXPECT_EQ(event->start.toSecsSinceEpoch(), chosen.toSecsSinceEpoch())
         << event->start.toString(Qt::ISODate).toStdString() << " for " << chosen.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(event->end.toSecsSinceEpoch(), chosen.addSecs(3600).toSecsSinceEpoch());
@@ -333,7 +333,7 @@ TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemai
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
     std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
-    ASSERT_TRUE(setContractScenario(QLatin1String(plans::pageThenNote)));
+    ASSERT_TRUE(setContractScenario(QLatin1String(workflow_plans::pageThenNote)));
     QFile flag(startFlag);
     ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
     flag.close();
@@ -422,7 +422,7 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNe
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
     std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
-    ASSERT_TRUE(setContractScenario(QLatin1String(plans::pageThenNote)));
+    ASSERT_TRUE(setContractScenario(QLatin1String(workflow_plans::pageThenNote)));
     QFile flag(startFlag);
     ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
     flag.close();

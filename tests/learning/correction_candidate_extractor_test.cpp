@@ -27,7 +27,7 @@ void PrintTo(const CorrectionExtractionResult& result, std::ostream* stream)
 namespace {
 
 using Kind = CorrectionCandidateKind;
-using Reason = CorrectionExtractionReason;
+using ExtractionReason = CorrectionExtractionReason;
 
 struct ExtractionCase {
     const char* name;
@@ -42,7 +42,7 @@ CorrectionExtractionResult found(std::initializer_list<CorrectionCandidate> cand
     return CorrectionExtractionResult::withCandidates(QList<CorrectionCandidate>(candidates));
 }
 
-CorrectionExtractionResult none(Reason reason)
+CorrectionExtractionResult none(ExtractionReason reason)
 {
     return CorrectionExtractionResult::noCandidate(reason);
 }
@@ -68,13 +68,13 @@ TEST(CorrectionCandidateExtractor, DecidesTheCasesThatMatter)
         { "4096 characters are examined", at4096, at4096.chopped(3) + QStringLiteral("the"),
             found({ { "teh", "the", Kind::contextualCorrection } }) },
         { "4097 characters are a rewrite", at4097, at4097.chopped(3) + QStringLiteral("the"),
-            none(Reason::rewrite) },
+            none(ExtractionReason::rewrite) },
         { "misspelling", QStringLiteral("I will recieve it tomorrow"), QStringLiteral("I will receive it tomorrow"),
             found({ { "recieve", "receive", Kind::contextualCorrection } }) },
         { "case form", QStringLiteral("send to iphone now"), QStringLiteral("send to iPhone now"),
             found({ { "iphone", "iPhone", Kind::orthographicPreference } }) },
         { "leading case at the start is an insertion artefact", QStringLiteral("Hello world"),
-            QStringLiteral("hello world"), none(Reason::inadmissibleShape) },
+            QStringLiteral("hello world"), none(ExtractionReason::inadmissibleShape) },
         { "leading case at the start without the drop", QStringLiteral("Hello world"), QStringLiteral("hello world"),
             found({ { "Hello", "hello", Kind::orthographicPreference } }), false },
         { "leading case after text", QStringLiteral("say Hello world"), QStringLiteral("say hello world"),
@@ -96,38 +96,38 @@ TEST(CorrectionCandidateExtractor, DecidesTheCasesThatMatter)
         { "full stops to the left", QStringLiteral("foo.bar.baz"), QStringLiteral("foo.bar.qux"),
             found({ { "baz", "qux", Kind::contextualCorrection } }) },
         { "digit-only change", QStringLiteral("meet at 10 am"), QStringLiteral("meet at 11 am"),
-            none(Reason::inadmissibleShape) },
+            none(ExtractionReason::inadmissibleShape) },
         { "a digit added to the preferred spelling only", QStringLiteral("ship Venkal now"),
-            QStringLiteral("ship Venkal2 now"), none(Reason::inadmissibleShape) },
+            QStringLiteral("ship Venkal2 now"), none(ExtractionReason::inadmissibleShape) },
         { "only an addition", QStringLiteral("call John"), QStringLiteral("call John Smith"),
-            none(Reason::incompleteReplacement) },
+            none(ExtractionReason::incompleteReplacement) },
         { "only a deletion", QStringLiteral("call John Smith"), QStringLiteral("call John"),
-            none(Reason::incompleteReplacement) },
+            none(ExtractionReason::incompleteReplacement) },
         { "two replacements in order", QStringLiteral("the quick brown fox"), QStringLiteral("a quick red fox"),
             found({ { "the", "a", Kind::contextualCorrection }, { "brown", "red", Kind::contextualCorrection } }) },
         { "three replacements", QStringLiteral("aa bb cc dd ee"), QStringLiteral("xx bb yy dd zz"),
             found({ { "aa", "xx", Kind::contextualCorrection }, { "cc", "yy", Kind::contextualCorrection },
                 { "ee", "zz", Kind::contextualCorrection } }) },
         { "four replacements are a rewrite", QStringLiteral("aa bb cc dd ee ff gg"),
-            QStringLiteral("xx bb yy dd zz ff ww"), none(Reason::rewrite) },
-        { "more than 24 token edits", thirteenSource, thirteenTarget, none(Reason::rewrite) },
-        { "an added full stop", QStringLiteral("ask Bob"), QStringLiteral("ask bob."), none(Reason::inadmissibleShape) },
+            QStringLiteral("xx bb yy dd zz ff ww"), none(ExtractionReason::rewrite) },
+        { "more than 24 token edits", thirteenSource, thirteenTarget, none(ExtractionReason::rewrite) },
+        { "an added full stop", QStringLiteral("ask Bob"), QStringLiteral("ask bob."), none(ExtractionReason::inadmissibleShape) },
         { "a kept full stop", QStringLiteral("ask Bob."), QStringLiteral("ask bob."),
             found({ { "Bob", "bob", Kind::orthographicPreference } }) },
         { "Chinese tokens", QStringLiteral("我们明天去北京"), QStringLiteral("我们明天去上海"),
             found({ { "北京", "上海", Kind::contextualCorrection } }) },
         { "duplicates kept once", QStringLiteral("teh cat and teh dog"), QStringLiteral("the cat and the dog"),
             found({ { "teh", "the", Kind::contextualCorrection } }) },
-        { "currency", QStringLiteral("pay 5 dollars"), QStringLiteral("pay 5 €"), none(Reason::inadmissibleShape) },
-        { "code", QStringLiteral("call fob now"), QStringLiteral("call foo_bar now"), none(Reason::inadmissibleShape) },
+        { "currency", QStringLiteral("pay 5 dollars"), QStringLiteral("pay 5 €"), none(ExtractionReason::inadmissibleShape) },
+        { "code", QStringLiteral("call fob now"), QStringLiteral("call foo_bar now"), none(ExtractionReason::inadmissibleShape) },
         { "scope operator", QStringLiteral("see stdvec now"), QStringLiteral("see std::vec now"),
-            none(Reason::inadmissibleShape) },
+            none(ExtractionReason::inadmissibleShape) },
         { "address", QStringLiteral("visit sight now"), QStringLiteral("visit www.site now"),
-            none(Reason::inadmissibleShape) },
-        { "exclamation", QStringLiteral("say hi"), QStringLiteral("say hey!"), none(Reason::inadmissibleShape) },
-        { "a newline", QStringLiteral("one two"), QStringLiteral("one\ntwo"), none(Reason::inadmissibleShape) },
+            none(ExtractionReason::inadmissibleShape) },
+        { "exclamation", QStringLiteral("say hi"), QStringLiteral("say hey!"), none(ExtractionReason::inadmissibleShape) },
+        { "a newline", QStringLiteral("one two"), QStringLiteral("one\ntwo"), none(ExtractionReason::inadmissibleShape) },
         { "more than five words", QStringLiteral("x foo y"), QStringLiteral("x a b c d e f y"),
-            none(Reason::inadmissibleShape) },
+            none(ExtractionReason::inadmissibleShape) },
     };
     for (const ExtractionCase& c : cases) {
         SCOPED_TRACE(c.name);

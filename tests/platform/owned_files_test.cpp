@@ -25,7 +25,7 @@ namespace {
 
 using OwnedFiles::DocumentState;
 
-QByteArray readFile(const QString& path)
+QByteArray ownedFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -72,7 +72,7 @@ TEST_F(OwnedFilesTest, ReadClassifiesWhatStandsInADocumentsPlaceWithoutFollowing
         EXPECT_EQ(document.bytes, c.bytes) << c.name;
         EXPECT_TRUE(document.bytes.isEmpty() || c.state == DocumentState::regular) << c.name;
     }
-    EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
+    EXPECT_EQ(ownedFileBytes(target()), QByteArray("the target's bytes"));
     EXPECT_EQ(test::fileMode(target()), 0640u);
 }
 
@@ -98,8 +98,8 @@ TEST_F(OwnedFilesTest, MoveAsideRenamesTheLinkItselfAndNeverReplacesAnEarlierCop
     ASSERT_EQ(aside, document + QStringLiteral(".corrupt-T-2"));
     EXPECT_FALSE(QFileInfo(document).isSymLink() || QFileInfo::exists(document));
     EXPECT_EQ(QFileInfo(*aside).symLinkTarget(), target()) << "the link moved as it stood";
-    EXPECT_EQ(readFile(document + QStringLiteral(".corrupt-T")), QByteArray("an earlier copy"));
-    EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
+    EXPECT_EQ(ownedFileBytes(document + QStringLiteral(".corrupt-T")), QByteArray("an earlier copy"));
+    EXPECT_EQ(ownedFileBytes(target()), QByteArray("the target's bytes"));
     EXPECT_EQ(test::fileMode(target()), 0640u);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::System).size(), 3) << "no copy of the target's bytes";
 }
@@ -112,9 +112,9 @@ TEST_F(OwnedFilesTest, ReplaceAtomicallyReplacesALinkNeverItsTargetAndWritesOwne
 
     ASSERT_TRUE(OwnedFiles::replaceAtomically(document, "[2]"));
     EXPECT_FALSE(QFileInfo(document).isSymLink());
-    EXPECT_EQ(readFile(document), QByteArray("[2]"));
+    EXPECT_EQ(ownedFileBytes(document), QByteArray("[2]"));
     EXPECT_EQ(test::fileMode(document), 0600u);
-    EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
+    EXPECT_EQ(ownedFileBytes(target()), QByteArray("the target's bytes"));
     EXPECT_EQ(test::fileMode(target()), 0644u);
     for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
         EXPECT_FALSE(OwnedFiles::isTemporaryName(name)) << name.toStdString();

@@ -100,7 +100,7 @@ const QString longSummary = QStringLiteral(
     "migration finished early. - Two enterprise customers renewed for three years. - Hiring stays paused until the "
     "next review. - The board asked for a pricing study before the summer.");
 
-using Builder = std::function<QWidget*(InterfaceLanguage)>;
+using PanelBuilder = std::function<QWidget*(InterfaceLanguage)>;
 
 QWidget* smartActions(Presentation presentation, const std::function<void(SmartTranslateHUDViewWidget&)>& after = {})
 {
@@ -257,9 +257,9 @@ QWidget* castTrayRows(InterfaceLanguage language)
     return host;
 }
 
-const std::map<QString, Builder>& samples()
+const std::map<QString, PanelBuilder>& samples()
 {
-    static const std::map<QString, Builder> all {
+    static const std::map<QString, PanelBuilder> all {
         { QStringLiteral("content-action-review"),
             [](InterfaceLanguage l) {
                 return reviewPanel(sampleReview(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes"),

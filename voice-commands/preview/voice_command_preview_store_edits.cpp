@@ -7,7 +7,7 @@ namespace venkal {
 namespace {
 
 using Operation = VoiceCommandPreviewOperation;
-using Failure = VoiceCommandPreviewStore::DraftPersistenceFailure;
+using DraftFailure = VoiceCommandPreviewStore::DraftPersistenceFailure;
 
 const QString executionRelationshipCode = QStringLiteral("unsupported_execution_relationship");
 
@@ -16,9 +16,9 @@ QString tiedOutcomeID(const VoiceCommandPreviewAttentionItem& item)
     return QStringLiteral("outcome_") + item.discoveryID.value_or(QString());
 }
 
-Unexpected<Failure> sessionFailure(VoiceCommandPreviewUIError error)
+Unexpected<DraftFailure> sessionFailure(VoiceCommandPreviewUIError error)
 {
-    return Unexpected<Failure> { Failure { Failure::Kind::session, error, {} } };
+    return Unexpected<DraftFailure> { DraftFailure { DraftFailure::Kind::session, error, {} } };
 }
 
 bool containsOutcome(const QList<VoiceCommandPreviewOutcome>& outcomes, const QString& outcomeID)

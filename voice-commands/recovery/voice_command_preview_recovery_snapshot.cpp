@@ -123,7 +123,7 @@ JsonResult<VoiceCommandPreviewFormattingContext> decodeFormattingContext(const Q
     return VoiceCommandPreviewFormattingContext { language, zone, source, seconds, savings };
 }
 
-JsonResult<VoiceCommandPreviewPlan> decodePlan(const QJsonValue& value, const QString& path)
+JsonResult<VoiceCommandPreviewPlan> decodeRecoveredPlan(const QJsonValue& value, const QString& path)
 {
     return VoiceCommandPreviewPlan::decode(value, path);
 }
@@ -149,7 +149,7 @@ OrderedJsonObject encodeRequalification(const VoiceCommandPreviewRequalification
 JsonResult<VoiceCommandPreviewRequalification> decodeRequalification(const QJsonValue& value, const QString& path)
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
-    VENKAL_JSON_TRY(basePlan, json::readRequired(object, QStringLiteral("basePlan"), path, decodePlan));
+    VENKAL_JSON_TRY(basePlan, json::readRequired(object, QStringLiteral("basePlan"), path, decodeRecoveredPlan));
     VENKAL_JSON_TRY(clientMutationID, requiredString(object, QStringLiteral("clientMutationID"), path));
     VENKAL_JSON_TRY(snapshot, json::readRequired(object, QStringLiteral("capabilitySnapshot"), path,
         [](const QJsonValue& v, const QString& p) { return VoiceCommandCapabilitySnapshot::decode(v, p); }));
@@ -260,7 +260,7 @@ JsonResult<VoiceCommandPreviewRecoverySnapshot> VoiceCommandPreviewRecoverySnaps
     snapshot.formattingContext = formatting;
     VENKAL_JSON_TRY(pending, json::readOptional(object, QStringLiteral("pendingMutations"), path, decodeVoiceCommandPreviewMutations));
     snapshot.pendingMutations = pending;
-    VENKAL_JSON_TRY(previewPlan, json::readOptional(object, QStringLiteral("previewPlan"), path, decodePlan));
+    VENKAL_JSON_TRY(previewPlan, json::readOptional(object, QStringLiteral("previewPlan"), path, decodeRecoveredPlan));
     snapshot.previewPlan = previewPlan;
     VENKAL_JSON_TRY(confirmedPlan, json::readOptional(object, QStringLiteral("confirmedPlan"), path,
         [](const QJsonValue& v, const QString& p) { return VoiceCommandConfirmedPlan::decode(v, p); }));

@@ -65,12 +65,12 @@ QString workflowModeName(VoiceWorkflowPlanMode mode)
     return QStringLiteral("none");
 }
 
-AnalyticsValue analyticsInteger(qint64 value)
+AnalyticsValue finishAnalyticsInteger(qint64 value)
 {
     return AnalyticsValue(value);
 }
 
-AnalyticsValue analyticsText(const QString& value)
+AnalyticsValue finishAnalyticsText(const QString& value)
 {
     return AnalyticsValue(value);
 }
@@ -166,15 +166,15 @@ void VoiceWorkflowExecutionCoordinator::trackWorkflowCompleted(const QString& st
     std::optional<qint64> durationMilliseconds, const std::optional<QString>& errorCode)
 {
     AnalyticsParameters parameters;
-    parameters[QStringLiteral("workflow_kind")] = analyticsText(QStringLiteral("voice_workflow"));
-    parameters[QStringLiteral("status")] = analyticsText(status);
+    parameters[QStringLiteral("workflow_kind")] = finishAnalyticsText(QStringLiteral("voice_workflow"));
+    parameters[QStringLiteral("status")] = finishAnalyticsText(status);
     parameters[QStringLiteral("connector_kind")] = std::nullopt;
-    parameters[QStringLiteral("step_count")] = stepCount ? std::optional(analyticsInteger(*stepCount)) : std::nullopt;
+    parameters[QStringLiteral("step_count")] = stepCount ? std::optional(finishAnalyticsInteger(*stepCount)) : std::nullopt;
     parameters[QStringLiteral("success_count")]
-        = analyticsInteger(WorkflowSuccessAccountingPolicy::confirmedResultCountForAnalytics(status, stepCount));
+        = finishAnalyticsInteger(WorkflowSuccessAccountingPolicy::confirmedResultCountForAnalytics(status, stepCount));
     parameters[QStringLiteral("duration_ms")]
-        = durationMilliseconds ? std::optional(analyticsInteger(*durationMilliseconds)) : std::nullopt;
-    parameters[QStringLiteral("error_code")] = errorCode ? std::optional(analyticsText(*errorCode)) : std::nullopt;
+        = durationMilliseconds ? std::optional(finishAnalyticsInteger(*durationMilliseconds)) : std::nullopt;
+    parameters[QStringLiteral("error_code")] = errorCode ? std::optional(finishAnalyticsText(*errorCode)) : std::nullopt;
     m_host.analytics->logEvent(QStringLiteral("workflow_completed"), parameters);
 }
 
@@ -191,14 +191,14 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowExecutionSessionWithU
             const int unknown = unknownCount(voiceWorkflowExecutionLedgerStatuses(runID));
             const int steps = int(session.response.workflow.steps.size());
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("analytics_run_token")] = analyticsText(voiceCommandAnalyticsRunToken(runID));
-            parameters[QStringLiteral("aggregate_terminal")] = analyticsText(QStringLiteral("unknown"));
-            parameters[QStringLiteral("created_count")] = analyticsInteger(std::max(0, dispatched - counts.accepted));
-            parameters[QStringLiteral("accepted_count")] = analyticsInteger(counts.accepted);
-            parameters[QStringLiteral("blocked_count")] = analyticsInteger(std::max(0, steps - dispatched - unknown));
-            parameters[QStringLiteral("unknown_count")] = analyticsInteger(unknown);
+            parameters[QStringLiteral("analytics_run_token")] = finishAnalyticsText(voiceCommandAnalyticsRunToken(runID));
+            parameters[QStringLiteral("aggregate_terminal")] = finishAnalyticsText(QStringLiteral("unknown"));
+            parameters[QStringLiteral("created_count")] = finishAnalyticsInteger(std::max(0, dispatched - counts.accepted));
+            parameters[QStringLiteral("accepted_count")] = finishAnalyticsInteger(counts.accepted);
+            parameters[QStringLiteral("blocked_count")] = finishAnalyticsInteger(std::max(0, steps - dispatched - unknown));
+            parameters[QStringLiteral("unknown_count")] = finishAnalyticsInteger(unknown);
             parameters[QStringLiteral("total_duration_ms")]
-                = analyticsInteger(voice_workflow_ledger_json::durationMilliseconds(session.startedAt, now()));
+                = finishAnalyticsInteger(voice_workflow_ledger_json::durationMilliseconds(session.startedAt, now()));
             m_host.analytics->logEvent(QStringLiteral("vc_run_finished"), parameters);
             clearVoiceCommandAnalyticsTokens(runID);
         }
@@ -288,33 +288,33 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowExecutionSession(cons
             const int unknown = unknownCount(statuses);
             const qint64 total = duration();
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("analytics_run_token")] = analyticsText(voiceCommandAnalyticsRunToken(runID));
-            parameters[QStringLiteral("aggregate_terminal")] = analyticsText(terminal);
-            parameters[QStringLiteral("created_count")] = analyticsInteger(counts.created);
-            parameters[QStringLiteral("accepted_count")] = analyticsInteger(counts.accepted);
-            parameters[QStringLiteral("blocked_count")] = analyticsInteger(std::max(0, steps - counts.dispatched - unknown));
-            parameters[QStringLiteral("unknown_count")] = analyticsInteger(unknown);
-            parameters[QStringLiteral("total_duration_ms")] = analyticsInteger(total);
+            parameters[QStringLiteral("analytics_run_token")] = finishAnalyticsText(voiceCommandAnalyticsRunToken(runID));
+            parameters[QStringLiteral("aggregate_terminal")] = finishAnalyticsText(terminal);
+            parameters[QStringLiteral("created_count")] = finishAnalyticsInteger(counts.created);
+            parameters[QStringLiteral("accepted_count")] = finishAnalyticsInteger(counts.accepted);
+            parameters[QStringLiteral("blocked_count")] = finishAnalyticsInteger(std::max(0, steps - counts.dispatched - unknown));
+            parameters[QStringLiteral("unknown_count")] = finishAnalyticsInteger(unknown);
+            parameters[QStringLiteral("total_duration_ms")] = finishAnalyticsInteger(total);
             if (counts.created > 0)
-                parameters[QStringLiteral("first_created_latency_ms")] = analyticsInteger(total);
+                parameters[QStringLiteral("first_created_latency_ms")] = finishAnalyticsInteger(total);
             // Measured too, but kept off the event's allow-list: it never reaches the client.
             if (counts.accepted > 0)
-                parameters[QStringLiteral("first_accepted_latency_ms")] = analyticsInteger(total);
+                parameters[QStringLiteral("first_accepted_latency_ms")] = finishAnalyticsInteger(total);
             m_host.analytics->logEvent(QStringLiteral("vc_run_finished"), parameters);
             clearVoiceCommandAnalyticsTokens(runID);
         } else if (aggregate == Aggregate::completed) {
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("workflow_mode")] = analyticsText(workflowModeName(workflow.mode));
-            parameters[QStringLiteral("step_count")] = analyticsInteger(counts.dispatched);
-            parameters[QStringLiteral("duration_ms")] = analyticsInteger(duration());
+            parameters[QStringLiteral("workflow_mode")] = finishAnalyticsText(workflowModeName(workflow.mode));
+            parameters[QStringLiteral("step_count")] = finishAnalyticsInteger(counts.dispatched);
+            parameters[QStringLiteral("duration_ms")] = finishAnalyticsInteger(duration());
             m_host.analytics->logEvent(QStringLiteral("voice_workflow_plan_dispatched"), parameters);
         } else {
             AnalyticsParameters parameters;
-            parameters[QStringLiteral("workflow_mode")] = analyticsText(workflowModeName(workflow.mode));
-            parameters[QStringLiteral("step_count")] = analyticsInteger(steps);
-            parameters[QStringLiteral("blocking_step_count")] = analyticsInteger(std::max(0, steps - counts.dispatched));
-            parameters[QStringLiteral("completed_step_count")] = analyticsInteger(counts.dispatched);
-            parameters[QStringLiteral("duration_ms")] = analyticsInteger(duration());
+            parameters[QStringLiteral("workflow_mode")] = finishAnalyticsText(workflowModeName(workflow.mode));
+            parameters[QStringLiteral("step_count")] = finishAnalyticsInteger(steps);
+            parameters[QStringLiteral("blocking_step_count")] = finishAnalyticsInteger(std::max(0, steps - counts.dispatched));
+            parameters[QStringLiteral("completed_step_count")] = finishAnalyticsInteger(counts.dispatched);
+            parameters[QStringLiteral("duration_ms")] = finishAnalyticsInteger(duration());
             m_host.analytics->logEvent(QStringLiteral("voice_workflow_plan_needs_attention"), parameters);
         }
         trackWorkflowCompleted(completionStatus, counts.dispatched, duration(), std::nullopt);

@@ -11,7 +11,7 @@
 namespace venkal {
 namespace {
 
-using State = ExpressionAgentRemoteSyncState;
+using SyncState = ExpressionAgentRemoteSyncState;
 
 // The backend saves the hub started, as the assistant service received them.
 class RecordingAgentSync final : public AssistantHubService {
@@ -50,7 +50,7 @@ ExpressionAgent customAgent(ExpressionAgentMode mode = ExpressionAgentMode::poli
 class CustomAssistantSaveTest : public ::testing::Test {
 protected:
     // Puts an assistant into the workspace as an earlier save would have left it.
-    void storeDirectly(ExpressionAgent agent, std::optional<State> state)
+    void storeDirectly(ExpressionAgent agent, std::optional<SyncState> state)
     {
         if (state)
             agent.remoteSyncState = *state;
@@ -71,18 +71,18 @@ protected:
 TEST(CustomAssistantRemoteState, FollowsWhetherTheBackendAlreadyHasTheAssistant)
 {
     struct Row {
-        std::optional<State> previous;
-        State withAccount;
-        State withoutAccount;
+        std::optional<SyncState> previous;
+        SyncState withAccount;
+        SyncState withoutAccount;
     };
     const Row rows[] = {
-        { std::nullopt, State::pendingCreate, State::localOnly },
-        { State::localOnly, State::pendingCreate, State::localOnly },
-        { State::synced, State::pendingUpdate, State::pendingUpdate },
-        { State::pendingCreate, State::pendingCreate, State::localOnly },
-        { State::pendingUpdate, State::pendingUpdate, State::pendingUpdate },
-        { State::failedCreate, State::pendingCreate, State::localOnly },
-        { State::failedUpdate, State::pendingUpdate, State::pendingUpdate },
+        { std::nullopt, SyncState::pendingCreate, SyncState::localOnly },
+        { SyncState::localOnly, SyncState::pendingCreate, SyncState::localOnly },
+        { SyncState::synced, SyncState::pendingUpdate, SyncState::pendingUpdate },
+        { SyncState::pendingCreate, SyncState::pendingCreate, SyncState::localOnly },
+        { SyncState::pendingUpdate, SyncState::pendingUpdate, SyncState::pendingUpdate },
+        { SyncState::failedCreate, SyncState::pendingCreate, SyncState::localOnly },
+        { SyncState::failedUpdate, SyncState::pendingUpdate, SyncState::pendingUpdate },
     };
     using custom_assistant_save::remoteSyncStateAfterSave;
     for (const Row& row : rows) {
@@ -92,8 +92,8 @@ TEST(CustomAssistantRemoteState, FollowsWhetherTheBackendAlreadyHasTheAssistant)
             EXPECT_EQ(remoteSyncStateAfterSave(row.previous, false, origin), row.withoutAccount) << previous.toStdString();
         }
         // A core built-in that is not marked built-in stays synced whatever came before.
-        EXPECT_EQ(remoteSyncStateAfterSave(row.previous, true, ExpressionAgentOrigin::coreBuiltin), State::synced);
-        EXPECT_EQ(remoteSyncStateAfterSave(row.previous, false, ExpressionAgentOrigin::coreBuiltin), State::synced);
+        EXPECT_EQ(remoteSyncStateAfterSave(row.previous, true, ExpressionAgentOrigin::coreBuiltin), SyncState::synced);
+        EXPECT_EQ(remoteSyncStateAfterSave(row.previous, false, ExpressionAgentOrigin::coreBuiltin), SyncState::synced);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(CustomAssistantSaveTest, NewWritingAssistantWithAnAccountIsCreatedOnTheBa
 
     const std::optional<ExpressionAgent> stored = t.hub->expressionAgent(edited.id);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->remoteSyncState, State::pendingCreate);
+    EXPECT_EQ(stored->remoteSyncState, SyncState::pendingCreate);
     // The assistant's other settings travel with it.
     EXPECT_EQ(stored->accent, ExpressionAgentAccent::cyan);
     EXPECT_EQ(t.eventNames(), QStringList({ "custom_agent_saved", "extension_added" }));
@@ -153,9 +153,9 @@ TEST_F(CustomAssistantSaveTest, SyncedAssistantSavedWithAnAccountIsAnUpdate)
     // Signing in loads that account's workspace: the synced assistant is already in it.
     t.signIn();
     const ExpressionAgent edited = customAgent();
-    storeDirectly(edited, State::synced);
+    storeDirectly(edited, SyncState::synced);
     ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
-    EXPECT_EQ(t.hub->expressionAgent(edited.id)->remoteSyncState, State::pendingUpdate);
+    EXPECT_EQ(t.hub->expressionAgent(edited.id)->remoteSyncState, SyncState::pendingUpdate);
     EXPECT_EQ(t.eventNames(), QStringList({ "custom_agent_saved" }));
     EXPECT_EQ(t.parameter("custom_agent_saved", "save_mode"), QStringLiteral("update"));
     EXPECT_EQ(t.status(), QStringLiteral("Saved locally and syncing to Firebase in the background."));
@@ -165,15 +165,15 @@ TEST_F(CustomAssistantSaveTest, WithoutAnAccountNothingIsSentAndAFailedCreationS
 {
     const ExpressionAgent fresh = customAgent();
     ASSERT_TRUE(t.hub->upsertExpressionAgent(fresh));
-    EXPECT_EQ(t.hub->expressionAgent(fresh.id)->remoteSyncState, State::localOnly);
+    EXPECT_EQ(t.hub->expressionAgent(fresh.id)->remoteSyncState, SyncState::localOnly);
     EXPECT_EQ(t.status(), QStringLiteral("Saved assistant locally: Release notes."));
     EXPECT_EQ(t.parameter("custom_agent_saved", "auth_state"), QStringLiteral("signed_out"));
 
     ExpressionAgent failed = customAgent();
     failed.name = QStringLiteral("Standup");
-    storeDirectly(failed, State::failedCreate);
+    storeDirectly(failed, SyncState::failedCreate);
     ASSERT_TRUE(t.hub->upsertExpressionAgent(failed));
-    EXPECT_EQ(t.hub->expressionAgent(failed.id)->remoteSyncState, State::localOnly);
+    EXPECT_EQ(t.hub->expressionAgent(failed.id)->remoteSyncState, SyncState::localOnly);
     runQueuedTasks();
     EXPECT_TRUE(syncs.isEmpty());
     EXPECT_FALSE(t.hub->remoteCustomAgentSyncTask(fresh.id));
@@ -183,7 +183,7 @@ TEST_F(CustomAssistantSaveTest, BuiltInAndOfficialAgentsAreStoredWithoutSyncOrAn
 {
     ExpressionAgent builtIn = t.hub->userData().workspace().orderedAgents().first();
     ASSERT_TRUE(builtIn.isBuiltIn);
-    const State before = builtIn.remoteSyncState;
+    const SyncState before = builtIn.remoteSyncState;
     builtIn.name = QStringLiteral("My dictation");
     ASSERT_EQ(t.hub->upsertExpressionAgent(builtIn), builtIn.id);
     EXPECT_EQ(t.hub->expressionAgent(builtIn.id)->name, QStringLiteral("My dictation"));
@@ -325,7 +325,7 @@ TEST_F(CustomAssistantSaveTest, DuplicateIsANewCustomAssistantWithTheNextFreeSho
         source.sourceTemplateHash = QStringLiteral("hash");
         source.usageCount = 12;
         source.workflowAppsEnabled = true;
-        storeDirectly(source, State::synced);
+        storeDirectly(source, SyncState::synced);
 
         ASSERT_TRUE(t.hub->duplicateExpressionAgent(source)) << c.what << ": " << t.status().toStdString();
         const std::optional<QUuid> selected = t.hub->userData().workspace().selectedAgentID;
@@ -360,7 +360,7 @@ TEST_F(CustomAssistantSaveTest, ADuplicateThatCannotBeSavedIsNotMade)
 {
     ExpressionAgent source = customAgent();
     source.instructions = QString(1001, QLatin1Char('x'));
-    storeDirectly(source, State::synced);
+    storeDirectly(source, SyncState::synced);
     const ExpressionWorkspace before = t.hub->userData().workspace();
     EXPECT_FALSE(t.hub->duplicateExpressionAgent(source));
     EXPECT_EQ(t.hub->userData().workspace(), before);

@@ -5,19 +5,19 @@
 namespace venkal {
 namespace {
 
-using Case = VoiceWorkflowClientError::Case;
+using ClientCase = VoiceWorkflowClientError::Case;
 
 VoiceWorkflowClientError partial(int completed, int total, const QString& message)
 {
     VoiceWorkflowClientError error;
-    error.errorCase = Case::partialWorkflowFailure;
+    error.errorCase = ClientCase::partialWorkflowFailure;
     error.completedSteps = completed;
     error.total = total;
     error.underlyingMessage = message;
     return error;
 }
 
-VoiceWorkflowClientError named(Case errorCase, const QString& name)
+VoiceWorkflowClientError named(ClientCase errorCase, const QString& name)
 {
     VoiceWorkflowClientError error;
     error.errorCase = errorCase;
@@ -44,8 +44,8 @@ TEST(VoiceWorkflowClientError, DestinationTextsTakeTheNameAsWrittenInEveryLangua
     const InterfaceLanguage languages[] = { InterfaceLanguage::english, InterfaceLanguage::spanish, InterfaceLanguage::german,
         InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese,
         InterfaceLanguage::korean };
-    for (const Case errorCase :
-        { Case::connectorUnavailable, Case::invalidDestinationBinding, Case::catalogChanged, Case::autoWriteDisabled, Case::outcomeUnknown }) {
+    for (const ClientCase errorCase :
+        { ClientCase::connectorUnavailable, ClientCase::invalidDestinationBinding, ClientCase::catalogChanged, ClientCase::autoWriteDisabled, ClientCase::outcomeUnknown }) {
         const VoiceWorkflowClientError error = named(errorCase, "Vault {0} %1");
         for (const InterfaceLanguage language : languages) {
             SCOPED_TRACE(int(errorCase) * 10 + int(language));
@@ -54,21 +54,21 @@ TEST(VoiceWorkflowClientError, DestinationTextsTakeTheNameAsWrittenInEveryLangua
             EXPECT_EQ(text.count("{0}"), 1) << "the placeholder itself is gone";
         }
     }
-    EXPECT_EQ(named(Case::connectorUnavailable, "Notes").message(InterfaceLanguage::chinese),
+    EXPECT_EQ(named(ClientCase::connectorUnavailable, "Notes").message(InterfaceLanguage::chinese),
         QString::fromUtf8("Notes 连接已不可用，请重新选择或重新连接。"));
-    EXPECT_EQ(named(Case::connectorUnavailable, "").errorDescription(), " is no longer available.");
-    EXPECT_EQ(named(Case::outcomeUnknown, "Todoist").errorDescription(),
+    EXPECT_EQ(named(ClientCase::connectorUnavailable, "").errorDescription(), " is no longer available.");
+    EXPECT_EQ(named(ClientCase::outcomeUnknown, "Todoist").errorDescription(),
         "The write request to Todoist was sent, but its result could not be confirmed.");
 }
 
 TEST(VoiceWorkflowClientError, TheConnectorlessTextsAndTheirDescriptions)
 {
     VoiceWorkflowClientError noTools;
-    noTools.errorCase = Case::noTools;
+    noTools.errorCase = ClientCase::noTools;
     VoiceWorkflowClientError noCandidates;
-    noCandidates.errorCase = Case::noCandidates;
+    noCandidates.errorCase = ClientCase::noCandidates;
     VoiceWorkflowClientError noConnectors;
-    noConnectors.errorCase = Case::noConnectors;
+    noConnectors.errorCase = ClientCase::noConnectors;
     EXPECT_EQ(noTools.message(InterfaceLanguage::chinese), QString::fromUtf8("已配置的连接没有返回可写入工具，请检查连接设置。"));
     EXPECT_EQ(noCandidates.message(InterfaceLanguage::spanish),
         QString::fromUtf8("Ningún destino adecuado coincide con esta entrada de voz."));

@@ -5,8 +5,8 @@
 namespace venkal {
 namespace {
 
-using Error = AppleMailPreparationError;
-using Case = AppleMailPreparationError::Case;
+using PreparationError = AppleMailPreparationError;
+using PreparationCase = AppleMailPreparationError::Case;
 
 AppleMailAccount account(QString id, QStringList addresses, bool enabled = true)
 {
@@ -20,7 +20,7 @@ AppleMailDraftRequest request()
 
 const QList<AppleMailAccount> kAccounts { account(QStringLiteral("acct-1"), { QStringLiteral("me@example.com") }) };
 
-std::optional<Error> refusal(const AppleMailDraftRequest& r, const AppleMailAccountDiscovery& d = kAccounts)
+std::optional<PreparationError> refusal(const AppleMailDraftRequest& r, const AppleMailAccountDiscovery& d = kAccounts)
 {
     const auto prepared = AppleMailDraftPreparation::prepare(r, d);
     if (prepared)
@@ -39,36 +39,36 @@ TEST(AppleMailPreparation, RefusalsInTheirOrder)
         const char* name;
         std::function<void(AppleMailDraftRequest&)> change;
         AppleMailAccountDiscovery discovery;
-        std::optional<Error> expected;
+        std::optional<PreparationError> expected;
     } cases[] = {
         { "valid", [](AppleMailDraftRequest&) {}, kAccounts, std::nullopt },
         { "denied beats invalid", [](AppleMailDraftRequest& r) { r.sender.clear(); }, AppleMailPermissionDenied {},
-            Error::plain(Case::automationPermissionDenied) },
+            PreparationError::plain(PreparationCase::automationPermissionDenied) },
         { "blank sender first", [](AppleMailDraftRequest& r) { r.sender = QStringLiteral("  "); r.accountID.clear(); }, kAccounts,
-            Error::plain(Case::blankSender) },
+            PreparationError::plain(PreparationCase::blankSender) },
         { "blank account", [](AppleMailDraftRequest& r) { r.accountID = QStringLiteral("\n"); }, kAccounts,
-            Error::plain(Case::accountSelectionRequired) },
+            PreparationError::plain(PreparationCase::accountSelectionRequired) },
         { "subject at 8000", [](AppleMailDraftRequest& r) { r.subject = QString(8000, QLatin1Char('s')); }, kAccounts, std::nullopt },
         { "subject at 8001", [](AppleMailDraftRequest& r) { r.subject = QString(8001, QLatin1Char('s')); }, kAccounts,
-            Error::tooLong(AppleMailBoundedField::subject, 8000) },
+            PreparationError::tooLong(AppleMailBoundedField::subject, 8000) },
         { "emoji counts its scalars", [&](AppleMailDraftRequest& r) { r.subject = QString(7998, QLatin1Char('s')) + emoji; }, kAccounts,
-            Error::tooLong(AppleMailBoundedField::subject, 8000) },
+            PreparationError::tooLong(AppleMailBoundedField::subject, 8000) },
         { "65 recipients before any entry", [&](AppleMailDraftRequest& r) { r.bcc = sixtyFive; }, kAccounts,
-            Error::limit(Case::tooManyRecipients, 64) },
+            PreparationError::limit(PreparationCase::tooManyRecipients, 64) },
         { "blank cc at 2", [](AppleMailDraftRequest& r) { r.cc = { QStringLiteral("a@x"), QStringLiteral("b@x"), QString() }; }, kAccounts,
-            Error::blankRecipient(AppleMailRecipientField::cc, 2) },
+            PreparationError::blankRecipient(AppleMailRecipientField::cc, 2) },
         { "long recipient", [](AppleMailDraftRequest& r) { r.to = { QString(513, QLatin1Char('r')) }; }, kAccounts,
-            Error::tooLong(AppleMailBoundedField::recipient, 512) },
+            PreparationError::tooLong(AppleMailBoundedField::recipient, 512) },
         { "leading space sender", [](AppleMailDraftRequest& r) { r.sender = QStringLiteral(" me@example.com"); }, kAccounts,
-            Error::plain(Case::senderNotConfiguredForSelectedAccount) },
+            PreparationError::plain(PreparationCase::senderNotConfiguredForSelectedAccount) },
         { "sender case", [](AppleMailDraftRequest& r) { r.sender = QStringLiteral("Me@example.com"); }, kAccounts,
-            Error::plain(Case::senderNotConfiguredForSelectedAccount) },
-        { "no accounts", [](AppleMailDraftRequest&) {}, QList<AppleMailAccount> {}, Error::plain(Case::noEnabledAccounts) },
+            PreparationError::plain(PreparationCase::senderNotConfiguredForSelectedAccount) },
+        { "no accounts", [](AppleMailDraftRequest&) {}, QList<AppleMailAccount> {}, PreparationError::plain(PreparationCase::noEnabledAccounts) },
         { "disabled blank address", [](AppleMailDraftRequest&) {},
             QList<AppleMailAccount> { kAccounts.first(), account(QStringLiteral("old"), { QStringLiteral(" ") }, false) },
-            Error::plain(Case::blankAccountAddress) },
+            PreparationError::plain(PreparationCase::blankAccountAddress) },
         { "duplicate ids", [](AppleMailDraftRequest&) {}, QList<AppleMailAccount> { kAccounts.first(), kAccounts.first() },
-            Error::plain(Case::selectedAccountUnavailable) },
+            PreparationError::plain(PreparationCase::selectedAccountUnavailable) },
     };
     for (const auto& c : cases) {
         AppleMailDraftRequest r = request();
@@ -83,12 +83,12 @@ TEST(AppleMailPreparation, CatalogLimitsAndTheAggregate)
     for (int i = 0; i < 33; ++i)
         many.append(account(QStringLiteral("acct-%1").arg(i), { QStringLiteral("me@example.com") }));
     many[1].id = QStringLiteral("acct-1");
-    EXPECT_EQ(refusal(request(), many), Error::limit(Case::tooManyAccounts, 32));
+    EXPECT_EQ(refusal(request(), many), PreparationError::limit(PreparationCase::tooManyAccounts, 32));
 
     QList<AppleMailAccount> big { account(QStringLiteral("acct-1"), { QStringLiteral("me@example.com") }) };
     for (int i = 0; i < 64; ++i)
         big[0].emailAddresses.append(QStringLiteral("a%1@x").arg(i));
-    EXPECT_EQ(refusal(request(), big), Error::limit(Case::tooManyAccountAddresses, 64));
+    EXPECT_EQ(refusal(request(), big), PreparationError::limit(PreparationCase::tooManyAccountAddresses, 64));
 
     // 8000 + 8000 in the request, the rest in the catalog's addresses.
     AppleMailDraftRequest r = request();
@@ -103,7 +103,7 @@ TEST(AppleMailPreparation, CatalogLimitsAndTheAggregate)
             a.emailAddresses.append(QString(500, QLatin1Char('a' + j)));
         wide.append(a);
     }
-    EXPECT_EQ(refusal(r, wide), Error::limit(Case::aggregatePayloadTooLarge, 100000));
+    EXPECT_EQ(refusal(r, wide), PreparationError::limit(PreparationCase::aggregatePayloadTooLarge, 100000));
     r.subject.clear();
     r.body.clear();
     const auto prepared = AppleMailDraftPreparation::prepare(r, wide);

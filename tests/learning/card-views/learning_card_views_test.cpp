@@ -23,7 +23,7 @@ namespace venkal {
 namespace {
 
 using Action = DiscoverAnalytics::LearningCardAction;
-using Source = DiscoverAnalytics::LearningCardAnchorSource;
+using AnchorSource = DiscoverAnalytics::LearningCardAnchorSource;
 
 // A reader whose voice list arrives at once and whose readings run until stopped.
 class HeldUtterance final : public LearningCardUtterance {
@@ -153,11 +153,11 @@ TEST(LearningCardViews, ATermLinkSelectsItsItemAndOpensTheTranslation)
 {
     LearningCardSpeech speech(viewSpeechEngine({}));
     std::optional<int> selection;
-    std::vector<std::pair<Action, std::optional<Source>>> reports;
+    std::vector<std::pair<Action, std::optional<AnchorSource>>> reports;
     LearningCardViewHooks hooks;
     hooks.selection = [&] { return selection; };
     hooks.setSelection = [&](std::optional<int> point) { selection = point; };
-    hooks.report = [&](Action action, std::optional<Source> source) { reports.push_back({ action, source }); };
+    hooks.report = [&](Action action, std::optional<AnchorSource> source) { reports.push_back({ action, source }); };
     int resizes = 0;
     hooks.onResize = [&] { ++resizes; };
     LearningCardViewInputs inputs { LearningCard(viewSelectiveCard()), InterfaceLanguage::english,
@@ -172,7 +172,7 @@ TEST(LearningCardViews, ATermLinkSelectsItsItemAndOpensTheTranslation)
     EXPECT_EQ(selection, 0);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].first, Action::anchorSelected);
-    EXPECT_EQ(reports[0].second, Source::translation);
+    EXPECT_EQ(reports[0].second, AnchorSource::translation);
     EXPECT_EQ(translation->textStyle().maxLines, 0) << "opened in full";
     EXPECT_EQ(resizes, 1);
     EXPECT_TRUE(translation->formats()[1].format.hasProperty(QTextFormat::BackgroundBrush)) << "the chosen word tinted";
@@ -185,7 +185,7 @@ TEST(LearningCardViews, ATermLinkSelectsItsItemAndOpensTheTranslation)
     ASSERT_TRUE(expression->onClick);
     expression->onClick();
     EXPECT_EQ(selection, 1);
-    EXPECT_EQ(reports.back().second, Source::item);
+    EXPECT_EQ(reports.back().second, AnchorSource::item);
 }
 
 // A card's text is selectable: a drag selects without counting as a click, the copy keys put
@@ -276,7 +276,7 @@ TEST(LearningCardViews, TheReadAloudButtonWithoutAndWithAVoice)
     int started = 0;
     auto* button = qobject_cast<QAbstractButton*>(learning_card_views::makeSpeechButton(QStringLiteral("Grüezi"),
         TranslationTargetLanguage::swissGerman, QStringLiteral("en"),
-        [&](Action action, std::optional<Source> source) {
+        [&](Action action, std::optional<AnchorSource> source) {
             EXPECT_EQ(action, Action::speechStarted);
             EXPECT_FALSE(source);
             ++started;

@@ -25,10 +25,10 @@ namespace venkal {
 namespace {
 
 using Sheet = ExpressionOnboardingSheetModel;
-using Step = Sheet::Step;
+using SheetStep = Sheet::Step;
 using Mode = Sheet::EntryMode;
 using Focus = Sheet::ProfileFieldFocus;
-using FakeHost = testing::FakeExpressionOnboardingSheetHost;
+using FakeSheetHost = testing::FakeExpressionOnboardingSheetHost;
 using PermissionsStep = ExpressionOnboardingPermissionsStepModel;
 
 class ExpressionOnboardingSheetSteps : public ::testing::Test {
@@ -45,7 +45,7 @@ protected:
         shown->handleOnAppear();
         return shown;
     }
-    FakeHost host;
+    FakeSheetHost host;
     OnboardingSessionPreparation preparation;
     double now = 50.0;
 };
@@ -55,7 +55,7 @@ TEST_F(ExpressionOnboardingSheetSteps, ThePermissionsPageFollowsTheSnapshotItGoe
     host.session = true;
     host.granted = { false, false };
     auto shown = shownOn(1);
-    ASSERT_EQ(shown->currentStep(), Step::permissions);
+    ASSERT_EQ(shown->currentStep(), SheetStep::permissions);
     PermissionsStep page = PermissionsStep::of(*shown, InterfaceLanguage::english);
     EXPECT_EQ(page.state, PermissionsStep::State::waiting);
     EXPECT_EQ(page.primaryTitle, QStringLiteral("Enable both permissions"));
@@ -79,9 +79,9 @@ TEST_F(ExpressionOnboardingSheetSteps, ThePermissionsPageFollowsTheSnapshotItGoe
     EXPECT_EQ(page.state, PermissionsStep::State::ready);
     EXPECT_EQ(page.primaryTitle, QStringLiteral("Continuar"));
     EXPECT_EQ(page.cards[1].buttonTitle, QStringLiteral("Activado"));
-    EXPECT_EQ(shown->currentStep(), Step::permissions) << "the request itself does not advance";
+    EXPECT_EQ(shown->currentStep(), SheetStep::permissions) << "the request itself does not advance";
     shown->permissionsPrimaryAction();
-    EXPECT_EQ(shown->currentStep(), Step::voiceDemo);
+    EXPECT_EQ(shown->currentStep(), SheetStep::voiceDemo);
 }
 
 TEST_F(ExpressionOnboardingSheetSteps, TheCardButtonsAskTheApplicationAndAPreviewOnlyFlipsItsOwnCard)
@@ -96,17 +96,17 @@ TEST_F(ExpressionOnboardingSheetSteps, TheCardButtonsAskTheApplicationAndAPrevie
     EXPECT_EQ(host.requests,
         (QStringList { QStringLiteral("microphone"), QStringLiteral("accessibility"), QStringLiteral("accessibility settings") }));
     QList<std::optional<AnalyticsValue>> taps;
-    for (const FakeHost::Event& event : host.events)
+    for (const FakeSheetHost::Event& event : host.events)
         if (event.name == QLatin1String("onboarding_perm_check_tap"))
             taps.append(event.value(QStringLiteral("permission_type")));
     EXPECT_EQ(taps, (QList<std::optional<AnalyticsValue>> { AnalyticsValue(QStringLiteral("microphone")),
                         AnalyticsValue(QStringLiteral("accessibility")), AnalyticsValue(QStringLiteral("accessibility")) }));
 
-    FakeHost previewHost;
+    FakeSheetHost previewHost;
     Sheet preview(previewHost, Mode::preview, preparation, [this] { return now; });
     preview.handleOnAppear();
     preview.beginSetup();
-    ASSERT_EQ(preview.currentStep(), Step::permissions);
+    ASSERT_EQ(preview.currentStep(), SheetStep::permissions);
     preview.enableMicrophonePermission();
     EXPECT_EQ(preview.effectivePermissions(), (PermissionSnapshot { true, false }));
     EXPECT_FALSE(preview.canAdvance());
@@ -115,7 +115,7 @@ TEST_F(ExpressionOnboardingSheetSteps, TheCardButtonsAskTheApplicationAndAPrevie
     EXPECT_TRUE(previewHost.requests.isEmpty()) << "no system prompt in a preview";
     EXPECT_TRUE(previewHost.events.isEmpty()) << "and no analytics";
     preview.permissionsPrimaryAction();
-    EXPECT_EQ(preview.currentStep(), Step::voiceDemo);
+    EXPECT_EQ(preview.currentStep(), SheetStep::voiceDemo);
 }
 
 TEST_F(ExpressionOnboardingSheetSteps, ALiveChangeIsReportedOnThePermissionsStepAndAdvancesAResumeOnceBothAreGranted)
@@ -126,7 +126,7 @@ TEST_F(ExpressionOnboardingSheetSteps, ALiveChangeIsReportedOnThePermissionsStep
     ASSERT_TRUE(shown->shouldAutoAdvancePermissionsAfterResume());
     const auto results = [&] {
         QList<bool> all;
-        for (const FakeHost::Event& event : host.events)
+        for (const FakeSheetHost::Event& event : host.events)
             if (event.name == QLatin1String("onboarding_permission_result"))
                 all.append(event.value(QStringLiteral("all_granted")) == AnalyticsValue(true));
         return all;
@@ -136,19 +136,19 @@ TEST_F(ExpressionOnboardingSheetSteps, ALiveChangeIsReportedOnThePermissionsStep
     host.granted = { true, false };
     shown->livePermissionsRead();
     EXPECT_EQ(results(), QList<bool> { false });
-    EXPECT_EQ(shown->currentStep(), Step::permissions);
+    EXPECT_EQ(shown->currentStep(), SheetStep::permissions);
     EXPECT_TRUE(shown->shouldAutoAdvancePermissionsAfterResume()) << "still armed with one missing";
     host.granted = { true, true };
     shown->livePermissionsRead();
     EXPECT_EQ(results(), (QList<bool> { false, true }));
-    EXPECT_EQ(shown->currentStep(), Step::voiceDemo);
+    EXPECT_EQ(shown->currentStep(), SheetStep::voiceDemo);
     EXPECT_FALSE(shown->shouldAutoAdvancePermissionsAfterResume());
     ASSERT_TRUE(shown->banner());
     EXPECT_EQ(shown->banner()->text, QStringLiteral("Microphone and Accessibility are ready. You can continue."));
-    const FakeHost::Event* left = host.last(QStringLiteral("onboarding_step_completed"));
+    const FakeSheetHost::Event* left = host.last(QStringLiteral("onboarding_step_completed"));
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->value(QStringLiteral("reason")), AnalyticsValue(QStringLiteral("permissions_auto_ready")));
-    const FakeHost::Event* result = host.last(QStringLiteral("onboarding_permission_result"));
+    const FakeSheetHost::Event* result = host.last(QStringLiteral("onboarding_permission_result"));
     EXPECT_EQ(result->value(QStringLiteral("mic_perm")), AnalyticsValue(QStringLiteral("granted")));
     EXPECT_EQ(result->value(QStringLiteral("step_index")), AnalyticsValue(qint64(2)));
 
@@ -168,11 +168,11 @@ TEST_F(ExpressionOnboardingSheetSteps, AResumeWithBothAlreadyGrantedWaitsForTheU
     // step: the step is permissions, so first grant and advance by hand.
     host.granted = { true, true };
     shown->advanceToNextStep(QStringLiteral("continue"));
-    ASSERT_EQ(shown->currentStep(), Step::voiceDemo);
+    ASSERT_EQ(shown->currentStep(), SheetStep::voiceDemo);
     EXPECT_TRUE(shown->shouldAutoAdvancePermissionsAfterResume()) << "no live change was seen yet";
     shown->livePermissionsRead();
     EXPECT_FALSE(shown->shouldAutoAdvancePermissionsAfterResume()) << "a change after leaving disarms it";
-    EXPECT_EQ(shown->currentStep(), Step::voiceDemo);
+    EXPECT_EQ(shown->currentStep(), SheetStep::voiceDemo);
 }
 
 TEST_F(ExpressionOnboardingSheetSteps, TheProfileKeepsWhatIsTypedStoresItTrimmedAndSubmitsOnlyWithAName)
@@ -180,7 +180,7 @@ TEST_F(ExpressionOnboardingSheetSteps, TheProfileKeepsWhatIsTypedStoresItTrimmed
     host.session = false;
     host.granted = { true, true };
     auto shown = shownOn(6);
-    ASSERT_EQ(shown->currentStep(), Step::profile);
+    ASSERT_EQ(shown->currentStep(), SheetStep::profile);
     for (const QString& blank : { QString(), QStringLiteral("   "), QStringLiteral(" \n\t") }) {
         shown->setDisplayName(blank);
         EXPECT_FALSE(ExpressionOnboardingProfileStepModel::of(*shown, InterfaceLanguage::english).buttonEnabled);
@@ -202,7 +202,7 @@ TEST_F(ExpressionOnboardingSheetSteps, TheProfileKeepsWhatIsTypedStoresItTrimmed
     EXPECT_TRUE(shown->isShowingFinalSignInChoice()) << "an empty identity is accepted";
     ASSERT_EQ(host.submittedProfiles.size(), 1);
     EXPECT_EQ(host.submittedProfiles[0].displayName, QStringLiteral("Lin"));
-    const FakeHost::Event* left = host.last(QStringLiteral("onboarding_step_completed"));
+    const FakeSheetHost::Event* left = host.last(QStringLiteral("onboarding_step_completed"));
     EXPECT_TRUE(!left || left->value(QStringLiteral("reason")) != AnalyticsValue(QStringLiteral("profile_saved")))
         << "the choice replacing the step is not a step change";
     EXPECT_EQ(ExpressionOnboardingProfileStepModel::buttonTitle(InterfaceLanguage::german), QStringLiteral("Speichern und fortfahren"));
@@ -235,7 +235,7 @@ TEST_F(ExpressionOnboardingSheetSteps, TheSignInChoiceFinishesOnlyOnASignInAndAP
              Case { Mode::initialSetup, false, QString(), false, QString() },
              Case { Mode::preview, false, QStringLiteral("  "), true, QStringLiteral("Preview User") },
              Case { Mode::preview, false, QStringLiteral("Lin"), true, QStringLiteral("Lin") } }) {
-        host = FakeHost {};
+        host = FakeSheetHost {};
         host.granted = { true, true };
         host.signInSucceeds = c.succeeds;
         auto shown = c.mode == Mode::preview ? sheet(Mode::preview) : shownOn(6);
@@ -243,7 +243,7 @@ TEST_F(ExpressionOnboardingSheetSteps, TheSignInChoiceFinishesOnlyOnASignInAndAP
             shown->handleOnAppear();
         shown->setDraft({ c.typedName, {}, ExpressionProfile::empty() });
         shown->handleFinalStepSignInChoice();
-        const FakeHost::Event* tap = host.last(QStringLiteral("onboarding_sign_in_tap"));
+        const FakeSheetHost::Event* tap = host.last(QStringLiteral("onboarding_sign_in_tap"));
         ASSERT_NE(tap, nullptr) << "the tap is logged in both modes";
         EXPECT_EQ(tap->value(QStringLiteral("provider")), AnalyticsValue(QStringLiteral("google")));
         if (c.finishes) {
@@ -265,7 +265,7 @@ TEST_F(ExpressionOnboardingSheetSteps, TheSignInChoiceFinishesOnlyOnASignInAndAP
         }
     }
     // Busy while the application signs in (initial setup only) or the sheet finishes.
-    host = FakeHost {};
+    host = FakeSheetHost {};
     host.signingIn = true;
     auto busy = sheet();
     EXPECT_TRUE(ExpressionOnboardingFinalSignInModel::of(*busy, InterfaceLanguage::english).busy);
@@ -277,8 +277,8 @@ TEST_F(ExpressionOnboardingSheetSteps, TheSignInChoiceFinishesOnlyOnASignInAndAP
 TEST_F(ExpressionOnboardingSheetSteps, ThePillAndTheDotsShowThePositionInTheOrder)
 {
     using Pill = ExpressionOnboardingProgressPill;
-    EXPECT_FALSE(Pill::isShown(Step::coreValue));
-    const Pill permissions = Pill::of(Step::permissions);
+    EXPECT_FALSE(Pill::isShown(SheetStep::coreValue));
+    const Pill permissions = Pill::of(SheetStep::permissions);
     EXPECT_EQ(permissions.counter(), QStringLiteral("2 / 5"));
     QList<Pill::Segment> segments;
     for (int offset = 0; offset < permissions.total; ++offset)
@@ -287,11 +287,11 @@ TEST_F(ExpressionOnboardingSheetSteps, ThePillAndTheDotsShowThePositionInTheOrde
                             Pill::Segment::ahead }));
     EXPECT_EQ(permissions.segmentWidth(1), 22.0);
     EXPECT_EQ(permissions.segmentWidth(0), 14.0);
-    EXPECT_EQ(Pill::of(Step::translationDemo).position, 3);
-    EXPECT_EQ(Pill::of(Step::customAgent).position, 1);
-    EXPECT_EQ(ExpressionOnboardingStepDots::of(Step::coreValue).activeOffset, 0);
-    EXPECT_EQ(ExpressionOnboardingStepDots::of(Step::customAgent).activeOffset, 0);
-    EXPECT_EQ(ExpressionOnboardingStepDots::of(Step::profile).activeOffset, 4);
+    EXPECT_EQ(Pill::of(SheetStep::translationDemo).position, 3);
+    EXPECT_EQ(Pill::of(SheetStep::customAgent).position, 1);
+    EXPECT_EQ(ExpressionOnboardingStepDots::of(SheetStep::coreValue).activeOffset, 0);
+    EXPECT_EQ(ExpressionOnboardingStepDots::of(SheetStep::customAgent).activeOffset, 0);
+    EXPECT_EQ(ExpressionOnboardingStepDots::of(SheetStep::profile).activeOffset, 4);
 }
 
 TEST_F(ExpressionOnboardingSheetSteps, TheLooksFollowThePaletteFamily)
@@ -334,7 +334,7 @@ TEST_F(ExpressionOnboardingSheetSteps, TheLooksFollowThePaletteFamily)
 // no control at all on any step, only the position pill from the second step on.
 TEST(ExpressionOnboardingSheetChrome, TheTopBarDrawsNoWindowControlsOfItsOwn)
 {
-    for (const Step step : { Step::coreValue, Step::permissions, Step::voiceDemo, Step::profile }) {
+    for (const SheetStep step : { SheetStep::coreValue, SheetStep::permissions, SheetStep::voiceDemo, SheetStep::profile }) {
         QWidget window;
         auto* bar = new ExpressionOnboardingTopBarWidget(step, InterfaceLanguage::english, &window);
         EXPECT_TRUE(bar->findChildren<QAbstractButton*>().isEmpty()) << int(step);
@@ -342,7 +342,7 @@ TEST(ExpressionOnboardingSheetChrome, TheTopBarDrawsNoWindowControlsOfItsOwn)
         for (const QWidget* child : bar->findChildren<QWidget*>())
             focusable += (child->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
         EXPECT_EQ(focusable, 0) << "a Tab stop in the bar " << int(step);
-        EXPECT_EQ(bar->pill() != nullptr, step != Step::coreValue);
+        EXPECT_EQ(bar->pill() != nullptr, step != SheetStep::coreValue);
     }
 }
 

@@ -50,13 +50,13 @@ namespace venkal {
 namespace {
 
 using testing::waitUntil;
-using Step = ExpressionOnboardingSheetModel::Step;
+using SheetStep = ExpressionOnboardingSheetModel::Step;
 using RootSheetKind = TarvoRootViewModel::OnboardingSheetKind;
 using RootEntryMode = TarvoRootViewModel::OnboardingEntryMode;
 
 bool isPracticeBlocked(const ExpressionOnboardingSheet& shown)
 {
-    return shown.model().liveDemoBlockingMessage(Step::voiceDemo).has_value();
+    return shown.model().liveDemoBlockingMessage(SheetStep::voiceDemo).has_value();
 }
 
 // The step-completed reasons the hub's analytics recorded.
@@ -99,7 +99,7 @@ protected:
     }
     const ExpressionWorkspace& workspace() const { return hub.state->userData().workspace(); }
     // The sheet resumed on `step` with both permissions, and a guest session when `guest`.
-    void resumeOn(Step step, bool guest = true)
+    void resumeOn(SheetStep step, bool guest = true)
     {
         hub.state->userData().setPermissions({ true, true });
         if (guest)
@@ -120,7 +120,7 @@ protected:
     // or to the sheet): the page is skipped, nothing connects.
     void returnOnTheFocusedSkipSkips(const std::function<void(QAbstractButton* skip, QWidget* sheet)>& send)
     {
-        resumeOn(Step::voiceWorkflow);
+        resumeOn(SheetStep::voiceWorkflow);
         auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
         ASSERT_NE(workflow, nullptr);
         sheet()->activateWindow();
@@ -128,7 +128,7 @@ protected:
         workflow->skipButton()->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(workflow->skipButton()->hasFocus());
         send(workflow->skipButton(), sheet());
-        ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::profile; }, "the skip"));
+        ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == SheetStep::profile; }, "the skip"));
         EXPECT_FALSE(sheet()->model().appleApps().isConnecting()) << "the page's primary button was pressed";
         for (const VoiceWorkflowConnectorKind kind : OnboardingAppleApps::kinds)
             EXPECT_NE(sheet()->model().appleApps().state(kind), OnboardingAppleApps::ConnectionState::connecting) << int(kind);
@@ -146,7 +146,7 @@ TEST_F(ExpressionOnboardingSheetWindow, TheSetupKindIsTheSheetAndItsPagesFollowT
 {
     present();
     EXPECT_EQ(root->onboardingSheetKind(), RootSheetKind::setupSheet);
-    EXPECT_EQ(sheet()->model().currentStep(), Step::coreValue);
+    EXPECT_EQ(sheet()->model().currentStep(), SheetStep::coreValue);
     EXPECT_EQ(sheet()->card()->topBar()->pill(), nullptr) << "the first step shows the lights only";
     auto* core = page<ExpressionOnboardingCoreValueStepWidget>();
     ASSERT_NE(core, nullptr);
@@ -171,9 +171,9 @@ TEST_F(ExpressionOnboardingSheetWindow, TheSetupKindIsTheSheetAndItsPagesFollowT
     EXPECT_FALSE(permissions->cardButton(QStringLiteral("accessibility"))->isEnabled());
     // Return presses the page's button.
     QTest::keyClick(sheet(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::voiceDemo; }, "the practice step"));
+    ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == SheetStep::voiceDemo; }, "the practice step"));
     ASSERT_TRUE(workspace().onboardingProgress);
-    EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(Step::voiceDemo));
+    EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(SheetStep::voiceDemo));
 }
 
 // The sheet lays its pages on the appearance's own ground, opaque: the creative one is
@@ -205,9 +205,9 @@ TEST_F(ExpressionOnboardingSheetWindow, APracticeRunOfTheHubsShortcutAndRecordin
     hub.state->userData().setPermissions({ true, true });
     // The guest session the live practice needs is there.
     hub.state->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("guest"), {}, {}, true });
-    hub.state->saveOnboardingProgress(ExpressionProfile {}, qint64(Step::voiceDemo), false);
+    hub.state->saveOnboardingProgress(ExpressionProfile {}, qint64(SheetStep::voiceDemo), false);
     present();
-    ASSERT_EQ(sheet()->model().currentStep(), Step::voiceDemo);
+    ASSERT_EQ(sheet()->model().currentStep(), SheetStep::voiceDemo);
     EXPECT_FALSE(isPracticeBlocked(*sheet()));
     auto* practice = page<ExpressionOnboardingPracticePageWidget>();
     ASSERT_NE(practice, nullptr);
@@ -233,7 +233,7 @@ TEST_F(ExpressionOnboardingSheetWindow, APracticeRunOfTheHubsShortcutAndRecordin
     auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
     ASSERT_NE(workflow, nullptr);
     click(workflow->skipButton());
-    EXPECT_EQ(sheet()->model().currentStep(), Step::profile);
+    EXPECT_EQ(sheet()->model().currentStep(), SheetStep::profile);
     const FakeAnalyticsEventFinder reasons(hub);
     EXPECT_TRUE(reasons.hasReason(QStringLiteral("voice_workflow_skipped")));
 }
@@ -243,7 +243,7 @@ TEST_F(ExpressionOnboardingSheetWindow, APracticeRunOfTheHubsShortcutAndRecordin
 // waits for the shortcut again.
 TEST_F(ExpressionOnboardingSheetWindow, AFailedRunOfTheHubsPipelineShowsItsCauseAndRetryAndIsCounted)
 {
-    resumeOn(Step::voiceDemo);
+    resumeOn(SheetStep::voiceDemo);
     auto* practice = page<ExpressionOnboardingPracticePageWidget>();
     ASSERT_NE(practice, nullptr);
     const QString idle = practice->statusLine()->text();
@@ -297,7 +297,7 @@ TEST_F(ExpressionOnboardingSheetWindow, AFailedRunOfTheHubsPipelineShowsItsCause
 // prepares the session again) but starts no recording; once the session is there, it does.
 TEST_F(ExpressionOnboardingSheetWindow, ABlockedPracticeHoldsItsShortcutFromStartingARecording)
 {
-    resumeOn(Step::voiceDemo, false);
+    resumeOn(SheetStep::voiceDemo, false);
     ASSERT_TRUE(waitUntil([&] { return isPracticeBlocked(*sheet()); }, "the practice blocked"));
     HotkeyRegistrar* shortcuts = hub.state->hotkeyRegistrar();
     ASSERT_NE(shortcuts, nullptr);
@@ -306,7 +306,7 @@ TEST_F(ExpressionOnboardingSheetWindow, ABlockedPracticeHoldsItsShortcutFromStar
     ASSERT_TRUE(hub.hotkeys->press(hub.state->settingsModel().value().baseHotkey));
     ASSERT_TRUE(hub.state->userData().lastHotkeyInvocation());
     EXPECT_NE(hub.state->userData().lastHotkeyInvocation(), before) << "the press is still recorded";
-    EXPECT_EQ(sheet()->model().practiceState(Step::voiceDemo).interaction.kind, ExpressionOnboardingSheetModel::DemoInteractionState::Kind::idle);
+    EXPECT_EQ(sheet()->model().practiceState(SheetStep::voiceDemo).interaction.kind, ExpressionOnboardingSheetModel::DemoInteractionState::Kind::idle);
 
     hub.state->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("guest"), {}, {}, true });
     ASSERT_TRUE(waitUntil([&] { return !isPracticeBlocked(*sheet()); }, "the guest session"));
@@ -332,7 +332,7 @@ TEST_F(ExpressionOnboardingSheetWindow, ReturnLeftToTheSheetPressesItsFocusedBut
 // tab character.
 TEST_F(ExpressionOnboardingSheetWindow, TabLeavesThePracticeEditorForTheNextControl)
 {
-    resumeOn(Step::voiceDemo);
+    resumeOn(SheetStep::voiceDemo);
     auto* practice = page<ExpressionOnboardingPracticePageWidget>();
     ASSERT_NE(practice, nullptr);
     sheet()->activateWindow();
@@ -349,9 +349,9 @@ TEST_F(ExpressionOnboardingSheetWindow, ANameTypedOnTheProfileIsStoredAndSignInL
 {
     hub.state->userData().setPermissions({ true, true });
     ExpressionProfile profile;
-    hub.state->saveOnboardingProgress(profile, qint64(Step::profile), false);
+    hub.state->saveOnboardingProgress(profile, qint64(SheetStep::profile), false);
     present();
-    ASSERT_EQ(sheet()->model().currentStep(), Step::profile);
+    ASSERT_EQ(sheet()->model().currentStep(), SheetStep::profile);
     ASSERT_NE(sheet()->card()->banner(), nullptr) << "a restored place says so";
     auto* profileStep = page<ExpressionOnboardingProfileStepWidget>();
     ASSERT_NE(profileStep, nullptr);
@@ -384,10 +384,10 @@ TEST_F(ExpressionOnboardingSheetWindow, ASheetResumingShortOfItsStoredStepIsMade
 {
     ExpressionProfile typed;
     typed.displayName = QStringLiteral("Ana");
-    hub.state->saveOnboardingProgress(typed, qint64(Step::profile), false);
+    hub.state->saveOnboardingProgress(typed, qint64(SheetStep::profile), false);
     present();
-    EXPECT_EQ(sheet()->model().currentStep(), Step::permissions);
-    EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(Step::permissions));
+    EXPECT_EQ(sheet()->model().currentStep(), SheetStep::permissions);
+    EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(SheetStep::permissions));
     QCoreApplication::processEvents();
     int shownSheets = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -416,7 +416,7 @@ TEST_F(ExpressionOnboardingSheetWindow, APreviewFromTheDiagnosticsEntryLeavesNot
     click(permissions->cardButton(QStringLiteral("microphone")));
     click(permissions->cardButton(QStringLiteral("accessibility")));
     click(permissions->primaryButton());
-    EXPECT_EQ(sheet()->model().currentStep(), Step::voiceDemo);
+    EXPECT_EQ(sheet()->model().currentStep(), SheetStep::voiceDemo);
     // The window manager's close button.
     sheet()->close();
     ASSERT_TRUE(waitUntil([&] { return !sheet(); }, "the preview's end"));
@@ -467,7 +467,7 @@ TEST(ExpressionOnboardingSheetRelaunch, ASheetOpenWhenTheRunWasKilledResumesOnce
             killed->recordRebuiltOnboardingExit(false);
             ExpressionProfile typed;
             typed.displayName = QStringLiteral("Ana");
-            killed->saveOnboardingProgress(typed, qint64(Step::profile), false);
+            killed->saveOnboardingProgress(typed, qint64(SheetStep::profile), false);
             // What the sheet stored reached the disk; nothing more is written at the kill.
             files->flushAll();
         }
@@ -505,7 +505,7 @@ TEST(ExpressionOnboardingSheetRelaunch, ASheetOpenWhenTheRunWasKilledResumesOnce
         for (QWidget* widget : QApplication::topLevelWidgets())
             shownSheets += qobject_cast<ExpressionOnboardingSheet*>(widget) && !widget->isHidden() ? 1 : 0;
         EXPECT_EQ(shownSheets, 1) << "one presentation, one sheet";
-        EXPECT_EQ(shown()->model().currentStep(), Step::profile);
+        EXPECT_EQ(shown()->model().currentStep(), SheetStep::profile);
         auto* profileStep = qobject_cast<ExpressionOnboardingProfileStepWidget*>(shown()->card()->page());
         ASSERT_NE(profileStep, nullptr);
         EXPECT_EQ(profileStep->nameField()->text(), QStringLiteral("Ana"));

@@ -25,7 +25,7 @@ namespace delivery_fixture {
 using testing::resultOf;
 using Outcome = WritingCheckMutationOutcome;
 using State = WritingCheckDelivery::ItemState;
-using Event = WritingCheckDelivery::AnalyticsEvent;
+using DeliveryEvent = WritingCheckDelivery::AnalyticsEvent;
 
 // A field holding text: a write goes through only while the field holds the expected text and
 // the range holds the text it replaces, as a real field's proof would demand. Answers can be
@@ -111,16 +111,16 @@ protected:
     {
         field = withField ? std::make_shared<ScriptedField>(content.sourceText) : nullptr;
         delivery = std::make_shared<WritingCheckDelivery>(content, field, [this] { return current; });
-        delivery->onAnalyticsEvent = [this](const Event& event) { events.append(event); };
+        delivery->onAnalyticsEvent = [this](const DeliveryEvent& event) { events.append(event); };
     }
     WritingCheckDelivery::CopyWriter writer(bool copied)
     {
         return [this, copied](QString text) { return answering(copied, &copies, std::move(text)); };
     }
-    Event acted(const char* action, const char* outcome, int count) const
+    DeliveryEvent acted(const char* action, const char* outcome, int count) const
     {
-        Event event;
-        event.kind = Event::Kind::acted;
+        DeliveryEvent event;
+        event.kind = DeliveryEvent::Kind::acted;
         event.action = QString::fromLatin1(action);
         event.outcome = QString::fromLatin1(outcome);
         event.affectedCount = count;
@@ -129,7 +129,7 @@ protected:
 
     std::shared_ptr<ScriptedField> field;
     std::shared_ptr<WritingCheckDelivery> delivery;
-    QList<Event> events;
+    QList<DeliveryEvent> events;
     QStringList copies;
     bool current = true;
 };
@@ -160,7 +160,7 @@ TEST_F(WritingCheckDeliveryTest, AnEditLandsWhereTheReplacedOnesBeforeItMovedIt)
         EXPECT_EQ(field->text, edited);
         EXPECT_EQ(delivery->currentText(), edited);
         EXPECT_EQ(delivery->itemState(later), State::replaced);
-        EXPECT_EQ(events, (QList<Event> { acted("replace", "confirmed", 1), acted("replace", "confirmed", 1) }));
+        EXPECT_EQ(events, (QList<DeliveryEvent> { acted("replace", "confirmed", 1), acted("replace", "confirmed", 1) }));
         events.clear();
     }
 }
@@ -178,7 +178,7 @@ TEST_F(WritingCheckDeliveryTest, ReplaceAllStopsAtTheFirstRefusalAndKeepsWhatWen
     EXPECT_EQ(delivery->itemState(third), State::pending);
     EXPECT_EQ(field->text, QStringLiteral("The big cat sat on teh mat wiht me"));
     EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::stale);
-    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "stale", 1) }));
+    EXPECT_EQ(events, (QList<DeliveryEvent> { acted("replace_all", "stale", 1) }));
     EXPECT_EQ(field->invalidated, 1);
     // Nothing more goes into the field, undo included; copies still work.
     EXPECT_FALSE(delivery->canEditInPlace());
@@ -220,7 +220,7 @@ TEST_F(WritingCheckDeliveryTest, ReplaceAllWritesEveryOpenSuggestionInOneWrite)
     EXPECT_EQ(delivery->currentText(), delivery->revisedText());
     EXPECT_EQ(delivery->itemState(suggestions[2]), State::ignored);
     EXPECT_EQ(delivery->itemState(suggestions[1499]), State::replaced);
-    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "confirmed", 1498) }));
+    EXPECT_EQ(events, (QList<DeliveryEvent> { acted("replace_all", "confirmed", 1498) }));
     EXPECT_LE(redraws, 4);
 }
 
@@ -237,7 +237,7 @@ TEST_F(WritingCheckDeliveryTest, AReplaceAllWriteThatDoesNotTakeSaysSoForAllOfTh
     EXPECT_EQ(delivery->itemState(second), State::pending);
     EXPECT_EQ(delivery->itemState(third), State::pending);
     EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::stale);
-    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "stale", 0) }));
+    EXPECT_EQ(events, (QList<DeliveryEvent> { acted("replace_all", "stale", 0) }));
 
     events.clear();
     make();
@@ -248,7 +248,7 @@ TEST_F(WritingCheckDeliveryTest, AReplaceAllWriteThatDoesNotTakeSaysSoForAllOfTh
         EXPECT_EQ(delivery->itemState(suggestion), State::unknown);
     EXPECT_EQ(delivery->currentText(), sentence) << "none is counted as applied";
     EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::unknown);
-    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "unknown", 0) }));
+    EXPECT_EQ(events, (QList<DeliveryEvent> { acted("replace_all", "unknown", 0) }));
     EXPECT_FALSE(delivery->canEditInPlace());
 
     // Refused by the field, which still holds its text: said as a refusal, left to be copied.
@@ -260,7 +260,7 @@ TEST_F(WritingCheckDeliveryTest, AReplaceAllWriteThatDoesNotTakeSaysSoForAllOfTh
     EXPECT_EQ(delivery->itemState(first), State::failed);
     EXPECT_EQ(delivery->itemState(third), State::pending);
     EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::unsupported);
-    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "unsupported", 0) }));
+    EXPECT_EQ(events, (QList<DeliveryEvent> { acted("replace_all", "unsupported", 0) }));
 }
 
 TEST_F(WritingCheckDeliveryTest, OneUndoRevertsAWholeReplaceAllNewestFirst)
@@ -306,7 +306,7 @@ TEST_F(WritingCheckDeliveryTest, AnUndoThatCannotBeConfirmedStopsWhereItWas)
     bool closed = false;
     delivery->closeAction([&] { closed = true; })();
     EXPECT_TRUE(closed);
-    EXPECT_EQ(events.last().kind, Event::Kind::closed);
+    EXPECT_EQ(events.last().kind, DeliveryEvent::Kind::closed);
     EXPECT_EQ(events.last().appliedCount, 1);
     EXPECT_TRUE(events.last().inPlaceAvailable);
     EXPECT_FALSE(delivery->isValid());
@@ -333,7 +333,7 @@ TEST_F(WritingCheckDeliveryTest, ARefusedReplaceLeavesTheSuggestionFailedAndCopi
         resultOf(delivery->replace(second));
         EXPECT_EQ(delivery->itemState(second), row.state);
         EXPECT_EQ(delivery->notice(), row.notice);
-        EXPECT_EQ(events, (QList<Event> { acted("replace", row.outcome, 0) }));
+        EXPECT_EQ(events, (QList<DeliveryEvent> { acted("replace", row.outcome, 0) }));
         EXPECT_EQ(field->invalidated, 1);
         EXPECT_FALSE(delivery->hasTarget());
         EXPECT_FALSE(delivery->canUndo()) << "a refused write makes no undo step";

@@ -13,7 +13,7 @@ namespace {
 
 using namespace voice_command_test;
 using PreviewStore = VoiceCommandPreviewStore;
-using Failure = PreviewStore::DraftPersistenceFailure;
+using DraftFailure = PreviewStore::DraftPersistenceFailure;
 using testing::resultOf;
 
 class SwitchableKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
@@ -76,7 +76,7 @@ TEST_F(VoiceCommandPreviewDraftPersistenceTest, AnOlderWorkIsCancelledAndOnlyThe
 
     const auto firstResult = resultOf(firstSave);
     ASSERT_FALSE(firstResult);
-    EXPECT_EQ(firstResult.error().kind, Failure::Kind::cancelled);
+    EXPECT_EQ(firstResult.error().kind, DraftFailure::Kind::cancelled);
     EXPECT_TRUE(resultOf(secondSave));
     EXPECT_FALSE(store.hasDraftPersistenceFailure());
     EXPECT_FALSE(store.error());
@@ -88,7 +88,7 @@ TEST_F(VoiceCommandPreviewDraftPersistenceTest, AFailedNewestSaveIsFlaggedUntilA
     keys->failing = true;
     const auto failed = persistNow();
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().kind, Failure::Kind::storage);
+    EXPECT_EQ(failed.error().kind, DraftFailure::Kind::storage);
     EXPECT_EQ(failed.error().storageError, VoiceCommandPreviewRecoveryStoreError::of(VoiceCommandPreviewRecoveryError::keychain(-25293)));
     EXPECT_TRUE(store.hasDraftPersistenceFailure());
     EXPECT_EQ(store.error(), VoiceCommandPreviewUIError::draftPersistenceFailed);
@@ -113,7 +113,7 @@ TEST_F(VoiceCommandPreviewDraftPersistenceTest, ASaveThatEndsAfterTheSessionChan
     store.cancel();
     const auto result = resultOf(saving);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Failure::Kind::cancelled);
+    EXPECT_EQ(result.error().kind, DraftFailure::Kind::cancelled);
     EXPECT_FALSE(store.hasDraftPersistenceFailure());
     EXPECT_FALSE(store.error());
     EXPECT_FALSE(draftOnDisk());
@@ -123,7 +123,7 @@ TEST_F(VoiceCommandPreviewDraftPersistenceTest, RetriesAreRefusedUnlessAFailureW
 {
     const auto refused = [&] {
         const auto result = resultOf(store.retryDraftPersistence());
-        return !result && result.error().kind == Failure::Kind::session && result.error().sessionError == VoiceCommandPreviewUIError::mutationFailed;
+        return !result && result.error().kind == DraftFailure::Kind::session && result.error().sessionError == VoiceCommandPreviewUIError::mutationFailed;
     };
     EXPECT_TRUE(refused());
     store.setHasDraftPersistenceFailure(true);

@@ -8,20 +8,20 @@ namespace venkal {
 namespace {
 
 using plan_test::json;
-using Kind = VoiceWorkflowJSONValue::Kind;
+using ValueKind = VoiceWorkflowJSONValue::Kind;
 
 TEST(VoiceWorkflowJSONValue, EachJSONKindBecomesItsCase)
 {
     struct Case {
         const char* text;
-        Kind kind;
+        ValueKind kind;
     };
     // An integral number is an integer however it is written; 2^63 does not fit and stays a double.
     const Case cases[] = {
-        { "true", Kind::boolean }, { "7", Kind::integer }, { "7.5", Kind::number }, { "'7'", Kind::string },
-        { "{}", Kind::object }, { "[]", Kind::array }, { "null", Kind::null }, { "2.0", Kind::integer },
-        { "2e0", Kind::integer }, { "-9223372036854775808", Kind::integer }, { "9223372036854775808", Kind::number },
-        { "1e300", Kind::number },
+        { "true", ValueKind::boolean }, { "7", ValueKind::integer }, { "7.5", ValueKind::number }, { "'7'", ValueKind::string },
+        { "{}", ValueKind::object }, { "[]", ValueKind::array }, { "null", ValueKind::null }, { "2.0", ValueKind::integer },
+        { "2e0", ValueKind::integer }, { "-9223372036854775808", ValueKind::integer }, { "9223372036854775808", ValueKind::number },
+        { "1e300", ValueKind::number },
     };
     for (const Case& c : cases) {
         const auto value = VoiceWorkflowJSONValue::decode(json(c.text));

@@ -22,7 +22,7 @@ namespace {
 
 using Status = VoiceWorkflowPlanStepLedgerStatus;
 
-const QDateTime t0 = QDateTime(QDate(2026, 12, 19), QTime(10, 0), QTimeZone::utc());
+const QDateTime runEpoch = QDateTime(QDate(2026, 12, 19), QTime(10, 0), QTimeZone::utc());
 
 class RunStoreTest : public ::testing::Test {
 protected:
@@ -50,13 +50,13 @@ protected:
         r.stepID = step;
         r.stepIndex = step.right(1).toInt();
         r.status = status;
-        r.at = t0.addSecs(60 * minutes);
+        r.at = runEpoch.addSecs(60 * minutes);
         return r;
     }
 
     VoiceWorkflowRunEntry run(const QUuid& id, VoiceWorkflowRunStatus status)
     {
-        return VoiceWorkflowRunEntry { id, t0, t0, status, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        return VoiceWorkflowRunEntry { id, runEpoch, runEpoch, status, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt };
     }
 
@@ -154,8 +154,8 @@ TEST_F(RunStoreTest, StepRecordsKeepIdentitiesButNotErrorsAndDropPreviews)
     EXPECT_EQ(entry.connectorID, connector);
     EXPECT_EQ(entry.backendRunID, QStringLiteral("backend-run"));
     EXPECT_EQ(entry.errorCode, std::nullopt);
-    EXPECT_EQ(entry.createdAt, t0);
-    EXPECT_EQ(entry.updatedAt, t0.addSecs(180));
+    EXPECT_EQ(entry.createdAt, runEpoch);
+    EXPECT_EQ(entry.updatedAt, runEpoch.addSecs(180));
     EXPECT_EQ(entry.id(), QStringLiteral("backend-run:s1"));
 
     const QJsonObject stored = onDisk(VoiceWorkflowRunStore::stepLedgerKey).toArray().at(0).toObject();
@@ -258,7 +258,7 @@ TEST_F(RunStoreTest, ALaunchWritesUnchangedEntriesBackAsStored)
         entry.runID = runID;
         entry.stepID = id;
         entry.status = Status::dispatched;
-        entry.createdAt = entry.updatedAt = t0;
+        entry.createdAt = entry.updatedAt = runEpoch;
         array.append(entry.encode());
         if (ours.size() > 1)
             ours.append(',');
@@ -395,10 +395,10 @@ TEST_F(RunStoreTest, ReconcileClosesOpenRunsByWhatTheirStepsShowBeforeAnyStepCha
     store.recordStepStatus(record(partial2, QStringLiteral("s2"), Status::failed));
 
     VoiceWorkflowUnknownOutcomeDecisionEvent decision { QStringLiteral("d1"),
-        VoiceWorkflowUnknownOutcomeDecisionKind::stopRemaining, QStringLiteral("run"), 1, { "a" }, 1, t0 };
+        VoiceWorkflowUnknownOutcomeDecisionKind::stopRemaining, QStringLiteral("run"), 1, { "a" }, 1, runEpoch };
     ASSERT_TRUE(store.saveUnknownOutcomeDecision(decision));
 
-    const QDateTime at = t0.addMSecs(2599);
+    const QDateTime at = runEpoch.addMSecs(2599);
     const QList<VoiceWorkflowRunEntry> changed = store.reconcileInterruptedRuns(at, QStringLiteral("app_restarted_before_write"),
         QStringLiteral("app_restarted_with_partial_result"), QStringLiteral("app_restarted_after_request"));
     QList<QUuid> changedIDs;
@@ -457,7 +457,7 @@ TEST_F(RunStoreTest, ReconcileDropsStoredDestinationNamesAndResponsePreviewsFrom
         entry.stepID = QString::fromLatin1(step);
         entry.status = status;
         entry.toolName = QStringLiteral("create_page");
-        entry.createdAt = entry.updatedAt = t0;
+        entry.createdAt = entry.updatedAt = runEpoch;
         QJsonObject object = entry.encode();
         object.insert(QStringLiteral("destinationName"), QStringLiteral("Private inbox"));
         if (entry.stepID != QLatin1String("s2"))
@@ -477,7 +477,7 @@ TEST_F(RunStoreTest, ReconcileDropsStoredDestinationNamesAndResponsePreviewsFrom
             defaults->set(VoiceWorkflowRunStore::stepLedgerKey, QJsonDocument(settled).toJson(QJsonDocument::Compact));
         }
         VoiceWorkflowRunStore launched { defaults };
-        launched.reconcileInterruptedRuns(t0.addSecs(60), "a", "b", "c");
+        launched.reconcileInterruptedRuns(runEpoch.addSecs(60), "a", "b", "c");
 
         const QByteArray written = *defaults->dataValue(VoiceWorkflowRunStore::stepLedgerKey);
         EXPECT_FALSE(written.contains("destinationName")) << written.toStdString();
@@ -520,8 +520,8 @@ TEST_F(RunStoreTest, AStepRecordIsOnDiskAtOnceWithTheRunEntryBeforeIt)
 TEST_F(RunStoreTest, DurationIsZeroBeforeTheStartAndSaturatesBeyondSixtyFourBits)
 {
     using voice_workflow_ledger_json::durationMilliseconds;
-    EXPECT_EQ(durationMilliseconds(t0, t0.addSecs(-5)), 0);
-    EXPECT_EQ(durationMilliseconds(t0, t0.addMSecs(1)), 1);
+    EXPECT_EQ(durationMilliseconds(runEpoch, runEpoch.addSecs(-5)), 0);
+    EXPECT_EQ(durationMilliseconds(runEpoch, runEpoch.addMSecs(1)), 1);
     const QDateTime earliest = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() + 1, QTimeZone::utc());
     const QDateTime latest = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max() - 1, QTimeZone::utc());
     EXPECT_EQ(durationMilliseconds(earliest, latest), std::numeric_limits<qint64>::max());
@@ -539,12 +539,12 @@ TEST_F(RunStoreTest, UnknownOutcomeDecisionsAreSavedOnceEach)
 {
     VoiceWorkflowUnknownOutcomeDecisionEvent event { QStringLiteral("d-1"),
         VoiceWorkflowUnknownOutcomeDecisionKind::continueUnrelated, QStringLiteral("run-1"), 2, { "b", "a", "b" }, 3,
-        t0 };
+        runEpoch };
     EXPECT_TRUE(store.saveUnknownOutcomeDecision(event));
     EXPECT_FALSE(store.saveUnknownOutcomeDecision(event));
     const QJsonObject stored = onDisk(VoiceWorkflowRunStore::unknownDecisionKey).toObject();
     EXPECT_EQ(stored.value("eventKind").toString(), QStringLiteral("continue_unrelated"));
-    EXPECT_EQ(stored.value("createdAt").toDouble(), voice_workflow_ledger_json::referenceSeconds(t0));
+    EXPECT_EQ(stored.value("createdAt").toDouble(), voice_workflow_ledger_json::referenceSeconds(runEpoch));
     EXPECT_EQ(stored.value("unknownOutcomeIDs").toArray().size(), 3) << "stored as given";
     EXPECT_EQ(VoiceWorkflowRunStore(open()).loadUnknownOutcomeDecision(), event) << "onDisk synchronized";
 
@@ -589,7 +589,7 @@ TEST(VoiceWorkflowUnknownOutcomeGate, ValidityAndBinding)
         EXPECT_FALSE(c.gate.isValid()) << c.why;
 
     VoiceWorkflowUnknownOutcomeDecisionEvent event { QStringLiteral("d"),
-        VoiceWorkflowUnknownOutcomeDecisionKind::stopRemaining, QStringLiteral("run"), 1, { "b", "a", "b" }, 2, t0 };
+        VoiceWorkflowUnknownOutcomeDecisionKind::stopRemaining, QStringLiteral("run"), 1, { "b", "a", "b" }, 2, runEpoch };
     EXPECT_TRUE(event.isBound(valid));
     event.unknownGateRevision = 1;
     EXPECT_FALSE(event.isBound(valid));

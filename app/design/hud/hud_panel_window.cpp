@@ -7,6 +7,7 @@
 #include "platform/session/compositor_presence.h"
 #include "ui-kit/access/keyboard_focus.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -148,6 +149,33 @@ void HUDPanelWindow::makeKeyAndOrderFront()
     setAcceptsFocus(true);
     orderFront();
     activateWindow();
+    awaitKeyboard(!isActiveWindow());
+}
+
+void HUDPanelWindow::awaitKeyboard(bool awaiting)
+{
+    if (awaiting == m_awaitingKeyboard)
+        return;
+    m_awaitingKeyboard = awaiting;
+    if (awaiting)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool HUDPanelWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_awaitingKeyboard || !isVisible() || isActiveWindow())
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto* receiver = qobject_cast<const QWidget*>(watched);
+    if (key->key() != Qt::Key_Escape || !receiver || receiver->window() == this)
+        return QWidget::eventFilter(watched, event);
+    // Given to the panel as if it had the keyboard: its own handlers (and its owner's filter)
+    // decide what Escape does there.
+    QKeyEvent escape(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(this, &escape);
+    return true;
 }
 
 void HUDPanelWindow::showEvent(QShowEvent* event)
@@ -162,6 +190,7 @@ void HUDPanelWindow::showEvent(QShowEvent* event)
 
 void HUDPanelWindow::hideEvent(QHideEvent* event)
 {
+    awaitKeyboard(false);
     if (QWindow* window = windowHandle())
         X11AllDesktopsKeeper::release(*window);
     // The user brought the panel forward and it goes: the keyboard goes back where it was.
@@ -173,6 +202,8 @@ void HUDPanelWindow::hideEvent(QHideEvent* event)
 void HUDPanelWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        awaitKeyboard(false);
     if (event->type() != QEvent::ActivationChange || !m_focusWhenBroughtForward || !isActiveWindow())
         return;
     focusFirstControl();

@@ -67,7 +67,10 @@ public:
     void setListedAsWindow(bool listed);
     // In front, without activating anything.
     void orderFront();
-    // In front and focused: it takes the keys.
+    // In front and focused: it takes the keys. Until the window manager gives it the keyboard
+    // (late on a busy desktop), an Escape pressed in another of the program's windows is the
+    // panel's: the person sees the panel and means it, and the window beneath (the first run's
+    // sheet, which Escape skips) must not take it.
     void makeKeyAndOrderFront();
 
     std::function<bool()> onEscape;
@@ -78,13 +81,17 @@ protected:
     // Before the native window is mapped: on every virtual desktop.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void focusFirstControl();
+    void awaitKeyboard(bool awaiting);
 
     QWidget* m_content = nullptr;
     bool m_ignoresMouse = false;
     bool m_focusWhenBroughtForward = false;
+    // Asked for the keyboard and not given it yet: the application's Escape comes here.
+    bool m_awaitingKeyboard = false;
     std::shared_ptr<HUDFocusReturn> m_focusReturn;
 };
 

@@ -29,6 +29,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QHash>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -842,6 +844,42 @@ TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
     EXPECT_EQ(enriched[0].first.rawText, text);
     EXPECT_EQ(enriched[0].first.html, std::optional<QByteArray>(html));
     EXPECT_TRUE(owner.events(QStringLiteral("request")).size() > 0);
+}
+
+// A panel that asked for the keyboard and is not given it yet (a busy desktop's window manager is
+// late) takes the Escape the person presses in the program's window beneath: the first run's sheet
+// skipped itself on an Escape meant for the Smart Actions panel over it. Once the panel is gone,
+// Escape is the window's own again.
+TEST(HUDPanelKeyboard, AnEscapeBeforeThePanelHasTheKeyboardIsThePanelsNotTheWindowBeneath)
+{
+    QDialog beneath;
+    int beneathRejected = 0;
+    QObject::connect(&beneath, &QDialog::rejected, [&] { ++beneathRejected; });
+    beneath.show();
+    HUDPanelWindow panel(QStringLiteral("venkal-smart-actions-hud"));
+    panel.setContent(new QWidget, QSize(320, 120));
+    int panelEscapes = 0;
+    panel.onEscape = [&] {
+        ++panelEscapes;
+        return true;
+    };
+    const auto pressEscapeIn = [](QWidget& window) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&window, &escape);
+    };
+
+    panel.makeKeyAndOrderFront();
+    // Sent before any activation is delivered: the panel is shown and not the active window.
+    ASSERT_FALSE(panel.isActiveWindow());
+    pressEscapeIn(beneath);
+    EXPECT_EQ(panelEscapes, 1);
+    EXPECT_EQ(beneathRejected, 0) << "the window beneath took the panel's Escape";
+    EXPECT_TRUE(beneath.isVisible());
+
+    panel.hide();
+    pressEscapeIn(beneath);
+    EXPECT_EQ(panelEscapes, 1);
+    EXPECT_EQ(beneathRejected, 1) << "with the panel gone, Escape is the window's";
 }
 
 // A panel that ignores the mouse lets a click through to the window below, also through the

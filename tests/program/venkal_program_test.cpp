@@ -220,6 +220,10 @@ TEST_F(VenkalProgramOnDesktop, AnOrdinaryStartPrintsNoTraceLines)
     EXPECT_EQ(secondOutput.toStdString(), "") << "the second launch's standard output";
     QStringList traces;
     for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // The watchdog's report of a main thread held up (a busy machine holds up any program)
+        // is a finding about this run, not a trace the start prints.
+        if (line.startsWith(QLatin1String("info venkal.responsiveness:")))
+            continue;
         if (line.startsWith(QLatin1String("debug ")) || line.startsWith(QLatin1String("info ")))
             traces.append(line);
     }

@@ -22,6 +22,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace venkal;
@@ -119,6 +121,17 @@ struct PasteDesk {
     // When set, a read of the clipboard ends only once the clock reaches this uptime (a busy
     // desktop's reader thread), or at its time-out or cancellation without a reply.
     std::shared_ptr<std::atomic<quint64>> clipboardReadEndsAt = std::make_shared<std::atomic<quint64>>(0);
+    // Told whenever the clock or that end moves, so a read held for it wakes on the change.
+    struct ClockChange {
+        std::mutex lock;
+        std::condition_variable moved;
+        void tell()
+        {
+            std::lock_guard guard(lock);
+            moved.notify_all();
+        }
+    };
+    std::shared_ptr<ClockChange> clockChange = std::make_shared<ClockChange>();
     // Every commit-target resolution moves the clock this far, and one at or past this lease
     // end is refused, as the injector's is.
     quint64 resolveAdvances = 0;
@@ -175,13 +188,15 @@ struct PasteDesk {
         };
         dependencies.recordedWriteAuthorityPermits = [](const QUuid&, const FocusedExternalTarget&) { return true; };
         // Runs on the read coordinator's worker: after its wait it touches only the clock.
-        dependencies.clipboardRead = [this, clock = now](const QString&, const QString&, double timeout,
+        dependencies.clipboardRead = [this, clock = now, clockChange = clockChange](const QString&, const QString&, double timeout,
                                          const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
             ++*clipboardReads;
             const auto readEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(timeout * 1000));
             const auto underWay = [&, endsAt = clipboardReadEndsAt] { return endsAt->load() && clock->load() < endsAt->load(); };
-            while (underWay() && !cancellation.isCancelled() && std::chrono::steady_clock::now() < readEnd)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            {
+                std::unique_lock held(clockChange->lock);
+                clockChange->moved.wait_until(held, readEnd, [&] { return !underWay() || cancellation.isCancelled(); });
+            }
             if (underWay() || !clipboardReadable)
                 return std::nullopt;
             ClipboardReadReply reply;
@@ -701,7 +716,10 @@ TEST(NativePasteWrite, AClipboardReadStillUnderWayIsWaitedForAndTheLongTextPaste
             QTimer ticking;
             ticking.setInterval(1);
             ticking.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&ticking, &QTimer::timeout, [clock = desk.now] { *clock += kPasteTestMs; });
+            QObject::connect(&ticking, &QTimer::timeout, [clock = desk.now, change = desk.clockChange] {
+                *clock += kPasteTestMs;
+                change->tell();
+            });
             ticking.start();
             venkal::testing::resultOf(desk.core->awaitPreparedWrite(plan.requestID, bound));
         }
@@ -725,6 +743,7 @@ TEST(NativePasteWrite, AClipboardReadStillUnderWayIsWaitedForAndTheLongTextPaste
         EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
         EXPECT_EQ(desk.clipboardReads->load(), 1) << "the read begun with the delivery is the write's own";
         desk.clipboardReadEndsAt->store(0);
+        desk.clockChange->tell();
         EXPECT_TRUE(venkal::testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }));
     }
 }

@@ -22,7 +22,9 @@
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
 
+#include <chrono>
 #include <limits>
+#include <memory>
 #include <random>
 #include <thread>
 #include <utility>
@@ -157,34 +159,35 @@ void TextWriteCore::prepareWrite(const ExpressionWritebackRequest& request, cons
     if (timeout <= 0)
         return;
     auto prepared = std::make_shared<PreparedClipboardRead>();
-    prepared->reading = [](QCoro::Task<std::optional<ClipboardReadReply>> read,
-                            std::shared_ptr<bool> ended) -> QCoro::Task<std::optional<ClipboardReadReply>> {
+    prepared->reading = [](QCoro::Task<std::optional<ClipboardReadReply>> read, std::shared_ptr<bool> ended,
+                            std::shared_ptr<std::weak_ptr<QTimer>> waiting) -> QCoro::Task<std::optional<ClipboardReadReply>> {
         std::optional<ClipboardReadReply> reply = co_await read;
         *ended = true;
+        if (const std::shared_ptr<QTimer> wait = waiting->lock())
+            wait->start(0);
         co_return reply;
-    }(readClipboardHolding(m_dependencies.pasteboard, timeout, m_dependencies.clipboardRead, prepared->cancellation), prepared->ended);
+    }(readClipboardHolding(m_dependencies.pasteboard, timeout, m_dependencies.clipboardRead, prepared->cancellation),
+        prepared->ended, prepared->waiting);
     m_preparedClipboardReads.insert(request.sessionID, std::move(prepared));
 }
 
 QCoro::Task<void> TextWriteCore::awaitPreparedWrite(const QUuid& requestID, quint64 untilUptimeNanoseconds)
 {
     const std::shared_ptr<PreparedClipboardRead> prepared = m_preparedClipboardReads.value(requestID);
-    if (!prepared || !m_dependencies.injector)
+    if (!prepared || *prepared->ended || !m_dependencies.injector)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
     const quint64 startedAt = m_dependencies.injector->uptimeNanoseconds();
     if (startedAt >= untilUptimeNanoseconds)
         co_return;
-    // The read ends on its worker and reports on this thread's event loop: looked at every
-    // millisecond of real time, until the delivery's clock or as much real time says stop.
-    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::nanoseconds(untilUptimeNanoseconds - startedAt);
-    while (!*prepared->ended && m_dependencies.injector->uptimeNanoseconds() < untilUptimeNanoseconds
-        && std::chrono::steady_clock::now() < realEnd) {
-        auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(1));
-        co_await sleeping;
-        if (!*alive || m_preparedClipboardReads.value(requestID) != prepared)
-            co_return;
-    }
+    // The read ends on its worker and reports on this thread's event loop, where its end starts
+    // this timer at once; otherwise the timer ends the wait at the bound.
+    const auto wait = std::make_shared<QTimer>();
+    wait->setSingleShot(true);
+    wait->setTimerType(Qt::PreciseTimer);
+    *prepared->waiting = wait;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(untilUptimeNanoseconds - startedAt));
+    wait->start(left);
+    co_await *wait;
 }
 
 void TextWriteCore::discardPreparedWrite(const QUuid& requestID)

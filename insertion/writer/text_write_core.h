@@ -16,6 +16,8 @@
 #include <optional>
 #include <variant>
 
+class QTimer;
+
 namespace venkal {
 
 class ExpressionProtectionAssessor;
@@ -188,6 +190,8 @@ private:
         QCoro::Task<std::optional<ClipboardReadReply>> reading;
         // Set when the read has ended (with a reply or without); GUI thread.
         std::shared_ptr<bool> ended = std::make_shared<bool>(false);
+        // The timer of a wait for the read (awaitPreparedWrite), started at once by the read's end.
+        std::shared_ptr<std::weak_ptr<QTimer>> waiting = std::make_shared<std::weak_ptr<QTimer>>();
     };
     std::shared_ptr<PreparedClipboardRead> takePreparedClipboardRead(const QUuid& requestID);
 

@@ -3,10 +3,12 @@
 #include "insertion/writeback/identity/writeback_effect_key.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 
@@ -17,9 +19,55 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace venkal {
+
+namespace writeback_delivery_start {
+
+// A function run by the main thread's event loop before the events of ordinary priority
+// already queued there.
+class StartEvent final : public QEvent {
+public:
+    static QEvent::Type eventType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    explicit StartEvent(std::function<void()> run)
+        : QEvent(eventType())
+        , m_run(std::move(run))
+    {
+    }
+    void run() { std::exchange(m_run, {})(); }
+
+private:
+    std::function<void()> m_run;
+};
+
+class Starter final : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent* event) override
+    {
+        if (event->type() != StartEvent::eventType())
+            return QObject::event(event);
+        static_cast<StartEvent*>(event)->run();
+        return true;
+    }
+};
+
+// Main thread. The receiver lives with the application, as a call queued on it did.
+inline void postAhead(std::function<void()> run)
+{
+    static QPointer<Starter> starter;
+    if (!starter)
+        starter = new Starter(QCoreApplication::instance());
+    QCoreApplication::postEvent(starter, new StartEvent(std::move(run)), Qt::HighEventPriority);
+}
+
+} // namespace writeback_delivery_start
 
 // The one delivery task of an effect key, shared by every caller of that key: each awaits
 // the same receipt. Main thread.
@@ -111,14 +159,14 @@ public:
         const Admission admission { key, QUuid::createUuid() };
         Delivery task;
         m_active.insert(key, ActiveEntry { admission.nonce, task });
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [operation = std::move(operation), admission, task]() mutable {
-                QCoro::Task<void> running = runDelivery(std::move(operation), admission, task);
-                // Detached: the delivery owns itself and ends by finishing the shared task.
-                QCoro::connect(std::move(running), QCoreApplication::instance(), [] {});
-            },
-            Qt::QueuedConnection);
+        // Ahead of the work the loop queued before: the window runs from the moment the result
+        // was ready, and a page rebuilt meanwhile (Home after the account's data came in takes
+        // hundreds of milliseconds on a busy machine) must not spend its time to find the target.
+        writeback_delivery_start::postAhead([operation = std::move(operation), admission, task]() mutable {
+            QCoro::Task<void> running = runDelivery(std::move(operation), admission, task);
+            // Detached: the delivery owns itself and ends by finishing the shared task.
+            QCoro::connect(std::move(running), QCoreApplication::instance(), [] {});
+        });
         return { AdmissionResult::Kind::admitted, task };
     }
 

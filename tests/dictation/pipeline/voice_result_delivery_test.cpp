@@ -27,14 +27,28 @@ class ScriptedDeliveryCoordinator final : public ExpressionWritebackCoordinating
 public:
     std::function<DeliveryReceipt(const ExpressionWritebackRequest&)> answer;
     std::vector<ExpressionWritebackRequest> requests;
+    // Told as each request arrives, before the turn of the loop.
+    std::function<void(const ExpressionWritebackRequest&)> received;
     QCoro::Task<DeliveryReceipt> deliver(ExpressionWritebackRequest request) override
     {
         requests.push_back(request);
+        if (received)
+            received(request);
         co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         co_return answer(request);
     }
     void cancel(const QUuid&, quint64) override { }
 };
+
+// The receipt of a write the field confirmed.
+DeliveryReceipt insertedStrongReceipt(const ExpressionWritebackRequest& request)
+{
+    DeliveryReceipt receipt = VoiceResultDelivery::canceledReceipt(request.effectKey(), request.invocationContext);
+    receipt.outcome = DeliveryOutcome::insertedStrong();
+    receipt.writeState = DeliveryWriteState::confirmed;
+    receipt.transportState = DeliveryTransportState::effectProvenConsumed;
+    return receipt;
+}
 
 class VoiceResultDeliveryTest : public ::testing::Test {
 protected:
@@ -119,13 +133,7 @@ TEST_F(VoiceResultDeliveryTest, AnEmptyDeliveryPortOffersTheTextInTheFallbackPan
 TEST_F(VoiceResultDeliveryTest, ConcurrentCallersShareOneDeliveryAndItsFeedback)
 {
     auto coordinator = std::make_shared<ScriptedDeliveryCoordinator>();
-    coordinator->answer = [](const ExpressionWritebackRequest& request) {
-        DeliveryReceipt receipt = VoiceResultDelivery::canceledReceipt(request.effectKey(), request.invocationContext);
-        receipt.outcome = DeliveryOutcome::insertedStrong();
-        receipt.writeState = DeliveryWriteState::confirmed;
-        receipt.transportState = DeliveryTransportState::effectProvenConsumed;
-        return receipt;
-    };
+    coordinator->answer = insertedStrongReceipt;
     host->coordinator = coordinator;
     QCoro::Task<DeliveryReceipt> first = deliver();
     QCoro::Task<DeliveryReceipt> second = deliver();
@@ -145,6 +153,53 @@ TEST_F(VoiceResultDeliveryTest, ConcurrentCallersShareOneDeliveryAndItsFeedback)
     EXPECT_EQ(again.outcome, DeliveryOutcome::canceledIgnored());
     EXPECT_EQ(coordinator->requests.size(), 1u);
     EXPECT_EQ(host->deliveryStatusHUDs.size(), 1);
+}
+
+// Work queued on the loop before the delivery began (Home rebuilt after the account's data came
+// in, or after the result's own bookkeeping; on a busy machine longer than the whole window)
+// runs after it: the coordinator has the request while the time to find the target still runs.
+// The result comes in a turn of the loop of its own (a reply's queued signal) or outside any.
+TEST_F(VoiceResultDeliveryTest, WorkQueuedBeforeTheDeliveryDoesNotSpendItsWindow)
+{
+    for (const bool insideALoopTurn : { false, true }) {
+        SCOPED_TRACE(insideALoopTurn ? "the result in a turn of the loop" : "the result outside the loop's turns");
+        SetUp();
+        auto coordinator = std::make_shared<ScriptedDeliveryCoordinator>();
+        std::optional<quint64> receivedAt;
+        coordinator->received = [&](const ExpressionWritebackRequest&) { receivedAt = host->uptimeNanoseconds(); };
+        coordinator->answer = insertedStrongReceipt;
+        host->coordinator = coordinator;
+        bool queuedWorkRan = false;
+        const auto queueWork = [&] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    queuedWorkRan = true;
+                    host->uptime += 0.8;
+                },
+                Qt::QueuedConnection);
+        };
+        std::optional<QCoro::Task<DeliveryReceipt>> delivering;
+        const auto resultReady = [&] {
+            queueWork();
+            delivering.emplace(deliver());
+        };
+        if (insideALoopTurn)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), resultReady, Qt::QueuedConnection);
+        else
+            resultReady();
+
+        ASSERT_TRUE(testing::waitUntil([&] { return delivering.has_value(); }, "the result"));
+        const DeliveryReceipt receipt = testing::resultOf(*delivering);
+        EXPECT_TRUE(queuedWorkRan) << "the queued work ran, after the delivery began";
+        ASSERT_EQ(coordinator->requests.size(), 1u);
+        ASSERT_TRUE(receivedAt);
+        const ExpressionWritebackDeadline window = *coordinator->requests[0].deliveryDeadline;
+        EXPECT_LT(*receivedAt, window.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::targetAcquisition))
+            << "reached the coordinator " << (*receivedAt - window.startedAtUptimeNanoseconds) / 1'000'000
+            << " ms after the result";
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::insertedStrong());
+    }
 }
 
 TEST_F(VoiceResultDeliveryTest, RefusalsBeforeTheCoordinatorGiveTheCanceledReceiptAndNoFeedback)

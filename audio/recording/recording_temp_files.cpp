@@ -3,6 +3,7 @@
 #include "platform/system/process/info_dictionary.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLoggingCategory>
 #include <QUuid>
 
@@ -70,10 +71,12 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
     const QString start = prefix(bundleIdentifier);
     int removed = 0;
     // Named ours before anything is asked of a file: the temporary folder is shared, often with
-    // thousands of others' files, and this runs at every launch.
-    const QStringList names = dir.entryList(
-        QStringList { start + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString& name : names) {
+    // thousands of others' files, and this runs at every launch. The name is compared as it
+    // stands, not through a name filter: a filter is a text pattern compiled, and this start
+    // then needs nothing of the pattern library.
+    QDirIterator entries(directory, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString name = entries.nextFileInfo().fileName();
         if (!name.startsWith(start))
             continue;
         const int dot = name.lastIndexOf(QLatin1Char('.'));

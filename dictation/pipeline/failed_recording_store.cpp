@@ -19,11 +19,33 @@ QString idText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toLower();
 }
 
+bool keptInFolderName(char32_t character)
+{
+    return (character >= U'A' && character <= U'Z') || (character >= U'a' && character <= U'z')
+        || (character >= U'0' && character <= U'9') || character == U'.' || character == U'_' || character == U'-';
+}
+
 } // namespace
 
 FailedRecordingStore::FailedRecordingStore(QString folder)
     : m_folder(std::move(folder))
 {
+}
+
+QString FailedRecordingStore::accountFolderName(const std::optional<QString>& dataNamespace)
+{
+    const QString source = dataNamespace.value_or(QStringLiteral("local"));
+    QString name;
+    name.reserve(source.size());
+    for (qsizetype index = 0; index < source.size(); ++index) {
+        const QChar unit = source.at(index);
+        if (unit.isHighSurrogate() && index + 1 < source.size() && source.at(index + 1).isLowSurrogate())
+            ++index;
+        name.append(keptInFolderName(unit.unicode()) ? unit : QLatin1Char('_'));
+    }
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QStringLiteral("account"));
+    return name;
 }
 
 std::optional<QString> FailedRecordingStore::keep(

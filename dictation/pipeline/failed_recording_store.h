@@ -33,6 +33,13 @@ public:
 
     explicit FailedRecordingStore(QString folder);
 
+    // The name of an account's folder of kept recordings, from the account's data namespace
+    // ("local" before any account): every character but ASCII letters, digits, '.', '_' and '-'
+    // becomes one '_' (a character beyond the basic plane, or a lone half of one, too), and a
+    // name that would be empty or hidden starts with "account". Read at every start, before the
+    // window: plain character tests, no pattern to compile.
+    static QString accountFolderName(const std::optional<QString>& dataNamespace);
+
     // Moves the recording into the folder (a copy when it cannot be moved; the source then
     // goes) and answers where it is kept; none when it could not be kept. A recording that is
     // already the kept one stays as it is.

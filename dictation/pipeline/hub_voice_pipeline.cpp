@@ -59,7 +59,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QRegularExpression>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
 
@@ -79,11 +78,8 @@ constexpr auto kKeptRecordingsNotifierObjectName = "venkalKeptRecordingsNotifier
 // The account's own folder of kept recordings ("local" before any account).
 FailedRecordingStore hubFailedRecordings(const AppState& hub)
 {
-    QString scope = hub.firebaseDataNamespace().value_or(QStringLiteral("local"));
-    scope.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-    if (scope.isEmpty() || scope.startsWith(QLatin1Char('.')))
-        scope.prepend(QStringLiteral("account"));
-    return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/") + scope);
+    return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/")
+        + FailedRecordingStore::accountFolderName(hub.firebaseDataNamespace()));
 }
 
 // The installed spoken-instruction route, a child of the hub of its own so it can be set before

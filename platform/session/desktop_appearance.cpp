@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace venkal {
 
@@ -44,11 +43,18 @@ DesktopColorScheme DesktopAppearance::schemeOfGtkTheme(const QString& themeName)
     const QString variant = name.section(QLatin1Char(':'), 1).trimmed();
     if (variant.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
         return DesktopColorScheme::dark;
+    // Its parts are split at each separator by hand: the desktop's theme is read at every start,
+    // and a pattern would be compiled for it.
     const QString base = name.section(QLatin1Char(':'), 0, 0);
-    static const QRegularExpression separators(QStringLiteral("[-_ ]"));
-    for (const QString& part : base.split(separators, Qt::SkipEmptyParts))
-        if (part.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
+    qsizetype partStart = 0;
+    for (qsizetype index = 0; index <= base.size(); ++index) {
+        if (index < base.size() && base.at(index) != QLatin1Char('-') && base.at(index) != QLatin1Char('_')
+            && base.at(index) != QLatin1Char(' '))
+            continue;
+        if (QStringView(base).sliced(partStart, index - partStart).compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
             return DesktopColorScheme::dark;
+        partStart = index + 1;
+    }
     return DesktopColorScheme::light;
 }
 

@@ -151,6 +151,10 @@ TEST(DesktopAppearance, GtkThemeNamesSayLightOrDark)
         { "Darkness", DesktopColorScheme::light },
         { "Arc-Dark-solid", DesktopColorScheme::dark },
         { "Materia_dark", DesktopColorScheme::dark },
+        { "Nord dark", DesktopColorScheme::dark },
+        { "dark_", DesktopColorScheme::dark },
+        { "Undark--x", DesktopColorScheme::light },
+        { "Dark", DesktopColorScheme::dark },
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(DesktopAppearance::schemeOfGtkTheme(QString::fromUtf8(name)), expected) << name;

@@ -174,5 +174,31 @@ TEST(FailedRecordingStore, KeepsNothingWithoutARecordingOrAFolder)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.wav")))) << "a recording that could not be kept stays where it was";
 }
 
+// The account's folder is named by its data namespace, and a start before any account reads
+// "local": the names earlier runs kept recordings under are found again, and a namespace
+// never names a folder outside FailedRecordings, a hidden one or none.
+TEST(FailedRecordingStore, NamesTheAccountsFolderOnlyWithTheCharactersAFileNameKeeps)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        std::optional<QString> dataNamespace;
+        QString folder;
+    } cases[] = {
+        { std::nullopt, QStringLiteral("local") },
+        { QStringLiteral("uid-AZaz09._"), QStringLiteral("uid-AZaz09._") },
+        { QStringLiteral("a/b c\\d"), QStringLiteral("a_b_c_d") },
+        { QStringLiteral("../up"), QStringLiteral("account.._up") },
+        { QStringLiteral(".hidden"), QStringLiteral("account.hidden") },
+        { QString(), QStringLiteral("account") },
+        { QString::fromUtf8("m\xC3\xBCller"), QStringLiteral("m_ller") },
+        { QStringLiteral("a") + emoji + QStringLiteral("z"), QStringLiteral("a_z") },
+        { QString(QChar(0xD800)) + QStringLiteral("x") + QString(QChar(0xDC00)), QStringLiteral("_x_") },
+        { emoji.left(1), QStringLiteral("_") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailedRecordingStore::accountFolderName(c.dataNamespace).toStdString(), c.folder.toStdString())
+            << c.dataNamespace.value_or(QStringLiteral("(none)")).toStdString();
+}
+
 } // namespace
 } // namespace venkal

@@ -1,5 +1,6 @@
 #include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/shell/about/about_page_widget.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
 #include "app/shell/main_window.h"
@@ -10,6 +11,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/runtime_status_model.h"
+#include "app/shell/settings/settings_page_widget.h"
 #include "app/shell/update/required_update_overlay_widget.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/runner/test_wait.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace venkal {
@@ -385,6 +388,54 @@ TEST(MainWindowRootView, PaletteChangeKeepsThePageScrolled)
     ASSERT_TRUE(fillShownPage(*window.rootView(), 3000));
     EXPECT_EQ(shownScrollOffset(*window.rootView()), 640);
     palette.apply(TarvoAppearanceMode::dark);
+}
+
+// The window makes the page it shows and nothing behind it: a page's content (and the Settings
+// page's connections section) is made when the page is shown, and a sheet when it is presented.
+// A start builds Home alone.
+TEST(MainWindowRootView, MakesOnlyTheShownPageAndNoSheetBeforeItIsPresented)
+{
+    testing::ShellTestHub hub;
+    std::map<std::string, int> made;
+    const auto page = [&made](const char* name) {
+        return [&made, name](TarvoRootViewModel&, QWidget* parent) -> QWidget* {
+            ++made[name];
+            return new QWidget(parent);
+        };
+    };
+    const auto sheet = [&made](const char* name) {
+        return [&made, name](TarvoRootViewModel&, QWidget*) -> QWidget* {
+            ++made[name];
+            return nullptr;
+        };
+    };
+    TarvoSheetFactories factories;
+    factories.dashboardPage = page("Home");
+    factories.agentsPage = page("Studio");
+    factories.diagnosticsPage = page("Diagnostics");
+    factories.benchmarkPage = page("voice testing");
+    factories.connectionSettingsSection = page("Settings' connections");
+    factories.starterPackRegeneration = sheet("profile sheet");
+    factories.dictionaryManager = sheet("dictionary manager");
+    factories.dictionaryBootstrap = sheet("glossary builder");
+    factories.homeActivityDetail = sheet("full history");
+    factories.commonTextManager = sheet("snippet manager");
+    factories.agentEditor = sheet("assistant editor");
+    factories.studioAppConnections = sheet("App Connections");
+    factories.installPreview = sheet("installer preview");
+    MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false, factories);
+    window.show();
+    EXPECT_EQ(made, (std::map<std::string, int> { { "Home", 1 } }));
+    EXPECT_EQ(window.findChildren<SettingsPageWidget*>().size(), 0);
+    EXPECT_EQ(window.findChildren<AboutPageWidget*>().size(), 0);
+
+    window.rootModel().selectPage(TarvoPage::agents);
+    EXPECT_EQ(made, (std::map<std::string, int> { { "Home", 1 }, { "Studio", 1 } }));
+    window.rootModel().selectPage(TarvoPage::input);
+    EXPECT_EQ(window.findChildren<SettingsPageWidget*>().size(), 1);
+    EXPECT_EQ(made, (std::map<std::string, int> { { "Home", 1 }, { "Studio", 1 }, { "Settings' connections", 1 } }));
+    window.rootModel().selectPage(TarvoPage::about);
+    EXPECT_EQ(window.findChildren<AboutPageWidget*>().size(), 1);
 }
 
 }  // namespace

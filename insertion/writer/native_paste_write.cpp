@@ -114,13 +114,35 @@ DeliveryClipboardDisposition pasteDispositionOf(PasteboardRestorationResult resu
     return DeliveryClipboardDisposition::unknown;
 }
 
-// The bounded read of the user's clipboard, holding the clipboard for as long as it runs: a
-// read begun before the write may still run after its delivery ended.
-QCoro::Task<std::optional<ClipboardReadReply>> readClipboardHolding(
-    std::shared_ptr<SystemPasteboard> pasteboard, double timeoutSeconds, PasteboardSnapshot::ReadOperation read, CancellationToken token)
+// The bounded read of the user's clipboard, holding the clipboard for as long as it runs (a
+// read begun before the write may still run after its delivery ended). `progress` learns on
+// the worker that the read returned, and on this thread that its reply was taken; its waiter's
+// timer, if any, is started at once then.
+QCoro::Task<std::optional<ClipboardReadReply>> readClipboardHolding(std::shared_ptr<SystemPasteboard> pasteboard, double timeoutSeconds,
+    PasteboardSnapshot::ReadOperation read, CancellationToken token, std::shared_ptr<ClipboardReadProgress> progress)
 {
-    auto reading = PasteboardSnapshot::readBounded(*pasteboard, timeoutSeconds, std::move(read), std::move(token));
-    co_return co_await reading;
+    if (!read)
+        read = PasteboardSnapshot::defaultReadOperation();
+    PasteboardSnapshot::ReadOperation told = [read = std::move(read), progress](const QString& name, const QString& helper,
+                                                 double timeout, const CancellationToken& cancellation) {
+        std::optional<ClipboardReadReply> reply = read(name, helper, timeout, cancellation);
+        progress->returned.store(true);
+        return reply;
+    };
+    auto reading = PasteboardSnapshot::readBounded(*pasteboard, timeoutSeconds, std::move(told), std::move(token));
+    std::optional<ClipboardReadReply> reply = co_await reading;
+    progress->ended = true;
+    if (const std::shared_ptr<QTimer> wait = progress->waiting.lock())
+        wait->start(0);
+    co_return reply;
+}
+
+// Stops a read being waited for, unless it already returned on its worker: its reply is then
+// on its way to this thread, and a cancellation now would throw it away.
+void stopClipboardRead(const ClipboardReadProgress& progress, const CancellationToken& cancellation)
+{
+    if (!progress.returned.load())
+        cancellation.cancel();
 }
 
 bool pasteReceiverClass(InputCapabilityClass capabilityClass)
@@ -159,22 +181,15 @@ void TextWriteCore::prepareWrite(const ExpressionWritebackRequest& request, cons
     if (timeout <= 0)
         return;
     auto prepared = std::make_shared<PreparedClipboardRead>();
-    prepared->reading = [](QCoro::Task<std::optional<ClipboardReadReply>> read, std::shared_ptr<bool> ended,
-                            std::shared_ptr<std::weak_ptr<QTimer>> waiting) -> QCoro::Task<std::optional<ClipboardReadReply>> {
-        std::optional<ClipboardReadReply> reply = co_await read;
-        *ended = true;
-        if (const std::shared_ptr<QTimer> wait = waiting->lock())
-            wait->start(0);
-        co_return reply;
-    }(readClipboardHolding(m_dependencies.pasteboard, timeout, m_dependencies.clipboardRead, prepared->cancellation),
-        prepared->ended, prepared->waiting);
+    prepared->reading = readClipboardHolding(
+        m_dependencies.pasteboard, timeout, m_dependencies.clipboardRead, prepared->cancellation, prepared->progress);
     m_preparedClipboardReads.insert(request.sessionID, std::move(prepared));
 }
 
 QCoro::Task<void> TextWriteCore::awaitPreparedWrite(const QUuid& requestID, quint64 untilUptimeNanoseconds)
 {
     const std::shared_ptr<PreparedClipboardRead> prepared = m_preparedClipboardReads.value(requestID);
-    if (!prepared || *prepared->ended || !m_dependencies.injector)
+    if (!prepared || prepared->progress->ended || !m_dependencies.injector)
         co_return;
     const quint64 startedAt = m_dependencies.injector->uptimeNanoseconds();
     if (startedAt >= untilUptimeNanoseconds)
@@ -184,7 +199,7 @@ QCoro::Task<void> TextWriteCore::awaitPreparedWrite(const QUuid& requestID, quin
     const auto wait = std::make_shared<QTimer>();
     wait->setSingleShot(true);
     wait->setTimerType(Qt::PreciseTimer);
-    *prepared->waiting = wait;
+    prepared->progress->waiting = wait;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(untilUptimeNanoseconds - startedAt));
     wait->start(left);
     co_await *wait;
@@ -269,9 +284,22 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // The field the paste is for, with its application frontmost: the first look of typing
     // too, when the paste gives way to it.
     std::optional<FocusedExternalTarget> initial;
+    // The field's look right before the chord (or the keys), made while the clipboard read
+    // still ran, and when it was made.
+    std::optional<ExpressionCommitTargetResult> lookDuringRead;
+    quint64 lookDuringReadStarted = 0;
+    quint64 lookDuringReadEnded = 0;
+    const auto lookDuringReadFresh = [&] {
+        const quint64 now = injector.uptimeNanoseconds();
+        return lookDuringRead && now >= lookDuringReadEnded
+            && now - lookDuringReadEnded < TextInjector::sharedPasteReceiverReadAgeNanoseconds;
+    };
     const auto typingFallback = [&](NativePasteTypingFallbackReason reason) {
         diagnose([reason](NativePasteWriterDiagnostics& d) { d.typingFallbackReason = reason; });
-        return executeExpressionTypingFallbackReceipt(planCopy, gate, activation, initial);
+        std::optional<PasteReceiverRead> recentLook;
+        if (const auto* looked = lookDuringRead ? std::get_if<FocusedExternalTarget>(&*lookDuringRead) : nullptr)
+            recentLook = PasteReceiverRead { *looked, lookDuringReadStarted, lookDuringReadEnded };
+        return executeExpressionTypingFallbackReceipt(planCopy, gate, activation, initial, std::move(recentLook));
     };
     const auto withBudget = [&](quint64 deadline, const auto& read) {
         std::optional<ExpressionFocusObservationBudget>& budget = injector.activeExpressionFocusObservationBudget();
@@ -300,13 +328,15 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     const std::shared_ptr<SystemPasteboard> pasteboard = m_dependencies.pasteboard;
     std::optional<QCoro::Task<std::optional<ClipboardReadReply>>> reading;
     CancellationToken readCancellation;
+    std::shared_ptr<ClipboardReadProgress> readProgress = std::make_shared<ClipboardReadProgress>();
     if (const std::shared_ptr<PreparedClipboardRead> prepared = takePreparedClipboardRead(requestID); prepared && pasteboard) {
         readCancellation = prepared->cancellation;
+        readProgress = prepared->progress;
         reading.emplace(std::move(prepared->reading));
     }
     const double readTimeout = pasteClipboardReadTimeout(checksLimit, injector.uptimeNanoseconds());
     if (!reading && pasteboard && readTimeout > 0)
-        reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead, readCancellation));
+        reading.emplace(readClipboardHolding(pasteboard, readTimeout, m_dependencies.clipboardRead, readCancellation, readProgress));
     // A road that types or refuses instead stops waiting for the read and cancels it: the read
     // stops at once on its own worker (by its time-out at the latest), and nothing of it
     // reaches this call.
@@ -435,17 +465,32 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     std::optional<ClipboardReadReply> reply;
     if (reading) {
         quint64 waitEnd = clipboardWaitEnd;
-        const quint64 now = injector.uptimeNanoseconds();
+        quint64 now = injector.uptimeNanoseconds();
         // The witness (made or not) kept this thread busy: a read that finished then gets a
         // moment to report, out of the room of typing's first check, never of the last one.
         if (witnessTried)
             waitEnd = std::max(waitEnd, std::min(saturatingUptimeSum(now, kPasteWitnessReadGrace), lastCheckEnd));
+        // On a busy desktop one look at the field and the clipboard read each take most of the
+        // lease: one after the other they did not fit, and a long text was typed for minutes
+        // instead of pasted. The look the chord needs is made now, while the read runs on its
+        // worker, if one look still fits in the lease; the read is then waited for while that
+        // look stays fresh, and the chord, or typing in its place, takes it as its check.
+        if (!readProgress->ended && now < lastCheckEnd && gate->preparationAuthorized()) {
+            lookDuringReadStarted = now;
+            lookDuringRead = withBudget(limit, [&] { return resolveExpressionCommitTargetResult(planCopy, allowsContentChange); });
+            lookDuringReadEnded = injector.uptimeNanoseconds();
+            now = lookDuringReadEnded;
+            const quint64 chordRoom = checksLimit > kPasteReadMargin ? checksLimit - kPasteReadMargin : 0;
+            waitEnd = std::max(waitEnd,
+                std::min(saturatingUptimeSum(lookDuringReadEnded, TextInjector::sharedPasteReceiverReadAgeNanoseconds), chordRoom));
+        }
         QTimer stopWaiting;
         stopWaiting.setSingleShot(true);
         stopWaiting.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&stopWaiting, &QTimer::timeout, &stopWaiting, [readCancellation] { readCancellation.cancel(); });
+        QObject::connect(&stopWaiting, &QTimer::timeout, &stopWaiting,
+            [readProgress, readCancellation] { stopClipboardRead(*readProgress, readCancellation); });
         if (now >= waitEnd)
-            readCancellation.cancel();
+            stopClipboardRead(*readProgress, readCancellation);
         else
             stopWaiting.start(int(std::min<quint64>((waitEnd - now + kPasteMillisecond - 1) / kPasteMillisecond, 750)));
         auto pending = std::move(*reading);
@@ -459,6 +504,24 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
                                      : NativePasteClipboardSnapshotOutcome::incomplete;
     });
     if (!captured) {
+        // A long text typed instead of pasted takes minutes: the line says which step took the
+        // time (milliseconds from the window's start; never the text or the clipboard).
+        const quint64 windowStart = planCopy.deliveryDeadline.startedAtUptimeNanoseconds;
+        const auto at = [windowStart](quint64 uptime) {
+            return uptime >= windowStart ? qint64((uptime - windowStart) / kPasteMillisecond) : 0;
+        };
+        const QString looked = lookDuringRead
+            ? QStringLiteral(", looked at the field during the read to +%1ms").arg(at(lookDuringReadEnded))
+            : QString();
+        qCInfo(lcPasteWrite).noquote()
+            << QStringLiteral("the clipboard read gave no snapshot (%1, the read %2): typed instead at +%3ms, lease to +%4ms,"
+                              " a look at the field took %5 ms%6")
+                   .arg(reply ? QStringLiteral("incomplete") : QStringLiteral("none"),
+                       readProgress->returned.load() ? QStringLiteral("returned") : QStringLiteral("still running"))
+                   .arg(at(injector.uptimeNanoseconds()))
+                   .arg(at(checksLimit))
+                   .arg(fieldCheckCost / kPasteMillisecond)
+                   .arg(looked);
         auto typing = typingFallback(reply ? NativePasteTypingFallbackReason::clipboardSnapshotIncomplete
                                            : NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
         co_return co_await typing;
@@ -615,7 +678,9 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         withBudget(limit, [&] {
             if (!gate->preparationAuthorized())
                 return 0;
-            const ExpressionCommitTargetResult resolved = resolveExpressionCommitTargetResult(planCopy, allowsContentChange);
+            // A look made while the clipboard was read, a moment ago, is this check.
+            const ExpressionCommitTargetResult resolved
+                = lookDuringReadFresh() ? *lookDuringRead : resolveExpressionCommitTargetResult(planCopy, allowsContentChange);
             if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&resolved)) {
                 receiverRejection = *rejection;
                 return 0;

@@ -331,7 +331,8 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionSelectedTextAXWrite(co
 }
 
 QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionTypingFallbackReceipt(const WritePlan& plan,
-    std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation, std::optional<FocusedExternalTarget> firstLook)
+    std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation, std::optional<FocusedExternalTarget> firstLook,
+    std::optional<PasteReceiverRead> recentLook)
 {
     m_dependencies.injector->discardPassivePasteWitness(plan.requestID);
     auto windowToken = std::make_shared<std::optional<WritebackWindowToken>>();
@@ -343,7 +344,7 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionTypingFallbac
             else
                 windowToken->reset();
         },
-        std::move(firstLook));
+        std::move(firstLook), std::move(recentLook));
     const WriterResult result = co_await typing;
     WriteExecutionReceipt receipt;
     receipt.writerResult = result;
@@ -358,7 +359,8 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionTypingFallbac
 }
 
 QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
-    std::function<void(const FocusedExternalTarget&)> onEffectTarget, std::optional<FocusedExternalTarget> firstLook)
+    std::function<void(const FocusedExternalTarget&)> onEffectTarget, std::optional<FocusedExternalTarget> firstLook,
+    std::optional<PasteReceiverRead> recentLook)
 {
     TextInjector& injector = *m_dependencies.injector;
     if (plan.resultText.isEmpty())
@@ -388,7 +390,8 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
             // The paste road's look at the field, made under the same lease and already checked
             // against the frontmost application, is this first look: reading the field again at
             // once cost a round trip to the target of 13-69 ms on a loaded desktop, inside the
-            // 150 ms lease. The look right before the keys below still reads afresh.
+            // 150 ms lease. The look right before the keys below reads afresh, unless the paste
+            // road looked a moment ago.
             std::optional<FocusedExternalTarget> looked = std::move(firstLook);
             if (!looked) {
                 const ExpressionCommitTargetResult first = resolveExpressionCommitTargetResult(plan, true);
@@ -421,7 +424,11 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
                 failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
                 return;
             }
-            const ExpressionCommitTargetResult second = resolveExpressionCommitTargetResult(plan, true);
+            const quint64 now = injector.uptimeNanoseconds();
+            const bool recent = recentLook && now >= recentLook->endedAtUptimeNanoseconds
+                && now - recentLook->endedAtUptimeNanoseconds < TextInjector::sharedPasteReceiverReadAgeNanoseconds;
+            const ExpressionCommitTargetResult second
+                = recent ? ExpressionCommitTargetResult(recentLook->target) : resolveExpressionCommitTargetResult(plan, true);
             if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&second)) {
                 failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, *rejection };
                 return;

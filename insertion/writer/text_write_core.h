@@ -2,6 +2,7 @@
 
 #include "insertion/focus/focused_external_target.h"
 #include "insertion/injector/native_paste_writer_diagnostics.h"
+#include "insertion/injector/text_injector_request_records.h"
 #include "insertion/injector/text_injector_passive_paste_witness.h"
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
@@ -11,6 +12,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +44,15 @@ struct WriteConfirmationObservation {
     std::optional<quint64> positiveEvidenceObservedAtUptimeNanoseconds;
     ConfirmationTargetIdentityResult targetIdentityResult = ConfirmationTargetIdentityResult::matched;
     bool operator==(const WriteConfirmationObservation&) const = default;
+};
+
+// How far a clipboard read has come: returned on its worker (its reply then on its way to the
+// GUI thread), ended once its reply was taken on the GUI thread; and the timer of a wait for
+// it, started at once by its end.
+struct ClipboardReadProgress {
+    std::atomic<bool> returned { false };
+    bool ended = false;
+    std::weak_ptr<QTimer> waiting;
 };
 
 // The current target of a write, or why there is none to write into.
@@ -131,12 +142,15 @@ public:
         std::shared_ptr<CorrectionObservationAuthorizationToken> correctionObservationAuthorization);
     // Typing in place of a paste: `firstLook` is the paste road's own look at the field (with
     // its application frontmost), which typing takes as its first instead of reading the field
-    // again inside the commit lease; only its last look, right before the keys, reads afresh.
+    // again inside the commit lease; its last look, right before the keys, reads afresh, unless
+    // `recentLook` (the paste road's look made while its clipboard read ran) ended less than
+    // the injector's shared-read age ago: that one is then the last look.
     QCoro::Task<WriteExecutionReceipt> executeExpressionTypingFallbackReceipt(const WritePlan& plan,
         std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation,
-        std::optional<FocusedExternalTarget> firstLook = std::nullopt);
+        std::optional<FocusedExternalTarget> firstLook = std::nullopt, std::optional<PasteReceiverRead> recentLook = std::nullopt);
     QCoro::Task<WriterResult> executeExpressionTypingFallback(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
-        std::function<void(const FocusedExternalTarget&)> onEffectTarget, std::optional<FocusedExternalTarget> firstLook = std::nullopt);
+        std::function<void(const FocusedExternalTarget&)> onEffectTarget, std::optional<FocusedExternalTarget> firstLook = std::nullopt,
+        std::optional<PasteReceiverRead> recentLook = std::nullopt);
     QCoro::Task<WriteExecutionReceipt> executeExpressionNativePaste(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
         std::shared_ptr<CorrectionObservationAuthorizationToken> correctionObservationAuthorization, InputTransportTransactionCoordinator::Lease lease);
 
@@ -188,10 +202,8 @@ private:
     struct PreparedClipboardRead {
         CancellationToken cancellation;
         QCoro::Task<std::optional<ClipboardReadReply>> reading;
-        // Set when the read has ended (with a reply or without); GUI thread.
-        std::shared_ptr<bool> ended = std::make_shared<bool>(false);
-        // The timer of a wait for the read (awaitPreparedWrite), started at once by the read's end.
-        std::shared_ptr<std::weak_ptr<QTimer>> waiting = std::make_shared<std::weak_ptr<QTimer>>();
+        // Its waiter is awaitPreparedWrite, or the paste that takes it.
+        std::shared_ptr<ClipboardReadProgress> progress = std::make_shared<ClipboardReadProgress>();
     };
     std::shared_ptr<PreparedClipboardRead> takePreparedClipboardRead(const QUuid& requestID);
 

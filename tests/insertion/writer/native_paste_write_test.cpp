@@ -135,6 +135,7 @@ struct PasteDesk {
     // Every commit-target resolution moves the clock this far, and one at or past this lease
     // end is refused, as the injector's is.
     quint64 resolveAdvances = 0;
+    bool lookOutlastsADueRead = false;
     std::optional<quint64> leaseExpiry;
     bool targetStillThere = true;
     QString readByTarget;
@@ -180,6 +181,14 @@ struct PasteDesk {
         dependencies.resolveCommitTarget = [this](const WritePlan&, bool) -> ExpressionCommitTargetResult {
             ++resolves;
             *now += resolveAdvances;
+            clockChange->tell();
+            // A look as long as a clipboard read: the read due by now has returned on its
+            // worker before the look ends (this thread's loop not yet told).
+            if (lookOutlastsADueRead && clipboardReadEndsAt->load() && now->load() >= clipboardReadEndsAt->load()) {
+                const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (PasteboardSnapshot::readCoordinator().isBusy() && std::chrono::steady_clock::now() < bound)
+                    std::this_thread::yield();
+            }
             if (leaseExpiry && now->load() >= *leaseExpiry)
                 return DeliveryTargetRejection::targetChangedBeforeCommit;
             if (const auto found = rejectAt.find(resolves); found != rejectAt.end())
@@ -739,6 +748,86 @@ TEST(NativePasteWrite, AClipboardReadStillUnderWayIsWaitedForAndTheLongTextPaste
             EXPECT_EQ(gate->state().strategy, WriteStrategy::keyboardTyping);
             EXPECT_EQ(desk.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
             EXPECT_TRUE(desk.readByTarget.isEmpty());
+        }
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+        EXPECT_EQ(desk.clipboardReads->load(), 1) << "the read begun with the delivery is the write's own";
+        desk.clipboardReadEndsAt->store(0);
+        desk.clockChange->tell();
+        EXPECT_TRUE(venkal::testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }));
+    }
+}
+
+// A busy desktop: each look at the field takes 100 ms and the clipboard read more than 60 ms,
+// the lease 150 ms from the receiver read it was issued on. One after the other, the read and
+// the look before the chord did not fit in the lease, and a long text was typed (a 108,000
+// character snippet for minutes) instead of pasted. The look is made while the read runs: a
+// read that ends while the look is still fresh is pasted with that look as the chord's check,
+// and one that outlasts it leaves the text typed with the same look right before the keys (no
+// second look the lease has no room for). A read that returned on its worker while a longer
+// look ran past the wait's bound is still taken (its reply was only waiting for this thread).
+// Once not even one look fits in the lease, nothing is written: the lease is no longer valid.
+TEST(NativePasteWrite, OnABusyDesktopTheLookBeforeTheChordRunsBesideTheClipboardRead)
+{
+    struct Case {
+        const char* name;
+        // When the clipboard read ends, from the writer's start.
+        qint64 readEndsMilliseconds;
+        // How long before the writer's start the lease was issued.
+        qint64 leaseAgeMilliseconds;
+        qint64 lookMilliseconds;
+        std::optional<WriteStrategy> strategy;
+    };
+    const Case cases[] = {
+        { "the read ends during the look", 80, 0, 100, WriteStrategy::nativePaste },
+        { "the read outlasts the look", 10'000, 0, 100, WriteStrategy::keyboardTyping },
+        { "the read returned during a look past the wait's bound", 80, 0, 140, WriteStrategy::nativePaste },
+        { "no look fits in what is left of the lease", 80, 60, 100, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteDesk desk;
+        desk.resolveAdvances = quint64(c.lookMilliseconds) * kPasteTestMs;
+        desk.lookOutlastsADueRead = true;
+        const quint64 start = desk.now->load();
+        desk.clipboardReadEndsAt->store(start + quint64(c.readEndsMilliseconds) * kPasteTestMs);
+        WritePlan plan = desk.plan();
+        plan.resultText = QString(5000, QLatin1Char('w'));
+        plan.capability.capabilityClass = InputCapabilityClass::currentFrontmostPasteReceiver;
+        plan.targetToken.processIdentity.pid = 812;
+        ExpressionWritebackCommitLease lease = desk.leaseFromNow(plan);
+        lease.issuedAtUptimeNanoseconds -= quint64(c.leaseAgeMilliseconds) * kPasteTestMs;
+        lease.expiresAtUptimeNanoseconds -= quint64(c.leaseAgeMilliseconds) * kPasteTestMs;
+        plan.commitLease = lease;
+        desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+        // The receiver read the lease was issued on took as long as a look does now.
+        desk.injector->requestRecords().latestPasteReceiverReads.insert(plan.requestID,
+            PasteReceiverRead { desk.target, lease.issuedAtUptimeNanoseconds - 100 * kPasteTestMs, lease.issuedAtUptimeNanoseconds });
+        ExpressionWritebackRequest request;
+        request.sessionID = plan.requestID;
+        desk.core->prepareWrite(request, plan.deliveryDeadline);
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return desk.clipboardReads->load() == 1; }));
+
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(desk.resolves, 1) << "one look at the field after the lease's own read";
+        if (c.strategy) {
+            EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+            EXPECT_EQ(gate->state().strategy, *c.strategy);
+            EXPECT_LT(gate->issuedAtUptimeNanoseconds().value_or(lease.expiresAtUptimeNanoseconds), lease.expiresAtUptimeNanoseconds)
+                << "issued inside the lease";
+        } else {
+            EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit));
+            EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::notIssued);
+            EXPECT_TRUE(desk.keyboard->events.empty());
+        }
+        if (c.strategy == WriteStrategy::nativePaste) {
+            EXPECT_EQ(desk.readByTarget, plan.resultText);
+            EXPECT_TRUE(desk.keyboard->typed.isEmpty());
+            venkal::testing::resultOf(desk.core->awaitSettlementFloor(plan));
+            venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
+        } else {
+            EXPECT_TRUE(desk.readByTarget.isEmpty());
+            EXPECT_EQ(desk.keyboard->typed.join(QString()), c.strategy ? plan.resultText : QString());
         }
         EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
         EXPECT_EQ(desk.clipboardReads->load(), 1) << "the read begun with the delivery is the write's own";

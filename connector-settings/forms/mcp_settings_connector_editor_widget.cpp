@@ -156,7 +156,11 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
+    // Filled hidden and shown with the change that laid it out: a widget put into a shown layout
+    // would appear only at a later turn of the event loop, and the form would be missing its rows
+    // (a save's answer, a person's next press) until then.
     m_content = new QWidget(this);
+    m_content->hide();
     const auto restoreFocus = qScopeGuard([this, focusedName, cursor] {
         if (focusedName.isEmpty())
             return;
@@ -165,6 +169,8 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             field->setCursorPosition(cursor);
         }
     });
+    // Before the focus comes back (the guards end in reverse order): a hidden field takes none.
+    const auto showContent = qScopeGuard([this] { m_content->show(); });
     m_layout->addWidget(m_content);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);

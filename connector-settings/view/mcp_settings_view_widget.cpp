@@ -40,6 +40,10 @@ VenkalButtonWidget* mcpSettingsActionButton(
 }
 
 // A block whose content is made again: the old content leaves before the new one is laid out.
+// The new one is filled hidden and shown by the caller with the change that made it: a widget
+// put into a shown layout would appear only at a later turn of the event loop, so a status told
+// by a save's answer would be missing when the save returns, and any change of the view in
+// between (a desktop's late answer) would hide it again for another turn.
 QWidget* mcpSettingsFreshBlock(QPointer<QWidget>& block, QWidget* host)
 {
     if (block) {
@@ -47,6 +51,7 @@ QWidget* mcpSettingsFreshBlock(QPointer<QWidget>& block, QWidget* host)
         block->deleteLater();
     }
     block = new QWidget(host);
+    block->hide();
     host->layout()->addWidget(block);
     return block;
 }
@@ -180,19 +185,20 @@ void MCPSettingsViewWidget::sync()
         m_hint->setText(mcp_settings_preset::setupHint(m_model.state().selectedPreset, m_model.language()));
     }
     if (m_actionsHost) {
-        rebuildActions();
-        rebuildPreferences();
-        rebuildStatus();
+        const bool showsActions = rebuildActions();
+        m_actions->setVisible(showsActions);
+        const bool showsPreferences = rebuildPreferences();
+        m_preferences->setVisible(showsPreferences);
+        const bool showsStatus = rebuildStatus();
+        m_status->setVisible(showsStatus);
     }
 }
 
-void MCPSettingsViewWidget::rebuildActions()
+bool MCPSettingsViewWidget::rebuildActions()
 {
     QWidget* block = mcpSettingsFreshBlock(m_actions, m_actionsHost);
-    if (!m_model.showsConnectorActions()) {
-        block->hide();
-        return;
-    }
+    if (!m_model.showsConnectorActions())
+        return false;
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
@@ -232,9 +238,10 @@ void MCPSettingsViewWidget::rebuildActions()
     column->addLayout(row);
     if (m_model.showsSafetyNote())
         column->addWidget(mcp_settings_labels::secondary(m_model.actionSafetyCopy(), QStringLiteral("actionSafetyCopy"), block));
+    return true;
 }
 
-void MCPSettingsViewWidget::rebuildPreferences()
+bool MCPSettingsViewWidget::rebuildPreferences()
 {
     QWidget* block = mcpSettingsFreshBlock(m_preferences, m_preferencesHost);
     auto* column = new QVBoxLayout(block);
@@ -250,7 +257,7 @@ void MCPSettingsViewWidget::rebuildPreferences()
     const QList<MCPIntentPreference> visible = m_model.visibleIntentPreferences();
     if (visible.isEmpty()) {
         column->addWidget(mcp_settings_labels::secondary(m_model.intentPreferencesEmptyNote(), QStringLiteral("preferencesEmpty"), block));
-        return;
+        return true;
     }
     for (const MCPIntentPreference& preference : visible) {
         auto* row = new QHBoxLayout;
@@ -268,24 +275,23 @@ void MCPSettingsViewWidget::rebuildPreferences()
         row->addWidget(clear);
         column->addLayout(row);
     }
+    return true;
 }
 
-void MCPSettingsViewWidget::rebuildStatus()
+bool MCPSettingsViewWidget::rebuildStatus()
 {
     QWidget* block = mcpSettingsFreshBlock(m_status, m_statusHost);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     const QString message = m_model.operations().statusMessage();
-    if (message.isEmpty()) {
-        block->hide();
-        return;
-    }
+    if (message.isEmpty())
+        return false;
     const std::optional<bool> success = m_model.operations().statusIsSuccess();
     if (!success) {
         QLabel* plain = mcp_settings_labels::secondary(message, QStringLiteral("statusMessage"), block);
         plain->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(plain);
-        return;
+        return true;
     }
     VenkalToastModel toast;
     toast.kind = *success ? VenkalToastModel::Kind::success : VenkalToastModel::Kind::error;
@@ -298,6 +304,7 @@ void MCPSettingsViewWidget::rebuildStatus()
     auto* shown = new VenkalToastWidget(toast, block);
     shown->setObjectName(QStringLiteral("statusToast"));
     column->addWidget(shown);
+    return true;
 }
 
 } // namespace venkal

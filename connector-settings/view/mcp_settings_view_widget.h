@@ -36,9 +36,10 @@ protected:
 private:
     void sync();
     void layOutCards();
-    void rebuildActions();
-    void rebuildPreferences();
-    void rebuildStatus();
+    // Each fills its block anew, still hidden; true when the block has something to show.
+    bool rebuildActions();
+    bool rebuildPreferences();
+    bool rebuildStatus();
 
     MCPSettingsViewModel& m_model;
     // A model that went first (its owner ended before this view) is not told of the end.

@@ -150,10 +150,10 @@ struct ShownSettingsOverHub {
         return edit->text() == text;
     }
     bool save() { return resultOf(coordinator.save()); }
-    // The status line as the view shows it: a notice's message or the plain line; empty when hidden.
+    // The status line as the view shows it now, with no turn of the event loop first: a save's
+    // answer comes with its status shown. A notice's message or the plain line; empty when hidden.
     QString statusShown() const
     {
-        QCoreApplication::processEvents();
         if (const auto* toast = shown<VenkalToastWidget>("statusToast"))
             return toast->model().message;
         if (const auto* plain = shown<QLabel>("statusMessage"))

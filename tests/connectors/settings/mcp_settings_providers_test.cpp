@@ -193,7 +193,9 @@ TEST(MCPSettingsViewOverProviders, AVaultChosenInTheViewIsSavedAndReadBackAndAFi
 
     // The chooser's folder goes into the field and is saved as it was chosen.
     shown.widget->editor()->setFolderChooser([&vault](QWidget*) { return std::optional<QString>(vault); });
-    shown.shown<QAbstractButton>("connectorChooseVault")->click();
+    auto* chooser = shown.shown<QAbstractButton>("connectorChooseVault");
+    ASSERT_TRUE(chooser) << "the form is shown with the refusal";
+    chooser->click();
     EXPECT_EQ(shown.shown<QLineEdit>("connectorEndpoint")->text(), vault);
     ASSERT_TRUE(shown.save()) << hub.status().toStdString();
     const std::optional<VoiceWorkflowConnectorConfig> saved = hub.savedOfKind(Kind::obsidianVault);

@@ -134,6 +134,54 @@ TEST(MCPSettingsViewWidget, TheEmbeddedViewShowsTheGridEditorActionsAndPreferenc
     ASSERT_NE(toast, nullptr);
 }
 
+// The status line is part of the change that tells it: shown when the model's change returns (a
+// save's answer is read right then), and still shown after a later change that does not touch it
+// (a desktop's answer arriving after the save). No turn of the event loop runs in between.
+TEST(MCPSettingsViewWidget, TheStatusIsShownWithTheChangeThatToldItAndStaysThroughTheNext)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> success;
+        const char* shownAs;
+    };
+    const Case cases[] = {
+        { "a plain line", std::nullopt, "statusMessage" },
+        { "a success", true, "statusToast" },
+        { "a refusal", false, "statusToast" },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ShownSettings shown(MCPSettingsPresentation::embedded);
+        ASSERT_TRUE(waitUntil([&] { return shown.model->editorHoldsCurrentKey(); }, "the first draft"));
+        // The status as shown, in its kind's widget; empty when none is shown.
+        const auto statusShown = [&shown, &entry]() -> std::string {
+            if (!entry.success) {
+                const auto* plain = shown.shown<QLabel>(entry.shownAs);
+                return plain ? plain->text().toStdString() : std::string();
+            }
+            const auto* toast = shown.shown<VenkalToastWidget>(entry.shownAs);
+            if (!toast)
+                return {};
+            EXPECT_EQ(toast->model().kind, *entry.success ? VenkalToastModel::Kind::success : VenkalToastModel::Kind::error);
+            return toast->model().message.toStdString();
+        };
+        ASSERT_FALSE(shown.shows("statusMessage") || shown.shows("statusToast")) << "no status before one is told";
+
+        const QString told = QStringLiteral("Told: %1.").arg(QString::fromLatin1(entry.name));
+        shown.operations.status = told;
+        shown.operations.statusSuccess = entry.success;
+        shown.model->stateChanged();
+        EXPECT_EQ(statusShown(), told.toStdString()) << "shown with the change that told it";
+        shown.model->stateChanged();
+        EXPECT_EQ(statusShown(), told.toStdString()) << "still shown after a later change";
+
+        shown.operations.status.clear();
+        shown.operations.statusSuccess.reset();
+        shown.model->stateChanged();
+        EXPECT_FALSE(shown.shows("statusMessage") || shown.shows("statusToast")) << "a cleared status leaves at once";
+    }
+}
+
 // Settings' grid offers Things as the studio does, by the model's one decision: without an
 // application for "things:" addresses its card takes no place, a press on it stages nothing and
 // its draft cannot be saved; once one is installed while Venkal runs, the next time the view

@@ -241,16 +241,9 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::withNewEntry(
 
 QByteArray ExpressionHistoryStore::encodedDocument(const QList<ExpressionHistoryEntry>& entries, qsizetype reserved)
 {
-    QByteArray document;
-    document.reserve(reserved);
-    document.append('[');
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i > 0)
-            document.append(',');
+    return json_text::joinedArray(entries.size(), reserved, [&entries](QByteArray& document, qsizetype i) {
         document.append(QJsonDocument(entries.at(i).toJson()).toJson(QJsonDocument::Compact));
-    }
-    document.append(']');
-    return document;
+    });
 }
 
 qsizetype ExpressionHistoryStore::documentBufferSize(qsizetype lastSize)

@@ -21,4 +21,21 @@ struct Span {
 // program's object in an order of its own.
 QList<QHash<QString, Span>> arrayElementMembers(const QByteArray& document, const QStringList& keys);
 
+// The compact JSON array of `count` elements, each written by appendElement(bytes, index) at
+// the end of the array's bytes, in one buffer of `reserved` bytes: a large document made from
+// its elements' texts without a second copy of them all.
+template <typename AppendElement> QByteArray joinedArray(qsizetype count, qsizetype reserved, AppendElement&& appendElement)
+{
+    QByteArray bytes;
+    bytes.reserve(reserved);
+    bytes.append('[');
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            bytes.append(',');
+        appendElement(bytes, i);
+    }
+    bytes.append(']');
+    return bytes;
+}
+
 } // namespace venkal::json_text

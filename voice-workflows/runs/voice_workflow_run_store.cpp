@@ -1,5 +1,6 @@
 #include "voice-workflows/runs/voice_workflow_run_store.h"
 
+#include "app/storage/json_member_text.h"
 #include "app/storage/unreadable_data_quarantine.h"
 #include "platform/system/files/user_defaults.h"
 #include "voice-workflows/plan/voice_workflow_plan_step.h"
@@ -169,15 +170,8 @@ void writeLedger(
         size += encodings.last().size() + 1;
     }
 
-    QByteArray bytes;
-    bytes.reserve(size);
-    bytes.append('[');
-    for (qsizetype i = 0; i < encodings.size(); ++i) {
-        if (i > 0)
-            bytes.append(',');
-        bytes.append(encodings.at(i));
-    }
-    bytes.append(']');
+    QByteArray bytes = json_text::joinedArray(
+        encodings.size(), size, [&encodings](QByteArray& out, qsizetype i) { out.append(encodings.at(i)); });
     defaults.set(key, bytes);
     memo = { std::move(bytes), entries, std::move(encodings) };
 }

@@ -174,6 +174,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
         return {};
     }
     const QByteArray& bytes = *read.bytes;
+    m_documentSize->store(bytes.size());
 
     QStringList skipped;
     auto decoded = json::decodeIndependentRecords<ExpressionHistoryEntry>(bytes, skipped,
@@ -220,6 +221,37 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<Expre
     return entries;
 }
 
+QList<ExpressionHistoryEntry> ExpressionHistoryStore::withNewEntry(
+    const ExpressionHistoryEntry& entry, const QList<ExpressionHistoryEntry>& entries)
+{
+    // Out of order (a clock set back), the entry goes where boundedEntries() sorts it.
+    if (!historyIsNewestFirst(entries) || (!entries.isEmpty() && entries.first().createdAt > entry.createdAt)) {
+        QList<ExpressionHistoryEntry> unordered = entries;
+        unordered.prepend(entry);
+        return boundedEntries(std::move(unordered));
+    }
+    const qsizetype kept = std::min(entries.size() + 1, maxEntries);
+    QList<ExpressionHistoryEntry> history;
+    history.reserve((kept + historyCapacityStep - 1) / historyCapacityStep * historyCapacityStep);
+    history.append(entry);
+    for (qsizetype i = 0; i + 1 < kept; ++i)
+        history.append(entries.at(i));
+    return history;
+}
+
+QByteArray ExpressionHistoryStore::encodedDocument(const QList<ExpressionHistoryEntry>& entries, qsizetype reserved)
+{
+    return json_text::joinedArray(entries.size(), reserved, [&entries](QByteArray& document, qsizetype i) {
+        document.append(QJsonDocument(entries.at(i).toJson()).toJson(QJsonDocument::Compact));
+    });
+}
+
+qsizetype ExpressionHistoryStore::documentBufferSize(qsizetype lastSize)
+{
+    const qsizetype wanted = lastSize + lastSize / 8 + 1;
+    return (wanted + documentBufferStep - 1) / documentBufferStep * documentBufferStep;
+}
+
 void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
 {
     const QString storageKey = m_storage.currentStorageKey(m_key);
@@ -234,11 +266,10 @@ void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
     // Lists that share their entries compare at once.
     if (m_known.holdsEntries && m_known.storageKey == storageKey && m_known.entries == bounded)
         return;
-    m_storage.write(EncodeOperation([bounded]() -> Result<QByteArray, QString> {
-        QJsonArray array;
-        for (const ExpressionHistoryEntry& entry : bounded)
-            array.append(entry.toJson());
-        return withStoredLearningTexts(QJsonDocument(array).toJson(QJsonDocument::Compact), bounded);
+    m_storage.write(EncodeOperation([bounded, documentSize = m_documentSize]() -> Result<QByteArray, QString> {
+        QByteArray encoded = withStoredLearningTexts(encodedDocument(bounded, documentBufferSize(documentSize->load())), bounded);
+        documentSize->store(encoded.size());
+        return encoded;
     }),
         m_key);
     m_known = { storageKey, bounded, std::nullopt, true };

@@ -4,8 +4,10 @@
 #include "app/storage/protected_storage_key.h"
 #include "app/storage/scoped_file_data_store.h"
 
+#include <QByteArray>
 #include <QList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +45,24 @@ public:
     // Newest first (a stable sort, so entries of the same moment keep their given order),
     // at most maxEntries.
     static QList<ExpressionHistoryEntry> boundedEntries(QList<ExpressionHistoryEntry> entries);
+    // The entries with `entry` put first, bounded as boundedEntries() bounds them. Every
+    // dictation makes a new History beside the one the pages and a waiting save still hold:
+    // made one entry larger each time, it was a block no freed one could take, found at the
+    // heap's top, and the heap grew by steps that never came back. The list's capacity is
+    // rounded up to historyCapacityStep entries (its copies keep it), so successive Histories
+    // are blocks of one size that take each other's place.
+    static QList<ExpressionHistoryEntry> withNewEntry(
+        const ExpressionHistoryEntry& entry, const QList<ExpressionHistoryEntry>& entries);
+    static constexpr qsizetype historyCapacityStep = 16;
+    // The document of the entries, the bytes QJsonDocument writes for their array, compact, made
+    // entry by entry into one buffer of `reserved` bytes: made whole (every entry's object in an
+    // array, then the text grown by doubling) it passed through blocks of several times its size,
+    // larger with every entry, which stayed with the file store's thread.
+    static QByteArray encodedDocument(const QList<ExpressionHistoryEntry>& entries, qsizetype reserved);
+    // The buffer for a document after one of `lastSize` bytes: an eighth more, rounded up to
+    // documentBufferStep, so that the next documents fit the same buffer's size.
+    static qsizetype documentBufferSize(qsizetype lastSize);
+    static constexpr qsizetype documentBufferStep = 64 * 1024;
 
     // Schedules the bounded entries under the current scoped key; they are encoded on the file
     // store's thread. Nothing is written when the document holds these entries already (as
@@ -72,6 +92,9 @@ private:
     const QString m_key = storageKey();
     ProtectedStorageKey m_protected;
     KnownDocument m_known;
+    // The size of the document last read or encoded, read by the next encoding on the file
+    // store's thread.
+    std::shared_ptr<std::atomic<qsizetype>> m_documentSize = std::make_shared<std::atomic<qsizetype>>(0);
 };
 
 } // namespace venkal

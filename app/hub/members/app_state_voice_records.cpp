@@ -136,10 +136,7 @@ void AppState::recordExpressionHistory(const ExpressionHistoryRecord& record)
     entry.expressionPolishQualityAttribution = record.expressionPolishQualityAttribution;
     entry.translationTargetLanguage = record.translationTargetLanguage;
 
-    QList<ExpressionHistoryEntry> history = recentExpressions();
-    history.prepend(entry);
-    history = ExpressionHistoryStore::boundedEntries(history);
-    storeRecentExpressions(history);
+    storeRecentExpressions(ExpressionHistoryStore::withNewEntry(entry, recentExpressions()));
 
     const std::optional<BuiltInExpressionAgentKind> kind
         = record.agentID ? fromAgentID(*record.agentID) : std::optional<BuiltInExpressionAgentKind> {};

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -825,6 +826,101 @@ TEST(ExpressionHistoryBounds, NewestFirstStableOnTiesAndAtMost240)
     // copied, as each dictation's History does.
     const QList<ExpressionHistoryEntry> inOrder { newest, tieFirst, tieSecond, old };
     EXPECT_TRUE(ExpressionHistoryStore::boundedEntries(inOrder).isSharedWith(inOrder));
+}
+
+// Each dictation's History: the new entry first, as putting it first and bounding the list gave,
+// in a list whose block has one of few sizes, so that the heap finds the last one's place for it.
+TEST(ExpressionHistoryBounds, ANewEntryGoesFirstInAListOfFewSizes)
+{
+    const ExpressionHistoryEntry old = entry(10);
+    const ExpressionHistoryEntry tie = entry(20);
+    const ExpressionHistoryEntry newest = entry(30);
+    QList<ExpressionHistoryEntry> full;
+    for (int i = 0; i < 240; ++i)
+        full.prepend(entry(1000 + i));
+    struct Case {
+        const char* what;
+        ExpressionHistoryEntry added;
+        QList<ExpressionHistoryEntry> history;
+        QList<ExpressionHistoryEntry> expected; // empty: the bounded list of the entry put first
+    };
+    const Case cases[] = {
+        { "an empty History", newest, {}, { newest } },
+        { "newer than every entry", newest, { tie, old }, { newest, tie, old } },
+        { "of the same moment as the newest: first", entry(20), { tie, old }, {} },
+        { "older than the newest (a clock set back): where it sorts", entry(15), { newest, tie, old }, {} },
+        { "a History out of order is sorted", newest, { old, tie }, { newest, tie, old } },
+        { "a full History drops its oldest", entry(5000), full, {} },
+    };
+    for (const Case& c : cases) {
+        QList<ExpressionHistoryEntry> putFirst = c.history;
+        putFirst.prepend(c.added);
+        const QList<ExpressionHistoryEntry> expected = c.expected.isEmpty() ? ExpressionHistoryStore::boundedEntries(putFirst) : c.expected;
+        const QList<ExpressionHistoryEntry> history = ExpressionHistoryStore::withNewEntry(c.added, c.history);
+        EXPECT_EQ(history, expected) << c.what;
+        EXPECT_LE(history.size(), ExpressionHistoryStore::maxEntries) << c.what;
+    }
+
+    // From the first dictation to past the bound: a size of block every step of entries, and a
+    // copy that is changed (the pages' and the waiting save's) keeps it.
+    QList<ExpressionHistoryEntry> history;
+    QSet<qsizetype> capacities;
+    for (int i = 0; i < 300; ++i) {
+        history = ExpressionHistoryStore::withNewEntry(entry(10000 + i), history);
+        ASSERT_GE(history.capacity(), history.size()) << i;
+        EXPECT_EQ(history.capacity() % ExpressionHistoryStore::historyCapacityStep, 0) << i;
+        capacities.insert(history.capacity());
+    }
+    EXPECT_EQ(history.size(), ExpressionHistoryStore::maxEntries);
+    EXPECT_EQ(capacities.size(), ExpressionHistoryStore::maxEntries / ExpressionHistoryStore::historyCapacityStep);
+    QList<ExpressionHistoryEntry> changed = history;
+    changed.last().outputText = QStringLiteral("changed");
+    EXPECT_EQ(changed.capacity(), history.capacity());
+}
+
+// The History document made entry by entry is byte for byte the compact array QJsonDocument
+// writes, and it is made in the buffer it was given when that holds it: no larger block on the
+// file store's thread.
+TEST(ExpressionHistoryDocument, EntryByEntryItIsTheWholeArraysBytesInTheBufferItWasGiven)
+{
+    ExpressionHistoryEntry timed = entry(40, QStringLiteral("timed"));
+    timed.pipelineTiming = PipelineTimingSnapshot {};
+    timed.pipelineTiming->measurementVersion = 5;
+    timed.unknownFields.insert(QStringLiteral("laterKey"), QJsonArray { 1, QStringLiteral("two") });
+    QList<ExpressionHistoryEntry> hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred.append(entry(2000 - i, QStringLiteral("entry %1 with \"quotes\", a line\nbreak and 你好").arg(i)));
+    struct Case {
+        const char* what;
+        QList<ExpressionHistoryEntry> entries;
+    };
+    const Case cases[] = {
+        { "no entries", {} },
+        { "one entry", { entry(1, QStringLiteral("one")) } },
+        { "timings and a key this build does not know", { timed, entry(30, QStringLiteral("plain")) } },
+        { "a hundred entries", hundred },
+    };
+    for (const Case& c : cases) {
+        QJsonArray array;
+        for (const ExpressionHistoryEntry& e : c.entries)
+            array.append(e.toJson());
+        const QByteArray whole = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        const qsizetype reserved = ExpressionHistoryStore::documentBufferSize(whole.size());
+        const QByteArray encoded = ExpressionHistoryStore::encodedDocument(c.entries, reserved);
+        EXPECT_EQ(encoded, whole) << c.what;
+        QByteArray given;
+        given.reserve(reserved);
+        EXPECT_EQ(encoded.capacity(), given.capacity()) << c.what << ": the buffer grew";
+        EXPECT_GE(reserved, whole.size() + whole.size() / 8) << c.what;
+        EXPECT_EQ(reserved % ExpressionHistoryStore::documentBufferStep, 0) << c.what;
+    }
+
+    // A document that grows by an entry's 2 KB with every dictation, to History's 240 entries
+    // (530 KB), asks for a buffer of a new size only every 64 KiB.
+    QSet<qsizetype> sizes;
+    for (qsizetype document = 2; document < 530 * 1024; document += 2200)
+        sizes.insert(ExpressionHistoryStore::documentBufferSize(document));
+    EXPECT_LE(sizes.size(), 10);
 }
 
 TEST_F(ExpressionStoresTest, HistoryRoundTripKeepsUnmodelledKeysAndIsBounded)

@@ -20,13 +20,13 @@ using testing::LoopbackHttpServer;
 constexpr qint64 bound = 1000;
 
 // The whole exchange: what the bound let through, or nothing when it was passed.
-std::optional<QByteArray> fetch(const LoopbackHttpResponse& response)
+std::optional<QByteArray> fetch(const LoopbackHttpResponse& response, qint64 limit = bound)
 {
     LoopbackHttpServer server;
     server.route("/answer", [response](const auto&) { return response; });
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url(QStringLiteral("/answer")))));
-    CappedReplyBody body(reply.get(), bound);
+    CappedReplyBody body(reply.get(), limit);
     EXPECT_TRUE(testing::waitUntil([&] { return reply->isFinished(); }, "the reply"));
     if (!body.finish())
         return std::nullopt;
@@ -59,6 +59,19 @@ TEST(CappedReplyBody, KeepsABodyUpToTheBoundAndNothingOfALargerOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fetch(c.response), c.expected);
+    }
+}
+
+// A short answer under a large bound is held in a block of its own size: a read makes a buffer
+// of the size it is asked for before it fills it, and the body kept the first one.
+TEST(CappedReplyBody, HoldsWhatCameNotABlockTheSizeOfItsBound)
+{
+    constexpr qint64 large = 64LL * 1024 * 1024;
+    for (const LoopbackHttpResponse& response : { LoopbackHttpResponse::text(200, "short answer"), unannounced("short answer") }) {
+        const std::optional<QByteArray> body = fetch(response, large);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(*body, QByteArray("short answer"));
+        EXPECT_LT(body->capacity(), 64 * 1024);
     }
 }
 

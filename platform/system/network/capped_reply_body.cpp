@@ -46,8 +46,13 @@ void CappedReplyBody::read(QNetworkReply* reply, State& state)
         readThrough(reply, state);
         return;
     }
-    // Never more than one byte past the bound in memory.
-    state.body += reply->read(state.limit + 1 - state.body.size());
+    // Never more than one byte past the bound in memory. Asked for no more than is there: a
+    // read makes a buffer of the size asked before it fills it, and the body keeps the first
+    // one, so a reply of a few bytes under a bound of 64 MiB held a block of 64 MiB.
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    state.body += reply->read(std::min(state.limit + 1 - state.body.size(), available));
     if (state.body.size() > state.limit)
         exceed(reply, state, false);
 }

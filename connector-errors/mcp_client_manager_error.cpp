@@ -177,10 +177,11 @@ MCPClientManagerError MCPClientManagerError::missingCredential(QString displayNa
     return error;
 }
 
-MCPClientManagerError MCPClientManagerError::invalidEndpoint(QString detail)
+MCPClientManagerError MCPClientManagerError::invalidEndpoint(QString detail, std::optional<VoiceWorkflowConnectorKind> kind)
 {
     MCPClientManagerError error(Case::invalidEndpoint);
     error.m_text = std::move(detail);
+    error.m_connectorKind = kind;
     return error;
 }
 
@@ -265,6 +266,12 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "{0} の保存済み資格情報がありません。再接続してください。", "{0}에 저장된 자격 증명이 없습니다. 다시 연결하세요." },
             m_text);
     case Case::invalidEndpoint:
+        if (m_connectorKind == VoiceWorkflowConnectorKind::obsidianVault)
+            return inRow(language,
+                { "Choose a valid Obsidian vault folder.", "Elige una carpeta de vault de Obsidian válida.",
+                    "Wähle einen gültigen Obsidian-Vault-Ordner.", "Choisissez un dossier de vault Obsidian valide.",
+                    "Escolha uma pasta de vault do Obsidian válida.", "请选择有效的 Obsidian Vault 文件夹。",
+                    "有効な Obsidian Vault フォルダを選んでください。", "유효한 Obsidian Vault 폴더를 선택하세요." });
         return inRow(language,
             { "The connector endpoint is not allowed. Use a public HTTPS URL; local testing only supports localhost.",
                 "El endpoint del conector no está permitido. Usa una URL HTTPS pública; las pruebas locales solo "

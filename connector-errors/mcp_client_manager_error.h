@@ -58,7 +58,9 @@ public:
     static MCPClientManagerError preflightFailure(ConnectorFailure wrapped);
     static MCPClientManagerError outcomeUnknownWithReference(QString reference, ConnectorFailure cause);
     static MCPClientManagerError missingCredential(QString displayName);
-    static MCPClientManagerError invalidEndpoint(QString detail);
+    // `kind` names the connector whose endpoint it is, where its text differs: a vault's folder
+    // is not a web address, and the address rule's text sent the person to look for one.
+    static MCPClientManagerError invalidEndpoint(QString detail, std::optional<VoiceWorkflowConnectorKind> kind = std::nullopt);
     static MCPClientManagerError invalidResponse(QString detail);
     // `listedToolCount`: how many tools the server listed, all refused by the create-only rules;
     // 0 for a server that listed none.
@@ -80,6 +82,7 @@ public:
     // Set for `httpError` and `connectorHTTPError`.
     std::optional<int> status() const { return m_status; }
     const QString& body() const { return m_body; }
+    // Set for `connectorHTTPError`, and for `invalidEndpoint` where its text depends on it.
     std::optional<VoiceWorkflowConnectorKind> connectorKind() const { return m_connectorKind; }
     // Set for `remoteMCPNoTools`.
     int listedToolCount() const { return m_listedToolCount; }

@@ -84,7 +84,7 @@ QCoro::Task<MCPClientManager::Outcome<Done>> MCPClientManager::validate(
     case Kind::obsidianVault: {
         const QString path = connector.endpointURLString.trimmed();
         if (path.isEmpty() || !QFileInfo(path).isDir())
-            co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Choose a valid Obsidian vault folder."))) };
+            co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Choose a valid Obsidian vault folder."), VoiceWorkflowConnectorKind::obsidianVault)) };
         co_return Done {};
     }
     case Kind::appleMail:

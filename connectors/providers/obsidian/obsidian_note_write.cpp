@@ -122,7 +122,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 {
     const std::optional<QString> checkedVault = obsidianVaultPath(connector);
     if (!checkedVault)
-        co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Obsidian vault"))) };
+        co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Obsidian vault"), VoiceWorkflowConnectorKind::obsidianVault)) };
     const QString vaultPath = *checkedVault;
     const QString destinationName = connector.effectiveDisplayName();
 
@@ -179,7 +179,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager
 {
     const std::optional<QString> vaultPath = obsidianVaultPath(connector);
     if (!vaultPath)
-        co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Obsidian vault"))) };
+        co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Obsidian vault"), VoiceWorkflowConnectorKind::obsidianVault)) };
     // Named by the plain title; the text carries the tag that marks it as a test entry.
     const QString fileName = obsidianNoteFileName(MCPConnectionTestEntry::title(language));
     const QString text = QStringLiteral("# ") + MCPConnectionTestEntry::taggedTitle(language) + QStringLiteral("\n\n")

@@ -148,8 +148,7 @@ TEST(AppStateConnectorChecks, ADraftTestChangesNothingStoredAndSaysHowItWent)
     EXPECT_EQ(rig.status(), QStringLiteral("Connection test succeeded."));
     EXPECT_FALSE(resultOf(rig.state->testVoiceWorkflowConnectorDraft(
         vaultConnector(rig.vault.path() + QStringLiteral("/gone")), QString(), std::nullopt)));
-    EXPECT_EQ(rig.status(), MCPClientManagerError::invalidEndpoint(QStringLiteral("Choose a valid Obsidian vault folder."))
-                                .message(InterfaceLanguage::english));
+    EXPECT_EQ(rig.status(), QStringLiteral("Choose a valid Obsidian vault folder."));
     ASSERT_TRUE(rig.state->statusHUD().currentPresentation());
     EXPECT_EQ(rig.state->statusHUD().currentPresentation()->title, QStringLiteral("Connection test failed"));
     EXPECT_TRUE(rig.saved().isEmpty());

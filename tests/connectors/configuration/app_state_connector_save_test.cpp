@@ -145,8 +145,7 @@ TEST(AppStateConnectorSave, ARejectedDraftWritesNothingAndSaysWhy)
     rig.state->setVoiceWorkflowStatus(QStringLiteral("before"), ToastKind::success);
 
     EXPECT_FALSE(rig.save(Kind::obsidianVault, QStringLiteral("Vault"), vault.path() + QStringLiteral("/gone"), QString()));
-    EXPECT_EQ(rig.status(), MCPClientManagerError::invalidEndpoint(QStringLiteral("Choose a valid Obsidian vault folder."))
-                                .message(InterfaceLanguage::english));
+    EXPECT_EQ(rig.status(), QStringLiteral("Choose a valid Obsidian vault folder."));
     EXPECT_FALSE(rig.state->voiceWorkflowStatusKind()) << "setting the message clears the kind";
     EXPECT_TRUE(rig.saved().isEmpty());
     EXPECT_TRUE(rig.stored().isEmpty());

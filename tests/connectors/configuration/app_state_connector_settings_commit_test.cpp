@@ -310,8 +310,7 @@ TEST(AppStateConnectorSettingsCommit, AFailedTestSavesNothingAndAFailedRequalifi
     missing.endpointURLString = vault.path() + QStringLiteral("/gone");
     CommitRig rig;
     EXPECT_FALSE(rig.commit({ change(missing, std::nullopt, true) }, {}, replacement(), std::nullopt, true));
-    EXPECT_EQ(rig.status(), MCPClientManagerError::invalidEndpoint(QStringLiteral("Choose a valid Obsidian vault folder."))
-                                .message(InterfaceLanguage::english));
+    EXPECT_EQ(rig.status(), QStringLiteral("Choose a valid Obsidian vault folder."));
     EXPECT_EQ(rig.state->voiceWorkflowStatusKind(), ToastKind::error);
     EXPECT_TRUE(rig.saved().isEmpty());
 

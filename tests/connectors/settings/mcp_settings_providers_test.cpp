@@ -183,11 +183,12 @@ TEST(MCPSettingsViewOverProviders, AVaultChosenInTheViewIsSavedAndReadBackAndAFi
     ASSERT_TRUE(shown.pressCard(Preset::obsidian, "connectorChooseVault"));
     const int keyringItems = keyring->itemCount();
 
-    // A file typed in place of a folder is refused, and the view says so.
+    // A file typed in place of a folder is refused, and the view says so: as a folder to
+    // choose, not as a web address to fix.
     ASSERT_TRUE(shown.type("connectorEndpoint", file.fileName()));
     EXPECT_FALSE(shown.save());
     EXPECT_TRUE(hub.saved().isEmpty());
-    EXPECT_FALSE(shown.statusShown().isEmpty());
+    EXPECT_EQ(shown.statusShown(), QStringLiteral("Choose a valid Obsidian vault folder."));
     EXPECT_EQ(shown.statusShown(), hub.status());
     EXPECT_TRUE(shown.coordinator.hasConnectorChanges());
 

@@ -997,7 +997,19 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
         },
         "the note's app"));
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Notes")); }, "the app menu to offer Notes"))
+    // The menu on the screen, not only in the tree: its Notes row showing and the pill expanded.
+    constexpr quint64 showing = quint64(1) << 25;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shown = [&](const AccessibleTree::Node& node) { return (tree->states(node) & showing) != 0; };
+            const QList<AccessibleTree::Node> rows = tree->findNamed(*venkal, QStringLiteral("Notes"));
+            const QList<AccessibleTree::Node> pills = tree->findNamed(*venkal, QStringLiteral("Choose app"));
+            return std::any_of(rows.cbegin(), rows.cend(), shown)
+                && std::any_of(pills.cbegin(), pills.cend(), [&](const AccessibleTree::Node& pill) {
+                       return tree->description(pill).startsWith(QLatin1String("Obsidian")) && tree->description(pill).endsWith(QLatin1String("Expanded"));
+                   });
+        },
+        "the app menu to show Notes"))
         << session->venkal().output().right(3000).toStdString();
     picturePanel(QStringLiteral("choices-app-menu"));
     ASSERT_GE(session->pressKey(QStringLiteral("Down")), 0);

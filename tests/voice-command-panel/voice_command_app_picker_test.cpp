@@ -250,26 +250,79 @@ TEST(VoiceCommandAppPickerPanel, TheHeadersPillOpensTheMenuWhoseKeysAndOutsidePr
     panel.dismiss();
 }
 
+// A panel of one note to Notion, which a vault or Notes could take instead: its pill holds the
+// keyboard and has opened the menu.
+struct NoteWithItsAppMenuOpen {
+    voice_command_panel_test::PanelRig rig;
+    VoiceCommandPreviewPanelController panel { true };
+    Picker* pill = nullptr;
+    VoiceCommandAppMenu* menu = nullptr;
+
+    void open()
+    {
+        VoiceCommandPreviewOutcome note = readyOutcome("o1");
+        note.selectedApp = candidateOf("notion", "t1");
+        note.appAlternatives = { candidateOf("obsidian", "v1"), candidateOf("apple_notes", "n1") };
+        rig.load(planOf({ note }));
+        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(panel.view());
+        pill = panel.view()->findChild<Picker*>(QStringLiteral("vozudi-ridi-app-picker-o1"));
+        ASSERT_TRUE(pill && pill->isInteractive());
+        pill->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() == pill; }, "the pill to hold the keyboard"));
+        emit pill->toggled();
+        QCoreApplication::processEvents();
+        menu = panel.view()->findChild<VoiceCommandAppMenu*>();
+        ASSERT_TRUE(menu && menu->isVisible());
+    }
+};
+
+// On a busy desktop the window manager's activation of the panel reaches the program after the
+// keys the X server already sends the panel's window: those keys, pressed once the menu shows, go
+// to the control with the window's keyboard, and they are the menu's there as when it is active
+// (not Down scrolling the cards and Space closing the menu from the pill beneath).
+TEST(VoiceCommandAppPickerPanel, KeysThePanelsWindowGetsBeforeItsActivationArrivesAreTheOpenMenus)
+{
+    NoteWithItsAppMenuOpen open;
+    ASSERT_NO_FATAL_FAILURE(open.open());
+    voice_command_panel_test::PanelRig& rig = open.rig;
+    VoiceCommandPreviewPanelController& panel = open.panel;
+    Picker* const pill = open.pill;
+    VoiceCommandAppMenu* const menu = open.menu;
+    QWidget* const window = panel.view()->window();
+
+    // Another of the program's windows is the active one as far as the program knows.
+    QWidget elsewhere;
+    elsewhere.resize(40, 40);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }, "the other window to be active"));
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_EQ(window->focusWidget(), pill) << "the panel's own keyboard is on the pill";
+
+    // The keys as the X server delivers them: to the panel's window.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->focusedID(), candidateOf("obsidian", "v1").id()) << "Down moves the menu's mark";
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return !rig.store->localMutations().isEmpty(); }, "Space to choose the marked app"))
+        << "the menu is " << (menu->isVisible() ? "open" : "closed");
+    EXPECT_EQ(rig.store->localMutations().last().operation, VoiceCommandPreviewOperation::selectApp);
+    EXPECT_EQ(rig.store->localMutations().last().connectorID, QStringLiteral("obsidian"));
+    EXPECT_FALSE(menu->isVisible());
+    panel.dismiss();
+}
+
 // The keyboard stays on the pill while the arrows move the menu's mark, so a screen reader hears
 // the row the arrows are on from the menu: it names that row, as it is drawn, as its focused child.
 TEST(VoiceCommandAppPickerPanel, TheMenuNamesTheRowTheArrowsAreOnAsItsFocusedItem)
 {
-    voice_command_panel_test::PanelRig rig;
-    VoiceCommandPreviewOutcome note = readyOutcome("o1");
-    note.selectedApp = candidateOf("notion", "t1");
-    note.appAlternatives = { candidateOf("obsidian", "v1"), candidateOf("apple_notes", "n1") };
-    rig.load(planOf({ note }));
-    VoiceCommandPreviewPanelController panel(true);
-    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(panel.view());
-    auto* pill = panel.view()->findChild<Picker*>(QStringLiteral("vozudi-ridi-app-picker-o1"));
-    ASSERT_TRUE(pill && pill->isInteractive());
-    pill->setFocus(Qt::TabFocusReason);
-    emit pill->toggled();
-    QCoreApplication::processEvents();
-    auto* menu = panel.view()->findChild<VoiceCommandAppMenu*>();
-    ASSERT_TRUE(menu && menu->isVisible());
+    NoteWithItsAppMenuOpen open;
+    ASSERT_NO_FATAL_FAILURE(open.open());
+    VoiceCommandPreviewPanelController& panel = open.panel;
+    Picker* const pill = open.pill;
+    VoiceCommandAppMenu* const menu = open.menu;
     ASSERT_EQ(menu->optionIDs().size(), 3);
 
     // The row as drawn: the title its label shows; and every row that reads as focused.

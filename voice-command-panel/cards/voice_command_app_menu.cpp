@@ -389,10 +389,16 @@ bool VoiceCommandAppMenu::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
     case QEvent::KeyPress: {
-        // Each key press is delivered to the widget with the keyboard: seen once, there.
-        if (widget != QApplication::focusWidget() && !(widget->isWindow() && !QApplication::focusWidget()))
-            break;
+        // A key press goes to the control with its window's keyboard, then up that control's
+        // parents: the menu reads it at that control, or at the window (a key sent to the window
+        // itself; one the menu left at the control it leaves there too). The window's own control,
+        // not the application's: the X server sends the keys to the window it gave the keyboard,
+        // and on a busy desktop the program can still take another of its windows for the active
+        // one when keys pressed once the menu shows arrive; they are the menu's all the same, not
+        // the pill's beneath (where Down scrolls the cards and Space closes the menu).
         if (widget->window() != window())
+            break;
+        if (widget != window()->focusWidget() && widget != window())
             break;
         auto* key = static_cast<QKeyEvent*>(event);
         QPointer<VoiceCommandAppMenu> self(this);

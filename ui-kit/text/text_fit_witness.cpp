@@ -59,6 +59,9 @@ struct Witness : QObject {
     quint64 workAtLastLook = 0;
     int looks = 0;
     QTimer nextLook;
+    // The ask whose probe of the queue is under way, and the work delivered when it was posted.
+    QString probedAsk;
+    quint64 workAtProbe = 0;
 
     Witness()
     {
@@ -237,16 +240,48 @@ struct Witness : QObject {
     }
 
     // The shown windows are checked once they settled, as a person sees them: a look that finds
-    // no work delivered since the one before and no fade under way. A window that never settles
-    // (it keeps posting work to itself) is checked as it stands after a few seconds of looks.
+    // no work delivered since the one before and no fade under way, and then nothing of the work
+    // already posted left to deliver. A window that never settles (it keeps posting work to
+    // itself) is checked as it stands after a few seconds of looks.
     void lookAgain()
     {
         const bool settled = deferredWork == workAtLastLook && !animationRunning();
         workAtLastLook = deferredWork;
-        if (!settled && ++looks < 200) {
-            nextLook.start();
+        if (!settled && ++looks >= 200) {
+            answerNow();
             return;
         }
+        nextLook.start();
+        if (!settled || probedAsk == pendingAsk)
+            return;
+        // A frame without work says little on a busy machine: the process may not have run in
+        // it, and what it still has to do may wait in its queue (a layout pass, a page built on
+        // the next turn, posted while it was away). A probe posted below every priority is
+        // delivered once the work posted before it went out, and after any posted later; the
+        // windows are settled when none of it was delivered meanwhile.
+        probedAsk = pendingAsk;
+        workAtProbe = deferredWork;
+        QCoreApplication::postEvent(this, new QEvent(kDrained), Qt::LowEventPriority - 1);
+    }
+
+    static constexpr QEvent::Type kDrained = QEvent::Type(QEvent::User + 0x7f1);
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kDrained)
+            return QObject::event(event);
+        const QString probed = std::exchange(probedAsk, QString());
+        // Work came out of the queue since the quiet look: the looks go on, and the next quiet
+        // one probes again.
+        if (pendingAsk.isEmpty() || probed != pendingAsk || deferredWork != workAtProbe || animationRunning())
+            return true;
+        answerNow();
+        return true;
+    }
+
+    void answerNow()
+    {
+        nextLook.stop();
         // What the settled windows' paints left unfit is in the report before the answer comes.
         if (writeScheduled)
             write();
@@ -306,6 +341,7 @@ void install(const QString& path)
     shared->path = path;
     shared->lastAsk.clear();
     shared->pendingAsk.clear();
+    shared->probedAsk.clear();
     shared->nextLook.stop();
     // Without a report file (a test asks in process) no one asks through the folder.
     if (!path.isEmpty())

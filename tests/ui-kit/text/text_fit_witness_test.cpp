@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -256,9 +257,29 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
         QMetaObject::invokeMethod(
             title, [&, turnsLeft] { turnsLeft == 0 ? title->setGeometry(whole) : layOut(turnsLeft - 1); }, Qt::QueuedConnection);
     };
+    // The layout posted just as the witness's next look comes due (its timer, the one timer of a
+    // frame's wait here), as on a busy machine where the program was away for that frame: the
+    // look finds nothing delivered since the one before while the layout still waits in the queue.
+    struct PostedAsItLooks : QObject {
+        std::function<void()> post;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const auto* timer = qobject_cast<QTimer*>(watched);
+            if (post && event->type() == QEvent::Timer && timer && timer->isSingleShot() && timer->interval() > 0)
+                std::exchange(post, nullptr)();
+            return false;
+        }
+    } postedAsItLooks;
+    qApp->installEventFilter(&postedAsItLooks);
     const Case cases[] = {
         { "a fade under way", [&] { fade.start(); } },
         { "a layout over the next turns", [&] { layOut(40); } },
+        { "a layout posted as the witness looks",
+            [&] {
+                postedAsItLooks.post = [&] {
+                    QMetaObject::invokeMethod(title, [&] { title->setGeometry(whole); }, Qt::QueuedConnection);
+                };
+            } },
     };
     int asked = 0;
     for (const Case& c : cases) {
@@ -272,6 +293,7 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
         EXPECT_EQ(title->geometry(), whole);
         EXPECT_FALSE(answer().contains(QStringLiteral("clipped\tSettling\ttitle"))) << answer().toStdString();
     }
+    qApp->removeEventFilter(&postedAsItLooks);
     // And a label still cut once all is settled is told.
     title->setGeometry(cut);
     ask(QStringLiteral("last"));

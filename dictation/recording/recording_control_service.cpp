@@ -176,6 +176,13 @@ void RecordingControlService::presentBusyInterruptionToast()
     statusHUD().showToast(recording_texts::waitForCurrentTask(language()), 1.15);
 }
 
+void RecordingControlService::refuseStart(const QString& toast, const QString& status)
+{
+    setStatusMessage(status);
+    if (!statusHUD().showToast(toast, 1.15))
+        presentErrorHUD(toast, status, true, 3.0);
+}
+
 // --- Start ---------------------------------------------------------------------------------
 
 bool RecordingControlService::isCurrentStart(const QUuid& tokenID) const
@@ -228,18 +235,14 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     const auto cancelling = AudioRecorder::LifecycleState::cancelling;
     if (m_recorder->lifecycleState() == cancelling
         || (m_benchmarkRecorder && m_benchmarkRecorder->lifecycleState() == cancelling)) {
-        const QString status = recording_texts::finishingAudioStatus(language());
-        const QString toast = recording_texts::finishingAudioToast(language());
-        setStatusMessage(status);
-        if (!statusHUD().showToast(toast, 1.15))
-            presentErrorHUD(toast, status, true, 3.0);
+        refuseStart(recording_texts::finishingAudioToast(language()), recording_texts::finishingAudioStatus(language()));
         co_return;
     }
-    // A press while the last recording is processed (its recorder may still be stopping) is
-    // told, on the processing HUD the person is looking at.
+    // A press while the last recording is processed (its recorder may still be stopping) or
+    // its result is still being written is told, on the processing HUD the person is looking
+    // at, or on a HUD of its own once that one has gone while the write is being confirmed.
     if (!recording.recordingStartupID() && !m_hub->isRecording() && (recording.voiceProcessingTask() || recording.isBusy())) {
-        setStatusMessage(recording_texts::waitForCurrentOperation(language()));
-        presentBusyInterruptionToast();
+        refuseStart(recording_texts::waitForCurrentTask(language()), recording_texts::waitForCurrentOperation(language()));
         co_return;
     }
     const auto idle = AudioRecorder::LifecycleState::idle;

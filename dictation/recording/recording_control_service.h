@@ -220,6 +220,9 @@ private:
     QCoro::Task<void> runTracked(QUuid taskID, HubTaskHandle handle, TrackedWork work);
     void endRecordingTasks(const QUuid& recordingID);
     void refuseBusyStop();
+    // A start refused by what is still under way: the toast on the HUD on screen, or, with
+    // none, a HUD of its own, so that the press is never dropped unseen.
+    void refuseStart(const QString& toast, const QString& status);
     void toggleBuiltInRecording(BuiltInExpressionAgentKind kind);
     void applyConnectorBlock(const ExpressionAgent& agent);
 

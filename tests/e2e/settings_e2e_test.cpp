@@ -199,6 +199,10 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
     const QString first = dictateInto(1);
     ASSERT_TRUE(first.isEmpty()) << first.toStdString();
     ASSERT_TRUE(polishParts().first().contains(QStringLiteral("context"))) << polishParts().first().join(", ").toStdString();
+    // A press while the first result is still being written is refused: the second dictation
+    // starts once the first one's write has its receipt.
+    ASSERT_TRUE(waitUntil([&] { return !e2eReceipts(session->venkal().output()).isEmpty(); },
+        "the first dictation's delivery receipt"));
 
     ASSERT_TRUE(openSettingsPage());
     // The row's title reads as the switch is named: the switch is the one that is checked.

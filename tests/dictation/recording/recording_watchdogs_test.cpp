@@ -95,26 +95,53 @@ TEST_F(RecordingWatchdogsTest, AStopPressMeetingARunningTaskIsToldAndTheRecordin
     release->resolve(true);
 }
 
-// A press while the last dictation is processed starts nothing and says so on the
-// processing HUD, whether or not its recorder is still stopping.
-TEST_F(RecordingWatchdogsTest, APressWhileProcessingShowsTheBusyToastOnTheProcessingHUD)
+// A press while the last dictation is processed, or while its result is still being written
+// and confirmed after the processing HUD has gone, starts nothing and says so where the person
+// looks: on the processing HUD, or on a HUD of its own when none is on screen.
+TEST_F(RecordingWatchdogsTest, APressWhileTheLastDictationIsUnderWayIsToldOnAHUD)
 {
-    StatusHUDController::Presentation processing;
-    processing.kind = Kind::transcribing;
-    processing.title = QStringLiteral("Processing...");
-    hud().show(processing);
-    const auto release = holdTrackedSlot(true);
-    ASSERT_TRUE(recording().isBusy());
-    control->toggleBaseRecording();
-    ManualRecordingClock::settle();
-    EXPECT_FALSE(hub->isRecording());
-    EXPECT_FALSE(recording().recordingStartupID());
-    ASSERT_TRUE(hud().currentPresentation());
-    EXPECT_EQ(hud().currentPresentation()->kind, Kind::transcribing);
-    ASSERT_TRUE(hud().currentPresentation()->toast);
-    EXPECT_EQ(hud().currentPresentation()->toast->message, QStringLiteral("Wait for the current task to finish"));
-    EXPECT_EQ(status(), QStringLiteral("Please wait for the current operation to finish."));
-    release->resolve(true);
+    struct Case {
+        const char* name;
+        bool processingHUDShown;
+        bool beginsBusyState;
+        Kind shownKind;
+    };
+    const Case cases[] = {
+        { "processed, its HUD on screen", true, true, Kind::transcribing },
+        { "its write being confirmed, no HUD left", false, false, Kind::error },
+        { "processed, busy, no HUD left", false, true, Kind::error },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hud().hide(StatusHUDController::DismissReason::manual);
+        statusHistory.clear();
+        if (c.processingHUDShown) {
+            StatusHUDController::Presentation processing;
+            processing.kind = Kind::transcribing;
+            processing.title = QStringLiteral("Processing...");
+            hud().show(processing);
+        }
+        const auto release = holdTrackedSlot(c.beginsBusyState);
+        ASSERT_EQ(recording().isBusy(), c.beginsBusyState);
+        control->toggleBaseRecording();
+        ManualRecordingClock::settle();
+        EXPECT_FALSE(hub->isRecording());
+        EXPECT_FALSE(recording().recordingStartupID());
+        EXPECT_EQ(status(), QStringLiteral("Please wait for the current operation to finish."));
+        const auto& shown = hud().currentPresentation();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->kind, c.shownKind);
+        if (c.processingHUDShown) {
+            ASSERT_TRUE(shown->toast);
+            EXPECT_EQ(shown->toast->message, QStringLiteral("Wait for the current task to finish"));
+        } else {
+            EXPECT_EQ(shown->title, QStringLiteral("Wait for the current task to finish"));
+            EXPECT_EQ(shown->detail, QStringLiteral("Please wait for the current operation to finish."));
+        }
+        release->resolve(true);
+        ManualRecordingClock::settle();
+        ASSERT_FALSE(recording().voiceProcessingTask());
+    }
 }
 
 TEST_F(RecordingWatchdogsTest, SilenceWarnsAtTenSecondsAndEndsTheRecordingAtTwenty)

@@ -261,14 +261,19 @@ struct Witness : QObject {
         // windows are settled when none of it was delivered meanwhile.
         probedAsk = pendingAsk;
         workAtProbe = deferredWork;
-        QCoreApplication::postEvent(this, new QEvent(kDrained), Qt::LowEventPriority - 1);
+        QCoreApplication::postEvent(this, new QEvent(drainedEvent()), Qt::LowEventPriority - 1);
     }
 
-    static constexpr QEvent::Type kDrained = QEvent::Type(QEvent::User + 0x7f1);
+    // Registered, so that no other event type of the process can be taken for it.
+    static QEvent::Type drainedEvent()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
 
     bool event(QEvent* event) override
     {
-        if (event->type() != kDrained)
+        if (event->type() != drainedEvent())
             return QObject::event(event);
         const QString probed = std::exchange(probedAsk, QString());
         // Work came out of the queue since the quiet look: the looks go on, and the next quiet

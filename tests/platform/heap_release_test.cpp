@@ -55,10 +55,11 @@ TEST(HeapReleaseOwnProcess, LargeBlocksStayMappingsOfTheirOwnAfterLargerOnesWere
 #endif
 }
 
-// Threads that allocate at once share the configured arenas instead of each making its own
-// (glibc's malloc_info lists one <heap> per arena). Own process: the setting is the whole
+// Threads that allocate at once share the main thread's arena instead of each making its own
+// (glibc's malloc_info lists one <heap> per arena): a second arena the threads shared kept a
+// megabyte resident for some 650 KiB of their blocks. Own process: the setting is the whole
 // process's, and arenas made before it stay.
-TEST(HeapReleaseOwnProcess, ThreadsThatAllocateShareTwoArenas)
+TEST(HeapReleaseOwnProcess, ThreadsThatAllocateShareTheMainArena)
 {
 #if defined(__SANITIZE_ADDRESS__) || VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER || !defined(__GLIBC__)
     GTEST_SKIP() << "glibc's allocator is not this build's (the sanitizer replaces it): run this test in a build without it";
@@ -95,7 +96,7 @@ TEST(HeapReleaseOwnProcess, ThreadsThatAllocateShareTwoArenas)
     int arenas = 0;
     for (std::size_t at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1))
         ++arenas;
-    EXPECT_EQ(arenas, HeapRelease::arenaCount) << info;
+    EXPECT_EQ(arenas, 1) << info;
 #endif
 }
 

@@ -145,6 +145,8 @@ void releaseManagedAgents()
     const std::lock_guard lock(kept.mutex);
     for (std::optional<QList<ExpressionAgent>>& list : kept.lists)
         list.reset();
+    // The records were built from the shipped texts, which are not asked for again soon either.
+    expression_agent_texts::release();
 }
 
 QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup&)

@@ -15,12 +15,15 @@ namespace venkal {
 // and hand an arena's free top back once it passes 8 MiB.
 // glibc also gives each new thread that allocates an arena of its own, up to eight per core:
 // the program's dozen threads allocate little and rarely at once, yet each arena keeps its own
-// free pages (0.4 MiB of the start's resident memory in all). Two arenas serve them: the main
-// thread's and one that the others share.
+// free pages and its own part-used pages (0.4 MiB of the start's resident memory for the
+// threads' eight arenas; a second arena that all threads shared still held 1 MiB resident at
+// 10 s, most of it the interface texts' and the theme fonts' builders of the start, for
+// 0.65 MiB of live blocks). One arena serves every thread: small blocks come from each thread's
+// own cache without the lock, and the main arena's top is the one that is trimmed.
 struct HeapRelease {
     static constexpr std::size_t mappedBlockBytes = std::size_t(4) * 1024 * 1024;
     static constexpr std::size_t trimmedTopBytes = std::size_t(8) * 1024 * 1024;
-    static constexpr int arenaCount = 2;
+    static constexpr int arenaCount = 1;
 
     // Sets both thresholds and the arena count, once, at program start (before other threads
     // allocate). Nothing is changed when a person set the allocator's own tunables

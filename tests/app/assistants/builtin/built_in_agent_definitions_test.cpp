@@ -1,5 +1,8 @@
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/builtin/expression_agent_texts.h"
+
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,25 @@ TEST(BuiltInAgentTexts, InstructionsKeepTheirLinesAndEmptyLines)
             EXPECT_EQ(instructions, instructions.trimmed());
         }
     }
+}
+
+// The start reads the shipped texts for every assistant in every language and then gives the
+// parsed table back: a table a caller still holds stays whole, and the next use parses it again,
+// once, with the same texts.
+TEST(BuiltInAgentTexts, TheShippedTextsAreGivenBackAndReadAgainTheSame)
+{
+    namespace texts = expression_agent_texts;
+    const QJsonObject held = texts::table();
+    const QString name = texts::text({ "builtInKinds", "messagePolish", "chinese", "name" });
+    ASSERT_FALSE(name.isEmpty());
+    const int parsedBefore = texts::parseCount();
+    kinds::releaseManagedAgents();
+    EXPECT_EQ(texts::parseCount(), parsedBefore) << "a release parses nothing";
+    EXPECT_FALSE(held.value(QStringLiteral("retiredVoiceCommandNames")).toArray().isEmpty()) << "the held table lost its texts";
+    EXPECT_EQ(texts::text({ "builtInKinds", "messagePolish", "chinese", "name" }), name);
+    EXPECT_EQ(texts::parseCount(), parsedBefore + 1) << "the use after the release did not read the texts again";
+    EXPECT_EQ(texts::table(), held);
+    EXPECT_EQ(texts::parseCount(), parsedBefore + 1) << "kept after the read again";
 }
 
 TEST(BuiltInAgents, TheDefaultAgentIsComplete)

@@ -1,5 +1,8 @@
 #include "diagnostics/watchdog/app_responsiveness_state.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace venkal {
 
 AppResponsivenessState::Tick AppResponsivenessState::tick(double now)
@@ -25,6 +28,18 @@ AppResponsivenessState::Tick AppResponsivenessState::tick(double now)
     }
     lastTick = now;
     return {};
+}
+
+std::optional<double> AppResponsivenessState::answer(double answeredAt)
+{
+    const std::optional<double> since = std::exchange(pendingSince, std::nullopt);
+    const bool observed = std::exchange(observedStall, false);
+    if (suspended || !since)
+        return std::nullopt;
+    const double waited = std::max(0.0, answeredAt - *since);
+    if (!observed && waited < threshold)
+        return std::nullopt;
+    return waited;
 }
 
 } // namespace venkal

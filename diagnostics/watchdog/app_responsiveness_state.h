@@ -28,6 +28,11 @@ struct AppResponsivenessState {
     bool suspended = false;
 
     Tick tick(double now);
+    // The probe in flight answered at `answeredAt`: the stall it ends, in seconds, or none. The
+    // answer itself times the wait, so a stall that ends between two ticks past the threshold
+    // is told as surely as one a tick saw; a wait cut by sleep or by a late tick counts only
+    // from where it was restarted. The next tick sends a new probe.
+    std::optional<double> answer(double answeredAt);
 };
 
 } // namespace venkal

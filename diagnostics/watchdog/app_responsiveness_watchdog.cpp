@@ -144,7 +144,8 @@ private:
         if (!application)
             return;
         const quint64 sequence = ++m_pingSequence;
-        m_pendingPing = PendingPing { sequence, m_generation };
+        m_pendingPing = PendingPing { sequence, m_generation, m_stage };
+        m_sent.store(sequence, std::memory_order_release);
         // The probe is a queued call on the GUI thread. Its answer is the probe's number and the
         // moment, left where this thread reads them at its next tick: nothing is allocated,
         // posted or woken on the GUI thread's turn. Neither keeps the watchdog alive.
@@ -164,26 +165,30 @@ private:
     {
         if (!m_pendingPing || m_answeredSequence.load(std::memory_order_acquire) != m_pendingPing->sequence)
             return;
-        answer(m_pendingPing->generation, m_answeredAt.load(std::memory_order_relaxed));
+        answer(m_pendingPing->generation, m_pendingPing->stage, m_answeredAt.load(std::memory_order_relaxed));
     }
 
-    void answer(quint64 generation, double answeredAt)
+    void answer(quint64 generation, AppResponsivenessStage sentStage, double answeredAt)
     {
         ++m_answered;
         m_pendingPing.reset();
         if (!m_timer || generation != m_generation)
             return;
-        const bool stalled = m_state.observedStall && m_state.pendingSince;
-        const double duration = stalled ? std::max(0.0, answeredAt - *m_state.pendingSince) : 0.0;
-        m_state.pendingSince.reset();
-        m_state.observedStall = false;
+        const bool observed = m_state.observedStall;
+        const std::optional<double> stall = m_state.answer(answeredAt);
         m_store.clear();
-        if (stalled)
-            m_report(record(AppResponsivenessRecord::Status::recovered, m_stalledStage, duration));
+        // A stall no tick saw takes the stage its probe went out in: a stage set once the GUI
+        // thread is back may reach this thread before the answer is read.
+        if (stall)
+            m_report(record(AppResponsivenessRecord::Status::recovered, observed ? m_stalledStage : sentStage, *stall));
     }
 
 public:
     std::atomic<quint64> m_answered = 0;
+    // The number of the last probe sent, and of the last one the GUI thread ran (written by
+    // that thread as it runs it).
+    std::atomic<quint64> m_sent = 0;
+    std::atomic<quint64> m_answeredSequence = 0;
 
 private:
     const Configuration m_configuration;
@@ -201,11 +206,11 @@ private:
     struct PendingPing {
         quint64 sequence = 0;
         quint64 generation = 0;
+        AppResponsivenessStage stage = AppResponsivenessStage::idle;
     };
     std::optional<PendingPing> m_pendingPing;
     quint64 m_pingSequence = 0;
     // Written by the GUI thread as it runs a probe.
-    std::atomic<quint64> m_answeredSequence = 0;
     std::atomic<double> m_answeredAt = 0.0;
 };
 
@@ -262,6 +267,11 @@ void AppResponsivenessWatchdog::resume()
 quint64 AppResponsivenessWatchdog::answeredProbes() const
 {
     return m_core->m_answered.load();
+}
+
+bool AppResponsivenessWatchdog::probeOnItsWay() const
+{
+    return m_core->m_sent.load(std::memory_order_acquire) > m_core->m_answeredSequence.load(std::memory_order_acquire);
 }
 
 } // namespace venkal

@@ -14,8 +14,10 @@ class MachineSleepNotices;
 
 // One main-thread watchdog. It runs on a thread of its own ("com.venkal.responsiveness"):
 // once per interval it sends a probe to the GUI thread as a queued call and notes when that
-// thread runs it. A probe unanswered for the threshold is a stall: its record is written to the
-// file; when the probe is answered the file goes and a recovered record is reported. A process
+// thread runs it. A probe unanswered for the threshold is a stall: a tick that sees it writes its
+// record to the file; the answer, timed where the GUI thread runs it, removes the file and
+// reports a recovered record for every wait that reached the threshold, seen by a tick or not
+// (one that ended between two ticks would otherwise go untold, however long). A process
 // killed during a stall leaves the file, which the next start turns into a
 // previousSessionUnresponsive report. Machine sleep pauses the measurement. Times are the
 // monotonic clock. Every operation only queues its work on the watchdog's thread, in call
@@ -44,6 +46,9 @@ public:
 
     // How many probes the GUI thread has answered: what a test waits for before it stalls it.
     quint64 answeredProbes() const;
+    // Whether a probe is on its way that the GUI thread has not run yet: what a test waits for
+    // before it holds that thread, to know when the wait it measures began.
+    bool probeOnItsWay() const;
 
     // The monotonic clock in seconds.
     static double uptime();

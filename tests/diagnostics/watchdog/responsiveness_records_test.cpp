@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -52,6 +54,47 @@ TEST(AppResponsivenessState, TicksFollowOneProbeAtATime)
     EXPECT_EQ(suspended.tick(9.0), AppResponsivenessState::Tick {}) << "asleep, nothing changes";
     EXPECT_EQ(suspended.pendingSince, 0.0);
     EXPECT_EQ(suspended.lastTick, 0.0);
+}
+
+// The stall watchdog's own figures: a probe every 0.1 s, a stall from 0.25 s. Ticks land only
+// every interval, so the answer decides: the first tick that could see a wait of 0.25 s comes at
+// 0.3 s, and a stall that ends before it must still be told.
+TEST(AppResponsivenessState, AnAnswerTellsEveryWaitThatReachedTheThreshold)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> ticks;
+        bool suspended;
+        double answeredAt;
+        std::optional<double> stall;
+    };
+    const std::vector<Case> cases = {
+        { "answered at once: no stall", { 0.0 }, false, 0.01, std::nullopt },
+        { "answered under the threshold, after two ticks", { 0.0, 0.1, 0.2 }, false, 0.24, std::nullopt },
+        { "answered past the threshold before any tick saw it", { 0.0, 0.1, 0.2 }, false, 0.28, 0.28 },
+        { "answered exactly at the threshold", { 0.0, 0.1, 0.2 }, false, 0.25, 0.25 },
+        { "seen by a tick, then answered", { 0.0, 0.1, 0.2, 0.3, 0.4 }, false, 0.45, 0.45 },
+        { "a late tick restarts the wait: only what follows counts", { 0.0, 0.1, 0.5, 0.6 }, false, 0.7, std::nullopt },
+        { "past the threshold after a late tick's restart", { 0.0, 0.1, 0.5, 0.6 }, false, 0.8, 0.3 },
+        { "asleep: nothing", { 0.0, 0.1, 0.2 }, true, 0.4, std::nullopt },
+        { "no probe on its way: nothing", {}, false, 0.4, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppResponsivenessState state(0.25, 0.1);
+        for (const double tick : c.ticks)
+            state.tick(tick);
+        state.suspended = c.suspended;
+        const std::optional<double> stall = state.answer(c.answeredAt);
+        ASSERT_EQ(stall.has_value(), c.stall.has_value());
+        if (stall) {
+            EXPECT_NEAR(*stall, *c.stall, 1e-9);
+        }
+        EXPECT_FALSE(state.pendingSince) << "the next tick sends a new probe";
+        EXPECT_FALSE(state.observedStall);
+        state.suspended = false;
+        EXPECT_TRUE(state.tick((c.ticks.empty() ? 0.0 : c.ticks.back()) + 0.1).sendPing);
+    }
 }
 
 TEST(AppResponsivenessRecord, ClampsDurationsAndChecksVersions)

@@ -258,6 +258,35 @@ TEST_F(ResponsivenessWatchdogTest, RealHangKilledLeavesItsFileForTheNextStart)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// The lines of the watchdogs' log category, from whichever thread writes them, while alive.
+class ResponsivenessLog {
+public:
+    ResponsivenessLog() { s_previous = qInstallMessageHandler(&ResponsivenessLog::collect); }
+    ~ResponsivenessLog() { qInstallMessageHandler(s_previous); }
+    ResponsivenessLog(const ResponsivenessLog&) = delete;
+    ResponsivenessLog& operator=(const ResponsivenessLog&) = delete;
+
+    // The lines that tell a stall's end.
+    QStringList recovered() const
+    {
+        std::lock_guard guard(s_lock);
+        return s_lines.filter(QStringLiteral("Main-thread stall recovered"));
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (!context.category || QLatin1String(context.category) != QLatin1String("venkal.responsiveness"))
+            return;
+        std::lock_guard guard(s_lock);
+        s_lines.append(message);
+    }
+
+    static inline std::mutex s_lock;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 class DiagnosticsWatchdogHubTest : public DiagnosticsHubTest {
 protected:
     QString file(const char* name) const { return watchdogFolder() + QLatin1Char('/') + QString::fromLatin1(name); }
@@ -297,6 +326,32 @@ TEST_F(DiagnosticsWatchdogHubTest, RealStallDuringARecordingSendsOneStallEvent)
     EXPECT_EQ(event->parameters.at(QStringLiteral("status")), AnalyticsValue(QStringLiteral("recovered")));
     EXPECT_EQ(event->parameters.size(), 3u);
     EXPECT_EQ(userData().stallTelemetry().reportedCount, 1);
+}
+
+// Work on the GUI thread that holds it past the threshold is told in the log, also when it
+// ends before the watchdog's next tick could see it: the first tick that sees a wait of 0.25 s
+// comes 0.3 s after its probe. Each piece begins with a probe on its way, so the wait measured
+// is at least the piece.
+TEST_F(DiagnosticsWatchdogHubTest, RealStallOfTheGUIThreadIsToldInTheLogHoweverItFallsBetweenTicks)
+{
+    ResponsivenessLog log;
+    hub->setIsRecording(true);
+    const auto* stall = dynamic_cast<const AppResponsivenessWatchdog*>(userData().stallMonitor().get());
+    ASSERT_NE(stall, nullptr);
+    for (const unsigned long milliseconds : { 270UL, 400UL }) {
+        SCOPED_TRACE(milliseconds);
+        ASSERT_NO_FATAL_FAILURE(stallMonitorCycles());
+        const qsizetype before = log.recovered().size();
+        const int eventsBefore = stallEvents();
+        ASSERT_TRUE(blockGUIThread([&] { return stall->probeOnItsWay(); })) << "a probe sent while the thread is held";
+        // The piece of work itself.
+        QThread::msleep(milliseconds);
+        ASSERT_TRUE(testing::waitUntil([&] { return log.recovered().size() > before; }, "the stall's line"));
+        const QString line = log.recovered().at(before);
+        EXPECT_TRUE(line.contains(QStringLiteral("stage=recording"))) << line.toStdString();
+        EXPECT_GE(line.section(QStringLiteral("duration_ms="), 1).toLongLong(), qint64(milliseconds)) << line.toStdString();
+        EXPECT_TRUE(testing::waitUntil([&] { return stallEvents() > eventsBefore; }, "the stall's event"));
+    }
 }
 
 TEST_F(DiagnosticsWatchdogHubTest, AHangOfTheLastRunIsSentAtLaunchAndTheStallFileGoesSilently)

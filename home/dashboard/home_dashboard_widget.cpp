@@ -17,6 +17,7 @@
 
 #include <QBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace venkal {
@@ -71,6 +72,48 @@ QWidget* figureRow(QWidget* parent, const QString& value, const QString& unit, d
     return row;
 }
 
+QDate localDay(const HomeDashboardView& view)
+{
+    return view.now().toTimeZone(view.zone).date();
+}
+
+// Whether two views of the same language, period and day draw a part alike: the inputs each
+// part reads, beside the texts of the language. An action a part calls is read from the view
+// when it is called, so only whether there is one counts.
+bool drawsAlike(HomeDashboardWidget::Part part, const HomeDashboardView& a, const HomeDashboardView& b)
+{
+    using Part = HomeDashboardWidget::Part;
+    switch (part) {
+    case Part::header:
+        return true;
+    case Part::estimate:
+        return a.savingsSummary == b.savingsSummary;
+    case Part::primaryRow:
+        return a.workflowActivity == b.workflowActivity && a.workflowEntries == b.workflowEntries
+            && a.inputAnalytics == b.inputAnalytics && a.quickCommandAgentID == b.quickCommandAgentID
+            && a.contentActionsAgentID == b.contentActionsAgentID && a.expressionPolishAgentID == b.expressionPolishAgentID
+            && a.quickCommandUsageCount == b.quickCommandUsageCount && a.contentActionsUsageCount == b.contentActionsUsageCount
+            && a.workflowShortcut == b.workflowShortcut && a.contentActionsShortcut == b.contentActionsShortcut
+            && a.inputShortcut == b.inputShortcut && a.dictationMode == b.dictationMode
+            && bool(a.onEditQuickCommand) == bool(b.onEditQuickCommand)
+            && bool(a.onEditContentActions) == bool(b.onEditContentActions)
+            && bool(a.onEditInputFlow) == bool(b.onEditInputFlow) && a.primaryCardHeight == b.primaryCardHeight;
+    case Part::secondaryRow:
+        return a.inputAnalytics == b.inputAnalytics && a.crossLanguageAgentID == b.crossLanguageAgentID
+            && a.crossLanguageShortcut == b.crossLanguageShortcut && a.translationTargetName == b.translationTargetName
+            && a.snippets == b.snippets && bool(a.onEditCrossLanguage) == bool(b.onEditCrossLanguage)
+            && a.secondaryCardHeight == b.secondaryCardHeight;
+    }
+    return false;
+}
+
+bool holdsTabStop(const QWidget& part)
+{
+    const QList<QWidget*> inside = part.findChildren<QWidget*>();
+    return std::any_of(inside.cbegin(), inside.cend(),
+        [](const QWidget* control) { return (control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus; });
+}
+
 } // namespace
 
 HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent)
@@ -82,13 +125,19 @@ HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent
     m_recentActivity = new HomeHistoryListWidget(m_view.recentActivityList(), this);
     m_recentActivity->setObjectName(QStringLiteral("home-recent-activity"));
     m_recentActivity->setWordFixSheetMaker(HomeHistoryListWidget::correctionSheetMaker());
+    m_content = new QWidget(this);
+    m_contentColumn = column(m_content, kPageSpacing);
+    m_stack->addWidget(m_content);
     m_stack->addWidget(m_recentActivity);
-    rebuild();
+    m_palette = &TarvoPalette::shared().current();
+    m_day = localDay(m_view);
+    m_waiting.fill(true);
+    drawWaitingParts(true);
 }
 
 HomeDashboardWidget::~HomeDashboardWidget() = default;
 
-void HomeDashboardWidget::setView(HomeDashboardView view)
+void HomeDashboardWidget::take(HomeDashboardView view)
 {
     // The list redraws its rows for new inputs; a new period alone leaves them as they are.
     const bool sameActivity = view.language == m_view.language && view.inputEntries == m_view.inputEntries
@@ -100,10 +149,55 @@ void HomeDashboardWidget::setView(HomeDashboardView view)
         && view.crossLanguageAgentID == m_view.crossLanguageAgentID
         && view.showsInternalTestUI() == m_view.showsInternalTestUI()
         && view.showsLearningCardDiagnostic() == m_view.showsLearningCardDiagnostic();
+    // Every part shows the language's texts, the period's figures over its days, and the
+    // palette's colours; the midnight's redraw comes with a new day and nothing else new.
+    const TarvoPaletteValues* palette = &TarvoPalette::shared().current();
+    const QDate day = localDay(view);
+    const bool everything = view.language != m_view.language || view.metricWindow != m_view.metricWindow
+        || view.zone != m_view.zone || day != m_day || palette != m_palette;
+    for (int index = 0; index < partCount; ++index) {
+        if (everything || !drawsAlike(Part(index), m_view, view))
+            m_waiting[std::size_t(index)] = true;
+    }
+    m_palette = palette;
+    m_day = day;
     m_view = std::move(view);
     if (!sameActivity)
         m_recentActivity->model().setList(m_view.recentActivityList());
-    rebuild();
+}
+
+void HomeDashboardWidget::setView(HomeDashboardView view)
+{
+    take(std::move(view));
+    m_stepQueued = false;
+    drawWaitingParts(true);
+}
+
+void HomeDashboardWidget::setViewInSteps(HomeDashboardView view)
+{
+    take(std::move(view));
+    drawNextWaitingPart();
+}
+
+int HomeDashboardWidget::partsWaiting() const
+{
+    return int(std::count(m_waiting.cbegin(), m_waiting.cend(), true));
+}
+
+void HomeDashboardWidget::drawNextWaitingPart()
+{
+    m_stepQueued = false;
+    drawWaitingParts(false);
+    if (partsWaiting() == 0)
+        return;
+    m_stepQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_stepQueued)
+                drawNextWaitingPart();
+        },
+        Qt::QueuedConnection);
 }
 
 double HomeDashboardWidget::primaryTitleRegionHeight() const
@@ -111,42 +205,103 @@ double HomeDashboardWidget::primaryTitleRegionHeight() const
     return m_primaryHeaders ? m_primaryHeaders->lastTitleRegionHeight() : 0;
 }
 
-void HomeDashboardWidget::rebuild()
+void HomeDashboardWidget::drawWaitingParts(bool all)
 {
+    std::array<bool, partCount> drawn {};
+    for (int index = 0; index < partCount; ++index) {
+        if (!m_waiting[std::size_t(index)])
+            continue;
+        rebuild(Part(index));
+        drawn[std::size_t(index)] = true;
+        if (!all)
+            break;
+    }
+    chain(drawn);
+}
+
+void HomeDashboardWidget::rebuild(Part which)
+{
+    const std::size_t index = std::size_t(which);
+    m_waiting[index] = false;
     // The page is drawn again on every change of what it shows, often while a sheet it opened
     // is in front: the control that held the window's focus (the "Manage all" whose sheet gives
     // the keyboard back to it on closing) hands it to the same control of the new drawing, and
     // waits on the page, not on the next control of the window, while the old one goes.
-    const KeyboardFocus::HeldFocus held(m_content, &KeyboardFocus::HeldFocus::namePath);
+    QWidget* const old = m_parts[index];
+    const KeyboardFocus::HeldFocus held(old, &KeyboardFocus::HeldFocus::namePath);
     held.parkOn(*this);
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
+    QWidget* const made = build(which);
+    if (old) {
+        old->hide();
+        delete m_contentColumn->replaceWidget(old, made);
+        // On the next turn: a control of it may be what changed the page.
+        old->deleteLater();
+    } else {
+        m_contentColumn->addWidget(made);
     }
-    m_chips.clear();
-    // The first row's three headers share the lowest bottom of their titles and shortcuts.
-    m_primaryHeaders = std::make_shared<HomeAlignedHeaderGroup>();
-    m_content = new QWidget(this);
-    auto* layout = column(m_content, kPageSpacing);
-    layout->addWidget(buildHeader(m_content));
-    layout->addWidget(buildEstimate(m_content));
-    layout->addWidget(buildPrimaryRow(m_content));
-    layout->addWidget(buildSecondaryRow(m_content));
-    m_stack->insertWidget(0, m_content);
+    m_parts[index] = made;
+    // Shown now, not on the layout's next turn: the old part is already hidden.
     if (isVisible())
-        m_content->show();
-    // Made after the history list below it, the new drawing would come after it in the Tab chain.
-    KeyboardFocus::takeChainPlaceAfter(*m_recentActivity, *m_content);
-    held.giveBack(m_content);
+        made->show();
+    held.giveBack(made);
     if (held.held() && window()->focusWidget() == this) {
         // Nothing of the same place in the new drawing: its first control, never the page itself.
-        for (QWidget* next = m_content->nextInFocusChain(); next != m_content; next = next->nextInFocusChain()) {
-            if (m_content->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+        for (QWidget* next = made->nextInFocusChain(); next != made; next = next->nextInFocusChain()) {
+            if (made->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
                 held.giveTo(*next);
                 break;
             }
         }
     }
+}
+
+void HomeDashboardWidget::chain(const std::array<bool, partCount>& drawn)
+{
+    // A part made again joins the window's Tab chain at its end: it takes its place after the
+    // last part above it that the keyboard stops in. The first part has none: it stays at the
+    // end, and all that follows it on the page goes after it, the history list last.
+    QWidget* before = nullptr;
+    bool following = false;
+    for (std::size_t index = 0; index < std::size_t(partCount); ++index) {
+        QWidget* const part = m_parts[index];
+        if (drawn[index] || following) {
+            if (before)
+                KeyboardFocus::takeChainPlaceAfter(*part, *before);
+            else
+                following = true;
+        }
+        if (holdsTabStop(*part))
+            before = part;
+    }
+    if (following)
+        KeyboardFocus::takeChainPlaceAfter(*m_recentActivity, *m_content);
+}
+
+QWidget* HomeDashboardWidget::build(Part which)
+{
+    switch (which) {
+    case Part::header:
+        m_chips.clear();
+        return buildHeader(m_content);
+    case Part::estimate:
+        return buildEstimate(m_content);
+    case Part::primaryRow:
+        // The first row's three headers share the lowest bottom of their titles and shortcuts.
+        m_primaryHeaders = std::make_shared<HomeAlignedHeaderGroup>();
+        return buildPrimaryRow(m_content);
+    case Part::secondaryRow:
+        break;
+    }
+    return buildSecondaryRow(m_content);
+}
+
+void HomeDashboardWidget::callViewAction(ViewAction action) const
+{
+    // The page's view when the control is used: a part drawn from an earlier view of the same
+    // inputs calls the newest one. A copy, since the call may give the page a new view.
+    const HomeDashboardView::Action call = m_view.*action;
+    if (call)
+        call();
 }
 
 QWidget* HomeDashboardWidget::buildHeader(QWidget* parent)
@@ -173,7 +328,11 @@ QWidget* HomeDashboardWidget::buildHeader(QWidget* parent)
             window == m_view.metricWindow, 44, VenkalTextStyle::filterControl, chips);
         chip->setObjectName(QStringLiteral("home-period-") + rawValue(window));
         // The page may be rebuilt by the choice itself: the view is copied, not referenced.
-        connect(chip, &QAbstractButton::clicked, this, [view = m_view, window] { view.selectMetricWindow(window); });
+        // The page may be drawn again by the choice itself: the view is copied, not referenced.
+        connect(chip, &QAbstractButton::clicked, this, [this, window] {
+            const HomeDashboardView view = m_view;
+            view.selectMetricWindow(window);
+        });
         row->addWidget(chip, 0, Qt::AlignVCenter);
         m_chips.append(chip);
     }
@@ -245,7 +404,7 @@ QWidget* HomeDashboardWidget::card(QWidget* parent, QWidget* content, const QStr
 
 QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& title, const QString& description,
     const std::optional<QString>& alternateDescription, const std::optional<Hotkey>& shortcut,
-    const std::optional<std::function<void()>>& onEdit, bool aligns)
+    std::optional<ViewAction> onEdit, bool aligns)
 {
     auto* header = new QWidget(parent);
     header->setObjectName(QStringLiteral("home-header-") + title);
@@ -261,7 +420,7 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
     auto* shortcutRow = rowOf(shortcutGroup, 6);
     if (onEdit) {
         // A feature without a place to open keeps its button, disabled, saying why.
-        const std::function<void()> open = *onEdit;
+        const bool open = bool(m_view.**onEdit);
         auto* edit = new dictionary_view::SymbolButton(
             QStringLiteral("square.and.pencil"), 13, QFont::DemiBold, &TarvoPaletteValues::textSecondary, shortcutGroup);
         edit->setObjectName(QStringLiteral("home-capability-edit"));
@@ -271,7 +430,7 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
         edit->setAccessibleName(m_view.editAccessibleName(title));
         setPlainDescription(*edit, edit->toolTip());
         if (open)
-            connect(edit, &QAbstractButton::clicked, this, [open] { open(); });
+            connect(edit, &QAbstractButton::clicked, this, [this, action = *onEdit] { callViewAction(action); });
         shortcutRow->addWidget(edit, 0, Qt::AlignVCenter);
     }
     shortcutRow->addWidget(homeShortcutKeycap(m_view, shortcut, shortcutGroup), 0, Qt::AlignVCenter);
@@ -290,7 +449,7 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
 
 QWidget* HomeDashboardWidget::buildPrimaryCard(QWidget* parent, const QString& title, const QString& description,
     const std::optional<QString>& alternateDescription, const std::optional<Hotkey>& shortcut,
-    const std::function<void()>& onEdit, const QString& value, const QString& unit,
+    ViewAction onEdit, const QString& value, const QString& unit,
     const QList<HomeDashboardTrendPoint>& points, const QString& chartLabel, QWidget* modeRow)
 {
     auto* content = new QWidget;
@@ -336,12 +495,12 @@ QWidget* HomeDashboardWidget::buildPrimaryRow(QWidget* parent)
 
     const qint64 workflowRuns = m_view.workflowRunCount(0);
     box->addWidget(buildPrimaryCard(row, m_view.quickCommandTitle(), m_view.quickCommandDescription(), std::nullopt,
-        m_view.workflowShortcut, m_view.onEditQuickCommand, m_view.formattedNumber(workflowRuns), m_view.workflowMetricUnit(),
+        m_view.workflowShortcut, &HomeDashboardView::onEditQuickCommand, m_view.formattedNumber(workflowRuns), m_view.workflowMetricUnit(),
         m_view.quickCommandTrendValues(), m_view.workflowTrendTitle(), nullptr));
 
     const qint64 actions = m_view.contentActionsRunCount();
     box->addWidget(buildPrimaryCard(row, m_view.contentActionsTitle(), m_view.contentActionsDescription(), std::nullopt,
-        m_view.contentActionsShortcut, m_view.onEditContentActions, m_view.formattedNumber(actions),
+        m_view.contentActionsShortcut, &HomeDashboardView::onEditContentActions, m_view.formattedNumber(actions),
         m_view.text(HomeDashboardCopy::contentActionCount, actions), m_view.contentActionsTrendValues(),
         m_view.contentActionsTrendTitle(), nullptr));
 
@@ -355,7 +514,8 @@ QWidget* HomeDashboardWidget::buildPrimaryRow(QWidget* parent)
     toggle->setChecked(m_view.dictationMode == DictationMode::enhanced);
     toggle->setAccessibleName(m_view.dictationModeAccessibilityLabel());
     setPlainToolTip(*toggle, dictation_mode::summary(m_view.dictationMode, m_view.language));
-    connect(toggle, &QAbstractButton::toggled, this, [onSet = m_view.onSetDictationMode](bool on) {
+    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
+        const std::function<void(DictationMode)> onSet = m_view.onSetDictationMode;
         if (onSet)
             onSet(on ? DictationMode::enhanced : DictationMode::fast);
     });
@@ -368,7 +528,7 @@ QWidget* HomeDashboardWidget::buildPrimaryRow(QWidget* parent)
     modeLine->addStretch(1);
     const DictationMode other = m_view.dictationMode == DictationMode::fast ? DictationMode::enhanced : DictationMode::fast;
     box->addWidget(buildPrimaryCard(row, m_view.inputTitle(), dictation_mode::valueDescription(m_view.dictationMode, m_view.language),
-        dictation_mode::valueDescription(other, m_view.language), m_view.inputShortcut, m_view.onEditInputFlow,
+        dictation_mode::valueDescription(other, m_view.language), m_view.inputShortcut, &HomeDashboardView::onEditInputFlow,
         m_view.formattedNumber(m_view.inputWindowSummary(0).totalOutputUnits), m_view.text(HomeDashboardCopy::wordUnit),
         inputTrendPoints(), m_view.inputTrendTitle(), modeRow));
 
@@ -396,7 +556,7 @@ QWidget* HomeDashboardWidget::buildCrossLanguageCard(QWidget* parent)
     auto* stack = column(content, 8, kSecondaryCardPadding);
     const QString title = m_view.crossLanguageTitle();
     stack->addWidget(buildCardHeader(content, title, m_view.crossLanguageDescription(), std::nullopt,
-        m_view.crossLanguageShortcut, m_view.onEditCrossLanguage, false));
+        m_view.crossLanguageShortcut, &HomeDashboardView::onEditCrossLanguage, false));
     stack->addStretch(1);
     const TranslationOutputSummary summary = m_view.crossLanguageSummary();
     if (m_view.translationTargetName) {
@@ -409,10 +569,7 @@ QWidget* HomeDashboardWidget::buildCrossLanguageCard(QWidget* parent)
         target->setObjectName(QStringLiteral("home-translation-target"));
         target->setEnabled(bool(m_view.onEditCrossLanguage));
         setPlainToolTip(*target, m_view.editTooltip(bool(m_view.onEditCrossLanguage)));
-        connect(target, &QAbstractButton::clicked, this, [onEdit = m_view.onEditCrossLanguage] {
-            if (onEdit)
-                onEdit();
-        });
+        connect(target, &QAbstractButton::clicked, this, [this] { callViewAction(&HomeDashboardView::onEditCrossLanguage); });
         stack->addWidget(target, 0, Qt::AlignLeft);
     }
     auto* figures = figureRow(content, m_view.formattedNumber(summary.outputUnits), m_view.text(HomeDashboardCopy::wordUnit), 24,
@@ -447,9 +604,9 @@ QWidget* HomeDashboardWidget::buildSnippetsCard(QWidget* parent)
 
     auto* actions = new QWidget(footer);
     auto* row = rowOf(actions, 8);
-    const std::array<std::tuple<QString, VenkalButtonKind, std::function<void()>, QString>, 2> buttons { {
-        { m_view.text(HomeDashboardCopy::addAction), VenkalButtonKind::gray, m_view.onAddSnippet, QStringLiteral("home-snippet-add") },
-        { m_view.text(HomeDashboardCopy::manageAllAction), VenkalButtonKind::outline, m_view.onManageSnippets,
+    const std::array<std::tuple<QString, VenkalButtonKind, ViewAction, QString>, 2> buttons { {
+        { m_view.text(HomeDashboardCopy::addAction), VenkalButtonKind::gray, &HomeDashboardView::onAddSnippet, QStringLiteral("home-snippet-add") },
+        { m_view.text(HomeDashboardCopy::manageAllAction), VenkalButtonKind::outline, &HomeDashboardView::onManageSnippets,
             QStringLiteral("home-snippet-manage") },
     } };
     for (const auto& [label, kind, action, name] : buttons) {
@@ -460,10 +617,7 @@ QWidget* HomeDashboardWidget::buildSnippetsCard(QWidget* parent)
         auto* button = new VenkalButtonWidget(model, actions);
         button->setObjectName(name);
         // Captured by a name of its own: clang before 16 cannot capture a structured binding.
-        connect(button, &QAbstractButton::clicked, this, [onClick = action] {
-            if (onClick)
-                onClick();
-        });
+        connect(button, &QAbstractButton::clicked, this, [this, onClick = action] { callViewAction(onClick); });
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     actions->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -447,13 +447,23 @@ void HomePageWidget::scheduleRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { redraw(true); }, Qt::QueuedConnection);
 }
 
 void HomePageWidget::refresh()
 {
+    redraw(false);
+}
+
+void HomePageWidget::redraw(bool inSteps)
+{
     m_refreshQueued = false;
-    m_dashboard->setView(m_host.dashboardView());
+    // A change the page follows on its own is drawn a part of the dashboard at a time: the
+    // account's data arriving at the start changes most of it at once.
+    if (inSteps)
+        m_dashboard->setViewInSteps(m_host.dashboardView());
+    else
+        m_dashboard->setView(m_host.dashboardView());
 
     // The card is made anew with each drawing: its texts follow the interface language. The
     // old one goes on the next turn, as its own button may be what changed the page. A button
@@ -471,6 +481,10 @@ void HomePageWidget::refresh()
         m_tutorialCard->setObjectName(QStringLiteral("home-tutorial-card"));
         exposeTutorialCard(*m_tutorialCard, card);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
+        // Shown with the change, not on the layout's next turn: the old card is already hidden,
+        // and a Tab meanwhile would pass it by.
+        if (isVisible())
+            m_tutorialCard->show();
         held.giveBack(m_tutorialCard);
     }
 
@@ -489,6 +503,8 @@ void HomePageWidget::refresh()
                 host->resumeParkedWork(kind, id);
         }, this);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_parkedWork);
+        if (isVisible())
+            m_parkedWork->show();
         heldParked.giveBack(m_parkedWork);
     }
 

@@ -105,7 +105,8 @@ private:
 };
 
 // The Home page: the tutorial card while it shows, then the dashboard, and the toast over the
-// bottom of the page. Redraws on the host's changes, once per turn of the event loop.
+// bottom of the page. Redraws on the host's changes, once per turn of the event loop, the
+// dashboard's changed parts one per turn.
 class HomePageWidget : public QWidget {
     Q_OBJECT
 public:
@@ -115,7 +116,7 @@ public:
     VenkalDashboardPromptCardWidget* tutorialCard() const { return m_tutorialCard; }
     HomeParkedWorkCard* parkedWorkCard() const { return m_parkedWork; }
     VenkalToastWidget* toast() const { return m_toast; }
-    // Redraws now rather than on the next turn.
+    // Redraws now rather than on the next turn, the dashboard whole.
     void refresh();
 
 protected:
@@ -123,6 +124,7 @@ protected:
 
 private:
     void scheduleRefresh();
+    void redraw(bool inSteps);
     void placeToast();
 
     HomePageHostModel& m_host;

@@ -5,6 +5,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
+
+#include <array>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +256,126 @@ TEST(HomeDashboardWidget, ANewViewKeepsTheActivityList)
     // The old page goes on the next turn: a chip's click may be what rebuilt it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(widget.findChildren<QWidget*>(QStringLiteral("home-dashboard-header")).size(), 1);
+}
+
+using Part = HomeDashboardWidget::Part;
+constexpr std::array<Part, HomeDashboardWidget::partCount> kParts { Part::header, Part::estimate, Part::primaryRow,
+    Part::secondaryRow };
+
+// What the parts above the list show, control by control: each widget's name with its text, its
+// accessible name and its tooltip, in the order the parts hold them.
+QStringList shown(const HomeDashboardWidget& widget)
+{
+    QStringList lines;
+    for (const Part part : kParts) {
+        for (const QWidget* inside : widget.part(part)->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<const QLabel*>(inside);
+            const auto* button = qobject_cast<const QAbstractButton*>(inside);
+            lines.append(inside->objectName() + u'|' + (label ? label->text() : button ? button->text() : QString()) + u'|'
+                + inside->accessibleName() + u'|' + inside->toolTip() + u'|' + QString::number(inside->isEnabled()));
+        }
+    }
+    return lines;
+}
+
+// Drawing the whole page holds the GUI thread long on a busy machine: a new view draws again only
+// the parts whose inputs it changes, and they show what a page drawn afresh from it shows.
+TEST(HomeDashboardWidget, ANewViewDrawsAgainOnlyThePartsItChanges)
+{
+    using Change = std::function<void(HomeDashboardView&)>;
+    struct Case {
+        const char* name;
+        Change change;
+        std::vector<Part> drawn;
+    };
+    const std::vector<Case> cases = {
+        { "nothing new", [](HomeDashboardView&) {}, {} },
+        { "new history entries: the list takes them",
+            [](HomeDashboardView& v) { v.inputEntries = { home_test::historyEntry(kNow, 3, 1.0) }; }, {} },
+        { "a snippet", [](HomeDashboardView& v) { v.snippets = { CommonTextSnippet {}, CommonTextSnippet {} }; },
+            { Part::secondaryRow } },
+        { "the time saved",
+            [](HomeDashboardView& v) {
+                v.savingsSummary = home_dashboard_test::savings(120, { { HomeTimeSavingsFeature::aiDictation, 120 } });
+            },
+            { Part::estimate } },
+        { "the dictation figures",
+            [](HomeDashboardView& v) {
+                v.inputAnalytics.agentDailyBuckets = { home_dashboard_test::sessions(home_test::kDictationAgent, kToday, 2, 9) };
+            },
+            { Part::primaryRow, Part::secondaryRow } },
+        { "the workflow runs",
+            [](HomeDashboardView& v) {
+                v.workflowActivity.agentDailyBuckets = { home_dashboard_test::runs(home_dashboard_test::kWorkflowAgent, kToday, 4) };
+            },
+            { Part::primaryRow } },
+        { "the dictation mode", [](HomeDashboardView& v) { v.dictationMode = DictationMode::enhanced; }, { Part::primaryRow } },
+        { "an edit action gone", [](HomeDashboardView& v) { v.onEditQuickCommand = {}; }, { Part::primaryRow } },
+        { "the translation target", [](HomeDashboardView& v) { v.translationTargetName = QStringLiteral("Deutsch"); },
+            { Part::secondaryRow } },
+        { "the translation shortcut", [](HomeDashboardView& v) { v.crossLanguageShortcut = Hotkey { 3, Hotkey::option }; },
+            { Part::secondaryRow } },
+        { "the period", [](HomeDashboardView& v) { v.metricWindow = TarvoTrendWindow::sevenDays; },
+            { kParts.begin(), kParts.end() } },
+        { "the language", [](HomeDashboardView& v) { v.language = InterfaceLanguage::german; }, { kParts.begin(), kParts.end() } },
+        { "the next day", [](HomeDashboardView& v) { v.clock = [] { return kNow.addDays(1); }; },
+            { kParts.begin(), kParts.end() } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeDashboardView v = view(kNow);
+        v.onEditQuickCommand = [] {};
+        v.onEditCrossLanguage = [] {};
+        HomeDashboardWidget widget(v);
+        std::array<QPointer<QWidget>, HomeDashboardWidget::partCount> before;
+        for (const Part part : kParts)
+            before[std::size_t(part)] = widget.part(part);
+        c.change(v);
+        widget.setView(v);
+        EXPECT_EQ(widget.partsWaiting(), 0);
+        for (const Part part : kParts) {
+            SCOPED_TRACE(int(part));
+            const bool drawn = std::find(c.drawn.cbegin(), c.drawn.cend(), part) != c.drawn.cend();
+            EXPECT_EQ(widget.part(part) != before[std::size_t(part)].data(), drawn);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const HomeDashboardWidget afresh(v);
+        EXPECT_EQ(shown(widget), shown(afresh));
+    }
+}
+
+// A view given in steps draws one changed part in each turn of the event loop, the first at once;
+// a view given whole meanwhile draws what still waits at once. Either way the page ends as one
+// drawn afresh.
+TEST(HomeDashboardWidget, AViewInStepsDrawsOnePartATurn)
+{
+    HomeDashboardView v = view(kNow);
+    HomeDashboardWidget widget(v);
+    v.language = InterfaceLanguage::german;
+    v.snippets = { CommonTextSnippet {} };
+    std::array<QPointer<QWidget>, HomeDashboardWidget::partCount> before;
+    for (const Part part : kParts)
+        before[std::size_t(part)] = widget.part(part);
+    widget.setViewInSteps(v);
+    for (int turn = 0; turn < HomeDashboardWidget::partCount; ++turn) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(widget.partsWaiting(), HomeDashboardWidget::partCount - 1 - turn);
+        for (const Part part : kParts)
+            EXPECT_EQ(widget.part(part) != before[std::size_t(part)].data(), int(part) <= turn) << int(part);
+        QCoreApplication::sendPostedEvents(&widget, QEvent::MetaCall);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown(widget), shown(HomeDashboardWidget(v)));
+
+    v.language = InterfaceLanguage::english;
+    widget.setViewInSteps(v);
+    ASSERT_EQ(widget.partsWaiting(), HomeDashboardWidget::partCount - 1);
+    v.savingsSummary = home_dashboard_test::savings(60, { { HomeTimeSavingsFeature::aiDictation, 60 } });
+    widget.setView(v);
+    EXPECT_EQ(widget.partsWaiting(), 0);
+    QCoreApplication::sendPostedEvents(&widget, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown(widget), shown(HomeDashboardWidget(v)));
 }
 
 } // namespace

@@ -330,6 +330,30 @@ TEST_F(HomePageHost, ThePageRedrawsWhenThePeriodChanges)
     EXPECT_EQ(page.toast()->model().message, "Tutorial closed.");
 }
 
+// A change the page follows on its own (here the language, which every part of the dashboard
+// shows) is drawn one part of the dashboard per turn of the event loop, the first in the page's
+// own turn; a redraw asked for now draws it whole.
+TEST_F(HomePageHost, AChangeIsDrawnAPartOfTheDashboardPerTurn)
+{
+    HomePageWidget page(*host);
+    page.resize(1100, 1800);
+    page.show();
+    ASSERT_EQ(page.dashboard()->partsWaiting(), 0);
+    AppSettings settings = hub.state->settingsModel().value();
+    settings.interfaceLanguage = InterfaceLanguage::german;
+    hub.state->settingsModel().setValue(settings);
+    QCoreApplication::sendPostedEvents(&page, QEvent::MetaCall);
+    EXPECT_EQ(page.dashboard()->view().language, InterfaceLanguage::german);
+    EXPECT_EQ(page.dashboard()->partsWaiting(), HomeDashboardWidget::partCount - 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return page.dashboard()->partsWaiting() == 0; }, "the dashboard's other parts"));
+
+    settings.interfaceLanguage = InterfaceLanguage::english;
+    hub.state->settingsModel().setValue(settings);
+    page.refresh();
+    EXPECT_EQ(page.dashboard()->view().language, InterfaceLanguage::english);
+    EXPECT_EQ(page.dashboard()->partsWaiting(), 0);
+}
+
 // The tutorial card is made anew with each drawing of the page: its button that holds the focus
 // (the one whose setup sheet is open) keeps it in the new card, so the sheet gives the keyboard
 // back to it on closing.

@@ -50,27 +50,67 @@ struct TrackedTextLayout::Lines {
 
 namespace {
 
+// One ask of a text's lines: the text, its style's font (unscaled, with its tracking), the
+// width, the line spacing and what the style lets the layout do with a text that is too long.
 struct ShapedTextKey {
     QString text;
     QString font;
     qreal width = 0.0;
     qreal lineSpacing = 0.0;
+    int maxLines = 0;
+    bool truncatesHead = false;
+    bool truncatesMiddle = false;
+    // The smallest scale the answer may shrink to; 1 for an answer at the style's size.
+    qreal minimumScale = 1.0;
     bool operator==(const ShapedTextKey&) const = default;
 };
 
 size_t qHash(const ShapedTextKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.text, key.font, key.width, key.lineSpacing);
+    return qHashMulti(seed, key.text, key.font, key.width, key.lineSpacing, key.maxLines, key.truncatesHead,
+        key.truncatesMiddle, key.minimumScale);
 }
 
-// Per thread, as QTextLayout is; bounded, the least recently used run leaving first.
-QCache<ShapedTextKey, TrackedTextLayout::Lines>& shapedTextCache()
+struct ShapedTextAnswer {
+    TrackedTextLayout::Lines lines;
+    qreal scale = 1.0;
+};
+
+// The answers to asks, per thread (as QTextLayout is). Only answers are kept, never the runs
+// tried on the way to one: a text cut or shrunk to fit tries a run at every step of its search
+// (the live preview's head cut does so for each passing text), and each of those, kept beside
+// the answer and never asked for again, took a place of the bound. The least recently used
+// answer leaves first.
+class ShapedTextCache {
+public:
+    static constexpr int kept = 512;
+
+    const ShapedTextAnswer* find(const ShapedTextKey& key) { return m_answers.object(key); }
+    void keep(const ShapedTextKey& key, const ShapedTextAnswer& answer) { m_answers.insert(key, new ShapedTextAnswer(answer)); }
+    int size() const { return int(m_answers.size()); }
+    void clear() { m_answers.clear(); }
+
+private:
+    QCache<ShapedTextKey, ShapedTextAnswer> m_answers { kept };
+};
+
+ShapedTextCache& shapedTextCache()
 {
-    thread_local QCache<ShapedTextKey, TrackedTextLayout::Lines> cache(512);
+    thread_local ShapedTextCache cache;
     return cache;
 }
 
 }  // namespace
+
+int TrackedTextLayout::keptAnswerCount()
+{
+    return shapedTextCache().size();
+}
+
+void TrackedTextLayout::forgetKeptAnswers()
+{
+    shapedTextCache().clear();
+}
 
 TrackedTextLayout::TrackedTextLayout(QString text, TrackedTextStyle style)
     : m_text(std::move(text)), m_style(std::move(style)) {}
@@ -82,16 +122,7 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     const qreal spacing = m_style.lineSpacing * scale;
 
-    // Shaping is most of what a text costs, and views lay the same texts out at the same widths on
-    // every paint (a size query and the draw, each frame of an animation): plain runs are kept.
-    const QString fontKey = formats ? QString() : font.toString();
     auto run = [&](const QString& text) {
-        ShapedTextKey key;
-        if (!formats) {
-            key = { text, fontKey, width, spacing };
-            if (const Lines* known = shapedTextCache().object(key))
-                return *known;
-        }
         Lines out;
         auto layout = std::make_shared<QTextLayout>(text, font);
         layout->setTextOption(option);
@@ -117,8 +148,6 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
         out.layout = std::move(layout);
         out.height = out.lineCount > 0 ? y - spacing : 0.0;
         out.shown = text;
-        if (!formats)
-            shapedTextCache().insert(key, new Lines(out));
         return out;
     };
 
@@ -202,11 +231,24 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
 }
 
 TrackedTextLayout::Lines TrackedTextLayout::fitted(qreal width, qreal& scale) const {
+    return answer(width, m_style.minimumScale, scale);
+}
+
+TrackedTextLayout::Lines TrackedTextLayout::answer(qreal width, qreal minimumScale, qreal& scale) const {
+    // Shaping is most of what a text costs, and views lay the same texts out at the same widths on
+    // every paint (a size query and the draw, each frame of an animation): answers are kept.
+    const ShapedTextKey key { m_text, scaledFont(m_style, 1.0).toString(), width, m_style.lineSpacing, m_style.maxLines,
+        m_style.truncatesHead, m_style.truncatesMiddle, std::min<qreal>(minimumScale, 1.0) };
+    ShapedTextCache& cache = shapedTextCache();
+    if (const ShapedTextAnswer* known = cache.find(key)) {
+        scale = known->scale;
+        return known->lines;
+    }
     scale = 1.0;
     Lines lines = build(width, scale);
-    if (lines.elided && m_style.minimumScale < 1.0) {
+    if (lines.elided && minimumScale < 1.0) {
         // Shrink in small steps until the whole text fits, or the smallest allowed scale.
-        for (qreal s = 0.95; s >= m_style.minimumScale - 1e-9; s -= 0.05) {
+        for (qreal s = 0.95; s >= minimumScale - 1e-9; s -= 0.05) {
             Lines attempt = build(width, s);
             scale = s;
             lines = std::move(attempt);
@@ -215,6 +257,7 @@ TrackedTextLayout::Lines TrackedTextLayout::fitted(qreal width, qreal& scale) co
             }
         }
     }
+    cache.keep(key, ShapedTextAnswer { lines, scale });
     return lines;
 }
 
@@ -232,9 +275,8 @@ TrackedTextLayout::Result TrackedTextLayout::layout(qreal width) const {
 }
 
 QSizeF TrackedTextLayout::idealSize() const {
-    TrackedTextStyle unlimited = m_style;
-    TrackedTextLayout single(m_text, unlimited);
-    const Lines lines = single.build(0.0, 1.0);
+    qreal scale = 1.0;
+    const Lines lines = answer(0.0, 1.0, scale);
     return QSizeF(std::ceil(lines.naturalWidth), lines.height);
 }
 

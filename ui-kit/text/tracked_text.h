@@ -65,14 +65,22 @@ public:
     const QString& text() const { return m_text; }
     const TrackedTextStyle& style() const { return m_style; }
 
-    // The laid-out lines of one run of the text (kept by the cache of shaped runs).
+    // The laid-out lines of one run of the text.
     struct Lines;
+
+    // How many answers this thread keeps (the laid-out lines of a text, style and width asked
+    // for): at most 512.
+    static int keptAnswerCount();
+    // Forgets them all: a test's clean start.
+    static void forgetKeptAnswers();
 
 private:
     Lines build(qreal width, qreal scale, const QList<QTextLayout::FormatRange>* formats = nullptr) const;
     // The lines at `width` under the line limit, shrunk (down to the style's minimum scale) before
     // they are elided; `scale` says how far.
     Lines fitted(qreal width, qreal& scale) const;
+    // The same, shrunk no further than `minimumScale`: the kept answer when this ask was made before.
+    Lines answer(qreal width, qreal minimumScale, qreal& scale) const;
 
     QString m_text;
     TrackedTextStyle m_style;

@@ -74,6 +74,61 @@ TEST(TrackedText, AReusedRunFollowsItsTextFontWidthAndColour) {
     EXPECT_GT(drawn(Qt::blue).second, 100);
 }
 
+// Only answers are kept: a text cut or shrunk to fit tries many runs on the way to its answer,
+// and none of them stays.
+TEST(TrackedText, AnAnswerIsKeptAndTheRunsTriedForItNever) {
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+    TrackedTextStyle head = styleOf(14, 0, 2);
+    head.truncatesHead = true;
+    TrackedTextStyle middle = styleOf(14, 0, 1);
+    middle.truncatesMiddle = true;
+    TrackedTextStyle shrinks = styleOf(20, 0, 1);
+    shrinks.minimumScale = 0.5;
+    struct Case {
+        const char* what;
+        TrackedTextStyle style;
+        qreal width;
+        // The layout had to try runs to reach it: cut (and shrunk) to fit.
+        bool elided;
+        bool shrunk;
+    };
+    const std::vector<Case> cases { { "wrapped", styleOf(14), 120, false, false },
+        { "end elided", styleOf(14, 0, 1), 120, true, false }, { "head cut", head, 110, true, false },
+        { "middle cut", middle, 120, true, false }, { "shrunk, then elided", shrinks, 60, true, true } };
+    for (const Case& c : cases) {
+        TrackedTextLayout::forgetKeptAnswers();
+        const TrackedTextLayout layout(words + QLatin1String(c.what), c.style);
+        const TrackedTextLayout::Result first = layout.layout(c.width);
+        EXPECT_EQ(first.elided, c.elided) << c.what;
+        EXPECT_EQ(first.scale < 1.0, c.shrunk) << c.what;
+        EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 1) << c.what << ": its answer alone";
+        const TrackedTextLayout::Result second = layout.layout(c.width);
+        EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 1) << c.what << ": asked again";
+        const TrackedTextLayout::Result kept = TrackedTextLayout(words + QLatin1String(c.what), c.style).layout(c.width);
+        EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 1) << c.what;
+        for (const TrackedTextLayout::Result& again : { second, kept }) {
+            EXPECT_EQ(again.shownText, first.shownText) << c.what;
+            EXPECT_EQ(again.size, first.size) << c.what;
+            EXPECT_EQ(again.scale, first.scale) << c.what;
+            EXPECT_EQ(again.lineCount, first.lineCount) << c.what;
+            EXPECT_EQ(again.headCut, first.headCut) << c.what;
+        }
+        // Another width is another answer.
+        layout.layout(c.width + 40);
+        EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 2) << c.what;
+    }
+}
+
+// However many texts are asked for, the answers kept stay at 512.
+TEST(TrackedText, TheKeptAnswersAreBounded) {
+    TrackedTextLayout::forgetKeptAnswers();
+    for (int i = 0; i < 600; ++i)
+        TrackedTextLayout(QStringLiteral("row %1").arg(i), styleOf(12)).sizeForWidth(200);
+    EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 512);
+    TrackedTextLayout::forgetKeptAnswers();
+    EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 0);
+}
+
 TEST(TrackedText, LineLimitElidesTheLastLine) {
     const QString text = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
     const TrackedTextLayout oneLine(text, styleOf(14, 0, 1));

@@ -1,6 +1,7 @@
 #include "app/hub/scoped_user_data_reload.h"
 
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
+#include "app/assistants/history/shared_optional.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 
 #include <QCollator>
@@ -12,7 +13,7 @@ namespace venkal {
 
 namespace {
 
-std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const std::optional<PipelineTimingSnapshot>& timing)
+std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const SharedOptional<PipelineTimingSnapshot>& timing)
 {
     if (!timing)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "home/history/home_history_entry_metrics.h"
 
+#include "app/assistants/history/shared_optional.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 #include "audio/diagnostics/authority_preparation_timing.h"
 #include "insertion/hud/history_audio_duration_formatter.h"
@@ -190,11 +191,11 @@ HomeHistoryEntryMetrics HomeHistoryEntryMetrics::read(const ExpressionHistoryEnt
 {
     HomeHistoryEntryMetrics metrics;
     metrics.characterCount = entry.characterCount;
-    if (const std::optional<ExpressionPolishQualityAttribution>& stored = entry.expressionPolishQualityAttribution) {
+    if (const SharedOptional<ExpressionPolishQualityAttribution>& stored = entry.expressionPolishQualityAttribution) {
         metrics.attribution = Attribution { stored->deliveredTier, stored->l1Outcome, stored->cloudSTTProvider,
             stored->cloudSTTModel, stored->l1Model, stored->fallbackReason };
     }
-    if (const std::optional<PipelineTimingSnapshot>& stored = entry.pipelineTiming) {
+    if (const SharedOptional<PipelineTimingSnapshot>& stored = entry.pipelineTiming) {
         Timing timing;
         timing.cloudSTTProvider = stored->cloudSTTProvider;
         timing.totalDurationSeconds = stored->totalDurationSeconds;

@@ -214,8 +214,9 @@ private:
     struct MetricsLine {
         // The entry's fields the line was made from.
         qint64 characterCount = 0;
-        std::optional<ExpressionPolishQualityAttribution> attribution;
-        std::optional<PipelineTimingSnapshot> timing;
+        // Shared with the entry, not copies of its parts.
+        SharedOptional<ExpressionPolishQualityAttribution> attribution;
+        SharedOptional<PipelineTimingSnapshot> timing;
         std::optional<AudioProcessingDuration> audioProcessingDuration;
         QString text;
 

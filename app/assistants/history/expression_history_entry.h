@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistants/agents/agent_flow_kind.h"
+#include "app/assistants/history/shared_optional.h"
 #include "app/assistants/text/expression_polish_quality_attribution.h"
 #include "app/learning/cards/learning_card_outcome.h"
 #include "app/learning/cards/learning_card_text_basis.h"
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace venkal {
@@ -26,43 +28,60 @@ enum class TranslationTargetLanguage;
 // A stored value this build reads as `T`, or, when it no longer reads (another version wrote it,
 // or it was damaged), the value exactly as it was stored: never taken for a `T`, written back
 // unchanged until a new value replaces it. Assigning a value, or none, replaces what was kept.
+// What it keeps is one block shared by its copies (none when there is nothing): most entries
+// have no card, and those that do are copied with History many times, never changed.
 template <typename T> class KeptStoredValue {
 public:
     KeptStoredValue() = default;
     KeptStoredValue(std::optional<T> value)
-        : m_value(std::move(value))
-    { }
+    {
+        if (value)
+            m_kept = std::make_shared<const Kept>(Kept { std::move(value), QJsonValue(QJsonValue::Undefined), {} });
+    }
     KeptStoredValue(T value)
-        : m_value(std::move(value))
+        : KeptStoredValue(std::optional<T>(std::move(value)))
     { }
     KeptStoredValue(std::nullopt_t) { }
     static KeptStoredValue unread(QJsonValue stored)
     {
         KeptStoredValue kept;
-        kept.m_stored = std::move(stored);
+        if (!stored.isUndefined())
+            kept.m_kept = std::make_shared<const Kept>(Kept { std::nullopt, std::move(stored), {} });
         return kept;
     }
 
     // The value this build read or was given; none when there is none or it did not read.
-    const std::optional<T>& value() const { return m_value; }
+    const std::optional<T>& value() const { return m_kept ? m_kept->value : none().value; }
     // What was stored and did not read; undefined when there is nothing of the kind.
-    const QJsonValue& unreadValue() const { return m_stored; }
+    const QJsonValue& unreadValue() const { return m_kept ? m_kept->stored : none().stored; }
     // The JSON text of that value as its document held it, where the store found it; empty
     // otherwise. A store writes it back byte for byte, keys in their stored order.
-    const QByteArray& storedText() const { return m_storedText; }
+    const QByteArray& storedText() const { return m_kept ? m_kept->storedText : none().storedText; }
     void keepStoredText(QByteArray text)
     {
-        if (!m_stored.isUndefined())
-            m_storedText = std::move(text);
+        if (m_kept && !m_kept->stored.isUndefined())
+            m_kept = std::make_shared<const Kept>(Kept { m_kept->value, m_kept->stored, std::move(text) });
     }
 
+    // Whether this copy and `other` hold the same block (both none included).
+    bool sharesWith(const KeptStoredValue& other) const { return m_kept == other.m_kept; }
+
     // The same value, whether or not its stored text is known.
-    bool operator==(const KeptStoredValue& other) const { return m_value == other.m_value && m_stored == other.m_stored; }
+    bool operator==(const KeptStoredValue& other) const { return value() == other.value() && unreadValue() == other.unreadValue(); }
 
 private:
-    std::optional<T> m_value;
-    QJsonValue m_stored = QJsonValue(QJsonValue::Undefined);
-    QByteArray m_storedText;
+    struct Kept {
+        std::optional<T> value;
+        QJsonValue stored = QJsonValue(QJsonValue::Undefined);
+        QByteArray storedText;
+    };
+    static const Kept& none()
+    {
+        static const Kept nothing;
+        return nothing;
+    }
+
+    std::shared_ptr<const Kept> m_kept;
 };
 
 // One finished result in the history. The keys of its stored form are the member names; keys
@@ -81,13 +100,14 @@ struct ExpressionHistoryEntry {
     double recordingDurationSeconds = 0;
     // The output's size (CJK characters plus words of the trimmed output), recounted on load.
     qint64 characterCount = 0;
-    // Only timings of measurement version 5 survive a load.
-    std::optional<PipelineTimingSnapshot> pipelineTiming;
+    // Only timings of measurement version 5 survive a load. The timings and the attribution are
+    // most of an entry's size: held out of line, shared by its copies.
+    SharedOptional<PipelineTimingSnapshot> pipelineTiming;
     std::optional<AudioProcessingDuration> audioProcessingDuration;
     // The receiving application, trimmed and lower-cased by the writers.
     std::optional<QString> deliveryAppIdentifier;
     std::optional<bool> confirmedInsertion;
-    std::optional<ExpressionPolishQualityAttribution> expressionPolishQualityAttribution;
+    SharedOptional<ExpressionPolishQualityAttribution> expressionPolishQualityAttribution;
     // The language a voice translation's entry was translated into.
     std::optional<TranslationTargetLanguage> translationTargetLanguage;
     // The learning card asked for with this result, and the text pair it explains. A stored card

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 
 namespace venkal {
 namespace {
@@ -1081,6 +1082,65 @@ const char* const storedTranslationEntry = R"({
 QByteArray compactJson(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// An entry's large parts (its timings, its polish attribution, its learning card and basis) are
+// one block shared by all its copies: History's each dictation, its pages' and a waiting save's
+// copy the pointer, never the parts. A copy that is changed gets its own, the others keep theirs.
+TEST(ExpressionHistoryEntryTest, CopiesShareTheLargePartsUntilOneIsChanged)
+{
+    const JsonResult<ExpressionHistoryEntry> decoded
+        = ExpressionHistoryEntry::decode(QJsonDocument::fromJson(storedTranslationEntry).object());
+    ASSERT_TRUE(decoded.hasValue()) << decoded.error().description().toStdString();
+    ExpressionHistoryEntry stored = *decoded;
+    stored.learningCardBasis = KeptStoredValue<LearningCardTextBasis>::unread(QJsonValue(QStringLiteral("not an object")));
+    ASSERT_TRUE(stored.pipelineTiming && stored.expressionPolishQualityAttribution && stored.learningCard.value());
+    const QJsonObject storedJson = stored.toJson();
+
+    const auto sharesEveryPart = [](const ExpressionHistoryEntry& a, const ExpressionHistoryEntry& b) {
+        return a.pipelineTiming.sharesWith(b.pipelineTiming)
+            && a.expressionPolishQualityAttribution.sharesWith(b.expressionPolishQualityAttribution)
+            && a.learningCard.sharesWith(b.learningCard) && a.learningCardBasis.sharesWith(b.learningCardBasis);
+    };
+    // Each dictation's History keeps the entries it had.
+    QList<ExpressionHistoryEntry> history = ExpressionHistoryStore::withNewEntry(stored, {});
+    for (int i = 0; i < 3; ++i)
+        history = ExpressionHistoryStore::withNewEntry(entry(1800000000 + i, QStringLiteral("later")), history);
+    ASSERT_EQ(history.size(), 4);
+    EXPECT_TRUE(sharesEveryPart(history.last(), stored));
+    // An entry without them holds none: nothing to share, nothing allocated.
+    EXPECT_FALSE(history.first().pipelineTiming || history.first().expressionPolishQualityAttribution);
+    EXPECT_TRUE(history.first().learningCard.sharesWith(KeptStoredValue<LearningCardOutcome>()));
+
+    struct Case {
+        const char* what;
+        std::function<void(ExpressionHistoryEntry&)> change;
+        bool timingShared, attributionShared, cardShared, basisShared;
+    };
+    const Case cases[] = {
+        { "timings changed", [](ExpressionHistoryEntry& e) { e.pipelineTiming->totalDurationSeconds = 9; }, false, true, true, true },
+        { "timings removed", [](ExpressionHistoryEntry& e) { e.pipelineTiming.reset(); }, false, true, true, true },
+        { "attribution changed", [](ExpressionHistoryEntry& e) { e.expressionPolishQualityAttribution->historyCount = 7; }, true,
+            false, true, true },
+        { "card replaced", [](ExpressionHistoryEntry& e) { e.learningCard = std::nullopt; }, true, true, false, true },
+        { "basis's stored text kept", [](ExpressionHistoryEntry& e) { e.learningCardBasis.keepStoredText("\"not an object\""); },
+            true, true, true, false },
+    };
+    for (const Case& c : cases) {
+        ExpressionHistoryEntry copy = history.last();
+        ASSERT_TRUE(sharesEveryPart(copy, stored)) << c.what;
+        c.change(copy);
+        EXPECT_EQ(copy.pipelineTiming.sharesWith(stored.pipelineTiming), c.timingShared) << c.what;
+        EXPECT_EQ(copy.expressionPolishQualityAttribution.sharesWith(stored.expressionPolishQualityAttribution), c.attributionShared)
+            << c.what;
+        EXPECT_EQ(copy.learningCard.sharesWith(stored.learningCard), c.cardShared) << c.what;
+        EXPECT_EQ(copy.learningCardBasis.sharesWith(stored.learningCardBasis), c.basisShared) << c.what;
+        // The others still hold what they held.
+        EXPECT_EQ(stored.toJson(), storedJson) << c.what;
+        EXPECT_EQ(history.last().toJson(), storedJson) << c.what;
+        EXPECT_TRUE(stored.learningCardBasis.storedText().isEmpty()) << c.what;
+        EXPECT_TRUE(sharesEveryPart(history.last(), stored)) << c.what;
+    }
 }
 
 TEST(ExpressionHistoryEntryTest, AStoredEntryReadsIntoItsFieldsAndIsWrittenBackByteForByte)

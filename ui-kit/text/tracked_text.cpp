@@ -74,24 +74,63 @@ size_t qHash(const ShapedTextKey& key, size_t seed = 0)
 struct ShapedTextAnswer {
     TrackedTextLayout::Lines lines;
     qreal scale = 1.0;
+    // The cache's sweep period it was last asked for in.
+    quint64 askedIn = 0;
 };
 
-// The answers to asks, per thread (as QTextLayout is). Only answers are kept, never the runs
-// tried on the way to one: a text cut or shrunk to fit tries a run at every step of its search
-// (the live preview's head cut does so for each passing text), and each of those, kept beside
-// the answer and never asked for again, took a place of the bound. The least recently used
-// answer leaves first.
+// The answers to asks, per thread (as QTextLayout is), kept while they are asked for again. Only
+// answers are kept, never the runs tried on the way to one: a text cut or shrunk to fit tries a
+// run at every step of its search (the live preview's head cut does so for each passing text),
+// and each of those, kept beside the answer and never asked for again, took a place of the bound.
+// An answer holds its shaped glyphs, 2 to 9 KB: 512 of them were megabytes, most of them texts no
+// longer shown (each dictation's Home page, counts and History row anew). So the answers that
+// were not asked for during a period of `sweepPeriod` new answers leave at its end (each new one
+// has its own period and the next), and what stays is what the views still draw; the least
+// recently used leaves first past the bound.
 class ShapedTextCache {
 public:
     static constexpr int kept = 512;
+    static constexpr int sweepPeriod = 128;
 
-    const ShapedTextAnswer* find(const ShapedTextKey& key) { return m_answers.object(key); }
-    void keep(const ShapedTextKey& key, const ShapedTextAnswer& answer) { m_answers.insert(key, new ShapedTextAnswer(answer)); }
+    const ShapedTextAnswer* find(const ShapedTextKey& key)
+    {
+        ShapedTextAnswer* known = m_answers.object(key);
+        if (known)
+            known->askedIn = m_period;
+        return known;
+    }
+    void keep(const ShapedTextKey& key, const ShapedTextAnswer& answer)
+    {
+        if (++m_keptInPeriod > sweepPeriod)
+            sweep();
+        auto* kept = new ShapedTextAnswer(answer);
+        kept->askedIn = m_period;
+        m_answers.insert(key, kept);
+    }
     int size() const { return int(m_answers.size()); }
-    void clear() { m_answers.clear(); }
+    void clear()
+    {
+        m_answers.clear();
+        m_keptInPeriod = 0;
+    }
 
 private:
+    void sweep()
+    {
+        const QList<ShapedTextKey> keys = m_answers.keys();
+        for (const ShapedTextKey& key : keys) {
+            if (!m_answers.contains(key))
+                continue;
+            if (m_answers.object(key)->askedIn < m_period)
+                m_answers.remove(key);
+        }
+        ++m_period;
+        m_keptInPeriod = 1;
+    }
+
     QCache<ShapedTextKey, ShapedTextAnswer> m_answers { kept };
+    quint64 m_period = 0;
+    int m_keptInPeriod = 0;
 };
 
 ShapedTextCache& shapedTextCache()

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -119,12 +120,49 @@ TEST(TrackedText, AnAnswerIsKeptAndTheRunsTriedForItNever) {
     }
 }
 
-// However many texts are asked for, the answers kept stay at 512.
-TEST(TrackedText, TheKeptAnswersAreBounded) {
-    TrackedTextLayout::forgetKeptAnswers();
-    for (int i = 0; i < 600; ++i)
-        TrackedTextLayout(QStringLiteral("row %1").arg(i), styleOf(12)).sizeForWidth(200);
-    EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 512);
+// What stays is what is asked for again: an answer not asked for while 128 new ones were laid
+// out, and 128 more after them, leaves; one asked for again stays, and however many are asked
+// for again, at most 512 stay.
+TEST(TrackedText, TheKeptAnswersAreThoseAskedForAgainAndAtMost512) {
+    const auto ask = [](const QString& text) { return TrackedTextLayout(text, styleOf(12)).sizeForWidth(200); };
+    const auto row = [](int i) { return QStringLiteral("row %1").arg(i); };
+    const QString shown = QStringLiteral("the text a view keeps drawing");
+    struct Case {
+        const char* what;
+        int texts;
+        // Each new text is followed by asks again for this many of the newest before it.
+        int askedAgain;
+        int keptAtMost;
+        int keptAtLeast;
+    };
+    const std::vector<Case> cases {
+        { "texts laid out once: the last two periods' at most", 600, 0, 2 * 128 + 1, 128 },
+        { "texts asked for again: the bound", 600, 520, 512, 512 },
+    };
+    for (const Case& c : cases) {
+        TrackedTextLayout::forgetKeptAnswers();
+        ask(shown);
+        for (int i = 0; i < c.texts; ++i) {
+            ask(row(i));
+            for (int j = std::max(0, i - c.askedAgain); j < i; ++j)
+                ask(row(j));
+            if (i % 50 == 0)
+                ask(shown);
+        }
+        const int kept = TrackedTextLayout::keptAnswerCount();
+        EXPECT_LE(kept, c.keptAtMost) << c.what;
+        EXPECT_GE(kept, c.keptAtLeast) << c.what;
+        if (c.askedAgain == 0) {
+            // Still kept: asking for it again lays nothing out anew.
+            ask(shown);
+            EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), kept) << c.what;
+            // The newest is kept, the first rows are gone: asking for one keeps one more.
+            ask(row(c.texts - 1));
+            EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), kept) << c.what;
+            ask(row(0));
+            EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), kept + 1) << c.what;
+        }
+    }
     TrackedTextLayout::forgetKeptAnswers();
     EXPECT_EQ(TrackedTextLayout::keptAnswerCount(), 0);
 }

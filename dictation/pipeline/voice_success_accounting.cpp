@@ -120,11 +120,10 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
 
     const QString agentName = historyAgentName(agent, sinks.language);
     const ExpressionHistoryEntry entry = historyEntry(record, createdAt, agentName);
-    if (sinks.setHistoryEntries) {
-        QList<ExpressionHistoryEntry> entries { entry };
-        entries.append(existing);
-        sinks.setHistoryEntries(ExpressionHistoryStore::boundedEntries(entries));
-    }
+    // History as the store makes it for a new entry: a list of one of few sizes, not one entry
+    // larger than the last every time.
+    if (sinks.setHistoryEntries)
+        sinks.setHistoryEntries(ExpressionHistoryStore::withNewEntry(entry, existing));
     // Term usage follows the assistant's id alone: the built-in dictation and translation
     // assistants count even when the workspace does not list them.
     const std::optional<BuiltInExpressionAgentKind> idKind

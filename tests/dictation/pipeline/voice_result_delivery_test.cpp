@@ -1,6 +1,7 @@
 #include "dictation/pipeline/voice_result_delivery.h"
 #include "dictation/pipeline/voice_success_accounting.h"
 
+#include "app/assistants/history/expression_history_store.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
@@ -461,6 +462,8 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     EXPECT_EQ(pipelineStats, 1);
     EXPECT_EQ(savings, 1);
     ASSERT_EQ(history.size(), 1);
+    // History's list has one of the store's few sizes, whatever it held before.
+    EXPECT_EQ(history.capacity() % ExpressionHistoryStore::historyCapacityStep, 0);
     EXPECT_EQ(history[0].deliveryAppIdentifier, QStringLiteral("org.example.editor"));
     EXPECT_EQ(history[0].recordingDurationSeconds, 0.0);
     // Its size as the savings count it: one word and two CJK characters, not eight characters.
@@ -476,6 +479,7 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     EXPECT_EQ(savings, 2);
     EXPECT_EQ(savedText, QStringLiteral("Done"));
     ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history.capacity() % ExpressionHistoryStore::historyCapacityStep, 0);
     EXPECT_EQ(history[0].outputText, record.insertedText);
     history.removeFirst();
 

@@ -83,14 +83,14 @@ struct ShapedTextAnswer {
 // run at every step of its search (the live preview's head cut does so for each passing text),
 // and each of those, kept beside the answer and never asked for again, took a place of the bound.
 // An answer holds its shaped glyphs, 2 to 9 KB: 512 of them were megabytes, most of them texts no
-// longer shown (each dictation's Home page, counts and History row anew). So the answers that
-// were not asked for during a period of `sweepPeriod` new answers leave at its end (each new one
-// has its own period and the next), and what stays is what the views still draw; the least
-// recently used leaves first past the bound.
+// longer shown (each dictation's Home page brings a few new counts and a History row). So the
+// answers that were not asked for during a period of `sweepPeriod` new answers leave at its end
+// (each new one has its own period and the next), and what stays is what the views still draw;
+// past the bound the least recently used leaves first.
 class ShapedTextCache {
 public:
     static constexpr int kept = 512;
-    static constexpr int sweepPeriod = 128;
+    static constexpr int sweepPeriod = 32;
 
     const ShapedTextAnswer* find(const ShapedTextKey& key)
     {
@@ -115,6 +115,8 @@ public:
     }
 
 private:
+    // Reading an answer makes it the most recently used: past a sweep, the survivors leave the
+    // bound in no particular order, all of them asked for within the last two periods.
     void sweep()
     {
         const QList<ShapedTextKey> keys = m_answers.keys();

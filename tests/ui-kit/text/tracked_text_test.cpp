@@ -120,8 +120,8 @@ TEST(TrackedText, AnAnswerIsKeptAndTheRunsTriedForItNever) {
     }
 }
 
-// What stays is what is asked for again: an answer not asked for while 128 new ones were laid
-// out, and 128 more after them, leaves; one asked for again stays, and however many are asked
+// What stays is what is asked for again: an answer not asked for while 32 new ones were laid
+// out, and 32 more after them, leaves; one asked for again stays, and however many are asked
 // for again, at most 512 stay.
 TEST(TrackedText, TheKeptAnswersAreThoseAskedForAgainAndAtMost512) {
     const auto ask = [](const QString& text) { return TrackedTextLayout(text, styleOf(12)).sizeForWidth(200); };
@@ -136,8 +136,8 @@ TEST(TrackedText, TheKeptAnswersAreThoseAskedForAgainAndAtMost512) {
         int keptAtLeast;
     };
     const std::vector<Case> cases {
-        { "texts laid out once: the last two periods' at most", 600, 0, 2 * 128 + 1, 128 },
-        { "texts asked for again: the bound", 600, 520, 512, 512 },
+        { "texts laid out once: the last two periods' at most", 600, 0, 2 * 32 + 1, 32 },
+        { "texts asked for again: the bound", 600, 511, 512, 512 },
     };
     for (const Case& c : cases) {
         TrackedTextLayout::forgetKeptAnswers();
@@ -146,7 +146,7 @@ TEST(TrackedText, TheKeptAnswersAreThoseAskedForAgainAndAtMost512) {
             ask(row(i));
             for (int j = std::max(0, i - c.askedAgain); j < i; ++j)
                 ask(row(j));
-            if (i % 50 == 0)
+            if (i % 20 == 0)
                 ask(shown);
         }
         const int kept = TrackedTextLayout::keptAnswerCount();

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -837,8 +838,9 @@ public:
     LockedGroupChanges& operator=(const LockedGroupChanges&) = delete;
 
     // Returns once the locked group has become another than `own` for the `count`th time since
-    // the watch began (false: the display said nothing of it within a minute).
-    bool awaitSwitchesAwayFrom(std::uint8_t own, int count)
+    // the watch began (false: the display said nothing of it within a minute, or `typing` said
+    // the typist had ended before).
+    bool awaitSwitchesAwayFrom(std::uint8_t own, int count, const std::function<bool()>& typing)
     {
         if (!m_listening)
             return false;
@@ -857,10 +859,10 @@ public:
             if (m_switches >= count)
                 break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || xcb_connection_has_error(m_connection))
+            if (left.count() <= 0 || xcb_connection_has_error(m_connection) || !typing())
                 return false;
             pollfd readable {xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            ::poll(&readable, 1, int(std::min<long long>(left.count(), 1000)));
+            ::poll(&readable, 1, int(std::min<long long>(left.count(), 100)));
         }
         return true;
     }
@@ -911,6 +913,7 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
         QProcess typist;
         QProcessEnvironment environment = syntheticKeysDesktop->environment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("venkal.synthetic-keys*=true"));
         typist.setProcessEnvironment(environment);
         // A crash leaves no core file behind.
         typist.setChildProcessModifier([] {
@@ -921,7 +924,19 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
         // for the signal to come while it is out.
         typist.start(probe, {QStringLiteral("type"), QStringLiteral("--key-interval"), QStringLiteral("1"), mixedScriptText(6000)});
         ASSERT_TRUE(typist.waitForStarted());
-        ASSERT_TRUE(changes.awaitSwitchesAwayFrom(std::uint8_t(moment.personGroup), moment.switchesAway));
+        // A typist that ends on its own before the moment (keys the killed one left down, a client
+        // that did not answer) fails the row at once, with what it said and what the display holds.
+        if (!changes.awaitSwitchesAwayFrom(std::uint8_t(moment.personGroup), moment.switchesAway,
+                [&] { return typist.state() != QProcess::NotRunning && !typist.waitForFinished(0); })) {
+            if (typist.state() != QProcess::NotRunning) {
+                typist.kill();
+                typist.waitForFinished(-1);
+            }
+            const HeldKeysState held = heldKeysOnDisplay(display());
+            FAIL() << "the typist made too few switches away; keys down " << held.keysDown << ", modifiers held "
+                   << int(held.heldModifiers) << "; it said: " << typist.readAllStandardOutput().toStdString()
+                   << typist.readAllStandardError().toStdString();
+        }
         ::kill(pid_t(typist.processId()), moment.signal);
         ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
             "the typist's end"));
@@ -931,6 +946,9 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
         // As the process left them, before any keyboard starts again.
         EXPECT_EQ(lockedGroupOnDisplay(display()), moment.personGroup);
         EXPECT_EQ(heldKeysOnDisplay(display()).capsLocked, moment.capsLocked);
+        // No key of a stroke cut short stays down (a held Shift stops the next typist).
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "not put back on the way out";
         // The record it left is the next start's to forget.
         XTestSyntheticKeyboard next(nullptr, display());

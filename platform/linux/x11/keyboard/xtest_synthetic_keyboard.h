@@ -233,6 +233,8 @@ private:
     bool m_stopping = false;
     std::thread m_restorer;
     std::uint8_t m_xkbFirstEvent = 0;
+    // XTest's major opcode on this server, for the signal handlers' releases.
+    std::uint8_t m_xtestOpcode = 0;
     bool m_available = false;
     // The extension's library, opened with the first key posted; null until then (and when it
     // is missing, which leaves no key posted).

@@ -43,6 +43,8 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -956,6 +958,82 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
     }
     lockCapsOnDisplay(display(), false);
     lockedGroupOnDisplay(display(), 0);
+}
+
+// A process ended by a caught signal while keys of its chord are down (pressed, their release not
+// sent): on its way out it releases them, its connection closed first, so the person is left with
+// no Shift held. Only its own keys: one another client holds stays down. The process is a fork of
+// this one, so the signal comes at the chosen moment, after the server has the presses.
+TEST_F(XTestSyntheticKeyboardTest, AChordCutShortByACaughtSignalLeavesNoKeyOfItDown)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    const std::optional<std::uint16_t> shift = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::shift);
+    const std::optional<quint32> a = ansi_key_table::positionKeycode(0);
+    const std::optional<quint32> b = ansi_key_table::positionKeycode(11);
+    ASSERT_TRUE(shift && a && b);
+    enum class Key { shift, a };
+    struct Event {
+        Key key;
+        bool press;
+    };
+    const struct {
+        const char* name;
+        int signal;
+        std::vector<Event> events;
+        // A key another client holds down throughout.
+        bool otherClientHolds;
+    } rows[] = {
+        {"a crash with Shift and A down", SIGILL, {{Key::shift, true}, {Key::a, true}}, false},
+        {"a termination with Shift down, A up again", SIGQUIT, {{Key::shift, true}, {Key::a, true}, {Key::a, false}}, false},
+        {"a crash with Shift down beside another client's key", SIGABRT, {{Key::shift, true}}, true},
+    };
+    xcb_connection_t* other = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const auto otherKey = [&](bool press) {
+        xtest->fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*b), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    };
+    const QByteArray displayName = display();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        if (row.otherClientHolds)
+            otherKey(true);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A crash leaves no core file behind. Only the signal ends this process: an exit
+            // code says what failed before it.
+            const rlimit none {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            XTestSyntheticKeyboard keyboard(nullptr, displayName);
+            if (!keyboard.isAvailable())
+                ::_exit(3);
+            for (const Event& event : row.events) {
+                if (!keyboard.postKey(event.key == Key::shift ? *shift : std::uint16_t(*a), event.press))
+                    ::_exit(4);
+            }
+            ::raise(row.signal);
+            ::_exit(5);
+        }
+        int status = 0;
+        const bool ended = testing::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, "the chord's process end");
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended);
+        // Ended by the signal (a sanitizer's handler, which comes after ours, reports it and exits).
+        const bool exitedBeforeTheSignal = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (WEXITSTATUS(status) >= 3 && WEXITSTATUS(status) <= 5));
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == row.signal : !exitedBeforeTheSignal) << "status " << status;
+        const HeldKeysState held = heldKeysOnDisplay(display());
+        EXPECT_EQ(held.keysDown, row.otherClientHolds ? 1 : 0);
+        EXPECT_EQ(held.heldModifiers, 0);
+        if (row.otherClientHolds)
+            otherKey(false);
+    }
+    xcb_disconnect(other);
 }
 
 // Told once a keyboard waits for the server to close a killed process's connection.

@@ -964,7 +964,7 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
 // sent): on its way out it releases them, its connection closed first, so the person is left with
 // no Shift held. Only its own keys: one another client holds stays down. The process is a fork of
 // this one, so the signal comes at the chosen moment, after the server has the presses.
-TEST_F(XTestSyntheticKeyboardTest, AChordCutShortByACaughtSignalLeavesNoKeyOfItDown)
+TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyOfItDown)
 {
     const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
     ASSERT_TRUE(xtest);

@@ -13,9 +13,9 @@ namespace venkal {
 // keys of a stroke cut short up, and the person's locked group and lock modifiers back as they
 // were, from inside a signal handler, on the way out of every signal that can be caught
 // (termination and crash signals alike), then lets the signal do what it did before: the
-// handler the process had runs, or the default action ends the process. Each keyboard gives it an X connection used
-// for nothing else, so the handler writes the requests straight to that connection's socket
-// (write(2) is all it calls) without taking a lock another thread may hold.
+// handler the process had runs, or the default action ends the process. Each keyboard gives it
+// an X connection used for nothing else, so the handler writes the requests straight to that
+// connection's socket (write(2) is all it calls) without taking a lock another thread may hold.
 //
 // A termination signal also tells the keyboards to stop typing (`terminationRequested`): the
 // keys are back, and a typing that went on would remap them again on the way to the quit.

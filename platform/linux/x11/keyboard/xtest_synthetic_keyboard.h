@@ -41,6 +41,8 @@ struct XTestLibrary;
 // (SyntheticKeymapJournal) and noted for the signal handlers (SyntheticKeymapEmergency), so a
 // kill leaves nothing remapped for good: a caught signal puts the keys back on its way out,
 // and a keyboard made after a SIGKILL puts back what the killed process left on its display.
+// Every key pressed is noted for them too until the server has its release, so a caught signal
+// that cuts a stroke or a chord short leaves no key of it down.
 //
 // A key is mapped to another character only once the focused client has handled the keys
 // typed through it, since a client reads the keymap when it handles the change notice (or at

@@ -14,6 +14,7 @@
 #include "tests/support/fixtures/mixed_script_text.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -841,7 +842,9 @@ public:
 
     // Returns once the locked group has become another than `own` for the `count`th time since
     // the watch began (false: the display said nothing of it within a minute, or `typing` said
-    // the typist had ended before).
+    // the typist had ended before). The events of this process go on meanwhile, the target's
+    // output read among them: a target whose output pipe is full stops, answers no ping, and
+    // the typist gives up on it.
     bool awaitSwitchesAwayFrom(std::uint8_t own, int count, const std::function<bool()>& typing)
     {
         if (!m_listening)
@@ -863,8 +866,9 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || xcb_connection_has_error(m_connection) || !typing())
                 return false;
+            QCoreApplication::processEvents();
             pollfd readable {xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            ::poll(&readable, 1, int(std::min<long long>(left.count(), 100)));
+            ::poll(&readable, 1, int(std::min<long long>(left.count(), 5)));
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #include "platform/linux/x11/keyboard/synthetic_keymap_emergency.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <array>
 #include <atomic>
@@ -26,6 +27,9 @@ struct Slot {
     // keyboard's own connection (0: none) whose client the server closes first.
     std::atomic<std::uint16_t> sequence { 0 };
     std::atomic<std::uint32_t> typistResource { 0 };
+    std::atomic<std::uint8_t> xtestOpcode { 0 };
+    // One bit per keycode: pressed on the keyboard's connection, its release not yet handled.
+    std::array<std::atomic<std::uint64_t>, 4> down {};
     // One bit per keycode: remapped now.
     std::array<std::atomic<std::uint64_t>, 4> keys {};
     // Per keycode the request that puts it back, written before its bit is set.
@@ -39,6 +43,9 @@ struct Slot {
 
 Slot keymapSlots[kKeymapSlots];
 std::atomic<bool> keymapTermination { false };
+// Set by the first handler before it reads the keys noted down: a key noted after it is not
+// pressed, so the handler's release cannot come before a press.
+std::atomic<bool> keymapEmergencyBegun { false };
 
 constexpr int kTerminationSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
 constexpr int kCrashSignals[] = { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS };
@@ -93,6 +100,28 @@ void writeCoreRequest(int descriptor, std::uint8_t opcode, const std::uint32_t* 
     writeAll(descriptor, request, value ? 8 : 4);
 }
 
+// XTest's release of a key on the core keyboard, now.
+void releaseKey(int descriptor, std::uint8_t opcode, std::uint8_t keyCode)
+{
+    xcb_test_fake_input_request_t request {};
+    request.major_opcode = opcode;
+    request.minor_opcode = XCB_TEST_FAKE_INPUT;
+    request.length = sizeof request / 4;
+    request.type = XCB_KEY_RELEASE;
+    request.detail = keyCode;
+    static_assert(sizeof request == 36);
+    writeAll(descriptor, reinterpret_cast<const unsigned char*>(&request), sizeof request);
+}
+
+// Takes every bit of `words` at once.
+void takeBits(std::array<std::atomic<std::uint64_t>, 4>& words, std::uint64_t (&taken)[4], bool& any)
+{
+    for (int word = 0; word < 4; ++word) {
+        taken[word] = words[word].exchange(0);
+        any = any || taken[word] != 0;
+    }
+}
+
 long monotonicMilliseconds()
 {
     timespec now {};
@@ -144,20 +173,22 @@ void putBackEverything()
     int awaited[kKeymapSlots];
     std::uint16_t awaitedSequence[kKeymapSlots];
     int awaiting = 0;
+    // Before the keys down are read: a keyboard notes a key before it checks this and presses it.
+    keymapEmergencyBegun.store(true);
     for (Slot& slot : keymapSlots) {
         const int descriptor = slot.descriptor.load();
         if (descriptor < 0)
             continue;
         std::uint64_t taken[4];
         bool any = false;
-        for (int word = 0; word < 4; ++word) {
-            taken[word] = slot.keys[word].exchange(0);
-            any = any || taken[word] != 0;
-        }
+        takeBits(slot.keys, taken, any);
+        std::uint64_t down[4];
+        bool anyDown = false;
+        takeBits(slot.down, down, anyDown);
         // The keyboard may have locked another group (or unlocked Caps Lock) without any key
         // remapped: the person's locks go back all the same.
         const std::uint8_t locks = slot.locksLength.exchange(0);
-        if (!any && locks == 0)
+        if (!any && !anyDown && locks == 0)
             continue;
         std::uint16_t sequence = slot.sequence.load();
         // The server first closes the keyboard's own connection: a change it sent and the
@@ -166,6 +197,17 @@ void putBackEverything()
         if (const std::uint32_t resource = slot.typistResource.load()) {
             writeCoreRequest(descriptor, kKillClient, &resource);
             ++sequence;
+        }
+        // Then the keys of a stroke cut short go up (the server may have read its presses and
+        // not its releases), while they still give what they gave when they went down. A
+        // release of a key that is up changes nothing.
+        if (const std::uint8_t opcode = slot.xtestOpcode.load()) {
+            for (int word = 0; word < 4; ++word) {
+                for (std::uint64_t bits = down[word]; bits != 0; bits &= bits - 1) {
+                    releaseKey(descriptor, opcode, std::uint8_t(word * 64 + __builtin_ctzll(bits)));
+                    ++sequence;
+                }
+            }
         }
         for (int word = 0; word < 4; ++word) {
             std::uint64_t bits = taken[word];
@@ -243,7 +285,7 @@ void installHandlers()
 
 } // namespace
 
-int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource)
+int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource, std::uint8_t xtestOpcode)
 {
     if (!connection || xcb_connection_has_error(connection))
         return -1;
@@ -254,9 +296,12 @@ int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32
             continue;
         for (auto& word : keymapSlots[index].keys)
             word.store(0);
+        for (auto& word : keymapSlots[index].down)
+            word.store(0);
         keymapSlots[index].locksLength.store(0);
         keymapSlots[index].sequence.store(lastSequence);
         keymapSlots[index].typistResource.store(typistResource);
+        keymapSlots[index].xtestOpcode.store(xtestOpcode);
         keymapSlots[index].descriptor.store(xcb_get_file_descriptor(connection));
         return index;
     }
@@ -269,6 +314,8 @@ void detach(int slot)
         return;
     keymapSlots[slot].descriptor.store(-1);
     for (auto& word : keymapSlots[slot].keys)
+        word.store(0);
+    for (auto& word : keymapSlots[slot].down)
         word.store(0);
     keymapSlots[slot].locksLength.store(0);
     keymapSlots[slot].taken.store(false);
@@ -290,6 +337,21 @@ void noteBack(int slot, std::uint16_t keyCode)
     if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
         return;
     keymapSlots[slot].keys[keyCode / 64].fetch_and(~(std::uint64_t(1) << (keyCode % 64)));
+}
+
+bool notePressed(int slot, std::uint16_t keyCode)
+{
+    if (slot >= 0 && slot < kKeymapSlots && keyCode <= 255)
+        keymapSlots[slot].down[keyCode / 64].fetch_or(std::uint64_t(1) << (keyCode % 64));
+    // After the note: a handler that began before this read sees the key down and releases it.
+    return !keymapEmergencyBegun.load();
+}
+
+void noteReleased(int slot, std::uint16_t keyCode)
+{
+    if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
+        return;
+    keymapSlots[slot].down[keyCode / 64].fetch_and(~(std::uint64_t(1) << (keyCode % 64)));
 }
 
 void noteLocks(int slot, const std::vector<std::uint8_t>& restoreRequest)

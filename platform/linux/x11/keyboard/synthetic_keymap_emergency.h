@@ -9,12 +9,13 @@ struct xcb_connection_t;
 
 namespace venkal {
 
-// Puts the keys the synthetic keyboards of this process have remapped back to no symbol, and
-// the person's locked group and lock modifiers back as they were, from inside a signal handler,
-// on the way out of every signal that can be caught (termination and crash signals alike), then lets the signal do what it did before: the handler the process had
-// runs, or the default action ends the process. Each keyboard gives it an X connection used
-// for nothing else, so the handler writes the requests straight to that connection's socket
-// (write(2) is all it calls) without taking a lock another thread may hold.
+// Puts the keys the synthetic keyboards of this process have remapped back to no symbol, the
+// keys of a stroke cut short up, and the person's locked group and lock modifiers back as they
+// were, from inside a signal handler, on the way out of every signal that can be caught
+// (termination and crash signals alike), then lets the signal do what it did before: the
+// handler the process had runs, or the default action ends the process. Each keyboard gives it
+// an X connection used for nothing else, so the handler writes the requests straight to that
+// connection's socket (write(2) is all it calls) without taking a lock another thread may hold.
 //
 // A termination signal also tells the keyboards to stop typing (`terminationRequested`): the
 // keys are back, and a typing that went on would remap them again on the way to the quit.
@@ -25,9 +26,19 @@ namespace SyntheticKeymapEmergency {
 // sequence number of the last request sent on it (nothing else may be sent on it after), and
 // `typistResource` a resource of the connection that remaps the keys (0: none): the handler
 // has the server close that connection before it puts the keys back, and waits until the
-// server has done both. A signal the process ignores changes nothing.
-int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource);
+// server has done both. `xtestOpcode` is the server's major opcode of XTest (0: none), through
+// which the handlers release the keys of a stroke cut short. A signal the process ignores
+// changes nothing.
+int attach(xcb_connection_t* connection, std::uint16_t lastSequence, std::uint32_t typistResource, std::uint8_t xtestOpcode);
 void detach(int slot);
+// Notes a key about to be pressed on the keyboard's own connection (before the press is sent),
+// and that the server has handled its release (after the round trip that follows it). The
+// handlers release every key noted down, once the server has closed the keyboard's connection:
+// a stroke cut short would otherwise leave Shift or its key held for the person. False: a
+// handler has begun (or began) its way out, and the key must not be pressed, since its press
+// could land after the handler's release.
+bool notePressed(int slot, std::uint16_t keyCode);
+void noteReleased(int slot, std::uint16_t keyCode);
 // Notes a key remapped (before the change is sent), with the request that puts it back as it
 // was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol), or
 // back (after it was).

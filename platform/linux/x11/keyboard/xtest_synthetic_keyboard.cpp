@@ -112,6 +112,7 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
         qCWarning(lcSyntheticKeys) << "The X display has no XTest: no synthetic keys";
         return;
     }
+    m_xtestOpcode = xtest->major_opcode;
     std::uint8_t firstError = 0;
     if (!xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &m_xkbFirstEvent, &firstError)) {
@@ -294,16 +295,25 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint1
         return Unexpected{SyntheticKeyError::unavailable};
     if (keyCode < 8 || keyCode > 255)
         return Unexpected{SyntheticKeyError::postFailed};
+    // A key of a chord stays down between the caller's calls: a signal meanwhile releases it.
+    const int slot = emergencySlotLocked();
+    if (press && !SyntheticKeymapEmergency::notePressed(slot, keyCode))
+        return Unexpected{SyntheticKeyError::interrupted};
     if (m_registration)
         m_registration(press, keyCode);
     const xcb_void_cookie_t posted = m_xtest->fake_input_checked(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
         std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     if (xcb_generic_error_t* error = xcb_request_check(m_connection, posted)) {
         std::free(error);
+        // A refused press left the key up; a refused release may have left it down.
+        if (press)
+            SyntheticKeymapEmergency::noteReleased(slot, keyCode);
         return Unexpected{SyntheticKeyError::postFailed};
     }
     if (xcb_connection_has_error(m_connection))
         return Unexpected{SyntheticKeyError::unavailable};
+    if (!press)
+        SyntheticKeymapEmergency::noteReleased(slot, keyCode);
     return Done{};
 }
 
@@ -591,7 +601,7 @@ int XTestSyntheticKeyboard::emergencySlotLocked()
         m_emergencyLastSequence = std::uint16_t(used.sequence);
         std::free(xcb_xkb_use_extension_reply(m_emergencyConnection, used, nullptr));
     }
-    m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection, m_emergencyLastSequence, m_connectionMarker);
+    m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection, m_emergencyLastSequence, m_connectionMarker, m_xtestOpcode);
     return m_emergencySlot;
 }
 
@@ -1136,9 +1146,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     const bool otherGroups = std::any_of(plan.segments.begin(), plan.segments.end(), [](const TypingSegment& segment) {
         return std::any_of(segment.strokes.begin(), segment.strokes.end(), [](const TypingStroke& stroke) { return stroke.group >= 0; });
     });
+    // Every stroke's keys are noted for the signal handlers before they go down, whatever the
+    // text: a stroke cut short between its presses and its releases would leave them held.
+    const int emergencySlot = emergencySlotLocked();
     int locksSlot = -1;
     if (otherGroups || capsLocked) {
-        locksSlot = emergencySlotLocked();
+        locksSlot = emergencySlot;
         SyntheticKeymapEmergency::noteLocks(
             locksSlot, locksRequest(personLockedGroup, std::uint8_t(capsLocked ? capsMask : 0), std::uint8_t(capsMask)));
     }
@@ -1247,14 +1260,21 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 lockGroupLocked(strokeGroup);
                 lockedGroup = strokeGroup;
             }
+            // Noted before they go down; once a handler has begun none goes down, since its
+            // press could land after the handler released the keys.
+            posted.push_back(stroke.keyCode);
+            posted.insert(posted.end(), stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end());
+            if (!std::all_of(posted.end() - std::ptrdiff_t(stroke.modifierKeyCodes.size() + 1), posted.end(),
+                    [&](std::uint16_t keyCode) { return SyntheticKeymapEmergency::notePressed(emergencySlot, keyCode); })) {
+                outcome = Unexpected{SyntheticKeyError::interrupted};
+                break;
+            }
             for (std::uint16_t modifier : stroke.modifierKeyCodes)
                 postUncheckedLocked(modifier, true);
             postUncheckedLocked(stroke.keyCode, true);
             postUncheckedLocked(stroke.keyCode, false);
             for (auto modifier = stroke.modifierKeyCodes.rbegin(); modifier != stroke.modifierKeyCodes.rend(); ++modifier)
                 postUncheckedLocked(*modifier, false);
-            posted.push_back(stroke.keyCode);
-            posted.insert(posted.end(), stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end());
             if (m_options.keyInterval.count() > 0) {
                 xcb_flush(m_connection);
                 std::this_thread::sleep_for(m_options.keyInterval);
@@ -1270,6 +1290,11 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             syncLocked();
             if (outcome)
                 outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
+        }
+        // The server has handled every release of the segment.
+        if (!xcb_connection_has_error(m_connection)) {
+            for (std::uint16_t keyCode : posted)
+                SyntheticKeymapEmergency::noteReleased(emergencySlot, keyCode);
         }
         grab.reset();
         if (throughRemapped) {

@@ -41,6 +41,8 @@ struct XTestLibrary;
 // (SyntheticKeymapJournal) and noted for the signal handlers (SyntheticKeymapEmergency), so a
 // kill leaves nothing remapped for good: a caught signal puts the keys back on its way out,
 // and a keyboard made after a SIGKILL puts back what the killed process left on its display.
+// Every key pressed is noted for them too until the server has its release, so a caught signal
+// that cuts a stroke or a chord short leaves no key of it down.
 //
 // A key is mapped to another character only once the focused client has handled the keys
 // typed through it, since a client reads the keymap when it handles the change notice (or at
@@ -233,6 +235,8 @@ private:
     bool m_stopping = false;
     std::thread m_restorer;
     std::uint8_t m_xkbFirstEvent = 0;
+    // XTest's major opcode on this server, for the signal handlers' releases.
+    std::uint8_t m_xtestOpcode = 0;
     bool m_available = false;
     // The extension's library, opened with the first key posted; null until then (and when it
     // is missing, which leaves no key posted).

@@ -14,6 +14,7 @@
 #include "tests/support/fixtures/mixed_script_text.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -42,6 +44,8 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -837,8 +841,11 @@ public:
     LockedGroupChanges& operator=(const LockedGroupChanges&) = delete;
 
     // Returns once the locked group has become another than `own` for the `count`th time since
-    // the watch began (false: the display said nothing of it within a minute).
-    bool awaitSwitchesAwayFrom(std::uint8_t own, int count)
+    // the watch began (false: the display said nothing of it within a minute, or `typing` said
+    // the typist had ended before). The events of this process go on meanwhile, the target's
+    // output read among them: a target whose output pipe is full stops, answers no ping, and
+    // the typist gives up on it.
+    bool awaitSwitchesAwayFrom(std::uint8_t own, int count, const std::function<bool()>& typing)
     {
         if (!m_listening)
             return false;
@@ -857,10 +864,11 @@ public:
             if (m_switches >= count)
                 break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || xcb_connection_has_error(m_connection))
+            if (left.count() <= 0 || xcb_connection_has_error(m_connection) || !typing())
                 return false;
+            QCoreApplication::processEvents();
             pollfd readable {xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            ::poll(&readable, 1, int(std::min<long long>(left.count(), 1000)));
+            ::poll(&readable, 1, int(std::min<long long>(left.count(), 5)));
         }
         return true;
     }
@@ -911,6 +919,7 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
         QProcess typist;
         QProcessEnvironment environment = syntheticKeysDesktop->environment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("venkal.synthetic-keys*=true"));
         typist.setProcessEnvironment(environment);
         // A crash leaves no core file behind.
         typist.setChildProcessModifier([] {
@@ -921,7 +930,19 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
         // for the signal to come while it is out.
         typist.start(probe, {QStringLiteral("type"), QStringLiteral("--key-interval"), QStringLiteral("1"), mixedScriptText(6000)});
         ASSERT_TRUE(typist.waitForStarted());
-        ASSERT_TRUE(changes.awaitSwitchesAwayFrom(std::uint8_t(moment.personGroup), moment.switchesAway));
+        // A typist that ends on its own before the moment (keys the killed one left down, a client
+        // that did not answer) fails the row at once, with what it said and what the display holds.
+        if (!changes.awaitSwitchesAwayFrom(std::uint8_t(moment.personGroup), moment.switchesAway,
+                [&] { return typist.state() != QProcess::NotRunning && !typist.waitForFinished(0); })) {
+            if (typist.state() != QProcess::NotRunning) {
+                typist.kill();
+                typist.waitForFinished(-1);
+            }
+            const HeldKeysState held = heldKeysOnDisplay(display());
+            FAIL() << "the typist made too few switches away; keys down " << held.keysDown << ", modifiers held "
+                   << int(held.heldModifiers) << "; it said: " << typist.readAllStandardOutput().toStdString()
+                   << typist.readAllStandardError().toStdString();
+        }
         ::kill(pid_t(typist.processId()), moment.signal);
         ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
             "the typist's end"));
@@ -931,6 +952,9 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
         // As the process left them, before any keyboard starts again.
         EXPECT_EQ(lockedGroupOnDisplay(display()), moment.personGroup);
         EXPECT_EQ(heldKeysOnDisplay(display()).capsLocked, moment.capsLocked);
+        // No key of a stroke cut short stays down (a held Shift stops the next typist).
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "not put back on the way out";
         // The record it left is the next start's to forget.
         XTestSyntheticKeyboard next(nullptr, display());
@@ -938,6 +962,82 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
     }
     lockCapsOnDisplay(display(), false);
     lockedGroupOnDisplay(display(), 0);
+}
+
+// A process ended by a caught signal while keys of its chord are down (pressed, their release not
+// sent): on its way out it releases them, its connection closed first, so the person is left with
+// no Shift held. Only its own keys: one another client holds stays down. The process is a fork of
+// this one, so the signal comes at the chosen moment, after the server has the presses.
+TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyOfItDown)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    const std::optional<std::uint16_t> shift = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::shift);
+    const std::optional<quint32> a = ansi_key_table::positionKeycode(0);
+    const std::optional<quint32> b = ansi_key_table::positionKeycode(11);
+    ASSERT_TRUE(shift && a && b);
+    enum class Key { shift, a };
+    struct Event {
+        Key key;
+        bool press;
+    };
+    const struct {
+        const char* name;
+        int signal;
+        std::vector<Event> events;
+        // A key another client holds down throughout.
+        bool otherClientHolds;
+    } rows[] = {
+        {"a crash with Shift and A down", SIGILL, {{Key::shift, true}, {Key::a, true}}, false},
+        {"a termination with Shift down, A up again", SIGQUIT, {{Key::shift, true}, {Key::a, true}, {Key::a, false}}, false},
+        {"a crash with Shift down beside another client's key", SIGABRT, {{Key::shift, true}}, true},
+    };
+    xcb_connection_t* other = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const auto otherKey = [&](bool press) {
+        xtest->fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*b), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    };
+    const QByteArray displayName = display();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        if (row.otherClientHolds)
+            otherKey(true);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A crash leaves no core file behind. Only the signal ends this process: an exit
+            // code says what failed before it.
+            const rlimit none {0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            XTestSyntheticKeyboard keyboard(nullptr, displayName);
+            if (!keyboard.isAvailable())
+                ::_exit(3);
+            for (const Event& event : row.events) {
+                if (!keyboard.postKey(event.key == Key::shift ? *shift : std::uint16_t(*a), event.press))
+                    ::_exit(4);
+            }
+            ::raise(row.signal);
+            ::_exit(5);
+        }
+        int status = 0;
+        const bool ended = testing::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, "the chord's process end");
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended);
+        // Ended by the signal (a sanitizer's handler, which comes after ours, reports it and exits).
+        const bool exitedBeforeTheSignal = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (WEXITSTATUS(status) >= 3 && WEXITSTATUS(status) <= 5));
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == row.signal : !exitedBeforeTheSignal) << "status " << status;
+        const HeldKeysState held = heldKeysOnDisplay(display());
+        EXPECT_EQ(held.keysDown, row.otherClientHolds ? 1 : 0);
+        EXPECT_EQ(held.heldModifiers, 0);
+        if (row.otherClientHolds)
+            otherKey(false);
+    }
+    xcb_disconnect(other);
 }
 
 // Told once a keyboard waits for the server to close a killed process's connection.

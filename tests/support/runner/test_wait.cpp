@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,10 +67,16 @@ bool waitForCondition(const std::function<bool()>& holds, std::chrono::milliseco
         const milliseconds remaining { deadline.remainingTime() };
         if (remaining <= milliseconds::zero())
             break;
-        // The pause runs the event loop rather than sleeping, so what the test itself answers
-        // (a fake service, a process's output) is answered as it comes.
-        pauseEnd.start(std::min(pause, remaining));
-        pausing.exec();
+        if (pause <= shortestPause) {
+            // As the test library's wait does: a test that looks at its widgets between two
+            // passes of their events sees them as it always did.
+            QThread::msleep(std::min(pause, remaining).count());
+        } else {
+            // A longer pause runs the event loop, so that what the test itself answers (a
+            // service of its own on the bus) is not kept waiting for it.
+            pauseEnd.start(std::min(pause, remaining));
+            pausing.exec();
+        }
     } while (!deadline.hasExpired());
     return holds();
 }

@@ -8,9 +8,7 @@
 #include <chrono>
 #include <coroutine>
 #include <string>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace venkal {
 namespace {
@@ -123,38 +121,6 @@ TEST_F(TestWait, AConditionIsAwaitedUntilItHoldsOrTheDeadline)
     const ::testing::AssertionResult never = testing::waitUntil([] { return false; }, "the flag");
     EXPECT_FALSE(never);
     EXPECT_NE(std::string(never.message()).find("waited 0.3 s for the flag at "), std::string::npos) << never.message();
-}
-
-// A condition that is slow to answer (a walk of another program's accessibility tree) is not
-// asked back to back for the whole of a long wait: that kept the program answering it busy.
-TEST_F(TestWait, ACostlyConditionIsAskedAfterPausesOfTwiceItsCostOnceTheWaitGoesOn)
-{
-    qputenv("VENKAL_TEST_WAIT_SECONDS", "120");
-    using Clock = std::chrono::steady_clock;
-    struct Ask {
-        Clock::time_point start;
-        Clock::time_point end;
-    };
-    std::vector<Ask> asks;
-    constexpr std::size_t holdsAt = 10;
-    ASSERT_TRUE(testing::waitUntil([&] {
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(20ms);
-        asks.push_back({ start, Clock::now() });
-        return asks.size() == holdsAt;
-    }));
-    ASSERT_EQ(asks.size(), holdsAt);
-    // The first asks come at the shortest pause; from the fifth on each comes after a pause of at
-    // least twice what the one before it took (1.5 times leaves room for the wait's own
-    // millisecond clock).
-    for (std::size_t i = 5; i < asks.size(); ++i) {
-        const auto pause = asks[i].start - asks[i - 1].end;
-        const auto cost = asks[i - 1].end - asks[i - 1].start;
-        EXPECT_GE(pause, cost * 3 / 2) << "ask " << i << ": a pause of "
-                                       << std::chrono::duration_cast<std::chrono::milliseconds>(pause).count()
-                                       << " ms after an ask of "
-                                       << std::chrono::duration_cast<std::chrono::milliseconds>(cost).count() << " ms";
-    }
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include "tests/support/runner/caller_location.h"
@@ -37,12 +36,6 @@ namespace detail {
 // Reports the failure at the caller's line and throws.
 [[noreturn]] void failWait(std::string_view what, const venkal::testing::CallerLocation& caller);
 std::string waitFailure(std::string_view what, std::string_view unnamed, const venkal::testing::CallerLocation& caller);
-
-// Asks the condition until it holds or `within` has passed, the test's event loop running
-// between the asks. A condition that takes long to answer (a walk of another program's
-// accessibility tree over the bus) is asked less often, in proportion to its own cost: asked
-// back to back, it would keep the program that answers it busy for the whole wait.
-bool waitForCondition(const std::function<bool()>& holds, std::chrono::milliseconds within);
 
 template <class T> struct Outcome {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
@@ -104,7 +97,7 @@ template <class Condition>
 ::testing::AssertionResult waitUntil(
     Condition condition, std::string_view what = {}, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
-    if (detail::waitForCondition([&condition] { return bool(condition()); }, testWaitDeadline()))
+    if (QTest::qWaitFor(condition, int(testWaitDeadline().count())))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << detail::waitFailure(what, "the condition", caller);
 }

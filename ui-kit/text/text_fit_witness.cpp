@@ -92,10 +92,15 @@ struct Witness : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (checking || !watched->isWidgetType())
+        if (checking)
             return false;
-        if (isDeferredWork(type))
+        // A queued call to any object counts, not only to a widget: a model given data from a
+        // thread or the bus changes what a window shows at once, and the layouts and calls it
+        // posts in its turn come after a probe posted before it.
+        if (isDeferredWork(type) && watched != this && (watched->isWidgetType() || type == QEvent::MetaCall))
             ++deferredWork;
+        if (!watched->isWidgetType())
+            return false;
         if (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)
             changed.insert(static_cast<QWidget*>(watched)->window());
         if ((type != QEvent::Paint && type != QEvent::Resize && type != QEvent::Hide) || !watched->isWidgetType())

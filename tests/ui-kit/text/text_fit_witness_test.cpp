@@ -271,6 +271,8 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
         }
     } postedAsItLooks;
     qApp->installEventFilter(&postedAsItLooks);
+    // Not a widget: what a model is given from a thread or the bus comes as a queued call to it.
+    QObject model;
     const Case cases[] = {
         { "a fade under way", [&] { fade.start(); } },
         { "a layout over the next turns", [&] { layOut(40); } },
@@ -278,6 +280,15 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
             [&] {
                 postedAsItLooks.post = [&] {
                     QMetaObject::invokeMethod(title, [&] { title->setGeometry(whole); }, Qt::QueuedConnection);
+                };
+            } },
+        { "a model's call posted as the witness looks, whose layout it posts in turn",
+            [&] {
+                postedAsItLooks.post = [&] {
+                    QMetaObject::invokeMethod(
+                        &model,
+                        [&] { QMetaObject::invokeMethod(title, [&] { title->setGeometry(whole); }, Qt::QueuedConnection); },
+                        Qt::QueuedConnection);
                 };
             } },
     };

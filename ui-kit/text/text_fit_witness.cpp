@@ -62,6 +62,8 @@ struct Witness : QObject {
     // The ask whose probe of the queue is under way, and the work delivered when it was posted.
     QString probedAsk;
     quint64 workAtProbe = 0;
+    // Whether the probe under way follows one that found nothing delivered.
+    bool probedTwice = false;
 
     Witness()
     {
@@ -224,6 +226,7 @@ struct Witness : QObject {
         if (asked.isEmpty() || asked == lastAsk || asked == pendingAsk)
             return;
         pendingAsk = asked;
+        probedTwice = false;
         workAtLastLook = deferredWork;
         looks = 0;
         nextLook.start();
@@ -283,8 +286,21 @@ struct Witness : QObject {
         const QString probed = std::exchange(probedAsk, QString());
         // Work came out of the queue since the quiet look: the looks go on, and the next quiet
         // one probes again.
-        if (pendingAsk.isEmpty() || probed != pendingAsk || deferredWork != workAtProbe || animationRunning())
+        if (pendingAsk.isEmpty() || probed != pendingAsk || deferredWork != workAtProbe || animationRunning()) {
+            probedTwice = false;
             return true;
+        }
+        // What was delivered with the probe in one pass of the queue and is no work of its own
+        // (a paint) may have posted work that waits behind the probe: a layout a paint asked
+        // for. A second probe comes out after it.
+        if (!probedTwice) {
+            probedTwice = true;
+            probedAsk = probed;
+            workAtProbe = deferredWork;
+            QCoreApplication::postEvent(this, new QEvent(drainedEvent()), Qt::LowEventPriority - 1);
+            return true;
+        }
+        probedTwice = false;
         answerNow();
         return true;
     }
@@ -352,6 +368,7 @@ void install(const QString& path)
     shared->lastAsk.clear();
     shared->pendingAsk.clear();
     shared->probedAsk.clear();
+    shared->probedTwice = false;
     shared->nextLook.stop();
     // Without a report file (a test asks in process) no one asks through the folder.
     if (!path.isEmpty())

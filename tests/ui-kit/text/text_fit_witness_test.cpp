@@ -273,6 +273,19 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
     qApp->installEventFilter(&postedAsItLooks);
     // Not a widget: what a model is given from a thread or the bus comes as a queued call to it.
     QObject model;
+    // A widget whose paint asks for a layout (a text measured as it is first drawn).
+    struct PaintThatLaysOut : QWidget {
+        using QWidget::QWidget;
+        std::function<void()> onPaint;
+        void paintEvent(QPaintEvent*) override
+        {
+            if (onPaint)
+                std::exchange(onPaint, nullptr)();
+        }
+    };
+    auto* painted = new PaintThatLaysOut(&window);
+    painted->setGeometry(10, 60, 20, 20);
+    painted->show();
     const Case cases[] = {
         { "a fade under way", [&] { fade.start(); } },
         { "a layout over the next turns", [&] { layOut(40); } },
@@ -289,6 +302,15 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
                         &model,
                         [&] { QMetaObject::invokeMethod(title, [&] { title->setGeometry(whole); }, Qt::QueuedConnection); },
                         Qt::QueuedConnection);
+                };
+            } },
+        { "a layout a paint posts as the witness looks",
+            [&] {
+                postedAsItLooks.post = [&] {
+                    painted->onPaint = [&] {
+                        QMetaObject::invokeMethod(title, [&] { title->setGeometry(whole); }, Qt::QueuedConnection);
+                    };
+                    painted->update();
                 };
             } },
     };

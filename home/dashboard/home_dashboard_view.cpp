@@ -98,4 +98,32 @@ HomeHistoryList HomeDashboardView::recentActivityList() const
     return list;
 }
 
+bool HomeDashboardView::drawsAlike(HomeDashboardPart part, const HomeDashboardView& other) const
+{
+    const HomeDashboardView& a = *this;
+    const HomeDashboardView& b = other;
+    switch (part) {
+    case HomeDashboardPart::header:
+        return true;
+    case HomeDashboardPart::estimate:
+        return a.savingsSummary == b.savingsSummary;
+    case HomeDashboardPart::primaryRow:
+        return a.workflowActivity == b.workflowActivity && a.workflowEntries == b.workflowEntries
+            && a.inputAnalytics == b.inputAnalytics && a.quickCommandAgentID == b.quickCommandAgentID
+            && a.contentActionsAgentID == b.contentActionsAgentID && a.expressionPolishAgentID == b.expressionPolishAgentID
+            && a.quickCommandUsageCount == b.quickCommandUsageCount && a.contentActionsUsageCount == b.contentActionsUsageCount
+            && a.workflowShortcut == b.workflowShortcut && a.contentActionsShortcut == b.contentActionsShortcut
+            && a.inputShortcut == b.inputShortcut && a.dictationMode == b.dictationMode
+            && bool(a.onEditQuickCommand) == bool(b.onEditQuickCommand)
+            && bool(a.onEditContentActions) == bool(b.onEditContentActions)
+            && bool(a.onEditInputFlow) == bool(b.onEditInputFlow) && a.primaryCardHeight == b.primaryCardHeight;
+    case HomeDashboardPart::secondaryRow:
+        return a.inputAnalytics == b.inputAnalytics && a.crossLanguageAgentID == b.crossLanguageAgentID
+            && a.crossLanguageShortcut == b.crossLanguageShortcut && a.translationTargetName == b.translationTargetName
+            && a.snippets == b.snippets && bool(a.onEditCrossLanguage) == bool(b.onEditCrossLanguage)
+            && a.secondaryCardHeight == b.secondaryCardHeight;
+    }
+    return false;
+}
+
 } // namespace venkal

@@ -28,6 +28,9 @@
 
 namespace venkal {
 
+// The parts of the dashboard above its activity list, in the page's order.
+enum class HomeDashboardPart { header, estimate, primaryRow, secondaryRow };
+
 // The Home page's dashboard as plain values: its inputs, in the order the host gives them, and
 // every figure, chart point, text and condition the page draws, each a function of them. The
 // page is rebuilt from a new value whenever the host's data changes; the value keeps nothing.
@@ -172,6 +175,13 @@ struct HomeDashboardView {
     bool showsInternalTestUI() const { return internalTestMode && internalTestUIVisible; }
     bool showsLearningCardDiagnostic() const { return internalTestMode; }
     HomeHistoryList recentActivityList() const;
+
+    // ---- Parts
+
+    // Whether `other`, of the same language, period and day, draws `part` as this view does:
+    // the inputs each part reads, beside the texts of the language. An action a part calls is
+    // read from the view when it is called, so only whether there is one counts.
+    bool drawsAlike(HomeDashboardPart part, const HomeDashboardView& other) const;
 
     // ---- Bars
 

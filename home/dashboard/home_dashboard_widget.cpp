@@ -77,36 +77,6 @@ QDate localDay(const HomeDashboardView& view)
     return view.now().toTimeZone(view.zone).date();
 }
 
-// Whether two views of the same language, period and day draw a part alike: the inputs each
-// part reads, beside the texts of the language. An action a part calls is read from the view
-// when it is called, so only whether there is one counts.
-bool drawsAlike(HomeDashboardWidget::Part part, const HomeDashboardView& a, const HomeDashboardView& b)
-{
-    using Part = HomeDashboardWidget::Part;
-    switch (part) {
-    case Part::header:
-        return true;
-    case Part::estimate:
-        return a.savingsSummary == b.savingsSummary;
-    case Part::primaryRow:
-        return a.workflowActivity == b.workflowActivity && a.workflowEntries == b.workflowEntries
-            && a.inputAnalytics == b.inputAnalytics && a.quickCommandAgentID == b.quickCommandAgentID
-            && a.contentActionsAgentID == b.contentActionsAgentID && a.expressionPolishAgentID == b.expressionPolishAgentID
-            && a.quickCommandUsageCount == b.quickCommandUsageCount && a.contentActionsUsageCount == b.contentActionsUsageCount
-            && a.workflowShortcut == b.workflowShortcut && a.contentActionsShortcut == b.contentActionsShortcut
-            && a.inputShortcut == b.inputShortcut && a.dictationMode == b.dictationMode
-            && bool(a.onEditQuickCommand) == bool(b.onEditQuickCommand)
-            && bool(a.onEditContentActions) == bool(b.onEditContentActions)
-            && bool(a.onEditInputFlow) == bool(b.onEditInputFlow) && a.primaryCardHeight == b.primaryCardHeight;
-    case Part::secondaryRow:
-        return a.inputAnalytics == b.inputAnalytics && a.crossLanguageAgentID == b.crossLanguageAgentID
-            && a.crossLanguageShortcut == b.crossLanguageShortcut && a.translationTargetName == b.translationTargetName
-            && a.snippets == b.snippets && bool(a.onEditCrossLanguage) == bool(b.onEditCrossLanguage)
-            && a.secondaryCardHeight == b.secondaryCardHeight;
-    }
-    return false;
-}
-
 bool holdsTabStop(const QWidget& part)
 {
     const QList<QWidget*> inside = part.findChildren<QWidget*>();
@@ -156,7 +126,7 @@ void HomeDashboardWidget::take(HomeDashboardView view)
     const bool everything = view.language != m_view.language || view.metricWindow != m_view.metricWindow
         || view.zone != m_view.zone || day != m_day || palette != m_palette;
     for (int index = 0; index < partCount; ++index) {
-        if (everything || !drawsAlike(Part(index), m_view, view))
+        if (everything || !m_view.drawsAlike(Part(index), view))
             m_waiting[std::size_t(index)] = true;
     }
     m_palette = palette;

@@ -29,8 +29,7 @@ public:
     explicit HomeDashboardWidget(HomeDashboardView view, QWidget* parent = nullptr);
     ~HomeDashboardWidget() override;
 
-    // The parts above the activity list, in the page's order.
-    enum class Part { header, estimate, primaryRow, secondaryRow };
+    using Part = HomeDashboardPart;
     static constexpr int partCount = 4;
 
     const HomeDashboardView& view() const { return m_view; }

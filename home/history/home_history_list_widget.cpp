@@ -24,6 +24,9 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace venkal {
 
 namespace {
@@ -215,10 +218,19 @@ void HomeHistoryListWidget::scheduleRebuild()
 void HomeHistoryListWidget::rebuild()
 {
     m_rebuildQueued = false;
+    const QList<HomeDashboardActivity> rows = m_model->rows();
+    FrameLook frame = frameLook(rows);
+    if (m_content && m_frame == frame) {
+        placeRows(rows);
+        orderRowsForTab();
+        syncSheets();
+        return;
+    }
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
     }
+    m_frame = std::move(frame);
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -228,13 +240,111 @@ void HomeHistoryListWidget::rebuild()
     column->addWidget(buildChips());
     if (m_model->showsSubcategories())
         column->addWidget(buildSubchips());
-    column->addWidget(buildCard());
+    column->addWidget(buildCard(rows));
     m_stack->addWidget(m_content);
     // Shown now, not on the layout's next turn: the old content is already hidden. Before the
     // list is first shown the content simply comes with it.
     if (isVisible())
         m_content->show();
     syncSheets();
+}
+
+void HomeHistoryListWidget::orderRowsForTab()
+{
+    // Tab follows the order widgets were made in: a row made after the ones kept would be
+    // reached last though it is drawn first. The rows' controls follow the last control before
+    // the card (a chip), in the rows' order.
+    const auto takesTab = [](const QWidget* widget) { return bool(widget->focusPolicy() & Qt::TabFocus); };
+    QWidget* previous = nullptr;
+    for (QWidget* widget : m_content->findChildren<QWidget*>()) {
+        if (widget != m_rowsHolder && !m_rowsHolder->isAncestorOf(widget) && takesTab(widget))
+            previous = widget;
+    }
+    for (const ShownRow& shown : m_shownRows) {
+        for (QWidget* widget : shown.widget->findChildren<QWidget*>()) {
+            if (!takesTab(widget))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
+}
+
+HomeHistoryListWidget::FrameLook HomeHistoryListWidget::frameLook(const QList<HomeDashboardActivity>& rows) const
+{
+    FrameLook look;
+    look.showsHeader = m_model->showsHeader();
+    if (look.showsHeader) {
+        look.headerTitle = m_model->headerTitle();
+        look.viewAllTitle = m_model->viewAllTitle();
+    }
+    look.categories = m_model->availableCategories();
+    for (const HomeHistoryCategory category : look.categories)
+        look.categoryTitles.append(m_model->categoryTitle(category));
+    look.category = m_model->category();
+    look.showsSubcategories = m_model->showsSubcategories();
+    if (look.showsSubcategories) {
+        for (const HomeHistoryTranslationSubcategory subcategory : home_history_translation_subcategory::allCases())
+            look.subcategoryTitles.append(m_model->subcategoryTitle(subcategory));
+        look.subcategory = m_model->translationSubcategory();
+    }
+    look.empty = rows.isEmpty();
+    if (look.empty)
+        look.emptyText = m_model->emptyText();
+    look.card = TarvoPalette::shared().current().card;
+    look.outline = TarvoPalette::shared().current().outline;
+    return look;
+}
+
+HomeHistoryListWidget::RowLook HomeHistoryListWidget::rowLook(const HomeDashboardActivity& row) const
+{
+    RowLook look;
+    look.row = row;
+    look.metaLine = m_model->metaLine(row);
+    look.diagnosticLine = m_model->diagnosticLine(row);
+    look.menuItems = m_model->menuItems(row);
+    if (row.learningCard && row.learningCard->card) {
+        look.tipTexts = { m_model->learningTipLabel(*row.learningCard),
+            m_model->learningTipAccessibilityLabel(*row.learningCard),
+            m_model->learningTipAccessibilityValue(*row.learningCard) };
+    }
+    look.views = m_model->list().learningCardViews;
+    look.showsSpeech = m_model->showsSpeechButton(row) && look.views;
+    if (look.showsSpeech)
+        look.speechLanguage = m_model->speechCopyLanguageCode(*row.deliveredTranslationContext);
+    return look;
+}
+
+void HomeHistoryListWidget::placeRows(const QList<HomeDashboardActivity>& rows)
+{
+    QList<ShownRow> earlier = std::exchange(m_shownRows, {});
+    for (const HomeDashboardActivity& row : rows) {
+        RowLook look = rowLook(row);
+        const auto kept
+            = std::find_if(earlier.begin(), earlier.end(), [&look](const ShownRow& shown) { return shown.look == look; });
+        QWidget* widget = nullptr;
+        if (kept != earlier.end()) {
+            widget = kept->widget;
+            earlier.erase(kept);
+        } else {
+            widget = buildRow(row, m_rowsHolder);
+        }
+        m_shownRows.append({ std::move(look), widget });
+    }
+    for (const ShownRow& gone : earlier) {
+        m_rowsColumn->removeWidget(gone.widget);
+        gone.widget->hide();
+        gone.widget->deleteLater();
+    }
+    // In the rows' order: the kept ones move where their rows now are.
+    for (const ShownRow& shown : m_shownRows)
+        m_rowsColumn->removeWidget(shown.widget);
+    for (const ShownRow& shown : m_shownRows) {
+        m_rowsColumn->addWidget(shown.widget);
+        if (m_rowsHolder->isVisible())
+            shown.widget->show();
+    }
 }
 
 QWidget* HomeHistoryListWidget::buildHeader()
@@ -311,7 +421,7 @@ QWidget* HomeHistoryListWidget::buildSubchips()
     return strip;
 }
 
-QWidget* HomeHistoryListWidget::buildCard()
+QWidget* HomeHistoryListWidget::buildCard(const QList<HomeDashboardActivity>& list)
 {
     auto* rowsHolder = new QWidget;
     rowsHolder->setObjectName(QStringLiteral("history-rows"));
@@ -319,13 +429,14 @@ QWidget* HomeHistoryListWidget::buildCard()
     const int inset = int(HomeHistoryListModel::cardInset);
     rows->setContentsMargins(inset, inset, inset, inset);
     rows->setSpacing(int(HomeHistoryListModel::stackSpacing));
-    const QList<HomeDashboardActivity> list = m_model->rows();
+    m_rowsHolder = rowsHolder;
+    m_rowsColumn = rows;
+    m_shownRows.clear();
     if (list.isEmpty()) {
         rows->addWidget(dictionary_view::text(rowsHolder, QStringLiteral("history-empty"), m_model->emptyText(),
             VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
     }
-    for (const HomeDashboardActivity& row : list)
-        rows->addWidget(buildRow(row, rowsHolder));
+    placeRows(list);
     VenkalCardSurfaceModel surface;
     surface.fill = TarvoPalette::shared().current().card;
     surface.stroke = TarvoPalette::shared().current().outline;

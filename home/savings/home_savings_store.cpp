@@ -462,6 +462,9 @@ QByteArray HomeSavingsStore::encode(const Snapshot& snapshot)
         appendDay(out, snapshot.days[i]);
     }
     out += "]}";
+    // The bytes are kept as the stored value until the next run: the reserve's spare room, a
+    // fifth of a run's bytes on every run, would stay with them.
+    out.squeeze();
     return out;
 }
 

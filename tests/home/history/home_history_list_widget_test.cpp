@@ -9,6 +9,7 @@
 #include "home/history/home_history_hub_list.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/home/history/history_list_fixtures.h"
 #include "tests/home/home_test_entries.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/shown_window_check.h"
@@ -17,13 +18,17 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace venkal {
 namespace {
@@ -119,6 +124,104 @@ protected:
     QWidget window;
     HomeHistoryListWidget* list = nullptr;
 };
+
+// New inputs to a list whose header and chips stay as they were: the rows that look as they did
+// keep their widgets, the others are made again or go, and the rows stand, and take Tab, in the
+// list's order. Each case starts from rows of `first` and `second` and gives the list new inputs.
+TEST(HistoryListRows, NewInputsKeepTheWidgetsOfRowsThatLookAsTheyDid)
+{
+    const QString base = QStringLiteral("2026-05-0%1T10:00:00Z");
+    struct Case {
+        const char* name;
+        // The new inputs from the first two entries (newest first).
+        std::function<QList<ExpressionHistoryEntry>(ExpressionHistoryEntry, ExpressionHistoryEntry)> next;
+        int limit;
+        bool firstKept;
+        bool secondKept;
+        // The rows after the change, by the texts of their titles, in order.
+        QStringList titles;
+    };
+    const ExpressionHistoryEntry newest = history_test::entryAt(base.arg(9), home_test::kDictationAgent, QStringLiteral("third"));
+    const Case cases[] = {
+        { "a new entry first", [&](auto first, auto second) { return QList { newest, first, second }; }, 10, true, true,
+            { "third", "first", "second" } },
+        { "a new entry past the limit's last row",
+            [&](auto first, auto second) { return QList { newest, first, second }; }, 2, true, false,
+            { "third", "first" } },
+        { "the first entry's text changed",
+            [](auto first, auto second) {
+                first.outputText = QStringLiteral("first, fixed");
+                return QList { first, second };
+            },
+            10, false, true, { "first, fixed", "second" } },
+        { "the second entry's count changed",
+            [](auto first, auto second) {
+                second.characterCount += 40;
+                return QList { first, second };
+            },
+            10, true, false, { "first", "second" } },
+        { "the first entry deleted", [](auto, auto second) { return QList { second }; }, 10, false, true, { "second" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExpressionHistoryEntry first = history_test::entryAt(base.arg(8), home_test::kDictationAgent, QStringLiteral("first"));
+        const ExpressionHistoryEntry second = history_test::entryAt(base.arg(7), home_test::kDictationAgent, QStringLiteral("second"));
+        HomeHistoryList inputs;
+        inputs.inputEntries = { first, second };
+        inputs.limit = c.limit;
+        inputs.onDelete = [](HomeDashboardActivity::Kind, const QUuid&) { };
+        QWidget window;
+        auto* list = new HomeHistoryListWidget(inputs, &window);
+        window.resize(900, 700);
+        list->resize(900, 700);
+        window.show();
+        const auto rowOf = [&](const ExpressionHistoryEntry& entry) -> QPointer<QWidget> {
+            const QString name = QStringLiteral("history-row-") + entry.id.toString(QUuid::WithoutBraces);
+            for (QWidget* row : list->findChildren<QWidget*>(name)) {
+                if (!row->isHidden())
+                    return row;
+            }
+            return nullptr;
+        };
+        const QPointer<QWidget> firstRow = rowOf(first);
+        const QPointer<QWidget> secondRow = rowOf(second);
+        ASSERT_TRUE(firstRow && secondRow);
+
+        inputs.inputEntries = c.next(first, second);
+        list->model().setList(inputs);
+        list->rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(bool(firstRow), c.firstKept);
+        EXPECT_EQ(bool(secondRow), c.secondKept);
+        if (c.firstKept)
+            EXPECT_EQ(rowOf(first), firstRow);
+        if (c.secondKept)
+            EXPECT_EQ(rowOf(second), secondRow);
+        auto* holder = list->findChild<QWidget*>(QStringLiteral("history-rows"));
+        ASSERT_TRUE(holder);
+        QStringList titles;
+        QList<QWidget*> actions;
+        for (int index = 0; index < holder->layout()->count(); ++index) {
+            QWidget* row = holder->layout()->itemAt(index)->widget();
+            ASSERT_TRUE(row);
+            EXPECT_TRUE(row->isVisibleTo(list));
+            titles.append(row->findChild<QWidget*>(QStringLiteral("history-row-title"))->accessibleName());
+            actions.append(row->findChild<QWidget*>(QStringLiteral("history-row-actions")));
+        }
+        EXPECT_EQ(titles, c.titles);
+        // Where Tab goes from a row's actions: the next control that takes it.
+        const auto tabFrom = [](QWidget* widget) {
+            for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain()) {
+                if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible())
+                    return next;
+            }
+            return widget;
+        };
+        for (qsizetype index = 1; index < actions.size(); ++index)
+            EXPECT_EQ(tabFrom(actions[index - 1]), actions[index]) << index;
+    }
+}
 
 // A row's actions button is the kit's, painted whole: the window check finds no platform look on
 // it (a tool button of its own painting was still one of the platform's kind), and Tab reaches it.

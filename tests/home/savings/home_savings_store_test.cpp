@@ -208,6 +208,18 @@ TEST(HomeSavingsStoreCodec, TheWrittenLedgerReadsBackAsItWas)
     ledger.retainedInputImportCompleted.reset();
     ledger.closedBefore.reset();
     EXPECT_EQ(HomeSavingsStore::decode(HomeSavingsStore::encode(ledger)), ledger);
+
+    // The bytes are stored as they come, so they hold no room beyond themselves, whatever the
+    // number of runs.
+    for (const qsizetype runs : { 0, 1, 40, 256 }) {
+        ledger.runs.clear();
+        for (qsizetype index = 0; index < runs; ++index) {
+            uncovered.idHash = HomeSavingsStore::idHash(QUuid::createUuid());
+            ledger.runs.append(uncovered);
+        }
+        const QByteArray written = HomeSavingsStore::encode(ledger);
+        EXPECT_EQ(written.capacity(), written.size()) << runs << " runs";
+    }
 }
 
 TEST_F(HomeSavingsStoreTest, RecordingBooksRunsOnTheirLocalDayAndRevisionsOnlyAdd)

@@ -10,10 +10,31 @@
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+std::atomic<int> shapedRuns { 0 };
+
+}  // namespace
+
+// Every run of text Qt lays out is shaped by the text shaper's one entry point. This one, in the
+// test program, comes first for Qt's calls: it counts them and hands each to the shaper's.
+extern "C" __attribute__((visibility("default"))) int hb_shape_full(
+    void* font, void* buffer, const void* features, unsigned int featureCount, const char* const* shapers)
+{
+    using Shape = int (*)(void*, void*, const void*, unsigned int, const char* const*);
+    static const auto library = reinterpret_cast<Shape>(::dlsym(RTLD_NEXT, "hb_shape_full"));
+    ++shapedRuns;
+    return library ? library(font, buffer, features, featureCount, shapers) : 0;
+}
 
 namespace venkal {
 namespace {
@@ -273,6 +294,66 @@ TEST(SymbolGlyph, InkIsCentredInTheFrame) {
     ASSERT_GE(right, 0);
     EXPECT_NEAR((left + right) / 2.0, 19.5, 1.0);
     EXPECT_NEAR((top + bottom) / 2.0, 19.5, 1.0);
+}
+
+TEST(SymbolGlyph, OutlineIsTheTextOneWithoutShapingText) {
+    // Shaping a lone icon code point copies the icon font's layout tables into memory for each
+    // size drawn; the glyph's outline needs none of it.
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(24);
+    if (symbolGlyphInk(font, 0xE5CD).isEmpty()) {
+        GTEST_SKIP() << "the icon font is not installed";
+    }
+    const auto textOutline = [](const QFont& f, char32_t codepoint) {
+        QPainterPath path;
+        path.addText(QPointF(0.0, 0.0), f, QString::fromUcs4(&codepoint, 1));
+        return path;
+    };
+    {
+        // The count sees the runs Qt shapes.
+        QFont unseen = font;
+        unseen.setPixelSize(31);
+        const int before = shapedRuns;
+        static_cast<void>(textOutline(unseen, 0xE88A));
+        ASSERT_GT(shapedRuns - before, 0) << "the count does not see the runs Qt shapes";
+    }
+    const struct {
+        char32_t codepoint;
+        int pixelSize;
+    } cases[] = {
+        { 0xE5CD, 12 },  // close
+        { 0xE5CD, 24 },
+        { 0xE88A, 17 },  // home
+        { 0xE8B8, 20 },  // settings
+        { 0xE145, 14 },  // add
+        { 0xE5CC, 22 },  // chevron right
+    };
+    for (const auto& c : cases) {
+        QFont sized = font;
+        sized.setPixelSize(c.pixelSize);
+        const int before = shapedRuns;
+        const QRectF ink = symbolGlyphInk(sized, c.codepoint);
+        QImage drawn(48, 48, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            drawSymbolGlyph(painter, QRectF(0, 0, 48, 48), sized, c.codepoint, Qt::black);
+        }
+        EXPECT_EQ(shapedRuns - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
+        // The same outline as the glyph laid out as text, where it is drawn the same.
+        const QPainterPath text = textOutline(sized, c.codepoint);
+        EXPECT_FALSE(ink.isEmpty());
+        EXPECT_EQ(ink, text.boundingRect()) << "U+" << std::hex << std::uint32_t(c.codepoint);
+        QImage fromText(48, 48, QImage::Format_ARGB32_Premultiplied);
+        fromText.fill(Qt::transparent);
+        {
+            QPainter painter(&fromText);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.translate(QRectF(0, 0, 48, 48).center() - text.boundingRect().center());
+            painter.fillPath(text, Qt::black);
+        }
+        EXPECT_EQ(drawn, fromText) << "U+" << std::hex << std::uint32_t(c.codepoint);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,28 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <functional>
 #include <set>
+
+namespace {
+
+std::atomic<int> shapedRuns { 0 };
+
+}  // namespace
+
+// Every run of text Qt lays out is shaped by the text shaper's one entry point. This one, in the
+// test program, comes first for Qt's calls: it counts them and hands each to the shaper's.
+extern "C" __attribute__((visibility("default"))) int hb_shape_full(
+    void* font, void* buffer, const void* features, unsigned int featureCount, const char* const* shapers)
+{
+    using Shape = int (*)(void*, void*, const void*, unsigned int, const char* const*);
+    static const auto library = reinterpret_cast<Shape>(::dlsym(RTLD_NEXT, "hb_shape_full"));
+    ++shapedRuns;
+    return library ? library(font, buffer, features, featureCount, shapers) : 0;
+}
 
 namespace venkal {
 namespace {
@@ -169,6 +190,58 @@ TEST(VenkalSymbolCatalog, PaintsGlyphsAndShapesInTheirRect)
     const QImage nothing = draw(QStringLiteral("no.such.symbol"), &drawn);
     EXPECT_FALSE(drawn);
     EXPECT_EQ(paintedPixels(nothing, QRect(0, 0, 48, 48)), 0);
+}
+
+TEST(VenkalSymbolCatalog, PaintsEachFontGlyphWhereItsTextWouldBeWithoutShapingIt)
+{
+    // A glyph of the icon font laid out as text copies the font's layout tables into memory for
+    // each size drawn; the catalog draws it in the same place without that.
+    const VenkalSymbolCatalog catalog = shippedCatalog();
+    ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(VenkalSymbolCatalog::fontFamily)));
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(painter);
+        painter.end();
+        return image;
+    };
+    {
+        // The count sees the runs Qt shapes.
+        const int before = shapedRuns;
+        static_cast<void>(picture([](QPainter& painter) { painter.drawText(QPointF(4, 30), QStringLiteral("counted")); }));
+        ASSERT_GT(shapedRuns - before, 0) << "the count does not see the runs Qt shapes";
+    }
+    const struct {
+        qreal size;
+        QRectF rect;
+    } places[] = { { 24, QRectF(12, 12, 24, 24) }, { 17, QRectF(3.5, 6.25, 30, 21.5) } };
+    int painted = 0;
+    for (const QString& name : catalog.names()) {
+        const VenkalSymbolGlyph glyph = *catalog.glyph(name);
+        if (glyph.kind != VenkalSymbolGlyph::Kind::fontGlyph)
+            continue;
+        for (const auto& place : places) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(place.size));
+            const int before = shapedRuns;
+            const QImage drawn = picture([&](QPainter& painter) {
+                EXPECT_TRUE(catalog.paint(painter, place.rect, name, QColor(30, 60, 90), place.size));
+            });
+            EXPECT_EQ(shapedRuns - before, 0) << "laid out as text";
+            const QImage text = picture([&](QPainter& painter) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                QFont font(QString::fromLatin1(VenkalSymbolCatalog::fontFamily));
+                font.setPixelSize(qRound(place.size));
+                painter.setFont(font);
+                painter.setPen(QColor(30, 60, 90));
+                painter.drawText(place.rect, Qt::AlignCenter, QString::fromUcs4(&glyph.codePoint, 1));
+            });
+            EXPECT_GT(paintedPixels(text, text.rect()), 0);
+            EXPECT_EQ(drawn, text);
+            ++painted;
+        }
+    }
+    EXPECT_GT(painted, 200);
 }
 
 } // namespace

@@ -356,5 +356,78 @@ TEST(SymbolGlyph, OutlineIsTheTextOneWithoutShapingText) {
     }
 }
 
+TEST(SymbolGlyph, CentredCharacterIsWhereTheCentredTextIsWithoutShapingText) {
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(24);
+    if (symbolGlyphInk(font, 0xE5CD).isEmpty()) {
+        GTEST_SKIP() << "the icon font is not installed";
+    }
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        painter.end();
+        return image;
+    };
+    const struct {
+        char32_t codepoint;
+        int pixelSize;
+        QRectF room;
+    } cases[] = {
+        { 0xE5CD, 24, QRectF(0, 0, 40, 40) },
+        { 0xE88A, 17, QRectF(3.5, 2.25, 31, 27.5) },
+        { 0xE8B8, 20, QRectF(10, 10, 20, 20) },
+        { 0xE145, 13, QRectF(0.5, 0.5, 63, 17) },
+        { 0xE5CC, 32, QRectF(1, 7.75, 45.5, 33) },
+    };
+    for (const auto& c : cases) {
+        QFont sized = font;
+        sized.setPixelSize(c.pixelSize);
+        const int before = shapedRuns;
+        bool drawn = false;
+        const QImage character = picture([&](QPainter& painter) {
+            painter.setFont(sized);
+            painter.setPen(QColor(20, 40, 200));
+            drawn = drawCentredSymbolCharacter(painter, c.room, c.codepoint);
+        });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << std::uint32_t(c.codepoint);
+        EXPECT_EQ(shapedRuns - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
+        const QImage text = picture([&](QPainter& painter) {
+            painter.setFont(sized);
+            painter.setPen(QColor(20, 40, 200));
+            painter.drawText(c.room, Qt::AlignCenter, QString::fromUcs4(&c.codepoint, 1));
+        });
+        QImage blank(text.size(), text.format());
+        blank.fill(Qt::transparent);
+        ASSERT_NE(text, blank) << "U+" << std::hex << std::uint32_t(c.codepoint) << " drew nothing as text";
+        EXPECT_EQ(character, text) << "U+" << std::hex << std::uint32_t(c.codepoint) << " at " << c.pixelSize << " px";
+    }
+
+    // Where the text would be elided, or the font lacks the character, nothing is drawn and the
+    // caller lays it out as text.
+    const struct {
+        const char* why;
+        char32_t codepoint;
+        QRectF room;
+    } declined[] = {
+        { "wider than the room", 0xE5CD, QRectF(0, 0, 6, 40) },
+        { "not in the font", 0x4E2D, QRectF(0, 0, 40, 40) },
+    };
+    for (const auto& d : declined) {
+        bool drawn = true;
+        const QImage image = picture([&](QPainter& painter) {
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            drawn = drawCentredSymbolCharacter(painter, d.room, d.codepoint);
+        });
+        EXPECT_FALSE(drawn) << d.why;
+        QImage empty(image.size(), image.format());
+        empty.fill(Qt::transparent);
+        EXPECT_EQ(image, empty) << d.why;
+    }
+}
+
 }  // namespace
 }  // namespace venkal

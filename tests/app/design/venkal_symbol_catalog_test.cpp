@@ -1,6 +1,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 
 #include "tests/app/design/design_test_resources.h"
+#include "tests/ui-kit/surfaces/shaped_text_runs.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -12,28 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <atomic>
 #include <functional>
 #include <set>
 
-namespace {
-
-std::atomic<int> shapedRuns { 0 };
-
-}  // namespace
-
-// Every run of text Qt lays out is shaped by the text shaper's one entry point. This one, in the
-// test program, comes first for Qt's calls: it counts them and hands each to the shaper's.
-extern "C" __attribute__((visibility("default"))) int hb_shape_full(
-    void* font, void* buffer, const void* features, unsigned int featureCount, const char* const* shapers)
-{
-    using Shape = int (*)(void*, void*, const void*, unsigned int, const char* const*);
-    static const auto library = reinterpret_cast<Shape>(::dlsym(RTLD_NEXT, "hb_shape_full"));
-    ++shapedRuns;
-    return library ? library(font, buffer, features, featureCount, shapers) : 0;
-}
 
 namespace venkal {
 namespace {
@@ -208,9 +190,9 @@ TEST(VenkalSymbolCatalog, PaintsEachFontGlyphWhereItsTextWouldBeWithoutShapingIt
     };
     {
         // The count sees the runs Qt shapes.
-        const int before = shapedRuns;
+        const int before = testing::shapedTextRuns();
         static_cast<void>(picture([](QPainter& painter) { painter.drawText(QPointF(4, 30), QStringLiteral("counted")); }));
-        ASSERT_GT(shapedRuns - before, 0) << "the count does not see the runs Qt shapes";
+        ASSERT_GT(testing::shapedTextRuns() - before, 0) << "the count does not see the runs Qt shapes";
     }
     const struct {
         qreal size;
@@ -223,11 +205,11 @@ TEST(VenkalSymbolCatalog, PaintsEachFontGlyphWhereItsTextWouldBeWithoutShapingIt
             continue;
         for (const auto& place : places) {
             SCOPED_TRACE(name.toStdString() + " at " + std::to_string(place.size));
-            const int before = shapedRuns;
+            const int before = testing::shapedTextRuns();
             const QImage drawn = picture([&](QPainter& painter) {
                 EXPECT_TRUE(catalog.paint(painter, place.rect, name, QColor(30, 60, 90), place.size));
             });
-            EXPECT_EQ(shapedRuns - before, 0) << "laid out as text";
+            EXPECT_EQ(testing::shapedTextRuns() - before, 0) << "laid out as text";
             const QImage text = picture([&](QPainter& painter) {
                 painter.setRenderHint(QPainter::Antialiasing);
                 QFont font(QString::fromLatin1(VenkalSymbolCatalog::fontFamily));

@@ -3,6 +3,8 @@
 #include "ui-kit/surfaces/rounded_surface_widget.h"
 #include "ui-kit/surfaces/symbol_glyph.h"
 
+#include "tests/ui-kit/surfaces/shaped_text_runs.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -10,31 +12,12 @@
 #include <QPixmapCache>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
-namespace {
-
-std::atomic<int> shapedRuns { 0 };
-
-}  // namespace
-
-// Every run of text Qt lays out is shaped by the text shaper's one entry point. This one, in the
-// test program, comes first for Qt's calls: it counts them and hands each to the shaper's.
-extern "C" __attribute__((visibility("default"))) int hb_shape_full(
-    void* font, void* buffer, const void* features, unsigned int featureCount, const char* const* shapers)
-{
-    using Shape = int (*)(void*, void*, const void*, unsigned int, const char* const*);
-    static const auto library = reinterpret_cast<Shape>(::dlsym(RTLD_NEXT, "hb_shape_full"));
-    ++shapedRuns;
-    return library ? library(font, buffer, features, featureCount, shapers) : 0;
-}
 
 namespace venkal {
 namespace {
@@ -313,9 +296,9 @@ TEST(SymbolGlyph, OutlineIsTheTextOneWithoutShapingText) {
         // The count sees the runs Qt shapes.
         QFont unseen = font;
         unseen.setPixelSize(31);
-        const int before = shapedRuns;
+        const int before = testing::shapedTextRuns();
         static_cast<void>(textOutline(unseen, 0xE88A));
-        ASSERT_GT(shapedRuns - before, 0) << "the count does not see the runs Qt shapes";
+        ASSERT_GT(testing::shapedTextRuns() - before, 0) << "the count does not see the runs Qt shapes";
     }
     const struct {
         char32_t codepoint;
@@ -331,7 +314,7 @@ TEST(SymbolGlyph, OutlineIsTheTextOneWithoutShapingText) {
     for (const auto& c : cases) {
         QFont sized = font;
         sized.setPixelSize(c.pixelSize);
-        const int before = shapedRuns;
+        const int before = testing::shapedTextRuns();
         const QRectF ink = symbolGlyphInk(sized, c.codepoint);
         QImage drawn(48, 48, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::transparent);
@@ -339,7 +322,7 @@ TEST(SymbolGlyph, OutlineIsTheTextOneWithoutShapingText) {
             QPainter painter(&drawn);
             drawSymbolGlyph(painter, QRectF(0, 0, 48, 48), sized, c.codepoint, Qt::black);
         }
-        EXPECT_EQ(shapedRuns - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
+        EXPECT_EQ(testing::shapedTextRuns() - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
         // The same outline as the glyph laid out as text, where it is drawn the same.
         const QPainterPath text = textOutline(sized, c.codepoint);
         EXPECT_FALSE(ink.isEmpty());
@@ -385,7 +368,7 @@ TEST(SymbolGlyph, CentredCharacterIsWhereTheCentredTextIsWithoutShapingText) {
     for (const auto& c : cases) {
         QFont sized = font;
         sized.setPixelSize(c.pixelSize);
-        const int before = shapedRuns;
+        const int before = testing::shapedTextRuns();
         bool drawn = false;
         const QImage character = picture([&](QPainter& painter) {
             painter.setFont(sized);
@@ -393,7 +376,7 @@ TEST(SymbolGlyph, CentredCharacterIsWhereTheCentredTextIsWithoutShapingText) {
             drawn = drawCentredSymbolCharacter(painter, c.room, c.codepoint);
         });
         EXPECT_TRUE(drawn) << "U+" << std::hex << std::uint32_t(c.codepoint);
-        EXPECT_EQ(shapedRuns - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
+        EXPECT_EQ(testing::shapedTextRuns() - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
         const QImage text = picture([&](QPainter& painter) {
             painter.setFont(sized);
             painter.setPen(QColor(20, 40, 200));

@@ -1,6 +1,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 
 #include "app/hub/venkal_resource_locator.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
 #include "ui-kit/text/painted_text.h"
 
 #include <QFile>
@@ -114,7 +115,10 @@ bool VenkalSymbolCatalog::paint(
         font.setPixelSize(qMax(1, qRound(size)));
         painter.setFont(font);
         painter.setPen(colour);
-        painted_text::draw(painter, rect, Qt::AlignCenter, QString::fromUcs4(&found->codePoint, 1));
+        // Placed as the text would be, without laying one character out as text (which copies
+        // the icon font's layout tables into memory for each size drawn).
+        if (!drawCentredSymbolCharacter(painter, rect, found->codePoint))
+            painted_text::draw(painter, rect, Qt::AlignCenter, QString::fromUcs4(&found->codePoint, 1));
     } else {
         // Shapes take the icon font's proportions: a 24-unit em with a 2-unit margin.
         const qreal side = size * 20.0 / 24.0;

@@ -17,4 +17,10 @@ void drawSymbolGlyph(QPainter& painter, const QRectF& frame, const QFont& font, 
 // The ink rectangle of the glyph at the origin of its baseline.
 QRectF symbolGlyphInk(const QFont& font, char32_t codepoint);
 
+// Draws one character of the painter's font, in its pen, where QPainter::drawText(room,
+// Qt::AlignCenter, ...) puts it (its advance and line box centred in the room), without laying
+// it out as text. False, and nothing drawn, when the font lacks the character or its advance is
+// wider than the room: the caller lays it out as text then.
+bool drawCentredSymbolCharacter(QPainter& painter, const QRectF& room, char32_t codepoint);
+
 }  // namespace venkal

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -149,6 +150,12 @@ QIcon bundled()
 
 std::optional<QIcon> themed(const QString& bundleIdentifier)
 {
+    // The desktop's themes hold an icon of this name only for a copy installed with its desktop
+    // entry. Without the entry the themes are not searched: finding nothing there still read
+    // their indexes, some 80 KiB kept for the process's life.
+    if (bundleIdentifier.isEmpty()
+        || QStandardPaths::locate(QStandardPaths::ApplicationsLocation, bundleIdentifier + QStringLiteral(".desktop")).isEmpty())
+        return std::nullopt;
     const QIcon fromTheme = QIcon::fromTheme(bundleIdentifier);
     if (fromTheme.isNull() || fromTheme.availableSizes().isEmpty())
         return std::nullopt;

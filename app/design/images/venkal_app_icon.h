@@ -27,8 +27,9 @@ inline constexpr int largestWindowSize = 256;
 QIcon icon(const QString& bundleIdentifier);
 // The resources' pictures alone: no look into the icon theme.
 QIcon bundled();
-// The icon theme's icon of that name, when the theme has one. The first look reads the themes'
-// folders (several milliseconds), so a window shown at start takes `bundled()` and this after.
+// The icon theme's icon of that name, when the theme has one and a desktop entry of that name is
+// installed (the themes hold such an icon only for an installed copy). The first look reads the
+// themes' folders (several milliseconds), so a window shown at start takes `bundled()` and this after.
 std::optional<QIcon> themed(const QString& bundleIdentifier);
 
 }  // namespace VenkalAppIcon

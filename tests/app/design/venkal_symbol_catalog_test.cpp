@@ -1,6 +1,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 
 #include "tests/app/design/design_test_resources.h"
+#include "tests/ui-kit/surfaces/shaped_text_runs.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+
 
 namespace venkal {
 namespace {
@@ -169,6 +172,58 @@ TEST(VenkalSymbolCatalog, PaintsGlyphsAndShapesInTheirRect)
     const QImage nothing = draw(QStringLiteral("no.such.symbol"), &drawn);
     EXPECT_FALSE(drawn);
     EXPECT_EQ(paintedPixels(nothing, QRect(0, 0, 48, 48)), 0);
+}
+
+TEST(VenkalSymbolCatalog, PaintsEachFontGlyphWhereItsTextWouldBeWithoutShapingIt)
+{
+    // A glyph of the icon font laid out as text copies the font's layout tables into memory for
+    // each size drawn; the catalog draws it in the same place without that.
+    const VenkalSymbolCatalog catalog = shippedCatalog();
+    ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(VenkalSymbolCatalog::fontFamily)));
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(painter);
+        painter.end();
+        return image;
+    };
+    {
+        // The count sees the runs Qt shapes.
+        const int before = testing::shapedTextRuns();
+        static_cast<void>(picture([](QPainter& painter) { painter.drawText(QPointF(4, 30), QStringLiteral("counted")); }));
+        ASSERT_GT(testing::shapedTextRuns() - before, 0) << "the count does not see the runs Qt shapes";
+    }
+    const struct {
+        qreal size;
+        QRectF rect;
+    } places[] = { { 24, QRectF(12, 12, 24, 24) }, { 17, QRectF(3.5, 6.25, 30, 21.5) } };
+    int painted = 0;
+    for (const QString& name : catalog.names()) {
+        const VenkalSymbolGlyph glyph = *catalog.glyph(name);
+        if (glyph.kind != VenkalSymbolGlyph::Kind::fontGlyph)
+            continue;
+        for (const auto& place : places) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(place.size));
+            const int before = testing::shapedTextRuns();
+            const QImage drawn = picture([&](QPainter& painter) {
+                EXPECT_TRUE(catalog.paint(painter, place.rect, name, QColor(30, 60, 90), place.size));
+            });
+            EXPECT_EQ(testing::shapedTextRuns() - before, 0) << "laid out as text";
+            const QImage text = picture([&](QPainter& painter) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                QFont font(QString::fromLatin1(VenkalSymbolCatalog::fontFamily));
+                font.setPixelSize(qRound(place.size));
+                painter.setFont(font);
+                painter.setPen(QColor(30, 60, 90));
+                painter.drawText(place.rect, Qt::AlignCenter, QString::fromUcs4(&glyph.codePoint, 1));
+            });
+            EXPECT_GT(paintedPixels(text, text.rect()), 0);
+            EXPECT_EQ(drawn, text);
+            ++painted;
+        }
+    }
+    EXPECT_GT(painted, 200);
 }
 
 } // namespace

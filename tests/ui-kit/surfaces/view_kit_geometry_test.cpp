@@ -3,6 +3,8 @@
 #include "ui-kit/surfaces/rounded_surface_widget.h"
 #include "ui-kit/surfaces/symbol_glyph.h"
 
+#include "tests/ui-kit/surfaces/shaped_text_runs.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -10,10 +12,12 @@
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
+
 
 namespace venkal {
 namespace {
@@ -273,6 +277,139 @@ TEST(SymbolGlyph, InkIsCentredInTheFrame) {
     ASSERT_GE(right, 0);
     EXPECT_NEAR((left + right) / 2.0, 19.5, 1.0);
     EXPECT_NEAR((top + bottom) / 2.0, 19.5, 1.0);
+}
+
+TEST(SymbolGlyph, OutlineIsTheTextOneWithoutShapingText) {
+    // Shaping a lone icon code point copies the icon font's layout tables into memory for each
+    // size drawn; the glyph's outline needs none of it.
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(24);
+    if (symbolGlyphInk(font, 0xE5CD).isEmpty()) {
+        GTEST_SKIP() << "the icon font is not installed";
+    }
+    const auto textOutline = [](const QFont& f, char32_t codepoint) {
+        QPainterPath path;
+        path.addText(QPointF(0.0, 0.0), f, QString::fromUcs4(&codepoint, 1));
+        return path;
+    };
+    {
+        // The count sees the runs Qt shapes.
+        QFont unseen = font;
+        unseen.setPixelSize(31);
+        const int before = testing::shapedTextRuns();
+        static_cast<void>(textOutline(unseen, 0xE88A));
+        ASSERT_GT(testing::shapedTextRuns() - before, 0) << "the count does not see the runs Qt shapes";
+    }
+    const struct {
+        char32_t codepoint;
+        int pixelSize;
+    } cases[] = {
+        { 0xE5CD, 12 },  // close
+        { 0xE5CD, 24 },
+        { 0xE88A, 17 },  // home
+        { 0xE8B8, 20 },  // settings
+        { 0xE145, 14 },  // add
+        { 0xE5CC, 22 },  // chevron right
+    };
+    for (const auto& c : cases) {
+        QFont sized = font;
+        sized.setPixelSize(c.pixelSize);
+        const int before = testing::shapedTextRuns();
+        const QRectF ink = symbolGlyphInk(sized, c.codepoint);
+        QImage drawn(48, 48, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            drawSymbolGlyph(painter, QRectF(0, 0, 48, 48), sized, c.codepoint, Qt::black);
+        }
+        EXPECT_EQ(testing::shapedTextRuns() - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
+        // The same outline as the glyph laid out as text, where it is drawn the same.
+        const QPainterPath text = textOutline(sized, c.codepoint);
+        EXPECT_FALSE(ink.isEmpty());
+        EXPECT_EQ(ink, text.boundingRect()) << "U+" << std::hex << std::uint32_t(c.codepoint);
+        QImage fromText(48, 48, QImage::Format_ARGB32_Premultiplied);
+        fromText.fill(Qt::transparent);
+        {
+            QPainter painter(&fromText);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.translate(QRectF(0, 0, 48, 48).center() - text.boundingRect().center());
+            painter.fillPath(text, Qt::black);
+        }
+        EXPECT_EQ(drawn, fromText) << "U+" << std::hex << std::uint32_t(c.codepoint);
+    }
+}
+
+TEST(SymbolGlyph, CentredCharacterIsWhereTheCentredTextIsWithoutShapingText) {
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(24);
+    if (symbolGlyphInk(font, 0xE5CD).isEmpty()) {
+        GTEST_SKIP() << "the icon font is not installed";
+    }
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        painter.end();
+        return image;
+    };
+    const struct {
+        char32_t codepoint;
+        int pixelSize;
+        QRectF room;
+    } cases[] = {
+        { 0xE5CD, 24, QRectF(0, 0, 40, 40) },
+        { 0xE88A, 17, QRectF(3.5, 2.25, 31, 27.5) },
+        { 0xE8B8, 20, QRectF(10, 10, 20, 20) },
+        { 0xE145, 13, QRectF(0.5, 0.5, 63, 17) },
+        { 0xE5CC, 32, QRectF(1, 7.75, 45.5, 33) },
+    };
+    for (const auto& c : cases) {
+        QFont sized = font;
+        sized.setPixelSize(c.pixelSize);
+        const int before = testing::shapedTextRuns();
+        bool drawn = false;
+        const QImage character = picture([&](QPainter& painter) {
+            painter.setFont(sized);
+            painter.setPen(QColor(20, 40, 200));
+            drawn = drawCentredSymbolCharacter(painter, c.room, c.codepoint);
+        });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << std::uint32_t(c.codepoint);
+        EXPECT_EQ(testing::shapedTextRuns() - before, 0) << "U+" << std::hex << std::uint32_t(c.codepoint) << " was shaped as text";
+        const QImage text = picture([&](QPainter& painter) {
+            painter.setFont(sized);
+            painter.setPen(QColor(20, 40, 200));
+            painter.drawText(c.room, Qt::AlignCenter, QString::fromUcs4(&c.codepoint, 1));
+        });
+        QImage blank(text.size(), text.format());
+        blank.fill(Qt::transparent);
+        ASSERT_NE(text, blank) << "U+" << std::hex << std::uint32_t(c.codepoint) << " drew nothing as text";
+        EXPECT_EQ(character, text) << "U+" << std::hex << std::uint32_t(c.codepoint) << " at " << c.pixelSize << " px";
+    }
+
+    // Where the text would be elided, or the font lacks the character, nothing is drawn and the
+    // caller lays it out as text.
+    const struct {
+        const char* why;
+        char32_t codepoint;
+        QRectF room;
+    } declined[] = {
+        { "wider than the room", 0xE5CD, QRectF(0, 0, 6, 40) },
+        { "not in the font", 0x4E2D, QRectF(0, 0, 40, 40) },
+    };
+    for (const auto& d : declined) {
+        bool drawn = true;
+        const QImage image = picture([&](QPainter& painter) {
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            drawn = drawCentredSymbolCharacter(painter, d.room, d.codepoint);
+        });
+        EXPECT_FALSE(drawn) << d.why;
+        QImage empty(image.size(), image.format());
+        empty.fill(Qt::transparent);
+        EXPECT_EQ(image, empty) << d.why;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace venkal {
 namespace {
@@ -118,6 +121,60 @@ TEST_F(ImageAssetsFixture, AWindowIconPictureIsReadOnceAsAWindowIsMadeAndNotHeld
 TEST_F(ImageAssetsFixture, WindowIconWithoutPicturesIsNull)
 {
     EXPECT_TRUE(VenkalAppIcon::icon(QStringLiteral("venkal-test-no-such-theme-icon")).isNull());
+}
+
+// The themes hold the program's icon only for a copy installed with its desktop entry: the theme's
+// icon is taken where the entry is installed, and the themes are not searched where it is not.
+TEST_F(ImageAssetsFixture, TheThemesIconIsTakenOnlyWhereTheDesktopEntryIsInstalled)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString id = QStringLiteral("com.example.venkal-test-themed");
+    ASSERT_TRUE(QDir(data.path()).mkpath(QStringLiteral("icons/hicolor/48x48/apps")));
+    {
+        QFile index(data.filePath(QStringLiteral("icons/hicolor/index.theme")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    }
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(data.filePath(QStringLiteral("icons/hicolor/48x48/apps/") + id + QStringLiteral(".png"))));
+
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toUtf8());
+    QIcon::setThemeSearchPaths({ data.filePath(QStringLiteral("icons")) });
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    const struct {
+        const char* installed;
+        bool entry;
+    } cases[] = { { "no desktop entry", false }, { "the desktop entry installed", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installed);
+        if (c.entry) {
+            ASSERT_TRUE(QDir(data.path()).mkpath(QStringLiteral("applications")));
+            QFile entry(data.filePath(QStringLiteral("applications/") + id + QStringLiteral(".desktop")));
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nName=Test\nExec=true\n");
+        }
+        const std::optional<QIcon> themed = VenkalAppIcon::themed(id);
+        EXPECT_EQ(themed.has_value(), c.entry);
+        if (themed)
+            EXPECT_EQ(themed->pixmap(QSize(48, 48)).toImage().pixelColor(24, 24), QColor(Qt::green));
+    }
+
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+    for (const auto& [name, value] : { std::pair { "XDG_DATA_HOME", dataHome }, std::pair { "XDG_DATA_DIRS", dataDirs } }) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 TEST(VenkalProfileAvatarStyle, RawValuesPicturesAndNames)

@@ -169,7 +169,7 @@ TEST_F(OwnedFilesTest, ASweepBesideAWriterNeverTakesItsTemporary)
         if (const auto written = OwnedFiles::replaceAtomically(document, bytes); !written) {
             if (failed++ == 0)
                 firstFailure = written.error();
-        } else if (readFile(document) != bytes) {
+        } else if (test::readFile(document) != bytes) {
             ++failed;
         }
     }

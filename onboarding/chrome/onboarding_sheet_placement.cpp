@@ -4,28 +4,43 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace venkal {
 
 namespace {
+
+// Each decision of where a sheet stands, with what it was read from: a sheet found elsewhere than
+// placed shows here which reading was wrong (its owner not on the screen yet, a frame not known,
+// the window manager's placement arriving after ours).
+Q_LOGGING_CATEGORY(lcPlacement, "venkal.onboarding.placement")
 
 QWidget* ownerOf(const QWidget& sheet)
 {
     return sheet.parentWidget() ? sheet.parentWidget()->window() : nullptr;
 }
 
+// The window manager's frame around `window`, once it has one. A manager reparents a window into a
+// frame it sizes only afterwards: read in between (a busy machine delivers the reparenting first),
+// the frame is its first 1x1 pixel, and the margins come out negative on the right and bottom,
+// as wide as the window. A sheet placed with them stood with its top-left corner at its owner's
+// centre, half of it off the screen. No frame is smaller than what it holds: such margins are a
+// frame not known yet.
 std::optional<QMargins> framedBy(const QWidget* window)
 {
     if (!window || !window->windowHandle() || !window->isVisible())
         return std::nullopt;
     const QMargins frame = window->windowHandle()->frameMargins();
-    return frame.isNull() ? std::nullopt : std::optional(frame);
+    if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return std::nullopt;
+    return frame;
 }
 
 // The rectangle a window's frame takes on the screen now. QWidget::frameGeometry() adds the frame
@@ -37,7 +52,7 @@ std::optional<QMargins> framedBy(const QWidget* window)
 QRect frameOnScreen(const QWidget& window)
 {
     if (window.windowHandle() && window.isVisible())
-        return window.geometry().marginsAdded(window.windowHandle()->frameMargins());
+        return window.geometry().marginsAdded(framedBy(&window).value_or(QMargins()));
     return window.frameGeometry();
 }
 
@@ -109,6 +124,7 @@ void OnboardingSheetPlacement::open(QDialog& sheet)
     QWidget* owner = ownerOf(sheet);
     QWindow* ownerWindow = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
     if (ownerWindow && !ownerWindow->isExposed()) {
+        qCDebug(lcPlacement) << "opens once its owner is on the screen" << owner->geometry();
         new OpenOnceOwnerShows(sheet, *owner, *ownerWindow);
         return;
     }
@@ -186,12 +202,13 @@ void OnboardingSheetPlacement::apply()
     // The client's own rectangle, not the frame's: a move to a frame position before the frame
     // is known is taken by the window manager as the client's, and the sheet stood a title bar's
     // height off. Placed as the client, it stands right as soon as the frame is what was allowed.
-    m_sheet.setGeometry(QRect(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size));
-    m_applying = false;
+    asked(QRect(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size));
     m_placedWith = frame;
-    m_placedBefore = m_placed;
     m_placed = QRect(placed.frameTopLeft, placed.size.grownBy(frame));
     m_settled = m_shownPlaced && framedNow && *framedNow == frame;
+    qCDebug(lcPlacement) << "placed" << m_sheet.geometry() << "frame" << frame << "over" << ownerFrame.value_or(QRect())
+                         << "owner exposed" << bool(owner && owner->windowHandle() && owner->windowHandle()->isExposed())
+                         << "in" << free << "visible" << m_sheet.isVisible() << "on screen" << onScreen << "settled" << m_settled;
 }
 
 void OnboardingSheetPlacement::keepWithinScreen()
@@ -205,10 +222,19 @@ void OnboardingSheetPlacement::keepWithinScreen()
         std::clamp(frame.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
     if (inside == frame.topLeft())
         return;
-    m_applying = true;
-    m_sheet.setGeometry(QRect(inside + QPoint(own->left(), own->top()), m_sheet.size()));
-    m_applying = false;
+    asked(QRect(inside + QPoint(own->left(), own->top()), m_sheet.size()));
     m_placed = QRect(inside, frame.size());
+}
+
+void OnboardingSheetPlacement::asked(const QRect& client)
+{
+    m_applying = true;
+    m_sheet.setGeometry(client);
+    m_applying = false;
+    // The same place asked again (a move and a resize of the owner both place it) is no new place:
+    // the one before is still the one whose answer may come late.
+    if (m_asked != client)
+        m_askedBefore = std::exchange(m_asked, client);
 }
 
 void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
@@ -229,11 +255,22 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
         m_placed = standing;
         return;
     }
+    qCDebug(lcPlacement) << "stands at" << standing << "placed" << *m_placed << "exposed"
+                         << bool(m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed()) << "settled" << m_settled
+                         << "corrections" << m_corrections;
     if (m_settled) {
-        // The window system's answer to the place before the last (the owner moved twice before
-        // it answered): the answer to the last one follows.
-        if (m_placedBefore && standing == *m_placedBefore)
+        // The window system's answer to the place asked before the last (the owner moved twice
+        // before it answered, or the frame became known between the two). The answer to the last
+        // one may never follow: Qt sends no place equal to the one it last heard of, and an answer
+        // to the earlier place that came in between made the last one that, so it went unsent and
+        // the window manager's last word was the earlier place. Asked again, from where it stands.
+        if (m_askedBefore && m_sheet.geometry() == *m_askedBefore && m_asked && *m_askedBefore != *m_asked) {
+            if (m_corrections < maximumCorrections) {
+                ++m_corrections;
+                apply();
+            }
             return;
+        }
         // The person's own move or resize (or the window manager's after it): kept, whole on the
         // screen. A sheet the person moved no longer follows its owner.
         if (standing.topLeft() != m_placed->topLeft())
@@ -256,6 +293,7 @@ void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
         apply();
         return;
     }
+    qCDebug(lcPlacement) << "left where the window manager keeps it after" << m_corrections << "corrections";
     m_settled = true;
     m_shownPlaced = true;
     keepWithinScreen();
@@ -287,7 +325,7 @@ bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
         m_personMoved = false;
         // Mapped again: the window manager places it again.
         m_shownPlaced = false;
-        m_placedBefore.reset();
+        m_askedBefore.reset();
         watchWindows();
         // Shown over the main window as it stands now (it may have moved since the sheet was
         // made), unless the window manager has framed the sheet already and it was placed so.

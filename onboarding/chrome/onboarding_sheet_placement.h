@@ -67,6 +67,8 @@ private:
     void watchWindows();
     void sheetMovedOrResized(bool bySystem);
     void keepWithinScreen();
+    // Sets the sheet's client rectangle, as the program's own change.
+    void asked(const QRect& client);
     QRect freeArea() const;
 
     QWidget& m_sheet;
@@ -74,8 +76,10 @@ private:
     std::optional<QMargins> m_placedWith;
     // The frame's rectangle placed last, and whether the screen has shown the sheet there.
     std::optional<QRect> m_placed;
-    // The rectangle placed before the last one, whose answer may still come after it.
-    std::optional<QRect> m_placedBefore;
+    // The client's rectangle asked for last and the one before it, whose answer may still come
+    // after it.
+    std::optional<QRect> m_asked;
+    std::optional<QRect> m_askedBefore;
     bool m_settled = false;
     // Whether the screen has shown the sheet where placed since it was last shown: the window
     // manager's placement at the map is behind it.

@@ -249,7 +249,9 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
     EXPECT_FALSE(model->composerChangeAnimates()) << "the sheet's first state comes at once";
     model->cancelComposer();
     CommonTextManagerSheetWidget sheet(std::move(model));
-    sheet.resize(760, 620);
+    // High enough for the open card beside the list: the ease's end is the card's own height, the
+    // one its layout gives it.
+    sheet.resize(760, 720);
     sheet.show();
     auto* toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
     ASSERT_TRUE(toggle);
@@ -266,8 +268,10 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
     EXPECT_EQ(composer->minimumHeight(), 0) << "at its end the card takes the height its layout gives it";
     EXPECT_EQ(composer->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_EQ(sheet.composer(), composer);
-    EXPECT_TRUE(testing::waitUntil([&] { return composer->height() == eased; }, "the card as high as the ease's end"))
-        << composer->height() << " against " << eased;
+    // Read once the layout has taken the card over: read as the ease left it, before the layout's
+    // pass, it was the ease's own last height whatever the layout then made of it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(composer->height(), eased) << "the card as high as the ease's end";
 
     toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
     toggle->click();

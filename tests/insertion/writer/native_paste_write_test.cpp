@@ -309,8 +309,10 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
         PasteDesk desk;
         const std::function<void()> targetReads = desk.keyboard->onPasteKeyDown;
         int fieldReadsBeforeChord = -1;
+        int roundTripsBeforeChord = -1;
         desk.keyboard->onPasteKeyDown = [&] {
             fieldReadsBeforeChord = desk.resolves;
+            roundTripsBeforeChord = desk.pasteboard->changeCountRoundTrips();
             targetReads();
         };
         const WritePlan plan = desk.plan(c.policy);
@@ -320,6 +322,12 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
         // The field is read when the write starts and once right before the chord: the
         // 150 ms commit lease has no room for a third read on a loaded desktop.
         EXPECT_EQ(fieldReadsBeforeChord, 2);
+        // Each round trip for the clipboard's count took up to 150 ms of the window on a busy
+        // server: the user's clipboard read's three (before, on its worker, after), the
+        // snapshot's check when the promise is published, the look right before the gate
+        // issues, and the look before the paste key that decides whether the promise is made
+        // anew. The looks in between take the changes already told.
+        EXPECT_EQ(roundTripsBeforeChord, 6);
         EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
         EXPECT_EQ(gate->state().strategy, WriteStrategy::nativePaste);
         ASSERT_TRUE(receipt.effectWindowToken);

@@ -65,30 +65,38 @@ QCoro::Task<void> TextWriteCore::awaitSettlementFloor(const WritePlan& plan)
     for (;;) {
         const quint64 now = injector.uptimeNanoseconds();
         const qint64 elapsed = settleWholeMillisecondsBetween(postCompleted, now);
-        const bool owned = provider && !provider->ownershipLost && pasteboard->changeCount() == pending->ownership.changeCount;
+        // Each look takes the owner changes already told to us: a round trip at every look kept
+        // this thread waiting on a busy server (up to 150 ms a time) while the field's read-back
+        // and the window's paints waited behind it. The count is never ahead, so a change seen
+        // here is real; a conclusion drawn from an unchanged count is confirmed below.
+        const auto ownedBy = [&](std::int64_t count) {
+            return provider && !provider->ownershipLost && count == pending->ownership.changeCount;
+        };
+        bool owned = ownedBy(pasteboard->arrivedChangeCount());
         firstReceipt.reset();
         if (provider)
             for (const std::uint64_t receipt : provider->receiptUptimes)
                 firstReceipt = firstReceipt ? std::min<quint64>(*firstReceipt, receipt) : receipt;
+        std::optional<PasteReceiptState> concluded;
         if (!owned) {
-            state = firstReceipt ? PasteReceiptState::received : PasteReceiptState::unavailable;
-            break;
-        }
-        if (!pending->receiptsAvailable) {
-            if (elapsed >= settlementFloorMilliseconds) {
-                state = PasteReceiptState::unavailable;
-                break;
-            }
+            concluded = firstReceipt ? PasteReceiptState::received : PasteReceiptState::unavailable;
+        } else if (!pending->receiptsAvailable) {
+            if (elapsed >= settlementFloorMilliseconds)
+                concluded = PasteReceiptState::unavailable;
         } else if (elapsed >= settlementCapMilliseconds) {
-            state = firstReceipt ? PasteReceiptState::received : PasteReceiptState::notObserved;
-            break;
+            concluded = firstReceipt ? PasteReceiptState::received : PasteReceiptState::notObserved;
         } else if (firstReceipt) {
-            if (*firstReceipt < now && elapsed >= settlementFloorMilliseconds && now - *firstReceipt >= settlementQuietNanoseconds) {
-                state = PasteReceiptState::received;
-                break;
-            }
+            if (*firstReceipt < now && elapsed >= settlementFloorMilliseconds && now - *firstReceipt >= settlementQuietNanoseconds)
+                concluded = PasteReceiptState::received;
         } else if (elapsed >= settlementGiveUpMilliseconds) {
-            state = PasteReceiptState::notObserved;
+            concluded = PasteReceiptState::notObserved;
+        }
+        // Concluded while still ours: one round trip makes every change the server made before
+        // now count, as each look's own round trip did.
+        if (concluded && owned && !ownedBy(pasteboard->changeCount()))
+            concluded = firstReceipt ? PasteReceiptState::received : PasteReceiptState::unavailable;
+        if (concluded) {
+            state = *concluded;
             break;
         }
         auto waiting = waitUntilUptime(saturatingUptimeSum(now, settlementPollNanoseconds));

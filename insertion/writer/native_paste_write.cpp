@@ -574,10 +574,14 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // handed to a settlement (at most one of the two, once).
     std::optional<PasteboardPromiseOwnership> ownership;
     bool transportFinalized = false;
-    const auto stillOwned = [&] {
-        return ownership && ownership->provider && !ownership->provider->ownershipLost
-            && ownership->changeCount == pasteboard->changeCount();
+    const auto ownedAt = [&](std::int64_t count) {
+        return ownership && ownership->provider && !ownership->provider->ownershipLost && ownership->changeCount == count;
     };
+    const auto stillOwned = [&] { return ownedAt(pasteboard->changeCount()); };
+    // The changes already told to us, without a round trip: for the looks that another look
+    // with its own round trip follows before the chord (each round trip took up to 150 ms of the
+    // commit lease on a busy server).
+    const auto stillOwnedAsTold = [&] { return ownedAt(pasteboard->arrivedChangeCount()); };
     const auto finalizeClipboardTransport = [&]() -> DeliveryClipboardDisposition {
         if (transportFinalized)
             return DeliveryClipboardDisposition::unknown;
@@ -609,7 +613,9 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         co_return co_await typing;
     }
     ownership = publication.ownership;
-    if (!stillOwned()) {
+    // The declaration counted after its own round trip; the check right before the chord
+    // makes the next one.
+    if (!stillOwnedAsTold()) {
         const DeliveryClipboardDisposition disposition = finalizeClipboardTransport();
         diagnose([](NativePasteWriterDiagnostics& d) { d.clipboardPublish = pasteboardPublishOutcomeRawValue(PasteboardPublishOutcome::ownershipLostAfterPublish); });
         storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::rejected), false, false, std::nullopt, true,
@@ -690,7 +696,7 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
                 receiverRejection = DeliveryTargetRejection::targetChangedBeforeCommit;
                 return 0;
             }
-            if (!stillOwned())
+            if (!stillOwnedAsTold())
                 return 0;
             finalTarget = first;
             if (!gate->preparationAuthorized())
@@ -710,6 +716,7 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             }
             receiverRejection.reset();
             receiverRole = pasteReceiverRoleOf(records, requestID);
+            // The last look before the gate issues: every change the server made before it counts.
             if (!stillOwned())
                 return 0;
             finalTarget = current;

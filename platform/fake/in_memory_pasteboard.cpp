@@ -1,15 +1,26 @@
 #include "platform/fake/in_memory_pasteboard.h"
 
+#include <utility>
+
 namespace venkal {
 
 InMemoryPasteboard::~InMemoryPasteboard() = default;
 
 std::int64_t InMemoryPasteboard::changeCount()
 {
+    ++m_roundTrips;
+    m_arrivedCount = m_changeCount;
+    if (const std::shared_ptr<PasteboardOwner> untold = std::exchange(m_untoldOwner, nullptr))
+        untold->pasteboardChangedOwner();
     return m_changeCount;
 }
 
-void InMemoryPasteboard::replaceContents()
+std::int64_t InMemoryPasteboard::arrivedChangeCount()
+{
+    return m_arrivedCount;
+}
+
+void InMemoryPasteboard::replaceContents(bool toldAtOnce)
 {
     std::shared_ptr<PasteboardOwner> previous = std::move(m_owner);
     m_owner.reset();
@@ -20,8 +31,10 @@ void InMemoryPasteboard::replaceContents()
     m_clearedByUs = false;
     if (m_changeCount != kUnavailableChangeCount)
         ++m_changeCount;
-    if (previous)
+    if (previous && toldAtOnce)
         previous->pasteboardChangedOwner();
+    else if (previous)
+        m_untoldOwner = std::move(previous);
 }
 
 std::optional<std::int64_t> InMemoryPasteboard::declareTypes(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner)
@@ -32,6 +45,7 @@ std::optional<std::int64_t> InMemoryPasteboard::declareTypes(const QStringList& 
     m_types = mimeTypes;
     m_owner = std::move(owner);
     m_ours = true;
+    m_arrivedCount = m_changeCount;
     return m_changeCount;
 }
 
@@ -46,6 +60,7 @@ std::optional<std::int64_t> InMemoryPasteboard::writeItem(const QList<QPair<QStr
         m_data.insert(type, data);
     }
     m_ours = true;
+    m_arrivedCount = m_changeCount;
     return m_changeCount;
 }
 
@@ -56,6 +71,7 @@ std::optional<std::int64_t> InMemoryPasteboard::clear()
         return std::nullopt;
     replaceContents();
     m_clearedByUs = true;
+    m_arrivedCount = m_changeCount;
     return m_changeCount;
 }
 
@@ -92,12 +108,14 @@ QList<QPair<QString, QByteArray>> InMemoryPasteboard::itemAsOtherApplication()
 
 void InMemoryPasteboard::copyAsOtherApplication(const QList<QPair<QString, QByteArray>>& item)
 {
-    replaceContents();
+    replaceContents(!m_holdArrivals);
     for (const auto& [type, data] : item) {
         if (!m_types.contains(type))
             m_types.append(type);
         m_data.insert(type, data);
     }
+    if (!m_holdArrivals)
+        m_arrivedCount = m_changeCount;
 }
 
 } // namespace venkal

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <atomic>
+
 namespace venkal {
 
 // A clipboard in memory with the desktop's counting rule: every change of owner raises the
@@ -14,6 +16,7 @@ public:
     ~InMemoryPasteboard() override;
 
     std::int64_t changeCount() override;
+    std::int64_t arrivedChangeCount() override;
     std::optional<std::int64_t> declareTypes(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner) override;
     std::optional<std::int64_t> writeItem(const QList<QPair<QString, QByteArray>>& item) override;
     std::optional<std::int64_t> clear() override;
@@ -37,15 +40,27 @@ public:
     // Writes of ours fail while refused (another client holds the clipboard with a later time).
     void setRefuseWrites(bool refuse) { m_refuseWrites = refuse; }
     // The change count as the desktop reports it, for the unavailable and overflow cases.
-    void setChangeCount(std::int64_t count) { m_changeCount = count; }
+    void setChangeCount(std::int64_t count) { m_changeCount = m_arrivedCount = count; }
+    // While held, another application's copy reaches the count, and our last owner, only
+    // through a round trip (changeCount()), as notices still on their way do; our own writes
+    // arrive at once.
+    void setHoldArrivals(bool hold) { m_holdArrivals = hold; }
+    // Round trips made for the count (calls of changeCount()), from any thread.
+    int changeCountRoundTrips() const { return m_roundTrips.load(); }
 
 private:
-    void replaceContents();
+    // The last owner hears of the change now, or (`toldAtOnce` false) at the next round trip.
+    void replaceContents(bool toldAtOnce = true);
 
     std::int64_t m_changeCount = 0;
+    std::int64_t m_arrivedCount = 0;
+    bool m_holdArrivals = false;
+    std::atomic<int> m_roundTrips = 0;
     QStringList m_types;
     QHash<QString, QByteArray> m_data;
     std::shared_ptr<PasteboardOwner> m_owner;
+    // Replaced by a copy whose notice is held: told at the next round trip.
+    std::shared_ptr<PasteboardOwner> m_untoldOwner;
     QList<PasteboardRead> m_reads;
     bool m_ours = false;
     // Emptied by clear() and unchanged since: reads find no item.

@@ -50,6 +50,13 @@ public:
     // call visible. kUnavailableChangeCount when changes cannot be observed.
     virtual std::int64_t changeCount() = 0;
 
+    // Owner changes whose notices have already reached us, without a round trip: never ahead of
+    // changeCount(), behind it by the changes still on their way. For a loop that looks again
+    // and again, where a round trip at each look would keep the GUI thread waiting on the
+    // server; whatever such a loop concludes from an unchanged count it confirms with
+    // changeCount() first. By default the count after a round trip.
+    virtual std::int64_t arrivedChangeCount() { return changeCount(); }
+
     // Takes the clipboard with `mimeTypes` whose data `owner` gives on each read (the data is
     // never produced unless someone reads it). Returns the change count right after, or none
     // when the clipboard could not be taken (the owner is then never called).

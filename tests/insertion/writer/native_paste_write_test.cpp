@@ -309,8 +309,10 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
         PasteDesk desk;
         const std::function<void()> targetReads = desk.keyboard->onPasteKeyDown;
         int fieldReadsBeforeChord = -1;
+        int roundTripsBeforeChord = -1;
         desk.keyboard->onPasteKeyDown = [&] {
             fieldReadsBeforeChord = desk.resolves;
+            roundTripsBeforeChord = desk.pasteboard->changeCountRoundTrips();
             targetReads();
         };
         const WritePlan plan = desk.plan(c.policy);
@@ -320,6 +322,12 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
         // The field is read when the write starts and once right before the chord: the
         // 150 ms commit lease has no room for a third read on a loaded desktop.
         EXPECT_EQ(fieldReadsBeforeChord, 2);
+        // Each round trip for the clipboard's count took up to 150 ms of the window on a busy
+        // server: the user's clipboard read's three (before, on its worker, after), the
+        // snapshot's check when the promise is published, the look right before the gate
+        // issues, and the look before the paste key that decides whether the promise is made
+        // anew. The looks in between take the changes already told.
+        EXPECT_EQ(roundTripsBeforeChord, 6);
         EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
         EXPECT_EQ(gate->state().strategy, WriteStrategy::nativePaste);
         ASSERT_TRUE(receipt.effectWindowToken);
@@ -348,6 +356,53 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
         EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
         EXPECT_FALSE(desk.transport->state().activeRequestID);
         EXPECT_FALSE(desk.pending(plan.requestID));
+    }
+}
+
+// The settlement looks at the clipboard changes already told to it, and makes one round trip
+// to the server only when it concludes while the promise still seems ours: a round trip at
+// every 15 ms look kept the GUI thread waiting on a busy server. A change still on its way
+// when it concludes is found by that round trip.
+TEST(NativePasteWrite, TheSettlementLooksAtTheChangesToldAndConfirmsItsConclusionOnce)
+{
+    struct Case {
+        const char* name;
+        bool targetReads;
+        // Another application copies after the chord; its notice arrives at once or not at all.
+        bool otherCopies;
+        bool noticeHeld;
+        PasteReceiptState state;
+        int roundTrips;
+    };
+    const Case cases[] = {
+        { "the target reads, nobody else copies", true, false, false, PasteReceiptState::received, 1 },
+        { "the target never reads", false, false, false, PasteReceiptState::notObserved, 1 },
+        { "another copy, its notice arrived", false, true, false, PasteReceiptState::unavailable, 0 },
+        { "another copy, its notice still on its way", false, true, true, PasteReceiptState::unavailable, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteDesk desk;
+        const WritePlan plan = desk.plan();
+        const auto gate = desk.gate();
+        EXPECT_EQ(desk.execute(plan, gate).effectCommitState, WriteEffectCommitState::committed) << c.name;
+        const auto pending = desk.pending(plan.requestID);
+        ASSERT_TRUE(pending) << c.name;
+        ASSERT_TRUE(pending->receiptsAvailable) << c.name;
+        // The writer waits for the target's read before it returns; a target that never read
+        // leaves no receipt.
+        ASSERT_FALSE(pending->ownership.provider->receiptUptimes.isEmpty()) << c.name;
+        if (!c.targetReads)
+            pending->ownership.provider->receiptUptimes.clear();
+        desk.pasteboard->setHoldArrivals(c.noticeHeld);
+        if (c.otherCopies)
+            desk.pasteboard->copyAsOtherApplication({ { QStringLiteral("text/plain"), QByteArrayLiteral("copied meanwhile") } });
+        const int roundTripsBefore = desk.pasteboard->changeCountRoundTrips();
+        venkal::testing::resultOf(desk.core->awaitSettlementFloor(plan));
+        EXPECT_EQ(desk.injector->pasteReceiptState(plan.requestID), c.state) << c.name;
+        EXPECT_EQ(desk.pasteboard->changeCountRoundTrips() - roundTripsBefore, c.roundTrips) << c.name;
+        venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
+        EXPECT_EQ(desk.clipboardText(), c.otherCopies ? QByteArrayLiteral("copied meanwhile") : QByteArrayLiteral("keep-me")) << c.name;
     }
 }
 

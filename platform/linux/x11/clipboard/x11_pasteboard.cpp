@@ -143,6 +143,17 @@ std::int64_t X11Pasteboard::changeCount()
     return count < 0 ? kUnavailableChangeCount : count;
 }
 
+std::int64_t X11Pasteboard::arrivedChangeCount()
+{
+    const std::int64_t count = m_counter->arrivedChangeCount();
+    return count < 0 ? kUnavailableChangeCount : count;
+}
+
+std::uint64_t X11Pasteboard::changeCountRoundTrips() const
+{
+    return m_counter->roundTrips();
+}
+
 std::optional<std::int64_t> X11Pasteboard::declareTypes(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner)
 {
     if (!owner)

@@ -30,6 +30,9 @@ public:
     ~X11Pasteboard() override;
 
     std::int64_t changeCount() override;
+    std::int64_t arrivedChangeCount() override;
+    // Round trips the change count has made so far (a look at what arrived makes none).
+    std::uint64_t changeCountRoundTrips() const;
     std::optional<std::int64_t> declareTypes(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner) override;
     std::optional<std::int64_t> writeItem(const QList<QPair<QString, QByteArray>>& item) override;
     std::optional<std::int64_t> writeExactItem(const QList<QPair<QString, QByteArray>>& item) override;

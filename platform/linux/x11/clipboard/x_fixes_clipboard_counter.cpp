@@ -55,8 +55,24 @@ std::int64_t XFixesClipboardCounter::changeCount()
     // Events the server sent before this reply are read from the socket before it.
     if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
         std::free(reply);
+    ++m_roundTrips;
     countEventsLocked();
     return m_count;
+}
+
+std::int64_t XFixesClipboardCounter::arrivedChangeCount()
+{
+    if (!isAvailable())
+        return -1;
+    std::lock_guard lock(m_mutex);
+    countEventsLocked();
+    return m_count;
+}
+
+std::uint64_t XFixesClipboardCounter::roundTrips() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_roundTrips;
 }
 
 void XFixesClipboardCounter::drainArrivedEvents()

@@ -31,6 +31,13 @@ public:
     // Counts the events that have already arrived, without a round trip.
     void drainArrivedEvents();
 
+    // The count with the events that have already arrived, without a round trip: never ahead of
+    // changeCount(). -1 when unavailable.
+    std::int64_t arrivedChangeCount();
+
+    // Round trips the count has made so far.
+    std::uint64_t roundTrips() const;
+
     // The connection's socket, to drain events as they arrive; -1 when unavailable.
     int socketDescriptor() const;
 
@@ -41,6 +48,7 @@ private:
     xcb_connection_t* m_connection = nullptr;
     std::uint8_t m_firstEvent = 0;
     std::int64_t m_count = 0;
+    std::uint64_t m_roundTrips = 0;
 };
 
 } // namespace venkal

@@ -40,9 +40,19 @@ bool xcbServerNamesClientProcesses(xcb_connection_t* connection)
 
 std::optional<std::uint32_t> xcbClientProcess(xcb_connection_t* connection, std::uint32_t resource)
 {
+    return xcbClientProcessAnswer(connection, xcbAskClientProcess(connection, resource));
+}
+
+unsigned int xcbAskClientProcess(xcb_connection_t* connection, std::uint32_t resource)
+{
     const xcb_res_client_id_spec_t spec { resource, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+    return xcb_res_query_client_ids(connection, 1, &spec).sequence;
+}
+
+std::optional<std::uint32_t> xcbClientProcessAnswer(xcb_connection_t* connection, unsigned int asked)
+{
     const XcbReply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+        xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids_cookie_t { asked }, nullptr));
     if (!reply)
         return std::nullopt;
     for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {

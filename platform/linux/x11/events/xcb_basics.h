@@ -35,6 +35,11 @@ bool xcbServerNamesClientProcesses(xcb_connection_t* connection);
 // a server without X-Resource 1.2 (xcbServerNamesClientProcesses).
 std::optional<std::uint32_t> xcbClientProcess(xcb_connection_t* connection, std::uint32_t resource);
 
+// The same question in two halves, so that it travels with others in one round trip: the
+// request (its sequence number), then its answer, waited for.
+unsigned int xcbAskClientProcess(xcb_connection_t* connection, std::uint32_t resource);
+std::optional<std::uint32_t> xcbClientProcessAnswer(xcb_connection_t* connection, unsigned int asked);
+
 // A connection of its own to one display, opened on first use and opened again once the server
 // dropped it. Not thread-safe: its owner serialises the calls.
 class XcbLazyDisplay {

@@ -57,6 +57,7 @@ std::uint32_t XFrontmostApplicationLookup::atom(const char* name)
     const QByteArray key(name);
     if (const auto known = m_atoms.constFind(key); known != m_atoms.cend())
         return *known;
+    ++m_roundTrips;
     const std::uint32_t interned = xcbAtom(m_connection, name);
     if (interned != XCB_ATOM_NONE)
         m_atoms.insert(key, interned);
@@ -68,6 +69,7 @@ QByteArray XFrontmostApplicationLookup::property(
 {
     if (property == XCB_ATOM_NONE)
         return {};
+    ++m_roundTrips;
     FreeingReply<xcb_get_property_reply_t> reply { xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4), nullptr) };
     if (!reply || reply->type == XCB_ATOM_NONE || (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type))
@@ -81,6 +83,7 @@ bool XFrontmostApplicationLookup::hasWmState(std::uint32_t window)
     if (m_wmState == XCB_ATOM_NONE)
         m_wmState = atom("WM_STATE");
     const std::uint32_t wmState = m_wmState;
+    ++m_roundTrips;
     FreeingReply<xcb_get_property_reply_t> reply { xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr) };
     return reply && reply->type != XCB_ATOM_NONE;
@@ -97,6 +100,7 @@ std::optional<std::uint32_t> XFrontmostApplicationLookup::clientWindowOf(std::ui
             return std::nullopt;
         if (hasWmState(current))
             return current;
+        ++m_roundTrips;
         FreeingReply<xcb_query_tree_reply_t> tree {
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr)
         };
@@ -112,6 +116,7 @@ std::optional<std::uint32_t> XFrontmostApplicationLookup::clientWindowOf(std::ui
         queue.pop_front();
         if (hasWmState(next))
             return next;
+        ++m_roundTrips;
         FreeingReply<xcb_query_tree_reply_t> tree {
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, next), nullptr)
         };
@@ -128,6 +133,7 @@ std::optional<std::uint32_t> XFrontmostApplicationLookup::inputFocusWindow()
 {
     if (!m_connection)
         return std::nullopt;
+    ++m_roundTrips;
     FreeingReply<xcb_get_input_focus_reply_t> focus {
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)
     };
@@ -152,6 +158,7 @@ std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::
         // Some window managers (openbox) keep naming the last active window after it is gone,
         // and the server gives its id range to the next client that connects: asked for the
         // gone window's client, the server would name that one.
+        ++m_roundTrips;
         const FreeingReply<xcb_get_window_attributes_reply_t> attributes {
             xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr)
         };
@@ -159,6 +166,7 @@ std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::
             return std::nullopt;
         return Window { window, Window::Source::activeWindow };
     }
+    ++m_roundTrips;
     FreeingReply<xcb_get_input_focus_reply_t> focus {
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)
     };
@@ -186,6 +194,7 @@ std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::
 std::optional<qint64> XFrontmostApplicationLookup::processOf(std::uint32_t window)
 {
     if (m_hasResourceExtension) {
+        ++m_roundTrips;
         if (const std::optional<std::uint32_t> pid = xcbClientProcess(m_connection, window))
             return qint64(*pid);
     }
@@ -286,6 +295,7 @@ bool XFrontmostApplicationLookup::activateApplication(const RunningApplication& 
     const xcb_void_cookie_t sent = xcb_send_event_checked(m_connection, false, m_root,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
+    ++m_roundTrips;
     if (xcb_generic_error_t* error = xcb_request_check(m_connection, sent)) {
         std::free(error);
         return false;
@@ -295,8 +305,47 @@ bool XFrontmostApplicationLookup::activateApplication(const RunningApplication& 
 
 std::optional<RunningApplication> XFrontmostApplicationLookup::frontmostApplication()
 {
+    if (const std::optional<std::optional<RunningApplication>> known = knownApplicationStillInFront())
+        return *known;
     const auto window = frontmostWindow();
     return window ? applicationOfWindow(window->id) : std::nullopt;
+}
+
+std::optional<std::optional<RunningApplication>> XFrontmostApplicationLookup::knownApplicationStillInFront()
+{
+    if (!m_connection || !m_lastApplication || !m_hasResourceExtension)
+        return std::nullopt;
+    const std::uint32_t activeAtom = atom("_NET_ACTIVE_WINDOW");
+    if (activeAtom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const KnownApplication known = *m_lastApplication;
+    // The three questions a lookup of the same window asks one after the other (which window is
+    // active, whether the window known last still exists, whose it is) travel together: the
+    // focus checks of a write ask several times within a few hundred milliseconds, and on a
+    // busy server each round trip took tens of milliseconds of the write's window. The server
+    // answers them in order, so the answers are those the three round trips would have given.
+    const xcb_get_property_cookie_t active = xcb_get_property(m_connection, 0, m_root, activeAtom, XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_window_attributes_cookie_t attributesAsked = xcb_get_window_attributes(m_connection, known.window);
+    const unsigned int processAsked = xcbAskClientProcess(m_connection, known.window);
+    ++m_roundTrips;
+    const FreeingReply<xcb_get_property_reply_t> activeReply { xcb_get_property_reply(m_connection, active, nullptr) };
+    const FreeingReply<xcb_get_window_attributes_reply_t> attributes {
+        xcb_get_window_attributes_reply(m_connection, attributesAsked, nullptr)
+    };
+    const std::optional<std::uint32_t> process = xcbClientProcessAnswer(m_connection, processAsked);
+    if (!activeReply || activeReply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(activeReply.reply) != 4)
+        return std::nullopt;
+    std::uint32_t window = 0;
+    std::memcpy(&window, xcb_get_property_value(activeReply.reply), 4);
+    // Another window in front, or the known one's id in other hands: the whole lookup.
+    if (window != known.window || !attributes || !process || qint64(*process) != known.processIdentifier)
+        return std::nullopt;
+    return std::optional<RunningApplication>(known.application);
+}
+
+std::uint64_t XFrontmostApplicationLookup::roundTrips() const
+{
+    return m_roundTrips;
 }
 
 } // namespace venkal

@@ -55,7 +55,13 @@ public:
     // window, or the request could not be sent.
     bool activateApplication(const RunningApplication& application);
 
+    // The round trips to the server the lookup has waited for so far.
+    std::uint64_t roundTrips() const;
+
 private:
+    // The application asked last, when its window is still the active one and still its own
+    // (one round trip); none when that takes the whole lookup.
+    std::optional<std::optional<RunningApplication>> knownApplicationStillInFront();
     std::uint32_t atom(const char* name);
     std::optional<std::uint32_t> clientWindowOf(std::uint32_t window);
     bool hasWmState(std::uint32_t window);
@@ -75,6 +81,7 @@ private:
     std::uint32_t m_root = 0;
     std::uint32_t m_wmState = 0;
     bool m_hasResourceExtension = false;
+    std::uint64_t m_roundTrips = 0;
     QString m_reason;
 };
 

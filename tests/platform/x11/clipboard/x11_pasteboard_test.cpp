@@ -213,6 +213,28 @@ TEST_F(X11PasteboardTest, AnotherOwnerTakesOverAndTheCountSeesItWithoutTheEventL
     EXPECT_EQ(pasteboard.changeCount(), *declared + 2);
 }
 
+// A loop that looks at the count again and again takes the changes already told to it: another
+// owner's change reaches that count once its notice arrives, without a round trip of ours, and
+// the count with a round trip agrees.
+TEST_F(X11PasteboardTest, AnotherOwnersChangeIsToldWithoutARoundTrip)
+{
+    PASTEBOARD_RUN_IN_XCB_CHILD();
+    X11Pasteboard pasteboard;
+    auto owner = std::make_shared<RecordingPasteboardOwner>("ours");
+    const std::optional<std::int64_t> declared = pasteboard.declareTypes(kPasteboardPromiseTypes, owner);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(pasteboard.arrivedChangeCount(), *declared);
+    const std::uint64_t roundTrips = pasteboard.changeCountRoundTrips();
+
+    testing::ClipboardOwnerProcess other({QStringLiteral("--text"), QStringLiteral("theirs")}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(other.waitForEventWithoutEventLoop(QStringLiteral("owned"))) << other.transcript().toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return pasteboard.arrivedChangeCount() == *declared + 1; }, "the other owner's notice"));
+    EXPECT_EQ(pasteboard.changeCountRoundTrips(), roundTrips) << "told, not asked";
+    EXPECT_EQ(pasteboard.changeCount(), *declared + 1);
+    EXPECT_EQ(pasteboard.changeCountRoundTrips(), roundTrips + 1);
+    EXPECT_EQ(pasteboard.arrivedChangeCount(), *declared + 1);
+}
+
 TEST_F(X11PasteboardTest, OwnersThatHangOrGoAwayNeverHoldUpTheCount)
 {
     PASTEBOARD_RUN_IN_XCB_CHILD();

@@ -77,6 +77,44 @@ INSTANTIATE_TEST_SUITE_P(Desktops, X11DesktopSessionFrontmostTest,
         FrontmostCase { "noWindowManager", false, XFrontmostApplicationLookup::Window::Source::inputFocus }),
     [](const ::testing::TestParamInfo<FrontmostCase>& info) { return std::string(info.param.name); });
 
+// The focus checks of one write ask for the application in front several times within a few
+// hundred milliseconds: asked again while the same window of the same process is in front, the
+// lookup waits for the server once; another application brought to the front is found as at
+// the first lookup.
+TEST(X11DesktopSessionTest, TheApplicationStillInFrontIsConfirmedInOneRoundTrip)
+{
+    TestDesktop desktop(TestDesktop::Options { .windowManager = true, .accessibility = false });
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    TargetApp first(desktop, { .accessibility = false });
+    ASSERT_TRUE(first.start()) << first.errorText().toStdString();
+    ASSERT_TRUE(first.command({ { "command", "activate" } })) << first.errorText().toStdString();
+    XFrontmostApplicationLookup lookup(desktop.displayName());
+    std::optional<RunningApplication> front;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            front = lookup.frontmostApplication();
+            return front && front->processIdentifier == first.pid();
+        },
+        "the first application in front"));
+
+    const std::uint64_t before = lookup.roundTrips();
+    EXPECT_EQ(lookup.frontmostApplication(), front);
+    EXPECT_EQ(lookup.roundTrips() - before, 1U);
+
+    TargetApp second(desktop, { .accessibility = false });
+    ASSERT_TRUE(second.start()) << second.errorText().toStdString();
+    ASSERT_TRUE(second.command({ { "command", "activate" } })) << second.errorText().toStdString();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            front = lookup.frontmostApplication();
+            return front && front->processIdentifier == second.pid();
+        },
+        "the second application in front"))
+        << describeApplication(front);
+    EXPECT_EQ(front->launchDate, processLaunchDate(second.pid()));
+    EXPECT_EQ(front->bundleIdentifier, std::optional<QString>(QStringLiteral("venkal-test-target-app")));
+}
+
 // The window manager keeps the input focus on a window of its own when no application is
 // active: that is nobody's.
 TEST(X11DesktopSessionTest, NothingInFrontWhenNoApplicationIsActive)

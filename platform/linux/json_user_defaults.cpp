@@ -196,24 +196,28 @@ void appendBase64(QByteArray& out, const QByteArray& bytes)
     }
 }
 
-// `"key": value`, the value already normalized. A data value's base64 goes into the text as it
-// is made (ASCII: nothing to escape): through a QString and Qt's JSON writer, a ledger of a few
-// hundred kilobytes made most of the cost of every flush, and a synchronized write waits for it.
+// `"key": value`, the value already normalized; not for data (below).
 QByteArray encodeMember(const QString& key, const QVariant& value)
 {
     QByteArray member = compactJson(key);
     member.append(": ");
-    if (value.typeId() != QMetaType::QByteArray) {
-        member.append(compactJson(encode(value)));
-        return member;
-    }
-    const QByteArray bytes = value.toByteArray();
-    const QByteArray tag = compactJson(dataTag);
-    member.reserve(member.size() + tag.size() + (bytes.size() + 2) / 3 * 4 + 8);
-    member.append('{').append(tag).append(": \"");
-    appendBase64(member, bytes);
-    member.append("\"}");
+    member.append(compactJson(encode(value)));
     return member;
+}
+
+// A data member, `"key": {"$data": "..."}`, straight into `out`: the base64 goes in as it is
+// made (ASCII: nothing to escape). Through a QString and Qt's JSON writer, a ledger of a few
+// hundred kilobytes made most of the cost of every flush, and a synchronized write waits for it.
+void appendDataMember(QByteArray& out, const QString& key, const QByteArray& bytes)
+{
+    out.append(compactJson(key)).append(": {").append(compactJson(dataTag)).append(": \"");
+    appendBase64(out, bytes);
+    out.append("\"}");
+}
+
+qsizetype dataMemberSizeBound(const QString& key, const QByteArray& bytes)
+{
+    return key.size() * 6 + 24 + (bytes.size() + 2) / 3 * 4;
 }
 
 // The envelope of a document cut short (a full disk, a copy or an older writer interrupted):
@@ -483,6 +487,10 @@ QByteArray JsonUserDefaults::encodeDocument(const QVariantMap& values)
     written.reserve(values.size());
     qsizetype size = 64;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (it->typeId() == QMetaType::QByteArray) {
+            size += dataMemberSizeBound(it.key(), it->toByteArray()) + 12;
+            continue;
+        }
         const auto earlier = m_writtenMembers.constFind(it.key());
         if (earlier != m_writtenMembers.constEnd() && earlier->value.typeId() == it->typeId() && earlier->value == *it) {
             written.insert(it.key(), *earlier);
@@ -498,12 +506,25 @@ QByteArray JsonUserDefaults::encodeDocument(const QVariantMap& values)
     document.append(QByteArray::number(formatVersion)).append(",\n    ").append(compactJson(valuesKey)).append(": {");
     bool first = true;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        document.append(first ? "\n        " : ",\n        ").append(written.value(it.key()).text);
+        document.append(first ? "\n        " : ",\n        ");
+        if (it->typeId() == QMetaType::QByteArray)
+            appendDataMember(document, it.key(), it->toByteArray());
+        else
+            document.append(written.value(it.key()).text);
         first = false;
     }
     document.append(first ? "}\n}\n" : "\n    }\n}\n");
     m_writtenMembers = std::move(written);
     return document;
+}
+
+qsizetype JsonUserDefaults::keptMemberTextBytes() const
+{
+    std::lock_guard fileGuard(m_fileLock);
+    qsizetype bytes = 0;
+    for (const WrittenMember& member : m_writtenMembers)
+        bytes += member.text.size();
+    return bytes;
 }
 
 void JsonUserDefaults::flush()

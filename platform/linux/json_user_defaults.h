@@ -44,6 +44,8 @@ public:
     void setProblemObserver(ProblemObserver observer) override;
 
     QString domain() const { return m_domain; }
+    // The member texts the last write kept for the next one to reuse, in bytes (for tests).
+    qsizetype keptMemberTextBytes() const;
     QString filePath() const { return m_filePath; }
 
     // A domain name made safe as a file name: anything but letters, digits, ".", "_" and
@@ -82,15 +84,18 @@ private:
 
     // Held for a whole file write so that writes reach the disk in the order their
     // snapshots were taken. Taken before m_lock, never after it.
-    std::mutex m_fileLock;
+    mutable std::mutex m_fileLock;
     bool m_lastWriteFailed = false;
     // How long after a failed write the writer tries again by itself (doubling while it fails),
     // so a passing failure does not leave the values unwritten until the next change or the
     // quit. Zero after a write that reached the disk. Under m_fileLock.
     std::chrono::milliseconds m_retryDelay { 0 };
     // Each value's member text as the last flush made it, with the value it encodes: a flush
-    // encodes only the values changed since (a large ledger among them is the cost), whether or
-    // not the last one reached the disk. Under m_fileLock.
+    // encodes only the values changed since, whether or not the last one reached the disk.
+    // Data values are not kept here: their base64 is a third larger than the value the domain
+    // already holds, a second copy of every ledger for the program's whole run, and it is
+    // written straight into each document again in about the time of copying it (some 80 us
+    // for 130 KB). Under m_fileLock.
     struct WrittenMember {
         QVariant value;
         QByteArray text;

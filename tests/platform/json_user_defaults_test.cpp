@@ -163,7 +163,8 @@ TEST_F(JsonUserDefaultsTest, EachWriteHoldsTheValuesAsTheyAreThen)
 {
     // Data of each length modulo three and of every byte value, changed in place, kept, given
     // another type and removed between writes: the document read afresh after each write holds
-    // the values of that moment, data as its base64.
+    // the values of that moment, data as its base64. What a write keeps for the next is the text
+    // of the other values only: data's base64 is made from the value again, never held beside it.
     QByteArray everyByte;
     for (int byte = 0; byte < 256; ++byte)
         everyByte.append(char(byte));
@@ -193,6 +194,12 @@ TEST_F(JsonUserDefaultsTest, EachWriteHoldsTheValuesAsTheyAreThen)
             expected.remove(key);
         }
         defaults->synchronize();
+        qsizetype textBytes = 0;
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            if (it->typeId() != QMetaType::QByteArray)
+                textBytes += it.key().size() + it->toString().size() + 6; // "key": "value"
+        }
+        EXPECT_EQ(defaults->keptMemberTextBytes(), textBytes);
         const QJsonObject stored
             = QJsonDocument::fromJson(readFile(documentPath())).object().value(QStringLiteral("values")).toObject();
         const auto reread = open();

@@ -14,13 +14,13 @@ namespace venkal {
 // single awaiter, so the attempt keeps the waiting coroutines itself and resumes each with the
 // one receipt.
 struct ExpressionWritebackCoordinator::Attempt {
-    std::optional<DeliveryReceipt> receipt;
+    std::shared_ptr<const DeliveryReceipt> receipt;
     std::vector<std::coroutine_handle<>> waiters;
     CancellationToken cancellation;
 
-    void complete(const DeliveryReceipt& result)
+    void complete(std::shared_ptr<const DeliveryReceipt> result)
     {
-        receipt = result;
+        receipt = std::move(result);
         const auto resumable = std::move(waiters);
         waiters.clear();
         for (const auto handle : resumable)
@@ -29,7 +29,7 @@ struct ExpressionWritebackCoordinator::Attempt {
 
     struct Awaiter {
         std::shared_ptr<Attempt> attempt;
-        bool await_ready() const noexcept { return attempt->receipt.has_value(); }
+        bool await_ready() const noexcept { return attempt->receipt != nullptr; }
         void await_suspend(std::coroutine_handle<> handle) { attempt->waiters.push_back(handle); }
         DeliveryReceipt await_resume() const { return *attempt->receipt; }
     };
@@ -85,14 +85,21 @@ bool ExpressionWritebackCoordinator::isTerminal(const WritebackEffectKey& key) c
 {
     std::lock_guard guard(m_stateLock);
     const auto found = m_deliveryStates.constFind(key);
-    return found != m_deliveryStates.constEnd() && found->terminal.has_value();
+    return found != m_deliveryStates.constEnd() && found->terminal;
+}
+
+std::shared_ptr<const DeliveryReceipt> ExpressionWritebackCoordinator::terminalReceipt(const WritebackEffectKey& key) const
+{
+    std::lock_guard guard(m_stateLock);
+    const auto found = m_deliveryStates.constFind(key);
+    return found != m_deliveryStates.constEnd() ? found->terminal : nullptr;
 }
 
 QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::deliver(ExpressionWritebackRequest request)
 {
     const WritebackEffectKey key = request.effectKey();
     std::shared_ptr<Attempt> attempt;
-    std::optional<DeliveryReceipt> terminal;
+    std::shared_ptr<const DeliveryReceipt> terminal;
     bool started = false;
     {
         std::lock_guard guard(m_stateLock);
@@ -119,7 +126,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::deliver(ExpressionW
             }
             if (room) {
                 attempt = std::make_shared<Attempt>();
-                m_deliveryStates.insert(key, DeliveryState { attempt, std::nullopt });
+                m_deliveryStates.insert(key, DeliveryState { attempt, nullptr });
                 started = true;
             }
         }
@@ -145,21 +152,21 @@ QCoro::Task<void> ExpressionWritebackCoordinator::runAttempt(
     const WritebackEffectKey key = request.effectKey();
     auto self = weak.lock();
     if (!self) {
-        attempt->complete(expressionWritebackCanceledReceipt(request));
+        attempt->complete(std::make_shared<const DeliveryReceipt>(expressionWritebackCanceledReceipt(request)));
         co_return;
     }
     auto delivery = self->performDelivery(request, key, attempt->cancellation);
-    const DeliveryReceipt performed = co_await delivery;
+    DeliveryReceipt performed = co_await delivery;
     // Whatever the write began before its target was known and did not take ends with the attempt.
     if (self->m_dependencies.writer)
         self->m_dependencies.writer->discardPreparedWrite(request.sessionID);
-    DeliveryReceipt published;
+    std::shared_ptr<const DeliveryReceipt> published;
     {
         std::lock_guard guard(self->m_stateLock);
-        published = self->publishTerminalReceipt(performed, key);
+        published = self->publishTerminalReceipt(std::move(performed), key);
     }
-    self->finishCorrectionObservationAuthority(request, published);
-    attempt->complete(published);
+    self->finishCorrectionObservationAuthority(request, *published);
+    attempt->complete(std::move(published));
 }
 
 void ExpressionWritebackCoordinator::cancel(const QUuid& sessionID, quint64 generation)

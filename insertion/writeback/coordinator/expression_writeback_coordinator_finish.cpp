@@ -322,17 +322,19 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::finishIssued(Delive
     co_return receipt;
 }
 
-DeliveryReceipt ExpressionWritebackCoordinator::publishTerminalReceipt(const DeliveryReceipt& receipt, const WritebackEffectKey& key)
+std::shared_ptr<const DeliveryReceipt> ExpressionWritebackCoordinator::publishTerminalReceipt(
+    DeliveryReceipt receipt, const WritebackEffectKey& key)
 {
     auto found = m_deliveryStates.find(key);
     if (found != m_deliveryStates.end() && found->terminal)
-        return *found->terminal;
-    m_deliveryStates.insert(key, DeliveryState { nullptr, receipt });
+        return found->terminal;
+    auto published = std::make_shared<const DeliveryReceipt>(std::move(receipt));
+    m_deliveryStates.insert(key, DeliveryState { nullptr, published });
     m_terminalOrder.removeAll(key);
     m_terminalOrder.append(key);
     m_canceledRequests.remove(key);
     m_effectBoundaryEnteredRequests.remove(key);
-    return receipt;
+    return published;
 }
 
 void ExpressionWritebackCoordinator::finishCorrectionObservationAuthority(

@@ -817,3 +817,48 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRefusalNamesItsCheckAndWhereInTheW
         EXPECT_TRUE(line.contains(row.expected)) << row.name << ": " << line.toStdString();
     }
 }
+
+TEST(ExpressionWritebackCoordinatorTest, ARepeatedRequestIsAnsweredFromTheOneKeptReceipt)
+{
+    // The table keeps each key's receipt out of line: its entry is a pointer or two, not a
+    // receipt with its diagnostic record.
+    EXPECT_LE(ExpressionWritebackCoordinator::tableEntryBytes(), 64u);
+    using R = DeliveryTargetRejection;
+    struct Case {
+        const char* name;
+        std::function<void(CoordinatorRig&)> setup;
+        DeliveryOutcome outcome;
+    };
+    const std::vector<Case> cases {
+        { "inserted", {}, DeliveryOutcome::insertedStrong() },
+        { "refused by the capability", [](CoordinatorRig& rig) { rig.classifier->capability = {}; },
+            DeliveryOutcome::manualCopyReady(R::capabilityUnqualified) },
+        { "stopped by the emergency switch", [](CoordinatorRig& rig) { rig.emergencyStop = true; },
+            DeliveryOutcome::manualCopyReady(R::emergencyStopActive) },
+    };
+    for (const Case& c : cases) {
+        CoordinatorRig rig;
+        if (c.setup)
+            c.setup(rig);
+        const auto request = rig.request();
+        const DeliveryReceipt first = rig.deliver(request);
+        EXPECT_EQ(first.outcome, c.outcome) << c.name;
+        ASSERT_TRUE(first.diagnosticContext) << c.name;
+        const std::shared_ptr<const DeliveryReceipt> kept = rig.coordinator->terminalReceipt(request.effectKey());
+        ASSERT_TRUE(kept) << c.name;
+        EXPECT_EQ(*kept, first) << c.name;
+
+        // Whatever the roles would answer now, a repeat gets the first receipt whole, its
+        // diagnostic record and learning-card target included, from the same kept block.
+        rig.classifier->capability = coordinatorStrongAX();
+        rig.emergencyStop = false;
+        rig.clock->uptime += 2'000'000'000;
+        const DeliveryReceipt again = rig.deliver(request);
+        EXPECT_EQ(again, first) << c.name;
+        EXPECT_EQ(again.diagnosticContext, first.diagnosticContext) << c.name;
+        EXPECT_EQ(again.learningCardTarget, first.learningCardTarget) << c.name;
+        EXPECT_EQ(rig.coordinator->terminalReceipt(request.effectKey()).get(), kept.get()) << c.name;
+        EXPECT_EQ(rig.ledger->begins, c.outcome.kind == DeliveryOutcome::Kind::insertedStrong ? 1 : 0) << c.name;
+        EXPECT_FALSE(rig.coordinator->terminalReceipt(rig.request(2).effectKey())) << c.name;
+    }
+}

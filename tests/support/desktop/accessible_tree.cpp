@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 namespace venkal::testing {
 
@@ -232,44 +233,56 @@ std::optional<AccessibleTree::Node> AccessibleTree::firstNamed(const Node& root,
 
 QList<AccessibleTree::Reading> AccessibleTree::read(const QList<Node>& nodes, Reads what)
 {
-    // Every call goes out before any reply is waited for: the bus daemon and the program answer
-    // them in a few wake-ups instead of one round trip each.
-    QList<QDBusPendingCall> calls;
-    const auto send = [&](const QDBusMessage& call) { calls.append(m_bus.asyncCall(call, burstCallTimeoutMs(calls.size()))); };
-    for (const Node& node : nodes) {
-        if (what & ReadName)
-            send(propertyCall(node, QStringLiteral("Name")));
-        if (what & ReadDescription)
-            send(propertyCall(node, QStringLiteral("Description")));
-        if (what & ReadStates)
-            send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetState")));
-        if (what & ReadRole)
-            send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetRole")));
-        if (what & ReadExtents)
-            send(extentsCall(node));
-        if (what & ReadChildren)
-            send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetChildren")));
-    }
+    // A burst's calls all go out before any reply is waited for: the bus daemon and the program
+    // answer them in a few wake-ups instead of one round trip each. The program answers each
+    // call as an event of its GUI thread, before its timers: a level of thousands of calls sent
+    // at once would keep the work it does a turn at a time (a long list made a few rows a turn)
+    // from its turns for as long as the walk lasts. Bursts of a few dozen calls leave it a turn
+    // between them.
+    constexpr qsizetype kCallsPerBurst = 32;
+    const qsizetype callsPerNode = std::popcount(what);
+    const qsizetype nodesPerBurst = std::max<qsizetype>(1, kCallsPerBurst / std::max<qsizetype>(1, callsPerNode));
     QList<Reading> readings(nodes.size());
-    qsizetype next = 0;
-    const auto reply = [&] {
-        QDBusPendingCall& call = calls[next++];
-        call.waitForFinished();
-        return call.reply();
-    };
-    for (Reading& reading : readings) {
-        if (what & ReadName)
-            reading.name = stringOfProperty(reply());
-        if (what & ReadDescription)
-            reading.description = stringOfProperty(reply());
-        if (what & ReadStates)
-            reading.states = statesOfReply(reply());
-        if (what & ReadRole)
-            reading.role = reply().arguments().value(0).toUInt();
-        if (what & ReadExtents)
-            reading.extents = extentsOfReply(reply());
-        if (what & ReadChildren)
-            reading.children = readAccessibleNodes(reply());
+    for (qsizetype first = 0; first < nodes.size(); first += nodesPerBurst) {
+        const qsizetype end = std::min(nodes.size(), first + nodesPerBurst);
+        QList<QDBusPendingCall> calls;
+        const auto send = [&](const QDBusMessage& call) { calls.append(m_bus.asyncCall(call, burstCallTimeoutMs(calls.size()))); };
+        for (qsizetype at = first; at < end; ++at) {
+            const Node& node = nodes.at(at);
+            if (what & ReadName)
+                send(propertyCall(node, QStringLiteral("Name")));
+            if (what & ReadDescription)
+                send(propertyCall(node, QStringLiteral("Description")));
+            if (what & ReadStates)
+                send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetState")));
+            if (what & ReadRole)
+                send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetRole")));
+            if (what & ReadExtents)
+                send(extentsCall(node));
+            if (what & ReadChildren)
+                send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetChildren")));
+        }
+        qsizetype next = 0;
+        const auto reply = [&] {
+            QDBusPendingCall& call = calls[next++];
+            call.waitForFinished();
+            return call.reply();
+        };
+        for (qsizetype at = first; at < end; ++at) {
+            Reading& reading = readings[at];
+            if (what & ReadName)
+                reading.name = stringOfProperty(reply());
+            if (what & ReadDescription)
+                reading.description = stringOfProperty(reply());
+            if (what & ReadStates)
+                reading.states = statesOfReply(reply());
+            if (what & ReadRole)
+                reading.role = reply().arguments().value(0).toUInt();
+            if (what & ReadExtents)
+                reading.extents = extentsOfReply(reply());
+            if (what & ReadChildren)
+                reading.children = readAccessibleNodes(reply());
+        }
     }
     return readings;
 }

@@ -108,7 +108,7 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInst
     // A new assistant starts as a writing workflow; the AI Dictation tab makes it a dictation
     // assistant whose instructions are its style preferences.
     ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Style preferences")).isEmpty(); }, "the AI Dictation tab"));
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); }, "the AI Dictation tab"));
     const QString instructions = QStringLiteral("Keep my words and mend the punctuation only.");
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Plain notes")));
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), instructions));
@@ -138,16 +138,16 @@ TEST_F(AssistantEditorEndToEnd, TheRecorderSaysWhoHoldsAChordAndNeverStartsADict
     ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
     const auto says = [&](const QString& part) {
         return waitUntil([&] {
-            return !tree->findNamed(*sheet, [&part](const QString& name) { return name.contains(part); }).isEmpty();
+            return tree->firstNamed(*sheet, [&part](const QString& name) { return name.contains(part); }).has_value();
         }, qPrintable(part));
     };
 
     ASSERT_TRUE(press(*sheet, QStringLiteral("Record")));
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Press shortcut...")).isEmpty(); }, "the recorder listening"));
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Press shortcut...")).has_value(); }, "the recorder listening"));
     ASSERT_GE(session->pressKey(options.customAssistant->keys), 0);
     ASSERT_TRUE(says(QStringLiteral("Plain notes"))) << describedNames(*sheet);
     EXPECT_FALSE(session->statusHudShown()) << "the chord started a recording";
-    EXPECT_FALSE(tree->findNamed(*sheet, QStringLiteral("Press shortcut...")).isEmpty()) << "the recorder stopped listening";
+    EXPECT_TRUE(tree->firstNamed(*sheet, QStringLiteral("Press shortcut...")).has_value()) << "the recorder stopped listening";
 
     // Another client of the desktop holds Ctrl+Alt+Y.
     XkbKeyboardMap keyboard(session->desktop().displayName());
@@ -159,7 +159,7 @@ TEST_F(AssistantEditorEndToEnd, TheRecorderSaysWhoHoldsAChordAndNeverStartsADict
     ASSERT_TRUE(other.grab(*y, ctrlAlt, 0));
     ASSERT_GE(session->pressKey(QStringLiteral("ctrl+alt+y")), 0);
     ASSERT_TRUE(says(QStringLiteral("Another program already uses"))) << describedNames(*sheet);
-    EXPECT_FALSE(tree->findNamed(*sheet, QStringLiteral("Press shortcut...")).isEmpty());
+    EXPECT_TRUE(tree->firstNamed(*sheet, QStringLiteral("Press shortcut...")).has_value());
     other.ungrab(*y, ctrlAlt, 0);
     EXPECT_FALSE(session->statusHudShown());
 }
@@ -225,7 +225,7 @@ TEST_F(AssistantEditorEndToEnd, TheWindowManagersCloseOfAChangedDraftAsksAndASig
     ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Draft helper")));
 
-    const auto asked = [&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); };
+    const auto asked = [&] { return tree->firstNamed(*venkal, QStringLiteral("Save changes?")).has_value(); };
     const auto closeByTheWindowManager = [&] {
         const QString keyboard = sheetHasTheKeyboard();
         ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
@@ -277,7 +277,7 @@ TEST_F(AssistantEditorEndToEnd, TheTraysQuitWhileAChangedDraftAsksEndsTheProgram
     const QString keyboard = sheetHasTheKeyboard();
     ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
     ASSERT_GE(session->pressKey(QStringLiteral("alt+F4")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); },
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Save changes?")).has_value(); },
         "the sheet's question after the window manager's close"))
         << session->venkal().output().right(3000).toStdString();
 

@@ -317,7 +317,7 @@ TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAnd
         answer.start();
         tree->name(*venkal);
         widestAnswer = std::max(widestAnswer, answer.elapsed());
-        return ++polls % 8 == 0 && !tree->findNamed(*venkal, QStringLiteral("Assistant 0")).isEmpty();
+        return ++polls % 8 == 0 && tree->firstNamed(*venkal, QStringLiteral("Assistant 0")).has_value();
     }, "the imported assistants on Mine")) << describedNames(*venkal);
     const qint64 pageShown = toThePage.elapsed();
     std::fprintf(stdout, "e2e: 10,000 listed, 200 imported; workspace %lld bytes; Mine shown after %lld ms; widest bus answer %lld ms\n",

@@ -52,7 +52,7 @@ protected:
         return QString::fromUtf8(session->backend().output()).count(line);
     }
 
-    bool accessibleNamed(const QString& name) { return venkal && !tree->findNamed(*venkal, name).isEmpty(); }
+    bool accessibleNamed(const QString& name) { return venkal && tree->firstNamed(*venkal, name).has_value(); }
 
     // The objects named `name` that are on the screen with room of their own: what a person sees,
     // not a hidden control the accessibility tree still lists.
@@ -484,7 +484,7 @@ TEST_F(CastEndToEnd, ACastWhoseWritesFailSaysWhyBesideItsRetry)
     ASSERT_NO_FATAL_FAILURE(retryEachNote(2));
     EXPECT_TRUE(waitUntil(
         [&] {
-            return tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Not created: ")); }).isEmpty();
+            return !tree->firstNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Not created: ")); });
         },
         "the reason gone with the failed writes"));
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));

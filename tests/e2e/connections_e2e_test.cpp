@@ -207,7 +207,7 @@ TEST_F(ConnectionsEndToEnd, ATokenBearingConnectionSavesItsSwitchWhileTheKeyring
     const QString locked = session->desktop().lockKeyring();
     ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
     ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"))
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Save connection")).has_value(); }, "the saved editor"))
         << describedNames(*sheet);
     const auto tokenFieldLength = [&] { return todoistTokenLength(*sheet); };
     ASSERT_TRUE(waitUntil([&] { return tokenFieldLength() >= 0; }, "the token field")) << describedNames(*sheet);
@@ -216,8 +216,8 @@ TEST_F(ConnectionsEndToEnd, ATokenBearingConnectionSavesItsSwitchWhileTheKeyring
     // The switch flipped and saved, each time with Save on the screen able to take the press.
     constexpr quint64 enabledState = quint64(1) << 8;
     const auto saveEnabled = [&] {
-        const QList<AccessibleTree::Node> save = tree->findNamed(*sheet, QStringLiteral("Save connection"));
-        return !save.isEmpty() && (tree->states(save.first()) & enabledState);
+        const std::optional<AccessibleTree::Node> save = tree->firstNamed(*sheet, QStringLiteral("Save connection"));
+        return save && (tree->states(*save) & enabledState);
     };
     const auto flipAndSave = [&](bool enabled) {
         ASSERT_TRUE(press(*sheet, QStringLiteral("Enabled")));
@@ -355,7 +355,7 @@ TEST_F(ConnectionsEndToEnd, ATerminationSignalWhileTheSheetAsksAboutAnUnsavedTok
         ASSERT_NO_FATAL_FAILURE(typeOverTodoistToken(sheet, before, typed));
         // The person closes the sheet, which asks first.
         ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); }, "the sheet's question"))
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Save changes?")).has_value(); }, "the sheet's question"))
             << describedNames(*sheet);
 
         ASSERT_NO_FATAL_FAILURE(expectTheSignalEndsVenkalWithinTwoSeconds(signalNumber));
@@ -391,7 +391,7 @@ TEST_F(ConnectionsEndToEnd, TheTraysQuitWhileTheSheetAsksAboutAnUnsavedTokenEnds
     std::optional<AccessibleTree::Node> sheet;
     ASSERT_NO_FATAL_FAILURE(typeOverTodoistToken(sheet, before, typed));
     ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); }, "the sheet's question"))
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Save changes?")).has_value(); }, "the sheet's question"))
         << describedNames(*sheet);
 
     // The item of the program running now: the first start's item went with it.

@@ -78,7 +78,7 @@ bool demoHoldsRecord(const QJsonArray& records, const QJsonObject& fields)
 
 class DemoProfileEndToEnd : public E2eWindowTest {
 protected:
-    bool shows(const QString& name) { return !tree->findNamed(*venkal, name).isEmpty(); }
+    bool shows(const QString& name) { return tree->firstNamed(*venkal, name).has_value(); }
 
     // `text` selected in the target, the Smart Actions panel opened over it with the built-in
     // assistant's shortcut, and its row named `row` pressed: the panel's own row, not an entry
@@ -89,8 +89,8 @@ protected:
         std::optional<AccessibleTree::Node> panel;
         const auto holdsTheRow = [&] {
             for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-                if (!tree->findNamed(window, row).isEmpty() && !tree->findNamed(window, QStringLiteral("Close")).isEmpty()
-                    && tree->findNamed(window, QStringLiteral("Studio")).isEmpty()) {
+                if (tree->firstNamed(window, row).has_value() && tree->firstNamed(window, QStringLiteral("Close")).has_value()
+                    && !tree->firstNamed(window, QStringLiteral("Studio"))) {
                     panel = window;
                     return true;
                 }

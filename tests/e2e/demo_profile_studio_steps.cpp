@@ -133,12 +133,12 @@ void DemoProfileStudioSteps::makeAssistant()
     ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
     // The AI Dictation tab makes the new assistant a dictation one, its instructions its style.
     ASSERT_TRUE(t.press(*sheet, QStringLiteral("AI Dictation")));
-    ASSERT_TRUE(waitUntil([&] { return !t.tree->findNamed(*sheet, QStringLiteral("Style preferences")).isEmpty(); }, "the AI Dictation tab"));
+    ASSERT_TRUE(waitUntil([&] { return t.tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); }, "the AI Dictation tab"));
     ASSERT_NO_FATAL_FAILURE(t.typeInto(*sheet, QStringLiteral("Name"), kDemoAssistantName));
     ASSERT_NO_FATAL_FAILURE(t.typeInto(*sheet, QStringLiteral("Style preferences"), kDemoAssistantInstructions));
     ASSERT_NO_FATAL_FAILURE(t.recordShortcut(*sheet, QStringLiteral("ctrl+alt+j")));
     ASSERT_NO_FATAL_FAILURE(t.saveSheet(QStringLiteral("Re-record")));
-    EXPECT_TRUE(waitUntil([&] { return !t.tree->findNamed(*t.venkal, kDemoAssistantName).isEmpty(); }, "the assistant on Mine"));
+    EXPECT_TRUE(waitUntil([&] { return t.tree->firstNamed(*t.venkal, kDemoAssistantName).has_value(); }, "the assistant on Mine"));
 }
 
 void DemoProfileStudioSteps::addSnippets()
@@ -156,7 +156,7 @@ void DemoProfileStudioSteps::addSnippets()
     // "Add text", and opens it again.
     const std::optional<AccessibleTree::Node> sheet = t.waitForWindowWith(QStringLiteral("Hide composer"));
     ASSERT_TRUE(sheet) << t.session->venkal().output().right(3000).toStdString();
-    const auto shows = [&](const QString& name) { return !t.tree->findNamed(*sheet, name).isEmpty(); };
+    const auto shows = [&](const QString& name) { return t.tree->firstNamed(*sheet, name).has_value(); };
     for (qsizetype index = 0; index < kDemoSnippets.size(); ++index) {
         // Named apart: clang before 16 cannot capture a structured binding.
         const QString& title = kDemoSnippets.at(index).first;

@@ -599,7 +599,7 @@ public:
     std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
     {
         for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-            if (!tree->findNamed(window, landmark).isEmpty())
+            if (tree->firstNamed(window, landmark).has_value())
                 return window;
         }
         return std::nullopt;
@@ -718,7 +718,7 @@ public:
     std::optional<AccessibleTree::Node> cardHolding(const QString& title, const QString& control)
     {
         for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
-            if (!tree->findNamed(node, control).isEmpty())
+            if (tree->firstNamed(node, control).has_value())
                 return node;
         }
         return std::nullopt;
@@ -733,7 +733,7 @@ public:
             return false;
         }
         return press(*venkal, QStringLiteral("Studio"))
-            && waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Discover")).isEmpty(); }, "the Studio page");
+            && waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Discover")).has_value(); }, "the Studio page");
     }
 
     // A sheet, a modal window over Venkal's main one, has the keyboard: the window manager
@@ -762,10 +762,10 @@ public:
         ASSERT_TRUE(press(
             sheet, [](const QString& name) { return name == QLatin1String("Record") || name == QLatin1String("Re-record"); },
             "the shortcut recorder"));
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Press shortcut...")).isEmpty(); },
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(sheet, QStringLiteral("Press shortcut...")).has_value(); },
             "the recorder listening"));
         ASSERT_GE(session->pressKey(keys), 0);
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Re-record")).isEmpty(); }, "the chord recorded"))
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(sheet, QStringLiteral("Re-record")).has_value(); }, "the chord recorded"))
             << session->venkal().output().right(3000).toStdString();
     }
 
@@ -823,7 +823,7 @@ public:
     {
         // The rows are checkable: a screen reader checks one, which chooses it.
         ASSERT_TRUE(press(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }, qPrintable(app)));
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, app).isEmpty(); }, qPrintable(app + QStringLiteral(" in the editor's title"))))
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(sheet, app).has_value(); }, qPrintable(app + QStringLiteral(" in the editor's title"))))
             << describedNames(sheet);
     }
 
@@ -840,14 +840,14 @@ public:
             },
             qPrintable(kind + QStringLiteral(" stored"))))
             << describedNames(sheet);
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(sheet, QStringLiteral("Save connection")).has_value(); }, "the saved editor"));
     }
 
     // Test on the chosen app's saved connection, and its result line.
     void testAppConnection(const AccessibleTree::Node& sheet, const QString& app)
     {
         ASSERT_TRUE(press(sheet, QStringLiteral("Test connection")));
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Connection successful")).isEmpty(); },
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(sheet, QStringLiteral("Connection successful")).has_value(); },
             qPrintable(QStringLiteral("\"Connection successful\" for %1").arg(app))))
             << describedNames(sheet) << "\n"
             << session->venkal().output().right(3000).toStdString();

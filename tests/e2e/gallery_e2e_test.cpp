@@ -417,44 +417,65 @@ protected:
     void walk(const AccessibleTree::Node& top, const QRect& frame, const QString& where, const QHash<QString, QString>& untranslated)
     {
         // Each object with whether a scroll area holds it: what lies outside the window there is
-        // scrolled away, and comes into view when the area scrolls.
-        QList<std::pair<AccessibleTree::Node, bool>> queue { { top, false } };
+        // scrolled away, and comes into view when the area scrolls. Breadth first, a level at a
+        // time: its states asked together, then what the shown ones say of themselves and their
+        // children; the objects met, and their order, are those of a walk of one after another.
+        constexpr int walkLimit = 6000;
+        QList<std::pair<AccessibleTree::Node, bool>> level { { top, false } };
         int visited = 0;
-        while (!queue.isEmpty() && visited < 6000) {
-            const auto [node, scrolled] = queue.takeFirst();
-            ++visited;
-            ++m_objectsRead;
-            const quint64 states = tree->states(node);
-            if (node.path != top.path && !(states & gallery_atspi::showingState))
-                continue;
-            const quint32 role = tree->role(node);
-            const QString name = tree->name(node).trimmed();
-            const std::optional<QRect> extents = tree->extents(node);
-            const QString place = extents ? QStringLiteral("%1 at %2,%3 %4x%5")
-                                                .arg(where)
-                                                .arg(extents->x())
-                                                .arg(extents->y())
-                                                .arg(extents->width())
-                                                .arg(extents->height())
-                                          : where;
-            if (isGalleryControl(role) && name.isEmpty())
-                record(QStringLiteral("unnamed control"), place, QStringLiteral("role %1").arg(role));
-            if (isGalleryControl(role) && !scrolled && extents && !extents->isEmpty() && !frame.adjusted(-1, -1, 1, 1).contains(*extents))
-                record(QStringLiteral("control outside its window"), place, name);
-            for (const QString& text : { name, tree->description(node).trimmed() }) {
-                if (text.isEmpty())
-                    continue;
-                if (galleryForeignPlatformWords().match(text).hasMatch())
-                    record(QStringLiteral("another platform's word"), place, text);
-                if (const auto found = untranslated.constFind(text); found != untranslated.constEnd())
-                    record(QStringLiteral("untranslated text"), place, text + QStringLiteral(" (the catalog: ") + found.value() + u')');
+        while (!level.isEmpty() && visited < walkLimit) {
+            if (level.size() > walkLimit - visited)
+                level.resize(walkLimit - visited);
+            visited += int(level.size());
+            m_objectsRead += int(level.size());
+            QList<AccessibleTree::Node> nodes;
+            for (const auto& each : level)
+                nodes.append(each.first);
+            const QList<AccessibleTree::Reading> states = tree->read(nodes, AccessibleTree::ReadStates);
+            QList<std::pair<AccessibleTree::Node, bool>> shown;
+            QList<AccessibleTree::Node> shownNodes;
+            for (qsizetype at = 0; at < level.size(); ++at) {
+                if (nodes.at(at).path == top.path || (states.at(at).states & gallery_atspi::showingState)) {
+                    shown.append(level.at(at));
+                    shownNodes.append(nodes.at(at));
+                }
             }
-            // A container reaching past the window is a scroll area's content (the toolkit names
-            // scroll areas with a generic role): what it holds scrolls into view.
-            const bool holdsScrolled = scrolled || role == gallery_atspi::scrollPane || role == gallery_atspi::viewport
-                || (node.path != top.path && !isGalleryControl(role) && extents && !frame.adjusted(-1, -1, 1, 1).contains(*extents));
-            for (const AccessibleTree::Node& child : tree->children(node))
-                queue.append({ child, holdsScrolled });
+            const QList<AccessibleTree::Reading> read = tree->read(shownNodes,
+                AccessibleTree::ReadRole | AccessibleTree::ReadName | AccessibleTree::ReadExtents | AccessibleTree::ReadDescription
+                    | AccessibleTree::ReadChildren);
+            QList<std::pair<AccessibleTree::Node, bool>> next;
+            for (qsizetype at = 0; at < shown.size(); ++at) {
+                const auto& [node, scrolled] = shown.at(at);
+                const quint32 role = read.at(at).role;
+                const QString name = read.at(at).name.trimmed();
+                const std::optional<QRect>& extents = read.at(at).extents;
+                const QString place = extents ? QStringLiteral("%1 at %2,%3 %4x%5")
+                                                    .arg(where)
+                                                    .arg(extents->x())
+                                                    .arg(extents->y())
+                                                    .arg(extents->width())
+                                                    .arg(extents->height())
+                                              : where;
+                if (isGalleryControl(role) && name.isEmpty())
+                    record(QStringLiteral("unnamed control"), place, QStringLiteral("role %1").arg(role));
+                if (isGalleryControl(role) && !scrolled && extents && !extents->isEmpty() && !frame.adjusted(-1, -1, 1, 1).contains(*extents))
+                    record(QStringLiteral("control outside its window"), place, name);
+                for (const QString& text : { name, read.at(at).description.trimmed() }) {
+                    if (text.isEmpty())
+                        continue;
+                    if (galleryForeignPlatformWords().match(text).hasMatch())
+                        record(QStringLiteral("another platform's word"), place, text);
+                    if (const auto found = untranslated.constFind(text); found != untranslated.constEnd())
+                        record(QStringLiteral("untranslated text"), place, text + QStringLiteral(" (the catalog: ") + found.value() + u')');
+                }
+                // A container reaching past the window is a scroll area's content (the toolkit names
+                // scroll areas with a generic role): what it holds scrolls into view.
+                const bool holdsScrolled = scrolled || role == gallery_atspi::scrollPane || role == gallery_atspi::viewport
+                    || (node.path != top.path && !isGalleryControl(role) && extents && !frame.adjusted(-1, -1, 1, 1).contains(*extents));
+                for (const AccessibleTree::Node& child : read.at(at).children)
+                    next.append({ child, holdsScrolled });
+            }
+            level = std::move(next);
         }
     }
 
@@ -729,7 +750,7 @@ protected:
                 openAndSubmit();
                 return !::testing::Test::HasFatalFailure();
             },
-            [&] { return !tree->findNamed(*venkal, copy).isEmpty(); }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
+            [&] { return tree->firstNamed(*venkal, copy).has_value(); }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
             languageName, appearance, language));
 
         const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
@@ -837,7 +858,7 @@ protected:
         const QString chooseDay = VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::chooseDate, language);
         ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(galleryDayOpenReminderPlan(), galleryDayOpenReminderWords(),
             QStringLiteral("voice-command-question"),
-            [&] { return !tree->findNamed(*venkal, chooseDay).isEmpty(); }, {}, languageName, appearance, language));
+            [&] { return tree->firstNamed(*venkal, chooseDay).has_value(); }, {}, languageName, appearance, language));
         const QString cancel = catalogText(QStringLiteral("Cancel"), language);
         const auto onTheMenu = [&](const QString& name, const QString&) { return name == chooseDay; };
         ASSERT_NO_FATAL_FAILURE(tabUntilFocused(onTheMenu, "the day's menu", cancel));
@@ -881,7 +902,7 @@ protected:
                 return true;
             },
             // Its bar runs down to the stop: it never holds still.
-            [&] { return !tree->findNamed(*venkal, keepRecording).isEmpty(); }, false,
+            [&] { return tree->firstNamed(*venkal, keepRecording).has_value(); }, false,
             [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
         session->microphone().release();
     }
@@ -985,7 +1006,7 @@ protected:
                                "the mended field settled")
                         && target.focus(QStringLiteral("multiLine"));
                 },
-                [&] { return !tree->findNamed(*venkal, card.rememberTitle()).isEmpty(); }, true,
+                [&] { return tree->firstNamed(*venkal, card.rememberTitle()).has_value(); }, true,
                 [&] { EXPECT_TRUE(press(*venkal, card.dontSuggestTitle())); }, languageName, appearance, language));
             ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), session->options().transcript));
         }
@@ -1387,22 +1408,50 @@ protected:
             // Inside a focused container a control of its own is what has it (the container
             // hands its focus on to it), the innermost as everywhere.
             constexpr quint32 fillerRole = 20;
-            QList<std::pair<AccessibleTree::Node, bool>> queue { { top, false } };
+            constexpr int walkLimit = 6000;
+            // Breadth first, a level at a time: its states and children asked together, then the
+            // roles and names of those it may list. The objects met, and their order, are those
+            // of a walk of one object after another.
+            QList<std::pair<AccessibleTree::Node, bool>> level { { top, false } };
             int visited = 0;
-            while (!queue.isEmpty() && visited < 6000) {
-                const auto [node, insideFocused] = queue.takeFirst();
-                ++visited;
-                const quint64 states = tree->states(node);
-                if (node.path != top.path && !(states & gallery_atspi::showingState))
-                    continue;
-                const bool hasFocus = (states & gallery_atspi::focusedState) && !(insideFocused && tree->role(node) == fillerRole);
-                if (hasFocus && focused)
-                    *focused = Shown { node, tree->name(node), top.path };
-                if (focusable && counted && isGalleryControl(tree->role(node)) && (states & gallery_atspi::focusableState)
-                    && (states & gallery_atspi::enabledState))
-                    focusable->append({ node, tree->name(node), top.path });
-                for (const AccessibleTree::Node& child : tree->children(node))
-                    queue.append({ child, insideFocused || (states & gallery_atspi::focusedState) });
+            while (!level.isEmpty() && visited < walkLimit) {
+                if (level.size() > walkLimit - visited)
+                    level.resize(walkLimit - visited);
+                visited += int(level.size());
+                QList<AccessibleTree::Node> nodes;
+                for (const auto& each : level)
+                    nodes.append(each.first);
+                const QList<AccessibleTree::Reading> read = tree->read(nodes, AccessibleTree::ReadStates | AccessibleTree::ReadChildren);
+                const auto shown = [&](qsizetype at) { return nodes.at(at).path == top.path || (read.at(at).states & gallery_atspi::showingState); };
+                const auto mayCount = [&](qsizetype at) {
+                    return focusable && counted && (read.at(at).states & gallery_atspi::focusableState)
+                        && (read.at(at).states & gallery_atspi::enabledState);
+                };
+                QList<AccessibleTree::Node> candidates;
+                QList<qsizetype> candidateAt(nodes.size(), -1);
+                for (qsizetype at = 0; at < nodes.size(); ++at) {
+                    if (shown(at) && (mayCount(at) || (focused && (read.at(at).states & gallery_atspi::focusedState)))) {
+                        candidateAt[at] = candidates.size();
+                        candidates.append(nodes.at(at));
+                    }
+                }
+                const QList<AccessibleTree::Reading> named = tree->read(candidates, AccessibleTree::ReadRole | AccessibleTree::ReadName);
+                QList<std::pair<AccessibleTree::Node, bool>> next;
+                for (qsizetype at = 0; at < nodes.size(); ++at) {
+                    if (!shown(at))
+                        continue;
+                    const quint64 states = read.at(at).states;
+                    const AccessibleTree::Reading chosen = candidateAt.at(at) >= 0 ? named.at(candidateAt.at(at)) : AccessibleTree::Reading {};
+                    const bool insideFocused = level.at(at).second;
+                    const bool hasFocus = (states & gallery_atspi::focusedState) && !(insideFocused && chosen.role == fillerRole);
+                    if (hasFocus && focused)
+                        *focused = Shown { nodes.at(at), chosen.name, top.path };
+                    if (mayCount(at) && isGalleryControl(chosen.role))
+                        focusable->append({ nodes.at(at), chosen.name, top.path });
+                    for (const AccessibleTree::Node& child : read.at(at).children)
+                        next.append({ child, insideFocused || (states & gallery_atspi::focusedState) });
+                }
+                level = std::move(next);
             }
         }
     }
@@ -1724,15 +1773,32 @@ protected:
             if (top.path != window)
                 continue;
             parents.insert(top.path, QString());
-            QList<AccessibleTree::Node> queue { top };
-            for (int visited = 0; !queue.isEmpty() && visited < 6000; ++visited) {
-                const AccessibleTree::Node node = queue.takeFirst();
-                for (const AccessibleTree::Node& child : tree->children(node)) {
-                    if (!(tree->states(child) & gallery_atspi::showingState))
-                        continue;
-                    parents.insert(child.path, node.path);
-                    queue.append(child);
+            // Breadth first, a level at a time: its children asked together, then their states.
+            constexpr int walkLimit = 6000;
+            QList<AccessibleTree::Node> level { top };
+            int visited = 0;
+            while (!level.isEmpty() && visited < walkLimit) {
+                if (level.size() > walkLimit - visited)
+                    level.resize(walkLimit - visited);
+                visited += int(level.size());
+                const QList<AccessibleTree::Reading> read = tree->read(level, AccessibleTree::ReadChildren);
+                QList<AccessibleTree::Node> children;
+                QList<QString> parentOf;
+                for (qsizetype at = 0; at < level.size(); ++at) {
+                    for (const AccessibleTree::Node& child : read.at(at).children) {
+                        children.append(child);
+                        parentOf.append(level.at(at).path);
+                    }
                 }
+                const QList<AccessibleTree::Reading> states = tree->read(children, AccessibleTree::ReadStates);
+                QList<AccessibleTree::Node> next;
+                for (qsizetype at = 0; at < children.size(); ++at) {
+                    if (!(states.at(at).states & gallery_atspi::showingState))
+                        continue;
+                    parents.insert(children.at(at).path, parentOf.at(at));
+                    next.append(children.at(at));
+                }
+                level = std::move(next);
             }
         }
         return parents;
@@ -1943,7 +2009,7 @@ TEST_F(KeyboardEndToEnd, DiscoverIsWalkedByTabInReadingOrderAfterACardIsMadeAgai
     ASSERT_TRUE(tabToFirst([](const QString& name) { return name.startsWith(QStringLiteral("Add ")); }))
         << "Tab never reached a card's Add";
     session->pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, added).isEmpty(); }, "the item added from its card"));
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, added).has_value(); }, "the item added from its card"));
 
     const QString chip = StudioDiscoverViewModel::categoryTitle(DiscoverCategory::all, language);
     ASSERT_TRUE(tabTo(chip)) << "Tab never reached the category chip " << chip.toStdString();
@@ -2024,7 +2090,7 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
     // Mine, from its tab: a new assistant's editor.
     ASSERT_TRUE(tabTo(QStringLiteral("Mine")));
     session->pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Create agent")).isEmpty(); }, "Mine's Create agent"));
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine's Create agent"));
     ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("new assistant's editor"), QStringLiteral("Create agent")));
 
     // Settings' account popover opens over the page inside the main window, from the profile
@@ -2120,9 +2186,8 @@ TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGive
             // The menu's rows: the one the session's Notes connector adds.
             std::optional<QRect> menu;
             if (!waitUntil([&] {
-                    const QList<AccessibleTree::Node> rows = tree->findNamed(*venkal, QStringLiteral("Notes"));
-                    if (!rows.isEmpty())
-                        menu = tree->extents(rows.first());
+                    if (const std::optional<AccessibleTree::Node> row = tree->firstNamed(*venkal, QStringLiteral("Notes")))
+                        menu = tree->extents(*row);
                     return menu.has_value();
                 }, "the app menu to offer Notes")) {
                 record(QStringLiteral("menu without the session's apps"), menuWhere, QStringLiteral("Notes"));
@@ -2169,7 +2234,7 @@ TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGive
         std::optional<QString> panel;
         ASSERT_NO_FATAL_FAILURE(speakPreviewOverTheTarget(galleryDayOpenReminderPlan(), galleryDayOpenReminderWords(), panel));
         const QString chooseDay = VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::chooseDate, InterfaceLanguage::english);
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, chooseDay).isEmpty(); }, "the day's menu"));
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, chooseDay).has_value(); }, "the day's menu"));
         expectTabReachesAll(where, *panel);
         ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == chooseDay; }, "the day's menu"));
         const std::optional<Shown> dayMenu = focusedObject();

@@ -32,7 +32,7 @@ namespace {
 
 class HomeHistoryEndToEnd : public E2eWindowTest {
 protected:
-    bool shows(const AccessibleTree::Node& root, const QString& text) { return !tree->findNamed(root, text).isEmpty(); }
+    bool shows(const AccessibleTree::Node& root, const QString& text) { return tree->firstNamed(root, text).has_value(); }
 
     // Does the action of the first object below `root` named `name` that has it.
     bool press(const AccessibleTree::Node& root, const QString& name)

@@ -108,7 +108,7 @@ TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADi
     const SpokenClip plain = SpokenClip::make(QStringLiteral("a plain dictation"), session->logDirectory());
     ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
     ASSERT_TRUE(press(*venkal, QStringLiteral("Open learning tips"))) << shownTopLevels().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Read aloud")).isEmpty(); }, "the card opened"));
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Read aloud")).has_value(); }, "the card opened"));
     // Into the field, so that the dictation ends without a panel that would keep the card away.
     ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
     const qsizetype shownBefore = countOf(QStringLiteral("toast_shown"));

@@ -91,7 +91,7 @@ protected:
     // Whether an object of the program has this name now (a headline, a guidance line).
     bool shows(const QString& name)
     {
-        return waitUntil([&] { return !tree->findNamed(*venkal, name).isEmpty(); }, "a line of the onboarding");
+        return waitUntil([&] { return tree->firstNamed(*venkal, name).has_value(); }, "a line of the onboarding");
     }
 
     // The onboarding window in front with the keyboard, as a person brings it there (its
@@ -782,11 +782,11 @@ TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_demo_failed"); }, "the failure counted"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(session->venkal().output().contains("reason=\"processing\"")) << session->venkal().output().right(3000).toStdString();
-    EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Preparing the result…")).isEmpty()) << namesShown();
+    EXPECT_FALSE(tree->firstNamed(*venkal, QStringLiteral("Preparing the result…")).has_value()) << namesShown();
     // The backend answered that its model is overloaded (a 500): the service is busy, the
     // network did its part.
     EXPECT_TRUE(shows(QStringLiteral("Venkal is busy right now. Please try again in a moment."))) << namesShown();
-    EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment.")).isEmpty())
+    EXPECT_FALSE(tree->firstNamed(*venkal, QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment.")).has_value())
         << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
@@ -810,7 +810,7 @@ TEST_F(OnboardingEndToEnd, APracticeTakeCancelledWithEscapeSaysSoAndCanBeTakenAg
         const QByteArray output = session->venkal().output();
         return output.contains("onboarding_demo_failed") && output.contains("reason=\"cancelled\"");
     }, "the cancelled take counted")) << session->venkal().output().right(3000).toStdString();
-    EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Preparing the result…")).isEmpty()) << namesShown();
+    EXPECT_FALSE(tree->firstNamed(*venkal, QStringLiteral("Preparing the result…")).has_value()) << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
 }

@@ -465,7 +465,7 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     // History lists both kept recordings on the Dashboard, beside what was dictated before.
     const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
         for (const AccessibleTree::Node& window : tree.children(*venkal)) {
-            if (!tree.findNamed(window, QStringLiteral("View all")).isEmpty())
+            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
                 return window;
         }
         return std::nullopt;

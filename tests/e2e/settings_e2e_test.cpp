@@ -92,7 +92,7 @@ protected:
 
     bool shows(const std::function<bool(const QString&)>& matches)
     {
-        return !tree->findNamed(*venkal, matches).isEmpty();
+        return tree->firstNamed(*venkal, matches).has_value();
     }
 
     // Venkal's main window in front, as a person who opens it from the launcher has it: its menus

@@ -193,7 +193,7 @@ TEST_F(SmartActionsEndToEnd, AnEmailDraftsResultViewCopiesSubjectBlankLineAndBod
     ASSERT_TRUE(press(QStringLiteral("Draft email"), "the purpose panel's Draft email"));
 
     ASSERT_TRUE(pressCopy()) << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Copied")).isEmpty(); }, "the receipt \"Copied\""))
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Copied")).has_value(); }, "the receipt \"Copied\""))
         << session->venkal().output().right(4000).toStdString();
     const QString expected = QStringLiteral("About: ") + purpose + QStringLiteral("\n\nHello,\n\n") + selection
         + QStringLiteral("\n\nBest regards");
@@ -269,7 +269,7 @@ TEST_F(SmartActionsEndToEnd, TheWritingCheckInAGtk4TextViewReplacesOrSaysTheWrit
     ASSERT_TRUE(press(QStringLiteral("Replace"), "the first card's Replace")) << venkalNames();
     const QString replaced = QStringLiteral("I saw the cat and teh dog.");
     const auto viewText = [&] { return view.lastFieldState(field).value_or(QJsonObject {}).value("text").toString(); };
-    const auto shown = [&](const QString& name) { return !tree->findNamed(*venkal, name).isEmpty(); };
+    const auto shown = [&](const QString& name) { return tree->firstNamed(*venkal, name).has_value(); };
     const QString failed = QStringLiteral("Couldn't replace. Copy the change instead.");
     const QString changed = QStringLiteral("Text changed. Run Writing Check again.");
     ASSERT_TRUE(waitUntil([&] { return viewText() == replaced || shown(failed) || shown(changed); }, "the replacement's end"))
@@ -601,7 +601,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePa
     ASSERT_NO_FATAL_FAILURE(select(selection));
     ASSERT_NO_FATAL_FAILURE(openAndSubmit());
     // The review names the page's place before anything is written.
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Create")).isEmpty(); }, "the review's Create"))
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(notion.createdPages.isEmpty());
     ASSERT_TRUE(pressCreate());

@@ -48,7 +48,7 @@ protected:
     }
     bool shows(const QString& name, const std::optional<AccessibleTree::Node>& root = std::nullopt)
     {
-        return !tree->findNamed(root ? *root : *venkal, name).isEmpty();
+        return tree->firstNamed(root ? *root : *venkal, name).has_value();
     }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
@@ -106,7 +106,7 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-                if (!tree->findNamed(window, QStringLiteral("Writing check")).isEmpty() && tree->findNamed(window, QStringLiteral("Mine")).isEmpty())
+                if (tree->firstNamed(window, QStringLiteral("Writing check")).has_value() && !tree->firstNamed(window, QStringLiteral("Mine")))
                     return (panel = window).has_value();
             }
             return false;
@@ -137,7 +137,7 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(act(QStringLiteral("Mine")));
     ASSERT_TRUE(waitUntil(
         [&] {
-            return !tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Writing check")); }).isEmpty()
+            return tree->firstNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Writing check")); }).has_value()
                 && shows(QStringLiteral("Got it"));
         },
         "the retired notice on Mine"));
@@ -193,7 +193,7 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboard
         << "the keyboard is on \"" << focused().toStdString() << "\"; " << describedNames(*windowWith(landmark));
     EXPECT_TRUE(waitUntil([&] { return storedTerms() == QStringList { QStringLiteral("Alpha=alfa") }; }, "the entry stored deleted"))
         << storedTerms().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(tree->findNamed(*windowWith(landmark), deleteVenkal).isEmpty()) << "the deleted row is still listed";
+    EXPECT_FALSE(tree->firstNamed(*windowWith(landmark), deleteVenkal).has_value()) << "the deleted row is still listed";
 
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     ASSERT_TRUE(waitUntil([&] { return focused() == deleteVenkal; }, "the keyboard back on the restored row's Delete"))
@@ -202,7 +202,7 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboard
         [&] { return storedTerms() == QStringList { QStringLiteral("Alpha=alfa"), QStringLiteral("Venkal=Venkul") }; },
         "the entry stored again with its alias"))
         << storedTerms().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(tree->findNamed(*windowWith(landmark), QStringLiteral("Undo")).isEmpty()) << "the way back is still offered";
+    EXPECT_FALSE(tree->firstNamed(*windowWith(landmark), QStringLiteral("Undo")).has_value()) << "the way back is still offered";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -271,8 +271,8 @@ TEST_F(StudioEndToEnd, ACachedCatalogOverTheBoundKeepsTheAddedItemsNamedAndOffer
         EXPECT_TRUE(waitUntil(
             [&] {
                 for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-                    if (tree->findNamed(window, QStringLiteral("Mine")).isEmpty() && !tree->findNamed(window, QStringLiteral("Writing check")).isEmpty()
-                        && !tree->findNamed(window, QStringLiteral("Draft e-mail")).isEmpty())
+                    if (!tree->firstNamed(window, QStringLiteral("Mine")) && tree->firstNamed(window, QStringLiteral("Writing check")).has_value()
+                        && tree->firstNamed(window, QStringLiteral("Draft e-mail")).has_value())
                         return (panel = window).has_value();
                 }
                 return false;

@@ -88,7 +88,7 @@ protected:
     // The program's accessible object named `name`, once one is there.
     bool accessibleNamed(const QString& name)
     {
-        return venkal && !tree->findNamed(*venkal, name).isEmpty();
+        return venkal && tree->firstNamed(*venkal, name).has_value();
     }
 
     // The Dashboard's page in Venkal's window, pressed in its sidebar through the accessibility
@@ -1036,7 +1036,7 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
     // whichever second it finds proves the countdown.
     static const QRegularExpression countdown(QStringLiteral("^Created \\([1-9][0-9]*s\\)$"));
     EXPECT_TRUE(waitUntil(
-        [&] { return venkal && !tree->findNamed(*venkal, [](const QString& name) { return countdown.match(name).hasMatch(); }).isEmpty(); },
+        [&] { return venkal && tree->firstNamed(*venkal, [](const QString& name) { return countdown.match(name).hasMatch(); }).has_value(); },
         "the create button to count \"Created (Ns)\" down"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "the panel to close by itself"))

@@ -33,7 +33,7 @@ protected:
             },
             name.toStdString());
     }
-    bool shows(const QString& name) { return !tree->findNamed(*venkal, name).isEmpty(); }
+    bool shows(const QString& name) { return tree->firstNamed(*venkal, name).has_value(); }
     bool startWithPages(const QString& transcript = QStringLiteral("Hello from Venkal."))
     {
         DictationSession::Options options = e2eBuildSessionOptions();

@@ -5,11 +5,13 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QVariant>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 namespace venkal::testing {
 
@@ -44,6 +46,68 @@ QList<AccessibleTree::Node> readAccessibleNodes(const QDBusMessage& reply)
     }
     list.endArray();
     return nodes;
+}
+
+// The state set of a GetState reply (bit n is ATSPI_STATE n); 0 when the call failed.
+quint64 statesOfReply(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    QList<quint32> words;
+    const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
+    argument >> words;
+    quint64 bits = 0;
+    for (qsizetype at = 0; at < std::min<qsizetype>(words.size(), 2); ++at)
+        bits |= quint64(words.at(at)) << (32 * at);
+    return bits;
+}
+
+QDBusMessage extentsCall(const AccessibleTree::Node& node)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        node.bus, node.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
+    // ATSPI_COORD_TYPE_SCREEN
+    call.setArguments({ QVariant::fromValue(quint32(0)) });
+    return call;
+}
+
+// Where a GetExtents reply puts the object; none when it has no place there or the call failed.
+std::optional<QRect> extentsOfReply(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(x, y, width, height);
+}
+
+QDBusMessage propertyCall(const AccessibleTree::Node& node, const QString& property)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        node.bus, node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({ kAccessibleInterface, property });
+    return get;
+}
+
+// A string property's value from its Get reply; empty when the call failed.
+QString stringOfProperty(const QDBusMessage& reply)
+{
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+}
+
+// The program answers a burst's calls one after another, so a call waits for those sent before
+// it too: each gets a single call's time and a share for every call ahead of it.
+int burstCallTimeoutMs(qsizetype callsAhead)
+{
+    return kAccessibleCallTimeoutMs + int(std::min<qsizetype>(callsAhead, 100000)) * 20;
 }
 
 } // namespace
@@ -97,11 +161,7 @@ std::optional<AccessibleTree::Node> AccessibleTree::application(qint64 processId
 
 QString AccessibleTree::textProperty(const Node& node, const QString& property)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        node.bus, node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get.setArguments({ kAccessibleInterface, property });
-    const QDBusMessage reply = m_bus.call(get, QDBus::Block, kAccessibleCallTimeoutMs);
-    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    return stringOfProperty(m_bus.call(propertyCall(node, property), QDBus::Block, kAccessibleCallTimeoutMs));
 }
 
 QString AccessibleTree::name(const Node& node)
@@ -129,40 +189,14 @@ bool AccessibleTree::isChecked(const Node& node)
 
 quint64 AccessibleTree::states(const Node& node)
 {
-    const QDBusMessage reply = m_bus.call(
+    return statesOfReply(m_bus.call(
         QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetState")),
-        QDBus::Block, kAccessibleCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return 0;
-    QList<quint32> words;
-    const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
-    argument >> words;
-    quint64 bits = 0;
-    for (qsizetype at = 0; at < std::min<qsizetype>(words.size(), 2); ++at)
-        bits |= quint64(words.at(at)) << (32 * at);
-    return bits;
+        QDBus::Block, kAccessibleCallTimeoutMs));
 }
 
 std::optional<QRect> AccessibleTree::extents(const Node& node)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        node.bus, node.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
-    // ATSPI_COORD_TYPE_SCREEN
-    call.setArguments({ QVariant::fromValue(quint32(0)) });
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAccessibleCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
-    argument.beginStructure();
-    argument >> x >> y >> width >> height;
-    argument.endStructure();
-    if (width <= 0 || height <= 0)
-        return std::nullopt;
-    return QRect(x, y, width, height);
+    return extentsOfReply(m_bus.call(extentsCall(node), QDBus::Block, kAccessibleCallTimeoutMs));
 }
 
 QList<AccessibleTree::Node> AccessibleTree::children(const Node& node)
@@ -175,20 +209,110 @@ QList<AccessibleTree::Node> AccessibleTree::children(const Node& node)
 QList<AccessibleTree::Node> AccessibleTree::findNamed(
     const Node& root, const std::function<bool(const QString& name)>& matches, int limit)
 {
-    QList<Node> found;
-    QList<Node> queue { root };
-    for (qsizetype next = 0; next < queue.size() && next < limit; ++next) {
-        const Node node = queue.at(next);
-        if (matches(name(node)))
-            found.append(node);
-        queue.append(children(node));
-    }
-    return found;
+    return walkNamed(root, matches, limit, false);
 }
 
 QList<AccessibleTree::Node> AccessibleTree::findNamed(const Node& root, const QString& wanted, int limit)
 {
     return findNamed(root, [&](const QString& name) { return name == wanted; }, limit);
+}
+
+std::optional<AccessibleTree::Node> AccessibleTree::firstNamed(
+    const Node& root, const std::function<bool(const QString& name)>& matches, int limit)
+{
+    const QList<Node> found = walkNamed(root, matches, limit, true);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+std::optional<AccessibleTree::Node> AccessibleTree::firstNamed(const Node& root, const QString& wanted, int limit)
+{
+    return firstNamed(root, [&](const QString& name) { return name == wanted; }, limit);
+}
+
+QList<AccessibleTree::Reading> AccessibleTree::read(const QList<Node>& nodes, Reads what)
+{
+    // A burst's calls all go out before any reply is waited for: the bus daemon and the program
+    // answer them in a few wake-ups instead of one round trip each. The program answers each
+    // call as an event of its GUI thread, before its timers: a level of thousands of calls sent
+    // at once would keep the work it does a turn at a time (a long list made a few rows a turn)
+    // from its turns for as long as the walk lasts. Bursts of a few dozen calls leave it a turn
+    // between them.
+    constexpr qsizetype kCallsPerBurst = 32;
+    const qsizetype callsPerNode = std::popcount(what);
+    const qsizetype nodesPerBurst = std::max<qsizetype>(1, kCallsPerBurst / std::max<qsizetype>(1, callsPerNode));
+    QList<Reading> readings(nodes.size());
+    for (qsizetype first = 0; first < nodes.size(); first += nodesPerBurst) {
+        const qsizetype end = std::min(nodes.size(), first + nodesPerBurst);
+        QList<QDBusPendingCall> calls;
+        const auto send = [&](const QDBusMessage& call) { calls.append(m_bus.asyncCall(call, burstCallTimeoutMs(calls.size()))); };
+        for (qsizetype at = first; at < end; ++at) {
+            const Node& node = nodes.at(at);
+            if (what & ReadName)
+                send(propertyCall(node, QStringLiteral("Name")));
+            if (what & ReadDescription)
+                send(propertyCall(node, QStringLiteral("Description")));
+            if (what & ReadStates)
+                send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetState")));
+            if (what & ReadRole)
+                send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetRole")));
+            if (what & ReadExtents)
+                send(extentsCall(node));
+            if (what & ReadChildren)
+                send(QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetChildren")));
+        }
+        qsizetype next = 0;
+        const auto reply = [&] {
+            QDBusPendingCall& call = calls[next++];
+            call.waitForFinished();
+            return call.reply();
+        };
+        for (qsizetype at = first; at < end; ++at) {
+            Reading& reading = readings[at];
+            if (what & ReadName)
+                reading.name = stringOfProperty(reply());
+            if (what & ReadDescription)
+                reading.description = stringOfProperty(reply());
+            if (what & ReadStates)
+                reading.states = statesOfReply(reply());
+            if (what & ReadRole)
+                reading.role = reply().arguments().value(0).toUInt();
+            if (what & ReadExtents)
+                reading.extents = extentsOfReply(reply());
+            if (what & ReadChildren)
+                reading.children = readAccessibleNodes(reply());
+        }
+    }
+    return readings;
+}
+
+QList<AccessibleTree::Node> AccessibleTree::walkNamed(
+    const Node& root, const std::function<bool(const QString& name)>& matches, int limit, bool firstOnly)
+{
+    // Breadth first, a level's names and children asked together: the nodes visited and their
+    // order are those of a walk that asks one node after another.
+    QList<Node> found;
+    QList<Node> level { root };
+    int visited = 0;
+    while (!level.isEmpty() && visited < limit) {
+        if (level.size() > limit - visited)
+            level.resize(limit - visited);
+        visited += int(level.size());
+        // The children of the level that reaches the limit would never be visited.
+        const QList<Reading> readings = read(level, visited < limit ? ReadName | ReadChildren : ReadName);
+        QList<Node> next;
+        for (qsizetype at = 0; at < level.size(); ++at) {
+            if (matches(readings.at(at).name)) {
+                found.append(level.at(at));
+                if (firstOnly)
+                    return found;
+            }
+            next.append(readings.at(at).children);
+        }
+        level = std::move(next);
+    }
+    return found;
 }
 
 std::optional<QString> AccessibleTree::text(const Node& node)

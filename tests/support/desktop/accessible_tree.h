@@ -49,6 +49,27 @@ public:
     // Every object below `root` (at most `limit` visited, breadth first) whose name matches.
     QList<Node> findNamed(const Node& root, const std::function<bool(const QString& name)>& matches, int limit = 4000);
     QList<Node> findNamed(const Node& root, const QString& name, int limit = 4000);
+    // The first object findNamed would list, the walk ending there: for whether one is shown.
+    std::optional<Node> firstNamed(const Node& root, const std::function<bool(const QString& name)>& matches, int limit = 4000);
+    std::optional<Node> firstNamed(const Node& root, const QString& name, int limit = 4000);
+
+    // What read() asks of each object.
+    enum Read : unsigned { ReadName = 1, ReadDescription = 2, ReadStates = 4, ReadRole = 8, ReadExtents = 16, ReadChildren = 32 };
+    using Reads = unsigned;
+    // What read() found of one object; a part that was not asked for, or whose call failed,
+    // stays empty (0 for the states and the role).
+    struct Reading {
+        QString name;
+        QString description;
+        quint64 states = 0;
+        quint32 role = 0;
+        std::optional<QRect> extents;
+        QList<Node> children;
+    };
+    // The same reads of many objects, every call sent before any reply is waited for (a walk
+    // asks a level of the tree this way); the readings in the order of `nodes`.
+    QList<Reading> read(const QList<Node>& nodes, Reads what);
+
     // Does the object's action whose name is one of `names` (case is ignored); false when it
     // has none of them or the call failed.
     bool doAction(const Node& node, const QStringList& names);
@@ -67,6 +88,7 @@ public:
 private:
     // A string property of the object's Accessible interface, empty when it has none.
     QString textProperty(const Node& node, const QString& property);
+    QList<Node> walkNamed(const Node& root, const std::function<bool(const QString& name)>& matches, int limit, bool firstOnly);
     QString m_connectionName;
     QDBusConnection m_bus;
     QString m_error;

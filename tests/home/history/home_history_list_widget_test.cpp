@@ -194,10 +194,12 @@ TEST(HistoryListRows, NewInputsKeepTheWidgetsOfRowsThatLookAsTheyDid)
 
         EXPECT_EQ(bool(firstRow), c.firstKept);
         EXPECT_EQ(bool(secondRow), c.secondKept);
-        if (c.firstKept)
+        if (c.firstKept) {
             EXPECT_EQ(rowOf(first), firstRow);
-        if (c.secondKept)
+        }
+        if (c.secondKept) {
             EXPECT_EQ(rowOf(second), secondRow);
+        }
         auto* holder = list->findChild<QWidget*>(QStringLiteral("history-rows"));
         ASSERT_TRUE(holder);
         QStringList titles;

@@ -163,8 +163,9 @@ TEST_F(ImageAssetsFixture, TheThemesIconIsTakenOnlyWhereTheDesktopEntryIsInstall
         }
         const std::optional<QIcon> themed = VenkalAppIcon::themed(id);
         EXPECT_EQ(themed.has_value(), c.entry);
-        if (themed)
+        if (themed) {
             EXPECT_EQ(themed->pixmap(QSize(48, 48)).toImage().pixelColor(24, 24), QColor(Qt::green));
+        }
     }
 
     QIcon::setThemeSearchPaths(searchPaths);

@@ -22,12 +22,16 @@ Q_LOGGING_CATEGORY(lcStatusHUDPanel, "venkal.hud.panel")
 namespace venkal {
 namespace {
 
-// Runs `then` once `window` is exposed, unless `owner` goes first.
+// Runs `then` once `window` is exposed, unless `owner` goes first. With `afterWithdrawal`, the
+// window was withdrawn and shown again while it still read as exposed: its exposure is the old
+// mapping's until the server's news of the withdrawal (an expose that leaves it unexposed)
+// arrives, so only an exposure after that one counts.
 class OnceExposed final : public QObject {
 public:
-    OnceExposed(QWindow& window, QObject* owner, std::function<void()> then)
+    OnceExposed(QWindow& window, QObject* owner, std::function<void()> then, bool afterWithdrawal = false)
         : QObject(owner)
         , m_then(std::move(then))
+        , m_awaitsWithdrawal(afterWithdrawal)
     {
         window.installEventFilter(this);
     }
@@ -35,7 +39,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_then) {
+        if (event->type() != QEvent::Expose)
+            return false;
+        const bool exposed = static_cast<QWindow*>(watched)->isExposed();
+        if (m_awaitsWithdrawal) {
+            m_awaitsWithdrawal = exposed;
+            return false;
+        }
+        if (exposed && m_then) {
             watched->removeEventFilter(this);
             // Queued: the exposed window is painted first.
             QTimer::singleShot(0, this, [this, then = std::move(m_then)] {
@@ -48,6 +59,7 @@ protected:
 
 private:
     std::function<void()> m_then;
+    bool m_awaitsWithdrawal = false;
 };
 
 // The card paints its actions, so nothing outside the program can find them by their names:
@@ -55,8 +67,9 @@ private:
 // finds the window by its role; a person reading the log of a panel they could not reach). In
 // the window, not on the screen: the window is placed after its content is set. Told once the
 // window is on the screen with them: a panel being mapped again (retyped as it turned into a
-// question) is not there yet, and a click aimed at it then met what was under it.
-void logActionPlaces(StatusHUDViewWidget* view)
+// question) is not there yet, and a click aimed at it then met what was under it. `shownAnew`: the
+// panel was hidden or withdrawn and is shown again by this presentation.
+void logActionPlaces(StatusHUDViewWidget* view, bool shownAnew)
 {
     const auto log = [view = QPointer(view)] {
         if (!view)
@@ -70,6 +83,14 @@ void logActionPlaces(StatusHUDViewWidget* view)
         }
         qCDebug(lcStatusHUDPanel).noquote() << "actions in the panel:" << places.join(QStringLiteral("; "));
     };
+    // Shown again while the window still reads as exposed: Qt keeps the old mapping's exposure
+    // until the server tells of the unmapping, after this turn and often after the next. Asked
+    // now, before any of that news is read, so none of it can be missed.
+    QWindow* shownWindow = view->window()->windowHandle();
+    if (shownAnew && shownWindow && shownWindow->isExposed()) {
+        new OnceExposed(*shownWindow, view, log, true);
+        return;
+    }
     QTimer::singleShot(0, view, [view = QPointer(view), log] {
         if (!view)
             return;
@@ -135,7 +156,10 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
             });
     }
     m_panel->setTitle(presentation.title);
+    const bool wasShown = m_panel->isVisible();
     m_panel->setListedAsWindow(request.ordering == StatusHUDRenderRequest::Ordering::makeKeyAndOrderFront);
+    // Retyped: withdrawn, to be shown again below.
+    const bool withdrawn = wasShown && !m_panel->isVisible();
     StatusHUDViewModel model;
     model.presentation = presentation;
     model.panelSize = request.panelSize;
@@ -181,7 +205,7 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
         break;
     }
     if (!presentation.actions.isEmpty())
-        logActionPlaces(view);
+        logActionPlaces(view, m_panel->isVisible() && (!wasShown || withdrawn));
 }
 
 void StatusHUDPanel::takeFocusWhenBroughtForward(bool reachable)

@@ -630,15 +630,29 @@ TEST_F(HUDPanelDesktop, APanelOnTheScreenTurnsBetweenACardAndAListedQuestion)
     }
 }
 
-// Whether the status panel stood on the screen each time it told where its answers are.
+// Whether the status panel stood on the screen each time it told where its answers are: exposed,
+// and, once it was withdrawn to be shown anew, by an exposure that came after the server told of
+// the withdrawal (until then Qt's window reads as exposed by the old mapping).
 std::vector<bool>* toldWhileExposed = nullptr;
 HUDPanelWindow* toldPanel = nullptr;
+bool toldPanelWithdrawalSeen = false;
 QtMessageHandler handlerBeforeTelling = nullptr;
+
+class WithdrawalWatch final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !static_cast<QWindow*>(watched)->isExposed())
+            toldPanelWithdrawalSeen = true;
+        return false;
+    }
+};
 
 void noteTelling(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (toldWhileExposed && toldPanel && message.startsWith(QLatin1String("actions in the panel:")))
-        toldWhileExposed->push_back(toldPanel->windowHandle() && toldPanel->windowHandle()->isExposed());
+        toldWhileExposed->push_back(
+            toldPanelWithdrawalSeen && toldPanel->windowHandle() && toldPanel->windowHandle()->isExposed());
     if (handlerBeforeTelling)
         handlerBeforeTelling(type, context, message);
 }
@@ -667,6 +681,9 @@ TEST_F(HUDPanelDesktop, AProgressCardTurnedIntoAQuestionTellsWhereItsAnswersAreO
     std::vector<bool> told;
     toldWhileExposed = &told;
     toldPanel = panel;
+    toldPanelWithdrawalSeen = false;
+    WithdrawalWatch withdrawal;
+    panel->windowHandle()->installEventFilter(&withdrawal);
     handlerBeforeTelling = qInstallMessageHandler(noteTelling);
     desktop.status.show(unknownOutcomeQuestion(answers));
     const QRect placed = panel->geometry();
@@ -675,7 +692,8 @@ TEST_F(HUDPanelDesktop, AProgressCardTurnedIntoAQuestionTellsWhereItsAnswersAreO
     toldWhileExposed = nullptr;
     toldPanel = nullptr;
     ASSERT_TRUE(toldAtAll);
-    EXPECT_TRUE(told.front()) << "told while the question was not on the screen";
+    panel->windowHandle()->removeEventFilter(&withdrawal);
+    EXPECT_TRUE(told.front()) << "told while the question was not on the screen (or by the card's old mapping)";
     EXPECT_EQ(hudWindowGeometry(panel->winId()), placed);
     EXPECT_GT(panel->height(), cardHeight) << "the question is no larger than the card";
     ASSERT_TRUE(clickAnswer(*panel, QStringLiteral("It was created")));

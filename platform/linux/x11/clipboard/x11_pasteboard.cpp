@@ -65,7 +65,7 @@ X11Pasteboard::X11Pasteboard(const QByteArray& displayName)
     // nobody asks for the count.
     m_arrivals = std::make_unique<QSocketNotifier>(m_counter->socketDescriptor(), QSocketNotifier::Read);
     QObject::connect(m_arrivals.get(), &QSocketNotifier::activated, m_arrivals.get(), [counter = m_counter.get()] {
-        counter->drainArrivedEvents();
+        counter->arrivedChangeCount();
     });
 }
 

@@ -75,14 +75,6 @@ std::uint64_t XFixesClipboardCounter::roundTrips() const
     return m_roundTrips;
 }
 
-void XFixesClipboardCounter::drainArrivedEvents()
-{
-    if (!isAvailable())
-        return;
-    std::lock_guard lock(m_mutex);
-    countEventsLocked();
-}
-
 int XFixesClipboardCounter::socketDescriptor() const
 {
     return isAvailable() ? xcb_get_file_descriptor(m_connection) : -1;

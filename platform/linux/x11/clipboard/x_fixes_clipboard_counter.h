@@ -28,11 +28,8 @@ public:
     // -1 when unavailable.
     std::int64_t changeCount();
 
-    // Counts the events that have already arrived, without a round trip.
-    void drainArrivedEvents();
-
-    // The count with the events that have already arrived, without a round trip: never ahead of
-    // changeCount(). -1 when unavailable.
+    // Counts the events that have already arrived, without a round trip, and gives the count:
+    // never ahead of changeCount(). -1 when unavailable.
     std::int64_t arrivedChangeCount();
 
     // Round trips the count has made so far.

@@ -259,12 +259,12 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
             EXPECT_FALSE(model->composerChangeAnimates()) << "the sheet's first state comes at once";
             model->cancelComposer();
             auto* sheet = new CommonTextManagerSheetWidget(std::move(model));
-            std::unique_ptr<QWidget> window(sheet);
-            if (inSheetWindow) {
-                window.release();
-                window = std::make_unique<VenkalSheetWindow>(nullptr, sheet, CommonTextManagerSheetModel::idealWidth,
-                    CommonTextManagerSheetModel::minimumHeight, std::nullopt, [] { }, QSizeF(1920, 1200));
-            }
+            // Alone the sheet is its own window; otherwise the sheet window holds it.
+            const std::unique_ptr<QWidget> window = inSheetWindow
+                ? std::unique_ptr<QWidget>(std::make_unique<VenkalSheetWindow>(nullptr, sheet,
+                      CommonTextManagerSheetModel::idealWidth, CommonTextManagerSheetModel::minimumHeight, std::nullopt,
+                      [] { }, QSizeF(1920, 1200)))
+                : std::unique_ptr<QWidget>(sheet);
             window->resize(760, height);
             window->show();
             layoutPass();
@@ -312,7 +312,7 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
             EXPECT_FALSE(leaving->isEnabled());
             ASSERT_TRUE(sheet->composerTransition());
             auto* shutting = qobject_cast<QVariantAnimation*>(sheet->composerTransition());
-            EXPECT_EQ(shutting->startValue().toInt(), composer->height()) << "the card eases shut from the height it stood at";
+            EXPECT_EQ(shutting->startValue().toInt(), eased) << "the card eases shut from the height it opened to";
             watchEveryStep(shutting);
             ASSERT_TRUE(testing::waitUntil([&] { return !leaving; }, "the composer eased shut and gone"));
             layoutPass();

@@ -12,6 +12,7 @@
 #include "assistants/common-texts/common_text_single_line_field.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/layout/shown_by_layout.h"
 #include "ui-kit/surfaces/rounded_surface_widget.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -137,6 +138,20 @@ void CommonTextManagerSheetWidget::easeComposer(QWidget* composer, int from, int
     ease->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+int CommonTextManagerSheetWidget::laidOutHeight(QWidget* child)
+{
+    // A pass of the layout over the sheet as it stands. The parts just made wait for the next
+    // turn to be shown, and the layout leaves out what is not shown: they are shown now, as they
+    // would be then. The pass places the child before anything is drawn, and the ease that
+    // follows fixes its height, which asks the layout for another.
+    for (int index = 0; index < m_layout->count(); ++index) {
+        if (QWidget* part = m_layout->itemAt(index)->widget())
+            showWhatItsLayoutWouldShow(*part);
+    }
+    m_layout->setGeometry(contentsRect());
+    return child->height();
+}
+
 void CommonTextManagerSheetWidget::rebuild()
 {
     // The keyboard stays in the sheet across a rebuild. Noted before the old controls go, and
@@ -176,19 +191,11 @@ void CommonTextManagerSheetWidget::rebuild()
     m_list = nullptr;
     m_empty = nullptr;
     m_layout->addWidget(buildHeader());
+    QWidget* opening = nullptr;
     if (m_model->isComposerVisible()) {
         m_layout->addWidget(m_composer = buildComposer());
-        if (!wasShown && eases) {
-            QWidget* opening = m_composer;
-            // The height the card will have at the sheet's width, so the ease ends where the
-            // layout takes over.
-            const int width = m_layout->contentsRect().width();
-            const int target = opening->hasHeightForWidth() && width > 0 ? opening->heightForWidth(width) : opening->sizeHint().height();
-            easeComposer(opening, 0, target, [opening] {
-                opening->setMinimumHeight(0);
-                opening->setMaximumHeight(QWIDGETSIZE_MAX);
-            });
-        }
+        if (!wasShown && eases)
+            opening = m_composer;
     } else if (leaving) {
         leaving->setObjectName(QStringLiteral("composer-leaving"));
         leaving->setEnabled(false);
@@ -217,6 +224,16 @@ void CommonTextManagerSheetWidget::rebuild()
         stack->addStretch(1);
         m_list->setWidget(column);
         m_layout->addWidget(m_list, 1);
+    }
+    if (opening) {
+        // The ease ends where the layout takes over: at the height the layout gives the card at
+        // the sheet's size, beside the header and the list. In a short sheet that is less than
+        // the card's own height, and an ease to the card's own would jump at its end and push the
+        // sheet past its size on the way.
+        easeComposer(opening, 0, laidOutHeight(opening), [opening] {
+            opening->setMinimumHeight(0);
+            opening->setMaximumHeight(QWIDGETSIZE_MAX);
+        });
     }
     m_shown = Shown { m_model->composerMode(), m_model->editingSnippetID(),
         m_model->deletedSnippet() ? std::optional<QUuid>(m_model->deletedSnippet()->snippet.id) : std::nullopt };

@@ -60,6 +60,8 @@ private:
     QWidget* buildComposer();
     QWidget* buildRow(const CommonTextSnippet& snippet, int index);
     QWidget* buildEmptyState();
+    // The height this sheet's layout gives `child` at the sheet's present size.
+    int laidOutHeight(QWidget* child);
     // Eases the composer's height from `from` to `to`; `finished` runs at the end.
     void easeComposer(QWidget* composer, int from, int to, std::function<void()> finished);
     QWidget* buildShortcutChip(QWidget* parent);

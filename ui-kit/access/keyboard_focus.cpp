@@ -1,5 +1,7 @@
 #include "ui-kit/access/keyboard_focus.h"
 
+#include "ui-kit/layout/shown_by_layout.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
@@ -86,12 +88,6 @@ private:
     QWidget& m_widget;
 };
 
-// Hidden on purpose, not waiting for its layout: old controls on their way out, say.
-bool hiddenOnPurpose(const QWidget& widget)
-{
-    return widget.isHidden() && widget.testAttribute(Qt::WA_WState_ExplicitShowHide);
-}
-
 // The first control inside `within` whose key is `key`: its own children first, then theirs,
 // passing over what was hidden on purpose (the old controls a view hides before they go).
 QWidget* heldFocusSuccessor(const QWidget& part, const QWidget& within, const QString& key, const HeldFocus::KeyOf& keyOf)
@@ -107,25 +103,6 @@ QWidget* heldFocusSuccessor(const QWidget& part, const QWidget& within, const QS
             return found;
     }
     return nullptr;
-}
-
-// A control just made inside a shown widget waits for its layout to show it on the program's next
-// turn. Until then a window coming to the front passes the focus over it to its first control
-// (a sheet that closed gives the keyboard back so), and a window in the front gives it the focus
-// once shown as from nowhere, the way it came lost. What waits is shown now, as the layout would;
-// a widget hidden on purpose stays hidden, and so does the control.
-void showWhatItsLayoutWouldShow(QWidget& control)
-{
-    QList<QWidget*> waiting;
-    for (QWidget* widget = &control; widget && !widget->isWindow(); widget = widget->parentWidget()) {
-        if (!widget->isHidden())
-            continue;
-        if (hiddenOnPurpose(*widget))
-            return;
-        waiting.prepend(widget);
-    }
-    for (QWidget* widget : waiting)
-        widget->show();
 }
 
 // Every scroll area around `control`, the innermost first, shows it. Its layout may not have
@@ -324,6 +301,10 @@ void HeldFocus::giveTo(QWidget& control) const
 {
     if (!m_held || control.focusPolicy() == Qt::NoFocus)
         return;
+    // A control still waiting for its layout to show it is passed over by a window coming to the
+    // front, which gives the focus to its first control instead (a sheet that closed gives the
+    // keyboard back so), and one in the front gives it the focus once shown as from nowhere, the
+    // way it came lost.
     showWhatItsLayoutWouldShow(control);
     giveFocus(control, m_byKeyboard);
 }

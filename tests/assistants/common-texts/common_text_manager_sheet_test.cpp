@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include <functional>
@@ -242,55 +243,93 @@ TEST_F(CommonTextManagerSheet, RowsCopyEditAndDeleteAndTheLastDeletionShowsTheEm
     ASSERT_NE(sheet.composer(), nullptr);
 }
 
+// From the sheet's least height up, alone and in the sheet window the main window shows it in: in
+// a short sheet the layout gives the open card less than its own height, beside the header and the
+// list, and the ease has to end there, not at the card's own height. Eased to its own, the card
+// jumps at the end where the sheet's size is held, and pushes the sheet past its size where not.
 TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSnippetItEdited)
 {
-    addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
-    auto model = makeModel(true, QStringLiteral("home_snippet_add"));
-    EXPECT_FALSE(model->composerChangeAnimates()) << "the sheet's first state comes at once";
-    model->cancelComposer();
-    CommonTextManagerSheetWidget sheet(std::move(model));
-    // High enough for the open card beside the list: the ease's end is the card's own height, the
-    // one its layout gives it.
-    sheet.resize(760, 720);
-    sheet.show();
-    auto* toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
-    ASSERT_TRUE(toggle);
-    toggle->click();
-    QWidget* composer = sheet.composer();
-    ASSERT_TRUE(composer);
-    QPointer<QAbstractAnimation> opening = sheet.composerTransition();
-    ASSERT_TRUE(opening);
-    EXPECT_EQ(opening->duration(), 180);
-    auto* ease = qobject_cast<QVariantAnimation*>(opening.data());
-    EXPECT_EQ(ease->easingCurve().type(), QEasingCurve::InOutQuad);
-    const int eased = ease->endValue().toInt();
-    ASSERT_TRUE(testing::waitUntil([&] { return !opening; }, "the composer eased open"));
-    EXPECT_EQ(composer->minimumHeight(), 0) << "at its end the card takes the height its layout gives it";
-    EXPECT_EQ(composer->maximumHeight(), QWIDGETSIZE_MAX);
-    EXPECT_EQ(sheet.composer(), composer);
-    // Read once the layout has taken the card over: read as the ease left it, before the layout's
-    // pass, it was the ease's own last height whatever the layout then made of it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_EQ(composer->height(), eased) << "the card as high as the ease's end";
+    const auto layoutPass = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+    for (const bool inSheetWindow : { false, true }) {
+        for (const int height : { 620, 640, 700, 720, 900 }) {
+            SCOPED_TRACE(::testing::Message() << "a sheet " << height << " high" << (inSheetWindow ? " in its window" : ""));
+            // One snippet in the list each time: the last round's ends deleted.
+            addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
+            auto model = makeModel(true, QStringLiteral("home_snippet_add"));
+            EXPECT_FALSE(model->composerChangeAnimates()) << "the sheet's first state comes at once";
+            model->cancelComposer();
+            auto* sheet = new CommonTextManagerSheetWidget(std::move(model));
+            // Alone the sheet is its own window; otherwise the sheet window holds it.
+            const std::unique_ptr<QWidget> window = inSheetWindow
+                ? std::unique_ptr<QWidget>(std::make_unique<VenkalSheetWindow>(nullptr, sheet,
+                      CommonTextManagerSheetModel::idealWidth, CommonTextManagerSheetModel::minimumHeight, std::nullopt,
+                      [] { }, QSizeF(1920, 1200)))
+                : std::unique_ptr<QWidget>(sheet);
+            window->resize(760, height);
+            window->show();
+            layoutPass();
+            ASSERT_EQ(window->height(), height);
+            ASSERT_EQ(sheet->height(), height);
+            // Each step of an ease laid out as it comes, as a frame of it would be drawn: the
+            // tallest the window was on the way.
+            int tallest = 0;
+            const auto watchEveryStep = [&](QAbstractAnimation* transition) {
+                QObject::connect(qobject_cast<QVariantAnimation*>(transition), &QVariantAnimation::valueChanged, sheet, [&] {
+                    layoutPass();
+                    tallest = std::max(tallest, window->height());
+                });
+            };
 
-    toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
-    toggle->click();
-    EXPECT_EQ(sheet.composer(), nullptr);
-    const QPointer<QWidget> leaving = sheet.findChild<QWidget*>(QStringLiteral("composer-leaving"));
-    ASSERT_EQ(leaving.data(), composer) << "the hidden composer eases out where it was";
-    EXPECT_FALSE(leaving->isEnabled());
-    ASSERT_TRUE(sheet.composerTransition());
-    ASSERT_TRUE(testing::waitUntil([&] { return !leaving; }, "the composer eased shut and gone"));
+            auto* toggle = sheet->findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
+            ASSERT_TRUE(toggle);
+            toggle->click();
+            QWidget* composer = sheet->composer();
+            ASSERT_TRUE(composer);
+            QPointer<QAbstractAnimation> opening = sheet->composerTransition();
+            ASSERT_TRUE(opening);
+            EXPECT_EQ(opening->duration(), 180);
+            auto* ease = qobject_cast<QVariantAnimation*>(opening.data());
+            EXPECT_EQ(ease->easingCurve().type(), QEasingCurve::InOutQuad);
+            const int eased = ease->endValue().toInt();
+            watchEveryStep(ease);
+            ASSERT_TRUE(testing::waitUntil([&] { return !opening; }, "the composer eased open"));
+            EXPECT_EQ(composer->minimumHeight(), 0) << "at its end the card takes the height its layout gives it";
+            EXPECT_EQ(composer->maximumHeight(), QWIDGETSIZE_MAX);
+            EXPECT_EQ(sheet->composer(), composer);
+            // Read once the layout has taken the card over: read as the ease left it, before the
+            // layout's pass, it was the ease's own last height whatever the layout then made of it.
+            layoutPass();
+            EXPECT_EQ(composer->height(), eased) << "the card as high as the ease's end";
+            EXPECT_EQ(tallest, height) << "the window kept its height while the card opened";
+            EXPECT_EQ(window->height(), height);
 
-    QWidget* row = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
-    row->findChild<QAbstractButton*>(QStringLiteral("edit"))->click();
-    ASSERT_TRUE(sheet.composer());
-    ASSERT_TRUE(sheet.composerTransition()) << "a row's edit eases the composer open too";
-    row = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
-    row->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
-    EXPECT_EQ(sheet.composer(), nullptr);
-    EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("composer-leaving")), nullptr) << "the deletion's reset comes at once";
-    EXPECT_EQ(sheet.composerTransition(), nullptr);
+            tallest = 0;
+            toggle = sheet->findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
+            toggle->click();
+            EXPECT_EQ(sheet->composer(), nullptr);
+            const QPointer<QWidget> leaving = sheet->findChild<QWidget*>(QStringLiteral("composer-leaving"));
+            ASSERT_EQ(leaving.data(), composer) << "the hidden composer eases out where it was";
+            EXPECT_FALSE(leaving->isEnabled());
+            ASSERT_TRUE(sheet->composerTransition());
+            auto* shutting = qobject_cast<QVariantAnimation*>(sheet->composerTransition());
+            EXPECT_EQ(shutting->startValue().toInt(), eased) << "the card eases shut from the height it opened to";
+            watchEveryStep(shutting);
+            ASSERT_TRUE(testing::waitUntil([&] { return !leaving; }, "the composer eased shut and gone"));
+            layoutPass();
+            EXPECT_EQ(tallest, height) << "the window kept its height while the card shut";
+            EXPECT_EQ(window->height(), height);
+
+            QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("snippet-0"));
+            row->findChild<QAbstractButton*>(QStringLiteral("edit"))->click();
+            ASSERT_TRUE(sheet->composer());
+            ASSERT_TRUE(sheet->composerTransition()) << "a row's edit eases the composer open too";
+            row = sheet->findChild<QWidget*>(QStringLiteral("snippet-0"));
+            row->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+            EXPECT_EQ(sheet->composer(), nullptr);
+            EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("composer-leaving")), nullptr) << "the deletion's reset comes at once";
+            EXPECT_EQ(sheet->composerTransition(), nullptr);
+        }
+    }
 }
 
 // A desktop may have no tray: what the hub answers a refused add and a copy shows in the sheet,

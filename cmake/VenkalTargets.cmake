@@ -148,8 +148,8 @@ option(VENKAL_UNITY_BUILD "Compile each target's sources in batches (unity build
 # took 29% off clang's. The test configuration takes 64 (clang's parse dominates its batches), and
 # so does the run build of `scripts/venkal test`: GCC's -O2 gains less there (about a tenth), and a
 # batch of 64 takes at most about 3 GB, two of which beside the tests and the code rules' parser
-# fit a 2-core CI machine's 24 GiB about three times over. A developer's own unity build keeps sixteen,
-# for a shorter recompile of one edited file. Each header stays compiled alone
+# fit a 2-core CI machine's 24 GiB about three times over. A developer's own unity build keeps
+# sixteen, for a shorter recompile of one edited file. Each header stays compiled alone
 # (VENKAL_CHECK_HEADERS).
 set(VENKAL_LIBRARY_BATCH_SIZE 16 CACHE STRING "The libraries' files compiled together in one batch (with VENKAL_UNITY_BUILD)")
 function(venkal_unity target batch_size)

@@ -41,19 +41,30 @@ void VenkalProfileAvatarWidget::setModel(const VenkalProfileAvatarModel& model)
     m_model = model;
     const int edge = static_cast<int>(std::ceil(std::isfinite(model.size) && model.size > 0 ? model.size : 0.0));
     setFixedSize(edge, edge);
-    loadPicture();
+    m_pictureMade = false;
+    m_greyPicture = QImage();
     update();
 }
 
-void VenkalProfileAvatarWidget::loadPicture()
+bool VenkalProfileAvatarWidget::showsPicture() const
 {
+    return !picture().isNull();
+}
+
+const QImage& VenkalProfileAvatarWidget::picture() const
+{
+    // Made again on a screen of another scale.
+    if (m_pictureMade && (m_greyPicture.isNull() || qFuzzyCompare(m_pictureRatio, devicePixelRatioF())))
+        return m_greyPicture;
+    m_pictureMade = true;
     // At the widget's own size in device pixels: a larger picture would be scaled down at
-    // every paint (and its greyscale made pixel by pixel at start-up).
+    // every paint (and its greyscale made pixel by pixel).
     m_pictureRatio = devicePixelRatioF();
     const int edge = qMax(1, qCeil(width() * m_pictureRatio));
     const QImage picture = VenkalProfileAvatarAsset::image(m_model.pictureName(), edge);
     m_greyPicture = picture.isNull() ? QImage() : greyscaleAvatar(picture);
     m_greyPicture.setDevicePixelRatio(m_pictureRatio);
+    return m_greyPicture;
 }
 
 QSize VenkalProfileAvatarWidget::sizeHint() const
@@ -81,13 +92,11 @@ void VenkalProfileAvatarWidget::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(square.adjusted(half, half, -half, -half));
 
-    if (!m_greyPicture.isNull() && !qFuzzyCompare(m_pictureRatio, devicePixelRatioF()))
-        loadPicture();  // moved to a screen of another scale
-    if (!m_greyPicture.isNull()) {
-        QSizeF fitted = m_greyPicture.deviceIndependentSize().scaled(square.size(), Qt::KeepAspectRatio);
+    if (const QImage& grey = picture(); !grey.isNull()) {
+        QSizeF fitted = grey.deviceIndependentSize().scaled(square.size(), Qt::KeepAspectRatio);
         QRectF target(QPointF(), fitted);
         target.moveCenter(square.center());
-        painter.drawImage(target, m_greyPicture);
+        painter.drawImage(target, grey);
         return;
     }
     painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, m_model.initialPixelSize()));

@@ -305,6 +305,38 @@ TEST_F(ImageAssetsFixture, AvatarDrawsThePictureInGreyOrElseTheInitial)
     EXPECT_GT(inked, 5) << "the initial stays visible on the white disc in the dark appearance";
 }
 
+// The picture is read when the avatar is first drawn, at the size it has then: what a file
+// holds when the avatar is made or given a model (the sidebar gives it the account's after
+// making it) is not what is drawn once the file has changed before the first paint.
+TEST_F(ImageAssetsFixture, AvatarReadsItsPictureWhenFirstDrawn)
+{
+    const QString file = QStringLiteral("ProfileAvatars/avatar_pixel_frog.png");
+    for (const double side : {24.0, 40.0, 56.0, 128.0}) {
+        SCOPED_TRACE(side);
+        VenkalProfileAvatarAsset::resetCacheForTesting();
+        writePicture(file, QSize(32, 32), QColor(0, 200, 0));
+        VenkalProfileAvatarWidget avatar(VenkalProfileAvatarModel {});
+        avatar.setModel({VenkalProfileAvatarStyle::professional, QStringLiteral("Zoe"), side});
+        writePicture(file, QSize(32, 32), QColor(200, 0, 0));
+        const QImage drawn = renderedAvatar(avatar);
+        ASSERT_EQ(drawn.size(), QSize(int(side), int(side)));
+        const QColor centre = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        EXPECT_NEAR(centre.green(), qGray(qRgb(200, 0, 0)), 1) << "the picture standing at the first paint is drawn";
+        EXPECT_TRUE(avatar.showsPicture());
+
+        // A model given after the first paint is read at the next one.
+        writePicture(file, QSize(32, 32), QColor(0, 0, 200));
+        VenkalProfileAvatarAsset::resetCacheForTesting();
+        avatar.setModel({VenkalProfileAvatarStyle::professional, QStringLiteral("Zoe"), side});
+        const QImage again = renderedAvatar(avatar);
+        EXPECT_NEAR(again.pixelColor(again.width() / 2, again.height() / 2).green(), qGray(qRgb(0, 0, 200)), 1);
+
+        // A model without a picture draws the initial, and says so before any paint.
+        VenkalProfileAvatarWidget initial({VenkalProfileAvatarStyle::explorer, QStringLiteral("zoe"), side});
+        EXPECT_FALSE(initial.showsPicture());
+    }
+}
+
 TEST(VenkalBrandIconAsset, CacheKeysDoubleAndRoundTheSize)
 {
     const struct {

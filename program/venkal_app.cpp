@@ -605,9 +605,14 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // finds what an earlier run left; a keyring that waits for its unlock, or a listing slower than
     // the bound, holds it no longer.
     auto opened = std::make_shared<bool>(false);
-    const auto openAtLaunch = [this, opened] {
+    // The bound is stopped by the first opening: firing later for nothing, it would run code the
+    // idle program no longer has in memory (the settle gives the program's pages back).
+    auto* launchBound = new QTimer(this);
+    launchBound->setSingleShot(true);
+    const auto openAtLaunch = [this, opened, launchBound] {
         if (std::exchange(*opened, true))
             return;
+        launchBound->stop();
         showMainWindow();
         StartupTrace::mark("main window shown");
         StartupTrace::threadNames("at the main window's first show");
@@ -633,7 +638,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     };
     if (FirebaseAuthService* auth = m_appState->firebaseAuthService())
         connect(auth, &FirebaseAuthService::storedSessionWaiting, this, openAtLaunch, Qt::SingleShotConnection);
-    QTimer::singleShot(kParkedWorkListingBound, this, openAtLaunch);
+    connect(launchBound, &QTimer::timeout, this, openAtLaunch);
+    launchBound->start(kParkedWorkListingBound);
     m_appState->whenStartupParkedWorkListed([self = QPointer<VenkalApp>(this), openAtLaunch] {
         if (self)
             openAtLaunch();

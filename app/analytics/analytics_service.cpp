@@ -119,15 +119,7 @@ QString permissionWord(bool granted)
 
 } // namespace
 
-AnalyticsService::AnalyticsService()
-{
-    for (const AllowList& list : kAllowLists) {
-        QSet<QString> keys;
-        for (const char* key : list.keys)
-            keys.insert(QString::fromLatin1(key));
-        m_allowLists.insert(QString::fromLatin1(list.event), keys);
-    }
-}
+AnalyticsService::AnalyticsService() = default;
 
 AnalyticsService::~AnalyticsService() = default;
 
@@ -172,10 +164,15 @@ void AnalyticsService::setParameterAllowList(const QString& eventName, const QSe
     m_allowLists.insert(normalizedName(eventName), keys);
 }
 
-const QSet<QString>* AnalyticsService::parameterAllowList(const QString& normalizedEventName) const
+bool AnalyticsService::keepsParameter(const QString& normalizedEventName, const QString& key) const
 {
-    const auto found = m_allowLists.constFind(normalizedEventName);
-    return found == m_allowLists.constEnd() ? nullptr : &*found;
+    if (const auto found = m_allowLists.constFind(normalizedEventName); found != m_allowLists.constEnd())
+        return found->contains(key);
+    for (const AllowList& list : kAllowLists) {
+        if (normalizedEventName == QLatin1String(list.event))
+            return std::any_of(list.keys.begin(), list.keys.end(), [&key](const char* listed) { return key == QLatin1String(listed); });
+    }
+    return true;
 }
 
 void AnalyticsService::logEvent(const QString& name, const AnalyticsParameters& parameters)
@@ -183,11 +180,10 @@ void AnalyticsService::logEvent(const QString& name, const AnalyticsParameters& 
     if (!isConfigured())
         return;
     const QString event = normalizedName(name);
-    const QSet<QString>* allowList = parameterAllowList(event);
     AnalyticsEventParameters normalized;
     for (const auto& [key, value] : parameters) {
         // Both tests read the name as the caller wrote it, before normalizing.
-        if (allowList && !allowList->contains(key))
+        if (!keepsParameter(event, key))
             continue;
         if (key == QLatin1String("agent_name"))
             continue;

@@ -89,8 +89,9 @@ public:
 
     // Limits the parameters of one event to these keys, matched exactly as callers write them.
     void setParameterAllowList(const QString& eventName, const QSet<QString>& keys);
-    // The allow-list of an event by its normalized name, or none when it keeps every key.
-    const QSet<QString>* parameterAllowList(const QString& normalizedEventName) const;
+    // Whether an event (by its normalized name) keeps the parameter `key`: every key of an event
+    // without an allow-list, only the listed ones of an event with one.
+    bool keepsParameter(const QString& normalizedEventName, const QString& key) const;
 
     virtual bool isConfigured() const { return true; }
 
@@ -111,6 +112,8 @@ protected:
     }
 
 private:
+    // The allow-lists set at run time, each in place of the built-in list of its event. The
+    // built-in lists are read where they are compiled in, never copied into sets of strings.
     QHash<QString, QSet<QString>> m_allowLists;
 };
 

@@ -1,10 +1,10 @@
 #include "app/design/venkal_brand_icon_asset.h"
 
+#include "app/design/images/bundled_picture_reader.h"
 #include "app/hub/venkal_resource_locator.h"
 
 #include <QDir>
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -113,7 +113,7 @@ std::optional<VenkalBrandImage> image(const QStringList& names, double size, boo
         // A name is a file name inside the folder, never a path out of it.
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
             continue;
-        QImage picture = QImageReader(QDir(folder->toLocalFile()).filePath(name + QStringLiteral(".png"))).read();
+        QImage picture = BundledPictureReader(QDir(folder->toLocalFile()).filePath(name + QStringLiteral(".png"))).read();
         if (picture.isNull())
             continue;
         VenkalBrandImage prepared {picture, fittedBrandSize(picture.size(), size), isTemplate};
@@ -176,7 +176,7 @@ QImage rasterImage(const QStringList& names, double size, qreal devicePixelRatio
             const auto url = VenkalResourceLocator::url(QStringLiteral("BrandMarks/") + name, extension);
             if (!url)
                 continue;
-            QImageReader reader(url->toLocalFile());
+            BundledPictureReader reader(url->toLocalFile());
             reader.setScaledSize(pixels);
             result = reader.read();
             if (!result.isNull())

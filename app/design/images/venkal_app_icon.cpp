@@ -1,10 +1,10 @@
 #include "app/design/images/venkal_app_icon.h"
 
+#include "app/design/images/bundled_picture_reader.h"
 #include "app/hub/venkal_resource_locator.h"
 
 #include <QApplication>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -43,9 +43,7 @@ public:
             if (const auto held = m_recent->find(key); held != m_recent->end())
                 return held->second;
         }
-        // The files are the bundle's own PNG pictures: no probing of every image plugin first.
-        QImageReader reader(file, "png");
-        reader.setAutoDetectImageFormat(false);
+        BundledPictureReader reader(file);
         const QSize stored = reader.size();
         if (stored.isValid() && stored != wanted)
             reader.setScaledSize(stored.scaled(wanted, Qt::KeepAspectRatio));

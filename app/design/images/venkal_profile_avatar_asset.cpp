@@ -1,9 +1,9 @@
 #include "app/design/images/venkal_profile_avatar_asset.h"
 
+#include "app/design/images/bundled_picture_reader.h"
 #include "app/hub/venkal_resource_locator.h"
 
 #include <QHash>
-#include <QImageReader>
 
 namespace venkal::VenkalProfileAvatarAsset {
 namespace {
@@ -19,7 +19,7 @@ QHash<QString, QImage>& avatarPictureCache()
 
 QImage readAvatarPicture(const QString& path, bool isVector, int edge)
 {
-    QImageReader reader(path);
+    BundledPictureReader reader(path);
     const QSize natural = reader.size();
     if (natural.isValid() && !natural.isEmpty() && (isVector || natural.width() > edge || natural.height() > edge))
         reader.setScaledSize(natural.scaled(edge, edge, Qt::KeepAspectRatio));

@@ -1,9 +1,9 @@
 #include "app/design/images/venkal_sign_in_mark.h"
 
+#include "app/design/images/bundled_picture_reader.h"
 #include "app/hub/venkal_resource_locator.h"
 #include "app/shell/tarvo_palette.h"
 
-#include <QImageReader>
 
 namespace venkal::VenkalSignInMarks {
 
@@ -24,7 +24,7 @@ QImage image(VenkalSignInMark mark)
     const auto url = VenkalResourceLocator::url(QStringLiteral("BrandMarks/") + name, QStringLiteral("png"));
     if (!url)
         return {};
-    return QImageReader(url->toLocalFile()).read();
+    return BundledPictureReader(url->toLocalFile()).read();
 }
 
 }  // namespace venkal::VenkalSignInMarks

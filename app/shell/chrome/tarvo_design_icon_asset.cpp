@@ -1,11 +1,11 @@
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
 
+#include "app/design/images/bundled_picture_reader.h"
 #include "app/hub/venkal_resource_locator.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -53,8 +53,7 @@ std::optional<QImage> templateImage(const QString& name, double size)
     const auto file = designAssetFile(name + QStringLiteral(".png"));
     if (!file)
         return std::nullopt;
-    QImageReader reader(*file, "png");
-    QImage image = reader.read();
+    QImage image = BundledPictureReader(*file).read();
     if (image.isNull())
         return std::nullopt;
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)

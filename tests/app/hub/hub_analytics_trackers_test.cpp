@@ -4,8 +4,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace venkal {
 namespace {
@@ -102,6 +105,35 @@ TEST(AnalyticsValues, SortOrderAndClipboard)
     EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
     EXPECT_TRUE(copyTextToPasteboard(QStringLiteral("  hi \n"), clipboard));
     EXPECT_EQ(clipboard->text(), QStringLiteral("hi"));
+}
+
+// The built-in allow-lists: a listed event keeps its listed keys and no other, a list set at run
+// time takes the built-in one's place, and an event without a list keeps every key but the
+// assistant's name.
+TEST(AnalyticsService, BuiltInAllowListsKeepTheirKeysAndGiveWayToOneSetAtRunTime)
+{
+    const AnalyticsParameters measured { { QStringLiteral("stage"), s("window") }, { QStringLiteral("status"), s("ok") },
+        { QStringLiteral("duration_ms"), n(12) }, { QStringLiteral("agent_name"), s("Mine") } };
+    struct Case {
+        const char* event;
+        std::optional<QSet<QString>> setAtRunTime;
+        AnalyticsEventParameters kept;
+    };
+    const Case cases[] = {
+        { "app_main_thread_stall", std::nullopt, { { "stage", s("window") }, { "status", s("ok") } } },
+        { "voice_delivery", std::nullopt, {} },
+        { "app_main_thread_stall", QSet<QString> { QStringLiteral("duration_ms") }, { { "duration_ms", n(12) } } },
+        { "not_a_listed_event", std::nullopt, { { "stage", s("window") }, { "status", s("ok") }, { "duration_ms", n(12) } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        RecordingAnalyticsService analytics;
+        if (c.setAtRunTime)
+            analytics.setParameterAllowList(QString::fromLatin1(c.event), *c.setAtRunTime);
+        analytics.logEvent(QString::fromLatin1(c.event), measured);
+        ASSERT_EQ(analytics.events.size(), 1);
+        EXPECT_EQ(analytics.events[0].parameters, c.kept);
+    }
 }
 
 TEST(AnalyticsService, NormalizesNamesKeysAndValuesAndAppliesAllowLists)

@@ -8,6 +8,7 @@
 #include "app/design/images/venkal_system_app_icon.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/localization/interface_language.h"
+#include "app/shell/chrome/tarvo_design_icon_asset.h"
 #include "app/shell/tarvo_palette.h"
 
 #include <QDir>
@@ -15,15 +16,21 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
+
+#include <link.h>
 
 namespace venkal {
 namespace {
@@ -60,6 +67,75 @@ protected:
 
     QTemporaryDir m_assets;
 };
+
+// The image plugins (an installed format's own library) loaded into this process, by file name.
+std::string loadedImagePlugins()
+{
+    QStringList names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const QString name = QFile::decodeName(info->dlpi_name);
+            if (name.contains(QLatin1String("/imageformats/")))
+                static_cast<QStringList*>(found)->append(QFileInfo(name).fileName());
+            return 0;
+        },
+        &names);
+    names.sort();
+    return names.join(QLatin1Char(' ')).toStdString();
+}
+
+// The bundle's pictures are read in the format their names give. A start reads several of them
+// (the window icon, the sidebar's icons and avatar, the brand marks, the tray's mark): none may
+// load an image plugin but the SVG one (the avatars are drawings), where Qt's reader first loads
+// every installed plugin (GIF, ICO, JPEG and the libraries they link) to ask each about the
+// format. The PNG files are written as bytes: Qt's image writer loads every plugin as well.
+TEST_F(ImageAssetsFixture, TheBundlesPicturesLoadNoImagePluginButTheDrawingsOneOwnProcess)
+{
+    ASSERT_EQ(loadedImagePlugins(), "") << "an image plugin is in the process already: the test cannot tell";
+    static constexpr char redSquare[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04"
+                                        "\x00\x00\x00\x04\x08\x06\x00\x00\x00\xa9\xf1\x9e\x7e\x00\x00\x00\x12\x49\x44\x41"
+                                        "\x54\x78\xda\x63\xf8\xcf\xc0\xf0\x1f\x19\x33\x90\x2e\x00\x00\x3c\x40\x1f\xe1\x1a"
+                                        "\xf3\xa5\x48\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    const QByteArray png(redSquare, sizeof redSquare - 1);
+    for (const QString& relative : { QStringLiteral("BrandMarks/VenkalMenuBarIcon.png"), QStringLiteral("BrandMarks/google_logo.png"),
+             QStringLiteral("DesignAssets/TestGlyph.png"), VenkalAppIcon::resourceName(16) + QStringLiteral(".png") }) {
+        QDir(path(QString())).mkpath(QFileInfo(relative).path());
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(png), png.size());
+    }
+    writeSvg(QStringLiteral("ProfileAvatars/test_avatar.svg"), Qt::red);
+
+    struct Case {
+        const char* picture;
+        std::function<QImage()> read;
+        std::string pluginsAfter;
+    };
+    const std::string none;
+    const std::string drawings = "libqsvg.so";
+    const Case cases[] = {
+        { "brand mark", [] { return VenkalBrandIconAsset::image({ QStringLiteral("VenkalMenuBarIcon") }, 16, false).value_or(VenkalBrandImage {}).picture; }, none },
+        { "tray's mark", [] { return VenkalBrandIconAsset::rasterImage({ QStringLiteral("VenkalMenuBarIcon") }, 16, 1.0); }, none },
+        { "sidebar icon", [] { return TarvoDesignIconAsset::templateImage(QStringLiteral("TestGlyph"), 8).value_or(QImage()); }, none },
+        { "sign-in mark", [] { return VenkalSignInMarks::image(VenkalSignInMark::google); }, none },
+        { "window icon", [] { return VenkalAppIcon::icon(QStringLiteral("venkal-test-no-such-theme-icon")).pixmap(QSize(16, 16)).toImage(); }, none },
+        { "avatar", [] { return VenkalProfileAvatarAsset::image(QStringLiteral("test_avatar")); }, drawings },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const QImage picture = c.read();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red));
+        EXPECT_EQ(loadedImagePlugins(), c.pluginsAfter);
+    }
+
+    // What the check sees: a reader left to find its format loads the other installed plugins.
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
+    if (plugins.entryList({ QStringLiteral("*.so") }, QDir::Files).size() > 1) {
+        EXPECT_FALSE(QImageReader(path(QStringLiteral("BrandMarks/google_logo.png"))).read().isNull());
+        EXPECT_NE(loadedImagePlugins(), drawings);
+    }
+}
 
 // The window icon reads its pictures from the resources when asked: each size from its own
 // file, scaled down from the next larger one between them, never scaled up past the largest.

@@ -129,7 +129,7 @@ QCoro::Task<std::optional<ClipboardReadReply>> readClipboardHolding(std::shared_
         progress->returned.store(true);
         return reply;
     };
-    auto reading = PasteboardSnapshot::readBounded(*pasteboard, timeoutSeconds, std::move(told), std::move(token));
+    auto reading = PasteboardSnapshot::readBounded(std::move(pasteboard), timeoutSeconds, std::move(told), std::move(token));
     std::optional<ClipboardReadReply> reply = co_await reading;
     progress->ended = true;
     if (const std::shared_ptr<QTimer> wait = progress->waiting.lock())

@@ -180,9 +180,10 @@ bool PasteboardSnapshot::waitForReadsToEnd(std::chrono::milliseconds bound)
 namespace {
 
 // One helper run for the named selection through the process's read coordinator; none on a
-// time-out, a busy coordinator, a cancelled token or without a helper.
-QCoro::Task<std::optional<ClipboardReadReply>> readSelectionThroughCoordinator(
-    QString name, double timeoutSeconds, PasteboardSnapshot::ReadOperation read, CancellationToken token)
+// time-out, a busy coordinator, a cancelled token or without a helper. `waitSeconds` bounds the
+// wait for the whole operation on the worker (by default the helper's own `timeoutSeconds`).
+QCoro::Task<std::optional<ClipboardReadReply>> readSelectionThroughCoordinator(QString name, double timeoutSeconds,
+    PasteboardSnapshot::ReadOperation read, CancellationToken token, std::optional<double> waitSeconds = std::nullopt)
 {
     const std::optional<QString> helper = ClipboardReadProcess::helperExecutablePath();
     if (!helper)
@@ -192,12 +193,23 @@ QCoro::Task<std::optional<ClipboardReadReply>> readSelectionThroughCoordinator(
     const double timeout = timeoutSeconds;
     QCoro::Task<std::optional<std::optional<ClipboardReadReply>>> running
         = PasteboardSnapshot::readCoordinator().read<std::optional<ClipboardReadReply>>(
-            timeoutSeconds,
+            waitSeconds.value_or(timeoutSeconds),
             [read, name, helper = *helper, timeout, token] { return read(name, helper, timeout, token); }, token);
     const std::optional<std::optional<ClipboardReadReply>> outcome = co_await running;
     if (!outcome || !*outcome || token.isCancelled())
         co_return std::nullopt;
     co_return **outcome;
+}
+
+// The helper counts owner changes from zero during its own run; the pasteboard's count before
+// and after the run puts them on ours. Any change seen by either side is a change.
+std::optional<ClipboardReadReply> onPasteboardCount(std::optional<ClipboardReadReply> reply, std::int64_t before, std::int64_t after)
+{
+    if (!reply || reply->start != reply->end || after != before)
+        return std::nullopt;
+    reply->start = before;
+    reply->end = before;
+    return reply;
 }
 
 } // namespace
@@ -211,14 +223,31 @@ QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readBounded(
     std::optional<ClipboardReadReply> reply = co_await reading;
     if (!reply)
         co_return std::nullopt;
-    // The helper counts owner changes from zero during its own run; the pasteboard's count
-    // before and after the run puts them on ours. Any change seen by either side is a change.
-    const std::int64_t after = pasteboard.changeCount();
-    if (reply->start != reply->end || after != expected)
+    co_return onPasteboardCount(std::move(reply), expected, pasteboard.changeCount());
+}
+
+QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readBounded(
+    std::shared_ptr<SystemPasteboard> pasteboard, double timeoutSeconds, ReadOperation read, CancellationToken token)
+{
+    if (!pasteboard)
         co_return std::nullopt;
-    reply->start = expected;
-    reply->end = expected;
-    co_return reply;
+    if (!read)
+        read = defaultReadOperation();
+    ReadOperation counted = [pasteboard, read = std::move(read)](const QString& name, const QString& helper, double timeout,
+                                const CancellationToken& cancellation) {
+        const std::int64_t before = pasteboard->changeCount();
+        std::optional<ClipboardReadReply> reply = read(name, helper, timeout, cancellation);
+        if (!reply)
+            return reply;
+        return onPasteboardCount(std::move(reply), before, pasteboard->changeCount());
+    };
+    // The counts' round trips run inside the wait for the worker: they get room of their own
+    // (one took up to 170 ms on a busy desktop), so a helper that answers in its time is not
+    // given up for them.
+    constexpr double countsRoomSeconds = 0.25;
+    QCoro::Task<std::optional<ClipboardReadReply>> reading = readSelectionThroughCoordinator(
+        QLatin1String(generalPasteboardName), timeoutSeconds, std::move(counted), token, timeoutSeconds + countsRoomSeconds);
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readSelectionBounded(

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace venkal {
@@ -62,6 +63,12 @@ struct PasteboardSnapshot {
     // (time-out, busy coordinator, cancelled token, no helper: none too).
     static QCoro::Task<std::optional<ClipboardReadReply>> readBounded(
         SystemPasteboard& pasteboard, double timeoutSeconds, ReadOperation read = {}, CancellationToken token = {});
+    // The same, with the pasteboard's count read on the read's worker right before and right
+    // after the helper's run (the worker keeps the pasteboard alive): the calling thread makes
+    // no round trip to the server for it. On a busy desktop each such round trip cost the GUI
+    // thread tens of milliseconds, inside a delivery's window.
+    static QCoro::Task<std::optional<ClipboardReadReply>> readBounded(
+        std::shared_ptr<SystemPasteboard> pasteboard, double timeoutSeconds, ReadOperation read = {}, CancellationToken token = {});
     // The helper's read of another selection (PRIMARY): none unless the helper saw no owner
     // change of it during its run. Its change counts are the helper's own.
     static QCoro::Task<std::optional<ClipboardReadReply>> readSelectionBounded(

@@ -126,10 +126,12 @@ QCoro::Task<std::optional<ClipboardReadReply>> readClipboardHolding(std::shared_
     PasteboardSnapshot::ReadOperation told = [read = std::move(read), progress](const QString& name, const QString& helper,
                                                  double timeout, const CancellationToken& cancellation) {
         std::optional<ClipboardReadReply> reply = read(name, helper, timeout, cancellation);
+        progress->replied.store(reply.has_value());
         progress->returned.store(true);
         return reply;
     };
-    auto reading = PasteboardSnapshot::readBounded(*pasteboard, timeoutSeconds, std::move(told), std::move(token));
+    progress->timeoutSeconds = timeoutSeconds;
+    auto reading = PasteboardSnapshot::readBounded(std::move(pasteboard), timeoutSeconds, std::move(told), std::move(token));
     std::optional<ClipboardReadReply> reply = co_await reading;
     progress->ended = true;
     if (const std::shared_ptr<QTimer> wait = progress->waiting.lock())
@@ -513,11 +515,21 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         const QString looked = lookDuringRead
             ? QStringLiteral(", looked at the field during the read to +%1ms").arg(at(lookDuringReadEnded))
             : QString();
+        // Why, as far as this side knows it: the helper's reply and the counts around its run
+        // are told apart, so a busy desktop's slow helper is not taken for a changing clipboard.
+        QString why;
+        if (reply)
+            why = QStringLiteral("its reply incomplete");
+        else if (!readProgress->returned.load())
+            why = QStringLiteral("the read still running when its wait ended");
+        else if (readProgress->replied.load())
+            why = QStringLiteral("the clipboard changed during the read");
+        else
+            why = QStringLiteral("no reply from the helper within its %1 ms").arg(qRound(readProgress->timeoutSeconds * 1000));
         qCInfo(lcPasteWrite).noquote()
-            << QStringLiteral("the clipboard read gave no snapshot (%1, the read %2): typed instead at +%3ms, lease to +%4ms,"
-                              " a look at the field took %5 ms%6")
-                   .arg(reply ? QStringLiteral("incomplete") : QStringLiteral("none"),
-                       readProgress->returned.load() ? QStringLiteral("returned") : QStringLiteral("still running"))
+            << QStringLiteral("the clipboard read gave no snapshot (%1): typed instead at +%2ms, lease to +%3ms,"
+                              " a look at the field took %4 ms%5")
+                   .arg(why)
                    .arg(at(injector.uptimeNanoseconds()))
                    .arg(at(checksLimit))
                    .arg(fieldCheckCost / kPasteMillisecond)

@@ -50,7 +50,13 @@ struct WriteConfirmationObservation {
 // GUI thread), ended once its reply was taken on the GUI thread; and the timer of a wait for
 // it, started at once by its end.
 struct ClipboardReadProgress {
+    // Whether the helper's run gave a reply, set on the worker before `returned`: a reply that
+    // still became no snapshot met a change of the clipboard during the read; none is the
+    // helper's time-out or failure.
+    std::atomic<bool> replied { false };
     std::atomic<bool> returned { false };
+    // The read's time-out, for the line that says why a read gave no snapshot.
+    double timeoutSeconds = 0;
     bool ended = false;
     std::weak_ptr<QTimer> waiting;
 };

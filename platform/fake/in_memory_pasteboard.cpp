@@ -9,6 +9,8 @@ InMemoryPasteboard::~InMemoryPasteboard() = default;
 std::int64_t InMemoryPasteboard::changeCount()
 {
     ++m_roundTrips;
+    if (std::this_thread::get_id() == m_ownThread)
+        ++m_ownThreadRoundTrips;
     m_arrivedCount = m_changeCount;
     if (const std::shared_ptr<PasteboardOwner> untold = std::exchange(m_untoldOwner, nullptr))
         untold->pasteboardChangedOwner();

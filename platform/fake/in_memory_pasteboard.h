@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <thread>
 
 namespace venkal {
 
@@ -47,6 +48,8 @@ public:
     void setHoldArrivals(bool hold) { m_holdArrivals = hold; }
     // Round trips made for the count (calls of changeCount()), from any thread.
     int changeCountRoundTrips() const { return m_roundTrips.load(); }
+    // Those of them made on the thread that made this pasteboard (a test's GUI thread).
+    int changeCountRoundTripsOnItsOwnThread() const { return m_ownThreadRoundTrips.load(); }
 
 private:
     // The last owner hears of the change now, or (`toldAtOnce` false) at the next round trip.
@@ -56,6 +59,8 @@ private:
     std::int64_t m_arrivedCount = 0;
     bool m_holdArrivals = false;
     std::atomic<int> m_roundTrips = 0;
+    std::atomic<int> m_ownThreadRoundTrips = 0;
+    std::thread::id m_ownThread = std::this_thread::get_id();
     QStringList m_types;
     QHash<QString, QByteArray> m_data;
     std::shared_ptr<PasteboardOwner> m_owner;

@@ -7,6 +7,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace venkal {
 
 ProcessingHUDBarWidget::ProcessingHUDBarWidget(ProcessingHUDBarModel model, QWidget* parent)
@@ -16,7 +19,7 @@ ProcessingHUDBarWidget::ProcessingHUDBarWidget(ProcessingHUDBarModel model, QWid
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_frames.setInterval(1000 / ProcessingHUDBarModel::framesPerSecond);
     m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_frames, &QTimer::timeout, this, &ProcessingHUDBarWidget::showNextFrame);
 }
 
 void ProcessingHUDBarWidget::setModel(ProcessingHUDBarModel model)
@@ -45,8 +48,26 @@ void ProcessingHUDBarWidget::hideEvent(QHideEvent* event)
 
 double ProcessingHUDBarWidget::currentFillWidth() const
 {
-    const double track = width() - 2 * ProcessingHUDBarModel::horizontalPadding;
-    return ProcessingHUDBarModel::fillWidth(m_model.resolvedProgress(m_now()), track);
+    const double fill = ProcessingHUDBarModel::fillWidth(m_model.resolvedProgress(m_now()), trackRect().width());
+    // Whole device pixels: a fill that moved by a fraction of one would only shade its end
+    // anew, and the frame that draws no other pixel is never asked for.
+    const double ratio = std::max(devicePixelRatioF(), 1.0);
+    return std::round(fill * ratio) / ratio;
+}
+
+QRectF ProcessingHUDBarWidget::trackRect() const
+{
+    const double bottom = height() - ProcessingHUDBarModel::trackBottomPadding;
+    return QRectF(ProcessingHUDBarModel::horizontalPadding, bottom - ProcessingHUDBarModel::trackHeight,
+        width() - 2 * ProcessingHUDBarModel::horizontalPadding, ProcessingHUDBarModel::trackHeight);
+}
+
+void ProcessingHUDBarWidget::showNextFrame()
+{
+    if (m_paintedFill && *m_paintedFill == currentFillWidth())
+        return;
+    // The track's row only: the glyph and the title stay as they were painted.
+    update(trackRect().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void ProcessingHUDBarWidget::paintEvent(QPaintEvent*)
@@ -74,11 +95,10 @@ void ProcessingHUDBarWidget::paintEvent(QPaintEvent*)
     HUDPaint::text(painter, title, m_model.title, HUDPaint::figtree(HUDPaint::Face::medium, 12), palette.hudStatusTitle(),
         1, 0.9);
 
-    const double trackWidth = card.width() - 2 * ProcessingHUDBarModel::horizontalPadding;
-    const QRectF groove(left, card.bottom() - ProcessingHUDBarModel::trackBottomPadding - ProcessingHUDBarModel::trackHeight,
-        trackWidth, ProcessingHUDBarModel::trackHeight);
+    const QRectF groove = trackRect();
     painter.fillPath(continuousRoundedRect(groove, 2), HUDPaint::withOpacity(values.textTertiary, 0.28));
-    const double fill = ProcessingHUDBarModel::fillWidth(m_model.resolvedProgress(m_now()), trackWidth);
+    const double fill = currentFillWidth();
+    m_paintedFill = fill;
     if (fill > 0)
         painter.fillPath(continuousRoundedRect(QRectF(groove.topLeft(), QSizeF(fill, groove.height())), 2), values.brand);
 }

@@ -181,6 +181,47 @@ TEST(PasteboardSnapshotReadBounded, AReadDuringAChangeOrPastItsTimeIsNoRead)
     ASSERT_TRUE(testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }, "the slow read returning"));
 }
 
+// The read given the pasteboard to keep takes both counts on its worker, around the helper's
+// run: the same answers as the read counted on the calling thread (a calm read at the count, a
+// change during the read or one the helper saw gives none), with no round trip on this thread.
+TEST(PasteboardSnapshotReadBounded, ThePasteboardKeptByTheReadIsCountedOnItsWorker)
+{
+    const auto copyDuringRead = [](InMemoryPasteboard& pasteboard) {
+        return [&pasteboard] { pasteboard.copyAsOtherApplication({{QStringLiteral("UTF8_STRING"), QByteArray("x")}}); };
+    };
+    const PasteboardSnapshot::ReadOperation helperSawAChange
+        = [](const QString&, const QString&, double, const CancellationToken&) {
+              return std::optional<ClipboardReadReply>(ClipboardReadReply { {}, false, 0, 1, {} });
+          };
+    struct Case {
+        const char* name;
+        bool changeDuringRead;
+        bool helperSeesAChange;
+        bool snapshot;
+    };
+    for (const Case& c : { Case { "a calm read", false, false, true }, Case { "another copy during the read", true, false, false },
+             Case { "a change the helper saw", false, true, false } }) {
+        SCOPED_TRACE(c.name);
+        const auto pasteboard = std::make_shared<InMemoryPasteboard>();
+        pasteboard->copyAsOtherApplication(kUserClipboardItem);
+        const PasteboardSnapshot::ReadOperation read = c.helperSeesAChange ? helperSawAChange
+            : c.changeDuringRead ? inMemoryHelperRead(*pasteboard, copyDuringRead(*pasteboard))
+                                 : inMemoryHelperRead(*pasteboard);
+        const std::int64_t before = pasteboard->changeCount();
+        const int ownBefore = pasteboard->changeCountRoundTripsOnItsOwnThread();
+        const int allBefore = pasteboard->changeCountRoundTrips();
+        const std::optional<ClipboardReadReply> reply = testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 0.75, read));
+        EXPECT_EQ(pasteboard->changeCountRoundTripsOnItsOwnThread(), ownBefore) << "no round trip on the calling thread";
+        EXPECT_EQ(pasteboard->changeCountRoundTrips(), allBefore + 2) << "the counts before and after the run, on the worker";
+        ASSERT_EQ(reply.has_value(), c.snapshot);
+        if (c.snapshot) {
+            EXPECT_EQ(reply->start, before);
+            EXPECT_EQ(reply->end, before);
+            EXPECT_EQ(PasteboardSnapshot::fromReply(*reply), userSnapshotAt(before));
+        }
+    }
+}
+
 // The waiter's token reaches the read itself: a read given up stops its work, and the next one
 // is admitted at once instead of being refused until the abandoned one ran out of time.
 TEST(PasteboardSnapshotReadBounded, ACancelledReadIsToldToStop)

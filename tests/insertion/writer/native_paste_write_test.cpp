@@ -17,6 +17,7 @@
 #include "platform/input/synthetic_keyboard.h"
 #include "tests/support/fakes/scripted_focus_workspace.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -113,6 +114,8 @@ struct PasteDesk {
     std::map<int, DeliveryTargetRejection> rejectAt;
     int resolves = 0;
     bool clipboardReadable = true;
+    // The helper's reply tells of an owner change during its own run.
+    bool clipboardChangesDuringRead = false;
     // Reads of the user's clipboard begun, counted on the read's worker.
     std::shared_ptr<std::atomic<int>> clipboardReads = std::make_shared<std::atomic<int>>(0);
     // A clipboard past the helper's cap reads incomplete; reading it takes its whole time-out
@@ -212,6 +215,8 @@ struct PasteDesk {
             reply.items = { pasteboard->itemAsOtherApplication() };
             reply.complete = !clipboardOversized;
             reply.start = reply.end = pasteboard->changeCount();
+            if (clipboardChangesDuringRead)
+                ++reply.end;
             if (clipboardOversized) {
                 const auto spent = std::chrono::milliseconds(qint64(timeout * 1000));
                 std::this_thread::sleep_for(spent);
@@ -530,6 +535,34 @@ TEST(NativePasteWrite, RefusalsBeforeTheChordPostNothingAndGiveTheClipboardBack)
     EXPECT_EQ(unreadable.pasteboard->changeCount(), count);
     EXPECT_EQ(unreadable.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
     EXPECT_EQ(unreadable.diagnostics(plan.requestID).clipboardSnapshot, NativePasteClipboardSnapshotOutcome::unavailable);
+}
+
+// A clipboard read that gives no snapshot leads to typing, and the line that says so tells why
+// as far as the writer knows: the helper gave no reply (its time-out or a failure), or it
+// replied but the clipboard changed during the read. Told apart, a slow helper on a busy
+// desktop is not taken for a changing clipboard, nor the other way round.
+TEST(NativePasteWrite, AClipboardReadWithoutASnapshotSaysWhy)
+{
+    struct Case {
+        const char* name;
+        bool readable;
+        bool changes;
+        const char* why;
+    };
+    for (const Case& c : { Case { "no reply from the helper", false, false, "(no reply from the helper within its " },
+             Case { "a change during the read", true, true, "(the clipboard changed during the read)" } }) {
+        SCOPED_TRACE(c.name);
+        const venkal::test::WarningLog log(QStringLiteral("venkal."), true);
+        PasteDesk desk;
+        desk.clipboardReadable = c.readable;
+        desk.clipboardChangesDuringRead = c.changes;
+        const WritePlan plan = desk.plan();
+        desk.execute(plan, desk.gate());
+        EXPECT_EQ(desk.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
+        const QStringList told = venkal::test::WarningLog::lines().filter(QStringLiteral("the clipboard read gave no snapshot"));
+        ASSERT_EQ(told.size(), 1) << venkal::test::WarningLog::lines().join(u'\n').toStdString();
+        EXPECT_TRUE(told.first().contains(QLatin1String(c.why))) << told.first().toStdString();
+    }
 }
 
 // The person's own modifier keys: the write waits briefly for them to come up. Still down, or

@@ -7,11 +7,12 @@ namespace {
 
 QStringList collected;
 QString prefix;
+bool infoToo = false;
 QtMessageHandler previous = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg)
+    if (type == QtDebugMsg || (type == QtInfoMsg && !infoToo))
         return;
     const QString category = QString::fromUtf8(context.category);
     if (category.startsWith(prefix))
@@ -20,10 +21,11 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 } // namespace
 
-WarningLog::WarningLog(const QString& categoryPrefix)
+WarningLog::WarningLog(const QString& categoryPrefix, bool withInfo)
 {
     collected.clear();
     prefix = categoryPrefix;
+    infoToo = withInfo;
     previous = qInstallMessageHandler(&collect);
 }
 

@@ -6,10 +6,11 @@
 namespace venkal::test {
 
 // Collects, while alive, the warnings and worse of the logging categories that start with a
-// prefix, each as "<category> <message>". One at a time: it replaces the message handler.
+// prefix, each as "<category> <message>"; with `withInfo`, their information lines too. One at a
+// time: it replaces the message handler.
 class WarningLog {
 public:
-    explicit WarningLog(const QString& categoryPrefix = QStringLiteral("venkal."));
+    explicit WarningLog(const QString& categoryPrefix = QStringLiteral("venkal."), bool withInfo = false);
     ~WarningLog();
     WarningLog(const WarningLog&) = delete;
     WarningLog& operator=(const WarningLog&) = delete;

@@ -18,6 +18,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWindow>
@@ -315,6 +316,76 @@ TEST(StatusHUDWidgetsTest, ProgressFramesRunOnlyWhileShown)
     EXPECT_EQ(bar.currentFillWidth(), 4);
     bar.hide();
     EXPECT_FALSE(bar.isTicking());
+}
+
+// The bar on screen, driven frame by frame on a pinned clock, against a hidden twin that draws
+// each moment's frame: a frame repaints exactly when what it draws differs from the frame on
+// screen, and then only the track's row. Across the whole curve (its rise and its creep) and
+// three widths the fill stays within half a pixel of the curve, and once the curve creeps the
+// repaints are a few a second instead of thirty.
+TEST(StatusHUDWidgetsTest, ProgressFramesRepaintOnlyTheTrackAndOnlyWhenItsFillMoved)
+{
+    class PaintCounter : public QObject {
+    public:
+        int paints = 0;
+        QRect lastRect;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                lastRect = static_cast<QPaintEvent*>(event)->rect();
+            }
+            return false;
+        }
+    };
+    const QDateTime started = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    constexpr int framesPerSecond = ProcessingHUDBarModel::framesPerSecond;
+    constexpr int seconds = 20;
+    for (const int width : { 206, 332, 480 }) {
+        SCOPED_TRACE(width);
+        ProcessingHUDBarModel model;
+        model.title = QStringLiteral("Transcribing");
+        model.progressStartedAt = started;
+        QDateTime now = started;
+        ProcessingHUDBarWidget bar(model);
+        ProcessingHUDBarWidget twin(model);
+        for (ProcessingHUDBarWidget* widget : { &bar, &twin }) {
+            widget->setClock([&now] { return now; });
+            widget->resize(width, ProcessingHUDBarModel::height);
+        }
+        PaintCounter counter;
+        bar.installEventFilter(&counter);
+        bar.show();
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return counter.paints > 0; }, "the bar's first paint"));
+        QImage onScreen = hudWidgetImage(twin);
+        const double track = bar.trackRect().width();
+        int changedFrames = 0;
+        int creepingRepaints = 0;
+        for (int frame = 1; frame <= seconds * framesPerSecond; ++frame) {
+            now = started.addMSecs(qint64(frame) * 1000 / framesPerSecond);
+            const int before = counter.paints;
+            bar.showNextFrame();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            const bool repainted = counter.paints > before;
+            const QImage drawn = hudWidgetImage(twin);
+            const bool changed = drawn != onScreen;
+            ASSERT_EQ(repainted, changed) << "frame " << frame << " fill " << bar.currentFillWidth();
+            const double curve = ProcessingHUDBarModel::fillWidth(model.resolvedProgress(now), track);
+            ASSERT_LE(std::abs(bar.currentFillWidth() - curve), 0.5) << "frame " << frame;
+            if (repainted) {
+                ++changedFrames;
+                if (frame > 2 * framesPerSecond)
+                    ++creepingRepaints;
+                EXPECT_TRUE(bar.trackRect().adjusted(-1, -1, 1, 1).toAlignedRect().contains(counter.lastRect))
+                    << "frame " << frame << " repainted " << counter.lastRect.x() << "," << counter.lastRect.y() << " "
+                    << counter.lastRect.width() << "x" << counter.lastRect.height();
+            }
+            onScreen = drawn;
+        }
+        EXPECT_GT(changedFrames, 0) << "the fill moves on screen";
+        // From 2 s on the fill creeps by less than a third of a pixel a frame on these tracks.
+        EXPECT_LT(creepingRepaints, (seconds - 2) * framesPerSecond / 3) << creepingRepaints << " repaints";
+    }
 }
 
 TEST(StatusHUDWidgetsTest, InputFieldTakesLongTextSubmitsAndMovesSelection)

@@ -41,7 +41,7 @@ public:
     // Writes of ours fail while refused (another client holds the clipboard with a later time).
     void setRefuseWrites(bool refuse) { m_refuseWrites = refuse; }
     // The change count as the desktop reports it, for the unavailable and overflow cases.
-    void setChangeCount(std::int64_t count) { m_changeCount = m_arrivedCount = count; }
+    void setChangeCount(std::int64_t count) { m_changeCount = count; m_arrivedCount = count; }
     // While held, another application's copy reaches the count, and our last owner, only
     // through a round trip (changeCount()), as notices still on their way do; our own writes
     // arrive at once.
@@ -55,8 +55,10 @@ private:
     // The last owner hears of the change now, or (`toldAtOnce` false) at the next round trip.
     void replaceContents(bool toldAtOnce = true);
 
-    std::int64_t m_changeCount = 0;
-    std::int64_t m_arrivedCount = 0;
+    // Read by a clipboard read's worker while the test's thread copies (the reads that count on
+    // their worker).
+    std::atomic<std::int64_t> m_changeCount = 0;
+    std::atomic<std::int64_t> m_arrivedCount = 0;
     bool m_holdArrivals = false;
     std::atomic<int> m_roundTrips = 0;
     std::atomic<int> m_ownThreadRoundTrips = 0;

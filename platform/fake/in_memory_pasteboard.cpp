@@ -11,7 +11,7 @@ std::int64_t InMemoryPasteboard::changeCount()
     ++m_roundTrips;
     if (std::this_thread::get_id() == m_ownThread)
         ++m_ownThreadRoundTrips;
-    m_arrivedCount = m_changeCount;
+    m_arrivedCount = m_changeCount.load();
     if (const std::shared_ptr<PasteboardOwner> untold = std::exchange(m_untoldOwner, nullptr))
         untold->pasteboardChangedOwner();
     return m_changeCount;
@@ -47,7 +47,7 @@ std::optional<std::int64_t> InMemoryPasteboard::declareTypes(const QStringList& 
     m_types = mimeTypes;
     m_owner = std::move(owner);
     m_ours = true;
-    m_arrivedCount = m_changeCount;
+    m_arrivedCount = m_changeCount.load();
     return m_changeCount;
 }
 
@@ -62,7 +62,7 @@ std::optional<std::int64_t> InMemoryPasteboard::writeItem(const QList<QPair<QStr
         m_data.insert(type, data);
     }
     m_ours = true;
-    m_arrivedCount = m_changeCount;
+    m_arrivedCount = m_changeCount.load();
     return m_changeCount;
 }
 
@@ -73,7 +73,7 @@ std::optional<std::int64_t> InMemoryPasteboard::clear()
         return std::nullopt;
     replaceContents();
     m_clearedByUs = true;
-    m_arrivedCount = m_changeCount;
+    m_arrivedCount = m_changeCount.load();
     return m_changeCount;
 }
 
@@ -117,7 +117,7 @@ void InMemoryPasteboard::copyAsOtherApplication(const QList<QPair<QString, QByte
         m_data.insert(type, data);
     }
     if (!m_holdArrivals)
-        m_arrivedCount = m_changeCount;
+        m_arrivedCount = m_changeCount.load();
 }
 
 } // namespace venkal

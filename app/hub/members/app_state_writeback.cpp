@@ -9,6 +9,7 @@
 #include "app/storage/file_store_written.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
+#include "platform/system/process/heap_release.h"
 
 #include <QFileInfo>
 #include <QFuture>
@@ -117,6 +118,14 @@ void AppState::claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs)
             if (m_historyClaimsAwaitingTheirWrite.remove(sessionID) && written)
                 m_expressionWritebackEffectLedger->claimEffects(sessionID);
         }
+        // This was the dictation's last step. What it made on its way and let go of (History's
+        // new list and its document, the Home page and the History list made again beside the
+        // old ones, the ledgers' texts) lies freed in the heap, most of it below the blocks it
+        // keeps, where the allocator never gives pages back by itself: each dictation's passing
+        // peak stayed resident for the rest of the run, the heap grew in steps of up to a
+        // megabyte, and more in one run than in the next. Every whole free page goes back now,
+        // on a worker, so the GUI thread does not wait for the walk over the heap.
+        QThreadPool::globalInstance()->start([] { HeapRelease::releaseFreePages(); });
     });
 }
 

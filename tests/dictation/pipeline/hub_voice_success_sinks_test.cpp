@@ -24,8 +24,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+// The address sanitizer replaces the allocator whose pages the hub gives back: GCC names it by
+// a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER
+#define VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER 0
+#endif
+
 namespace venkal {
 namespace {
+
+// How many of the pages that lie wholly inside each block are resident, and how many there are.
+struct SinksResidentPages {
+    std::size_t resident = 0;
+    std::size_t total = 0;
+};
+
+SinksResidentPages sinksResidentPagesInside(const std::vector<char*>& blocks, std::size_t blockBytes)
+{
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    SinksResidentPages pages;
+    for (char* block : blocks) {
+        const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + blockBytes) / page * page;
+        if (end <= first)
+            continue;
+        std::vector<unsigned char> state((end - first) / page);
+        if (::mincore(reinterpret_cast<void*>(first), end - first, state.data()) != 0)
+            return { std::size_t(-1), 0 };
+        pages.total += state.size();
+        pages.resident += std::size_t(std::count_if(state.cbegin(), state.cend(), [](unsigned char s) { return s & 1; }));
+    }
+    return pages;
+}
 
 const QUuid kSinksDictationAgentID { QStringLiteral("A1E00001-4D2B-4A00-9000-000000000001") };
 const QUuid kSinksSmartActionsAgentID { QStringLiteral("A1E00004-4D2B-4A00-9000-000000000004") };
@@ -386,6 +430,49 @@ TEST_F(HubVoiceSuccessSinksTest, TheLedgersRecordOfADictationIsClaimedOnlyOnceIt
         ASSERT_TRUE(testing::waitUntil([&] { return !keptByTheLedger(record.completionID); }, "the claim of the record"));
         EXPECT_TRUE(onDisk(record.completionID)) << "the record was claimed before the history entry was written";
     }
+}
+
+// What a dictation made on its way and let go of lies freed in the heap below blocks kept after
+// it, and the allocator gives those pages back only when asked: each dictation's passing peak
+// stayed resident for the rest of the run. Once the dictation is accounted for (its History
+// entry written, the ledger's record claimed), every whole free page goes back. Here the
+// freed stretch is the test's own: 4 MiB of blocks below one that stays, three times over.
+TEST_F(HubVoiceSuccessSinksTest, WhatADictationLetGoOfGoesBackOnceItIsAccountedFor)
+{
+#if defined(__SANITIZE_ADDRESS__) || VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER || !defined(__GLIBC__)
+    GTEST_SKIP() << "glibc's allocator is not this build's (the sanitizer replaces it): run this test in a build without it";
+#else
+    // Below the allocator's mapping threshold, so they come from the heap, not mappings of their own.
+    constexpr std::size_t kBlockBytes = 64 * 1024;
+    constexpr int kBlocks = 64;
+    for (int dictation = 0; dictation < 3; ++dictation) {
+        std::vector<char*> blocks;
+        for (int i = 0; i <= kBlocks; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(kBlockBytes)));
+            ASSERT_NE(blocks.back(), nullptr);
+            std::memset(blocks.back(), 1, kBlockBytes);
+        }
+        // The highest one stays, so every freed block lies below it, none at the heap's top.
+        const auto highest = std::max_element(blocks.begin(), blocks.end());
+        char* const kept = *highest;
+        blocks.erase(highest);
+        const SinksResidentPages touched = sinksResidentPagesInside(blocks, kBlockBytes);
+        ASSERT_GT(touched.total, 0u);
+        ASSERT_EQ(touched.resident, touched.total) << "dictation " << dictation;
+        for (char* block : blocks)
+            std::free(block);
+        EXPECT_EQ(sinksResidentPagesInside(blocks, kBlockBytes).resident, touched.total)
+            << "dictation " << dictation << ": freeing gave pages back by itself, so this shows nothing";
+
+        recordSuccess(delivered(kSinksDictationAgentID, QStringLiteral("Accounted for, then given back.")));
+        // The hub's own work may take some of the stretch again; most of it must go back.
+        EXPECT_TRUE(testing::waitUntil(
+            [&] { return sinksResidentPagesInside(blocks, kBlockBytes).resident <= touched.total / 2; },
+            "the freed pages given back"))
+            << "dictation " << dictation;
+        std::free(kept);
+    }
+#endif
 }
 
 } // namespace

@@ -124,7 +124,9 @@ void AppState::claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs)
         // keeps, where the allocator never gives pages back by itself: each dictation's passing
         // peak stayed resident for the rest of the run, the heap grew in steps of up to a
         // megabyte, and more in one run than in the next. Every whole free page goes back now,
-        // on a worker, so the GUI thread does not wait for the walk over the heap.
+        // on a worker: the GUI thread does not make the walk over the heap, and only an
+        // allocation of its own meanwhile waits for the heap's lock. Nothing of a delivery's
+        // short window is left by then.
         QThreadPool::globalInstance()->start([] { HeapRelease::releaseFreePages(); });
     });
 }

@@ -53,7 +53,7 @@ struct SinksResidentPages {
     std::size_t total = 0;
 };
 
-SinksResidentPages sinksResidentPagesInside(const std::vector<char*>& blocks, std::size_t blockBytes)
+[[maybe_unused]] SinksResidentPages sinksResidentPagesInside(const std::vector<char*>& blocks, std::size_t blockBytes)
 {
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     SinksResidentPages pages;

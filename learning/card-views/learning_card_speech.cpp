@@ -174,11 +174,13 @@ bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
     // service by itself once the list is in.
     const std::optional<LearningCardVoice> chosen = voice(language);
     if (!chosen) {
+        const char* key = language ? kSpeechLanguageKeys.at(std::size_t(*language)) : "no language";
         qCInfo(cardSpeechLog).noquote() << "nothing read aloud: none of the" << (m_voices ? m_voices->size() : 0)
-                                        << "voices speaks" << (language ? kSpeechLanguageKeys.at(std::size_t(*language)) : "no language");
+                                        << "voices speaks" << key;
         return false;
     }
-    std::unique_ptr<LearningCardUtterance> utterance = m_engine.makeUtterance ? m_engine.makeUtterance(*chosen) : nullptr;
+    std::unique_ptr<LearningCardUtterance> utterance
+        = m_engine.makeUtterance ? m_engine.makeUtterance(*chosen) : nullptr;
     if (!utterance) {
         qCInfo(cardSpeechLog).noquote() << "nothing read aloud: the speech service cannot read with" << chosen->id;
         return false;
@@ -193,7 +195,8 @@ bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
             if (!m_utterance || generation != m_readingGeneration)
                 return;
             if (!m_voiceBegan)
-                qCInfo(cardSpeechLog) << "nothing read aloud: the speech service ended the reading before its voice began";
+                qCInfo(cardSpeechLog)
+                    << "nothing read aloud: the speech service ended the reading before its voice began";
             m_onStart = {};
             m_utterance.release()->deleteLater();
             setActiveID(std::nullopt);

@@ -902,7 +902,8 @@ QWidget* makeSourceFooter(const LearningCardContext& context, const QString& cop
 
 bool readsAloud(const QWidget& root)
 {
-    const QList<QAbstractButton*> buttons = root.findChildren<QAbstractButton*>(QStringLiteral("learning-card-read-aloud"));
+    const QList<QAbstractButton*> buttons
+        = root.findChildren<QAbstractButton*>(QStringLiteral("learning-card-read-aloud"));
     return std::any_of(buttons.begin(), buttons.end(), [](QAbstractButton* button) {
         const auto* speech = dynamic_cast<const SpeechButton*>(button);
         return speech && speech->isPlaying();

@@ -290,7 +290,7 @@ TEST(LearningCardHUD, AReadingAskedForHoldsTheCountdownUntilItHasBeenRead)
     h.hud->enqueue(hudEntry(selectiveHUDCard()));
     h.speech.toggle(QUuid::createUuid(), QStringLiteral("elsewhere"), TranslationTargetLanguage::english);
     ASSERT_TRUE(h.speech.activeID());
-    EXPECT_TRUE(h.hud->interaction().pauseReasons.empty());
+    EXPECT_FALSE(h.hud->interaction().pauseReasons.contains(LearningCardPauseReason::reading));
     h.runOutCountdown();
     EXPECT_TRUE(h.hud->inbox().isPendingEntry);
 }

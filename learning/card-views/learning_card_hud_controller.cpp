@@ -8,6 +8,7 @@
 #include "learning/card-views/learning_card_hud_model.h"
 #include "learning/card-views/learning_card_hud_root_view.h"
 #include "learning/card-views/learning_card_speech.h"
+#include "learning/card-views/learning_card_view_widget.h"
 #include "learning/cards/learning_card_display_environment.h"
 
 #include <QCursor>
@@ -37,6 +38,10 @@ LearningCardHUDController::LearningCardHUDController(Environment environment, QO
     , m_environment(std::move(environment))
     , m_speech(m_environment.speech ? m_environment.speech : &LearningCardSpeech::shared())
 {
+    // A reading asked for on the card holds the countdown until it has been read out: the voice
+    // list alone can take longer than the card's time on a busy machine, and the card collapsing
+    // meanwhile took the press with it, unread and unexplained.
+    connect(m_speech, &LearningCardSpeech::activeIDChanged, this, &LearningCardHUDController::readingChanged);
     m_follower.setInterval(followIntervalMilliseconds);
     connect(&m_follower, &QTimer::timeout, this, &LearningCardHUDController::refreshVisibility);
     if (m_environment.display) {
@@ -356,6 +361,15 @@ void LearningCardHUDController::hoverChanged(bool entered, const QUuid& presenta
 void LearningCardHUDController::keyboardFocusChanged(bool focused)
 {
     m_interaction.setPaused(focused, PauseReason::keyboardFocus, now());
+    startTimer();
+}
+
+void LearningCardHUDController::readingChanged()
+{
+    const bool reading = m_hosting && learning_card_views::readsAloud(*m_hosting);
+    if (reading == m_interaction.pauseReasons.contains(PauseReason::reading))
+        return;
+    m_interaction.setPaused(reading, PauseReason::reading, now());
     startTimer();
 }
 

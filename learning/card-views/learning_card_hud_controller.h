@@ -80,6 +80,8 @@ public:
     void spaceChanged();
     void hoverChanged(bool entered, const QUuid& presentationID);
     void keyboardFocusChanged(bool focused);
+    // The reader started or ended a reading, of this card or of another surface.
+    void readingChanged();
     void report(DiscoverAnalytics::LearningCardAction action,
         std::optional<DiscoverAnalytics::LearningCardAnchorSource> anchorSource = std::nullopt,
         std::optional<QString> navigation = std::nullopt);

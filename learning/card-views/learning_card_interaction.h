@@ -33,8 +33,9 @@ struct LearningCardToastTimer {
 // toggled at least once.
 enum class LearningCardInteractionState { hidden, ambient, interactive };
 
-// Why the countdown is held.
-enum class LearningCardPauseReason { hover, keyboardFocus, expanded, suspended };
+// Why the countdown is held; `reading`: a text of the card is being read aloud, or waits for
+// the voices to be read with.
+enum class LearningCardPauseReason { hover, keyboardFocus, expanded, suspended, reading };
 
 // The toast's visibility, what holds its countdown, and the countdown. Whenever the card is
 // hidden or anything holds it, the countdown is not running.

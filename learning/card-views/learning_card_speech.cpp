@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -11,6 +12,8 @@
 
 namespace venkal {
 namespace {
+
+Q_LOGGING_CATEGORY(cardSpeechLog, "venkal.learning.speech")
 
 // The voice key of each target language, in the enumeration's order.
 constexpr std::array<const char*, 15> kSpeechLanguageKeys { "en", "es", "de", "fr", "pt", "it", "nl", "pl", "tr", "ru",
@@ -167,12 +170,21 @@ void LearningCardSpeech::reloadIfRequested()
 bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
     const std::optional<TranslationTargetLanguage>& language, const std::function<void()>& onStart)
 {
+    // A press that reads nothing says why in the log; the button tells of a missing voice or
+    // service by itself once the list is in.
     const std::optional<LearningCardVoice> chosen = voice(language);
-    if (!chosen || !m_engine.makeUtterance)
+    if (!chosen) {
+        const char* key = language ? kSpeechLanguageKeys.at(std::size_t(*language)) : "no language";
+        qCInfo(cardSpeechLog).noquote() << "nothing read aloud: none of the" << (m_voices ? m_voices->size() : 0)
+                                        << "voices speaks" << key;
         return false;
-    std::unique_ptr<LearningCardUtterance> utterance = m_engine.makeUtterance(*chosen);
-    if (!utterance)
+    }
+    std::unique_ptr<LearningCardUtterance> utterance
+        = m_engine.makeUtterance ? m_engine.makeUtterance(*chosen) : nullptr;
+    if (!utterance) {
+        qCInfo(cardSpeechLog).noquote() << "nothing read aloud: the speech service cannot read with" << chosen->id;
         return false;
+    }
     LearningCardUtterance* reading = utterance.get();
     const quint64 generation = ++m_readingGeneration;
     connect(
@@ -182,6 +194,9 @@ bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
             // replaced or stopped meanwhile is nothing.
             if (!m_utterance || generation != m_readingGeneration)
                 return;
+            if (!m_voiceBegan)
+                qCInfo(cardSpeechLog)
+                    << "nothing read aloud: the speech service ended the reading before its voice began";
             m_onStart = {};
             m_utterance.release()->deleteLater();
             setActiveID(std::nullopt);
@@ -190,6 +205,7 @@ bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
     connect(reading, &LearningCardUtterance::started, this, [this, generation] {
         if (!m_utterance || generation != m_readingGeneration)
             return;
+        m_voiceBegan = true;
         if (const std::function<void()> report = std::exchange(m_onStart, {}))
             report();
     });
@@ -198,7 +214,9 @@ bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
     // of its start from within `start`.
     setActiveID(id);
     m_onStart = onStart;
+    m_voiceBegan = false;
     if (!reading->start(text)) {
+        qCInfo(cardSpeechLog).noquote() << "nothing read aloud: the speech service refused the text for" << chosen->id;
         m_onStart = {};
         m_utterance.reset();
         setActiveID(std::nullopt);

@@ -115,6 +115,8 @@ private:
     std::unique_ptr<LearningCardUtterance> m_utterance;
     // Told once when the current reading's voice begins.
     std::function<void()> m_onStart;
+    // Whether the current reading's voice began: one that ends before is logged.
+    bool m_voiceBegan = false;
     std::optional<Pending> m_pending;
     qint64 m_loadGeneration = 0;
     quint64 m_readingGeneration = 0;

@@ -900,6 +900,16 @@ QWidget* makeSourceFooter(const LearningCardContext& context, const QString& cop
     return holder;
 }
 
+bool readsAloud(const QWidget& root)
+{
+    const QList<QAbstractButton*> buttons
+        = root.findChildren<QAbstractButton*>(QStringLiteral("learning-card-read-aloud"));
+    return std::any_of(buttons.begin(), buttons.end(), [](QAbstractButton* button) {
+        const auto* speech = dynamic_cast<const SpeechButton*>(button);
+        return speech && speech->isPlaying();
+    });
+}
+
 QWidget* makeSpeechButton(const QString& text, const std::optional<TranslationTargetLanguage>& targetLanguage,
     const QString& copyLanguageCode, LearningCardReadingReport report, QWidget* parent, LearningCardSpeech* speech)
 {

@@ -61,6 +61,10 @@ void hostStateChanged(QWidget* view);
 QWidget* makeSourceFooter(const LearningCardContext& context, const QString& copyLanguageCode,
     LearningCardViewHooks hooks, const QStringList& highlights, std::function<void(int)> onSelect, QWidget* parent);
 
+// Whether one of the read-aloud buttons under `root` is reading, or waiting for the voices to
+// read with.
+bool readsAloud(const QWidget& root);
+
 // The play/stop button that reads `text` aloud in the target language's voice.
 QWidget* makeSpeechButton(const QString& text, const std::optional<TranslationTargetLanguage>& targetLanguage,
     const QString& copyLanguageCode, LearningCardReadingReport report, QWidget* parent,

@@ -9,6 +9,7 @@
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "learning/card-views/learning_card_hud_model.h"
 #include "learning/card-views/learning_card_speech.h"
+#include "tests/support/fakes/scripted_learning_card_speech.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,7 @@ public:
 };
 
 struct HUDHarness {
-    HUDHarness()
+    explicit HUDHarness(LearningCardSpeech::Engine engine = {}) : speech(std::move(engine))
     {
         LearningCardHUDController::Environment environment;
         environment.now = [this] { return clock; };
@@ -78,7 +79,7 @@ struct HUDHarness {
 
     LearningCardInstant clock = LearningCardInstant(100s);
     std::vector<std::pair<double, std::function<void()>>> sleeps;
-    LearningCardSpeech speech { LearningCardSpeech::Engine {} };
+    LearningCardSpeech speech;
     std::unique_ptr<LearningCardHUDController> hud;
     std::vector<QUuid> shown;
     std::vector<QVariantMap> events;
@@ -233,6 +234,65 @@ TEST(LearningCardHUD, ACountdownWokenEarlyWaitsOutTheRest)
     recorded.hud->setRecording(false);
     EXPECT_FALSE(recorded.hud->inbox().isPendingEntry);
     EXPECT_DOUBLE_EQ(recorded.sleeps.back().first, 8.0) << "back with what it had left";
+}
+
+// A reading asked for on the card holds its countdown until it has been read out. The voice
+// list can take longer than the card's time (thousands of voices on a busy machine), and a
+// card that collapsed meanwhile took the parked press with it: nothing was ever read, and
+// nothing said so. Pressed at any moment of the countdown, the card waits for the list and the
+// reading, then has the time it had left.
+TEST(LearningCardHUD, AReadingAskedForHoldsTheCountdownUntilItHasBeenRead)
+{
+    for (const std::chrono::milliseconds pressedAt : { 0ms, 6000ms, 11900ms }) {
+        SCOPED_TRACE(pressedAt.count());
+        testing::ScriptedSpeechEngine scripted;
+        HUDHarness h(scripted.engine());
+        h.hud->enqueue(hudEntry(selectiveHUDCard()));
+        ASSERT_TRUE(h.hud->isPanelVisible());
+        auto* readAloud = h.hud->panel()->findChild<QAbstractButton*>(QStringLiteral("learning-card-read-aloud"));
+        ASSERT_NE(readAloud, nullptr);
+        h.clock += pressedAt;
+        readAloud->click();
+        ASSERT_TRUE(h.speech.activeID()) << "parked while the voices load";
+        EXPECT_TRUE(h.hud->interaction().pauseReasons.contains(LearningCardPauseReason::reading));
+
+        // The countdown armed before the press wakes, and the list comes long after it.
+        h.runOutCountdown();
+        h.clock += 1min;
+        EXPECT_FALSE(h.hud->inbox().isPendingEntry) << "collapsed under the parked press";
+        ASSERT_FALSE(scripted.loads.empty());
+        scripted.answer(0, { { QStringLiteral("Daniel"), QStringLiteral("en_GB") } });
+        EXPECT_EQ(scripted.log.started.size(), 1) << "the press read after all";
+        EXPECT_EQ(h.actions(), (QStringList { "toast_shown", "speech_started" }));
+
+        // Read out: the countdown goes on from what it had left when the press came.
+        ASSERT_EQ(scripted.utterances.size(), 1u);
+        const std::size_t sleepsBefore = h.sleeps.size();
+        h.clock += 3s;
+        scripted.utterances.front()->finish();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(h.speech.activeID());
+        EXPECT_FALSE(h.hud->interaction().pauseReasons.contains(LearningCardPauseReason::reading));
+        // The offscreen desktop makes the first window it shows the active one, which holds
+        // the countdown too; that focus gone, it runs.
+        h.hud->keyboardFocusChanged(false);
+        EXPECT_TRUE(h.hud->interaction().pauseReasons.empty());
+        ASSERT_GT(h.sleeps.size(), sleepsBefore);
+        EXPECT_NEAR(h.sleeps.back().first, 12.0 - std::chrono::duration<double>(pressedAt).count(), 1e-6);
+        h.runOutCountdown();
+        EXPECT_TRUE(h.hud->inbox().isPendingEntry);
+        EXPECT_EQ(h.actions(), (QStringList { "toast_shown", "speech_started", "toast_auto_hidden" }));
+    }
+
+    // A reading of another surface (the history's card sheet) holds nothing here.
+    testing::ScriptedSpeechEngine scripted;
+    HUDHarness h(scripted.engine());
+    h.hud->enqueue(hudEntry(selectiveHUDCard()));
+    h.speech.toggle(QUuid::createUuid(), QStringLiteral("elsewhere"), TranslationTargetLanguage::english);
+    ASSERT_TRUE(h.speech.activeID());
+    EXPECT_FALSE(h.hud->interaction().pauseReasons.contains(LearningCardPauseReason::reading));
+    h.runOutCountdown();
+    EXPECT_TRUE(h.hud->inbox().isPendingEntry);
 }
 
 TEST(LearningCardHUD, StaleCountdownsDoNothing)

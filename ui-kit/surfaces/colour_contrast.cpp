@@ -1,14 +1,35 @@
 #include "ui-kit/surfaces/colour_contrast.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace venkal::colour_contrast {
+namespace {
+
+// x to the power 2.4, for x in (0, 1], as x^2 times the fifth root of x^2; within a few units
+// in the last place of the mathematics library's pow. The buttons measure their focus ring's
+// contrast on every paint, and pow alone would keep that library's code and tables resident
+// (0.3 MiB) in a program that otherwise never reads them.
+qreal powerTwoPointFour(qreal x)
+{
+    const qreal square = x * x;
+    // x^(1/5) is concave, so its tangent at 1 lies above it: Newton's steps for y^5 = square go
+    // down towards the root from there, and the first that does not is where they have met it.
+    qreal root = 0.8 + 0.2 * square;
+    for (;;) {
+        const qreal rootSquared = root * root;
+        const qreal next = root - (root - square / (rootSquared * rootSquared)) * 0.2;
+        if (!(next < root))
+            return square * root;
+        root = next;
+    }
+}
+
+} // namespace
 
 qreal relativeLuminance(const QColor& colour)
 {
     const QColor rgb = colour.toRgb();
-    const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : powerTwoPointFour((c + 0.055) / 1.055); };
     return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
 }
 

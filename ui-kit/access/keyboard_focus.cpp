@@ -9,13 +9,15 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
+#include <QPolygonF>
+#include <QTransform>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace venkal::KeyboardFocus {
@@ -224,6 +226,64 @@ QWidget* lastInChain(const QWidget& part, QWidget* fallback, Holds holds)
     return previous;
 }
 
+// `shape` with each of its outlines moved in by `distance`, the corners mitred. Qt's path
+// stroker would give the ring in one call, but it measures the angle of every join with the
+// mathematics library's trigonometry: the first ring a start paints would keep that library's
+// code and tables resident (0.3 MiB) in a program that otherwise never reads them. The outlines
+// are flattened an eighth of a pixel finely, so that the inner edge of a rounded shape stays
+// round; the kit's shapes are convex, where each point moves in along its corner's bisector.
+QPainterPath movedIn(const QPainterPath& shape, qreal distance)
+{
+    constexpr qreal fine = 8;
+    QPainterPath moved;
+    for (QPolygonF outline : shape.toSubpathPolygons(QTransform::fromScale(fine, fine))) {
+        // Whole pixels again, without the closing point and any point repeated.
+        QPolygonF points;
+        for (const QPointF& point : outline) {
+            const QPointF unscaled = point / fine;
+            if (points.isEmpty() || points.last() != unscaled)
+                points << unscaled;
+        }
+        if (points.size() > 1 && points.first() == points.last())
+            points.removeLast();
+        const qsizetype count = points.size();
+        // An outline no wider than the ring is all ring.
+        const QRectF bounds = points.boundingRect();
+        if (count < 3 || std::min(bounds.width(), bounds.height()) <= 2 * distance)
+            continue;
+        qreal twiceArea = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QPointF& a = points[i];
+            const QPointF& b = points[(i + 1) % count];
+            twiceArea += a.x() * b.y() - b.x() * a.y();
+        }
+        // The inside lies to the left of each edge of an outline whose signed area is positive.
+        const qreal side = twiceArea > 0 ? 1 : -1;
+        const auto inwardNormal = [&](const QPointF& from, const QPointF& to) {
+            const QPointF along = to - from;
+            const qreal length = std::sqrt(QPointF::dotProduct(along, along));
+            return QPointF(-along.y(), along.x()) * (side / length);
+        };
+        QPolygonF inner;
+        inner.reserve(count + 1);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QPointF& before = points[(i + count - 1) % count];
+            const QPointF& at = points[i];
+            const QPointF& after = points[(i + 1) % count];
+            const QPointF in = inwardNormal(before, at);
+            const QPointF out = inwardNormal(at, after);
+            // The mitre: the point `distance` from both edges, kept within four times the
+            // distance where the edges nearly turn back on themselves.
+            const qreal cosine = QPointF::dotProduct(in, out);
+            inner << at + (in + out) * (distance / std::max<qreal>(1 + cosine, 1.0 / 8));
+        }
+        inner << inner.first();
+        moved.addPolygon(inner);
+        moved.closeSubpath();
+    }
+    return moved;
+}
+
 } // namespace
 
 void takeReadingPlaceInChain(QWidget& part)
@@ -258,12 +318,9 @@ void takeChainPlaceAfter(QWidget& part, QWidget& before)
 
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour)
 {
-    // The stroke is centred on the path: keep its inner half, which lies inside the control
-    // and so inside any clip the control paints under.
-    QPainterPathStroker stroker;
-    stroker.setWidth(2 * ringWidth);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    const QPainterPath ring = stroker.createStroke(shape).intersected(shape);
+    // The ring is the shape less the shape moved in by the ring's width: it lies inside the
+    // control and so inside any clip the control paints under.
+    const QPainterPath ring = shape.subtracted(movedIn(shape, ringWidth));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ring, colour);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace venkal {
@@ -461,6 +462,71 @@ TEST(KeyboardFocusRing, LiesInsideTheShape)
     EXPECT_EQ(image.pixelColor(11, 20), QColor(Qt::blue));
     EXPECT_EQ(image.pixelColor(9, 20), QColor(Qt::white)) << "nothing outside the shape";
     EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white)) << "the inside stays clear";
+}
+
+TEST(KeyboardFocusRing, IsTheBandAlongTheInsideOfTheShapesOutline)
+{
+    // What the ring covers, against the band it means: the shape less the shape moved in by the
+    // ring's width (for a rounded rectangle, the rectangle moved in with its corners' radius
+    // less the width), all of a shape no wider than the ring. The kit's shapes: square and
+    // rounded corners from a pixel to a pill, a circle, at whole and half pixels. Only the
+    // edges' antialiasing may differ.
+    struct Case {
+        const char* name;
+        QRectF rect;
+        qreal radius;
+    };
+    const Case cases[] = {
+        { "square", QRectF(6, 6, 60, 28), 0 },
+        { "small corners", QRectF(6, 6, 60, 28), 4 },
+        { "button", QRectF(6.5, 6.5, 80, 32), 8 },
+        { "card", QRectF(6, 6, 90, 60), 12 },
+        { "pill", QRectF(6, 6, 70, 24), 12 },
+        { "circle", QRectF(6.5, 6.5, 30, 30), 15 },
+        { "thinner than the ring", QRectF(6, 6, 40, 3), 1 },
+    };
+    const auto roundedRect = [](const QRectF& rect, qreal radius) {
+        QPainterPath path;
+        if (radius > 0)
+            path.addRoundedRect(rect, radius, radius);
+        else
+            path.addRect(rect);
+        return path;
+    };
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(110, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paint(painter);
+        painter.end();
+        return image;
+    };
+    const qreal width = KeyboardFocus::ringWidth;
+    for (const Case& c : cases) {
+        const QPainterPath shape = roundedRect(c.rect, c.radius);
+        const QRectF inner = c.rect.adjusted(width, width, -width, -width);
+        const QPainterPath band
+            = inner.isValid() ? shape.subtracted(roundedRect(inner, std::max<qreal>(c.radius - width, 0))) : shape;
+        const QImage expected = picture([&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(band, Qt::blue);
+        });
+        const QImage ring = picture([&](QPainter& painter) { KeyboardFocus::paintRing(painter, shape, Qt::blue); });
+        int worst = 0;
+        int covered = 0;
+        for (int y = 0; y < ring.height(); ++y) {
+            for (int x = 0; x < ring.width(); ++x) {
+                // White to blue: the red channel falls as the ring covers the pixel.
+                const int shown = qRed(ring.pixel(x, y));
+                worst = std::max(worst, std::abs(shown - qRed(expected.pixel(x, y))));
+                covered += shown == 0;
+            }
+        }
+        // Qt's stroke of the outline, twice the width and cut to the shape, is off by up to 47
+        // levels at the rounded corners (the curves it shifts are approximations).
+        EXPECT_LE(worst, 32) << c.name;
+        EXPECT_GT(covered, 0) << c.name;
+    }
 }
 
 TEST(AccessibleRole, PlainWidgetsSayWhatTheyAreAndButtonsKeepTheirPress)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 
@@ -46,7 +47,12 @@ double AppResponsivenessWatchdog::uptime()
 {
     timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    // The divisor is written into the stack, not read from the program's constants: every tick
+    // of the idle program reads this clock, and that one constant would bring back a whole
+    // page-cache folio of the program's read-only data (64-128 KiB) after the start has given
+    // the program's pages back. The same value, so the same quotient.
+    volatile std::int64_t nanosecondsPerSecond = 1'000'000'000;
+    return double(now.tv_sec) + double(now.tv_nsec) / double(nanosecondsPerSecond);
 }
 
 // Everything that changes lives here and is touched only on the watchdog's thread.

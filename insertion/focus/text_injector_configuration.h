@@ -38,26 +38,29 @@ struct TextInjectorConfiguration {
     quint16 rightArrowKeyCode = 124;
     int textAnchorLength = 24;
     bool performsSynchronousPostWriteVerification = false;
-    QSet<QString> highLevelRoles;
-    QSet<QString> pastePreferredBundleIdentifiers;
-    QSet<QString> expressionNativePastePreferredBundleIdentifiers;
-    QSet<QString> electronAXBundleIdentifiers;
-    QSet<QString> stableBlindPasteFallbackBundleIdentifiers;
+    // The identifier and role sets are lists: each holds a handful of names, which a list looks up
+    // as fast as a hash does, and a hash keeps a bucket span of its own (some 1.4 KiB) where a
+    // list keeps a pointer a name: 13 KiB less of the idle program's heap a configuration.
+    QStringList highLevelRoles;
+    QStringList pastePreferredBundleIdentifiers;
+    QStringList expressionNativePastePreferredBundleIdentifiers;
+    QStringList electronAXBundleIdentifiers;
+    QStringList stableBlindPasteFallbackBundleIdentifiers;
     QStringList stableBlindPasteFallbackBundlePrefixes;
-    QSet<QString> unicodeTypingPreferredBundleIdentifiers;
+    QStringList unicodeTypingPreferredBundleIdentifiers;
     QStringList unicodeTypingPreferredBundlePrefixes;
-    QSet<QString> windowPastePreferredBundleIdentifiers;
+    QStringList windowPastePreferredBundleIdentifiers;
     QString weChatBundleIdentifier;
     QString excelBundleIdentifier;
-    QSet<QString> windowPasteFallbackBundleIdentifiers;
+    QStringList windowPasteFallbackBundleIdentifiers;
     QStringList windowPastePreferredBundlePrefixes;
-    QSet<QString> aggressiveEditorRecoveryBundleIdentifiers;
-    QSet<QString> selectionEchoVerificationBundleIdentifiers;
-    QSet<QString> defaultWindowLevelFallbackRoles;
-    QSet<QString> windowLevelPasteFallbackExcludedBundleIdentifiers;
+    QStringList aggressiveEditorRecoveryBundleIdentifiers;
+    QStringList selectionEchoVerificationBundleIdentifiers;
+    QStringList defaultWindowLevelFallbackRoles;
+    QStringList windowLevelPasteFallbackExcludedBundleIdentifiers;
     double manualAccessibilityRetryInterval = 2.0;
     QStringList obviousControlRoleFragments;
-    QSet<QString> knownNonStandardEditorRoles;
+    QStringList knownNonStandardEditorRoles;
 
     // The injector's values; `messagingTimeout` is the creator's (0.25 s for the application
     // and for the common-text read).

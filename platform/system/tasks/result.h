@@ -5,7 +5,8 @@
 #include <new>
 #include <type_traits>
 #include <utility>
-// Many users hold their own alternatives in a std::variant and have it through this header.
+// std::bad_variant_access for a read of the half not held; many users also hold their own
+// alternatives in a std::variant and have it through this header.
 #include <variant>
 
 namespace venkal {
@@ -88,19 +89,35 @@ public:
     bool hasValue() const { return m_hasValue; }
     explicit operator bool() const { return hasValue(); }
 
-    T& value() & { assert(hasValue()); return m_value; }
-    const T& value() const& { assert(hasValue()); return m_value; }
-    T&& value() && { assert(hasValue()); return std::move(m_value); }
+    // Reading the half that is not held stops the program, as the variant's checked access did:
+    // never a read of the other half's bytes.
+    T& value() & { requireValue(); return m_value; }
+    const T& value() const& { requireValue(); return m_value; }
+    T&& value() && { requireValue(); return std::move(m_value); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const E& error() const { assert(!hasValue()); return m_error; }
+    const E& error() const
+    {
+        assert(!hasValue());
+        if (m_hasValue)
+            wrongHalf();
+        return m_error;
+    }
 
     T valueOr(T fallback) const { return hasValue() ? m_value : std::move(fallback); }
 
 private:
+    // Out of the way of the callers' code: only a caller's fault reaches it.
+    [[noreturn, gnu::cold, gnu::noinline]] static void wrongHalf() { throw std::bad_variant_access(); }
+    void requireValue() const
+    {
+        assert(hasValue());
+        if (!m_hasValue)
+            wrongHalf();
+    }
     void destroy()
     {
         if (m_hasValue)

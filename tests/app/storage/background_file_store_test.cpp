@@ -313,6 +313,7 @@ TEST_F(BackgroundFileStoreTest, FirstWriteCreatesTheFolderAndItsParents)
     EXPECT_FALSE(QFileInfo::exists(m_root.path() + QStringLiteral("/deep"))) << "construction touches no file";
     store->write(QJsonObject { { QStringLiteral("a"), 1 } }, QStringLiteral("k"));
     EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray(R"({"a":1})"));
+    drain(*store); // the write the read answered from follows on the queue
     EXPECT_TRUE(QFileInfo(directory).isDir());
 }
 

@@ -121,6 +121,7 @@
 #include "voice-lab/workspace/hub_benchmark_lab_host.h"
 #include "audio/devices/audio_input_device_history_store.h"
 #include "dictation/routes/recording_request_context.h"
+#include "ui-kit/layout/once_on_screen.h"
 #include "ui-kit/text/plain_text.h"
 
 #include <QApplication>
@@ -139,6 +140,8 @@ namespace {
 
 // How long the main window at launch waits for the stored account's parked work to be listed.
 constexpr std::chrono::milliseconds kParkedWorkListingBound { 3000 };
+// How long what waits for the main window at launch waits for the window to be on the screen.
+constexpr std::chrono::milliseconds kWindowOnScreenBound { 2000 };
 
 // The build's identity service, or in an internal test run the loopback origin its test
 // server took at run time.
@@ -616,25 +619,35 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         showMainWindow();
         StartupTrace::mark("main window shown");
         StartupTrace::threadNames("at the main window's first show");
-        // What waited for the window starts in the loop turn after its first show.
-        QMetaObject::invokeMethod(
-            this,
-            [] {
-                AfterFirstWindow::release();
-                StartupTrace::mark("threads held for the window started");
-            },
-            Qt::QueuedConnection);
-        // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a loop
-        // turn later: the window must not wait for it.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (const std::optional<QIcon> themed = VenkalAppIcon::themed(QGuiApplication::desktopFileName()))
-                    QApplication::setWindowIcon(*themed);
-                buildTray();
-                StartupTrace::mark("tray built");
-            },
-            Qt::QueuedConnection);
+        // What waited for the window starts once the window is on the screen: until the window
+        // manager has mapped it, the threads' first work and the tray's would take the cores the
+        // manager and the X server map it with. A window that is never exposed (mapped where
+        // nothing shows it) holds them no longer than the bound.
+        auto started = std::make_shared<bool>(false);
+        auto* shownBound = new QTimer(this);
+        shownBound->setSingleShot(true);
+        const auto afterWindow = [this, started, shownBound] {
+            if (std::exchange(*started, true))
+                return;
+            shownBound->stop();
+            shownBound->deleteLater();
+            AfterFirstWindow::release();
+            StartupTrace::mark("threads held for the window started");
+            // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a
+            // loop turn later.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (const std::optional<QIcon> themed = VenkalAppIcon::themed(QGuiApplication::desktopFileName()))
+                        QApplication::setWindowIcon(*themed);
+                    buildTray();
+                    StartupTrace::mark("tray built");
+                },
+                Qt::QueuedConnection);
+        };
+        connect(shownBound, &QTimer::timeout, this, afterWindow);
+        shownBound->start(kWindowOnScreenBound);
+        onceOnScreen(*m_mainWindow, *this, afterWindow);
     };
     if (FirebaseAuthService* auth = m_appState->firebaseAuthService())
         connect(auth, &FirebaseAuthService::storedSessionWaiting, this, openAtLaunch, Qt::SingleShotConnection);

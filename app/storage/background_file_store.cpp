@@ -66,6 +66,11 @@ public:
     {
         m_start.cancel();
         {
+            std::lock_guard guard(m_laterMutex);
+            for (AfterFirstWindow& later : m_later)
+                later.cancel();
+        }
+        {
             std::lock_guard guard(m_mutex);
             m_stopping = true;
         }
@@ -91,6 +96,19 @@ public:
         }
         m_wake.notify_one();
         return true;
+    }
+
+    // async() once the program's first window is up (at once when nothing holds it back): work
+    // that must happen soon but that no read the start waits for may queue behind.
+    void asyncAfterFirstWindow(std::function<void()> task)
+    {
+        if (!AfterFirstWindow::isHeld()) {
+            async(std::move(task));
+            return;
+        }
+        AfterFirstWindow later([this, task = std::move(task)]() mutable { async(std::move(task)); });
+        std::lock_guard guard(m_laterMutex);
+        m_later.push_back(std::move(later));
     }
 
     void asyncAfter(Clock::time_point deadline, std::function<void()> task)
@@ -164,6 +182,8 @@ private:
     std::thread m_thread;
     std::atomic<std::thread::id> m_threadId;
     AfterFirstWindow m_start;
+    std::mutex m_laterMutex;
+    std::vector<AfterFirstWindow> m_later; // dropped before the queue's other members
 };
 
 namespace {
@@ -440,6 +460,38 @@ bool BackgroundFileStore::writeNow(const QString& key)
     return written;
 }
 
+std::optional<QByteArray> BackgroundFileStore::encodeWaitingWrite(const QString& key)
+{
+    Q_ASSERT(m_queue->isCurrent());
+    if (m_heldKeys.contains(key))
+        return std::nullopt;
+    EncodeOperation encode;
+    {
+        std::lock_guard guard(m_lock);
+        auto found = m_pending.find(key);
+        if (found == m_pending.end())
+            return std::nullopt;
+        encode = std::move(found.value());
+        m_pending.erase(found);
+    }
+    Result<QByteArray, QString> bytes = encode();
+    if (!bytes) {
+        // What its flush would have said and done: the value cannot be written, so the file stands.
+        logWriteFailure(key, bytes.error());
+        return std::nullopt;
+    }
+    {
+        std::lock_guard guard(m_lock);
+        // A write of the key made meanwhile on another thread is the later value: it stays.
+        if (!m_pending.contains(key))
+            m_pending.insert(key, [encoded = *bytes]() -> Result<QByteArray, QString> { return encoded; });
+    }
+    // The delayed flush that the write asked for is still due; this one puts the document on
+    // disk as soon as the start no longer waits for the queue's reads.
+    m_queue->asyncAfterFirstWindow([this, key] { flushPending(key); });
+    return *bytes;
+}
+
 bool BackgroundFileStore::writePendingOf(const QString& key)
 {
     flushPending(key);
@@ -489,6 +541,12 @@ BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
 {
     ReadResult result;
     m_queue->sync([&] {
+        // The waiting write is what the file will hold once it is written: answered from its
+        // bytes, the read does not wait for the disk (the file's and the folder's syncs).
+        if (std::optional<QByteArray> waiting = encodeWaitingWrite(key)) {
+            result.bytes = std::move(waiting);
+            return;
+        }
         flushPending(key);
         const QString path = fileURL(key);
         OwnedFiles::Document document = OwnedFiles::read(path);

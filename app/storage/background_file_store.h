@@ -126,7 +126,7 @@ public:
     struct ReadResult {
         // The document, when a regular file that could be read stands under the key.
         std::optional<QByteArray> bytes;
-        // With the bytes: the file they were read from.
+        // With the bytes read from a file: that file (none for a waiting write's bytes).
         std::optional<OwnedFiles::FileIdentity> identity;
         // A document stands under the key and cannot be read: the key is held.
         bool held = false;
@@ -134,9 +134,11 @@ public:
         // in a run and at every move aside. The store has logged it already.
         std::optional<StorageProblem> problem;
     };
-    // The key's file, after writing a waiting write of that key (only that key). A link or
-    // other non-regular entry in its place is moved aside and the key reads as missing; an
-    // unreadable document holds the key. Blocks the caller.
+    // The key's latest document. A waiting write of the key is encoded and answers the read
+    // (without an identity: no file holds it yet); it stays waiting and is written once the
+    // program's first window is up (at once in a program that holds nothing back). Otherwise
+    // the key's file: a link or other non-regular entry in its place is moved aside and the key
+    // reads as missing; an unreadable document holds the key. Blocks the caller.
     ReadResult read(const QString& key);
     // read()'s bytes: nothing when the file is missing or unreadable. Blocks the caller.
     std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
@@ -187,6 +189,9 @@ private:
     void flushPending(const std::optional<QString>& key);
     // On the queue: a waiting write of the key written, and whether its latest document is on disk.
     bool writePendingOf(const QString& key);
+    // On the queue: a waiting write of the key encoded and left waiting, its flush asked for
+    // once the first window is up; nothing when none waits, the key is held or it fails to encode.
+    std::optional<QByteArray> encodeWaitingWrite(const QString& key);
     Result<Done, QString> writeFile(const QByteArray& bytes, const QString& key);
 
     const QString m_directory;

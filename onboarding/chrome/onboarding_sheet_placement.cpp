@@ -1,11 +1,12 @@
 #include "onboarding/chrome/onboarding_sheet_placement.h"
 
+#include "ui-kit/layout/once_on_screen.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -56,46 +57,6 @@ QRect frameOnScreen(const QWidget& window)
     return window.frameGeometry();
 }
 
-// Opens a sheet once its owner is on the screen, or hidden again without having been.
-class OpenOnceOwnerShows final : public QObject {
-public:
-    OpenOnceOwnerShows(QDialog& sheet, QWidget& owner, QWindow& ownerWindow)
-        : QObject(&sheet)
-        , m_sheet(&sheet)
-        , m_owner(&owner)
-        , m_ownerWindow(&ownerWindow)
-    {
-        owner.installEventFilter(this);
-        ownerWindow.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const bool shows = watched == m_ownerWindow && event->type() == QEvent::Expose && m_ownerWindow->isExposed();
-        const bool hides = watched == m_owner && event->type() == QEvent::Hide;
-        if (!shows && !hides)
-            return false;
-        m_owner->removeEventFilter(this);
-        m_ownerWindow->removeEventFilter(this);
-        // Queued: the owner's expose is painted first, and the sheet is not shown from inside it.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_sheet && !m_sheet->isVisible())
-                    m_sheet->open();
-                deleteLater();
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    QPointer<QDialog> m_sheet;
-    QPointer<QWidget> m_owner;
-    QPointer<QWindow> m_ownerWindow;
-};
-
 } // namespace
 
 OnboardingSheetPlacement::Placed OnboardingSheetPlacement::place(
@@ -122,10 +83,12 @@ void OnboardingSheetPlacement::open(QDialog& sheet)
     // The window manager places a window as it maps it, and the expose follows: until then the
     // owner's geometry is the one it asked for, not where it will stand.
     QWidget* owner = ownerOf(sheet);
-    QWindow* ownerWindow = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
-    if (ownerWindow && !ownerWindow->isExposed()) {
+    if (owner && owner->isVisible() && owner->windowHandle() && !isOnScreen(*owner)) {
         qCDebug(lcPlacement) << "opens once its owner is on the screen" << owner->geometry();
-        new OpenOnceOwnerShows(sheet, *owner, *ownerWindow);
+        onceOnScreen(*owner, sheet, [&sheet] {
+            if (!sheet.isVisible())
+                sheet.open();
+        });
         return;
     }
     sheet.open();

@@ -349,6 +349,21 @@ protected:
         return read.value_or(QList<EdsTaskListReader::Task> {});
     }
 
+    // A fresh profile's first start, its first run closed at the second step, and the dismissal
+    // stored.
+    void startAndCloseTheFirstRun()
+    {
+        const QString started = startFirstRun();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+        ASSERT_TRUE(press(QStringLiteral("Close")));
+        ASSERT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasDismissedOnboarding")); }, "the first run's dismissal stored"));
+    }
+
     // The assistant workspace as the program stored it last, under any of its scopes.
     bool storedFlag(const QString& key)
     {
@@ -850,15 +865,7 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetClosedOnTheVoiceStepResumesThereAfterARe
 // first-run window does not open over it.
 TEST_F(OnboardingEndToEnd, TheSetupSheetKilledOnTheProfileResumesThereWithTheTypedName)
 {
-    const QString started = startFirstRun();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
-    ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
-    ASSERT_TRUE(press(QStringLiteral("Close")));
-    ASSERT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasDismissedOnboarding")); }, "the first run's dismissal stored"));
+    ASSERT_NO_FATAL_FAILURE(startAndCloseTheFirstRun());
 
     ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
     ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
@@ -913,6 +920,37 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetKilledOnTheProfileResumesThereWithTheTyp
                   .value(QStringLiteral("displayName")).toString(),
         QStringLiteral("Ana"))
         << "the saved progress was wiped: " << QJsonDocument(storedWorkspace()).toJson().toStdString();
+}
+
+// Each start saves the workspace it read and reads it back as the guest's; a start killed once its
+// window is up (SIGKILL, nothing flushed) leaves that workspace whole on the disk, with the
+// person's choices in it, at every start of the stored guest's.
+TEST_F(OnboardingEndToEnd, TheStoredGuestsWorkspaceOutlivesAKillRightAfterEachStart)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndCloseTheFirstRun());
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QJsonObject before = storedWorkspace();
+    ASSERT_TRUE(before.value(QStringLiteral("hasDismissedOnboarding")).toBool()) << QJsonDocument(before).toJson().toStdString();
+
+    ASSERT_TRUE(session->killVenkal());
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        const QString restarted = session->restartVenkal();
+        ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+        ASSERT_TRUE(session->killVenkal());
+        QFile file(session->workspaceDocumentPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no workspace after the kill";
+        QJsonParseError error;
+        const QJsonDocument stored = QJsonDocument::fromJson(file.readAll(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        EXPECT_TRUE(stored.object().value(QStringLiteral("hasDismissedOnboarding")).toBool())
+            << QJsonDocument(stored).toJson().toStdString();
+        EXPECT_EQ(stored.object().value(QStringLiteral("agents")), before.value(QStringLiteral("agents")))
+            << "the assistants changed across the kill";
+    }
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    EXPECT_TRUE(storedWorkspace().value(QStringLiteral("hasDismissedOnboarding")).toBool());
 }
 
 // A workspace of which nothing reads, found at a start of the stored guest's (the bytes of a

@@ -18,6 +18,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/update/required_update_overlay_widget.h"
+#include "ui-kit/layout/once_on_screen.h"
 #include "ui-kit/text/plain_text.h"
 
 #include <QBoxLayout>
@@ -435,7 +436,18 @@ void TarvoRootViewWidget::syncSheets()
     const TarvoSheetFactories::Maker& onboardingMaker = m_model.onboardingSheetKind() == TarvoRootViewModel::OnboardingSheetKind::setupSheet
         ? m_sheetFactories.setupSheet
         : m_sheetFactories.onboarding;
-    if (m_model.isOnboardingPresented() && !onboarding && onboardingMaker && window() && !m_makingOnboarding) {
+    if (m_model.isOnboardingPresented() && !onboarding && onboardingMaker && window() && !m_makingOnboarding
+        && window()->isVisible() && !isOnScreen(*window())) {
+        // The sheet opens over the window once the window is on the screen, not before: made
+        // then, after the window's first frame, its making does not hold up the window's map.
+        if (!m_onboardingAwaitsWindow) {
+            m_onboardingAwaitsWindow = true;
+            onceOnScreen(*window(), *this, [this] {
+                m_onboardingAwaitsWindow = false;
+                syncSheets();
+            });
+        }
+    } else if (m_model.isOnboardingPresented() && !onboarding && onboardingMaker && window() && !m_makingOnboarding) {
         // One sheet for the presentation, not a second one made from inside the first's appearance.
         const QScopedValueRollback making(m_makingOnboarding, true);
         if (QWidget* sheet = onboardingMaker(m_model, window())) {

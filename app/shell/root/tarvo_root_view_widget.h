@@ -109,6 +109,7 @@ private:
     // An onboarding is being made: its appearance can change the hub (the setup sheet stores
     // its progress), which brings this view back to syncSheets before the maker returns.
     bool m_makingOnboarding = false;
+    bool m_onboardingAwaitsWindow = false; // its making waits for the window to be on the screen
 };
 
 }  // namespace venkal

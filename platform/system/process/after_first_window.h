@@ -7,8 +7,9 @@ namespace venkal {
 
 // The start of a thread that serves later needs (a writer, a reader of notices, a queue), held
 // back while the program brings up its first window: the window waits for none of them. The
-// program holds them from its start and lets them go in a queued call after that window's first
-// show. Nothing holds them in a program that never asked (tests, tools): the start runs at once.
+// program holds them from its start and lets them go once that window is on the screen (its
+// first expose after the show). Nothing holds them in a program that never asked (tests, tools):
+// the start runs at once.
 //
 // Work handed to such a thread before it starts waits for it (queued, as a socket or an event
 // queue keeps what arrives): nothing is lost. A caller that must wait for the thread's answer

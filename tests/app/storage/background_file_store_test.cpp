@@ -1,6 +1,7 @@
 #include "app/storage/background_file_store.h"
 
 #include "platform/system/files/app_folders.h"
+#include "platform/system/process/after_first_window.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/system/process/info_dictionary.h"
 #include "platform/system/files/user_defaults.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -147,6 +149,123 @@ TEST_F(BackgroundFileStoreTest, ReadOfAKeyWritesOnlyThatKeyFirst)
     EXPECT_EQ(store->data(QStringLiteral("missing")), std::nullopt);
 }
 
+// The program's start holds back what can wait for its first window; a test lets it go
+// whatever it did.
+struct HeldForTheFirstWindow {
+    HeldForTheFirstWindow() { AfterFirstWindow::hold(); }
+    ~HeldForTheFirstWindow() { AfterFirstWindow::release(); }
+};
+
+// The start saves a document and reads it back: the read answers from the waiting write, and
+// the file is written once the first window is up, whatever stood in its place before.
+TEST_F(BackgroundFileStoreTest, ReadOfAWaitingWriteAnswersItsBytesAndTheFileFollowsTheFirstWindow)
+{
+    QJsonArray large;
+    for (int i = 0; i < 40000; ++i)
+        large.append(QStringLiteral("entry %1").arg(i));
+    const QByteArray largeBytes = QJsonDocument(large).toJson(QJsonDocument::Compact);
+    enum class Before { nothing, olderDocument, link };
+    const struct {
+        const char* name;
+        Before before;
+        QJsonValue value;
+        QByteArray encoded;
+    } cases[] = {
+        { "a first document", Before::nothing, QJsonObject { { QStringLiteral("a"), 1 } }, R"({"a":1})" },
+        { "over an older document", Before::olderDocument, QJsonObject { { QStringLiteral("b"), 2 } }, R"({"b":2})" },
+        { "a bare scalar", Before::olderDocument, QJsonValue(true), "true" },
+        { "a document of 0.5 MB", Before::olderDocument, large, largeBytes },
+        { "over a link", Before::link, QJsonArray { 3 }, "[3]" },
+    };
+    const QString target = m_root.path() + QStringLiteral("/elsewhere.json");
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QString directory = m_root.path() + QStringLiteral("/") + QString::fromUtf8(entry.name);
+        ASSERT_TRUE(QDir().mkpath(directory));
+        const QString path = directory + QStringLiteral("/k.json");
+        if (entry.before == Before::olderDocument) {
+            ASSERT_TRUE(test::writeFileWithMode(path, R"({"older":0})"));
+        }
+        if (entry.before == Before::link) {
+            ASSERT_TRUE(test::writeFileWithMode(target, "theirs"));
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        std::optional<QByteArray> stood = test::readFile(path);
+        {
+            HeldForTheFirstWindow held;
+            auto store = makeStore(directory);
+            store->write(entry.value, QStringLiteral("k"));
+            const BackgroundFileStore::ReadResult read = store->read(QStringLiteral("k"));
+            EXPECT_EQ(read.bytes, entry.encoded);
+            EXPECT_FALSE(read.held);
+            EXPECT_FALSE(read.problem.has_value());
+            EXPECT_EQ(read.identity, std::nullopt) << "no file holds these bytes yet";
+            EXPECT_EQ(store->data(QStringLiteral("k")), entry.encoded) << "a second read sees the same";
+            drain(*store);
+            EXPECT_EQ(test::readFile(path), stood) << "the read waited for no write";
+            EXPECT_EQ(QFileInfo(path).isSymLink(), entry.before == Before::link);
+
+            AfterFirstWindow::release();
+            drain(*store);
+            EXPECT_EQ(test::readFile(path), entry.encoded) << "written without the delayed flush's timer";
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            const BackgroundFileStore::ReadResult fromDisk = store->read(QStringLiteral("k"));
+            EXPECT_EQ(fromDisk.bytes, entry.encoded);
+            EXPECT_TRUE(fromDisk.identity.has_value()) << "read from its file now";
+            m_timer.fire(m_timer.requestCount() - 1);
+            drain(*store);
+            EXPECT_EQ(test::readFile(path), entry.encoded);
+        }
+        if (entry.before == Before::link) {
+            EXPECT_EQ(test::readFile(target), QByteArray("theirs")) << "never written through the link";
+        }
+    }
+}
+
+// What may happen between the read and the first window: a newer write, a write that cannot be
+// encoded, the store going away.
+TEST_F(BackgroundFileStoreTest, ReadOfAWaitingWriteKeepsTheLatestValueAndDropsWhatCannotBeWritten)
+{
+    const QString path = m_root.path() + QStringLiteral("/Store/k.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        HeldForTheFirstWindow held;
+        auto store = makeStore();
+        store->write(QJsonArray { 1 }, QStringLiteral("k"));
+        EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray("[1]"));
+        store->write(QJsonArray { 2 }, QStringLiteral("k"));
+        EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray("[2]"));
+        AfterFirstWindow::release();
+        drain(*store);
+        EXPECT_EQ(test::readFile(path), QByteArray("[2]"));
+        m_timer.fire(m_timer.requestCount() - 1);
+        drain(*store);
+        EXPECT_EQ(test::readFile(path), QByteArray("[2]")) << "the earlier value never comes back";
+    }
+    {
+        HeldForTheFirstWindow held;
+        auto store = makeStore();
+        test::WarningLog log(QStringLiteral("venkal.storage"));
+        store->writeJSONObject(QVariantList { QVariant(3) }, QStringLiteral("k"));
+        EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray("[2]")) << "the file, as a failed write leaves it";
+        EXPECT_EQ(test::WarningLog::lines().size(), 1);
+        AfterFirstWindow::release();
+        m_timer.fire(m_timer.requestCount() - 1);
+        drain(*store);
+        EXPECT_EQ(test::readFile(path), QByteArray("[2]"));
+        EXPECT_EQ(test::WarningLog::lines().size(), 1) << "said once";
+    }
+    {
+        HeldForTheFirstWindow held;
+        auto store = makeStore();
+        store->write(QJsonArray { 4 }, QStringLiteral("k"));
+        EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray("[4]"));
+        store.reset();
+        AfterFirstWindow::release(); // the store is gone: its write is dropped, nothing may run
+        EXPECT_EQ(test::readFile(path), QByteArray("[2]"));
+    }
+}
+
 TEST_F(BackgroundFileStoreTest, VerifiedWriteCancelsAnOlderWaitingWrite)
 {
     auto store = makeStore();
@@ -194,6 +313,7 @@ TEST_F(BackgroundFileStoreTest, FirstWriteCreatesTheFolderAndItsParents)
     EXPECT_FALSE(QFileInfo::exists(m_root.path() + QStringLiteral("/deep"))) << "construction touches no file";
     store->write(QJsonObject { { QStringLiteral("a"), 1 } }, QStringLiteral("k"));
     EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray(R"({"a":1})"));
+    drain(*store); // the write the read answered from follows on the queue
     EXPECT_TRUE(QFileInfo(directory).isDir());
 }
 

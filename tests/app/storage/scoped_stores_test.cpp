@@ -234,6 +234,9 @@ TEST_F(ScopedFileDataStoreTest, SavesGoToTheCurrentKeysFileAndNeverToDefaults)
     store.writeJSONObject({ QVariantMap { { QStringLiteral("id"), 1 } } }, QStringLiteral("venkal.history.v1"));
 
     EXPECT_EQ(store.data(K), QByteArray(R"({"terms":2})"));
+    // The write the read answered from follows on the store's queue: a read of another key
+    // waits for it and writes nothing itself.
+    m_files->data(QStringLiteral("queue.barrier"));
     EXPECT_EQ(readStoredFile(m_files->fileURL(CUR)), QByteArray(R"({"terms":2})"));
     EXPECT_EQ(m_files->data(QStringLiteral("venkal.history.v1.session.firebase.u1.live")), QByteArray(R"([{"id":1}])"));
     EXPECT_TRUE(m_defaults->keys().isEmpty());

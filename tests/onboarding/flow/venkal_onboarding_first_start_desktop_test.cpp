@@ -132,6 +132,8 @@ TEST_P(OnboardingFirstStartDesktop, OpensCentredOverWhereTheWindowManagerPutTheM
 
     ASSERT_TRUE(waitUntil([&] { return view->windowHandle()->isExposed() && !view->windowHandle()->frameMargins().isNull(); },
         "the main window placed and framed"));
+    // Made once the main window is on the screen, in the loop turn after its first expose.
+    ASSERT_TRUE(waitUntil([&] { return root.onboardingSheet() != nullptr; }, "the sheet made"));
     QWidget* sheet = qobject_cast<QWidget*>(root.onboardingSheet());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed()

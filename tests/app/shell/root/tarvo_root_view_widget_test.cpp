@@ -1,3 +1,4 @@
+#include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/about/about_page_widget.h"
@@ -16,6 +17,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/animation/animation_clock.h"
+#include "ui-kit/layout/once_on_screen.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
@@ -29,11 +31,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace venkal {
@@ -436,6 +440,56 @@ TEST(MainWindowRootView, MakesOnlyTheShownPageAndNoSheetBeforeItIsPresented)
     EXPECT_EQ(made, (std::map<std::string, int> { { "Home", 1 }, { "Studio", 1 }, { "Settings' connections", 1 } }));
     window.rootModel().selectPage(TarvoPage::about);
     EXPECT_EQ(window.findChildren<AboutPageWidget*>().size(), 1);
+}
+
+// A fresh profile's first-run window opens over the main window once that is on the screen, and
+// is made then: made in the window's show, it held up the window's map. Presented over a window
+// on the screen already, it is made at once; a window hidden before it reached the screen makes
+// it as it hides, once.
+TEST(MainWindowRootView, MakesTheFirstRunWindowOnceTheMainWindowIsOnTheScreen)
+{
+    enum class Moment { atTheFirstShow, overAWindowOnTheScreen, hiddenBeforeTheScreen };
+    for (const Moment moment : { Moment::atTheFirstShow, Moment::overAWindowOnTheScreen, Moment::hiddenBeforeTheScreen }) {
+        SCOPED_TRACE(int(moment));
+        testing::ShellTestHub hub;
+        if (moment == Moment::overAWindowOnTheScreen) {
+            ExpressionWorkspace workspace = hub.state->userData().workspace();
+            workspace.hasDismissedOnboarding = true;
+            hub.state->userData().setWorkspace(workspace);
+        }
+        int made = 0;
+        std::optional<bool> onScreenWhenMade;
+        TarvoSheetFactories factories;
+        factories.onboarding = [&](TarvoRootViewModel&, QWidget* window) -> QWidget* {
+            ++made;
+            onScreenWhenMade = window && isOnScreen(*window);
+            return new QWidget(window, Qt::Dialog);
+        };
+        MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false, factories);
+        window.show();
+        switch (moment) {
+        case Moment::atTheFirstShow:
+            EXPECT_EQ(made, 0) << "made before the window reached the screen";
+            ASSERT_TRUE(testing::waitUntil([&] { return made > 0; }, "the first-run window made"));
+            EXPECT_EQ(onScreenWhenMade, true);
+            break;
+        case Moment::overAWindowOnTheScreen:
+            ASSERT_TRUE(testing::waitUntil([&] { return isOnScreen(window); }, "the main window on the screen"));
+            EXPECT_EQ(made, 0) << "a dismissed first run is not presented";
+            window.rootModel().presentOnboarding();
+            EXPECT_EQ(made, 1) << "not made at once over a window on the screen";
+            EXPECT_EQ(onScreenWhenMade, true);
+            break;
+        case Moment::hiddenBeforeTheScreen:
+            window.hide();
+            ASSERT_TRUE(testing::waitUntil([&] { return made > 0; }, "the first-run window made at the hide"));
+            EXPECT_EQ(onScreenWhenMade, false);
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(made, 1) << "one window for one presentation";
+        EXPECT_TRUE(window.rootModel().onboardingSheet() != nullptr);
+    }
 }
 
 }  // namespace

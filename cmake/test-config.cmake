@@ -21,7 +21,9 @@ set(VENKAL_SHARED_LIBRARIES ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
 set(VENKAL_LIBRARY_BATCH_SIZE 64 CACHE STRING "" FORCE)
-set(VENKAL_TEST_BATCH_SIZE 32 CACHE STRING "" FORCE)
+# Each test program one batch (the largest has 70 files): GCC's parse of the tests
+# (scripts/gcc-syntax-check) reads this setting, so that both compilers see the same batches.
+set(VENKAL_TEST_BATCH_SIZE 128 CACHE STRING "" FORCE)
 # Each header of the libraries compiled alone, so that a missing include the batches would hide
 # fails: see VENKAL_CHECK_HEADERS in VenkalTargets.cmake.
 set(VENKAL_CHECK_HEADERS ON CACHE BOOL "" FORCE)

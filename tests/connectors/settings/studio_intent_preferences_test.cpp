@@ -115,7 +115,7 @@ public:
     }
 };
 
-struct PreferencesRig {
+struct StudioPreferencesRig {
     StudioPreferencesRecorder backend;
     QList<bool> busy;
     VoiceWorkflowConnectorConfig notes;
@@ -123,7 +123,7 @@ struct PreferencesRig {
     StudioPreferenceOption unlabelled;
     std::unique_ptr<StudioIntentPreferencesModel> model;
 
-    PreferencesRig()
+    StudioPreferencesRig()
     {
         notes.id = QUuid::createUuid();
         notes.kind = VoiceWorkflowConnectorKind::obsidianVault;
@@ -147,7 +147,7 @@ struct PreferencesRig {
 
 TEST(StudioIntentPreferences, WithoutACatalogEveryRowIsADashWithItsPickerOff)
 {
-    PreferencesRig rig;
+    StudioPreferencesRig rig;
     rig.backend.scope.reset();
     rig.model->appeared();
     QStringList titles;
@@ -165,7 +165,7 @@ TEST(StudioIntentPreferences, WithoutACatalogEveryRowIsADashWithItsPickerOff)
 
 TEST(StudioIntentPreferences, TheFirstPickerOpeningLoadsOnceAndNoDestinationsOnlyAfterASuccess)
 {
-    PreferencesRig rig;
+    StudioPreferencesRig rig;
     rig.model->appeared();
     EXPECT_EQ(rig.model->row(PreferenceKind::note).selectionTitle, QStringLiteral("No preference"));
     EXPECT_TRUE(rig.model->row(PreferenceKind::note).isEnabled);
@@ -201,7 +201,7 @@ TEST(StudioIntentPreferences, TheFirstPickerOpeningLoadsOnceAndNoDestinationsOnl
 
 TEST(StudioIntentPreferences, AChoiceClosesThePickerAndShowsWhenItsCatalogArrivesWhileTheHostHearsBusy)
 {
-    PreferencesRig rig;
+    StudioPreferencesRig rig;
     rig.model->appeared();
     ASSERT_NO_FATAL_FAILURE(rig.loaded());
     rig.busy.clear();
@@ -236,7 +236,7 @@ TEST(StudioIntentPreferences, AChoiceClosesThePickerAndShowsWhenItsCatalogArrive
 
 TEST(StudioIntentPreferences, AClearIsLocalAndAtOnceAndAnotherAccountsCatalogClearsNothing)
 {
-    PreferencesRig rig;
+    StudioPreferencesRig rig;
     rig.backend.stored = { StudioPreferencesRecorder::storedChoice(rig.inNotes) };
     rig.model->appeared();
     ASSERT_NO_FATAL_FAILURE(rig.loaded());
@@ -262,7 +262,7 @@ TEST(StudioIntentPreferences, AClearIsLocalAndAtOnceAndAnotherAccountsCatalogCle
 
 TEST(StudioIntentPreferences, AnAccountOrConnectorChangeClosesThePickerAndDropsTheLoadedOptions)
 {
-    PreferencesRig rig;
+    StudioPreferencesRig rig;
     rig.model->appeared();
     ASSERT_NO_FATAL_FAILURE(rig.loaded());
     ASSERT_TRUE(rig.backend.onChange);
@@ -275,7 +275,7 @@ TEST(StudioIntentPreferences, AnAccountOrConnectorChangeClosesThePickerAndDropsT
 
 TEST(StudioIntentPreferencesWidget, RowsNameTheirChoiceAndThePickerOpensUnderItsButton)
 {
-    PreferencesRig rig;
+    StudioPreferencesRig rig;
     rig.backend.stored = { StudioPreferencesRecorder::storedChoice(rig.inNotes) };
     StudioIntentPreferencesWidget widget(*rig.model);
     widget.resize(640, 520);
@@ -310,7 +310,7 @@ TEST(MCPSettingsStudioWidget, TheSectionPickerSwapsTheAppsForThePreferencesAndSt
 {
     MCPSettingsFakeOperations operations;
     StarterPackSettingsSaveCoordinator coordinator;
-    PreferencesRig preferences;
+    StudioPreferencesRig preferences;
     MCPSettingsViewModel::Inputs inputs;
     inputs.presentation = MCPSettingsPresentation::studio;
     inputs.saveCoordinator = &coordinator;
@@ -390,7 +390,7 @@ TEST(StudioIntentPreferencesWidget, InTheDarkTheSheetShowsBehindTheRowsAndThePic
         void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
     };
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
-    PreferencesRig rig;
+    StudioPreferencesRig rig;
     DarkBackdrop window;
     auto* widget = new StudioIntentPreferencesWidget(*rig.model, &window);
     window.resize(640, 520);

@@ -16,7 +16,7 @@ namespace {
 
 using State = VoiceCommandEffectState;
 using Fact = VoiceCommandAdapterFactCode;
-using Store = VoiceCommandEffectResultStore;
+using EffectResultStore = VoiceCommandEffectResultStore;
 
 VoiceCommandEffectReceipt receipt(const QString& outcome, State state, qint64 attempt = 1, bool retryAllowed = false,
     std::optional<QString> reference = std::nullopt)
@@ -47,7 +47,7 @@ struct HeldAction {
     QStringList calls;
 
     HeldAction() { gate.setSingleShot(true); }
-    Store::Action action()
+    EffectResultStore::Action action()
     {
         return [this](QString outcomeID) -> QCoro::Task<VoiceCommandEffectReceipt> {
             calls << outcomeID;
@@ -61,12 +61,12 @@ struct HeldAction {
 
 struct ChangeLog {
     QStringList events;
-    void watch(Store& store)
+    void watch(EffectResultStore& store)
     {
-        QObject::connect(&store, &Store::aboutToChange, [this, &store] {
+        QObject::connect(&store, &EffectResultStore::aboutToChange, [this, &store] {
             events << QStringLiteral("about:%1:%2").arg(rawValue(store.result().aggregateState)).arg(store.isPerformingAction());
         });
-        QObject::connect(&store, &Store::changed, [this, &store] {
+        QObject::connect(&store, &EffectResultStore::changed, [this, &store] {
             events << QStringLiteral("changed:%1:%2").arg(rawValue(store.result().aggregateState)).arg(store.isPerformingAction());
         });
     }
@@ -122,12 +122,12 @@ TEST(VoiceCommandEffectResultStoreTest, StepRuleTable)
         { "cancelled refuses created", receipt("o", State::cancelled), receipt("o", State::created), false },
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(Store::canAdvance(entry.from, entry.to), entry.allowed) << entry.name;
+        EXPECT_EQ(EffectResultStore::canAdvance(entry.from, entry.to), entry.allowed) << entry.name;
 }
 
 TEST(VoiceCommandEffectResultStoreTest, MergesOnlyForwardAndOnlyResultsOfTheSameShape)
 {
-    Store store(resultWith({ receipt("o1", State::prepared), receipt("o2", State::created) }), {}, {}, std::nullopt, std::nullopt);
+    EffectResultStore store(resultWith({ receipt("o1", State::prepared), receipt("o2", State::created) }), {}, {}, std::nullopt, std::nullopt);
     ChangeLog log;
     log.watch(store);
 
@@ -191,7 +191,7 @@ TEST(VoiceCommandEffectResultStoreTest, RetryClosesAtTheUpperEndOfTheServerClock
         { "no expiry and no anchor", std::nullopt, std::nullopt, false },
     };
     for (const auto& entry : cases) {
-        Store store(result, {}, {}, entry.expiresAt, entry.anchor, nowAt20);
+        EffectResultStore store(result, {}, {}, entry.expiresAt, entry.anchor, nowAt20);
         EXPECT_EQ(store.retryUnavailableReason().has_value(), entry.expired) << entry.name;
     }
 }
@@ -201,13 +201,13 @@ TEST(VoiceCommandEffectResultStoreTest, ExpiredConfirmationStopsRetryButNotTheCh
     double localSeconds = 20;
     HeldAction retrying;
     HeldAction checking;
-    Store store(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true), receipt("o2", State::outcomeUnknown, 1, false, QStringLiteral("ref")) }),
+    EffectResultStore store(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true), receipt("o2", State::outcomeUnknown, 1, false, QStringLiteral("ref")) }),
         retrying.action(), checking.action(), 1010, anchor, [&] { return atSeconds(localSeconds); });
     ASSERT_FALSE(store.retryUnavailableReason());
     // Time passes on the continuous clock (the wall clock plays no part).
     localSeconds = 21;
     venkal::testing::resultOf(store.retry(QStringLiteral("o1")));
-    EXPECT_EQ(store.retryUnavailableReason(), Store::RetryUnavailableReason::confirmationExpired);
+    EXPECT_EQ(store.retryUnavailableReason(), EffectResultStore::RetryUnavailableReason::confirmationExpired);
     EXPECT_TRUE(retrying.calls.isEmpty());
     // Never cleared, even if the clock seemed to go back.
     localSeconds = 0;
@@ -230,7 +230,7 @@ TEST(VoiceCommandEffectResultStoreTest, ExpiredConfirmationStopsRetryButNotTheCh
 TEST(VoiceCommandEffectResultStoreTest, RetryRunsOnceAtATimeAndDropsAStaleAnswer)
 {
     HeldAction retrying;
-    Store store(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true), receipt("o2", State::failedBeforeWrite, 1, false),
+    EffectResultStore store(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true), receipt("o2", State::failedBeforeWrite, 1, false),
                     receipt("o3", State::prepared) }),
         retrying.action(), {}, std::nullopt, std::nullopt);
 
@@ -251,7 +251,7 @@ TEST(VoiceCommandEffectResultStoreTest, RetryRunsOnceAtATimeAndDropsAStaleAnswer
     EXPECT_FALSE(store.isPerformingAction());
 
     // A result merged while the action waits makes its answer stale.
-    Store second(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true), receipt("o3", State::prepared) }), retrying.action(), {},
+    EffectResultStore second(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true), receipt("o3", State::prepared) }), retrying.action(), {},
         std::nullopt, std::nullopt);
     retrying.answer = receipt("o1", State::failedBeforeWrite, 2, true);
     auto waiting = second.retry(QStringLiteral("o1"));
@@ -265,7 +265,7 @@ TEST(VoiceCommandEffectResultStoreTest, RetryRunsOnceAtATimeAndDropsAStaleAnswer
 TEST(VoiceCommandEffectResultStoreTest, RetiringWhileAnActionWaitsDropsItsAnswer)
 {
     HeldAction retrying;
-    Store store(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true) }), retrying.action(), {}, std::nullopt, std::nullopt);
+    EffectResultStore store(resultWith({ receipt("o1", State::failedBeforeWrite, 1, true) }), retrying.action(), {}, std::nullopt, std::nullopt);
     retrying.answer = receipt("o1", State::created, 2);
     auto waiting = store.retry(QStringLiteral("o1"));
     store.retire();
@@ -293,7 +293,7 @@ TEST(VoiceCommandEffectResultStoreTest, ReconciliationMayContinueTable)
         { "expired", { unknown("a"), receipt("b", State::prepared) }, 1009, false },
     };
     for (const auto& entry : cases) {
-        Store store(resultWith(entry.receipts), {}, {}, entry.expiresAt, anchor, nowAt20);
+        EffectResultStore store(resultWith(entry.receipts), {}, {}, entry.expiresAt, anchor, nowAt20);
         EXPECT_EQ(store.reconciliationMayContinue(), entry.expected) << entry.name;
     }
 }

@@ -13,7 +13,7 @@ namespace {
 using voice_command_test::appCandidate;
 using voice_command_test::planOf;
 using voice_command_test::readyOutcome;
-using Store = VoiceCommandPreviewStore;
+using PreviewStore = VoiceCommandPreviewStore;
 
 VoiceCommandPreviewOutcome blockedOutcome(const QString& id, std::optional<QString> action)
 {
@@ -24,7 +24,7 @@ VoiceCommandPreviewOutcome blockedOutcome(const QString& id, std::optional<QStri
 }
 
 struct RecoveryRig {
-    Store store { nullptr };
+    PreviewStore store { nullptr };
     VoiceCommandPreviewPlan plan;
 
     explicit RecoveryRig(QList<VoiceCommandPreviewOutcome> outcomes)
@@ -58,15 +58,15 @@ TEST(VoiceCommandPreviewConnectionRecovery, ARequestPinsTheSessionAndCarriesTheO
     EXPECT_EQ(first->connector->toString(), QStringLiteral("apple_reminders"));
     ASSERT_TRUE(first->connectorInstance);
     EXPECT_EQ(first->connectorInstance->toString(), QStringLiteral("inst-1"));
-    EXPECT_EQ(Store::connectionRecoveryOptions(*first),
+    EXPECT_EQ(PreviewStore::connectionRecoveryOptions(*first),
         QList<VoiceCommandConnectionRecoveryOption>({ { "apple_reminders", QStringLiteral("inst-1"), "reconnect" } }));
     EXPECT_EQ(rig.store.connectionRecoveryRequest(), *first);
     EXPECT_TRUE(rig.store.isConnectionRecoveryCurrent(*first));
 
     const auto second = rig.store.beginConnectionRecovery("o2");
     ASSERT_TRUE(second);
-    EXPECT_EQ(Store::connectionRecoveryOptions(*second), offered.availability.recoveryOptions);
-    EXPECT_NE(Store::connectionRecoveryRequestID(*second), Store::connectionRecoveryRequestID(*first));
+    EXPECT_EQ(PreviewStore::connectionRecoveryOptions(*second), offered.availability.recoveryOptions);
+    EXPECT_NE(PreviewStore::connectionRecoveryRequestID(*second), PreviewStore::connectionRecoveryRequestID(*first));
     EXPECT_FALSE(rig.store.isConnectionRecoveryCurrent(*first));
     EXPECT_TRUE(rig.store.isConnectionRecoveryCurrent(*second));
     // An older request does not clear the newer one.
@@ -76,7 +76,7 @@ TEST(VoiceCommandPreviewConnectionRecovery, ARequestPinsTheSessionAndCarriesTheO
     // Without options or app the request is still made and published.
     const auto third = rig.store.beginConnectionRecovery("o3");
     ASSERT_TRUE(third);
-    EXPECT_TRUE(Store::connectionRecoveryOptions(*third).isEmpty());
+    EXPECT_TRUE(PreviewStore::connectionRecoveryOptions(*third).isEmpty());
     EXPECT_FALSE(third->connector);
     EXPECT_EQ(rig.store.connectionRecoveryRequest(), *third);
     rig.store.cancelConnectionRecovery(*third);
@@ -98,7 +98,7 @@ TEST(VoiceCommandPreviewConnectionRecovery, RefusalsPublishNothingAndKeepTheEarl
     // The store does not judge which action may start a recovery.
     EXPECT_TRUE(rig.store.beginConnectionRecovery("rm"));
 
-    Store empty { nullptr };
+    PreviewStore empty { nullptr };
     EXPECT_FALSE(empty.beginConnectionRecovery("o1"));
     EXPECT_FALSE(empty.connectionRecoveryRequest());
 }
@@ -112,10 +112,10 @@ TEST(VoiceCommandPreviewConnectionRecovery, ARequestStopsBeingCurrentWhenItsSess
     } cases[] = {
         { "new session", [](RecoveryRig& rig) { rig.store.load(rig.plan, "acct", "live", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc()); }, false },
         { "session cancelled", [](RecoveryRig& rig) { rig.store.cancel(); }, false },
-        { "not editable (stale)", [](RecoveryRig& rig) { rig.store.setConfirmState(Store::ConfirmState::stale); }, true },
+        { "not editable (stale)", [](RecoveryRig& rig) { rig.store.setConfirmState(PreviewStore::ConfirmState::stale); }, true },
         { "confirming", [](RecoveryRig& rig) { rig.store.setIsConfirming(true); }, true },
         { "outcome removed by the user", [](RecoveryRig& rig) {
-             (void)testing::resultOf(rig.store.removeOutcome(Store::RemovalDisposition::userExcluded, "o1")); }, false },
+             (void)testing::resultOf(rig.store.removeOutcome(PreviewStore::RemovalDisposition::userExcluded, "o1")); }, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

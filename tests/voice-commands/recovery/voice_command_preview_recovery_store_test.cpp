@@ -21,7 +21,7 @@ namespace {
 
 using namespace voice_command_test;
 using testing::resultOf;
-using Store = FileVoiceCommandPreviewRecoveryStore;
+using RecoveryStore = FileVoiceCommandPreviewRecoveryStore;
 using StoreError = VoiceCommandPreviewRecoveryStoreError;
 
 // A fixed key, counted; it can be made to fail.
@@ -52,9 +52,9 @@ class VoiceCommandPreviewRecoveryStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     std::shared_ptr<CountingKeyProvider> keys = std::make_shared<CountingKeyProvider>();
-    Store store { folder.filePath("VoiceCommandPreview/preview-v1.enc"), keys };
+    RecoveryStore store { folder.filePath("VoiceCommandPreview/preview-v1.enc"), keys };
 
-    Store::Outcome<Done> savePreview(const QString& account = "account-a", const QString& environment = "live", QDateTime createdAt = start)
+    RecoveryStore::Outcome<Done> savePreview(const QString& account = "account-a", const QString& environment = "live", QDateTime createdAt = start)
     {
         return resultOf(store.savePreviewSnapshot(fixturePlan(), account, environment, std::nullopt, createdAt, std::nullopt,
             { setFieldMutation("o1", "notes", textValue("x")) }, QSet<QString> { "o9" }));
@@ -165,9 +165,9 @@ TEST_F(VoiceCommandPreviewRecoveryStoreTest, AKeyFailureKeepsTheFileAndReachesTh
 TEST_F(VoiceCommandPreviewRecoveryStoreTest, RecordsThatBreakAnInvariantAreNeverWritten)
 {
     ASSERT_TRUE(savePreview());
-    Store::PlainEnvelope both;
+    RecoveryStore::PlainEnvelope both;
     both.createdAt = start;
-    both.accountScopeDigest = Store::PlainEnvelope::scopeDigest("account-a");
+    both.accountScopeDigest = RecoveryStore::PlainEnvelope::scopeDigest("account-a");
     both.environment = "live";
     both.previewPlan = fixturePlan();
     both.confirmedPlan = VoiceCommandConfirmedPlan {};

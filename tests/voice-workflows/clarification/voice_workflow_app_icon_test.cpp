@@ -18,7 +18,7 @@
 namespace venkal {
 namespace {
 
-using Kind = VoiceWorkflowConnectorKind;
+using ConnectorKind = VoiceWorkflowConnectorKind;
 
 std::optional<QString> named(const char* text) { return VoiceWorkflowAppIconAsset::resourceName(QString::fromUtf8(text)); }
 
@@ -48,25 +48,25 @@ TEST(VoiceWorkflowAppIconAssetTest, ATextGetsTheIconOfTheFirstRowWhoseAliasItCon
 
 TEST(VoiceWorkflowAppIconAssetTest, KindsConnectorsAndCandidatesFindTheirIcons)
 {
-    const std::pair<Kind, const char*> kinds[] = { { Kind::flomoMCP, "flomo" }, { Kind::gmailAPI, "gmail" },
-        { Kind::appleMail, "apple_mail" }, { Kind::notionAPI, "notion" }, { Kind::obsidianVault, "obsidian" },
-        { Kind::appleNotes, "apple_notes" }, { Kind::googleCalendarAPI, "google_calendar" },
-        { Kind::appleCalendar, "apple_calendar" }, { Kind::appleReminders, "apple_reminders" },
-        { Kind::thingsURLScheme, "things" }, { Kind::todoistAPI, "todoist" } };
+    const std::pair<ConnectorKind, const char*> kinds[] = { { ConnectorKind::flomoMCP, "flomo" }, { ConnectorKind::gmailAPI, "gmail" },
+        { ConnectorKind::appleMail, "apple_mail" }, { ConnectorKind::notionAPI, "notion" }, { ConnectorKind::obsidianVault, "obsidian" },
+        { ConnectorKind::appleNotes, "apple_notes" }, { ConnectorKind::googleCalendarAPI, "google_calendar" },
+        { ConnectorKind::appleCalendar, "apple_calendar" }, { ConnectorKind::appleReminders, "apple_reminders" },
+        { ConnectorKind::thingsURLScheme, "things" }, { ConnectorKind::todoistAPI, "todoist" } };
     for (const auto& [kind, icon] : kinds)
         EXPECT_EQ(VoiceWorkflowAppIconAsset::resourceName(kind), QString::fromUtf8(icon)) << icon;
-    EXPECT_EQ(VoiceWorkflowAppIconAsset::resourceName(Kind::remoteMCP), std::nullopt);
+    EXPECT_EQ(VoiceWorkflowAppIconAsset::resourceName(ConnectorKind::remoteMCP), std::nullopt);
 
     VoiceWorkflowConnectorConfig linear;
     linear.id = QUuid::createUuid();
-    linear.kind = Kind::remoteMCP;
+    linear.kind = ConnectorKind::remoteMCP;
     linear.displayName = QStringLiteral("Linear Workspace");
     VoiceWorkflowConnectorConfig remote = linear;
     remote.id = QUuid::createUuid();
     remote.displayName = QStringLiteral("Remote MCP");
     VoiceWorkflowConnectorConfig notion;
     notion.id = QUuid::createUuid();
-    notion.kind = Kind::notionAPI;
+    notion.kind = ConnectorKind::notionAPI;
     notion.displayName = QStringLiteral("Slack notes"); // the kind decides, not the name
     EXPECT_EQ(VoiceWorkflowAppIconAsset::resourceName(linear), QStringLiteral("linear"));
     EXPECT_EQ(VoiceWorkflowAppIconAsset::resourceName(remote), std::nullopt);

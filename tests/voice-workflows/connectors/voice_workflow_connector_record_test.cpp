@@ -11,7 +11,7 @@
 namespace venkal {
 namespace {
 
-using Kind = VoiceWorkflowConnectorKind;
+using ConnectorKind = VoiceWorkflowConnectorKind;
 
 QJsonValue parsed(const QByteArray& json)
 {
@@ -22,50 +22,50 @@ TEST(VoiceWorkflowConnectorKind, DecodesTheLegacyFlomoKindAndRefusesOtherTexts)
 {
     const auto legacy = decodeVoiceWorkflowConnectorKind(QJsonValue(QStringLiteral("flomo_webhook")), QStringLiteral("kind"));
     ASSERT_TRUE(legacy);
-    EXPECT_EQ(*legacy, Kind::flomoMCP);
+    EXPECT_EQ(*legacy, ConnectorKind::flomoMCP);
     EXPECT_EQ(rawValue(*legacy), QStringLiteral("flomo_mcp"));
-    EXPECT_EQ(fromRawValue<Kind>(u"flomo_webhook"), std::nullopt);
+    EXPECT_EQ(fromRawValue<ConnectorKind>(u"flomo_webhook"), std::nullopt);
     for (const QString& text : { QStringLiteral("NOTION_API"), QStringLiteral("flomo"), QString() }) {
         const auto refused = decodeVoiceWorkflowConnectorKind(QJsonValue(text), QStringLiteral("kind"));
         ASSERT_FALSE(refused) << text.toStdString();
         EXPECT_EQ(refused.error().kind, JsonDecodingError::Kind::dataCorrupted);
         EXPECT_EQ(refused.error().message, QStringLiteral("Unsupported connector kind: ") + text);
     }
-    for (const Kind kind : allCases<Kind>())
+    for (const ConnectorKind kind : allCases<ConnectorKind>())
         EXPECT_EQ(decodeVoiceWorkflowConnectorKind(QJsonValue(rawValue(kind)), {}).value(), kind);
 }
 
 TEST(VoiceWorkflowConnectorKind, ToolNamesAliasesAndIdentities)
 {
-    const std::vector<std::pair<QString, std::optional<Kind>>> tools {
-        { QStringLiteral("  THINGS.Add_Todo \n"), Kind::thingsURLScheme },
-        { QStringLiteral("memo_create"), Kind::flomoMCP },
-        { QStringLiteral("google-calendar.create_event"), Kind::googleCalendarAPI },
+    const std::vector<std::pair<QString, std::optional<ConnectorKind>>> tools {
+        { QStringLiteral("  THINGS.Add_Todo \n"), ConnectorKind::thingsURLScheme },
+        { QStringLiteral("memo_create"), ConnectorKind::flomoMCP },
+        { QStringLiteral("google-calendar.create_event"), ConnectorKind::googleCalendarAPI },
         { QStringLiteral("gcal.create_event"), std::nullopt },
-        { QStringLiteral(".notion.create_page"), Kind::notionAPI },
-        { QStringLiteral("Apple-Notes.anything"), Kind::appleNotes },
+        { QStringLiteral(".notion.create_page"), ConnectorKind::notionAPI },
+        { QStringLiteral("Apple-Notes.anything"), ConnectorKind::appleNotes },
         { QStringLiteral("notes.create_note"), std::nullopt },
-        { QStringLiteral("remote_mcp.whatever_tool"), Kind::remoteMCP },
+        { QStringLiteral("remote_mcp.whatever_tool"), ConnectorKind::remoteMCP },
         { QStringLiteral("."), std::nullopt },
         { QStringLiteral("   "), std::nullopt },
     };
     for (const auto& [name, kind] : tools)
         EXPECT_EQ(voiceWorkflowKindForToolName(name), kind) << name.toStdString();
 
-    EXPECT_EQ(voiceWorkflowServerAliases(Kind::appleMail), QSet<QString> { QStringLiteral("apple_mail") });
-    EXPECT_EQ(voiceWorkflowServerAliases(Kind::thingsURLScheme),
+    EXPECT_EQ(voiceWorkflowServerAliases(ConnectorKind::appleMail), QSet<QString> { QStringLiteral("apple_mail") });
+    EXPECT_EQ(voiceWorkflowServerAliases(ConnectorKind::thingsURLScheme),
         (QSet<QString> { QStringLiteral("things"), QStringLiteral("things3"), QStringLiteral("things_3"), QStringLiteral("things_url_scheme") }));
     EXPECT_EQ(voiceWorkflowNormalizedIdentifier(QStringLiteral("  Apple - Mail/ ")), QStringLiteral("apple_mail"));
     EXPECT_EQ(voiceWorkflowNormalizedIdentifier(QStringLiteral("___")), QString());
     EXPECT_EQ(voiceWorkflowNormalizedIdentifier(QStringLiteral("Ünïcode 日历 Ω")), QStringLiteral("ünïcode_日历_ω"));
 
-    EXPECT_EQ(connectedAppID(Kind::thingsURLScheme), ConnectedAppID::things);
-    EXPECT_EQ(connectedAppID(Kind::googleCalendarAPI), ConnectedAppID::googleCalendar);
-    EXPECT_EQ(connectedAppID(Kind::flomoMCP), ConnectedAppID::flomo);
+    EXPECT_EQ(connectedAppID(ConnectorKind::thingsURLScheme), ConnectedAppID::things);
+    EXPECT_EQ(connectedAppID(ConnectorKind::googleCalendarAPI), ConnectedAppID::googleCalendar);
+    EXPECT_EQ(connectedAppID(ConnectorKind::flomoMCP), ConnectedAppID::flomo);
     for (const InterfaceLanguage language : allCases<InterfaceLanguage>())
-        EXPECT_EQ(voiceWorkflowTitle(Kind::remoteMCP, language), QStringLiteral("Remote MCP"));
-    EXPECT_EQ(voiceWorkflowTitle(Kind::obsidianVault, InterfaceLanguage::spanish), QStringLiteral("Vault de Obsidian"));
-    EXPECT_EQ(voiceWorkflowTitle(Kind::appleMail, InterfaceLanguage::japanese), QStringLiteral("メールの下書き"));
+        EXPECT_EQ(voiceWorkflowTitle(ConnectorKind::remoteMCP, language), QStringLiteral("Remote MCP"));
+    EXPECT_EQ(voiceWorkflowTitle(ConnectorKind::obsidianVault, InterfaceLanguage::spanish), QStringLiteral("Vault de Obsidian"));
+    EXPECT_EQ(voiceWorkflowTitle(ConnectorKind::appleMail, InterfaceLanguage::japanese), QStringLiteral("メールの下書き"));
 }
 
 VoiceWorkflowConnectorConfig sampleConnector()
@@ -73,7 +73,7 @@ VoiceWorkflowConnectorConfig sampleConnector()
     VoiceWorkflowConnectorConfig connector;
     connector.id = QUuid::fromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
     connector.displayName = QStringLiteral("Work");
-    connector.kind = Kind::notionAPI;
+    connector.kind = ConnectorKind::notionAPI;
     connector.endpointURLString = QStringLiteral("https://example.com/mcp");
     connector.createdAt = QDateTime::fromSecsSinceEpoch(978307200 + 60, Qt::UTC);
     connector.updatedAt = connector.createdAt.addSecs(30);
@@ -113,7 +113,7 @@ TEST(VoiceWorkflowConnectorConfig, DecodingRefusesIncompleteRecords)
         "endpointURLString":"","transport":"sse","isEnabled":true,"autoDispatchPersonalCapture":false,"createdAt":1.5,"updatedAt":2)";
     const auto legacy = VoiceWorkflowConnectorConfig::decode(parsed(base + "}"));
     ASSERT_TRUE(legacy) << legacy.error().description().toStdString();
-    EXPECT_EQ(legacy->kind, Kind::flomoMCP);
+    EXPECT_EQ(legacy->kind, ConnectorKind::flomoMCP);
     EXPECT_TRUE(legacy->encode().toJson().contains("\"kind\":\"flomo_mcp\""));
     EXPECT_EQ(legacy->effectiveDisplayName(), QStringLiteral("Flomo"));
 
@@ -136,10 +136,10 @@ TEST(VoiceWorkflowConnectorConfig, DecodingRefusesIncompleteRecords)
 TEST(VoiceWorkflowConnectorConfig, EffectiveDisplayNameTrimsOrFallsBackToTheKindsName)
 {
     VoiceWorkflowConnectorConfig connector;
-    connector.kind = Kind::obsidianVault;
+    connector.kind = ConnectorKind::obsidianVault;
     connector.displayName = QStringLiteral(" \n ");
     EXPECT_EQ(connector.effectiveDisplayName(), QStringLiteral("Obsidian"));
-    EXPECT_EQ(voiceWorkflowTitle(Kind::obsidianVault, InterfaceLanguage::english), QStringLiteral("Obsidian Vault"));
+    EXPECT_EQ(voiceWorkflowTitle(ConnectorKind::obsidianVault, InterfaceLanguage::english), QStringLiteral("Obsidian Vault"));
     connector.displayName = QStringLiteral("  Work vault ");
     EXPECT_EQ(connector.effectiveDisplayName(), QStringLiteral("Work vault"));
 }

@@ -13,10 +13,10 @@
 namespace venkal {
 namespace {
 
-using Kind = VoiceWorkflowConnectorKind;
+using ConnectorKind = VoiceWorkflowConnectorKind;
 using Match = VoiceWorkflowConnectorMatch;
 
-VoiceWorkflowConnectorConfig saved(Kind kind, const QString& name = {}, bool enabled = true)
+VoiceWorkflowConnectorConfig saved(ConnectorKind kind, const QString& name = {}, bool enabled = true)
 {
     VoiceWorkflowConnectorConfig connector;
     connector.id = QUuid::createUuid();
@@ -44,8 +44,8 @@ QString text(const QUuid& id)
 
 TEST(VoiceWorkflowConnectorMatch, AUUIDDecidesAloneAndOnlyEnabledConnectorsAreFound)
 {
-    const VoiceWorkflowConnectorConfig todoist = saved(Kind::todoistAPI);
-    const VoiceWorkflowConnectorConfig disabled = saved(Kind::todoistAPI, {}, false);
+    const VoiceWorkflowConnectorConfig todoist = saved(ConnectorKind::todoistAPI);
+    const VoiceWorkflowConnectorConfig disabled = saved(ConnectorKind::todoistAPI, {}, false);
     const QList<VoiceWorkflowConnectorConfig> connectors { disabled, todoist };
     EXPECT_EQ(Match::exactConnector(QStringLiteral(" \n") + text(todoist.id).toLower() + QStringLiteral(" "), connectors), todoist);
     EXPECT_EQ(Match::exactConnector(text(disabled.id), connectors), std::nullopt);
@@ -58,12 +58,12 @@ TEST(VoiceWorkflowConnectorMatch, AUUIDDecidesAloneAndOnlyEnabledConnectorsAreFo
 
 TEST(VoiceWorkflowConnectorMatch, ToolNamesDecideBeforeAliasesAndSeveralFitsGiveNone)
 {
-    const VoiceWorkflowConnectorConfig todoist = saved(Kind::todoistAPI);
-    const VoiceWorkflowConnectorConfig notion = saved(Kind::notionAPI);
+    const VoiceWorkflowConnectorConfig todoist = saved(ConnectorKind::todoistAPI);
+    const VoiceWorkflowConnectorConfig notion = saved(ConnectorKind::notionAPI);
     EXPECT_EQ(Match::preferredConnector(candidate(QStringLiteral("notion"), QStringLiteral("todoist.create_task")), { notion, todoist }), todoist);
 
-    const VoiceWorkflowConnectorConfig work = saved(Kind::appleReminders, QStringLiteral("Work"));
-    const VoiceWorkflowConnectorConfig unnamed = saved(Kind::appleReminders);
+    const VoiceWorkflowConnectorConfig work = saved(ConnectorKind::appleReminders, QStringLiteral("Work"));
+    const VoiceWorkflowConnectorConfig unnamed = saved(ConnectorKind::appleReminders);
     const VoiceWorkflowCandidate reminders = candidate(QStringLiteral("reminders"), QStringLiteral("custom_tool"), QStringLiteral("reminders"));
     EXPECT_EQ(Match::preferredConnector(reminders, { work }), work);
     EXPECT_EQ(Match::preferredConnector(reminders, { work, unnamed }), std::nullopt) << "names do not single one out";
@@ -75,8 +75,8 @@ TEST(VoiceWorkflowConnectorMatch, ToolNamesDecideBeforeAliasesAndSeveralFitsGive
                   { work, unnamed }),
         unnamed);
 
-    const VoiceWorkflowConnectorConfig docs = saved(Kind::remoteMCP, QStringLiteral("Team Docs"));
-    const VoiceWorkflowConnectorConfig wiki = saved(Kind::remoteMCP, QStringLiteral("Wiki"));
+    const VoiceWorkflowConnectorConfig docs = saved(ConnectorKind::remoteMCP, QStringLiteral("Team Docs"));
+    const VoiceWorkflowConnectorConfig wiki = saved(ConnectorKind::remoteMCP, QStringLiteral("Wiki"));
     EXPECT_EQ(Match::preferredConnector(candidate(QStringLiteral("x"), QStringLiteral("remote_mcp.create"), QStringLiteral("team-docs")), { docs, wiki }), docs);
     EXPECT_EQ(Match::preferredConnector(candidate(QStringLiteral("x"), QStringLiteral("remote_mcp.create")), { docs, wiki }), std::nullopt);
     // By name only when neither the tool nor an alias decides.
@@ -182,7 +182,7 @@ TEST(VoiceWorkflowToolCatalog, LockedRoutesMustHaveBeenOffered)
     EXPECT_FALSE(context.containsExactFrozenRoute(loose));
 }
 
-VoiceWorkflowPlanStep readyStep(const QString& serverID, const QString& toolName)
+VoiceWorkflowPlanStep routedStep(const QString& serverID, const QString& toolName)
 {
     VoiceWorkflowPlanStep step;
     step.id = QStringLiteral("step");
@@ -199,11 +199,11 @@ TEST(VoiceWorkflowPlanStepResolver, RememberedDestinationsSettleOnlyAnAmbiguousD
 {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     MCPIntentPreferenceStore preferences(defaults);
-    const VoiceWorkflowConnectorConfig todoist = saved(Kind::todoistAPI);
-    const VoiceWorkflowConnectorConfig things = saved(Kind::thingsURLScheme);
+    const VoiceWorkflowConnectorConfig todoist = saved(ConnectorKind::todoistAPI);
+    const VoiceWorkflowConnectorConfig things = saved(ConnectorKind::thingsURLScheme);
     preferences.record(VoiceWorkflowIntentCategory::task, QStringLiteral("create_task"), text(things.id).toLower(), QStringLiteral("things.add_todo"));
 
-    VoiceWorkflowPlanStep step = readyStep(QString(), QString());
+    VoiceWorkflowPlanStep step = routedStep(QString(), QString());
     step.requiresConfirmation = true;
     step.confirmationReasons = { QStringLiteral("ambiguous_destination") };
     step.decision = VoiceWorkflowStepDecision::clarifyDestination;
@@ -237,15 +237,15 @@ TEST(VoiceWorkflowPlanStepResolver, RememberedDestinationsSettleOnlyAnAmbiguousD
 
 TEST(VoiceWorkflowPlanStepResolver, BoundStepsGoOnlyToTheirExactConnector)
 {
-    const VoiceWorkflowConnectorConfig todoist = saved(Kind::todoistAPI);
-    const VoiceWorkflowConnectorConfig other = saved(Kind::todoistAPI, QStringLiteral("Other"));
-    const VoiceWorkflowPlanStep byName = readyStep(QStringLiteral("todoist"), QStringLiteral("todoist.create_task"));
+    const VoiceWorkflowConnectorConfig todoist = saved(ConnectorKind::todoistAPI);
+    const VoiceWorkflowConnectorConfig other = saved(ConnectorKind::todoistAPI, QStringLiteral("Other"));
+    const VoiceWorkflowPlanStep byName = routedStep(QStringLiteral("todoist"), QStringLiteral("todoist.create_task"));
     using R = VoiceWorkflowPlanStepResolver;
     EXPECT_EQ(R::resolve({ byName }, { todoist }, nullptr, false).readySteps.size(), 1);
     EXPECT_EQ(R::resolve({ byName }, { todoist }, nullptr, true).attentionSteps.size(), 1) << "a locked binding is required";
     EXPECT_EQ(R::resolve({ byName }, { todoist, other }, nullptr, false).attentionSteps.size(), 1) << "never a guess";
 
-    VoiceWorkflowPlanStep bound = readyStep(text(todoist.id).toLower(), QStringLiteral("todoist.create_task"));
+    VoiceWorkflowPlanStep bound = routedStep(text(todoist.id).toLower(), QStringLiteral("todoist.create_task"));
     bound.destinationBinding = lockedBinding(text(todoist.id).toUpper(), QStringLiteral("todoist.create_task"));
     EXPECT_EQ(R::resolve({ bound }, { todoist, other }, nullptr, true).readySteps.size(), 1);
     VoiceWorkflowPlanStep otherTool = bound;
@@ -257,12 +257,12 @@ TEST(VoiceWorkflowPlanStepResolver, BoundStepsGoOnlyToTheirExactConnector)
     EXPECT_EQ(R::resolve({ otherTool, otherKind }, { todoist }, nullptr, false).attentionSteps.size(), 2);
     EXPECT_EQ(R::resolve({ bound }, { disabled, other }, nullptr, false).attentionSteps.size(), 1);
 
-    VoiceWorkflowPlanStep event = readyStep(text(todoist.id), QStringLiteral("google_calendar.create_event"));
-    EXPECT_EQ(R::resolve({ event }, { saved(Kind::googleCalendarAPI) }, nullptr, false).attentionSteps.size(), 1) << "no start yet";
+    VoiceWorkflowPlanStep event = routedStep(text(todoist.id), QStringLiteral("google_calendar.create_event"));
+    EXPECT_EQ(R::resolve({ event }, { saved(ConnectorKind::googleCalendarAPI) }, nullptr, false).attentionSteps.size(), 1) << "no start yet";
     event.arguments.insert(QStringLiteral("startDate"), QStringLiteral("2026-03-05T15:00:00+01:00"));
     event.target.serverID = QStringLiteral("google_calendar");
-    EXPECT_EQ(R::resolve({ event }, { saved(Kind::googleCalendarAPI) }, nullptr, false).readySteps.size(), 1);
-    EXPECT_EQ(R::resolve({ readyStep(QStringLiteral(" "), QStringLiteral("todoist.create_task")) }, { todoist }, nullptr, false).attentionSteps.size(), 1);
+    EXPECT_EQ(R::resolve({ event }, { saved(ConnectorKind::googleCalendarAPI) }, nullptr, false).readySteps.size(), 1);
+    EXPECT_EQ(R::resolve({ routedStep(QStringLiteral(" "), QStringLiteral("todoist.create_task")) }, { todoist }, nullptr, false).attentionSteps.size(), 1);
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 namespace venkal {
 namespace {
 
-using Kind = VoiceWorkflowConnectorKind;
+using ConnectorKind = VoiceWorkflowConnectorKind;
 
-VoiceWorkflowConnectorConfig connectorOf(Kind kind, const QString& endpoint = {})
+VoiceWorkflowConnectorConfig connectorOf(ConnectorKind kind, const QString& endpoint = {})
 {
     VoiceWorkflowConnectorConfig connector;
     connector.id = QUuid::createUuid();
@@ -50,19 +50,19 @@ TEST(VoiceCommandTargetIdentity, ActionFamilies)
 
 TEST(VoiceCommandTargetIdentity, AvailableIdentities)
 {
-    const auto calendar = connectorOf(Kind::appleCalendar);
+    const auto calendar = connectorOf(ConnectorKind::appleCalendar);
     const auto tool = toolOf(idOf(calendar), "apple_calendar.create_event", { { "t1", "cal-A" }, { "t2", "cal-B" } });
     EXPECT_EQ(voiceCommandAvailableTargetIdentities(tool, calendar),
         (QSet<QString> { idOf(calendar) + QChar(0x1F) + "cal-A", idOf(calendar) + QChar(0x1F) + "cal-B" }));
-    EXPECT_TRUE(voiceCommandAvailableTargetIdentities(tool, connectorOf(Kind::todoistAPI, "  ")).isEmpty());
-    auto notion = connectorOf(Kind::notionAPI, "https://api.notion.com");
+    EXPECT_TRUE(voiceCommandAvailableTargetIdentities(tool, connectorOf(ConnectorKind::todoistAPI, "  ")).isEmpty());
+    auto notion = connectorOf(ConnectorKind::notionAPI, "https://api.notion.com");
     notion.notionInbox = VoiceWorkflowNotionInbox { "page", " page-9 ", "Inbox", std::nullopt };
     EXPECT_EQ(voiceCommandAvailableTargetIdentities(tool, notion), (QSet<QString> { idOf(notion) + QChar(0x1F) + "page-9" }));
 }
 
 TEST(VoiceCommandTargetIdentity, EffectTargetContainer)
 {
-    const auto calendar = connectorOf(Kind::appleCalendar, "endpoint");
+    const auto calendar = connectorOf(ConnectorKind::appleCalendar, "endpoint");
     VoiceWorkflowQuickCommandRequestContext context;
     context.toolCatalog = { toolOf(idOf(calendar).toUpper(), "apple_calendar.create_event", { { "t1", "cal-A" } }),
         toolOf("two", "apple_calendar.create_event", { { "t1", "cal-A" }, { "t2", "cal-B" } }) };
@@ -81,7 +81,7 @@ TEST(VoiceCommandTargetIdentity, EffectTargetContainer)
     EXPECT_EQ(voiceCommandEffectTargetContainerID(two, &calendar, &context), "cal-B");
     // Then the connector's inbox, then nothing without a connector.
     VoiceWorkflowCandidate bare;
-    auto notion = connectorOf(Kind::notionAPI, "https://api.notion.com");
+    auto notion = connectorOf(ConnectorKind::notionAPI, "https://api.notion.com");
     notion.notionInbox = VoiceWorkflowNotionInbox { "page", "page-9", "Inbox", std::nullopt };
     EXPECT_EQ(voiceCommandEffectTargetContainerID(bare, &notion, nullptr), "page-9");
     EXPECT_EQ(voiceCommandEffectTargetContainerID(bare, nullptr, nullptr), std::nullopt);
@@ -92,7 +92,7 @@ TEST(VoiceCommandTargetIdentity, OnlyATargetTheUserChoseIsLearned)
 {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     VoiceCommandTargetPreferenceStore store(defaults);
-    const auto notes = connectorOf(Kind::appleNotes);
+    const auto notes = connectorOf(ConnectorKind::appleNotes);
     VoiceWorkflowQuickCommandRequestContext context;
     context.toolCatalog = { toolOf(idOf(notes), "apple_notes.create_note") };
     const QDateTime now(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
@@ -124,7 +124,7 @@ TEST(VoiceCommandTargetIdentity, OnlyATargetTheUserChoseIsLearned)
 
 TEST(VoiceCommandTargetIdentity, CandidatesTheConnectorsServe)
 {
-    const auto notes = connectorOf(Kind::appleNotes);
+    const auto notes = connectorOf(ConnectorKind::appleNotes);
     VoiceWorkflowCandidate served;
     served.serverID = idOf(notes);
     served.toolName = "apple_notes.create_note";

@@ -10,11 +10,11 @@
 namespace venkal {
 namespace {
 
-using Kind = VoiceWorkflowConnectorKind;
+using ConnectorKind = VoiceWorkflowConnectorKind;
 
 const QDateTime learnedAt(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
 
-VoiceWorkflowConnectorConfig catalogConnector(Kind kind, const QString& endpoint = {})
+VoiceWorkflowConnectorConfig catalogConnector(ConnectorKind kind, const QString& endpoint = {})
 {
     VoiceWorkflowConnectorConfig connector;
     connector.id = QUuid::createUuid();
@@ -63,8 +63,8 @@ protected:
 
 TEST_F(VoiceCommandV2ToolCatalogTest, AValidLearnedTargetRanksItsToolAndACalendarNamesItsToken)
 {
-    const auto calendar = catalogConnector(Kind::appleCalendar);
-    const auto notion = catalogConnector(Kind::notionAPI, "https://api.notion.com/v1");
+    const auto calendar = catalogConnector(ConnectorKind::appleCalendar);
+    const auto notion = catalogConnector(ConnectorKind::notionAPI, "https://api.notion.com/v1");
     const QList<VoiceWorkflowToolDescriptor> catalog { catalogTool(calendar, "apple_calendar.create_event", { { "t1", "cal-A" }, { "t2", "cal-B" } }),
         catalogTool(notion, "notion.create_page") };
     learn("create_calendar_event", calendar, "cal-B");
@@ -79,9 +79,9 @@ TEST_F(VoiceCommandV2ToolCatalogTest, AValidLearnedTargetRanksItsToolAndACalenda
 
 TEST_F(VoiceCommandV2ToolCatalogTest, LearnedTargetsThatNoLongerFitAreForgotten)
 {
-    const auto notes = catalogConnector(Kind::appleNotes, "notes-folder");
-    const auto calendar = catalogConnector(Kind::appleCalendar);
-    const auto gone = catalogConnector(Kind::todoistAPI, "inbox");
+    const auto notes = catalogConnector(ConnectorKind::appleNotes, "notes-folder");
+    const auto calendar = catalogConnector(ConnectorKind::appleCalendar);
+    const auto gone = catalogConnector(ConnectorKind::todoistAPI, "inbox");
     const QList<VoiceWorkflowToolDescriptor> catalog { catalogTool(notes, "apple_notes.create_note", {}, "rev-2"),
         catalogTool(calendar, "apple_calendar.create_event", { { "t1", "cal-A" } }), catalogTool(gone, "todoist.create_task") };
     learn("create_note", notes, "notes-folder", "rev-1"); // the destination changed
@@ -96,7 +96,7 @@ TEST_F(VoiceCommandV2ToolCatalogTest, LearnedTargetsThatNoLongerFitAreForgotten)
 
 TEST_F(VoiceCommandV2ToolCatalogTest, SignedOutTheCatalogComesBackAsBuilt)
 {
-    const auto notes = catalogConnector(Kind::appleNotes, "folder");
+    const auto notes = catalogConnector(ConnectorKind::appleNotes, "folder");
     learn("create_note", notes, "elsewhere");
     const QList<VoiceWorkflowToolDescriptor> catalog { catalogTool(notes, "apple_notes.create_note") };
     QList<VoiceWorkflowConnectorConfig> asked;

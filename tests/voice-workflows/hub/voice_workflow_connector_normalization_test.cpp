@@ -15,12 +15,12 @@
 namespace venkal {
 namespace {
 
-using Kind = VoiceWorkflowConnectorKind;
+using ConnectorKind = VoiceWorkflowConnectorKind;
 using Transport = ConnectedAppTransportKind;
 
 const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
 
-VoiceWorkflowConnectorConfig connector(Kind kind, const QString& name = {}, int created = 0, int updated = 0,
+VoiceWorkflowConnectorConfig connector(ConnectorKind kind, const QString& name = {}, int created = 0, int updated = 0,
     const QString& endpoint = {}, std::optional<Transport> transport = std::nullopt)
 {
     VoiceWorkflowConnectorConfig config;
@@ -44,10 +44,10 @@ QList<QUuid> idsOf(const QList<VoiceWorkflowConnectorConfig>& connectors)
 
 TEST(VoiceWorkflowConnectorNormalization, OneConnectorPerProductTheLatestChangedWins)
 {
-    const auto older = connector(Kind::notionAPI, "Notion", 0, 10);
-    const auto newer = connector(Kind::notionAPI, "Work", 1, 20);
-    const auto tieFirst = connector(Kind::todoistAPI, "", 2, 30);
-    const auto tieSecond = connector(Kind::todoistAPI, "", 3, 30);
+    const auto older = connector(ConnectorKind::notionAPI, "Notion", 0, 10);
+    const auto newer = connector(ConnectorKind::notionAPI, "Work", 1, 20);
+    const auto tieFirst = connector(ConnectorKind::todoistAPI, "", 2, 30);
+    const auto tieSecond = connector(ConnectorKind::todoistAPI, "", 3, 30);
     const auto result = VoiceWorkflowConnectorNormalization::of({ older, newer, tieFirst, tieSecond }, {});
     EXPECT_EQ(idsOf(result.connectors), (QList<QUuid> { newer.id, tieSecond.id }));
     EXPECT_EQ(result.dropped, (QList<QUuid> { older.id, tieFirst.id }));
@@ -58,11 +58,11 @@ TEST(VoiceWorkflowConnectorNormalization, OneConnectorPerProductTheLatestChanged
 TEST(VoiceWorkflowConnectorNormalization, RemoteServersAreOneProductOnlyWithTheSameNameAndAddress)
 {
     const QString address = QStringLiteral("https://mcp.example.com/mcp");
-    const auto first = connector(Kind::remoteMCP, "My  Server", 0, 0, address);
-    const auto sameFolded = connector(Kind::remoteMCP, " my server\n", 1, 1, address + " ");
-    const auto extraWord = connector(Kind::remoteMCP, "My Server Two", 2, 2, address);
+    const auto first = connector(ConnectorKind::remoteMCP, "My  Server", 0, 0, address);
+    const auto sameFolded = connector(ConnectorKind::remoteMCP, " my server\n", 1, 1, address + " ");
+    const auto extraWord = connector(ConnectorKind::remoteMCP, "My Server Two", 2, 2, address);
     // The same name on another server is another product: both kept, no secret deleted.
-    const auto elsewhere = connector(Kind::remoteMCP, "My Server", 3, 3, QStringLiteral("https://other.example.org/mcp"));
+    const auto elsewhere = connector(ConnectorKind::remoteMCP, "My Server", 3, 3, QStringLiteral("https://other.example.org/mcp"));
     const auto result = VoiceWorkflowConnectorNormalization::of({ first, sameFolded, extraWord, elsewhere }, {});
     EXPECT_EQ(idsOf(result.connectors), (QList<QUuid> { sameFolded.id, extraWord.id, elsewhere.id }));
     EXPECT_EQ(result.dropped, (QList<QUuid> { first.id }));
@@ -70,9 +70,9 @@ TEST(VoiceWorkflowConnectorNormalization, RemoteServersAreOneProductOnlyWithTheS
 
 TEST(VoiceWorkflowConnectorNormalization, FlomoTransportsComeFromTheSecretAndBothKindsStay)
 {
-    const auto webhook = connector(Kind::flomoMCP, "Flomo", 0, 0);
-    const auto token = connector(Kind::flomoMCP, "Flomo", 1, 1);
-    const auto missing = connector(Kind::flomoMCP, "Flomo", 2, 2);
+    const auto webhook = connector(ConnectorKind::flomoMCP, "Flomo", 0, 0);
+    const auto token = connector(ConnectorKind::flomoMCP, "Flomo", 1, 1);
+    const auto missing = connector(ConnectorKind::flomoMCP, "Flomo", 2, 2);
     const QHash<QUuid, QString> secrets { { webhook.id, QStringLiteral(" HTTPS://FLOMOAPP.COM/IWH/abc/def/ ") },
         { token.id, QStringLiteral("sk-123") } };
     EXPECT_EQ(VoiceWorkflowConnectorNormalization::flomoConnectorsWithoutTransport({ webhook, token, missing }).size(), 3);
@@ -88,9 +88,9 @@ TEST(VoiceWorkflowConnectorNormalization, FlomoTransportsComeFromTheSecretAndBot
 
 TEST(VoiceWorkflowConnectorNormalization, ConnectorsOfOneInstantAreOrderedByNameIgnoringCase)
 {
-    const auto b = connector(Kind::notionAPI, "beta", 5, 0);
-    const auto a = connector(Kind::obsidianVault, "Alpha", 5, 0);
-    const auto first = connector(Kind::appleNotes, "zulu", 1, 0);
+    const auto b = connector(ConnectorKind::notionAPI, "beta", 5, 0);
+    const auto a = connector(ConnectorKind::obsidianVault, "Alpha", 5, 0);
+    const auto first = connector(ConnectorKind::appleNotes, "zulu", 1, 0);
     const auto result = VoiceWorkflowConnectorNormalization::of({ b, a, first }, {});
     EXPECT_EQ(idsOf(result.connectors), (QList<QUuid> { first.id, a.id, b.id }));
 }
@@ -99,8 +99,8 @@ TEST(VoiceWorkflowConnectorNormalization, SeedingRecordsOnlyUnambiguousUncovered
 {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     MCPIntentPreferenceStore preferences(defaults);
-    const auto notes = connector(Kind::appleNotes);
-    const auto todoist = connector(Kind::todoistAPI);
+    const auto notes = connector(ConnectorKind::appleNotes);
+    const auto todoist = connector(ConnectorKind::todoistAPI);
     ASSERT_TRUE(seedDefaultVoiceWorkflowIntentPreferences({ notes, todoist }, preferences));
     const auto seeded = preferences.load();
     ASSERT_EQ(seeded.size(), 2);
@@ -110,13 +110,13 @@ TEST(VoiceWorkflowConnectorNormalization, SeedingRecordsOnlyUnambiguousUncovered
     EXPECT_EQ(seeded[1].intentCategory, VoiceWorkflowIntentCategory::task);
     EXPECT_EQ(seeded[1].toolName, "todoist.create_task");
     // Covered categories stay as they are.
-    EXPECT_FALSE(seedDefaultVoiceWorkflowIntentPreferences({ connector(Kind::notionAPI) }, preferences));
+    EXPECT_FALSE(seedDefaultVoiceWorkflowIntentPreferences({ connector(ConnectorKind::notionAPI) }, preferences));
 
     MCPIntentPreferenceStore fresh(std::make_shared<InMemoryUserDefaults>());
-    auto disabled = connector(Kind::appleReminders);
+    auto disabled = connector(ConnectorKind::appleReminders);
     disabled.isEnabled = false;
     EXPECT_FALSE(seedDefaultVoiceWorkflowIntentPreferences(
-        { connector(Kind::appleNotes), connector(Kind::notionAPI), disabled }, fresh));
+        { connector(ConnectorKind::appleNotes), connector(ConnectorKind::notionAPI), disabled }, fresh));
     EXPECT_TRUE(fresh.load().isEmpty());
 }
 
@@ -125,10 +125,10 @@ TEST(VoiceWorkflowConnectorNormalization, TheHubRepairsSavesDeletesDroppedSecret
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     auto keyring = std::make_shared<InMemorySecretStore>();
     auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(keyring);
-    const auto flomo = connector(Kind::flomoMCP, "Flomo", 0, 0);
-    const auto oldNotion = connector(Kind::notionAPI, "Notion", 1, 1);
-    const auto newNotion = connector(Kind::notionAPI, "Notion", 2, 2);
-    const auto reminders = connector(Kind::appleReminders, "", 3, 3);
+    const auto flomo = connector(ConnectorKind::flomoMCP, "Flomo", 0, 0);
+    const auto oldNotion = connector(ConnectorKind::notionAPI, "Notion", 1, 1);
+    const auto newNotion = connector(ConnectorKind::notionAPI, "Notion", 2, 2);
+    const auto reminders = connector(ConnectorKind::appleReminders, "", 3, 3);
     keyring->setItem(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(flomo.id),
         "https://flomoapp.com/iwh/x/y/");
     keyring->setItem(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(oldNotion.id), "secret-1");

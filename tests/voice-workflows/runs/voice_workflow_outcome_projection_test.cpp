@@ -13,7 +13,7 @@ using Aggregate = VoiceWorkflowAggregateOutcomeStatus;
 using EffectState = VoiceWorkflowOutcomeEffectState;
 using namespace voice_workflow_outcome_projection;
 
-VoiceWorkflowPlanStep step(const QString& id)
+VoiceWorkflowPlanStep stepWithId(const QString& id)
 {
     VoiceWorkflowPlanStep s;
     s.id = id;
@@ -22,7 +22,7 @@ VoiceWorkflowPlanStep step(const QString& id)
 
 TEST(VoiceWorkflowOutcomeProjection, AggregateOfARun)
 {
-    const QList<VoiceWorkflowPlanStep> two { step("a"), step("b") };
+    const QList<VoiceWorkflowPlanStep> two { stepWithId("a"), stepWithId("b") };
     const struct {
         QList<VoiceWorkflowPlanStep> steps;
         VoiceWorkflowLedgerStatuses statuses;
@@ -48,7 +48,7 @@ TEST(VoiceWorkflowOutcomeProjection, AggregateOfARun)
 
 TEST(VoiceWorkflowOutcomeProjection, EffectStateOfAStep)
 {
-    VoiceWorkflowPlanStep ready = step("a");
+    VoiceWorkflowPlanStep ready = stepWithId("a");
     ready.status = VoiceWorkflowPlanStepStatus::ready;
     ready.needsClarification = false;
     ready.isDispatchable = true;

@@ -203,7 +203,7 @@ TEST_P(SessionModelTest, AStepIsSentAgainOnlyAfterItFailedAndEveryRunEnds)
     EXPECT_TRUE(outcome.finished || outcome.waitsForUser) << "the run neither finished nor waits for the user";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SessionModelTest, testing::Range(1u, 301u));
+INSTANTIATE_TEST_SUITE_P(Seeds, SessionModelTest, ::testing::Range(1u, 301u));
 
 } // namespace
 } // namespace venkal

@@ -179,6 +179,11 @@ struct GalleryFinding {
 // it as markup draws "thanks" bold, where the person wrote the tags.
 const QString kGalleryOutsideMarkup = QStringLiteral("<b>thanks</b>");
 
+// The pictures are for a person to look at, and PNG keeps every pixel at any level: Qt's quality
+// 80 is zlib's level 1, which wrote a window's picture in about half the default level's time
+// and hardly larger (level 0, quality 90 and above, writes ten times the bytes).
+constexpr int kGalleryPictureQuality = 80;
+
 // A finding already known and reviewed (tests/e2e/gallery_known_findings.tsv), mended by the
 // views' owners in their own time: its kind, the view it is seen in (the picture's name, or
 // "*"), and a text the finding holds (its object, its words; empty for any).
@@ -270,7 +275,7 @@ protected:
                     },
                     (what + QStringLiteral(" holding still")).toStdString());
             }
-            if (shown && shown->save(picture, "PNG"))
+            if (shown && shown->save(picture, "PNG", kGalleryPictureQuality))
                 ++m_pictures;
             else
                 record(QStringLiteral("no picture"), what, picture);
@@ -1159,7 +1164,7 @@ protected:
         const QString picture = QStringLiteral("%1/%2-%3-%4.png").arg(m_out, what, languageName, appearance + m_pictureSuffix);
         if (!painted)
             record(QStringLiteral("panel never painted"), what, QString::fromLatin1(role));
-        else if (shown && shown->save(picture, "PNG"))
+        else if (shown && shown->save(picture, "PNG", kGalleryPictureQuality))
             ++m_pictures;
         else
             record(QStringLiteral("no picture"), what, picture);
@@ -1470,8 +1475,10 @@ protected:
     {
         QList<Shown> met;
         std::optional<Shown> first;
+        // The focus as last read: the walk that settled a stop is where the next Tab starts from.
+        std::optional<Shown> settled = focusedObject();
         for (int step = 0; step < limit; ++step) {
-            const std::optional<Shown> before = focusedObject();
+            const std::optional<Shown> before = settled;
             // The ring is drawn around the control, a little outside it.
             std::optional<QRect> area = before ? tree->extents(before->node) : std::nullopt;
             if (area)
@@ -1481,14 +1488,17 @@ protected:
             std::optional<Shown> now;
             // The focus moves on the program's next turn.
             waitUntil([&] { return (now = focusedObject()) && (!before || now->node.path != before->node.path); }, "the focus to move");
+            // Whether the program answered a walk of the bus since the focus moved.
+            bool answeredSinceTheMove = false;
             if (focused && now && now->node.path != before->node.path) {
                 // The program repainted the control it took the focus from before it answered
                 // the bus about the focus: once more over the bus, and the screen shows it.
-                focusedObject();
+                settled = focusedObject();
+                answeredSinceTheMove = true;
                 if (isGalleryControl(tree->role(before->node)) && session->windows().picture(*area) == focused) {
                     record(QStringLiteral("focus not visible"), where, before->name);
                     // Beside the other pictures: what a person looks at to see the control.
-                    focused->save(QStringLiteral("%1/focus-not-visible-%2.png").arg(m_out).arg(m_findings.size()), "PNG");
+                    focused->save(QStringLiteral("%1/focus-not-visible-%2.png").arg(m_out).arg(m_findings.size()), "PNG", kGalleryPictureQuality);
                 }
             }
             if (!now)
@@ -1498,8 +1508,10 @@ protected:
             if (!first)
                 first = now;
             // Where the stop is while it has the focus, once the program answered the bus after
-            // the move (a list scrolls the control in on the turn after the focus came).
-            focusedObject();
+            // the move (a list scrolls the control in on the turn after the focus came): the walk
+            // before the picture was such an answer.
+            if (!answeredSinceTheMove)
+                settled = focusedObject();
             now->place = tree->extents(now->node);
             now->windowPlace = tree->extents(AccessibleTree::Node { now->node.bus, now->window });
             met.append(*now);
@@ -1524,26 +1536,25 @@ protected:
             "the first Tab to move the focus"));
     }
 
-    // Tabs to the control named `name` (at most one round); true once it has the focus.
-    bool tabTo(const QString& name)
+    // Tabs to the control named `name` (at most one round); the control once it has the focus.
+    std::optional<Shown> tabTo(const QString& name)
     {
         return tabToFirst([&name](const QString& shown) { return shown == name; });
     }
 
-    // Tabs to the first control whose name `matches` (at most one round).
-    bool tabToFirst(const std::function<bool(const QString&)>& matches)
+    // Tabs to the first control whose name `matches` (at most one round). Each walk of the
+    // windows is read once: what the wait for the move found is where the next Tab starts from.
+    std::optional<Shown> tabToFirst(const std::function<bool(const QString&)>& matches)
     {
+        std::optional<Shown> now = focusedObject();
         for (int step = 0; step < 120; ++step) {
-            if (const std::optional<Shown> now = focusedObject(); now && matches(now->name))
-                return true;
-            const std::optional<Shown> before = focusedObject();
+            if (now && matches(now->name))
+                return now;
+            const std::optional<Shown> before = now;
             session->pressKey(QStringLiteral("Tab"));
-            waitUntil([&] {
-                const std::optional<Shown> now = focusedObject();
-                return now && (!before || now->node.path != before->node.path);
-            }, "the focus to move");
+            waitUntil([&] { return (now = focusedObject()) && (!before || now->node.path != before->node.path); }, "the focus to move");
         }
-        return false;
+        return std::nullopt;
     }
 
     // The paths of the program's top-level objects that show.
@@ -1691,7 +1702,7 @@ protected:
     {
         std::fprintf(stdout, "keyboard: %s: from \"%s\"%s\n", qPrintable(where), qPrintable(openerName), how);
         std::fflush(stdout);
-        std::optional<Shown> opener = tabTo(openerName) ? focusedObject() : std::nullopt;
+        std::optional<Shown> opener = tabTo(openerName);
         if (!opener)
             record(QStringLiteral("not reached by Tab"), where, openerName);
         return opener;
@@ -1710,8 +1721,8 @@ protected:
         if (!opened)
             return;
         expectTabReachesAll(where, *opened);
-        if (const std::optional<Shown> combo = firstWithRole(*opened, gallery_atspi::comboBox); combo && tabTo(combo->name)) {
-            if (const std::optional<Shown> at = focusedObject())
+        if (const std::optional<Shown> combo = firstWithRole(*opened, gallery_atspi::comboBox)) {
+            if (const std::optional<Shown> at = tabTo(combo->name))
                 expectPopupClosesFirst(where + QStringLiteral("'s ") + combo->name, *opened, *at);
         }
         expectEscapeCloses(where, *opened, *opener);
@@ -1968,9 +1979,8 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
     const QString home = TarvoSidebarRules::navLabel(TarvoPage::dashboard, language);
     ASSERT_TRUE(tabTo(home));
     session->pressKey(QStringLiteral("Return"));
-    ASSERT_TRUE(tabTo(viewAll)) << "Tab never reached Home's View all";
-    const std::optional<Shown> opener = focusedObject();
-    ASSERT_TRUE(opener);
+    const std::optional<Shown> opener = tabTo(viewAll);
+    ASSERT_TRUE(opener) << "Tab never reached Home's View all";
     const auto windowsShown = [&] {
         int shown = 0;
         for (const AccessibleTree::Node& top : tree->children(*venkal))
@@ -2104,8 +2114,10 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
         ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::input, language));
         std::optional<Shown> first;
         int menus = 0;
+        // Where the next Tab starts from: what the last wait for the focus read.
+        std::optional<Shown> last = focusedObject();
         for (int step = 0; step < 120; ++step) {
-            const std::optional<Shown> before = focusedObject();
+            const std::optional<Shown> before = last;
             session->pressKey(QStringLiteral("Tab"));
             std::optional<Shown> now;
             waitUntil([&] { return (now = focusedObject()) && (!before || now->node.path != before->node.path); }, "the focus to move");
@@ -2113,9 +2125,11 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
                 break;
             if (!first)
                 first = now;
+            last = now;
             if (tree->role(now->node) == gallery_atspi::comboBox) {
                 ++menus;
                 expectPopupClosesFirst(QStringLiteral("Settings' ") + now->name, now->window, *now);
+                last = focusedObject();
             }
         }
         std::fprintf(stdout, "keyboard: Settings: %d pull-downs opened and closed\n", menus);

@@ -252,11 +252,83 @@ endfunction()
 # uses: a header alone costs about 0.29 s of CPU there against GCC's 0.41 s, most of GCC's the
 # loading of its 130 MB header); GCC compiles every header with the sources that include it.
 option(VENKAL_CHECK_HEADERS "Compile each header of the project's libraries alone (with VENKAL_UNITY_BUILD)" OFF)
+# A header whose first include (after #pragma once, blank lines and line comments) is another
+# header of the same target proves that one too: the compiler reads the included header first,
+# after the precompiled header and nothing else, exactly as in a file of its own, with the same
+# flags. Such a header gets no file of its own: a fifth of the headers (310 of 1,551), a seventh
+# of the check's CPU (2027-01-01). Only what is parsed after it (the includer's own text) could
+# change its verdict, and only at the end of the file: a template it instantiates could find a
+# function by argument-dependent lookup that only its includer declares further down. An include
+# of its includer's that comes before it cannot: there is none. A cycle of first includes would
+# prove none of its headers, so its first header keeps its file.
+# venkal_first_include(OUT PATH): the project-relative name of PATH's first include when it is
+# written as #include "name" and nothing but #pragma once, blank lines and // comments come
+# before it; empty otherwise (a block comment, a condition, an angle include: not read further).
+function(venkal_first_include out path)
+  set(${out} "" PARENT_SCOPE)
+  file(STRINGS "${path}" lines LIMIT_COUNT 40)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*$" OR line MATCHES "^[ \t]*//" OR line MATCHES "^[ \t]*#[ \t]*pragma[ \t]+once[ \t]*$")
+      continue()
+    endif()
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"[ \t]*(//.*)?$")
+      set(name "${CMAKE_MATCH_1}")
+      # A quoted include is looked for beside its includer first: a name found there is not
+      # the project-relative header of that name.
+      cmake_path(GET path PARENT_PATH folder)
+      if(NOT EXISTS "${folder}/${name}" OR "${folder}" STREQUAL "${PROJECT_SOURCE_DIR}")
+        set(${out} "${name}" PARENT_SCOPE)
+      endif()
+    endif()
+    return()
+  endforeach()
+endfunction()
+
 function(venkal_check_headers target sources source_dir binary_dir)
   venkal_project_files(headers "${sources}" "${source_dir}" h)
-  set(checks)
+  set(relatives)
   foreach(path IN LISTS headers)
     cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+    list(APPEND relatives "${relative}")
+  endforeach()
+  # Each header's first include when that is a header of this target (FIRST_<header>), and the
+  # headers that are one (proven by their includer's file).
+  set(firsts)
+  foreach(path relative IN ZIP_LISTS headers relatives)
+    venkal_first_include(first "${path}")
+    if(first AND NOT first STREQUAL relative AND first IN_LIST relatives)
+      set("FIRST_${relative}" "${first}")
+      list(APPEND firsts "${first}")
+    endif()
+  endforeach()
+  set(alone)
+  foreach(relative IN LISTS relatives)
+    if(NOT relative IN_LIST firsts)
+      list(APPEND alone "${relative}")
+    endif()
+  endforeach()
+  # The headers proven: those compiled alone and, from each, the chain of first includes. What a
+  # cycle leaves unproven gets a file of its own, one header at a time.
+  while(TRUE)
+    set(proven)
+    foreach(relative IN LISTS alone)
+      while(relative AND NOT relative IN_LIST proven)
+        list(APPEND proven "${relative}")
+        set(relative "${FIRST_${relative}}")
+      endwhile()
+    endforeach()
+    set(unproven ${relatives})
+    if(proven)
+      list(REMOVE_ITEM unproven ${proven})
+    endif()
+    if(NOT unproven)
+      break()
+    endif()
+    list(GET unproven 0 first_unproven)
+    list(APPEND alone "${first_unproven}")
+  endwhile()
+  set(checks)
+  foreach(relative IN LISTS alone)
     set(check "${binary_dir}/venkal_headers/${relative}.cpp")
     file(CONFIGURE OUTPUT "${check}" CONTENT "#include \"${relative}\"\n" @ONLY)
     list(APPEND checks "${check}")

@@ -13,12 +13,13 @@ namespace venkal {
 
 namespace {
 
-std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const SharedOptional<PipelineTimingSnapshot>& timing)
+std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const SharedOptional<PipelineTimingSnapshot>& stored)
 {
-    if (!timing)
+    if (!stored)
         return std::nullopt;
-    return RetainedInputEntry::PipelineTiming { timing->measurementVersion, timing->totalDurationSeconds,
-        timing->client ? timing->client->insertionTerminalOffsetSeconds : std::nullopt };
+    const PipelineTimingSnapshot timing = *stored;
+    return RetainedInputEntry::PipelineTiming { timing.measurementVersion, timing.totalDurationSeconds,
+        timing.client ? timing.client->insertionTerminalOffsetSeconds : std::nullopt };
 }
 
 bool isFiniteAndNotNegative(double value)

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <concepts>
 #include <optional>
+#include <type_traits>
 
 namespace venkal {
 
@@ -82,5 +84,73 @@ struct PipelineTimingSnapshot {
 
     bool operator==(const PipelineTimingSnapshot&) const = default;
 };
+
+// The members of the timings, in order, for their packed form in History (platform/system/compact_fields.h).
+template <typename Record, typename Fields>
+    requires std::same_as<std::remove_const_t<Record>, PipelineStepTiming>
+void compactFields(Record& r, Fields& f)
+{
+    f(r.modelName);
+    f(r.durationSeconds);
+}
+template <typename Record, typename Fields>
+    requires std::same_as<std::remove_const_t<Record>, PipelineClientTimingV5>
+void compactFields(Record& r, Fields& f)
+{
+    f(r.hotkeyIngressToRecordingStartedSeconds);
+    f(r.recordingStartedToStopRequestedSeconds);
+    f(r.recorderStoppedOffsetSeconds);
+    f(r.audioDiagnosticsDoneOffsetSeconds);
+    f(r.audioPrepareDoneOffsetSeconds);
+    f(r.authTokenReadyOffsetSeconds);
+    f(r.tokenWaitDurationSeconds);
+    f(r.runtimePreparationWaitDurationSeconds);
+    f(r.authorityPreparationDurationSeconds);
+    f(r.authorityPreparationOutcome);
+    f(r.anonymousPreparationDurationSeconds);
+    f(r.anonymousPreparationOutcome);
+    f(r.multipartReadyOffsetSeconds);
+    f(r.uploadStartedOffsetSeconds);
+    f(r.responseReceivedOffsetSeconds);
+    f(r.responseDecodedOffsetSeconds);
+    f(r.deliveryGateDoneOffsetSeconds);
+    f(r.effectIssuedOffsetSeconds);
+    f(r.insertionTerminalOffsetSeconds);
+}
+template <typename Record, typename Fields>
+    requires std::same_as<std::remove_const_t<Record>, PipelineServerTimingV5>
+void compactFields(Record& r, Fields& f)
+{
+    f(r.requestParseMilliseconds);
+    f(r.versionGateMilliseconds);
+    f(r.authGateMilliseconds);
+    f(r.sttMilliseconds);
+    f(r.generationMilliseconds);
+    f(r.serverTotalMilliseconds);
+    f(r.providerAttemptCount);
+    f(r.pipelinePath);
+    f(r.generationEngine);
+    f(r.functionRevision);
+    f(r.admissionMode);
+    f(r.admissionJoinWaitMilliseconds);
+    f(r.admissionCompletedNoLaterThanSTT);
+}
+template <typename Record, typename Fields>
+    requires std::same_as<std::remove_const_t<Record>, PipelineTimingSnapshot>
+void compactFields(Record& r, Fields& f)
+{
+    f(r.measurementVersion);
+    f(r.totalDurationSeconds);
+    f(r.transcription);
+    f(r.rewrite);
+    f(r.delivery);
+    f(r.backendEnvironment);
+    f(r.polishPath);
+    f(r.fastPathUsed);
+    f(r.fastPathReason);
+    f(r.cloudSTTProvider);
+    f(r.client);
+    f(r.server);
+}
 
 } // namespace venkal

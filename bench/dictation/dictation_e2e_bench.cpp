@@ -10,10 +10,12 @@
 // stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
 // loaded machine says nothing about the code.
 // It also reads the program's memory from /proc (resident and anonymous, kB, the anonymous memory
-// split into the main heap, the allocator's thread arenas and the rest): before the first
-// dictation, after each one, and once the live preview's decoder, held a minute after each
-// recording, was released. The growth from the tenth dictation to the last, per dictation (and,
-// in a run past History's bound, from the tenth after it), must stay under
+// split into the main heap, the allocator's thread arenas and the rest, the resident pages
+// besides by whose they are: the sound server's and the X server's shared memory, the program's
+// file, other files): before the first dictation, after each one, and once the live preview's
+// decoder, held a minute after each recording, was released. The growth from the tenth
+// dictation to the last, per dictation (and, in a run past History's bound, from the tenth after
+// it), anonymous and resident (the servers' shared memory aside), must stay under
 // kE2eBenchGrowthBoundKiB, and the idle program after the release within
 // kE2eBenchReleasedBoundMiB of its memory before the first dictation: past either the bench
 // exits 1 (memory does not depend on the machine's load). VENKAL_E2E_RUNS=100 for the day's
@@ -26,6 +28,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
@@ -69,7 +72,34 @@ struct E2eBenchMemory {
     double mainHeapKiB = 0;
     double threadArenasKiB = 0;
     double otherAnonymousKiB = 0;
+    // The resident pages that are not anonymous, by whose they are: the sound server's shared
+    // memory (its pool and each connection's, mapped while a connection holds blocks of them),
+    // the X server's shared memory (one segment for each window's backing store), the program's
+    // own file (its code and data read back), and other files (the libraries, fonts, the
+    // decoder's model); with the number of the servers' mappings.
+    double soundServerSharedKiB = 0;
+    int soundServerMappings = 0;
+    double displayServerSharedKiB = 0;
+    int displayServerMappings = 0;
+    double programFileKiB = 0;
+    double otherFileKiB = 0;
 };
+
+// The kinds of mapping the resident pages are split in.
+enum class E2eBenchMapping { anonymous, soundServerShared, displayServerShared, programFile, otherFile };
+
+E2eBenchMapping e2eBenchMappingOf(const QByteArray& name, const QByteArray& program)
+{
+    if (name.isEmpty() || name.startsWith('['))
+        return E2eBenchMapping::anonymous;
+    // The sound server shares its pools as memfds (or, with an older server, POSIX shared memory).
+    if (name.startsWith("/memfd:pulseaudio") || name.startsWith("/dev/shm/pulse-shm"))
+        return E2eBenchMapping::soundServerShared;
+    // The X server's MIT-SHM segments: memfds it made (SHM 1.2) or System V segments.
+    if (name.startsWith("/memfd:xorg") || name.startsWith("/SYSV"))
+        return E2eBenchMapping::displayServerShared;
+    return name == program ? E2eBenchMapping::programFile : E2eBenchMapping::otherFile;
+}
 
 // glibc's thread arenas grow in heaps of their own, each reserved at an address aligned to their
 // largest size (64 MiB on 64-bit systems): an anonymous mapping that starts on that boundary is one.
@@ -92,7 +122,9 @@ E2eBenchMemory e2eBenchMemoryOf(qint64 pid)
     QFile mappings(QStringLiteral("/proc/%1/smaps").arg(pid));
     if (!mappings.open(QIODevice::ReadOnly))
         return memory;
+    const QByteArray program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().toLocal8Bit();
     double* kind = nullptr;
+    double* residentKind = nullptr;
     for (const QByteArray& line : mappings.readAll().split('\n')) {
         const qsizetype dash = line.indexOf('-');
         const qsizetype space = line.indexOf(' ');
@@ -102,6 +134,25 @@ E2eBenchMemory e2eBenchMemoryOf(qint64 pid)
             // The header's sixth field names a file or "[heap]", "[stack]"; none for anonymous memory.
             const QList<QByteArray> fields = line.simplified().split(' ');
             const QByteArray name = fields.value(5);
+            switch (e2eBenchMappingOf(name, program)) {
+            case E2eBenchMapping::anonymous:
+                residentKind = nullptr;
+                break;
+            case E2eBenchMapping::soundServerShared:
+                residentKind = &memory.soundServerSharedKiB;
+                ++memory.soundServerMappings;
+                break;
+            case E2eBenchMapping::displayServerShared:
+                residentKind = &memory.displayServerSharedKiB;
+                ++memory.displayServerMappings;
+                break;
+            case E2eBenchMapping::programFile:
+                residentKind = &memory.programFileKiB;
+                break;
+            case E2eBenchMapping::otherFile:
+                residentKind = &memory.otherFileKiB;
+                break;
+            }
             if (name == "[heap]")
                 kind = &memory.mainHeapKiB;
             else if (name.isEmpty() && start % kE2eBenchArenaHeapAlignment == 0)
@@ -110,6 +161,11 @@ E2eBenchMemory e2eBenchMemoryOf(qint64 pid)
                 kind = &memory.otherAnonymousKiB;
         } else if (kind && line.startsWith("Anonymous:")) {
             *kind += kibOf(line);
+        } else if (residentKind && line.startsWith("Rss:")) {
+            // A file's private copies (written data pages) are anonymous and counted there.
+            *residentKind += kibOf(line);
+        } else if (residentKind && line.startsWith("Anonymous:")) {
+            *residentKind -= kibOf(line);
         }
     }
     return memory;
@@ -123,13 +179,29 @@ bool e2eBenchGrowthHeld(const std::vector<E2eBenchMemory>& memoryAfter, size_t f
     const double dictations = double(memoryAfter.size() - from);
     const double residentGrowth = (last.residentKiB - first.residentKiB) / dictations;
     const double anonymousGrowth = (last.anonymousKiB - first.anonymousKiB) / dictations;
-    const bool held = residentGrowth <= kE2eBenchGrowthBoundKiB && anonymousGrowth <= kE2eBenchGrowthBoundKiB;
-    std::printf("memory from the %zuth to the %zuth dictation%s: resident %+.1f KiB, anonymous %+.1f KiB a dictation "
-                "(bound %.0f KiB): %s\n",
-        from, memoryAfter.size(), when, residentGrowth, anonymousGrowth, kE2eBenchGrowthBoundKiB, held ? "held" : "OVER");
+    // The servers' shared memory is theirs: the sound server's pool is mapped while a connection
+    // holds blocks of it and is as resident here as the blocks the server handed out in it, the
+    // X server's segments are one for each window while it exists. Neither is what a dictation
+    // keeps, and a read that falls while the recording's connection is still open counts the
+    // pool's pages whole: the bound is on the program's own resident pages.
+    const double serversGrowth = (last.soundServerSharedKiB - first.soundServerSharedKiB
+                                     + last.displayServerSharedKiB - first.displayServerSharedKiB)
+        / dictations;
+    const double ownResidentGrowth = residentGrowth - serversGrowth;
+    const bool held = ownResidentGrowth <= kE2eBenchGrowthBoundKiB && anonymousGrowth <= kE2eBenchGrowthBoundKiB;
+    std::printf("memory from the %zuth to the %zuth dictation%s: resident %+.1f KiB (the servers' shared memory aside %+.1f), "
+                "anonymous %+.1f KiB a dictation (bound %.0f KiB): %s\n",
+        from, memoryAfter.size(), when, residentGrowth, ownResidentGrowth, anonymousGrowth, kE2eBenchGrowthBoundKiB,
+        held ? "held" : "OVER");
     std::printf("  of the anonymous memory a dictation: main heap %+.1f KiB, thread arenas %+.1f KiB, other %+.1f KiB\n",
         (last.mainHeapKiB - first.mainHeapKiB) / dictations, (last.threadArenasKiB - first.threadArenasKiB) / dictations,
         (last.otherAnonymousKiB - first.otherAnonymousKiB) / dictations);
+    std::printf("  of the resident memory besides, a dictation: the sound server's shared memory %+.1f KiB (%d mapping(s), then %d), "
+                "the X server's %+.1f KiB (%d segment(s), then %d), the program's file %+.1f KiB, other files %+.1f KiB\n",
+        (last.soundServerSharedKiB - first.soundServerSharedKiB) / dictations, first.soundServerMappings,
+        last.soundServerMappings, (last.displayServerSharedKiB - first.displayServerSharedKiB) / dictations,
+        first.displayServerMappings, last.displayServerMappings, (last.programFileKiB - first.programFileKiB) / dictations,
+        (last.otherFileKiB - first.otherFileKiB) / dictations);
     return held;
 }
 
@@ -253,9 +325,10 @@ int main(int argc, char** argv)
         memoryAfter.push_back(e2eBenchMemoryOf(venkalPid));
         const E2eBenchMemory& after = memoryAfter.back();
         std::printf("        memory after it: resident %.1f MiB, anonymous %.1f MiB (main heap %.1f, thread arenas %.1f, "
-                    "other %.1f)\n",
+                    "other %.1f); shared: sound server %.0f KiB in %d, X server %.0f KiB in %d\n",
             after.residentKiB / 1024, after.anonymousKiB / 1024, after.mainHeapKiB / 1024, after.threadArenasKiB / 1024,
-            after.otherAnonymousKiB / 1024);
+            after.otherAnonymousKiB / 1024, after.soundServerSharedKiB, after.soundServerMappings, after.displayServerSharedKiB,
+            after.displayServerMappings);
         std::fflush(stdout);
     }
     if (undelivered > 0 || stoppedEarly)

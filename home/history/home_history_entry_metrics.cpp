@@ -191,11 +191,12 @@ HomeHistoryEntryMetrics HomeHistoryEntryMetrics::read(const ExpressionHistoryEnt
 {
     HomeHistoryEntryMetrics metrics;
     metrics.characterCount = entry.characterCount;
-    if (const SharedOptional<ExpressionPolishQualityAttribution>& stored = entry.expressionPolishQualityAttribution) {
+    // Each part is held packed: unpacked once here, not for each member read.
+    if (const std::optional<ExpressionPolishQualityAttribution> stored = entry.expressionPolishQualityAttribution.toOptional()) {
         metrics.attribution = Attribution { stored->deliveredTier, stored->l1Outcome, stored->cloudSTTProvider,
             stored->cloudSTTModel, stored->l1Model, stored->fallbackReason };
     }
-    if (const SharedOptional<PipelineTimingSnapshot>& stored = entry.pipelineTiming) {
+    if (const std::optional<PipelineTimingSnapshot> stored = entry.pipelineTiming.toOptional()) {
         Timing timing;
         timing.cloudSTTProvider = stored->cloudSTTProvider;
         timing.totalDurationSeconds = stored->totalDurationSeconds;

@@ -192,7 +192,7 @@ int probeWrite(const QByteArray& display, const QStringList& arguments)
     json.insert(QStringLiteral("diagnostics"),
         writerProbeDiagnosticsJson(desk->injector->requestRecords().nativePasteWriterDiagnostics.value(request.sessionID)));
     if (receipt.diagnosticContext)
-        json.insert(QStringLiteral("diagnosticRecord"), receipt.diagnosticContext->baseRecord.toJson());
+        json.insert(QStringLiteral("diagnosticRecord"), receipt.diagnosticContext->baseRecord().toJson());
     writerProbePrint(json);
     probeKeepClipboardAfterExit(*delivery.pasteboard, displayName);
     return receipt.writeCount == 1 ? 0 : 1;

@@ -38,7 +38,7 @@ bool repairHistoryEntryOnLoad(ExpressionHistoryEntry& entry)
         entry.characterCount = count;
         changed = true;
     }
-    if (entry.pipelineTiming && entry.pipelineTiming->measurementVersion != 5) {
+    if (entry.pipelineTiming && (*entry.pipelineTiming).measurementVersion != 5) {
         entry.pipelineTiming.reset();
         changed = true;
     }

@@ -5,7 +5,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <concepts>
 #include <optional>
+#include <type_traits>
 
 namespace venkal {
 
@@ -36,5 +38,27 @@ struct ExpressionPolishQualityAttribution {
 
     bool operator==(const ExpressionPolishQualityAttribution&) const = default;
 };
+
+// The members, in order, for the packed form History keeps (platform/system/compact_fields.h).
+template <typename Record, typename Fields>
+    requires std::same_as<std::remove_const_t<Record>, ExpressionPolishQualityAttribution>
+void compactFields(Record& r, Fields& f)
+{
+    f(r.promptVersion);
+    f(r.l1Model);
+    f(r.deliveredTier);
+    f(r.l1Outcome);
+    f(r.fallbackUsed);
+    f(r.fallbackReason);
+    f(r.functionRevision);
+    f(r.backendRequestID);
+    f(r.sourceLanguageBucket);
+    f(r.mixedLanguageInput);
+    f(r.cloudSTTProvider);
+    f(r.cloudSTTModel);
+    f(r.historyCount);
+    f(r.personalVocabularyCount);
+    f(r.contextIncluded);
+}
 
 } // namespace venkal

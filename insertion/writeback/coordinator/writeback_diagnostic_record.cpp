@@ -1,6 +1,7 @@
 #include "insertion/writeback/coordinator/writeback_diagnostic_record.h"
 
 #include "insertion/writeback/identity/writeback_effect_key.h"
+#include "platform/system/compact_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -297,6 +298,31 @@ WritebackDecoded<WritebackDiagnosticRecord> WritebackDiagnosticRecord::fromJson(
     if (read.error)
         return Unexpected { *read.error };
     return r;
+}
+
+WritebackDiagnosticContext::WritebackDiagnosticContext(const WritebackDiagnosticRecord& record)
+    : m_packed(compactFieldsPacked(record))
+{
+}
+
+WritebackDiagnosticRecord WritebackDiagnosticContext::baseRecord() const
+{
+    return compactFieldsUnpacked<WritebackDiagnosticRecord>(m_packed);
+}
+
+WritebackDiagnosticRecord WritebackDiagnosticContext::finalRecord(const QString& hudRoute, const QString& uiOwnerResult) const
+{
+    WritebackDiagnosticRecord record = baseRecord();
+    record.hudRoute = hudRoute;
+    record.uiOwnerResult = uiOwnerResult;
+    return record;
+}
+
+bool WritebackDiagnosticContext::operator==(const WritebackDiagnosticContext& other) const
+{
+    // The same bytes are the same record; records that compare equal may still differ in bytes
+    // (a null text and an empty one, one moment in two time specs).
+    return m_packed == other.m_packed || baseRecord() == other.baseRecord();
 }
 
 } // namespace venkal

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <concepts>
 #include <optional>
+#include <type_traits>
 
 namespace venkal {
 
@@ -78,21 +80,82 @@ struct WritebackDiagnosticRecord {
     static WritebackDecoded<WritebackDiagnosticRecord> fromJsonText(const QByteArray& text);
 };
 
-// The diagnostic record a receipt carries.
-struct WritebackDiagnosticContext {
-    WritebackDiagnosticRecord baseRecord;
+// The record's members, in field order, for its packed form (platform/system/compact_fields.h).
+template <typename Record, typename Fields>
+    requires std::same_as<std::remove_const_t<Record>, WritebackDiagnosticRecord>
+void compactFields(Record& r, Fields& f)
+{
+    f(r.schemaVersion);
+    f(r.recordedAt);
+    f(r.requestID);
+    f(r.sourceFlow);
+    f(r.targetApplicationProfile);
+    f(r.stage);
+    f(r.reason);
+    f(r.capabilityClass);
+    f(r.strategy);
+    f(r.dispatchMode);
+    f(r.writeCount);
+    f(r.confirmationPolicy);
+    f(r.confirmationResult);
+    f(r.confirmationTargetIdentity);
+    f(r.terminalRoute);
+    f(r.durationMilliseconds);
+    f(r.observationCount);
+    f(r.stabilizationDurationMilliseconds);
+    f(r.deadlineMilliseconds);
+    f(r.deadlineExhausted);
+    f(r.preEffectFallback);
+    f(r.effectCommitState);
+    f(r.transportState);
+    f(r.observerPreparationState);
+    f(r.observerBindingState);
+    f(r.observerLossReason);
+    f(r.negativeSignals);
+    f(r.foregroundState);
+    f(r.hudRoute);
+    f(r.uiOwnerResult);
+    f(r.clipboardSettlement);
+    f(r.firstAcquisitionRejection);
+    f(r.lastAcquisitionRejection);
+    f(r.exhaustedPhase);
+    f(r.recordingCaptureOutcome);
+    f(r.recordingCaptureMilliseconds);
+    f(r.focusOwner);
+    f(r.pasteReceipt);
+    f(r.writerRejectionPoint);
+    f(r.clipboardSnapshot);
+    f(r.typingFallbackReason);
+    f(r.pasteReceiptLatencyMilliseconds);
+    f(r.eagerReaderObserved);
+    f(r.clipboardHoldMilliseconds);
+    f(r.clipboardPublish);
+    f(r.clipboardCountDelta);
+    f(r.receiverRole);
+}
+
+// The diagnostic record a receipt carries. The coordinator keeps its last receipts (up to 128
+// keys) for repeated requests, each with this record, which a person reads only in a diagnostic
+// export: it is held packed, a few hundred bytes in one block, where its 47 members in line were
+// 1.3 KB and a block for each text built at run time. Every reader gets the record back whole.
+class WritebackDiagnosticContext {
+public:
+    explicit WritebackDiagnosticContext(const WritebackDiagnosticRecord& record);
+
+    // The record as the coordinator built it.
+    WritebackDiagnosticRecord baseRecord() const;
 
     // The record completed by the pipeline with the panel route it showed and the owner result
     // of its finalization; everything else, the record time included, is kept.
-    WritebackDiagnosticRecord finalRecord(const QString& hudRoute, const QString& uiOwnerResult) const
-    {
-        WritebackDiagnosticRecord record = baseRecord;
-        record.hudRoute = hudRoute;
-        record.uiOwnerResult = uiOwnerResult;
-        return record;
-    }
+    WritebackDiagnosticRecord finalRecord(const QString& hudRoute, const QString& uiOwnerResult) const;
 
-    bool operator==(const WritebackDiagnosticContext&) const = default;
+    // The bytes the record is held in.
+    qsizetype heldBytes() const { return m_packed.size(); }
+
+    bool operator==(const WritebackDiagnosticContext& other) const;
+
+private:
+    QByteArray m_packed;
 };
 
 } // namespace venkal

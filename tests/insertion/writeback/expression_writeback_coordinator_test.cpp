@@ -301,7 +301,7 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRowOfTheFailureTableGivesItsReceip
         EXPECT_EQ(rig.writer->effects, row.effects) << row.name;
         EXPECT_EQ(int(rig.performed.size()), row.effects == 1 && row.transport != T::effectCommitProvenanceUnknown ? 1 : 0) << row.name;
         ASSERT_TRUE(receipt.diagnosticContext) << row.name;
-        const WritebackDiagnosticRecord& record = receipt.diagnosticContext->baseRecord;
+        const WritebackDiagnosticRecord& record = receipt.diagnosticContext->baseRecord();
         EXPECT_EQ(record.stage, QLatin1String(row.stage)) << row.name;
         EXPECT_EQ(record.reason, QLatin1String(row.reason)) << row.name;
         EXPECT_EQ(record.transportState, writebackRawValue(receipt.transportState)) << row.name;
@@ -558,7 +558,7 @@ TEST(ExpressionWritebackCoordinatorTest, RetryableRejectionsAreRetriedWithinTheA
     EXPECT_GE(rig.focus->observeCount, 5);
     for (int sleep : rig.clock->sleeps)
         EXPECT_LE(sleep, 40);
-    const auto& record = receipt.diagnosticContext->baseRecord;
+    const auto& record = receipt.diagnosticContext->baseRecord();
     EXPECT_EQ(record.firstAcquisitionRejection, QStringLiteral("venkal_owned_focus"));
     EXPECT_EQ(record.lastAcquisitionRejection, QStringLiteral("venkal_owned_focus"));
     EXPECT_EQ(record.observationCount, rig.focus->observeCount);
@@ -596,8 +596,8 @@ TEST(ExpressionWritebackCoordinatorTest, RefusedSelectedTextWriteFallsBackToOneN
         EXPECT_EQ(rig.writer->plans[1].strategy, WriteStrategy::nativePaste);
         EXPECT_EQ(rig.writer->plans[1].capability.capabilityClass, InputCapabilityClass::pasteReadable);
         EXPECT_EQ(rig.writer->effects, 1);
-        EXPECT_EQ(receipt.diagnosticContext->baseRecord.preEffectFallback, QStringLiteral("native_paste_fallback_issued"));
-        EXPECT_EQ(receipt.diagnosticContext->baseRecord.strategy, QStringLiteral("native_paste"));
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord().preEffectFallback, QStringLiteral("native_paste_fallback_issued"));
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord().strategy, QStringLiteral("native_paste"));
     }
     {
         // Re-validation names another target: no paste, the attempt ends as a changed target.
@@ -610,7 +610,7 @@ TEST(ExpressionWritebackCoordinatorTest, RefusedSelectedTextWriteFallsBackToOneN
         const auto receipt = rig.deliver(rig.request());
         EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::targetChangedBeforeCommit));
         EXPECT_EQ(rig.writer->plans.size(), 1u);
-        EXPECT_EQ(receipt.diagnosticContext->baseRecord.preEffectFallback,
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord().preEffectFallback,
             QStringLiteral("native_paste_fallback_blocked_by_revalidation"));
     }
     {
@@ -645,7 +645,7 @@ TEST(ExpressionWritebackCoordinatorTest, InsertionsNeedADestinationAndCleanEvide
         rig.confirmation->negativeSignals = { ConfirmationNegativeSignal::focusChanged };
         const auto receipt = rig.deliver(rig.request());
         EXPECT_EQ(receipt.outcome, DeliveryOutcome::writeUnverified());
-        EXPECT_EQ(receipt.diagnosticContext->baseRecord.negativeSignals, QStringList { QStringLiteral("focus_changed") });
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord().negativeSignals, QStringList { QStringLiteral("focus_changed") });
     }
     {
         CoordinatorRig rig;

@@ -54,7 +54,7 @@ TEST(WritebackDiagnosticBuilderTest, ExhaustedPhaseAndForegroundFollowTheAttempt
     for (const auto& c : cases) {
         const auto context = buildWritebackDiagnosticContext(
             c.receipt, *c.trace, WriteEffectCommitState::notCommitted, QDateTime(), builderStart + c.nowFromStartMs * builderMs);
-        const auto& record = context.baseRecord;
+        const auto& record = context.baseRecord();
         EXPECT_EQ(record.exhaustedPhase, c.phase) << c.name;
         EXPECT_EQ(record.deadlineExhausted, c.phase.has_value()) << c.name;
         EXPECT_EQ(record.foregroundState, c.foreground) << c.name;

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace venkal;
@@ -36,6 +38,40 @@ WritebackDiagnosticRecord diagnosticSample()
     return record;
 }
 
+// The sample with every optional member set.
+WritebackDiagnosticRecord diagnosticFullSample()
+{
+    WritebackDiagnosticRecord record = diagnosticSample();
+    record.capabilityClass = QStringLiteral("strong_ax_text");
+    record.strategy = QStringLiteral("ax_value");
+    record.dispatchMode = QStringLiteral("cghid_event_tap");
+    record.confirmationPolicy = QStringLiteral("strong_expected_delta");
+    record.confirmationResult = QStringLiteral("confirmed");
+    record.confirmationTargetIdentity = QStringLiteral("matched");
+    record.observerLossReason = QStringLiteral("revoked");
+    record.negativeSignals = QStringList { QStringLiteral("focus_changed") };
+    record.hudRoute = QStringLiteral("none");
+    record.uiOwnerResult = QStringLiteral("consumed");
+    record.firstAcquisitionRejection = QStringLiteral("target_conflict");
+    record.lastAcquisitionRejection = QStringLiteral("target_conflict");
+    record.exhaustedPhase = QStringLiteral("execution");
+    record.deadlineExhausted = true;
+    record.recordingCaptureOutcome = QStringLiteral("captured");
+    record.recordingCaptureMilliseconds = 12;
+    record.focusOwner = QStringLiteral("frontmost_process");
+    record.pasteReceipt = QStringLiteral("x");
+    record.writerRejectionPoint = QStringLiteral("x");
+    record.clipboardSnapshot = QStringLiteral("x");
+    record.typingFallbackReason = QStringLiteral("x");
+    record.pasteReceiptLatencyMilliseconds = 4;
+    record.eagerReaderObserved = false;
+    record.clipboardHoldMilliseconds = 5;
+    record.clipboardPublish = QStringLiteral("x");
+    record.clipboardCountDelta = -1;
+    record.receiverRole = QStringLiteral("x");
+    return record;
+}
+
 } // namespace
 
 TEST(WritebackDiagnosticRecordTest, EncodesKeysInFieldOrderAndRoundTrips)
@@ -64,33 +100,7 @@ TEST(WritebackDiagnosticRecordTest, EncodesKeysInFieldOrderAndRoundTrips)
     EXPECT_EQ(*back, record);
 
     // Every optional set: all 47 keys appear, and still round-trip.
-    record.capabilityClass = QStringLiteral("strong_ax_text");
-    record.strategy = QStringLiteral("ax_value");
-    record.dispatchMode = QStringLiteral("cghid_event_tap");
-    record.confirmationPolicy = QStringLiteral("strong_expected_delta");
-    record.confirmationResult = QStringLiteral("confirmed");
-    record.confirmationTargetIdentity = QStringLiteral("matched");
-    record.observerLossReason = QStringLiteral("revoked");
-    record.negativeSignals = QStringList { QStringLiteral("focus_changed") };
-    record.hudRoute = QStringLiteral("none");
-    record.uiOwnerResult = QStringLiteral("consumed");
-    record.firstAcquisitionRejection = QStringLiteral("target_conflict");
-    record.lastAcquisitionRejection = QStringLiteral("target_conflict");
-    record.exhaustedPhase = QStringLiteral("execution");
-    record.deadlineExhausted = true;
-    record.recordingCaptureOutcome = QStringLiteral("captured");
-    record.recordingCaptureMilliseconds = 12;
-    record.focusOwner = QStringLiteral("frontmost_process");
-    record.pasteReceipt = QStringLiteral("x");
-    record.writerRejectionPoint = QStringLiteral("x");
-    record.clipboardSnapshot = QStringLiteral("x");
-    record.typingFallbackReason = QStringLiteral("x");
-    record.pasteReceiptLatencyMilliseconds = 4;
-    record.eagerReaderObserved = false;
-    record.clipboardHoldMilliseconds = 5;
-    record.clipboardPublish = QStringLiteral("x");
-    record.clipboardCountDelta = -1;
-    record.receiverRole = QStringLiteral("x");
+    record = diagnosticFullSample();
     const QByteArray full = record.toJsonText();
     EXPECT_EQ(QJsonDocument::fromJson(full).object().size(), WritebackDiagnosticRecord::fieldCount);
     const auto fullBack = WritebackDiagnosticRecord::fromJsonText(full);
@@ -122,9 +132,49 @@ TEST(WritebackDiagnosticRecordTest, FinalRecordSetsOnlyTheTwoPipelineFields)
 {
     const WritebackDiagnosticContext context { diagnosticSample() };
     const WritebackDiagnosticRecord final = context.finalRecord(QStringLiteral("recovery_panel"), QStringLiteral("stale_or_superseded"));
-    EXPECT_EQ(final.recordedAt, context.baseRecord.recordedAt);
-    WritebackDiagnosticRecord expected = context.baseRecord;
+    EXPECT_EQ(final.recordedAt, context.baseRecord().recordedAt);
+    WritebackDiagnosticRecord expected = context.baseRecord();
     expected.hudRoute = QStringLiteral("recovery_panel");
     expected.uiOwnerResult = QStringLiteral("stale_or_superseded");
     EXPECT_EQ(final, expected);
+}
+
+// Counts the members a record hands to its packed form.
+struct DiagnosticFieldCounter {
+    int count = 0;
+    template <typename T> void operator()(const T&) { ++count; }
+};
+
+// A finished delivery's receipt keeps its diagnostic record packed: every reader gets back the
+// record it was given, whichever members are present, and its JSON is unchanged, while the
+// receipt holds a block of a few hundred bytes in place of 47 members in line.
+TEST(WritebackDiagnosticRecordTest, AKeptRecordIsHeldPackedAndReadsBackWhole)
+{
+    DiagnosticFieldCounter counter;
+    const WritebackDiagnosticRecord every = diagnosticFullSample();
+    compactFields(every, counter);
+    EXPECT_EQ(counter.count, WritebackDiagnosticRecord::fieldCount) << "a member the packed form leaves out reads back as its default";
+
+    // The sample, the full record, and the full record less each optional member in turn.
+    std::vector<std::pair<QString, WritebackDiagnosticRecord>> records { { QStringLiteral("sample"), diagnosticSample() },
+        { QStringLiteral("full"), diagnosticFullSample() } };
+    const QJsonObject full = diagnosticFullSample().toJson();
+    for (auto key = full.begin(); key != full.end(); ++key) {
+        QJsonObject less = full;
+        less.remove(key.key());
+        if (const auto decoded = WritebackDiagnosticRecord::fromJson(less))
+            records.emplace_back(QStringLiteral("without ") + key.key(), *decoded);
+    }
+    EXPECT_GT(records.size(), size_t(30)) << "most members are optional";
+    for (const auto& [name, record] : records) {
+        const WritebackDiagnosticContext context(record);
+        EXPECT_EQ(context.baseRecord(), record) << name.toStdString();
+        EXPECT_EQ(context.baseRecord().toJsonText(), record.toJsonText()) << name.toStdString();
+        EXPECT_EQ(context, WritebackDiagnosticContext(record)) << name.toStdString();
+        EXPECT_LT(context.heldBytes(), qsizetype(sizeof(WritebackDiagnosticRecord) / 2)) << name.toStdString();
+    }
+    // The receipt's member is the block's handle; what the common record takes, its block.
+    EXPECT_EQ(sizeof(WritebackDiagnosticContext), sizeof(QByteArray));
+    EXPECT_LT(WritebackDiagnosticContext(diagnosticSample()).heldBytes(), 400);
+    EXPECT_NE(WritebackDiagnosticContext(diagnosticSample()), WritebackDiagnosticContext(diagnosticFullSample()));
 }

@@ -44,7 +44,7 @@ QJsonObject harnessReceiptJson(const DeliveryReceipt& receipt)
         negative.append(writebackRawValue(signal));
     // The attempt's diagnostic record (strategy, stages, rejections), for a test's failure message.
     const QJsonValue diagnostic
-        = receipt.diagnosticContext ? QJsonValue(receipt.diagnosticContext->baseRecord.toJson()) : QJsonValue();
+        = receipt.diagnosticContext ? QJsonValue(receipt.diagnosticContext->baseRecord().toJson()) : QJsonValue();
     return { { "diagnostic", diagnostic },
         { "sessionID", receipt.requestKey.sessionID.toString(QUuid::WithoutBraces).toUpper() },
         { "generation", qint64(receipt.requestKey.generation) }, { "outcome", receipt.outcome.toJson() },

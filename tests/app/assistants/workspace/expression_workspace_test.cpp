@@ -6,6 +6,7 @@
 #include "app/catalog/official_catalog.h"
 #include "app/assistants/workspace/expression_workspace_store.h"
 #include "app/learning/cards/learning_card_history.h"
+#include "app/recording/pipeline_timing_json.h"
 #include "app/settings/translation_target_language.h"
 #include "app/storage/firebase_local_data_scope.h"
 
@@ -28,6 +29,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -1141,6 +1143,158 @@ TEST(ExpressionHistoryEntryTest, CopiesShareTheLargePartsUntilOneIsChanged)
         EXPECT_TRUE(stored.learningCardBasis.storedText().isEmpty()) << c.what;
         EXPECT_TRUE(sharesEveryPart(history.last(), stored)) << c.what;
     }
+}
+
+// A run's timings with every member present, each a value of its own.
+PipelineTimingSnapshot everyTiming()
+{
+    PipelineTimingSnapshot t;
+    t.measurementVersion = 5;
+    t.totalDurationSeconds = 1.625;
+    t.transcription = PipelineStepTiming { QStringLiteral("scribe_v1"), 0.61 };
+    t.rewrite = PipelineStepTiming { QStringLiteral("gpt-x"), 0.38 };
+    t.delivery = PipelineStepTiming { QStringLiteral("native_paste"), 0.052 };
+    t.backendEnvironment = QStringLiteral("production");
+    t.polishPath = QStringLiteral("v2");
+    t.fastPathUsed = false;
+    t.fastPathReason = QStringLiteral("context_included");
+    t.cloudSTTProvider = QStringLiteral("elevenLabs");
+    PipelineClientTimingV5 c;
+    c.hotkeyIngressToRecordingStartedSeconds = 0.011;
+    c.recordingStartedToStopRequestedSeconds = 3.75;
+    c.recorderStoppedOffsetSeconds = 0.021;
+    c.audioDiagnosticsDoneOffsetSeconds = 0.031;
+    c.audioPrepareDoneOffsetSeconds = 0.12;
+    c.authTokenReadyOffsetSeconds = 0.041;
+    c.tokenWaitDurationSeconds = 0.002;
+    c.runtimePreparationWaitDurationSeconds = 0.003;
+    c.authorityPreparationDurationSeconds = 0.004;
+    c.authorityPreparationOutcome = QStringLiteral("available");
+    c.anonymousPreparationDurationSeconds = 0.005;
+    c.anonymousPreparationOutcome = QStringLiteral("skipped");
+    c.multipartReadyOffsetSeconds = 0.13;
+    c.uploadStartedOffsetSeconds = 0.14;
+    c.responseReceivedOffsetSeconds = 1.31;
+    c.responseDecodedOffsetSeconds = 1.32;
+    c.deliveryGateDoneOffsetSeconds = 1.33;
+    c.effectIssuedOffsetSeconds = 1.34;
+    c.insertionTerminalOffsetSeconds = 1.52;
+    t.client = c;
+    PipelineServerTimingV5 v;
+    v.requestParseMilliseconds = 3;
+    v.versionGateMilliseconds = 1;
+    v.authGateMilliseconds = 12;
+    v.sttMilliseconds = 610;
+    v.generationMilliseconds = 380;
+    v.serverTotalMilliseconds = 1040;
+    v.providerAttemptCount = 2;
+    v.pipelinePath = QStringLiteral("stt_then_generation");
+    v.generationEngine = QStringLiteral("l1");
+    v.functionRevision = QStringLiteral("rev-42");
+    v.admissionMode = QStringLiteral("joined");
+    v.admissionJoinWaitMilliseconds = 7;
+    v.admissionCompletedNoLaterThanSTT = true;
+    t.server = v;
+    return t;
+}
+
+// The polish attribution with every member present.
+ExpressionPolishQualityAttribution everyAttribution()
+{
+    ExpressionPolishQualityAttribution a;
+    a.promptVersion = QStringLiteral("p-7");
+    a.l1Model = QStringLiteral("gpt-x");
+    a.deliveredTier = QStringLiteral("l1");
+    a.l1Outcome = QStringLiteral("accepted");
+    a.fallbackUsed = true;
+    a.fallbackReason = QStringLiteral("timeout");
+    a.functionRevision = QStringLiteral("rev-42");
+    a.backendRequestID = QStringLiteral("req-0001");
+    a.sourceLanguageBucket = QStringLiteral("zh");
+    a.mixedLanguageInput = false;
+    a.cloudSTTProvider = QStringLiteral("elevenLabs");
+    a.cloudSTTModel = QStringLiteral("scribe_v1");
+    a.historyCount = 3;
+    a.personalVocabularyCount = 4;
+    a.contextIncluded = true;
+    return a;
+}
+
+// The object less the member at `path` (keys, outermost first).
+QJsonObject withoutMember(QJsonObject object, const QStringList& path)
+{
+    if (path.size() == 1) {
+        object.remove(path.first());
+        return object;
+    }
+    object.insert(path.first(), withoutMember(object.value(path.first()).toObject(), path.mid(1)));
+    return object;
+}
+
+// The paths of every member of an object, nested ones included.
+QList<QStringList> memberPaths(const QJsonObject& object, const QStringList& above = {})
+{
+    QList<QStringList> paths;
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        paths.append(above + QStringList { member.key() });
+        if (member.value().isObject())
+            paths.append(memberPaths(member.value().toObject(), above + QStringList { member.key() }));
+    }
+    return paths;
+}
+
+// History keeps an entry's timings and attribution packed: whichever members are present, each
+// reader gets back the values it was given and the stored form is unchanged, while the entry
+// holds a block of a few hundred bytes where the members in line were more than a kilobyte.
+TEST(ExpressionHistoryEntryTest, TheTimingsAndAttributionAreHeldPackedAndReadBackAsGiven)
+{
+    // Every member, and every member but one in turn, nested ones too.
+    std::vector<std::pair<QString, PipelineTimingSnapshot>> timings { { QStringLiteral("every member"), everyTiming() } };
+    const QJsonObject timingJson = pipelineTimingJson(everyTiming());
+    for (const QStringList& path : memberPaths(timingJson)) {
+        if (const JsonResult<PipelineTimingSnapshot> less = decodePipelineTiming(withoutMember(timingJson, path)); less.hasValue())
+            timings.emplace_back(QStringLiteral("without ") + path.join(u'.'), *less);
+    }
+    EXPECT_GT(timings.size(), size_t(40)) << "a case for most members";
+    for (const auto& [name, timing] : timings) {
+        ExpressionHistoryEntry entry;
+        entry.pipelineTiming = timing;
+        ASSERT_TRUE(entry.pipelineTiming) << name.toStdString();
+        EXPECT_EQ(*entry.pipelineTiming, timing) << name.toStdString();
+        EXPECT_EQ(pipelineTimingJson(*entry.pipelineTiming), pipelineTimingJson(timing)) << name.toStdString();
+        EXPECT_EQ(entry.pipelineTiming->client, timing.client) << name.toStdString();
+        EXPECT_LT(entry.pipelineTiming.heldBytes(), qsizetype(sizeof(PipelineTimingSnapshot) / 2)) << name.toStdString();
+    }
+
+    std::vector<std::pair<QString, ExpressionPolishQualityAttribution>> attributions {
+        { QStringLiteral("every member"), everyAttribution() }
+    };
+    const QJsonObject attributionJson = everyAttribution().toJson();
+    for (const QStringList& path : memberPaths(attributionJson)) {
+        if (const auto less = ExpressionPolishQualityAttribution::decode(withoutMember(attributionJson, path)); less.hasValue())
+            attributions.emplace_back(QStringLiteral("without ") + path.join(u'.'), *less);
+    }
+    EXPECT_EQ(attributions.size(), size_t(16));
+    for (const auto& [name, attribution] : attributions) {
+        ExpressionHistoryEntry entry;
+        entry.expressionPolishQualityAttribution = attribution;
+        EXPECT_EQ(*entry.expressionPolishQualityAttribution, attribution) << name.toStdString();
+        EXPECT_EQ(entry.expressionPolishQualityAttribution->toJson(), attribution.toJson()) << name.toStdString();
+        EXPECT_LT(entry.expressionPolishQualityAttribution.heldBytes(), qsizetype(sizeof(ExpressionPolishQualityAttribution) / 2))
+            << name.toStdString();
+    }
+
+    // Through the stored form and back: the same entry, the same bytes.
+    ExpressionHistoryEntry entry = *ExpressionHistoryEntry::decode(QJsonDocument::fromJson(storedTranslationEntry).object());
+    entry.pipelineTiming = everyTiming();
+    entry.expressionPolishQualityAttribution = everyAttribution();
+    const JsonResult<ExpressionHistoryEntry> back = ExpressionHistoryEntry::decode(entry.toJson());
+    ASSERT_TRUE(back.hasValue()) << back.error().description().toStdString();
+    EXPECT_EQ(*back, entry);
+    EXPECT_EQ(compactJson(back->toJson()), compactJson(entry.toJson()));
+    // An entry's member is the block's handle.
+    EXPECT_EQ(sizeof(entry.pipelineTiming), sizeof(QByteArray));
+    EXPECT_EQ(sizeof(entry.expressionPolishQualityAttribution), sizeof(QByteArray));
 }
 
 TEST(ExpressionHistoryEntryTest, AStoredEntryReadsIntoItsFieldsAndIsWrittenBackByteForByte)

@@ -425,8 +425,8 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
         co_return *refused;
     if (recordOutlastedCheck) {
         // The wait would otherwise be spent from the commit lease, which runs from the check's
-        // read: the field is checked again after it (the observer answers from its own read
-        // while that is fresh, so a short wait costs nothing).
+        // read: the field is checked again after it (a check of the paste's receiver answers
+        // from a read made under 50 ms before, so a short wait costs it nothing).
         if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
             co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_effect_record", key, request, trace);
         if (!isAdmitted(key))

@@ -283,6 +283,22 @@ protected:
         return folders;
     }
 
+    // The program on the profile a person has (a stored guest), with correction learning as the
+    // parameter says; empty once it runs, else why it does not.
+    QString startOnAStoredGuest()
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        if (GetParam() == CorrectionLearning::on)
+            options.correctionLearningConsent = QStringLiteral("enabled");
+        if (const QString started = start(options); !started.isEmpty())
+            return started;
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        if (const QString restarted = session->restartOnStoredGuest(); !restarted.isEmpty())
+            return restarted;
+        return attachAccessibility();
+    }
+
     // Whether the writeback ledger still keeps the history record of the dictation of `text`.
     bool ledgerKeeps(const QString& text) const
     {
@@ -314,14 +330,29 @@ protected:
         // was written), and the round proves nothing.
         bool pasted = false;
         qint64 pasteAt = 0;
+        // When the dictation was asked for (CLOCK_MONOTONIC microseconds).
+        qint64 dictatedAt = 0;
         std::unique_ptr<StopProcessWhen> watch;
         // Why the round could not be dictated; empty when it was.
         QString error;
     };
 
+    // Where a kill point's writes are counted from: the paste (as the test sees it), or the
+    // moment the dictation is asked for, for the writes before its paste.
+    enum class CountedFrom { thePaste, theDictation };
+
+    static qint64 monotonicMicroseconds()
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+    }
+
     // One dictation of `text` into the target's field, its run's writes watched from before the
-    // dictation and the program stopped at the first that `stopAt` holds for.
-    Round dictateWatched(const SpokenClip& clip, const QString& text, std::function<bool(const FolderWrite&)> stopAt)
+    // dictation and the program stopped at the first that `stopAt` holds for, counted from the
+    // paste or from the dictation; a round stopped before its paste ends there.
+    Round dictateWatched(const SpokenClip& clip, const QString& text, std::function<bool(const FolderWrite&)> stopAt,
+        CountedFrom countedFrom = CountedFrom::thePaste)
     {
         Round round;
         const QString expected = QStringLiteral("Note: ") + text;
@@ -337,10 +368,12 @@ protected:
         // The stop counts the writes from the paste on (as the test sees it: a moment after it),
         // so that what the start before wrote meanwhile does not move it.
         const auto pasted = std::make_shared<std::atomic<bool>>(false);
+        const auto dictating = std::make_shared<std::atomic<bool>>(false);
+        const auto countFrom = countedFrom == CountedFrom::thePaste ? pasted : dictating;
         std::function<bool(const FolderWrite&)> fromThePaste;
         if (stopAt) {
-            fromThePaste = [pasted, stopAt = std::move(stopAt), counted = QHash<QString, int>()](const FolderWrite& write) mutable {
-                if (!*pasted)
+            fromThePaste = [countFrom, stopAt = std::move(stopAt), counted = QHash<QString, int>()](const FolderWrite& write) mutable {
+                if (!*countFrom)
                     return false;
                 FolderWrite sincePaste = write;
                 sincePaste.occurrence = counted[write.name + QLatin1Char('/') + write.what]++;
@@ -348,6 +381,8 @@ protected:
             };
         }
         round.watch = StopProcessWhen::writeInFolders(watchedFolders(), pid_t(session->venkal().pid()), std::move(fromThePaste));
+        round.dictatedAt = monotonicMicroseconds();
+        *dictating = true;
         if (const QString dictated = session->dictate(clip); !dictated.isEmpty()) {
             round.error = dictated;
             return round;
@@ -356,12 +391,15 @@ protected:
                 [&] {
                     if (fieldHolds(expected))
                         *pasted = true;
-                    return *pasted || e2eReceipts(session->venkal().output()).size() > receipts;
+                    return *pasted || e2eReceipts(session->venkal().output()).size() > receipts
+                        || (countedFrom == CountedFrom::theDictation && round.watch->stopped());
                 },
-                "the paste in the field or the run's receipt")) {
+                "the paste in the field, the run's receipt or the stop")) {
             round.error = QStringLiteral("neither the paste nor the run's receipt came");
             return round;
         }
+        if (!*pasted && round.watch->stopped())
+            return round;
         if (!*pasted) {
             // A delivery lost to the clock: not a paste whose run ends, so not one to kill.
             waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
@@ -386,15 +424,7 @@ protected:
 // exactly once, and the dictations of the earlier rounds stay there once each.
 TEST_P(HomeHistoryAcrossTheClaimWindow, ADictationKilledAnywhereInTheWritesAfterItsPasteIsInTheHistoryOnceAtTheNextStart)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    if (GetParam() == CorrectionLearning::on)
-        options.correctionLearningConsent = QStringLiteral("enabled");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
-    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_EQ(startOnAStoredGuest(), QString());
     const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
 
@@ -480,6 +510,103 @@ TEST_P(HomeHistoryAcrossTheClaimWindow, ADictationKilledAnywhereInTheWritesAfter
                 EXPECT_EQ(storedEntries(earlier).size(), 1) << earlier.toStdString() << ", after the kill at " << label.toStdString();
         }
         ASSERT_TRUE(killed) << "no dictation was pasted to be killed at " << label.toStdString();
+    }
+}
+
+// A dictation's run killed (SIGKILL) around the moment the start record of its write becomes
+// durable, before its paste: at each write of the writeback ledger from the dictation to the
+// paste (a first, unkilled run shows which and in what order: the start record's temporary
+// file linked in with its bytes synced, then renamed in over the ledger, where the record is
+// on disk; the kill at the paste itself is the test above's first). The paste is
+// never made before its start record is on disk, and the next start never makes it: the field
+// holds the text only when the ledger held the record at the kill, never twice. The dictation
+// is in History once, never as inserted unless the field holds it, when its start record (which
+// keeps its history record) was on disk, and not at all when it was not.
+TEST_P(HomeHistoryAcrossTheClaimWindow, ADictationKilledAroundItsStartRecordIsNeverWrittenWithoutItNorCountedAsInserted)
+{
+    ASSERT_EQ(startOnAStoredGuest(), QString());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString ledgerName = QStringLiteral("writeback-effect-ledger-v1.json");
+
+    // The ledger's writes from the dictation to its paste, unkilled. A delivery lost to the
+    // clock is dictated again.
+    QList<FolderWrite> beforeThePaste;
+    for (int attempt = 1; attempt <= kAttemptsAgainstTheClock && beforeThePaste.isEmpty(); ++attempt) {
+        const QString text = QStringLiteral("Dictation %1 watched to its paste.").arg(attempt);
+        const Round round = dictateWatched(clip, text, {}, CountedFrom::theDictation);
+        ASSERT_TRUE(round.error.isEmpty()) << round.error.toStdString();
+        if (!round.pasted)
+            continue;
+        ASSERT_TRUE(waitUntil([&] { return settled(text); }, "the run settled")) << session->venkal().output().right(4000).toStdString();
+        QHash<QString, int> counted;
+        for (FolderWrite write : round.watch->writes()) {
+            if (write.atMicroseconds < round.dictatedAt || write.atMicroseconds >= round.pasteAt)
+                continue;
+            write.occurrence = counted[write.name + QLatin1Char('/') + write.what]++;
+            // The ledger itself and its temporary file (".<name>.tmp-…", linked in once its
+            // bytes are synced, then renamed over the ledger).
+            if (!write.name.contains(ledgerName))
+                continue;
+            beforeThePaste.append(write);
+            std::fprintf(stdout, "e2e: the run wrote %s\n", qPrintable(describe(write, round.pasteAt)));
+        }
+        std::fflush(stdout);
+    }
+    ASSERT_FALSE(beforeThePaste.isEmpty()) << "no run wrote its ledger before its paste";
+
+    QStringList recordedTexts;
+    int round = 0;
+    for (const FolderWrite& point : std::as_const(beforeThePaste)) {
+        const QString label = point.name + QLatin1Char(' ') + point.what + QStringLiteral(" #") + QString::number(point.occurrence + 1);
+        bool killed = false;
+        for (int attempt = 1; attempt <= kAttemptsAgainstTheClock && !killed; ++attempt) {
+            const QString text = QStringLiteral("Dictation %1 killed before its paste at its %2.").arg(++round).arg(attempt);
+            const QString expected = QStringLiteral("Note: ") + text;
+            Round dictated = dictateWatched(
+                clip, text, [point](const FolderWrite& seen) { return seen == point; }, CountedFrom::theDictation);
+            ASSERT_TRUE(dictated.error.isEmpty()) << dictated.error.toStdString();
+            if (!dictated.watch->stopped()) {
+                // The run took another road (its write never came): nothing to kill there.
+                std::fprintf(stdout, "e2e: round %d: the run never wrote %s; dictating again\n", round, qPrintable(label));
+                std::fflush(stdout);
+                ASSERT_TRUE(waitUntil([&] { return settled(text) || !session->statusHudShown(); }, "the run's end"));
+                continue;
+            }
+            ASSERT_TRUE(session->killVenkal());
+            const DesktopToolRun lifted = session->desktop().xdotool(
+                { QStringLiteral("keyup"), QStringLiteral("Control_L"), QStringLiteral("Control_R"), QStringLiteral("Shift_L"), QStringLiteral("v") });
+            ASSERT_TRUE(lifted.succeeded()) << lifted.description.toStdString();
+            // What the killed run left on disk, before the next start settles it.
+            const bool recordAtTheKill = ledgerKeeps(text);
+            std::fprintf(stdout, "e2e: round %d: killed at %s, its start record %s\n", round, qPrintable(label),
+                recordAtTheKill ? "on disk" : "not on disk");
+            std::fflush(stdout);
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            killed = true;
+            if (recordAtTheKill) {
+                recordedTexts.append(text);
+                EXPECT_TRUE(waitUntil([&] { return storedEntries(text).size() == 1 && !ledgerKeeps(text); },
+                    "the killed dictation in the stored history, its record claimed"))
+                    << label.toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
+            } else {
+                EXPECT_TRUE(storedEntries(text).isEmpty()) << label.toStdString() << ": a dictation without a record is in the history";
+            }
+            const bool written = fieldHolds(expected);
+            EXPECT_TRUE(written || fieldHolds(QStringLiteral("Note: ")))
+                << label.toStdString() << ": the field holds something else\n" << session->target().transcript().right(2000).toStdString();
+            EXPECT_TRUE(!written || recordAtTheKill) << label.toStdString() << ": pasted before its start record was on disk";
+            for (const QJsonObject& entry : storedEntries(text)) {
+                if (!written) {
+                    EXPECT_FALSE(entry.value(QLatin1String("confirmedInsertion")).toBool())
+                        << label.toStdString() << ": counted as inserted, never written";
+                }
+            }
+            for (const QString& earlier : std::as_const(recordedTexts))
+                EXPECT_EQ(storedEntries(earlier).size(), 1) << earlier.toStdString() << ", after the kill at " << label.toStdString();
+        }
+        ASSERT_TRUE(killed) << "no dictation was killed at " << label.toStdString();
     }
 }
 

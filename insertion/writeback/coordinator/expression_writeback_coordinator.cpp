@@ -4,6 +4,8 @@
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
 #include "platform/system/files/plain_stored_text.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <coroutine>
 #include <vector>
@@ -338,33 +340,40 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     if (emergencyStop())
         co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, "emergency_stop_before_effect_record", key, request, trace);
 
-    // The start record is written before the commit check, not between the lease and the
-    // write: its sync waits on the disk (tens of milliseconds when other work keeps the journal
-    // busy), and inside the 150 ms lease that left the write only a refusal. What the record
-    // guards holds in this order too: it is on disk before anything is written, so a crash
-    // after it reads as an unknown outcome at the next start, never as a write that did not
-    // happen or as a success; every refusal and cancellation after it writes its terminal
-    // outcome over it (proven zero), so the ledger never keeps a started effect that was not
-    // attempted; and the lease still bounds the time from the last check of the field to the
-    // write.
-    const auto begin = deps.effectLedger->beginEffect(key, facts);
-    trace.effectRecordedAtUptimeNanoseconds = uptime();
-    switch (begin.kind) {
-    case WritebackEffectStartResult::Kind::unavailable:
-        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_begin", key, request, trace);
-    case WritebackEffectStartResult::Kind::alreadyStarted:
-        trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
-        co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
-            DeliveryTransportState::effectCommitProvenanceUnknown, std::nullopt, false);
-    case WritebackEffectStartResult::Kind::alreadyTerminal: {
-        const auto [outcome, transport] = writebackReplayMapping(begin.outcome);
-        if (outcome.kind == DeliveryOutcome::Kind::outcomeUnknown)
-            trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableReplayWithoutRuntimeProvenance;
-        co_return finish(outcome, key, request, trace, transport, std::nullopt, false);
-    }
-    case WritebackEffectStartResult::Kind::started:
-        break;
-    }
+    // The start record is asked for here, before the commit check and not between the lease and
+    // the write, and made durable on the ledger's worker while this thread goes on with the
+    // clipboard's read and the check: its sync waits on the disk (tens of milliseconds when
+    // other work keeps it busy), and taken on this thread it lengthened the one turn of the
+    // event loop that holds the whole delivery, which a heavy load stretched past the issue
+    // deadline. What the record guards holds as before: nothing is written until the ledger has
+    // answered that the record is on disk (the answer is awaited before the lease), so a crash
+    // before then leaves neither a record nor a write, and one after it reads as an unknown
+    // outcome at the next start, never as a write that did not happen or as a success; the
+    // ledger's answer is taken before the check's, as when the record was written first; every
+    // refusal and cancellation after it writes its terminal outcome over it (proven zero), so
+    // the ledger never keeps a started effect that was not attempted; and the lease still bounds
+    // the time from the last check of the field to the write.
+    QFuture<WritebackEffectStartResult> recording = deps.effectLedger->beginEffectDurably(key, facts);
+    const auto recordRefusal = [&](const WritebackEffectStartResult& begin) -> std::optional<DeliveryReceipt> {
+        trace.effectRecordedAtUptimeNanoseconds = uptime();
+        switch (begin.kind) {
+        case WritebackEffectStartResult::Kind::unavailable:
+            return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, "ledger_begin", key, request, trace);
+        case WritebackEffectStartResult::Kind::alreadyStarted:
+            trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
+            return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
+                DeliveryTransportState::effectCommitProvenanceUnknown, std::nullopt, false);
+        case WritebackEffectStartResult::Kind::alreadyTerminal: {
+            const auto [outcome, transport] = writebackReplayMapping(begin.outcome);
+            if (outcome.kind == DeliveryOutcome::Kind::outcomeUnknown)
+                trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableReplayWithoutRuntimeProvenance;
+            return finish(outcome, key, request, trace, transport, std::nullopt, false);
+        }
+        case WritebackEffectStartResult::Kind::started:
+            break;
+        }
+        return std::nullopt;
+    };
     // A paste's clipboard read still running (a busy desktop) is waited for here, before the
     // field's last check, not inside the commit lease: there a read past its room left only
     // typing (a long text typed for half a minute) or a refusal. The check after it looks at
@@ -381,19 +390,51 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
             co_await reading;
         }
     }
-    if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
+    if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue)) {
+        if (auto refused = recordRefusal(co_await recording))
+            co_return *refused;
         co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_effect_record", key, request, trace);
-    if (!isAdmitted(key))
+    }
+    if (!isAdmitted(key)) {
+        if (auto refused = recordRefusal(co_await recording))
+            co_return *refused;
         co_return cancelFinish(key, request, trace);
+    }
 
-    const CommitValidation validation = deps.focusObserver
-        ? deps.focusObserver->revalidate(target.targetToken, capability.requiredCommitEvidence, request)
-        : CommitValidation::rejectedWith(DeliveryTargetRejection::accessibilityUnavailable);
-    trace.validatedAtUptimeNanoseconds = uptime();
-    if (validation.kind == CommitValidation::Kind::rejected)
-        co_return rejectWith(validation.rejection, "commit_validation", key, request, trace);
-    if (validation.kind == CommitValidation::Kind::lifecycleInactive)
-        co_return cancelFinish(key, request, trace);
+    const auto commitCheck = [&] {
+        CommitValidation checked = deps.focusObserver
+            ? deps.focusObserver->revalidate(target.targetToken, capability.requiredCommitEvidence, request)
+            : CommitValidation::rejectedWith(DeliveryTargetRejection::accessibilityUnavailable);
+        trace.validatedAtUptimeNanoseconds = uptime();
+        return checked;
+    };
+    const auto checkRefusal = [&](const CommitValidation& checked) -> std::optional<DeliveryReceipt> {
+        if (checked.kind == CommitValidation::Kind::rejected)
+            return rejectWith(checked.rejection, "commit_validation", key, request, trace);
+        if (checked.kind == CommitValidation::Kind::lifecycleInactive)
+            return cancelFinish(key, request, trace);
+        return std::nullopt;
+    };
+    CommitValidation validation = commitCheck();
+    // A record still being written when the check ended is waited for now, after the check: the
+    // wait is the disk's remainder, not the whole sync.
+    const bool recordOutlastedCheck = !recording.isFinished();
+    if (auto refused = recordRefusal(co_await recording))
+        co_return *refused;
+    if (auto refused = checkRefusal(validation))
+        co_return *refused;
+    if (recordOutlastedCheck) {
+        // The wait would otherwise be spent from the commit lease, which runs from the check's
+        // read: the field is checked again after it (a check of the paste's receiver answers
+        // from a read made under 50 ms before, so a short wait costs it nothing).
+        if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
+            co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, "issue_deadline_after_effect_record", key, request, trace);
+        if (!isAdmitted(key))
+            co_return cancelFinish(key, request, trace);
+        validation = commitCheck();
+        if (auto refused = checkRefusal(validation))
+            co_return *refused;
+    }
     const TargetToken token = validation.refreshedTargetToken.value_or(target.targetToken);
 
     ExpressionWritebackCommitLease lease;

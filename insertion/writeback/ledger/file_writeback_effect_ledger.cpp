@@ -3,9 +3,11 @@
 #include "platform/system/files/app_folders.h"
 #include "platform/system/files/bounded_file_lock.h"
 
+#include <QFuture>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPromise>
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,8 @@ FileWritebackEffectLedger::FileWritebackEffectLedger(
     , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
     , m_report(std::move(report))
 {
+    // One worker: start records are written in the order they were asked for.
+    m_worker.setMaxThreadCount(1);
     // The start-up load prunes expired records; its failure changes nothing (every operation
     // reloads the file).
     withLockedStore([](Records&, double) { return true; });
@@ -331,6 +335,12 @@ WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::
 
 void FileWritebackEffectLedger::reportUnavailable(const QString& cause)
 {
+    // The report reaches the hub's error center, which lives on the ledger's thread.
+    if (QThread::currentThread() != m_home) {
+        const std::lock_guard guard(m_workerReportsLock);
+        m_workerReports.append(cause);
+        return;
+    }
     if (m_reportedCauses.contains(cause))
         return;
     m_reportedCauses.insert(cause);
@@ -339,9 +349,23 @@ void FileWritebackEffectLedger::reportUnavailable(const QString& cause)
         m_report(cause, m_file.filePath());
 }
 
+void FileWritebackEffectLedger::deliverWorkerReports()
+{
+    QStringList causes;
+    {
+        const std::lock_guard guard(m_workerReportsLock);
+        causes.swap(m_workerReports);
+    }
+    for (const QString& cause : std::as_const(causes))
+        reportUnavailable(cause);
+}
+
 template <class Body>
 auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
 {
+    if (QThread::currentThread() == m_home)
+        deliverWorkerReports();
+    const std::lock_guard cycle(m_cycle);
     auto lock = m_file.lock(lockWaitMilliseconds);
     if (!lock) {
         reportUnavailable(lock.error().cause);
@@ -475,6 +499,21 @@ WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const Writebac
     if (answer && answer->kind == WritebackEffectStartResult::Kind::unavailable)
         reportUnavailable(QStringLiteral("a terminal record carries no outcome"));
     return answer.value_or(WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} });
+}
+
+QFuture<WritebackEffectStartResult> FileWritebackEffectLedger::beginEffectDurably(
+    const WritebackEffectKey& key, const WritebackEffectFacts& facts)
+{
+    // The cycle's sync waits on the disk, tens of milliseconds when other work keeps it busy;
+    // on the worker, the caller's thread goes on meanwhile.
+    auto promise = std::make_shared<QPromise<WritebackEffectStartResult>>();
+    QFuture<WritebackEffectStartResult> durable = promise->future();
+    promise->start();
+    m_worker.start([this, promise, key, facts] {
+        promise->addResult(beginEffect(key, facts));
+        promise->finish();
+    });
+    return durable;
 }
 
 int FileWritebackEffectLedger::settleEffectsOfEarlierRuns(const QDateTime& runStartedAt)

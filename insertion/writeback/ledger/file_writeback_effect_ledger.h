@@ -10,8 +10,12 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace venkal {
@@ -60,8 +64,11 @@ template <> struct WritebackRawValues<PersistedDeliveryOutcome::Kind> {
 // aside once ("<file>.corrupt-<UTC time>", the same bytes never twice) and a new ledger is
 // started in its place; what the damaged one held is unknown, so the new one answers every
 // delivery requested before its start as started (never written again). When a copy was
-// kept aside and the new ledger is written, `KeptAsideReport` says so. GUI thread; the lock
-// wait is bounded, so it never hangs.
+// kept aside and the new ledger is written, `KeptAsideReport` says so. Used from the thread
+// that made it, whose lock wait is bounded, so it never hangs; only the start record that
+// beginEffectDurably asks for is written on the ledger's own worker, one cycle at a time with
+// the caller's (what the worker finds unavailable is reported on the ledger's thread, at its
+// next operation: a refused start is always followed by its terminal record).
 class FileWritebackEffectLedger : public WritebackEffectLedger {
 public:
     struct Record {
@@ -97,6 +104,9 @@ public:
     WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override;
     WritebackEffectStartResult beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override;
     bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override;
+    // The start record's cycle (its write and sync) on the ledger's worker; the future finishes
+    // once the record is on disk, or once it is known it is not.
+    QFuture<WritebackEffectStartResult> beginEffectDurably(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override;
 
     // The start-up reconciliation: an attempt of an earlier run whose effect started and
     // whose run ended before it recorded an outcome (a crash, a kill) can never finish. Each
@@ -138,7 +148,9 @@ public:
 private:
     // Runs one locked cycle; the body changes the records; no result on any failure.
     template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>;
+    // Told at once on the ledger's own thread; from the worker kept for that thread.
     void reportUnavailable(const QString& cause);
+    void deliverWorkerReports();
     // A delivery this ledger cannot know about: requested before it was started again.
     bool predatesRecords(const WritebackEffectFacts& facts) const;
 
@@ -151,6 +163,13 @@ private:
     // shows the same, `m_records` is what it holds, and the cycle skips reading and decoding it.
     std::optional<OwnedFiles::FileIdentity> m_knownFile;
     QSet<QString> m_reportedCauses;
+    QThread* const m_home = QThread::currentThread();
+    // One cycle at a time, whichever thread runs it.
+    std::mutex m_cycle;
+    std::mutex m_workerReportsLock;
+    QStringList m_workerReports;
+    // Last: destroyed first, it waits for a start record still being written.
+    QThreadPool m_worker;
 };
 
 } // namespace venkal

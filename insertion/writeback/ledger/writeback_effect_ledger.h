@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QFuture>
 #include <QJsonObject>
 
 namespace venkal {
@@ -60,13 +61,22 @@ struct WritebackEffectFacts {
 };
 
 // Makes result-time delivery exactly-once across retries and restarts: the effect is recorded
-// as started before it is performed and its terminal outcome after. GUI thread only.
+// as started before it is performed and its terminal outcome after. Called from the GUI thread;
+// a ledger may make the start record durable on a worker of its own (beginEffectDurably).
 class WritebackEffectLedger {
 public:
     virtual ~WritebackEffectLedger() = default;
 
     virtual WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) = 0;
     virtual WritebackEffectStartResult beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) = 0;
+    // The same record, made durable away from the calling thread where the ledger can (its sync
+    // waits on the disk): the caller goes on with what needs no record meanwhile and takes the
+    // answer, on its own thread, before its effect. Answered like beginEffect; this one writes
+    // the record at once and answers with a finished future.
+    virtual QFuture<WritebackEffectStartResult> beginEffectDurably(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {})
+    {
+        return QtFuture::makeReadyFuture(beginEffect(key, facts));
+    }
     // False when the terminal record could not be stored.
     virtual bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) = 0;
 };

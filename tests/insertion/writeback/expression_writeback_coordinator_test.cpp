@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -478,6 +479,155 @@ TEST(ExpressionWritebackCoordinatorTest, TheLedgersStartRecordIsWrittenBeforeThe
             EXPECT_GE(lease.issuedAtUptimeNanoseconds, *recordedAt) << c.name << ": the record's time is not the lease's";
         } else {
             EXPECT_TRUE(rig.writer->plans.empty()) << c.name;
+        }
+    }
+}
+
+// The start record's sync runs beside the commit check instead of before it: the check reads
+// the field while the record is still on its way to the disk, and nothing is written until the
+// ledger has answered that the record is there, whenever that is. A record that ends after the
+// check has the field checked again after it, so the wait is not spent from the commit lease
+// (a lease from the first check would have lapsed after 150 ms of it); a wait past the issue
+// deadline refuses the write and records the refusal over the start.
+TEST(ExpressionWritebackCoordinatorTest, TheWriteWaitsForItsStartRecordWhichIsWrittenBesideTheCommitCheck)
+{
+    using R = DeliveryTargetRejection;
+    constexpr qint64 checkMilliseconds = 20;
+    struct Case {
+        // When the record reaches the disk: during the first check, or this long after it ended.
+        std::optional<qint64> durableAfterCheckMilliseconds;
+        DeliveryOutcome outcome;
+        int checks;
+    };
+    const DeliveryOutcome inserted = DeliveryOutcome::insertedStrong();
+    const DeliveryOutcome late = DeliveryOutcome::manualCopyReady(R::writebackDeadlineExceeded);
+    // The window opens at 0; the observation ends at 5 and the first check at 25; the issue
+    // deadline is 340.
+    const Case cases[] = {
+        { std::nullopt, inserted, 1 },
+        { 0, inserted, 2 },
+        { 40, inserted, 2 },
+        { 160, inserted, 2 },
+        { 250, inserted, 2 },
+        // The second check ends past the deadline, before the write.
+        { 300, late, 2 },
+        // The record ends past the deadline: no second check.
+        { 330, late, 1 },
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.durableAfterCheckMilliseconds
+            ? "durable " + std::to_string(*c.durableAfterCheckMilliseconds) + " ms after the check"
+            : std::string("durable during the check");
+        CoordinatorRig rig;
+        rig.ledger->durableLater = true;
+        rig.focus->stampsCheckedAt = true;
+        const ExpressionWritebackRequest request = rig.request();
+        std::optional<bool> pendingAtFirstCheck;
+        std::optional<quint64> durableAt;
+        const auto makeDurable = [&] {
+            rig.ledger->makeDurable();
+            durableAt = rig.clock->uptime;
+        };
+        rig.focus->onRevalidate = [&] {
+            rig.clock->advance(checkMilliseconds);
+            if (pendingAtFirstCheck)
+                return;
+            pendingAtFirstCheck = !rig.ledger->recordDurable;
+            if (!c.durableAfterCheckMilliseconds) {
+                makeDurable();
+                return;
+            }
+            // Once the check has returned and the delivery waits for the record.
+            QTimer::singleShot(0, [&, after = *c.durableAfterCheckMilliseconds] {
+                rig.clock->advance(after);
+                makeDurable();
+            });
+        };
+        std::vector<bool> durableAtIssue;
+        rig.writer->scripts.front().beforeIssue = [&] { durableAtIssue.push_back(rig.ledger->recordDurable); };
+
+        const DeliveryReceipt receipt = rig.deliver(request);
+        EXPECT_EQ(receipt.outcome, c.outcome) << name;
+        EXPECT_EQ(pendingAtFirstCheck, std::optional(true)) << name << ": the check did not run beside the record's sync";
+        EXPECT_EQ(rig.focus->revalidateCount, c.checks) << name;
+        EXPECT_EQ(rig.ledger->begins, 1) << name;
+        EXPECT_EQ(rig.recorded(request), std::optional(InMemoryWritebackEffectLedger::State { true, c.outcome })) << name;
+        ASSERT_TRUE(durableAt) << name;
+        if (c.outcome.isInserted()) {
+            EXPECT_EQ(durableAtIssue, std::vector<bool> { true }) << name << ": issued before its start record was durable";
+            EXPECT_EQ(rig.writer->effects, 1) << name;
+            ASSERT_EQ(rig.writer->plans.size(), 1u) << name;
+            const ExpressionWritebackCommitLease& lease = *rig.writer->plans.front().commitLease;
+            // The lease runs from the last check's read, made once the record was durable.
+            EXPECT_GE(lease.issuedAtUptimeNanoseconds, *durableAt) << name;
+            EXPECT_LT(rig.clock->uptime, lease.expiresAtUptimeNanoseconds) << name;
+        } else {
+            EXPECT_TRUE(rig.writer->plans.empty()) << name;
+            EXPECT_EQ(rig.writer->effects, 0) << name;
+        }
+    }
+}
+
+// A start record the ledger refuses, whenever its answer comes (during the commit check or
+// after it) and whatever the check found, refuses the write with the ledger's reason, as when
+// the record was written before the check: nothing is written, and an answer that says the
+// effect is already known (another copy of the program began or finished it meanwhile) is
+// left as the ledger holds it.
+TEST(ExpressionWritebackCoordinatorTest, AStartRecordTheLedgerRefusesRefusesTheWriteWithItsReason)
+{
+    using R = DeliveryTargetRejection;
+    using T = DeliveryTransportState;
+    using State = InMemoryWritebackEffectLedger::State;
+    struct Row {
+        const char* name;
+        // Between the look-up and the start record (the look-up found nothing).
+        std::function<void(CoordinatorRig&, const WritebackEffectKey&)> meanwhile;
+        DeliveryOutcome outcome;
+        T transport;
+        State record;
+        int terminals;
+    };
+    const std::vector<Row> rows {
+        { "the ledger cannot be written", [](auto& rig, auto&) { rig.ledger->beginFails = true; },
+            DeliveryOutcome::manualCopyReady(R::effectLedgerUnavailable), T::rejectedBeforeEffect,
+            { true, DeliveryOutcome::manualCopyReady(R::effectLedgerUnavailable) }, 1 },
+        { "another copy began the effect", [](auto& rig, auto& key) { rig.ledger->store.beginEffect(key); },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitProvenanceUnknown, { false, {} }, 0 },
+        { "another copy inserted it",
+            [](auto& rig, auto& key) { rig.ledger->store.markTerminal(DeliveryOutcome::insertedStrong(), key); },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitProvenanceUnknown, { true, DeliveryOutcome::insertedStrong() }, 0 },
+        { "another copy offered it for copying",
+            [](auto& rig, auto& key) { rig.ledger->store.markTerminal(DeliveryOutcome::manualCopyReady(R::protectedInput), key); },
+            DeliveryOutcome::manualCopyReady(R::protectedInput), T::rejectedBeforeEffect,
+            { true, DeliveryOutcome::manualCopyReady(R::protectedInput) }, 0 },
+    };
+    for (const Row& row : rows) {
+        for (const bool durableAfterCheck : { false, true }) {
+            for (const bool checkRefuses : { false, true }) {
+                const std::string name = std::string(row.name) + (durableAfterCheck ? ", answered after the check" : ", answered during it")
+                    + (checkRefuses ? ", the check refusing" : "");
+                CoordinatorRig rig;
+                rig.ledger->durableLater = true;
+                const ExpressionWritebackRequest request = rig.request();
+                rig.focus->onObserve = [&] { row.meanwhile(rig, request.effectKey()); };
+                if (checkRefuses)
+                    rig.focus->validations = { CommitValidation::rejectedWith(R::targetChangedBeforeCommit) };
+                rig.focus->onRevalidate = [&] {
+                    if (durableAfterCheck)
+                        QTimer::singleShot(0, [&] { rig.ledger->makeDurable(); });
+                    else
+                        rig.ledger->makeDurable();
+                };
+                const DeliveryReceipt receipt = rig.deliver(request);
+                EXPECT_EQ(receipt.outcome, row.outcome) << name;
+                EXPECT_EQ(receipt.transportState, row.transport) << name;
+                EXPECT_NE(receipt.writeCount, std::optional(1)) << name;
+                EXPECT_TRUE(rig.writer->plans.empty()) << name;
+                EXPECT_EQ(rig.writer->effects, 0) << name;
+                EXPECT_EQ(rig.focus->revalidateCount, 1) << name;
+                EXPECT_EQ(rig.recorded(request), std::optional(row.record)) << name;
+                EXPECT_EQ(rig.ledger->terminals, row.terminals) << name;
+            }
         }
     }
 }

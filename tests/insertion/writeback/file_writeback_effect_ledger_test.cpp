@@ -8,10 +8,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSemaphore>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -409,6 +413,78 @@ namespace {
 
 // A ledger keeps the records of its own last cycle; whatever another writer did to the file
 // in between must still be seen.
+// A start record asked for durably is written on the ledger's worker: the caller's thread goes
+// on while its cycle runs (held here inside it, where it reads the clock), and once the answer
+// has come, it, the record on disk and the file's bytes are those of the start record written
+// on the caller's thread, in every state the key can be in, so files stay the same for every
+// version that reads them. What the worker finds unavailable is told on the ledger's own thread.
+TEST(FileWritebackEffectLedgerTest, AStartRecordAskedForDurablyIsWrittenOnTheWorkerAsOnTheCallersThread)
+{
+    using K = WritebackEffectStartResult::Kind;
+    const WritebackEffectKey key { ledgerSession, 11 };
+    const WritebackEffectFacts facts { QDateTime(QDate(2026, 12, 17), QTime(11, 59), Qt::UTC),
+        QJsonObject { { QStringLiteral("entry"), QStringLiteral("kept") } } };
+    struct Row {
+        const char* name;
+        std::function<void(FileWritebackEffectLedger&)> before;
+        WritebackEffectStartResult answer;
+    };
+    const std::vector<Row> rows {
+        { "no record", [](auto&) {}, { K::started, {} } },
+        { "started", [&](auto& ledger) { ledger.beginEffect(key); }, { K::alreadyStarted, {} } },
+        { "inserted", [&](auto& ledger) { ledger.markTerminal(DeliveryOutcome::insertedStrong(), key); },
+            { K::alreadyTerminal, DeliveryOutcome::insertedStrong() } },
+        { "offered for copying",
+            [&](auto& ledger) { ledger.markTerminal(DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::protectedInput), key); },
+            { K::alreadyTerminal, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::protectedInput) } },
+    };
+    QThread* const caller = QThread::currentThread();
+    for (const Row& row : rows) {
+        LedgerRig onCaller;
+        LedgerRig onWorker;
+        auto direct = onCaller.make();
+        row.before(*direct);
+        EXPECT_EQ(direct->beginEffect(key, facts), row.answer) << row.name;
+
+        QSemaphore entered;
+        QSemaphore released;
+        std::atomic<QThread*> cycleThread { nullptr };
+        auto ledger = std::make_unique<FileWritebackEffectLedger>(onWorker.path(), [&] {
+            if (QThread::currentThread() != caller) {
+                cycleThread = QThread::currentThread();
+                entered.release();
+                released.acquire();
+            }
+            return onWorker.now;
+        });
+        row.before(*ledger);
+        QFuture<WritebackEffectStartResult> durable = ledger->beginEffectDurably(key, facts);
+        ASSERT_TRUE(entered.tryAcquire(1, 60'000)) << row.name << ": the record's cycle never ran on the worker";
+        EXPECT_FALSE(durable.isFinished()) << row.name;
+        released.release();
+        durable.waitForFinished();
+        EXPECT_EQ(durable.result(), row.answer) << row.name;
+        EXPECT_NE(cycleThread.load(), caller) << row.name;
+        EXPECT_EQ(onWorker.bytes(), onCaller.bytes()) << row.name;
+        EXPECT_EQ(ledger->lookup(key).kind, direct->lookup(key).kind) << row.name;
+    }
+
+    // A ledger that cannot be used: the start is refused, and the cause is told on the ledger's
+    // thread at its next operation (the terminal record that follows a refused start), once.
+    LedgerRig rig;
+    QList<QThread*> reportedOn;
+    auto ledger = std::make_unique<FileWritebackEffectLedger>(
+        rig.path(), [&] { return rig.now; }, [&](const QString&, const QString&) { reportedOn.append(QThread::currentThread()); });
+    ASSERT_TRUE(QDir().mkpath(rig.path()));
+    reportedOn.clear();
+    QFuture<WritebackEffectStartResult> refused = ledger->beginEffectDurably(key, facts);
+    refused.waitForFinished();
+    EXPECT_EQ(refused.result().kind, K::unavailable);
+    EXPECT_TRUE(reportedOn.isEmpty());
+    EXPECT_FALSE(ledger->markTerminal(DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::effectLedgerUnavailable), key));
+    EXPECT_EQ(reportedOn, QList<QThread*> { caller });
+}
+
 TEST(FileWritebackEffectLedgerTest, AnotherWritersChangeIsSeenBetweenCycles)
 {
     LedgerRig rig;

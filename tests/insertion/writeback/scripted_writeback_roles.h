@@ -8,6 +8,7 @@
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
 
+#include <QPromise>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace venkal::scripted {
@@ -72,12 +74,21 @@ public:
         co_return next;
     }
 
+    // Runs inside each commit check (a read of the field, which takes its time on the clock).
+    std::function<void()> onRevalidate;
+    // Each valid answer says its read ended now, as the real observer says when it read the field.
+    bool stampsCheckedAt = false;
+
     CommitValidation revalidate(const TargetToken&, const QSet<CommitEvidenceRequirement>&, const ExpressionWritebackRequest&) override
     {
         ++revalidateCount;
+        if (onRevalidate)
+            onRevalidate();
         CommitValidation next = validations.front();
         if (validations.size() > 1)
             validations.pop_front();
+        if (stampsCheckedAt && next.kind == CommitValidation::Kind::valid)
+            next.checkedAtUptimeNanoseconds = m_clock->uptime;
         return next;
     }
 
@@ -242,6 +253,33 @@ public:
     int terminals = 0;
     // Runs inside the start record's write (a sync that waits on a busy disk).
     std::function<void()> onBegin;
+    // When set, the start record asked for through beginEffectDurably is not on disk until
+    // makeDurable: its sync is still waiting on the disk meanwhile.
+    bool durableLater = false;
+    // Whether the start record last asked for is on disk (or none was asked for).
+    bool recordDurable = true;
+
+    QFuture<WritebackEffectStartResult> beginEffectDurably(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override
+    {
+        if (!durableLater)
+            return WritebackEffectLedger::beginEffectDurably(key, facts);
+        m_pending = std::make_shared<QPromise<WritebackEffectStartResult>>();
+        m_pending->start();
+        m_pendingKey = key;
+        m_pendingFacts = facts;
+        recordDurable = false;
+        return m_pending->future();
+    }
+    // The pending start record's cycle ends: its answer is taken.
+    void makeDurable()
+    {
+        if (!m_pending)
+            return;
+        const auto pending = std::exchange(m_pending, nullptr);
+        pending->addResult(beginEffect(m_pendingKey, m_pendingFacts));
+        recordDurable = true;
+        pending->finish();
+    }
 
     WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override
     {
@@ -259,6 +297,11 @@ public:
         ++terminals;
         return !terminalFails && store.markTerminal(outcome, key);
     }
+
+private:
+    std::shared_ptr<QPromise<WritebackEffectStartResult>> m_pending;
+    WritebackEffectKey m_pendingKey;
+    WritebackEffectFacts m_pendingFacts;
 };
 
 class AuthorizationRegistry : public CorrectionObservationAuthorizationRegistry {

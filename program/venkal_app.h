@@ -47,6 +47,8 @@ public:
     VoiceWorkflowProgramClarification& workflowClarification() { return *m_workflowClarification; }
     void showMainWindow();
     void showSettingsWindow();
+    // The tray item is built once the main window at launch is on the screen.
+    bool hasTray() const { return m_tray != nullptr; }
     // Once the event loop has ended for good: hides the windows and keeps their widget trees
     // from being torn down one widget at a time (Discover holds a card, and its parts, per
     // catalog entry), which on a busy machine outlasted the quit's deadline; the process's end

@@ -104,9 +104,10 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
     const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
     {
         VenkalApp app(instance, {});
-        // The tray item follows the window a loop turn later.
-        QCoreApplication::sendPostedEvents();
+        // The tray item follows the window once the window is on the screen.
+        const ::testing::AssertionResult trayBuilt = testing::waitUntil([&] { return app.hasTray(); }, "the tray item built");
         qInstallMessageHandler(previous);
+        ASSERT_TRUE(trayBuilt);
 
         EXPECT_FALSE(QFile::exists(orphan));
         EXPECT_FALSE(QFile::exists(upload));

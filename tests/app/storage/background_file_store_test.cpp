@@ -383,6 +383,10 @@ TEST_F(BackgroundFileStoreTest, InvalidJsonObjectArrayIsNotWrittenAndLeavesTheFi
     store->writeJSONObject(valid, QStringLiteral("k"));
     const std::optional<QByteArray> before = store->data(QStringLiteral("k"));
     ASSERT_EQ(before, QByteArray(R"([{"a":1,"b":"x","c":[true,null]}])"));
+    // The read answers from the waiting write without the disk: the file the cases must leave as
+    // it was is written here, not by a flush that a case's own write could overtake.
+    store->flushAll();
+    ASSERT_EQ(test::readFile(store->fileURL(QStringLiteral("k"))), before);
 
     struct Case {
         const char* what;

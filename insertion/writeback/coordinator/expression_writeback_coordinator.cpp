@@ -43,9 +43,10 @@ constexpr quint64 coordinatorLeaseNanoseconds = 150'000'000;
 
 // The lease bounds the time from the field's last check to the write, whoever read the field:
 // a later read of it (the writer's, right before the effect, which found the target the lease
-// names) starts it again there, still capped by the issue deadline. Whatever stalled the
-// program before that read was the program's own, not time in which the field could change
-// unseen; what follows the read is bounded as before. An earlier read never shortens it.
+// names) starts it again there, still capped by the issue deadline. A stall of the program
+// before that read then costs the write nothing, and a change of the field during the stall is
+// what that read sees; what follows the read is bounded as before. An earlier read never
+// shortens the lease.
 void restartLeaseAt(ExpressionWritebackCommitLease& lease, quint64 readEndedAtUptimeNanoseconds, const ExpressionWritebackDeadline& window)
 {
     if (readEndedAtUptimeNanoseconds <= lease.issuedAtUptimeNanoseconds)

@@ -694,11 +694,13 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
 
     if (withinLimit()) {
         withBudget(limit, [&] {
-            if (!gate->preparationAuthorized())
-                return 0;
+            // The field is read before the gate is asked: the commit lease runs from this read,
+            // so a lease that a stall of this program let lapse before it is not yet a refusal.
             // A look made while the clipboard was read, a moment ago, is this check.
+            const bool lookedMomentsAgo = lookDuringReadFresh();
             const ExpressionCommitTargetResult resolved
-                = lookDuringReadFresh() ? *lookDuringRead : resolveExpressionCommitTargetResult(planCopy, allowsContentChange);
+                = lookedMomentsAgo ? *lookDuringRead : resolveExpressionCommitTargetResult(planCopy, allowsContentChange);
+            const quint64 checkedAt = lookedMomentsAgo ? lookDuringReadEnded : injector.uptimeNanoseconds();
             if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&resolved)) {
                 receiverRejection = *rejection;
                 return 0;
@@ -711,6 +713,7 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             if (!stillOwnedAsTold())
                 return 0;
             finalTarget = first;
+            gate->fieldChecked(checkedAt);
             if (!gate->preparationAuthorized())
                 return 0;
             rejectionPoint = NativePasteWriterRejectionPoint::effectPrecondition;

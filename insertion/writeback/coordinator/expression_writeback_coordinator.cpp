@@ -41,6 +41,21 @@ namespace {
 
 constexpr quint64 coordinatorLeaseNanoseconds = 150'000'000;
 
+// The lease bounds the time from the field's last check to the write, whoever read the field:
+// a later read of it (the writer's, right before the effect, which found the target the lease
+// names) starts it again there, still capped by the issue deadline. A stall of the program
+// before that read then costs the write nothing, and a change of the field during the stall is
+// what that read sees; what follows the read is bounded as before. An earlier read never
+// shortens the lease.
+void restartLeaseAt(ExpressionWritebackCommitLease& lease, quint64 readEndedAtUptimeNanoseconds, const ExpressionWritebackDeadline& window)
+{
+    if (readEndedAtUptimeNanoseconds <= lease.issuedAtUptimeNanoseconds)
+        return;
+    lease.issuedAtUptimeNanoseconds = readEndedAtUptimeNanoseconds;
+    lease.expiresAtUptimeNanoseconds = std::min(saturatingUptimeSum(readEndedAtUptimeNanoseconds, coordinatorLeaseNanoseconds),
+        window.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue));
+}
+
 } // namespace
 
 DeliveryReceipt expressionWritebackCanceledReceipt(const ExpressionWritebackRequest& request)
@@ -223,12 +238,12 @@ void ExpressionWritebackCoordinator::releaseEffectBoundaryAfterProvenZeroEffect(
 }
 
 std::shared_ptr<WriteAttemptGate> ExpressionWritebackCoordinator::makeGate(const WritebackEffectKey& key,
-    const ExpressionWritebackDeadline& deadline, const ExpressionWritebackCommitLease& lease, const TargetToken& token)
+    const ExpressionWritebackDeadline& deadline, const std::shared_ptr<ExpressionWritebackCommitLease>& lease, const TargetToken& token)
 {
     const std::weak_ptr<ExpressionWritebackCoordinator> weak = weak_from_this();
     auto preparation = [weak, key, deadline, lease, token]() -> bool {
         const auto self = weak.lock();
-        return self && self->mayPrepareEffect(key, deadline, lease, token);
+        return self && self->mayPrepareEffect(key, deadline, *lease, token);
     };
     auto issue = [weak, key, preparation]() -> bool {
         const auto self = weak.lock();
@@ -246,8 +261,10 @@ std::shared_ptr<WriteAttemptGate> ExpressionWritebackCoordinator::makeGate(const
             effectPerformed(key, strategy);
     };
     const auto clock = m_dependencies.clock;
-    return std::make_shared<WriteAttemptGate>(std::move(issue), std::move(preparation), std::move(provenZero),
+    auto gate = std::make_shared<WriteAttemptGate>(std::move(issue), std::move(preparation), std::move(provenZero),
         std::move(performed), [clock] { return clock->uptimeNanoseconds(); });
+    gate->setFieldCheckedListener([lease, deadline](quint64 readEnded) { restartLeaseAt(*lease, readEnded, deadline); });
+    return gate;
 }
 
 bool ExpressionWritebackCoordinator::mayPrepareEffect(const WritebackEffectKey& key, const ExpressionWritebackDeadline& deadline,
@@ -478,7 +495,8 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
         co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, "lease_before_write", key, request, trace, &lease);
 
-    const std::shared_ptr<WriteAttemptGate> gate = makeGate(key, window, lease, token);
+    const auto heldLease = std::make_shared<ExpressionWritebackCommitLease>(lease);
+    const std::shared_ptr<WriteAttemptGate> gate = makeGate(key, window, heldLease, token);
     WriteExecutionReceipt execution;
     trace.writerStartedAtUptimeNanoseconds = uptime();
     if (deps.writer) {
@@ -490,6 +508,8 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
         execution.effectiveCapability = capability;
     }
     trace.writerEndedAtUptimeNanoseconds = uptime();
+    // As the writer's last check of the field left it.
+    lease = *heldLease;
     WriterResult writerResult = execution.writerResult;
 
     const auto gateIssued = [&] {
@@ -517,6 +537,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
             if (deps.writer) {
                 auto pasteWrite = deps.writer->execute(plan, gate, authorization);
                 execution = co_await pasteWrite;
+                lease = *heldLease;
             }
             writerResult = execution.writerResult;
             if (gateIssued())

@@ -34,6 +34,7 @@ public:
     using ProvenZeroEffect = std::function<void()>;
     using EffectPerformed = std::function<void(WriteStrategy)>;
     using UptimeSource = std::function<quint64()>;
+    using FieldChecked = std::function<void(quint64)>;
 
     WriteAttemptGate(Authorization issueAuthorization, Authorization preparationAuthorization,
         ProvenZeroEffect provenZeroEffect, EffectPerformed effectPerformed, UptimeSource uptime = {});
@@ -61,6 +62,16 @@ public:
     bool issueExternally(WriteStrategy strategy, const QDateTime& at, quint64 issuedAtUptimeNanoseconds);
     void announceEffectPerformed(WriteStrategy strategy);
 
+    // The writer read the field right before the effect and found the target the write is for:
+    // the commit lease, which bounds the time from the field's last check to the write, runs
+    // from the end of that read. Told to whoever issued the gate (nothing without a listener).
+    void setFieldCheckedListener(FieldChecked listener) { m_fieldChecked = std::move(listener); }
+    void fieldChecked(quint64 readEndedAtUptimeNanoseconds) const
+    {
+        if (m_fieldChecked)
+            m_fieldChecked(readEndedAtUptimeNanoseconds);
+    }
+
     WriteAttemptState state() const;
     std::optional<WriteStrategy> pendingExternalStrategy() const;
     std::optional<quint64> issuedAtUptimeNanoseconds() const;
@@ -72,6 +83,7 @@ private:
     ProvenZeroEffect m_provenZeroEffect;
     EffectPerformed m_effectPerformed;
     UptimeSource m_uptime;
+    FieldChecked m_fieldChecked;
     WriteAttemptState m_stateStorage;
     std::optional<WriteStrategy> m_pendingExternalStrategyStorage;
     std::optional<quint64> m_issuedAtUptimeNanosecondsStorage;

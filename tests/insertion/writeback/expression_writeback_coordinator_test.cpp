@@ -382,6 +382,62 @@ TEST(ExpressionWritebackCoordinatorTest, TheLeaseRunsFromTheReadThatFoundTheTarg
     EXPECT_EQ(rig.writer->preparedForWrites, 1);
 }
 
+// The program stalls (a busy machine) somewhere between the coordinator's check and the write.
+// A stall before the writer's last read of the field costs the write nothing: the lease starts
+// again at that read, which found the target, and the write goes ahead up to the issue
+// deadline. A stall after that read still lapses the lease at 150 ms, and without such a read
+// the lease runs from the coordinator's check as before: the field is never written more than
+// 150 ms after it was last seen to be the target.
+TEST(ExpressionWritebackCoordinatorTest, TheWritersLastReadOfTheFieldStartsTheLeaseAgain)
+{
+    using R = DeliveryTargetRejection;
+    constexpr quint64 ms = 1'000'000;
+    // Stalls of the program, before and after the writer's read, swept across the lease and
+    // past the issue deadline; the read is told to the gate, or not made.
+    const qint64 stallsBefore[] = { 0, 60, 120, 149, 150, 151, 200, 260, 320 };
+    const qint64 stallsAfter[] = { 0, 40, 149, 150, 151 };
+    int writtenAfterALongStall = 0;
+    int refusedForTheLease = 0;
+    for (const bool reads : { true, false }) {
+        for (const qint64 before : stallsBefore) {
+            for (const qint64 after : stallsAfter) {
+                const std::string name = std::string(reads ? "read" : "no read") + " after a stall of " + std::to_string(before)
+                    + " ms, then " + std::to_string(after) + " ms";
+                CoordinatorRig rig;
+                const ExpressionWritebackRequest request = rig.request();
+                std::optional<quint64> readAt;
+                std::optional<ExpressionWritebackCommitLease> issued;
+                quint64 issueEnd = 0;
+                rig.writer->scripts = { { .atGate = [&](const WriteAttemptGate& gate) {
+                    const WritePlan& plan = rig.writer->plans.back();
+                    issued = plan.commitLease;
+                    issueEnd = plan.deliveryDeadline.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue);
+                    rig.clock->advance(before);
+                    if (reads) {
+                        readAt = rig.clock->uptime;
+                        gate.fieldChecked(*readAt);
+                    }
+                    rig.clock->advance(after);
+                } } };
+                const DeliveryReceipt receipt = rig.deliver(request);
+                ASSERT_TRUE(issued) << name;
+                const quint64 writeAt = rig.clock->uptime;
+                const quint64 seenAt = readAt.value_or(issued->issuedAtUptimeNanoseconds);
+                const DeliveryOutcome expected = writeAt >= issueEnd ? DeliveryOutcome::manualCopyReady(R::writebackDeadlineExceeded)
+                    : writeAt - seenAt >= 150 * ms                  ? DeliveryOutcome::manualCopyReady(R::targetChangedBeforeCommit)
+                                                                     : DeliveryOutcome::insertedStrong();
+                EXPECT_EQ(receipt.outcome, expected) << name;
+                EXPECT_EQ(rig.writer->effects, expected.isInserted() ? 1 : 0) << name;
+                writtenAfterALongStall += expected.isInserted() && before >= 150 ? 1 : 0;
+                refusedForTheLease += expected == DeliveryOutcome::manualCopyReady(R::targetChangedBeforeCommit) ? 1 : 0;
+            }
+        }
+    }
+    // The sweep reaches every side: writes after stalls longer than a lease, and refusals.
+    EXPECT_GT(writtenAfterALongStall, 0);
+    EXPECT_GT(refusedForTheLease, 0);
+}
+
 // A paste's clipboard read still running when the field is to be checked for the last time (a
 // busy desktop) is waited for before that check: the lease runs from a check made after it, so
 // none of it is spent on the read. The wait ends where that check (as long as the focus

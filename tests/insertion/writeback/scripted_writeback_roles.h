@@ -110,6 +110,8 @@ struct WriteScript {
     std::optional<CapabilityDescriptor> effectiveCapability;
     // Runs just before the writer asks the gate (flip a switch, cancel, move the clock).
     std::function<void()> beforeIssue;
+    // Runs after it, with the gate: a read of the field the writer tells the gate of.
+    std::function<void(const WriteAttemptGate&)> atGate;
     // Runs after the writer returned (a cancel arriving while it confirms).
     std::function<void()> afterWrite;
     // What the writer claims about the commitment, whatever the gate concluded.
@@ -155,6 +157,8 @@ public:
             scripts.pop_front();
         if (script.beforeIssue)
             script.beforeIssue();
+        if (script.atGate)
+            script.atGate(*gate);
         const auto answer = gate->issueAndPerformClassified(plan.strategy, m_clock->now(), {}, [&] {
             if (script.effect != WriteEffectCommitState::notCommitted)
                 ++effects;

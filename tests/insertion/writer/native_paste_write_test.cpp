@@ -368,6 +368,34 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
 // to the server only when it concludes while the promise still seems ours: a round trip at
 // every 15 ms look kept the GUI thread waiting on a busy server. A change still on its way
 // when it concludes is found by that round trip.
+// The look at the field right before the chord is the lease's last check: the writer makes it
+// before it asks the gate and tells the gate when it ended, so a lease the program's own stall
+// let lapse before the look starts again there, and the chord follows it inside a fresh lease.
+// Here the gate's preparation holds only within 150 ms of a look it was told of, whatever a
+// look costs on the desktop.
+TEST(NativePasteWrite, TheLookBeforeTheChordIsToldToTheGateBeforeItIsAsked)
+{
+    for (const qint64 lookMilliseconds : { 0, 20, 40 }) {
+        SCOPED_TRACE(lookMilliseconds);
+        PasteDesk desk;
+        desk.resolveAdvances = quint64(lookMilliseconds) * kPasteTestMs;
+        const WritePlan plan = desk.plan();
+        std::vector<quint64> told;
+        const auto leased = [&] { return !told.empty() && desk.now->load() - told.back() < 150 * kPasteTestMs; };
+        const auto gate = desk.gate(leased, leased);
+        gate->setFieldCheckedListener([&](quint64 readEnded) { told.push_back(readEnded); });
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+        ASSERT_EQ(told.size(), 1u) << "the look before the chord, told once";
+        ASSERT_TRUE(gate->issuedAtUptimeNanoseconds());
+        EXPECT_LE(told.front(), *gate->issuedAtUptimeNanoseconds());
+        EXPECT_LT(*gate->issuedAtUptimeNanoseconds() - told.front(), 150 * kPasteTestMs);
+        EXPECT_EQ(desk.readByTarget, plan.resultText);
+        venkal::testing::resultOf(desk.core->awaitSettlementFloor(plan));
+        venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
+    }
+}
+
 TEST(NativePasteWrite, TheSettlementLooksAtTheChangesToldAndConfirmsItsConclusionOnce)
 {
     struct Case {

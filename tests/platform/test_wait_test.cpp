@@ -127,8 +127,8 @@ TEST_F(TestWait, AConditionIsAwaitedUntilItHoldsOrTheDeadline)
 
 // A condition that takes a while to ask (a walk of a program's accessibility tree) is asked
 // again only after a rest of twice its last ask, at most half a second, the events served
-// meanwhile; a cheap one is asked every turn. Each rest is measured after the ask before it, so
-// a slow machine only lengthens asks and rests alike.
+// meanwhile, so that what a timer changes is seen, as it is for a cheap condition. Each rest is
+// measured after the ask before it, so a slow machine only lengthens asks and rests alike.
 TEST_F(TestWait, AConditionThatTakesAWhileToAskRestsTwiceItsAskBetweenAsks)
 {
     qputenv("VENKAL_TEST_WAIT_SECONDS", "20");

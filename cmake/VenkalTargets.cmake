@@ -416,9 +416,15 @@ endfunction()
 # target of one empty file and reused by the others, whose flags match it. Made per target, the
 # test configuration compiled sixty of them, 570 s of CPU of a cold build. A consumer whose
 # flags or macros made it unusable would stop at -Winvalid-pch, an error under -Werror.
+# venkal_precompile_qt(TARGET [QT_ONLY]): QT_ONLY gives a program the libraries' header instead of
+# the test programs': a tool or a helper that does not link the test support library lacks the
+# macros of GoogleTest and QtTest that the test programs' header was made with. A program's code is
+# position-independent as a library's (Qt asks every user for -fPIC, after CMake's -fPIE), and a
+# user may define more macros than the header's own, so the libraries' header serves it as it is.
 function(venkal_precompile_qt target)
+  cmake_parse_arguments(ARG "QT_ONLY" "" "" ${ARGN})
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
+  if(type STREQUAL "EXECUTABLE" AND NOT ARG_QT_ONLY)
     set(host venkal_precompiled_programs)
   else()
     set(host venkal_precompiled_libraries)
@@ -426,7 +432,7 @@ function(venkal_precompile_qt target)
   if(NOT TARGET ${host})
     # An object library for the libraries' one: a shared library would define its export macro,
     # which the header's users do not.
-    if(type STREQUAL "EXECUTABLE")
+    if(host STREQUAL "venkal_precompiled_programs")
       add_executable(${host} "${PROJECT_SOURCE_DIR}/cmake/precompiled_headers_host.cpp")
     else()
       add_library(${host} OBJECT "${PROJECT_SOURCE_DIR}/cmake/precompiled_headers_host.cpp")
@@ -441,9 +447,9 @@ function(venkal_precompile_qt target)
       <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QDateTime>
       <QtCore/QHash> <QtCore/QList> <QtCore/QUrl> <QtCore/QUuid>
       <memory> <optional> <functional> <string> <vector> <mutex>)
-    if(type STREQUAL "EXECUTABLE")
-      # Only the test programs use this one, and every one of them links the test support
-      # library, so its header can hold what nearly all of them parse: GoogleTest, QtTest and
+    if(host STREQUAL "venkal_precompiled_programs")
+      # Only the test programs and the tools and helpers that link the test support library use
+      # this one, and every test program links it, so its header can hold what nearly all of them parse: GoogleTest, QtTest and
       # the widgets. A header's macros must be defined alike in its users (clang refuses one
       # whose macros a user lacks): it links no more than the support library gives them all.
       # The test programs never were a proof that a file compiles alone (they are batched),

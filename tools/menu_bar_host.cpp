@@ -72,8 +72,8 @@ int hostTray(QApplication& application, const QStringList& arguments)
     environment.temporaryDirectory = storeDir.path();
     HubServices services;
     const auto note = [](const QString& call) { printLine(QStringLiteral("hub: ") + call); };
-    services.recordingControl = std::make_unique<testing::ScriptedRecordingControl>(note);
-    services.contentActions = std::make_unique<testing::ScriptedContentActions>(note);
+    services.recordingControl = std::make_unique<venkal::testing::ScriptedRecordingControl>(note);
+    services.contentActions = std::make_unique<venkal::testing::ScriptedContentActions>(note);
     AppState state(std::move(environment), std::move(services));
     // Let the hub's start-up answers (secrets, permissions) arrive before the scripted state
     // goes over them.
@@ -144,12 +144,12 @@ int printDesktopView(const QStringList& arguments)
         printLine(QStringLiteral("--print needs an X display (DISPLAY), e.g. under xvfb-run"));
         return 2;
     }
-    testing::PrivateDbusBus bus;
+    venkal::testing::PrivateDbusBus bus;
     if (!bus.isRunning()) {
         printLine(QStringLiteral("no D-Bus bus: ") + bus.errorText());
         return 2;
     }
-    testing::StatusNotifierDesk desk(bus.connect(QStringLiteral("desk")));
+    venkal::testing::StatusNotifierDesk desk(bus.connect(QStringLiteral("desk")));
     if (!desk.start()) {
         printLine(desk.errorText());
         return 2;

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <coroutine>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -121,6 +123,43 @@ TEST_F(TestWait, AConditionIsAwaitedUntilItHoldsOrTheDeadline)
     const ::testing::AssertionResult never = testing::waitUntil([] { return false; }, "the flag");
     EXPECT_FALSE(never);
     EXPECT_NE(std::string(never.message()).find("waited 0.3 s for the flag at "), std::string::npos) << never.message();
+}
+
+// A condition that takes a while to ask (a walk of a program's accessibility tree) is asked
+// again only after a rest of twice its last ask, at most half a second, the events served
+// meanwhile, so that what a timer changes is seen, as it is for a cheap condition. Each rest is
+// measured after the ask before it, so a slow machine only lengthens asks and rests alike.
+TEST_F(TestWait, AConditionThatTakesAWhileToAskRestsTwiceItsAskBetweenAsks)
+{
+    qputenv("VENKAL_TEST_WAIT_SECONDS", "20");
+    const std::chrono::milliseconds costs[] = { 0ms, 8ms, 30ms, 80ms, 300ms };
+    for (const std::chrono::milliseconds cost : costs) {
+        SCOPED_TRACE(std::to_string(cost.count()) + " ms an ask");
+        using Clock = std::chrono::steady_clock;
+        struct Ask {
+            Clock::time_point start;
+            Clock::time_point end;
+        };
+        std::vector<Ask> asks;
+        bool flag = false;
+        // Set by the event loop: only a wait that serves events between its asks sees it.
+        QTimer::singleShot(cost * 6 + 100ms, [&] { flag = true; });
+        EXPECT_TRUE(testing::waitUntil([&] {
+            Ask ask { Clock::now(), {} };
+            std::this_thread::sleep_for(cost);
+            ask.end = Clock::now();
+            asks.push_back(ask);
+            return flag;
+        }));
+        ASSERT_GE(asks.size(), 2u);
+        for (std::size_t at = 1; at < asks.size(); ++at) {
+            const auto took = asks[at - 1].end - asks[at - 1].start;
+            const auto rested = asks[at].start - asks[at - 1].end;
+            if (took >= 5ms) {
+                EXPECT_GE(rested, std::min<Clock::duration>(2 * took, 500ms)) << "before ask " << at;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include "tests/support/runner/caller_location.h"
@@ -91,13 +92,26 @@ T resultOf(
     return resultOf(std::move(task), what, caller);
 }
 
+namespace detail {
+
+// Asks the condition until it holds or `timeout` has passed, the event loop served between asks
+// as QTest::qWaitFor serves it (pending events, then a 10 ms rest, again and again). A cheap
+// condition is asked every turn. One that took 5 ms or more to ask (a walk of a program's
+// accessibility tree, which keeps the program and the bus daemon answering too) is asked again
+// only once twice what its last ask took has passed, at most half a second: a long wait for it
+// costs about a third of what asking back to back cost, and a change is seen at most that rest
+// later.
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+} // namespace detail
+
 // Runs the event loop until the condition holds; after testWaitDeadline() the answer fails
 // with a message naming `what`. Use as ASSERT_TRUE(waitUntil(...)).
 template <class Condition>
 ::testing::AssertionResult waitUntil(
     Condition condition, std::string_view what = {}, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
-    if (QTest::qWaitFor(condition, int(testWaitDeadline().count())))
+    if (detail::pollUntil([&condition] { return static_cast<bool>(condition()); }, testWaitDeadline()))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << detail::waitFailure(what, "the condition", caller);
 }

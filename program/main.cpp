@@ -126,15 +126,16 @@ int main(int argc, char** argv)
     // application object and the desktop's readers instead of in front of the window's first
     // text; a caller that comes sooner waits for the rest. Joined on every way out of main().
     const std::jthread catalogBuild([] { static_cast<void>(venkal::VenkalLocalizationCatalog::shared()); });
-    // The desktop input's first questions to the X server (the raw input stream's connection
-    // and selection, the keymap read and compiled) are asked beside the application object as
-    // well: the GUI thread would otherwise wait for the server's answers in front of the hub.
-    // The hub's session takes them; every shortcut and gesture is ready when it was before.
-    std::shared_ptr<void> preparedInput;
-    std::jthread inputPreparation([&preparedInput] { preparedInput = venkal::DesktopInputSession::prepare(); });
     // The threads that serve later needs (the stores' writers, the desktop's notices, the
     // recorder's queue) start once the main window is shown, not in front of it.
     venkal::AfterFirstWindow::hold();
+    // The desktop input's first questions to the X server (the raw input stream's connection
+    // and selection, the keymap read and compiled) are asked beside the application object as
+    // well: the GUI thread would otherwise wait for the server's answers in front of the hub.
+    // After the hold: the stream's reading thread waits for the window as before. The hub's
+    // session takes them; every shortcut and gesture is ready when it was before.
+    std::shared_ptr<void> preparedInput;
+    std::jthread inputPreparation([&preparedInput] { preparedInput = venkal::DesktopInputSession::prepare(); });
 
     QApplication application(argc, argv);
     venkal::StartupTrace::mark("application object made");
@@ -177,8 +178,8 @@ int main(int argc, char** argv)
     // The theme fonts register while the hub is built; the first face lookup waits for them.
     venkal::VenkalTypography::registerThemeFontsInBackground();
 
-    // The features above the hub hand their sheets to the windows.
     inputPreparation.join();
+    // The features above the hub hand their sheets to the windows.
     venkal::TarvoSheetFactories sheets;
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
     sheets.onboarding = venkal::VenkalOnboardingFlow::present;

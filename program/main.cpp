@@ -4,6 +4,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/localization/venkal_localization_catalog.h"
 #include "app/settings/settings_model.h"
+#include "dictation/hotkeys/desktop_input_session.h"
 #include "program/program_command_line.h"
 #include "program/provider_test_origin.h"
 #include "program/startup_trace.h"
@@ -128,6 +129,13 @@ int main(int argc, char** argv)
     // The threads that serve later needs (the stores' writers, the desktop's notices, the
     // recorder's queue) start once the main window is shown, not in front of it.
     venkal::AfterFirstWindow::hold();
+    // The desktop input's first questions to the X server (the raw input stream's connection
+    // and selection, the keymap read and compiled) are asked beside the application object as
+    // well: the GUI thread would otherwise wait for the server's answers in front of the hub.
+    // After the hold: the stream's reading thread waits for the window as before. The hub's
+    // session takes them; every shortcut and gesture is ready when it was before.
+    std::shared_ptr<void> preparedInput;
+    std::jthread inputPreparation([&preparedInput] { preparedInput = venkal::DesktopInputSession::prepare(); });
 
     QApplication application(argc, argv);
     venkal::StartupTrace::mark("application object made");
@@ -170,12 +178,15 @@ int main(int argc, char** argv)
     // The theme fonts register while the hub is built; the first face lookup waits for them.
     venkal::VenkalTypography::registerThemeFontsInBackground();
 
+    inputPreparation.join();
     // The features above the hub hand their sheets to the windows.
     venkal::TarvoSheetFactories sheets;
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
     sheets.onboarding = venkal::VenkalOnboardingFlow::present;
     sheets.setupSheet = venkal::ExpressionOnboardingSheet::present;
     venkal::VenkalApp app(instance, std::move(sheets));
+    // The session holds the stream now, and lets it go with the application as before.
+    preparedInput.reset();
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     // By then the window has painted and the stores have loaded; what their start freed goes

@@ -6,6 +6,7 @@
 #include "platform/linux/x11/keyboard/x_global_key_grabs.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/keyboard/xkb_keyboard_map.h"
+#include "platform/linux/x11/keyboard/xkb_keymap.h"
 #include "platform/system/time/monotonic_clock.h"
 
 #include <QLoggingCategory>
@@ -79,6 +80,12 @@ KeyboardMap* DesktopInputSession::keyboardMap() const
 bool DesktopInputSession::hasRawInput() const
 {
     return m_subscription && m_subscription->subscription.isActive();
+}
+
+std::shared_ptr<void> DesktopInputSession::prepare(const QByteArray& displayName)
+{
+    XkbKeymap::prepare(displayName);
+    return XRawInputStream::shared(displayName);
 }
 
 std::unique_ptr<DesktopHotkeyCenter> DesktopInputSession::makeHotkeyCenter(std::function<bool()> isSecureInputEnabled)

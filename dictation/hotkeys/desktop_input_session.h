@@ -34,6 +34,13 @@ public:
     // password field has the focus.
     std::unique_ptr<DesktopHotkeyCenter> makeHotkeyCenter(std::function<bool()> isSecureInputEnabled = {});
 
+    // What a session asks the X server for first and waits for (the raw input stream's
+    // connection and selection, the keymap read and compiled), done on the calling thread ahead
+    // of the session: a start does it on a thread of its own while the application object is
+    // made. The session of that display made next takes both; the stream is kept for it while
+    // the returned handle lives.
+    static std::shared_ptr<void> prepare(const QByteArray& displayName = {});
+
     RawInputIntake& intake() const { return *m_intake; }
     ExpressionWritebackInteractionRevisionTracker& tracker() const { return *m_tracker; }
     bool hasRawInput() const;

@@ -100,7 +100,11 @@ struct XkbKeymap::Impl {
     std::uint64_t syncRequested = 0;
     std::uint64_t syncCompleted = 0;
     bool lost = false;
+    bool opened = false;
 
+    // The display's keymap read ahead by prepare() and not taken yet, or a new one opened here.
+    static std::shared_ptr<Impl> preparedOrOpened(const QByteArray& displayName);
+    static std::shared_ptr<Impl> opening(const QByteArray& displayName);
     bool open();
     bool loadKeymap(bool announce);
     void applyGroup(std::uint32_t group);
@@ -114,6 +118,36 @@ struct XkbKeymap::Impl {
     }
     ~Impl();
 };
+
+namespace {
+
+// The keymaps prepare() read, by display, until a keymap of that display takes its own.
+std::mutex preparedKeymapsLock;
+std::map<QByteArray, std::shared_ptr<void>> preparedKeymaps;
+
+} // namespace
+
+std::shared_ptr<XkbKeymap::Impl> XkbKeymap::Impl::opening(const QByteArray& displayName)
+{
+    auto impl = std::make_shared<Impl>();
+    impl->displayName = displayName;
+    impl->opened = impl->open();
+    return impl;
+}
+
+std::shared_ptr<XkbKeymap::Impl> XkbKeymap::Impl::preparedOrOpened(const QByteArray& displayName)
+{
+    {
+        std::lock_guard guard(preparedKeymapsLock);
+        const auto prepared = preparedKeymaps.find(displayName);
+        if (prepared != preparedKeymaps.end()) {
+            std::shared_ptr<Impl> taken = std::static_pointer_cast<Impl>(prepared->second);
+            preparedKeymaps.erase(prepared);
+            return taken;
+        }
+    }
+    return opening(displayName);
+}
 
 bool XkbKeymap::Impl::open()
 {
@@ -302,11 +336,10 @@ XkbKeymap::Impl::~Impl()
 
 XkbKeymap::XkbKeymap(const QByteArray& displayName, QObject* parent)
     : QObject(parent)
-    , m_impl(std::make_shared<Impl>())
+    , m_impl(Impl::preparedOrOpened(displayName.isEmpty() ? qgetenv("DISPLAY") : displayName))
 {
     m_impl->owner = this;
-    m_impl->displayName = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    if (!m_impl->open()) {
+    if (!m_impl->opened) {
         qCWarning(lcXkbKeymap).noquote() << "keymap unavailable:" << m_impl->reason;
         std::lock_guard guard(m_impl->lock);
         m_impl->snapshot.reset();
@@ -319,6 +352,14 @@ XkbKeymap::XkbKeymap(const QByteArray& displayName, QObject* parent)
 std::shared_ptr<XkbKeymap> XkbKeymap::shared(const QByteArray& displayName)
 {
     return sharedPerDisplay<XkbKeymap>(displayName);
+}
+
+void XkbKeymap::prepare(const QByteArray& displayName)
+{
+    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
+    std::shared_ptr<void> read = Impl::opening(name);
+    std::lock_guard guard(preparedKeymapsLock);
+    preparedKeymaps[name] = std::move(read);
 }
 
 XkbKeymap::~XkbKeymap()

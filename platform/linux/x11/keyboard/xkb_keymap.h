@@ -59,6 +59,11 @@ public:
     // user until the last one lets go: each keymap compiles the server's keymap and keeps an X
     // connection and a thread of its own.
     static std::shared_ptr<XkbKeymap> shared(const QByteArray& displayName = {});
+    // Connects to the display and reads and compiles its keymap on the calling thread, for the
+    // keymap of that display made next (by shared() or directly), which takes what was read
+    // instead of asking the server itself: a start does it off the GUI thread, beside
+    // the application object's making. What the server tells meanwhile waits on the connection.
+    static void prepare(const QByteArray& displayName = {});
     ~XkbKeymap() override;
 
     bool isAvailable() const;

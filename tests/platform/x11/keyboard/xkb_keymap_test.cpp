@@ -4,12 +4,17 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,102 @@ TEST_F(XkbKeymapTest, ASwitchOfGroupIsFollowed)
     ASSERT_TRUE(lockKeyboardGroup(desktop.displayName(), 1));
     ASSERT_TRUE(testing::waitUntil([&] { return keymap.currentGroup() == 1u; }, "the second group"));
     EXPECT_GT(keymap.generation(), generation);
+}
+
+// Holds the X server for this connection alone: every other client's requests wait until the
+// grab ends, so whatever a client does meanwhile without waiting for the server is done.
+class ServerGrab {
+public:
+    explicit ServerGrab(const QByteArray& display) : m_connection(xcb_connect(display.constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_grab_server(m_connection);
+        // The reply follows the grab: it is in force once this returns.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_held = true;
+    }
+    ~ServerGrab()
+    {
+        end();
+        xcb_disconnect(m_connection);
+    }
+    bool isHeld() const { return m_held; }
+    void end()
+    {
+        if (!std::exchange(m_held, false))
+            return;
+        xcb_ungrab_server(m_connection);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    bool m_held = false;
+};
+
+// A keymap read ahead on another thread is the one the next keymap of the display takes: made
+// while the server answers nobody, it has the layout as it was read, and it follows the server's
+// changes from then on through the connection it was read with.
+TEST_F(XkbKeymapTest, AKeymapPreparedOnAnotherThreadIsTakenWithoutAskingTheServer)
+{
+    struct Case {
+        QStringList layout;
+        std::uint32_t keysym;
+        std::uint32_t group;
+        std::uint32_t keycode;
+        std::uint32_t groups;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("-layout"), QStringLiteral("us") }, XKB_KEY_y, 0, 29, 1 },
+        // German swaps Y and Z.
+        { { QStringLiteral("-layout"), QStringLiteral("de") }, XKB_KEY_y, 0, 52, 1 },
+        { { QStringLiteral("-layout"), QStringLiteral("us,ru") }, XKB_KEY_Cyrillic_ef, 1, 38, 2 },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.layout.join(QLatin1Char(' ')).toStdString());
+        setLayout(item.layout);
+        std::thread([display = desktop.displayName()] { XkbKeymap::prepare(display); }).join();
+
+        ServerGrab grab(desktop.displayName());
+        ASSERT_TRUE(grab.isHeld());
+        std::unique_ptr<XkbKeymap> keymap;
+        std::atomic<bool> made = false;
+        QThread* const testThread = QThread::currentThread();
+        std::thread making([&] {
+            keymap = std::make_unique<XkbKeymap>(desktop.displayName());
+            keymap->moveToThread(testThread);
+            made = true;
+        });
+        const bool madeDuringTheGrab = testing::waitUntil([&] { return made.load(); }, "the keymap made");
+        grab.end();
+        making.join();
+        EXPECT_TRUE(madeDuringTheGrab) << "the keymap asked the server for what was read ahead";
+        ASSERT_TRUE(keymap->isAvailable()) << keymap->unavailableReason().toStdString();
+        EXPECT_EQ(keymap->groupCount(), item.groups);
+        const auto key = keymap->keyForKeysym(item.keysym, item.group);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->keycode, item.keycode);
+
+        const auto generation = keymap->generation();
+        setLayout({ QStringLiteral("-layout"), QStringLiteral("fr") });
+        ASSERT_TRUE(keymap->sync());
+        EXPECT_GT(keymap->generation(), generation);
+        // French types A where US types Q.
+        EXPECT_EQ(keymap->keyForKeysym(XKB_KEY_a, 0)->keycode, 24u);
+    }
+}
+
+// A layout changed between the read ahead and the keymap's making is not lost: the server's
+// notice waited on the connection.
+TEST_F(XkbKeymapTest, ALayoutChangedAfterThePreparedReadIsFollowed)
+{
+    std::thread([display = desktop.displayName()] { XkbKeymap::prepare(display); }).join();
+    setLayout({ QStringLiteral("-layout"), QStringLiteral("de") });
+    XkbKeymap keymap(desktop.displayName());
+    ASSERT_TRUE(keymap.isAvailable()) << keymap.unavailableReason().toStdString();
+    ASSERT_TRUE(keymap.sync());
+    EXPECT_EQ(keymap.keyForKeysym(XKB_KEY_y, 0)->keycode, 52u);
 }
 
 TEST(XkbKeymapUnavailable, WithoutADisplayTheKeymapSaysWhy)

@@ -1230,3 +1230,5 @@ HistoryWordCorrectionResult CorrectionLearningOperations::saveHistoryWordCorrect
 }
 
 } // namespace venkal
+
+#include "moc_correction_learning_operations.cpp"

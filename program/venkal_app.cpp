@@ -746,3 +746,5 @@ void VenkalApp::refreshTray()
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_app.cpp"

@@ -12,3 +12,5 @@ void VenkalAppDelegate::openURLs(const QList<QUrl>& urls)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_app_delegate.cpp"

@@ -288,3 +288,5 @@ VoiceWorkflowProgramClarification::~VoiceWorkflowProgramClarification()
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_program_clarification.cpp"

@@ -89,3 +89,5 @@ bool SmartActionsPanelService::officialActionWorkspaceDidChange(
 }
 
 } // namespace venkal
+
+#include "moc_smart_actions_panel_service.cpp"

@@ -367,3 +367,5 @@ QCoro::Task<bool> VoiceCommandClarificationBundleFlow::performVoiceCommandClarif
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_clarification_bundle_flow.cpp"

@@ -386,3 +386,5 @@ bool VoiceCommandPreviewFlow::shouldRetainVoiceCommandPreviewRecovery(
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_preview_flow.cpp"

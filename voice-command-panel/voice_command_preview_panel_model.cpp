@@ -1758,3 +1758,5 @@ void VoiceCommandPreviewPanelModel::finish()
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_preview_panel_model.cpp"

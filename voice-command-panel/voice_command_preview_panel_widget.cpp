@@ -1900,3 +1900,5 @@ void VoiceCommandPreviewPanelWidget::paintEvent(QPaintEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_preview_panel_widget.cpp"

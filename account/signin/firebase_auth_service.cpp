@@ -327,3 +327,5 @@ QString FirebaseAuthService::diagnosticString(const IdentityOperationError& erro
 }
 
 }  // namespace venkal
+
+#include "moc_firebase_auth_service.cpp"

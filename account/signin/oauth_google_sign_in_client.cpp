@@ -489,3 +489,5 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::browserSignIn(
 }
 
 } // namespace venkal
+
+#include "moc_oauth_google_sign_in_client.cpp"

@@ -183,3 +183,5 @@ void HubAccountState::invalidateAllRecordingAdmissions()
 }
 
 } // namespace venkal
+
+#include "moc_hub_account_state.cpp"

@@ -250,3 +250,5 @@ std::optional<RecordingIDTokenPreparation> HubIDTokenFront::preparation(const QU
 }
 
 } // namespace venkal
+
+#include "moc_hub_id_token_front.cpp"

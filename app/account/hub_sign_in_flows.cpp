@@ -423,3 +423,5 @@ QCoro::Task<bool> HubSignInFlows::prepareOnboardingLiveDemo()
 }
 
 } // namespace venkal
+
+#include "moc_hub_sign_in_flows.cpp"

@@ -294,3 +294,5 @@ QCoro::Task<RuntimeAdmissionPreparer::PreparationResult> RuntimeAdmissionPrepare
 }
 
 } // namespace venkal
+
+#include "moc_runtime_admission_preparer.cpp"

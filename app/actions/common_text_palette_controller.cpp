@@ -100,3 +100,5 @@ void CommonTextPaletteController::close()
 }
 
 } // namespace venkal
+
+#include "moc_common_text_palette_controller.cpp"

@@ -229,3 +229,5 @@ void ErrorCenterLog::prependDiagnosticsEntry(
 }
 
 } // namespace venkal
+
+#include "moc_error_center_log.cpp"

@@ -17,3 +17,5 @@ bool HistoryModel::setEntries(const QList<ExpressionHistoryEntry>& entries)
 }
 
 } // namespace venkal
+
+#include "moc_history_model.cpp"

@@ -417,3 +417,5 @@ void AppState::runTerminationSequenceAfterFlush()
 }
 
 }  // namespace venkal
+
+#include "moc_app_state.cpp"

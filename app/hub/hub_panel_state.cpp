@@ -517,3 +517,5 @@ void HubPanelState::emptyHomeWorkflowActivityProjectionTracker()
 }
 
 } // namespace venkal
+
+#include "moc_hub_panel_state.cpp"

@@ -485,3 +485,5 @@ void HubRecordingState::clearLastDictationTexts()
 }
 
 } // namespace venkal
+
+#include "moc_hub_recording_state.cpp"

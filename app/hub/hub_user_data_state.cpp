@@ -365,3 +365,5 @@ void HubUserDataState::dropHomeSavingsPreparations()
 }
 
 } // namespace venkal
+
+#include "moc_hub_user_data_state.cpp"

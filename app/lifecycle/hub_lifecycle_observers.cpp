@@ -101,3 +101,5 @@ void HubLifecycleObservers::runTerminationAction()
 }
 
 } // namespace venkal
+
+#include "moc_hub_lifecycle_observers.cpp"

@@ -270,3 +270,5 @@ QString PermissionRefresher::accessibilityEnabledMessage(InterfaceLanguage langu
 }
 
 } // namespace venkal
+
+#include "moc_permission_refresher.cpp"

@@ -140,3 +140,5 @@ void PipelinePrewarmScheduler::finish(const HubTaskHandle& handle)
 }
 
 } // namespace venkal
+
+#include "moc_pipeline_prewarm_scheduler.cpp"

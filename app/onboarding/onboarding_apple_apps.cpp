@@ -228,3 +228,5 @@ OnboardingAppleApps::ConnectionState OnboardingAppleApps::readingState(
 }
 
 } // namespace venkal
+
+#include "moc_onboarding_apple_apps.cpp"

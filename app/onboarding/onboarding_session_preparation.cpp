@@ -88,3 +88,5 @@ void OnboardingSessionPreparation::beginSetup(
 }
 
 } // namespace venkal
+
+#include "moc_onboarding_session_preparation.cpp"

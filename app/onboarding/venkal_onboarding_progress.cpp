@@ -57,3 +57,5 @@ bool VenkalOnboardingProgress::showsTutorialCard(bool hasUsedVozudiRidi) const
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_progress.cpp"

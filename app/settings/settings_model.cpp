@@ -13,3 +13,5 @@ void SettingsModel::setValue(const AppSettings& value)
 }
 
 } // namespace venkal
+
+#include "moc_settings_model.cpp"

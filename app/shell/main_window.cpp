@@ -172,3 +172,5 @@ void MainWindow::applyTheme()
 }
 
 }  // namespace venkal
+
+#include "moc_main_window.cpp"

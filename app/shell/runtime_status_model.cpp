@@ -21,3 +21,5 @@ std::optional<QString> RuntimeStatusModel::writtenSince(quint64 mark) const
 }
 
 } // namespace venkal
+
+#include "moc_runtime_status_model.cpp"

@@ -426,3 +426,5 @@ std::array<QColor, 3> TarvoPalette::hudProgressGradient() const
 #undef VENKAL_BY_MODE
 
 } // namespace venkal
+
+#include "moc_tarvo_palette.cpp"

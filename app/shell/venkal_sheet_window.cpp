@@ -85,3 +85,5 @@ void VenkalSheetWindow::finish()
 }
 
 } // namespace venkal
+
+#include "moc_venkal_sheet_window.cpp"

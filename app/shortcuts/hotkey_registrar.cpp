@@ -181,3 +181,5 @@ void HotkeyRegistrar::pressAgent(const QUuid& agentID)
 }
 
 } // namespace venkal
+
+#include "moc_hotkey_registrar.cpp"

@@ -209,3 +209,5 @@ bool VenkalUpdateController::openDownloadPage(const std::optional<VenkalUpdateIn
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_update_controller.cpp"

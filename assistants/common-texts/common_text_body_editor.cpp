@@ -55,3 +55,5 @@ void CommonTextBodyEditor::focusInEvent(QFocusEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_common_text_body_editor.cpp"

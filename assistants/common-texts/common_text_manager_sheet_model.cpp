@@ -271,3 +271,5 @@ void CommonTextManagerSheetModel::close()
 }
 
 } // namespace venkal
+
+#include "moc_common_text_manager_sheet_model.cpp"

@@ -475,3 +475,5 @@ TarvoSheetFactories::Maker maker()
 } // namespace common_text_manager_sheet
 
 } // namespace venkal
+
+#include "moc_common_text_manager_sheet_widget.cpp"

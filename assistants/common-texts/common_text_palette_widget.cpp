@@ -362,3 +362,5 @@ bool CommonTextPaletteWidget::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_common_text_palette_widget.cpp"

@@ -77,3 +77,5 @@ void CommonTextPaletteWindow::place()
 }
 
 } // namespace venkal
+
+#include "moc_common_text_palette_window.cpp"

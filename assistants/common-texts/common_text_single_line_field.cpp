@@ -69,3 +69,5 @@ void CommonTextSingleLineField::focusOutEvent(QFocusEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_common_text_single_line_field.cpp"

@@ -1271,3 +1271,5 @@ void AgentEditorModel::confirmDeletion()
 }
 
 } // namespace venkal
+
+#include "moc_agent_editor_model.cpp"

@@ -1387,3 +1387,5 @@ void AgentEditorSheetWidget::addOfficialContent(QVBoxLayout* column)
 }
 
 } // namespace venkal
+
+#include "moc_agent_editor_sheet_widget.cpp"

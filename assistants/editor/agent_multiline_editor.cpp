@@ -153,3 +153,5 @@ void AgentMultilineEditor::paintEvent(QPaintEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_agent_multiline_editor.cpp"

@@ -83,3 +83,5 @@ void StatusHUDLivePreview::clear()
 }
 
 } // namespace venkal
+
+#include "moc_status_hud_live_preview.cpp"

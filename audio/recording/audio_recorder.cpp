@@ -443,3 +443,5 @@ QCoro::Task<AudioInputDeviceRestoreResult> AudioRecorder::recoverDanglingInputDe
 }
 
 }  // namespace venkal
+
+#include "moc_audio_recorder.cpp"

@@ -57,3 +57,5 @@ void OfficialActionResultModel::copy()
 }
 
 } // namespace venkal
+
+#include "moc_official_action_result_model.cpp"

@@ -192,3 +192,5 @@ void OfficialActionResultWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_official_action_result_widget.cpp"

@@ -120,3 +120,5 @@ void OfficialParameterPickerWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_official_parameter_picker_widget.cpp"

@@ -437,3 +437,5 @@ void MCPSettingsConnectorEditorWidget::answerPaste(bool filled)
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_connector_editor_widget.cpp"

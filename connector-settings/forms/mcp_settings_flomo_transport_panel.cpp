@@ -156,3 +156,5 @@ void MCPSettingsFlomoTransportPanelWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_flomo_transport_panel.cpp"

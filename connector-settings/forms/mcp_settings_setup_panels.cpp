@@ -580,3 +580,5 @@ void MCPSettingsAutoWriteNoteWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_setup_panels.cpp"

@@ -270,3 +270,5 @@ void MCPSettingsStudioOperations::cancelStudioTest()
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_studio_operations.cpp"

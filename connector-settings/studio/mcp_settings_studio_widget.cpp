@@ -661,3 +661,5 @@ void MCPSettingsStudioWidget::sync()
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_studio_widget.cpp"

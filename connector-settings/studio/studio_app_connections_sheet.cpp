@@ -272,3 +272,5 @@ TarvoSheetFactories::Maker maker()
 } // namespace studio_app_connections_sheet
 
 } // namespace venkal
+
+#include "moc_studio_app_connections_sheet.cpp"

@@ -256,3 +256,5 @@ void StudioIntentPreferencesModel::reportBusy()
 }
 
 } // namespace venkal
+
+#include "moc_studio_intent_preferences_model.cpp"

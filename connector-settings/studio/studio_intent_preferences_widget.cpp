@@ -398,3 +398,5 @@ bool StudioIntentPreferencesWidget::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_studio_intent_preferences_widget.cpp"

@@ -184,3 +184,5 @@ void MCPSettingsAppCardWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_app_card_widget.cpp"

@@ -51,3 +51,5 @@ TarvoSheetFactories::PageMaker maker()
 } // namespace mcp_settings_form_section
 
 } // namespace venkal
+
+#include "moc_mcp_settings_form_section.cpp"

@@ -394,3 +394,5 @@ void MCPSettingsViewModel::setShowsAdvancedMCPSettings(bool value)
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_view_model.cpp"

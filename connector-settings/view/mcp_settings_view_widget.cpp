@@ -308,3 +308,5 @@ bool MCPSettingsViewWidget::rebuildStatus()
 }
 
 } // namespace venkal
+
+#include "moc_mcp_settings_view_widget.cpp"

@@ -54,3 +54,5 @@ QCoro::Task<bool> StarterPackSettingsSaveCoordinator::save()
 }
 
 }  // namespace venkal
+
+#include "moc_starter_pack_settings_save_coordinator.cpp"

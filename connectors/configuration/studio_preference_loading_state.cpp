@@ -120,3 +120,5 @@ void StudioPreferenceLoadingState::settle(bool failed)
 }
 
 } // namespace venkal
+
+#include "moc_studio_preference_loading_state.cpp"

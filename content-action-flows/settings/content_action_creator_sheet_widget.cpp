@@ -324,3 +324,5 @@ void ContentActionCreatorSheetWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_content_action_creator_sheet_widget.cpp"

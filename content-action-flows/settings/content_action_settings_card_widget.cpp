@@ -525,3 +525,5 @@ void ContentActionSettingsCardWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_content_action_settings_card_widget.cpp"

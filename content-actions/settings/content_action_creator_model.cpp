@@ -293,3 +293,5 @@ void ContentActionCreatorModel::cancel()
 }
 
 } // namespace venkal
+
+#include "moc_content_action_creator_model.cpp"

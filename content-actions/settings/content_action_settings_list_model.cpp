@@ -282,3 +282,5 @@ void ContentActionSettingsListModel::parameterSheetDismissed()
 }
 
 } // namespace venkal
+
+#include "moc_content_action_settings_list_model.cpp"

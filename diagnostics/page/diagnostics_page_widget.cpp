@@ -640,3 +640,5 @@ std::function<QWidget*(TarvoRootViewModel&, QWidget*)> DiagnosticsPageWidget::pa
 }
 
 } // namespace venkal
+
+#include "moc_diagnostics_page_widget.cpp"

@@ -426,3 +426,5 @@ void DesktopHotkeyCenter::schedule(std::function<void()> action)
 }
 
 } // namespace venkal
+
+#include "moc_desktop_hotkey_center.cpp"

@@ -102,3 +102,5 @@ std::unique_ptr<DesktopHotkeyCenter> DesktopInputSession::makeHotkeyCenter(std::
 }
 
 } // namespace venkal
+
+#include "moc_desktop_input_session.cpp"

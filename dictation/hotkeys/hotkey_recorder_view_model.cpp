@@ -287,3 +287,5 @@ int HotkeyRecorderViewModel::layoutSpacing() const
 }
 
 } // namespace venkal
+
+#include "moc_hotkey_recorder_view_model.cpp"

@@ -255,3 +255,5 @@ bool HotkeyRecorderWidget::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_hotkey_recorder_widget.cpp"

@@ -94,3 +94,5 @@ void RawInputIntake::handleButton(bool pressed, quint32 serverTime, quint64 revi
 }
 
 } // namespace venkal
+
+#include "moc_raw_input_intake.cpp"

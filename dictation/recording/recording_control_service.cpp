@@ -596,3 +596,5 @@ QCoro::Task<void> RecordingControlService::warnWhenTheRecordingCannotBeProcessed
 }
 
 } // namespace venkal
+
+#include "moc_recording_control_service.cpp"

@@ -169,3 +169,5 @@ bool InteractionAnchorMonitors::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_interaction_anchor_monitors.cpp"

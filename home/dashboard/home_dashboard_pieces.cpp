@@ -241,3 +241,5 @@ QWidget* homeShortcutKeycap(const HomeDashboardView& view, const std::optional<H
 }
 
 } // namespace venkal
+
+#include "moc_home_dashboard_pieces.cpp"

@@ -610,3 +610,5 @@ QWidget* HomeDashboardWidget::buildSecondaryRow(QWidget* parent)
 }
 
 } // namespace venkal
+
+#include "moc_home_dashboard_widget.cpp"

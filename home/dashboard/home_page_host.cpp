@@ -560,3 +560,5 @@ TarvoSheetFactories::PageMaker pageMaker()
 } // namespace home_page_host
 
 } // namespace venkal
+
+#include "moc_home_page_host.cpp"

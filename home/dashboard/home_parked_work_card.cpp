@@ -62,3 +62,5 @@ HomeParkedWorkCard::HomeParkedWorkCard(
 }
 
 } // namespace venkal
+
+#include "moc_home_parked_work_card.cpp"

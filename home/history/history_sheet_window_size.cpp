@@ -71,3 +71,5 @@ bool HistorySheetWindowSize::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_history_sheet_window_size.cpp"

@@ -119,3 +119,5 @@ void HistoryWordCorrectionSheetWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_history_word_correction_sheet_widget.cpp"

@@ -109,3 +109,5 @@ void HomeActivityDetailSheetModel::cancelClear()
 }
 
 } // namespace venkal
+
+#include "moc_home_activity_detail_sheet_model.cpp"

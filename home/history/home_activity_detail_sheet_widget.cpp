@@ -214,3 +214,5 @@ TarvoSheetFactories::Maker maker()
 } // namespace home_activity_detail_sheet
 
 } // namespace venkal
+
+#include "moc_home_activity_detail_sheet_widget.cpp"

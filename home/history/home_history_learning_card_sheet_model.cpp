@@ -148,3 +148,5 @@ HistoryLearningCardBindings HomeHistoryLearningCardSheetModel::bindings()
 }
 
 } // namespace venkal
+
+#include "moc_home_history_learning_card_sheet_model.cpp"

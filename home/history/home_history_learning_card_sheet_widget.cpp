@@ -105,3 +105,5 @@ void HomeHistoryLearningCardSheetWidget::hideEvent(QHideEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_home_history_learning_card_sheet_widget.cpp"

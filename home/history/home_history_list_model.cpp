@@ -573,3 +573,5 @@ HistoryWordCorrectionResult HomeHistoryListModel::saveFixWord(const QString& obs
 }
 
 } // namespace venkal
+
+#include "moc_home_history_list_model.cpp"

@@ -611,3 +611,5 @@ void HomeHistoryListWidget::hideEvent(QHideEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_home_history_list_widget.cpp"

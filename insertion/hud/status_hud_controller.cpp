@@ -399,3 +399,5 @@ void StatusHUDController::reposition()
 }
 
 } // namespace venkal
+
+#include "moc_status_hud_controller.cpp"

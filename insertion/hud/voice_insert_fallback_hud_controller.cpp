@@ -179,3 +179,5 @@ bool VoiceInsertFallbackHUDController::handleEscape()
 }
 
 } // namespace venkal
+
+#include "moc_voice_insert_fallback_hud_controller.cpp"

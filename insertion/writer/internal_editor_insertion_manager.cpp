@@ -293,3 +293,5 @@ void VenkalTrackedTextEdit::focusInEvent(QFocusEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_internal_editor_insertion_manager.cpp"

@@ -32,3 +32,5 @@ bool TypingRuns::stopCurrent()
 }
 
 } // namespace venkal
+
+#include "moc_typing_runs.cpp"

@@ -502,3 +502,5 @@ void LearningCardHUDController::report(CardAction action,
 }
 
 } // namespace venkal
+
+#include "moc_learning_card_hud_controller.cpp"

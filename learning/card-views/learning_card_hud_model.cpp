@@ -73,3 +73,5 @@ bool LearningCardHUDModel::update(const LearningCardInbox& inbox)
 }
 
 } // namespace venkal
+
+#include "moc_learning_card_hud_model.cpp"

@@ -266,3 +266,5 @@ void LearningCardSpeech::setActiveID(std::optional<QUuid> id)
 }
 
 } // namespace venkal
+
+#include "moc_learning_card_speech.cpp"

@@ -266,3 +266,5 @@ void LearningCardTextWidget::focusOutEvent(QFocusEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_learning_card_text_widget.cpp"

@@ -83,3 +83,5 @@ void LearningCardDisplayEnvironment::applicationBecameUnavailable(qint64 process
 }
 
 } // namespace venkal
+
+#include "moc_learning_card_display_environment.cpp"

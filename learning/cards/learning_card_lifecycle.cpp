@@ -143,3 +143,5 @@ void LearningCardLifecycle::publishPending()
 }
 
 } // namespace venkal
+
+#include "moc_learning_card_lifecycle.cpp"

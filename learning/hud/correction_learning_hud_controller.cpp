@@ -103,3 +103,5 @@ void CorrectionLearningHUDController::reposition()
 }
 
 } // namespace venkal
+
+#include "moc_correction_learning_hud_controller.cpp"

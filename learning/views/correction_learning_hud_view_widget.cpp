@@ -281,3 +281,5 @@ void CorrectionLearningHUDViewWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_correction_learning_hud_view_widget.cpp"

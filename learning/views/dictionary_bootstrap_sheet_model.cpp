@@ -275,3 +275,5 @@ void DictionaryBootstrapSheetModel::close()
 }
 
 } // namespace venkal
+
+#include "moc_dictionary_bootstrap_sheet_model.cpp"

@@ -236,3 +236,5 @@ void DictionaryBootstrapSheetWidget::rebuildReview()
 }
 
 } // namespace venkal
+
+#include "moc_dictionary_bootstrap_sheet_widget.cpp"

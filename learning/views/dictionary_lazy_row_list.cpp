@@ -573,3 +573,5 @@ void LazyRowList::followFocus(QWidget* item)
 }
 
 } // namespace venkal::dictionary_view
+
+#include "moc_dictionary_lazy_row_list.cpp"

@@ -12,3 +12,5 @@ DictionarySheetWindow::DictionarySheetWindow(TarvoRootViewModel& root, QWidget* 
 }
 
 } // namespace venkal
+
+#include "moc_dictionary_sheet_window.cpp"

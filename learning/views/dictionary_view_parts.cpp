@@ -305,3 +305,5 @@ void ChipLabel::paintEvent(QPaintEvent*)
 } // namespace venkal::dictionary_view
 
 #include "dictionary_view_parts.moc"
+
+#include "moc_dictionary_view_parts.cpp"

@@ -89,3 +89,5 @@ void PersonalDictionaryEntryEditorWidget::refreshModeSegments()
 }
 
 } // namespace venkal
+
+#include "moc_personal_dictionary_entry_editor_widget.cpp"

@@ -578,3 +578,5 @@ void PersonalDictionaryManagerModel::entriesChanged()
 }
 
 } // namespace venkal
+
+#include "moc_personal_dictionary_manager_model.cpp"

@@ -633,3 +633,5 @@ void PersonalDictionaryManagerWidget::syncEditor()
 }
 
 } // namespace venkal
+
+#include "moc_personal_dictionary_manager_widget.cpp"

@@ -105,3 +105,5 @@ void PersonalDictionaryManagerWindowController::close()
 }
 
 } // namespace venkal
+
+#include "moc_personal_dictionary_manager_window_controller.cpp"

@@ -399,3 +399,5 @@ void VenkalOnboardingChromeWidget::takeFocus(const VenkalOnboardingChromeFocus& 
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_chrome_widget.cpp"

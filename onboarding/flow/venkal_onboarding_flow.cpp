@@ -330,3 +330,5 @@ void VenkalOnboardingFlow::closeEvent(QCloseEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_flow.cpp"

@@ -708,3 +708,5 @@ void VenkalOnboardingFlowModel::teardownDemos()
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_flow_model.cpp"

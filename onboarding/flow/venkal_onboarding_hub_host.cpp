@@ -203,3 +203,5 @@ QCoro::Task<OnboardingAppleApps::States> VenkalOnboardingHubHost::onboardingAppl
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_hub_host.cpp"

@@ -923,3 +923,5 @@ void ExpressionOnboardingVoiceWorkflowPageWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_practice_page_widget.cpp"

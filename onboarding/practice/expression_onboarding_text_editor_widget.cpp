@@ -113,3 +113,5 @@ void ExpressionOnboardingTextEditorWidget::attemptFocus(const QUuid& token, int 
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_text_editor_widget.cpp"

@@ -92,3 +92,5 @@ void ProfileSingleLineField::paintEvent(QPaintEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_profile_single_line_field.cpp"

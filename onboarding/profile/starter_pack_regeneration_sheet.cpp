@@ -98,3 +98,5 @@ void StarterPackRegenerationSheet::closeEvent(QCloseEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_starter_pack_regeneration_sheet.cpp"

@@ -391,3 +391,5 @@ void StarterPackRegenerationSheetWidget::syncConfirmation()
 }
 
 }  // namespace venkal
+
+#include "moc_starter_pack_regeneration_sheet_widget.cpp"

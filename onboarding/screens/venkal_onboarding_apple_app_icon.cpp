@@ -327,3 +327,5 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_apple_app_icon.cpp"

@@ -313,3 +313,5 @@ void VenkalOnboardingAccessibilityGuideWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_permission_card.cpp"

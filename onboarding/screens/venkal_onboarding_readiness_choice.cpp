@@ -138,3 +138,5 @@ void VenkalOnboardingReadinessChoiceWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_readiness_choice.cpp"

@@ -395,3 +395,5 @@ void VenkalOnboardingScreenWidget::buildDone()
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_screen_widget.cpp"

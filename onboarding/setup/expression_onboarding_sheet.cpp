@@ -206,3 +206,5 @@ void ExpressionOnboardingSheet::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_sheet.cpp"

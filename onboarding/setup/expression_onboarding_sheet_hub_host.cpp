@@ -261,3 +261,5 @@ void ExpressionOnboardingSheetHubHost::dismissSheet()
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_sheet_hub_host.cpp"

@@ -763,3 +763,5 @@ void ExpressionOnboardingSheetModel::finishOnboarding()
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_sheet_model.cpp"

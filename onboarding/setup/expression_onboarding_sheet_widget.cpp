@@ -220,3 +220,5 @@ void ExpressionOnboardingSheetWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_sheet_widget.cpp"

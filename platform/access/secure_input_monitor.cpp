@@ -5,3 +5,5 @@ namespace venkal {
 SecureInputMonitor::~SecureInputMonitor() = default;
 
 } // namespace venkal
+
+#include "moc_secure_input_monitor.cpp"

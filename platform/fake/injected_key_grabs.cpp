@@ -38,3 +38,5 @@ bool InjectedKeyGrabs::press(quint32 keycode, quint32 modifiers, quint32 serverT
 }
 
 } // namespace venkal
+
+#include "moc_injected_key_grabs.cpp"

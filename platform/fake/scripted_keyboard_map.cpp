@@ -62,3 +62,5 @@ void ScriptedKeyboardMap::setKey(quint32 keycode, quint32 keysym)
 }
 
 } // namespace venkal
+
+#include "moc_scripted_keyboard_map.cpp"

@@ -16,3 +16,5 @@ QList<quint32> GlobalKeyGrabs::lockCombinations(quint32 lockModifiers)
 }
 
 } // namespace venkal
+
+#include "moc_global_key_grabs.cpp"

@@ -191,3 +191,5 @@ void DBusInputSourceProbe::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_dbus_input_source_probe.cpp"

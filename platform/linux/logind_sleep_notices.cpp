@@ -159,3 +159,5 @@ void LogindSleepNotices::onScreenSaverActiveChanged(bool active)
 }
 
 } // namespace venkal
+
+#include "moc_logind_sleep_notices.cpp"

@@ -86,3 +86,5 @@ bool QtScreenEnvironment::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_qt_screen_environment.cpp"

@@ -162,3 +162,5 @@ void SystemLifecycleNotices::restoreSignalHandlers()
 }
 
 } // namespace venkal
+
+#include "moc_system_lifecycle_notices.cpp"

@@ -69,3 +69,5 @@ bool SystemTrayItem::isAvailable()
 }
 
 } // namespace venkal
+
+#include "moc_system_tray_item.cpp"

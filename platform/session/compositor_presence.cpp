@@ -45,3 +45,5 @@ void CompositorPresence::setSharedForTesting(CompositorPresence* presence)
 }
 
 }  // namespace venkal
+
+#include "moc_compositor_presence.cpp"

@@ -59,3 +59,5 @@ DesktopColorScheme DesktopAppearance::schemeOfGtkTheme(const QString& themeName)
 }
 
 }  // namespace venkal
+
+#include "moc_desktop_appearance.cpp"

@@ -5,3 +5,5 @@ namespace venkal {
 LifecycleNotices::~LifecycleNotices() = default;
 
 } // namespace venkal
+
+#include "moc_lifecycle_notices.cpp"

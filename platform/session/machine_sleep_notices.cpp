@@ -5,3 +5,5 @@ namespace venkal {
 MachineSleepNotices::~MachineSleepNotices() = default;
 
 } // namespace venkal
+
+#include "moc_machine_sleep_notices.cpp"

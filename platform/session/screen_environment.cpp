@@ -20,3 +20,5 @@ ScreenEnvironment* ScreenEnvironment::system()
 }
 
 } // namespace venkal
+
+#include "moc_screen_environment.cpp"

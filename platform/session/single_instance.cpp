@@ -359,3 +359,5 @@ bool SingleInstance::isHeldByAnotherProcess(const QString& lockFile)
 }
 
 } // namespace venkal
+
+#include "moc_single_instance.cpp"

@@ -5,3 +5,5 @@ namespace venkal {
 TrayItem::~TrayItem() = default;
 
 } // namespace venkal
+
+#include "moc_tray_item.cpp"

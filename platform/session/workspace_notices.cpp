@@ -18,3 +18,5 @@ WorkspaceNotices* WorkspaceNotices::system()
 }
 
 } // namespace venkal
+
+#include "moc_workspace_notices.cpp"

@@ -340,3 +340,5 @@ void ProfessionalAssistantFlow::updateProfessionalAssistantDraftText(const QStri
 }
 
 } // namespace venkal
+
+#include "moc_professional_assistant_flow.cpp"

@@ -422,3 +422,5 @@ void SmartActionsFlow::saveContentActionConfiguration(const ContentActionConfigu
 }
 
 } // namespace venkal
+
+#include "moc_smart_actions_flow.cpp"

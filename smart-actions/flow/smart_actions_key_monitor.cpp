@@ -108,3 +108,5 @@ bool SmartActionsKeyMonitor::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_smart_actions_key_monitor.cpp"

@@ -177,3 +177,5 @@ void SmartTranslateHUDController::reportPhase(SmartTranslateHUDPresentationPhase
 }
 
 } // namespace venkal
+
+#include "moc_smart_translate_hud_controller.cpp"

@@ -413,3 +413,5 @@ void RecordingPulseBarsWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_smart_translate_hud_controls.cpp"

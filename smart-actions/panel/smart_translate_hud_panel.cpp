@@ -90,3 +90,5 @@ bool SmartTranslateHUDPanel::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_smart_translate_hud_panel.cpp"

@@ -408,3 +408,5 @@ QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
 }
 
 } // namespace venkal
+
+#include "moc_smart_translate_hud_view_widget.cpp"

@@ -641,3 +641,5 @@ void SmartReplyFlow::copySmartReplyResult(int index, const QString& statusMessag
 }
 
 } // namespace venkal
+
+#include "moc_smart_reply_flow.cpp"

@@ -87,3 +87,5 @@ bool SmartReplyHUDController::handleKey(Key key)
 }
 
 } // namespace venkal
+
+#include "moc_smart_reply_hud_controller.cpp"

@@ -67,3 +67,5 @@ bool SmartReplyHUDPanel::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_smart_reply_hud_panel.cpp"

@@ -257,3 +257,5 @@ QWidget* SmartReplyHUDViewWidget::buildResult(QWidget* parent)
 }
 
 } // namespace venkal
+
+#include "moc_smart_reply_hud_view_widget.cpp"

@@ -72,3 +72,5 @@ void SmartReplyIntentPanelController::windowWillClose()
 }
 
 } // namespace venkal
+
+#include "moc_smart_reply_intent_panel_controller.cpp"

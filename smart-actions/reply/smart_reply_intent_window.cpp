@@ -198,3 +198,5 @@ void SmartReplyIntentWindow::closeEvent(QCloseEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_smart_reply_intent_window.cpp"

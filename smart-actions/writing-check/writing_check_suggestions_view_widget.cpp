@@ -578,3 +578,5 @@ void WritingCheckSuggestionsViewWidget::refreshPreview()
 }
 
 } // namespace venkal
+
+#include "moc_writing_check_suggestions_view_widget.cpp"

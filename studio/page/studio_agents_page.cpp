@@ -458,3 +458,5 @@ std::function<QWidget*(TarvoRootViewModel& root, QWidget* parent)> pageMaker(Stu
 }  // namespace studio_agents_page
 
 }  // namespace venkal
+
+#include "moc_studio_agents_page.cpp"

@@ -526,3 +526,5 @@ void StudioResourceCard::keyPressEvent(QKeyEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_studio_card_widgets.cpp"

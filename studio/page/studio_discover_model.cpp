@@ -266,3 +266,5 @@ void StudioDiscoverModel::viewed()
 }
 
 }  // namespace venkal
+
+#include "moc_studio_discover_model.cpp"

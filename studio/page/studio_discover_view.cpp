@@ -750,3 +750,5 @@ void StudioSpinner::hideEvent(QHideEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_studio_discover_view.cpp"

@@ -507,3 +507,5 @@ QWidget* StudioMineView::rowCard(const MineRow& row, QWidget* parent)
 }
 
 }  // namespace venkal
+
+#include "moc_studio_mine_view.cpp"

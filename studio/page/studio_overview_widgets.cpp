@@ -288,3 +288,5 @@ void StudioSectionPicker::resizeEvent(QResizeEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_studio_overview_widgets.cpp"

@@ -216,3 +216,5 @@ QString LearningExtensionSettingsViewModel::historyTitle() const
 }
 
 } // namespace venkal
+
+#include "moc_learning_extension_settings_view_model.cpp"

@@ -226,3 +226,5 @@ VenkalSheetWindow* LearningExtensionEditSheetWidget::present(QWidget* window, Of
 }
 
 } // namespace venkal
+
+#include "moc_learning_extension_settings_view_widget.cpp"

@@ -117,3 +117,5 @@ void OfficialActionPickerSheetModel::dismiss() const
 }
 
 } // namespace venkal
+
+#include "moc_official_action_sheets_model.cpp"

@@ -202,3 +202,5 @@ void OfficialActionPickerSheetWidget::openDetail(const OfficialCatalogEntry& ent
 }
 
 } // namespace venkal
+
+#include "moc_official_action_sheets_widget.cpp"

@@ -149,3 +149,5 @@ void OfficialAgentEditSheetModel::dismiss() const
 }
 
 } // namespace venkal
+
+#include "moc_official_agent_edit_sheet_model.cpp"

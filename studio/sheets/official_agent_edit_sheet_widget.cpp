@@ -79,3 +79,5 @@ void OfficialAgentEditSheetWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_official_agent_edit_sheet_widget.cpp"

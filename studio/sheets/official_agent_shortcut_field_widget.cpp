@@ -117,3 +117,5 @@ void OfficialAgentShortcutFieldWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_official_agent_shortcut_field_widget.cpp"

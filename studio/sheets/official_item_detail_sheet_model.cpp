@@ -256,3 +256,5 @@ void OfficialItemDetailSheetModel::dismiss()
 }
 
 } // namespace venkal
+
+#include "moc_official_item_detail_sheet_model.cpp"

@@ -184,3 +184,5 @@ void OfficialItemDetailSheetWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_official_item_detail_sheet_widget.cpp"

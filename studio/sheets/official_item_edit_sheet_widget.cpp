@@ -113,3 +113,5 @@ VenkalSheetWindow* OfficialItemRemoveOnlySheetWidget::present(QWidget* window, R
 }
 
 } // namespace venkal
+
+#include "moc_official_item_edit_sheet_widget.cpp"

@@ -57,3 +57,5 @@ void OfficialItemRemoveButtonWidget::close()
 }
 
 } // namespace venkal
+
+#include "moc_official_item_remove_button_widget.cpp"

@@ -192,3 +192,5 @@ OfficialItemSheetHeaderWidget::OfficialItemSheetHeaderWidget(
 }
 
 } // namespace venkal
+
+#include "moc_official_sheet_parts.cpp"

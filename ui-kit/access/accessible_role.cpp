@@ -268,3 +268,5 @@ void setMarked(QWidget& item, bool marked)
 }
 
 }  // namespace venkal::AccessibleRole
+
+#include "moc_accessible_role.cpp"

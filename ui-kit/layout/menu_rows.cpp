@@ -314,3 +314,5 @@ void MenuRowPopup::keyPressEvent(QKeyEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_menu_rows.cpp"

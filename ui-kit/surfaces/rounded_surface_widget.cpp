@@ -21,3 +21,5 @@ void RoundedSurfaceWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_rounded_surface_widget.cpp"

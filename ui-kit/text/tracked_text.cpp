@@ -466,3 +466,5 @@ void TrackedTextLabel::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace venkal
+
+#include "moc_tracked_text.cpp"

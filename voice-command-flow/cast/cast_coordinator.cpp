@@ -1083,3 +1083,5 @@ QCoro::Task<Result<Done, VoiceCommandPreviewBackendFailure>> CastCoordinator::re
 }
 
 } // namespace venkal
+
+#include "moc_cast_coordinator.cpp"

@@ -562,3 +562,5 @@ void VoiceCommandAppPickerButton::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_app_menu.cpp"

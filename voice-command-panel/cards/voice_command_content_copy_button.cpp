@@ -130,3 +130,5 @@ void VoiceCommandContentCopyButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_content_copy_button.cpp"

@@ -110,3 +110,5 @@ void VoiceCommandOriginalInputView::rebuild()
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_original_input_view.cpp"

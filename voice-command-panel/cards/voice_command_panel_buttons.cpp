@@ -174,3 +174,5 @@ void PanelCheckBox::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal::voice_command_panel_controls
+
+#include "moc_voice_command_panel_buttons.cpp"

@@ -155,3 +155,5 @@ void VoiceCommandRequestRowView::apply(const Row& row, bool canEditRequest, Inte
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_request_row_view.cpp"

@@ -26,3 +26,5 @@ void VoiceCommandSectionBox::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_section_box.cpp"

@@ -72,3 +72,5 @@ void VozudiRidiConnectionButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_vozudi_ridi_connection_button.cpp"

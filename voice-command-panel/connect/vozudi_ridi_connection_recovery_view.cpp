@@ -353,3 +353,5 @@ void VozudiRidiConnectionRecoveryView::sync()
 }
 
 } // namespace venkal
+
+#include "moc_vozudi_ridi_connection_recovery_view.cpp"

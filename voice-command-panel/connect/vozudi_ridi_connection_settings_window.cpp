@@ -226,3 +226,5 @@ void VozudiRidiConnectionSettingsWindow::closeEvent(QCloseEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_vozudi_ridi_connection_settings_window.cpp"

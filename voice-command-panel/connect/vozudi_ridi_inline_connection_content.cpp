@@ -381,3 +381,5 @@ void VozudiRidiInlineConnectionContent::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_vozudi_ridi_inline_connection_content.cpp"

@@ -126,3 +126,5 @@ void VozudiRidiInlineConnectionModel::setPhase(Phase phase)
 }
 
 } // namespace venkal
+
+#include "moc_vozudi_ridi_inline_connection_model.cpp"

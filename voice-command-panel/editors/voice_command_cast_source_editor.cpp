@@ -122,3 +122,5 @@ void VoiceCommandCastSourceEditor::setState(bool submitting, bool canReplan, std
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_cast_source_editor.cpp"

@@ -664,3 +664,5 @@ void VoiceCommandFieldEditor::applyStyle()
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_field_editor.cpp"

@@ -309,3 +309,5 @@ void VoiceCommandOutcomeEditors::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_outcome_editors.cpp"

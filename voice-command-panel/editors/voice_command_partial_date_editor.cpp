@@ -332,3 +332,5 @@ void VoiceCommandPartialDateEditor::applyColours()
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_partial_date_editor.cpp"

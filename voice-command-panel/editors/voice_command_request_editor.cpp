@@ -152,3 +152,5 @@ bool VoiceCommandRequestEditor::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_request_editor.cpp"

@@ -35,3 +35,5 @@ void VoiceCommandHUDExecution::setRemainingSeconds(std::optional<int> seconds)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_hud_execution.cpp"

@@ -573,3 +573,5 @@ void VoiceCommandPreviewPanelController::place()
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_preview_panel_controller.cpp"

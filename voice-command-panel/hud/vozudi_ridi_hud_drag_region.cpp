@@ -47,3 +47,5 @@ void VozudiRidiHUDDragRegion::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_vozudi_ridi_hud_drag_region.cpp"

@@ -138,3 +138,5 @@ void VozudiRidiCreateButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_vozudi_ridi_create_button.cpp"

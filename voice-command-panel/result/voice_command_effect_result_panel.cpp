@@ -690,3 +690,5 @@ void VoiceCommandEffectResultPanel::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_effect_result_panel.cpp"

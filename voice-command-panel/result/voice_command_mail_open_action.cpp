@@ -48,3 +48,5 @@ void VoiceCommandMailOpenAction::clearFailure()
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_mail_open_action.cpp"

@@ -237,3 +237,5 @@ void VoiceCommandEffectResultStore::retire()
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_effect_result_store.cpp"

@@ -422,3 +422,5 @@ void VoiceCommandPreviewStore::addMutationFailure(const MutationFailureKey& key)
 }
 
 } // namespace venkal
+
+#include "moc_voice_command_preview_store.cpp"

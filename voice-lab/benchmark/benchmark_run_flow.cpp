@@ -299,3 +299,5 @@ QCoro::Task<BenchmarkLiveRun> BenchmarkRunFlow::runRequest(
 }
 
 } // namespace venkal
+
+#include "moc_benchmark_run_flow.cpp"

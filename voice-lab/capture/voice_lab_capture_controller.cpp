@@ -432,3 +432,5 @@ void VoiceLabCaptureController::revealDatasetInFileManager()
 }
 
 } // namespace venkal
+
+#include "moc_voice_lab_capture_controller.cpp"

@@ -260,3 +260,5 @@ void InstallPreviewSheetWidget::paintRows(QPainter& painter, const QRectF& frame
 }
 
 } // namespace venkal
+
+#include "moc_install_preview_sheet_widget.cpp"

@@ -316,3 +316,5 @@ QString BenchmarkLabModel::resultText(const std::optional<QString>& value) const
 }
 
 } // namespace venkal
+
+#include "moc_benchmark_lab_model.cpp"

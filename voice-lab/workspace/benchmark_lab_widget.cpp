@@ -549,3 +549,5 @@ std::function<QWidget*(TarvoRootViewModel&, QWidget*)> BenchmarkLabWidget::pageM
 }
 
 } // namespace venkal
+
+#include "moc_benchmark_lab_widget.cpp"

@@ -355,3 +355,5 @@ QWidget* VoiceLabCorpusWidget::makeErrorState()
 }
 
 } // namespace venkal
+
+#include "moc_voice_lab_corpus_widget.cpp"

@@ -56,3 +56,5 @@ void VoiceWorkflowAppIconView::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_app_icon_view.cpp"

@@ -43,3 +43,5 @@ QString VoiceWorkflowAppIconViewModel::placeholderLetter() const
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_app_icon_view_model.cpp"

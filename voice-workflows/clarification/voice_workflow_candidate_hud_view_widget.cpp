@@ -327,3 +327,5 @@ void VoiceWorkflowCandidateHUDViewWidget::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_candidate_hud_view_widget.cpp"

@@ -461,3 +461,5 @@ void VoiceWorkflowFieldClarificationFlow::presentVoiceWorkflowStructuredClarific
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_field_clarification_flow.cpp"

@@ -304,3 +304,5 @@ void VoiceWorkflowFieldClarificationPresenter::updateVoiceWorkflowClarificationI
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_field_clarification_presenter.cpp"

@@ -218,3 +218,5 @@ void VoiceWorkflowPlanAttention::presentVoiceWorkflowPlanNeedsAttention(const QU
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_plan_attention.cpp"

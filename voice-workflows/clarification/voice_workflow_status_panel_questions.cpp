@@ -723,3 +723,5 @@ QCoro::Task<Result<bool, CaughtError>> VoiceWorkflowStatusPanelQuestions::contin
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_status_panel_questions.cpp"

@@ -211,3 +211,5 @@ QString voiceWorkflowAnalyticsErrorCode(const CaughtError& error)
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_execution_coordinator.cpp"

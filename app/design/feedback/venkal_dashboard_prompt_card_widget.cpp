@@ -202,3 +202,5 @@ void VenkalDashboardPromptCardWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_dashboard_prompt_card_widget.cpp"

@@ -164,3 +164,5 @@ void VenkalToastWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_toast_widget.cpp"

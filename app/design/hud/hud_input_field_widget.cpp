@@ -200,3 +200,5 @@ void HUDInputFieldWidget::startFormatRead(const QString& pasted, const QUuid& so
 }
 
 } // namespace venkal
+
+#include "moc_hud_input_field_widget.cpp"

@@ -34,3 +34,5 @@ void HUDKeyboardControl::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_hud_keyboard_control.cpp"

@@ -230,3 +230,5 @@ void HUDPanelWindow::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_hud_panel_window.cpp"

@@ -218,3 +218,5 @@ void LocalLivePreviewSectionWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_local_live_preview_section_widget.cpp"

@@ -104,3 +104,5 @@ void ProcessingHUDBarWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_processing_hud_bar_widget.cpp"

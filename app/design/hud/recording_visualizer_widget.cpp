@@ -64,3 +64,5 @@ void RecordingVisualizerWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_recording_visualizer_widget.cpp"

@@ -573,3 +573,5 @@ void StatusHUDViewWidget::paintCancel(QPainter& painter)
 }
 
 } // namespace venkal
+
+#include "moc_status_hud_view_widget.cpp"

@@ -77,3 +77,5 @@ void VenkalHUDPresentationArbiter::repositionVisible()
 }
 
 } // namespace venkal
+
+#include "moc_venkal_hud_presentation_arbiter.cpp"

@@ -67,3 +67,5 @@ void VenkalHUDScreenContext::setVisibleFrame(std::optional<QRect> frame)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_hud_screen_context.cpp"

@@ -186,3 +186,5 @@ void VoiceInsertFallbackHUDViewWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_voice_insert_fallback_hud_view_widget.cpp"

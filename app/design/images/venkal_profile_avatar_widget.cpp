@@ -105,3 +105,5 @@ void VenkalProfileAvatarWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_profile_avatar_widget.cpp"

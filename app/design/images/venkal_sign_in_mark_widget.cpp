@@ -49,3 +49,5 @@ void VenkalSignInMarkWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_sign_in_mark_widget.cpp"

@@ -41,3 +41,5 @@ void VenkalAppearanceTracking::resizeEvent(QResizeEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_appearance_tracking.cpp"

@@ -70,3 +70,5 @@ void VenkalThemeBackgroundWidget::paintGround(QPainter& painter, const QRectF& r
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_theme_background_widget.cpp"

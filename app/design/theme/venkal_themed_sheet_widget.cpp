@@ -93,3 +93,5 @@ void VenkalThemedSheetWidget::keyPressEvent(QKeyEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_themed_sheet_widget.cpp"

@@ -288,3 +288,5 @@ void AboutPageWidget::refresh()
 }
 
 }  // namespace venkal
+
+#include "moc_about_page_widget.cpp"

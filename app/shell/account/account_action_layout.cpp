@@ -118,3 +118,5 @@ void AccountActionLayout::setGeometry(const QRect& rect)
 }
 
 }  // namespace venkal
+
+#include "moc_account_action_layout.cpp"

@@ -213,3 +213,5 @@ void SettingsAccountPopoverWidget::refresh()
 }
 
 }  // namespace venkal
+
+#include "moc_settings_account_widgets.cpp"

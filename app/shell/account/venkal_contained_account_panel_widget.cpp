@@ -216,3 +216,5 @@ void VenkalContainedAccountPanelWidget::layoutCard()
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_contained_account_panel_widget.cpp"

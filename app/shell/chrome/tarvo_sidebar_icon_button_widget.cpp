@@ -80,3 +80,5 @@ void TarvoSidebarIconButtonWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_tarvo_sidebar_icon_button_widget.cpp"

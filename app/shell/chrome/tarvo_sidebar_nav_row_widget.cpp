@@ -129,3 +129,5 @@ void TarvoSidebarNavRowWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_tarvo_sidebar_nav_row_widget.cpp"

@@ -61,3 +61,5 @@ void VenkalDesignChipWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_design_chip_widget.cpp"

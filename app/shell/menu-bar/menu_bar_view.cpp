@@ -208,3 +208,5 @@ void MenuBarView::popup(const QPoint& globalPosition)
 }
 
 }  // namespace venkal
+
+#include "moc_menu_bar_view.cpp"

@@ -238,3 +238,5 @@ void PageTileButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_page_blocks.cpp"

@@ -82,3 +82,5 @@ void PageScrollRestoration::offsetChanged()
 }
 
 }  // namespace venkal
+
+#include "moc_page_scroll_restoration.cpp"

@@ -725,3 +725,5 @@ void TarvoRootViewModel::refreshPermissionStatuses()
 }
 
 }  // namespace venkal
+
+#include "moc_tarvo_root_view_model.cpp"

@@ -583,3 +583,5 @@ void TarvoRootViewWidget::syncResetDialog()
 }
 
 }  // namespace venkal
+
+#include "moc_tarvo_root_view_widget.cpp"

@@ -497,3 +497,5 @@ void PermissionActionRowWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_settings_building_blocks.cpp"

@@ -220,3 +220,5 @@ void SettingsPageWidget::refresh()
 }
 
 }  // namespace venkal
+
+#include "moc_settings_page_widget.cpp"

@@ -120,3 +120,5 @@ void TarvoSidebarDividerWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_tarvo_sidebar_divider_widget.cpp"

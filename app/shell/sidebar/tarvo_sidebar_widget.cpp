@@ -290,3 +290,5 @@ void TarvoPageHeaderWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_tarvo_sidebar_widget.cpp"

@@ -300,3 +300,5 @@ void RequiredUpdateOverlayWidget::keyPressEvent(QKeyEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_required_update_overlay_widget.cpp"

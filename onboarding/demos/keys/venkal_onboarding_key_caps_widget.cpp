@@ -278,3 +278,5 @@ void VenkalOnboardingKeyCapsWidget::changeEvent(QEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_key_caps_widget.cpp"

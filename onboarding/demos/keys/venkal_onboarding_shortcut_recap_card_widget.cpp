@@ -123,3 +123,5 @@ void VenkalOnboardingShortcutRecapCardWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_shortcut_recap_card_widget.cpp"

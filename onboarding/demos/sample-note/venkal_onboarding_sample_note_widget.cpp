@@ -233,3 +233,5 @@ void VenkalOnboardingSampleNoteWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_sample_note_widget.cpp"

@@ -141,3 +141,5 @@ void VenkalOnboardingSmartActionsPreviewWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_smart_actions_preview_widget.cpp"

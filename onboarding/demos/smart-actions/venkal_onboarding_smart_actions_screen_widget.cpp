@@ -127,3 +127,5 @@ void VenkalOnboardingSmartActionsScreenWidget::refresh(const QString& headline, 
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_smart_actions_screen_widget.cpp"

@@ -226,3 +226,5 @@ void VenkalOnboardingExampleListWidget::place()
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_example_list_widget.cpp"

@@ -116,3 +116,5 @@ void VenkalOnboardingUtteranceCardWidget::hideEvent(QHideEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_utterance_card_widget.cpp"

@@ -308,3 +308,5 @@ std::size_t VenkalOnboardingVozudiRidiLoopWidget::frameKey()
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_vozudi_ridi_loop_widget.cpp"

@@ -62,3 +62,5 @@ void VenkalOnboardingWaveformWidget::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_waveform_widget.cpp"

@@ -325,3 +325,5 @@ void VenkalOnboardingWorkflowShowcaseWidget::paintFallbackIcon(QPainter& painter
 }
 
 } // namespace venkal
+
+#include "moc_venkal_onboarding_workflow_showcase_widget.cpp"

@@ -444,3 +444,5 @@ QWidget* makeExpressionOnboardingPageHeading(const QString& title, qreal titlePi
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_sheet_chrome_widget.cpp"

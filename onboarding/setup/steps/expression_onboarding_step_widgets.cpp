@@ -544,3 +544,5 @@ void ExpressionOnboardingFinalSignInWidget::refresh()
 }
 
 } // namespace venkal
+
+#include "moc_expression_onboarding_step_widgets.cpp"

@@ -169,3 +169,5 @@ void PortalDesktopAppearance::settle(DesktopColorScheme scheme)
 }
 
 }  // namespace venkal
+
+#include "moc_portal_desktop_appearance.cpp"

@@ -51,3 +51,5 @@ void AtspiFocusNoticeListener::onFocus(const QDBusMessage& message)
 }
 
 } // namespace venkal
+
+#include "moc_atspi_focus_notice_listener.cpp"

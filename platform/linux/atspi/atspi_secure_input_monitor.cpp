@@ -184,3 +184,5 @@ void AtspiSecureInputMonitor::setSecure(bool secure)
 }
 
 } // namespace venkal
+
+#include "moc_atspi_secure_input_monitor.cpp"

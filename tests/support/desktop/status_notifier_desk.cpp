@@ -189,3 +189,5 @@ void StatusNotifierDesk::activate(const QString& service)
 }
 
 }  // namespace venkal::testing
+
+#include "moc_status_notifier_desk.cpp"

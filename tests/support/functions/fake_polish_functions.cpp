@@ -460,3 +460,5 @@ LoopbackHttpResponse FakePolishFunctions::answerV1(const LoopbackHttpRequest& re
 }
 
 } // namespace venkal::testing
+
+#include "moc_fake_polish_functions.cpp"

@@ -335,3 +335,5 @@ QByteArray FakeIdentityServer::normalAnswer(const Request& request, int& status)
 }
 
 }  // namespace venkal::testing
+
+#include "moc_fake_identity_server.cpp"

@@ -1130,3 +1130,5 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::resolve(const Call& call)
 }
 
 } // namespace venkal::testing
+
+#include "moc_fake_voice_workflow_plan.cpp"

@@ -487,3 +487,5 @@ void LoopbackHttpServer::trickle(
 }
 
 } // namespace venkal::testing
+
+#include "moc_loopback_http_server.cpp"

@@ -897,3 +897,5 @@ LoopbackHttpResponse VenkalFakeBackend::finishFunction(FunctionCall call, Loopba
 }
 
 } // namespace venkal::testing
+
+#include "moc_venkal_fake_backend.cpp"

@@ -80,3 +80,5 @@ void VoiceWorkflowClarificationFormModel::setBundleValidationMessage(std::option
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_clarification_form_model.cpp"

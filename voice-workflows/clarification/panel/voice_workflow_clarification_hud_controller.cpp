@@ -127,3 +127,5 @@ bool VoiceWorkflowClarificationHUDController::handleEscape()
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_clarification_hud_controller.cpp"

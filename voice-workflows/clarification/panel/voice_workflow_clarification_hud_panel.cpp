@@ -66,3 +66,5 @@ QSize VoiceWorkflowClarificationHUDPanel::panelSize() const
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_clarification_hud_panel.cpp"

@@ -340,3 +340,5 @@ QString VoiceWorkflowClarificationHUDViewModel::bundleRefusalText() const
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_clarification_hud_view_model.cpp"

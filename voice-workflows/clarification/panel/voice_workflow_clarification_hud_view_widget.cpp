@@ -823,3 +823,5 @@ void VoiceWorkflowClarificationHUDViewWidget::showFirstMissingBundleAnswer()
 }
 
 } // namespace venkal
+
+#include "moc_voice_workflow_clarification_hud_view_widget.cpp"

@@ -248,3 +248,5 @@ void VenkalButtonWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_button_widget.cpp"

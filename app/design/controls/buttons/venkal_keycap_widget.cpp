@@ -27,3 +27,5 @@ void VenkalKeycapWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_keycap_widget.cpp"

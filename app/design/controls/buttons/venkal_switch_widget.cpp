@@ -173,3 +173,5 @@ void VenkalSwitchWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_switch_widget.cpp"

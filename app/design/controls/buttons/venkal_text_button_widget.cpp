@@ -25,3 +25,5 @@ void VenkalTextButtonWidget::paintEvent(QPaintEvent* event)
 }
 
 } // namespace venkal
+
+#include "moc_venkal_text_button_widget.cpp"

@@ -241,3 +241,5 @@ bool VenkalChoiceDialogWidget::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_choice_dialog_widget.cpp"

@@ -318,3 +318,5 @@ void VenkalMenuChromeWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_menu_chrome_widget.cpp"

@@ -45,3 +45,5 @@ void VenkalModalCloseButtonWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_modal_close_button_widget.cpp"

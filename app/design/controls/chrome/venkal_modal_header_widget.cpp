@@ -88,3 +88,5 @@ QSize VenkalModalHeaderWidget::sizeHint() const {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_modal_header_widget.cpp"

@@ -64,3 +64,5 @@ void VenkalModalScrollFade::refreshMask() {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_modal_scroll_fade.cpp"

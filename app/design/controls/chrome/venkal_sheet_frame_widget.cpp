@@ -66,3 +66,5 @@ void VenkalSheetFrameWidget::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_sheet_frame_widget.cpp"

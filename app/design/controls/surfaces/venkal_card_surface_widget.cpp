@@ -79,3 +79,5 @@ void VenkalCardSurfaceWidget::childEvent(QChildEvent* event) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_card_surface_widget.cpp"

@@ -32,3 +32,5 @@ void VenkalDividerWidget::paintEvent(QPaintEvent*)
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_divider_widget.cpp"

@@ -56,3 +56,5 @@ void VenkalModalBackdropWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_surface_fills_widget.cpp"

@@ -98,3 +98,5 @@ QString VenkalSelectableTextWidget::selectedText() const {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_selectable_text_widget.cpp"

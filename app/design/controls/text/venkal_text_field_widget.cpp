@@ -71,3 +71,5 @@ void VenkalTextFieldWidget::paintEvent(QPaintEvent* event) {
 }
 
 }  // namespace venkal
+
+#include "moc_venkal_text_field_widget.cpp"

@@ -63,3 +63,5 @@ QVariant OwnerBackedMimeData::retrieveData(const QString& mimeType, QMetaType ty
 }
 
 } // namespace venkal
+
+#include "moc_owner_backed_mime_data.cpp"

@@ -62,3 +62,5 @@ std::optional<CommandKeyboardLayoutSnapshot> SystemCommandKeyboardLayoutProvider
 }
 
 } // namespace venkal
+
+#include "moc_system_command_keyboard_layout_provider.cpp"

@@ -152,3 +152,5 @@ void XGlobalKeyGrabs::readEvents()
 }
 
 } // namespace venkal
+
+#include "moc_x_global_key_grabs.cpp"

@@ -60,3 +60,5 @@ quint32 XkbKeyboardMap::modifierMask(Modifier modifier) const
 }
 
 } // namespace venkal
+
+#include "moc_xkb_keyboard_map.cpp"

@@ -491,3 +491,5 @@ bool XkbKeymap::sync(std::chrono::milliseconds timeout)
 }
 
 } // namespace venkal
+
+#include "moc_xkb_keymap.cpp"

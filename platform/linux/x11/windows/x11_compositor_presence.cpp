@@ -152,3 +152,5 @@ void X11CompositorPresence::apply(bool compositing)
 }
 
 }  // namespace venkal
+
+#include "moc_x11_compositor_presence.cpp"

@@ -21,3 +21,5 @@ bool X11WorkspaceNotices::isAvailable() const
 }
 
 } // namespace venkal
+
+#include "moc_x11_workspace_notices.cpp"

@@ -264,3 +264,5 @@ bool XActiveWindowWatcher::isAvailable() const
 }
 
 } // namespace venkal
+
+#include "moc_x_active_window_watcher.cpp"

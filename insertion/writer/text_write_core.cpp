@@ -249,7 +249,8 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionSelectedTextAXWrite(co
                 prepared = *writeTarget;
                 attempted = true;
                 // Run by the gate right before the effect: the field must be exactly the one
-                // prepared, with the same caret and length, or nothing is written.
+                // prepared, with the same caret and length, or nothing is written. It is the
+                // last read of the field, told to the gate: the commit lease runs from its end.
                 const auto precondition = [&]() -> bool {
                     if (!captured || !prepared)
                         return false;
@@ -269,6 +270,7 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionSelectedTextAXWrite(co
                         return false;
                     captured = *current;
                     prepared = *fresh;
+                    gate->fieldChecked(injector.uptimeNanoseconds());
                     return true;
                 };
                 const auto effect = [&]() -> std::optional<WriteEffectCommitState> {
@@ -383,10 +385,9 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
         reader.activeExpressionFocusObservationBudget = ExpressionFocusObservationBudget { budget };
         const QDateTime attemptDate = injector.currentDate();
         [&] {
-            if (!gate->preparationAuthorized()) {
-                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
-                return;
-            }
+            // The gate is asked only after the look right before the keys below, which starts the
+            // commit lease again: asked here, a lease that the paste road's wait for the clipboard
+            // (or a stall of this program) let lapse would refuse a field about to be read anew.
             // The paste road's look at the field, made under the same lease and already checked
             // against the frontmost application, is this first look: reading the field again at
             // once cost a round trip to the target of 13-69 ms on a loaded desktop, inside the
@@ -420,15 +421,13 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
                     return;
                 }
             }
-            if (!gate->preparationAuthorized()) {
-                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
-                return;
-            }
+            // The look right before the keys, told to the gate: the commit lease runs from it.
             const quint64 now = injector.uptimeNanoseconds();
             const bool recent = recentLook && now >= recentLook->endedAtUptimeNanoseconds
                 && now - recentLook->endedAtUptimeNanoseconds < TextInjector::sharedPasteReceiverReadAgeNanoseconds;
             const ExpressionCommitTargetResult second
                 = recent ? ExpressionCommitTargetResult(recentLook->target) : resolveExpressionCommitTargetResult(plan, true);
+            const quint64 checkedAt = recent ? recentLook->endedAtUptimeNanoseconds : injector.uptimeNanoseconds();
             if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&second)) {
                 failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, *rejection };
                 return;
@@ -438,6 +437,7 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
                 failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, DeliveryTargetRejection::targetChangedBeforeCommit };
                 return;
             }
+            gate->fieldChecked(checkedAt);
             if (onEffectTarget)
                 onEffectTarget(secondTarget);
             // The person's modifiers down now would turn the typed letters into other

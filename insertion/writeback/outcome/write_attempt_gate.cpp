@@ -25,9 +25,13 @@ std::optional<WriteEffectCommitState> WriteAttemptGate::issueAndPerformClassifie
     const QDateTime& at, const std::function<bool()>& effectPrecondition,
     const std::function<std::optional<WriteEffectCommitState>()>& operation)
 {
-    if (m_preparationAuthorization && !m_preparationAuthorization())
-        return std::nullopt;
+    // The precondition is the writer's last read of the field and may tell the gate of it
+    // (fieldChecked), which moves the commit lease to that read: the authorizations are asked
+    // after it, so a lease lapsed only by a stall of the program before the read is no refusal.
+    // A read is no effect; nothing is written unless every authorization then holds.
     if (effectPrecondition && !effectPrecondition())
+        return std::nullopt;
+    if (m_preparationAuthorization && !m_preparationAuthorization())
         return std::nullopt;
     if (m_issueAuthorization && !m_issueAuthorization())
         return std::nullopt;

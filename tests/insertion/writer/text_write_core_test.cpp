@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 
 using namespace venkal;
 
@@ -406,6 +407,78 @@ TEST(TextWriteCore, SelectedTextWriteNeverLandsWhenTheCaretMovedOrASelectionWoul
     EXPECT_EQ(selected.execute(selected.plan(WriteStrategy::axSelectedText), selected.gate()).writerResult,
         WriterResult::of(WriterResult::Kind::rejected));
     EXPECT_EQ(selected.client->writes, 0);
+}
+
+// The program stalls (a busy machine) before or after the writer's last read of the field, the
+// one right before the effect: the first key typed (the paste road typing for want of a layout)
+// or the selected text set through the accessibility interface. The gate here holds a lease as
+// the coordinator does: 150 ms from the last read of the field it was told of (from the
+// coordinator's own check, the plan's start, until then), and no later than the issue phase's
+// end. A stall before that read costs the write nothing: the writer reads, tells the gate, and
+// only then asks it. A stall after the read still refuses at 150 ms, whatever a read costs.
+TEST(TextWriteCore, TheLastReadOfTheFieldBeforeTheEffectStartsTheLeaseAgain)
+{
+    const qint64 stallsBefore[] = { 0, 60, 120, 149, 150, 151, 200, 260 };
+    const qint64 stallsAfter[] = { 0, 40, 149, 150, 151 };
+    const qint64 readCosts[] = { 0, 40, 98 };
+    int writtenAfterALongStall = 0;
+    int refusedAfterTheRead = 0;
+    for (const WriteStrategy strategy : { WriteStrategy::nativePaste, WriteStrategy::axSelectedText }) {
+        for (const qint64 read : readCosts) {
+            for (const qint64 before : stallsBefore) {
+                for (const qint64 after : stallsAfter) {
+                    const std::string name = std::string(strategy == WriteStrategy::nativePaste ? "typed" : "set") + ", reads of "
+                        + std::to_string(read) + " ms, a stall of " + std::to_string(before) + " ms before the second, "
+                        + std::to_string(after) + " ms after it";
+                    CoreDesk desk;
+                    const WritePlan plan = desk.plan(strategy);
+                    const quint64 start = desk.now->load();
+                    const quint64 issueEnd = plan.deliveryDeadline.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue);
+                    // The program stalls just before the second read, the last before the effect.
+                    int reads = 0;
+                    quint64 lastReadEnded = 0;
+                    desk.beforeResolve = [&] {
+                        ++reads;
+                        *desk.now += quint64(read + (reads == 2 ? before : 0)) * kCoreMs;
+                        lastReadEnded = desk.now->load();
+                    };
+                    std::vector<quint64> told;
+                    const auto leased = [&] {
+                        const quint64 now = desk.now->load();
+                        const quint64 seen = told.empty() ? start : told.back();
+                        return now < issueEnd && now - seen < 150 * kCoreMs;
+                    };
+                    // The stall after the last read: at the issue itself, asked right before the effect.
+                    bool stalledAfter = false;
+                    const auto issue = [&] {
+                        if (!std::exchange(stalledAfter, true))
+                            *desk.now += quint64(after) * kCoreMs;
+                        return leased();
+                    };
+                    const auto gate = std::make_shared<WriteAttemptGate>(issue, leased, nullptr, nullptr, [&] { return desk.now->load(); });
+                    gate->setFieldCheckedListener([&](quint64 readEnded) { told.push_back(readEnded); });
+                    desk.execute(plan, gate);
+                    const bool written = strategy == WriteStrategy::nativePaste ? !desk.typed.isEmpty() : desk.client->writes == 1;
+                    ASSERT_EQ(reads, 2) << name << ": the field read right before the effect";
+                    const bool expected = lastReadEnded + quint64(after) * kCoreMs < issueEnd && after < 150;
+                    EXPECT_EQ(written, expected) << name;
+                    if (written) {
+                        EXPECT_EQ(told, std::vector<quint64> { lastReadEnded }) << name << ": the last read, told once, at its end";
+                        EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::issued) << name;
+                    } else {
+                        EXPECT_TRUE(desk.typed.isEmpty()) << name;
+                        EXPECT_EQ(desk.client->writes, 0) << name;
+                    }
+                    writtenAfterALongStall += written && 2 * read + before >= 150 ? 1 : 0;
+                    refusedAfterTheRead += !written && after >= 150 && lastReadEnded + 150 * kCoreMs < issueEnd ? 1 : 0;
+                }
+            }
+        }
+    }
+    // The sweep reaches every side: writes after stalls longer than a lease, and refusals for a
+    // stall after the read.
+    EXPECT_GT(writtenAfterALongStall, 0);
+    EXPECT_GT(refusedAfterTheRead, 0);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -998,10 +999,17 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
         "the note's app"));
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     // The menu on the screen, not only in the tree: its Notes row showing and the pill expanded.
+    // The row, not any other showing object of that name: the pill says expanded from the
+    // picker's state as the press is taken, a moment before the menu is up to take keys.
     constexpr quint64 showing = quint64(1) << 25;
+    // ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM
+    constexpr std::array<quint32, 3> menuRowRoles { 8, 35, 45 };
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto shown = [&](const AccessibleTree::Node& node) { return (tree->states(node) & showing) != 0; };
+            const auto shown = [&](const AccessibleTree::Node& node) {
+                return (tree->states(node) & showing) != 0
+                    && std::find(menuRowRoles.cbegin(), menuRowRoles.cend(), tree->role(node)) != menuRowRoles.cend();
+            };
             const QList<AccessibleTree::Node> rows = tree->findNamed(*venkal, QStringLiteral("Notes"));
             const QList<AccessibleTree::Node> pills = tree->findNamed(*venkal, QStringLiteral("Choose app"));
             return std::any_of(rows.cbegin(), rows.cend(), shown)

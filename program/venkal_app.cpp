@@ -175,9 +175,6 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         return LearningCardDisplayEnvironment::Sources { sleep.data(), WorkspaceNotices::system(), ScreenEnvironment::system() };
     });
     VenkalCopy::installBackendCatalog();
-    // Every window of ours carries the application's icon (switcher, task bar); an installed
-    // copy takes it from the icon theme by the desktop file's id once the window is up (below).
-    QApplication::setWindowIcon(VenkalAppIcon::bundled());
     // Global shortcuts and the interaction monitors on the X display. While a password field
     // has the focus (secure input, followed on the accessibility bus) the gestures stay off,
     // and the text injector types nothing.
@@ -633,13 +630,17 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
             shownBound->deleteLater();
             AfterFirstWindow::release();
             StartupTrace::mark("threads held for the window started");
-            // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a
-            // loop turn later.
+            // Every window of ours carries the application's icon (switcher, task bar): an
+            // installed copy's from the icon theme by the desktop file's id, else the bundle's
+            // pictures. The windows made so far take it as it is set, and the window manager
+            // follows the property's change. Given once the main window is on the screen: every
+            // picture up to 256 pixels decoded and sent to the X server (some 2 ms of the main
+            // thread) would otherwise sit between the window's show and its map. The tray item
+            // (its icon drawn, the desktop's tray asked over the bus) follows in the same turn.
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (const std::optional<QIcon> themed = VenkalAppIcon::themed(QGuiApplication::desktopFileName()))
-                        QApplication::setWindowIcon(*themed);
+                    QApplication::setWindowIcon(VenkalAppIcon::icon(QGuiApplication::desktopFileName()));
                     buildTray();
                     StartupTrace::mark("tray built");
                 },

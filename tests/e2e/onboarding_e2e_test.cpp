@@ -511,6 +511,40 @@ TEST_F(OnboardingEndToEnd, AtAFirstStartTheOnboardingStandsCentredOverTheMainWin
     EXPECT_TRUE(waitUntil([&] { return blackShare() < 0.5; }, "the onboarding's content on the screen")) << blackShare() << " of it black";
 }
 
+// Every window of a first start carries the application's icon for the switcher and the task
+// bar: the main window, given it once it is on the screen, and the onboarding made over it, each
+// with the bundle's pictures up to 256 pixels (no icon theme holds this uninstalled copy's).
+TEST_F(OnboardingEndToEnd, AFirstStartsWindowsCarryTheApplicationsIcon)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+    const QList<QSize> bundled { QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64),
+        QSize(128, 128), QSize(256, 256) };
+    quint32 sheet = 0;
+    std::optional<DesktopWindows::Placement> owner;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(kOnboardingRole)) {
+                if (placement.viewable)
+                    sheet = placement.window;
+            }
+            owner = sheet ? session->windows().ownerOf(sheet) : std::nullopt;
+            return owner && owner->viewable;
+        },
+        "the onboarding over the main window"));
+    QList<QSize> mainIcon;
+    QList<QSize> sheetIcon;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            mainIcon = session->windows().iconSizes(owner->window);
+            sheetIcon = session->windows().iconSizes(sheet);
+            return mainIcon == bundled && sheetIcon == bundled;
+        },
+        "both windows' icons"))
+        << "the main window's icon holds " << mainIcon.size() << " pictures, the onboarding's " << sheetIcon.size();
+}
+
 // A first start shows its windows without the libraries that only a later use needs: they are
 // opened by that use (a card read aloud, the browser sign-in, the first synthetic key), so the
 // start neither maps nor relocates them. (The property-list library is opened late too, but this

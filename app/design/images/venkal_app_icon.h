@@ -29,7 +29,7 @@ QIcon icon(const QString& bundleIdentifier);
 QIcon bundled();
 // The icon theme's icon of that name, when the theme has one and a desktop entry of that name is
 // installed (the themes hold such an icon only for an installed copy). The first look reads the
-// themes' folders (several milliseconds), so a window shown at start takes `bundled()` and this after.
+// themes' folders (several milliseconds): the start looks once its main window is on the screen.
 std::optional<QIcon> themed(const QString& bundleIdentifier);
 
 }  // namespace VenkalAppIcon

@@ -428,6 +428,27 @@ bool DesktopWindows::isWithin(quint32 window, quint32 ancestor)
     return false;
 }
 
+QList<QSize> DesktopWindows::iconSizes(quint32 window)
+{
+    QList<QSize> sizes;
+    if (!isConnected())
+        return sizes;
+    // Each picture is its width and height, then its pixels: 256 pixels a side are 64 Ki of them.
+    xcb_get_property_reply_t* property = xcb_get_property_reply(d->connection,
+        xcb_get_property(d->connection, 0, window, sessionAtom(d->connection, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 1u << 20), nullptr);
+    if (property && property->type == XCB_ATOM_CARDINAL && property->format == 32) {
+        const auto* values = static_cast<const quint32*>(xcb_get_property_value(property));
+        const qsizetype count = xcb_get_property_value_length(property) / 4;
+        for (qsizetype at = 0; at + 2 <= count;) {
+            const QSize side { int(values[at]), int(values[at + 1]) };
+            sizes.append(side);
+            at += 2 + qsizetype(side.width()) * side.height();
+        }
+    }
+    std::free(property);
+    return sizes;
+}
+
 std::optional<qint64> DesktopWindows::focusedProcess()
 {
     xcb_window_t window = inputFocus();

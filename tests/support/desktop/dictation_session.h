@@ -155,6 +155,9 @@ public:
     QList<Placement> popupMenus();
     // Whether `window` is `ancestor` or below it.
     bool isWithin(quint32 window, quint32 ancestor);
+    // The sides of the pictures the window's icon property (_NET_WM_ICON) holds, in its order;
+    // none when it has no such property.
+    QList<QSize> iconSizes(quint32 window);
     // The process (_NET_WM_PID) of the window that holds the input focus, or of the nearest
     // window above it that names one.
     std::optional<qint64> focusedProcess();

@@ -12,10 +12,15 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace venkal {
+
+namespace {
+Q_LOGGING_CATEGORY(lcHotkeyRecorder, "venkal.hotkeys")
+}
 
 // The rounded box under the button: the message and its guidance, coloured by the tone.
 class HotkeyRecorderWidget::MessageBox : public QWidget {
@@ -148,8 +153,11 @@ HotkeyRecorderWidget::HotkeyRecorderWidget(
     // shortcuts are chords being recorded: once the person goes to another program it ends, so
     // that their shortcuts work there again.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
+        if (state != Qt::ApplicationActive) {
+            if (m_model->isCapturing())
+                qCDebug(lcHotkeyRecorder, "recorder stopped: the application is no longer active (state %d)", int(state));
             m_model->stopCapture();
+        }
     });
     connect(m_model, &HotkeyRecorderViewModel::changed, this, &HotkeyRecorderWidget::refresh);
     refresh();
@@ -178,6 +186,7 @@ void HotkeyRecorderWidget::setCaptureFilter(bool on)
     if (on == m_filtering || !qApp)
         return;
     m_filtering = on;
+    qCDebug(lcHotkeyRecorder, "recorder %s", on ? "listening" : "no longer listening");
     if (on)
         qApp->installEventFilter(this);
     else
@@ -186,6 +195,8 @@ void HotkeyRecorderWidget::setCaptureFilter(bool on)
 
 void HotkeyRecorderWidget::hideEvent(QHideEvent* event)
 {
+    if (m_model->isCapturing())
+        qCDebug(lcHotkeyRecorder, "recorder stopped: hidden");
     m_model->stopCapture();
     QWidget::hideEvent(event);
 }
@@ -213,9 +224,15 @@ quint32 HotkeyRecorderWidget::heldModifiers() const
 bool HotkeyRecorderWidget::handleKeyEvent(QKeyEvent& event)
 {
     const std::optional<quint32> code = storedKeyCode(event, m_keyboard);
+    const bool press = event.type() == QEvent::KeyPress;
+    // That a recording heard a key, and which modifiers were held: a chord pressed and never
+    // recorded shows here whether it reached the program at all. Not the key itself: a person who
+    // types, thinking a field has the keyboard, would leave their text in the log.
+    const bool modifier = code && HotkeyRecorderViewModel::isModifierKeyCode(*code);
+    qCDebug(lcHotkeyRecorder, "recorder heard a %s %s, modifiers held 0x%x", modifier ? "modifier" : "key",
+        press ? "press" : "release", heldModifiers());
     if (!code)
         return true;
-    const bool press = event.type() == QEvent::KeyPress;
     // Caps Lock changes the modifier state too; it is read as a change of nothing held.
     constexpr quint32 capsLockKeyCode = 57;
     if (HotkeyRecorderViewModel::isModifierKeyCode(*code) || *code == capsLockKeyCode) {

@@ -440,9 +440,12 @@ QList<QSize> DesktopWindows::iconSizes(quint32 window)
         const auto* values = static_cast<const quint32*>(xcb_get_property_value(property));
         const qsizetype count = xcb_get_property_value_length(property) / 4;
         for (qsizetype at = 0; at + 2 <= count;) {
-            const QSize side { int(values[at]), int(values[at + 1]) };
-            sizes.append(side);
-            at += 2 + qsizetype(side.width()) * side.height();
+            const quint64 pixels = quint64(values[at]) * values[at + 1];
+            // A picture said to run past the property's end ends the reading.
+            if (pixels > quint64(count - at - 2))
+                break;
+            sizes.append(QSize(int(values[at]), int(values[at + 1])));
+            at += 2 + qsizetype(pixels);
         }
     }
     std::free(property);

@@ -102,6 +102,10 @@ struct XkbKeymap::Impl {
     bool lost = false;
     bool opened = false;
 
+    // The keymaps prepare() read, by display, until a keymap of that display takes its own.
+    static inline std::mutex preparedLock;
+    static inline std::map<QByteArray, std::shared_ptr<Impl>> prepared;
+
     // The display's keymap read ahead by prepare() and not taken yet, or a new one opened here.
     static std::shared_ptr<Impl> preparedOrOpened(const QByteArray& displayName);
     static std::shared_ptr<Impl> opening(const QByteArray& displayName);
@@ -119,14 +123,6 @@ struct XkbKeymap::Impl {
     ~Impl();
 };
 
-namespace {
-
-// The keymaps prepare() read, by display, until a keymap of that display takes its own.
-std::mutex preparedKeymapsLock;
-std::map<QByteArray, std::shared_ptr<void>> preparedKeymaps;
-
-} // namespace
-
 std::shared_ptr<XkbKeymap::Impl> XkbKeymap::Impl::opening(const QByteArray& displayName)
 {
     auto impl = std::make_shared<Impl>();
@@ -138,11 +134,10 @@ std::shared_ptr<XkbKeymap::Impl> XkbKeymap::Impl::opening(const QByteArray& disp
 std::shared_ptr<XkbKeymap::Impl> XkbKeymap::Impl::preparedOrOpened(const QByteArray& displayName)
 {
     {
-        std::lock_guard guard(preparedKeymapsLock);
-        const auto prepared = preparedKeymaps.find(displayName);
-        if (prepared != preparedKeymaps.end()) {
-            std::shared_ptr<Impl> taken = std::static_pointer_cast<Impl>(prepared->second);
-            preparedKeymaps.erase(prepared);
+        std::lock_guard guard(preparedLock);
+        if (const auto found = prepared.find(displayName); found != prepared.end()) {
+            std::shared_ptr<Impl> taken = std::move(found->second);
+            prepared.erase(found);
             return taken;
         }
     }
@@ -357,9 +352,9 @@ std::shared_ptr<XkbKeymap> XkbKeymap::shared(const QByteArray& displayName)
 void XkbKeymap::prepare(const QByteArray& displayName)
 {
     const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    std::shared_ptr<void> read = Impl::opening(name);
-    std::lock_guard guard(preparedKeymapsLock);
-    preparedKeymaps[name] = std::move(read);
+    std::shared_ptr<Impl> read = Impl::opening(name);
+    std::lock_guard guard(Impl::preparedLock);
+    Impl::prepared[name] = std::move(read);
 }
 
 XkbKeymap::~XkbKeymap()

@@ -18,6 +18,7 @@
 #include "platform/system/process/heap_release.h"
 #include "platform/system/process/load_time_pages.h"
 #include "platform/system/process/info_dictionary.h"
+#include "platform/linux/appearance/installed_font_files.h"
 #include "platform/linux/x_display_check.h"
 #include "platform/system/process/logging_defaults.h"
 #include "platform/session/single_instance.h"
@@ -125,6 +126,10 @@ int main(int argc, char** argv)
     // The interface texts' catalog (both lists read, the templates compiled) is built beside the
     // application object and the desktop's readers instead of in front of the window's first
     // text; a caller that comes sooner waits for the rest. Joined on every way out of main().
+    // Fontconfig's configuration (the system's rules parsed, the font caches read: some 5 ms)
+    // is read beside the application object as well, not by the theme fonts' registration,
+    // which the hub and the window's first text then wait for. Joined on every way out.
+    const std::jthread fontConfiguration([] { venkal::loadFontConfiguration(); });
     const std::jthread catalogBuild([] { static_cast<void>(venkal::VenkalLocalizationCatalog::shared()); });
     // The threads that serve later needs (the stores' writers, the desktop's notices, the
     // recorder's queue) start once the main window is shown, not in front of it.

@@ -6,6 +6,11 @@
 
 namespace venkal {
 
+void loadFontConfiguration()
+{
+    FcInit();
+}
+
 QString installedTrueTypeFontFile(const QString& family)
 {
     FcPattern* pattern = FcPatternCreate();

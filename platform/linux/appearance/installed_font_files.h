@@ -8,4 +8,8 @@ namespace venkal {
 // first by path), or empty when the family has only other formats or is not installed.
 QString installedTrueTypeFontFile(const QString& family);
 
+// Reads the system's font configuration and its caches (fontconfig's own start, a few ms of
+// parsing) so that the first font lookup finds it loaded. Safe from any thread.
+void loadFontConfiguration();
+
 } // namespace venkal

@@ -15,8 +15,6 @@
 #include "smart-actions/reply/smart_reply_hud_panel.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 
-#include <QTimer>
-
 namespace venkal {
 
 SmartActionsPanelService::SmartActionsPanelService(bool showsHUDPanels, ScreenEnvironment* screens, QObject* parent)
@@ -27,9 +25,10 @@ SmartActionsPanelService::SmartActionsPanelService(bool showsHUDPanels, ScreenEn
     , m_smartReplyIntentPanel(std::make_unique<SmartReplyIntentPanelController>())
 {
     if (showsHUDPanels) {
-        // The desktop's animation switch is read by a child process: started once the event
-        // loop runs, so the fork never stands between the launch and the first window.
-        QTimer::singleShot(0, this, [] { DesktopReduceMotion::refresh(); });
+        // The desktop's animation switch is read by a child process: started once the first
+        // window is on the screen. At the event loop's first turn the fork and the child's start
+        // would take the cores the window manager and the X server map that window with.
+        m_motionSettingRead = AfterFirstWindow([] { DesktopReduceMotion::refresh(); });
         m_smartTranslateHUD->setPanelHost(
             std::make_unique<SmartTranslateHUDPanel>(QString::fromLatin1(SmartTranslateHUDPanel::smartActionsRole)));
         m_professionalAssistantHUD->setPanelHost(std::make_unique<SmartTranslateHUDPanel>(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hub/hub_services.h"
+#include "platform/system/process/after_first_window.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<SmartReplyHUDController> m_smartReplyHUD;
     std::unique_ptr<SmartReplyIntentPanelController> m_smartReplyIntentPanel;
     std::function<void()> m_hideStatusHUD;
+    AfterFirstWindow m_motionSettingRead;
     QPointer<AppState> m_hub;
 };
 

@@ -9,12 +9,15 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_screen_environment.h"
 #include "platform/session/lifecycle_notices.h"
+#include "platform/system/process/after_first_window.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/fakes/fake_hotkey_center.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,30 @@ TEST(SmartActionsPanelServiceTest, SmartActionsDemoGateFollowsThePanelPhase)
     EXPECT_FALSE(hub.onboardingSmartActionsHUDPhase()) << "a new gate clears the stored phase";
     panels->smartTranslateHUD().show(draft);
     EXPECT_FALSE(hub.onboardingSmartActionsHUDPhase()) << "and the panel no longer reports";
+}
+
+TEST(SmartActionsPanelServiceTest, TheDesktopsAnimationSwitchIsReadOnceTheFirstWindowIsOnTheScreen)
+{
+    // The read is a child process: forked while the first window is still being mapped, it takes
+    // the cores the window manager and the X server map it with.
+    const auto readers = [] { return QCoreApplication::instance()->findChildren<QProcess*>(); };
+    // A read still running from an earlier panel service would keep this one from starting.
+    for (QProcess* earlier : readers())
+        earlier->waitForFinished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype before = readers().size();
+    AfterFirstWindow::hold();
+    struct Release {
+        ~Release() { AfterFirstWindow::release(); }
+    } releaseOnAnyExit;
+    ScriptedScreenEnvironment screens;
+    SmartActionsPanelService service(true, &screens);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readers().size(), before) << "read before the first window";
+    AfterFirstWindow::release();
+    EXPECT_EQ(readers().size(), before + 1) << "not read once the window is on the screen";
+    for (QProcess* reader : readers())
+        reader->waitForFinished();
 }
 
 } // namespace smart_actions_panel_service_test

@@ -125,10 +125,10 @@ int main(int argc, char** argv)
         return 1;
     // The interface texts' catalog (both lists read, the templates compiled) is built beside the
     // application object and the desktop's readers instead of in front of the window's first
-    // text; a caller that comes sooner waits for the rest. Joined on every way out of main().
-    // Fontconfig's configuration (the system's rules parsed, the font caches read: some 5 ms)
-    // is read beside the application object as well, not by the theme fonts' registration,
-    // which the hub and the window's first text then wait for. Joined on every way out.
+    // text; a caller that comes sooner waits for the rest. Fontconfig's configuration (the
+    // system's rules parsed, the font caches read: some 5 ms) is read beside it as well, not by
+    // the theme fonts' registration, which the hub and the window's first text wait for. Both
+    // are joined on every way out of main().
     const std::jthread fontConfiguration([] { venkal::loadFontConfiguration(); });
     const std::jthread catalogBuild([] { static_cast<void>(venkal::VenkalLocalizationCatalog::shared()); });
     // The threads that serve later needs (the stores' writers, the desktop's notices, the

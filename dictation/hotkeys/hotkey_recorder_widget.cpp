@@ -153,11 +153,8 @@ HotkeyRecorderWidget::HotkeyRecorderWidget(
     // shortcuts are chords being recorded: once the person goes to another program it ends, so
     // that their shortcuts work there again.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive) {
-            if (m_model->isCapturing())
-                qCDebug(lcHotkeyRecorder, "recorder stopped: the application is no longer active (state %d)", int(state));
-            m_model->stopCapture();
-        }
+        if (state != Qt::ApplicationActive)
+            stopCapture("the application is no longer active");
     });
     connect(m_model, &HotkeyRecorderViewModel::changed, this, &HotkeyRecorderWidget::refresh);
     refresh();
@@ -195,10 +192,15 @@ void HotkeyRecorderWidget::setCaptureFilter(bool on)
 
 void HotkeyRecorderWidget::hideEvent(QHideEvent* event)
 {
-    if (m_model->isCapturing())
-        qCDebug(lcHotkeyRecorder, "recorder stopped: hidden");
-    m_model->stopCapture();
+    stopCapture("hidden");
     QWidget::hideEvent(event);
+}
+
+void HotkeyRecorderWidget::stopCapture(const char* why)
+{
+    if (m_model->isCapturing())
+        qCDebug(lcHotkeyRecorder, "recorder stopped: %s", why);
+    m_model->stopCapture();
 }
 
 std::optional<quint32> HotkeyRecorderWidget::storedKeyCode(const QKeyEvent& event, const KeyboardMap* keyboard)

@@ -46,6 +46,8 @@ private:
 
     void refresh();
     void setCaptureFilter(bool on);
+    // Ends a recording, saying why in the log when one was running.
+    void stopCapture(const char* why);
     quint32 heldModifiers() const;
     bool handleKeyEvent(QKeyEvent& event);
 

@@ -310,13 +310,13 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     // The receipt: one for each dictation.
     EXPECT_EQ(e2eReceipts(session->venkal().output()).size(), attempts);
     e2eSay(QStringLiteral("receipt ") + QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)));
-    // The witness is made in what the commit lease leaves over; on a desktop too slow for it
-    // the paste goes on unwatched, and says so.
-    if (session->venkal()
-            .output()
-            .mid(attemptLogStart)
-            .contains("venkal.writeback.witness debug: no passive witness")) {
-        e2eSay(QStringLiteral("the paste had no passive witness on this desktop: the unwatched receipt is expected"));
+    // The witness is made in what the commit lease leaves over, and reads the text back within
+    // the paste's 260 ms window; on a desktop too slow for either the paste goes on unwatched, or
+    // unconfirmed, and says so.
+    const QByteArray attemptLog = session->venkal().output().mid(attemptLogStart);
+    if (attemptLog.contains("venkal.writeback.witness debug: no passive witness")
+        || attemptLog.contains("the correction witness gave up unconfirmed for want of time")) {
+        e2eSay(QStringLiteral("the paste had no passive witness in time on this desktop: the unwatched receipt is expected"));
         e2eExpectReceipt(receipt, kE2eUnwatchedReceipt);
     } else {
         e2eExpectReceipt(receipt, kE2eExpectedReceipt);

@@ -18,7 +18,7 @@ namespace venkal {
 
 namespace {
 
-using Kind = VoiceWorkflowConnectorKind;
+using ConnectorKind = VoiceWorkflowConnectorKind;
 using Authorization = OnboardingAppleApps::Authorization;
 
 // Every access read of the process goes through this one reader: one at a time, off the GUI
@@ -50,14 +50,14 @@ OnboardingAppleApps::~OnboardingAppleApps() = default;
 
 bool OnboardingAppleApps::allConnected() const
 {
-    for (Kind kind : kinds) {
+    for (ConnectorKind kind : kinds) {
         if (m_states.value(kind, ConnectionState::idle) != ConnectionState::connected)
             return false;
     }
     return true;
 }
 
-void OnboardingAppleApps::setState(Kind kind, ConnectionState state)
+void OnboardingAppleApps::setState(ConnectorKind kind, ConnectionState state)
 {
     if (m_states.contains(kind) && m_states.value(kind) == state)
         return;
@@ -81,7 +81,7 @@ QCoro::Task<void> OnboardingAppleApps::connectApps(ConnectOperation operation, C
     m_refreshID = QUuid::createUuid();
     setConnecting(true);
     const QPointer<OnboardingAppleApps> self(this);
-    for (Kind kind : kinds) {
+    for (ConnectorKind kind : kinds) {
         if (state(kind) == ConnectionState::connected)
             continue;
         if (cancellation.isCancelled())
@@ -113,7 +113,7 @@ void OnboardingAppleApps::reconcileFailures(const States& reading)
 {
     if (m_isConnecting)
         return;
-    for (Kind kind : kinds) {
+    for (ConnectorKind kind : kinds) {
         if (!m_states.contains(kind) || m_states.value(kind) != ConnectionState::failed || !reading.contains(kind))
             continue;
         const ConnectionState read = reading.value(kind);
@@ -143,7 +143,7 @@ QCoro::Task<void> OnboardingAppleApps::refresh(Reading reading, CancellationToke
 }
 
 QCoro::Task<Authorization> OnboardingAppleApps::authorization(
-    Kind kind, AuthorizationRead read, CancellationToken cancellation)
+    ConnectorKind kind, AuthorizationRead read, CancellationToken cancellation)
 {
     std::function<Authorization()> operation;
     if (read)
@@ -158,11 +158,11 @@ QCoro::Task<Authorization> OnboardingAppleApps::authorization(
     co_return answer.value_or(Authorization::unknown);
 }
 
-Authorization OnboardingAppleApps::desktopAuthorization(Kind kind, const DesktopAccess& access)
+Authorization OnboardingAppleApps::desktopAuthorization(ConnectorKind kind, const DesktopAccess& access)
 {
     switch (kind) {
-    case Kind::appleCalendar:
-    case Kind::appleReminders:
+    case ConnectorKind::appleCalendar:
+    case ConnectorKind::appleReminders:
         // Without a registry on the bus the desktop keeps no calendars for anyone.
         switch (pingSessionBusService(access.calendarRegistryService, access.busTimeoutMs)) {
         case SessionBusPing::answered:
@@ -173,11 +173,11 @@ Authorization OnboardingAppleApps::desktopAuthorization(Kind kind, const Desktop
             return Authorization::unknown;
         }
         return Authorization::unknown;
-    case Kind::appleNotes:
+    case ConnectorKind::appleNotes:
         return pingSessionBusService(access.notesService, access.busTimeoutMs) == SessionBusPing::answered
             ? Authorization::granted
             : Authorization::notesAppMissing;
-    case Kind::appleMail: {
+    case ConnectorKind::appleMail: {
         const QFileInfo drafts(access.draftsFolder);
         return !access.draftsFolder.isEmpty() && drafts.isDir() && drafts.isWritable() ? Authorization::granted
                                                                                         : Authorization::draftsFolderMissing;
@@ -192,7 +192,7 @@ QCoro::Task<OnboardingAppleApps::States> OnboardingAppleApps::connectionStates(
     CancellationToken cancellation)
 {
     States reading;
-    for (Kind kind : kinds) {
+    for (ConnectorKind kind : kinds) {
         QCoro::Task<Authorization> asking = authorization(kind, read, cancellation);
         const Authorization answer = co_await asking;
         if (cancellation.isCancelled())

@@ -22,7 +22,7 @@ QString withoutTrailingSlash(QString origin)
     return origin;
 }
 
-QString join(const QString& origin, const QString& path)
+QString endpointAt(const QString& origin, const QString& path)
 {
     // An origin the build does not name gives no endpoint, never a relative one.
     if (origin.isEmpty())
@@ -104,10 +104,10 @@ QString resolvedEndpoint(
     const QString& path, bool isTest, const std::optional<QVariantMap>& infoDictionary, const BackendOrigins& origins)
 {
     if (!isTest)
-        return join(origins.production, path);
+        return endpointAt(origins.production, path);
     if (backend_test_origin::resolve(infoDictionary, origins) != VenkalBackendTestOrigin::configured)
         return QString();
-    return join(origins.test, path);
+    return endpointAt(origins.test, path);
 }
 
 QString resolvedFunctionURL(const QString& functionName, bool isInternalTestMode,

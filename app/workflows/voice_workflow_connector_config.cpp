@@ -13,7 +13,7 @@ namespace venkal {
 
 namespace {
 
-JsonResult<QDateTime> readDate(const QJsonValue& value, const QString& path)
+JsonResult<QDateTime> readReferenceDate(const QJsonValue& value, const QString& path)
 {
     VENKAL_JSON_TRY(seconds, json::readDouble(value, path));
     const std::optional<QDateTime> date = dateFromReferenceSeconds(seconds);
@@ -89,13 +89,13 @@ JsonResult<VoiceWorkflowConnectorConfig> VoiceWorkflowConnectorConfig::decode(co
                                       json::readRawValue<ConnectedAppTransportKind>));
     VENKAL_JSON_TRY(isEnabled, json::readRequired(object, QStringLiteral("isEnabled"), path, json::readBool));
     VENKAL_JSON_TRY(autoDispatch, json::readRequired(object, QStringLiteral("autoDispatchPersonalCapture"), path, json::readBool));
-    VENKAL_JSON_TRY(createdAt, json::readRequired(object, QStringLiteral("createdAt"), path, readDate));
-    VENKAL_JSON_TRY(updatedAt, json::readRequired(object, QStringLiteral("updatedAt"), path, readDate));
-    VENKAL_JSON_TRY(validatedAt, json::readOptional(object, QStringLiteral("validatedAt"), path, readDate));
+    VENKAL_JSON_TRY(createdAt, json::readRequired(object, QStringLiteral("createdAt"), path, readReferenceDate));
+    VENKAL_JSON_TRY(updatedAt, json::readRequired(object, QStringLiteral("updatedAt"), path, readReferenceDate));
+    VENKAL_JSON_TRY(validatedAt, json::readOptional(object, QStringLiteral("validatedAt"), path, readReferenceDate));
     VENKAL_JSON_TRY(validationError, json::readOptional(object, QStringLiteral("validationError"), path, json::readString));
     VENKAL_JSON_TRY(toolCount, json::readOptional(object, QStringLiteral("lastKnownToolCount"), path, json::readInt64));
     VENKAL_JSON_TRY(inbox, json::readOptional(object, QStringLiteral("notionInbox"), path, readInbox));
-    VENKAL_JSON_TRY(secretUnconfirmedAt, json::readOptional(object, QStringLiteral("secretUnconfirmedAt"), path, readDate));
+    VENKAL_JSON_TRY(secretUnconfirmedAt, json::readOptional(object, QStringLiteral("secretUnconfirmedAt"), path, readReferenceDate));
     connector.id = id;
     connector.displayName = displayName;
     connector.kind = kind;
@@ -150,7 +150,7 @@ JsonResult<MCPIntentPreference> MCPIntentPreference::decode(const QJsonValue& va
     VENKAL_JSON_TRY(actionKind, json::readOptional(object, QStringLiteral("actionKind"), path, json::readString));
     VENKAL_JSON_TRY(serverID, json::readRequired(object, QStringLiteral("mcpServerID"), path, json::readString));
     VENKAL_JSON_TRY(toolName, json::readRequired(object, QStringLiteral("toolName"), path, json::readString));
-    VENKAL_JSON_TRY(lastUsedAt, json::readRequired(object, QStringLiteral("lastUsedAt"), path, readDate));
+    VENKAL_JSON_TRY(lastUsedAt, json::readRequired(object, QStringLiteral("lastUsedAt"), path, readReferenceDate));
     VENKAL_JSON_TRY(hitCount, json::readRequired(object, QStringLiteral("hitCount"), path, json::readInt64));
     preference.intentCategory = category;
     preference.actionKind = actionKind;

@@ -7,7 +7,7 @@ namespace venkal {
 namespace {
 
 // A key's text or Boolean: nothing when absent or null; false in `ok` for another type.
-std::optional<QString> optionalText(const QJsonObject& object, const char* key, bool& ok)
+std::optional<QString> optionalTextField(const QJsonObject& object, const char* key, bool& ok)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
@@ -53,15 +53,15 @@ std::optional<VoiceWorkflowErrorPayload> VoiceWorkflowErrorPayload::decode(const
     const QJsonObject object = document.object();
     bool ok = true;
     VoiceWorkflowErrorPayload payload;
-    payload.error = optionalText(object, "error", ok);
-    payload.errorCode = optionalText(object, "error_code", ok);
-    payload.message = optionalText(object, "message", ok);
+    payload.error = optionalTextField(object, "error", ok);
+    payload.errorCode = optionalTextField(object, "error_code", ok);
+    payload.message = optionalTextField(object, "message", ok);
     payload.retryable = optionalFlag(object, "retryable", ok);
-    payload.diagnosticID = optionalText(object, "diagnostic_id", ok);
+    payload.diagnosticID = optionalTextField(object, "diagnostic_id", ok);
     const QJsonValue extra = object.value(QLatin1String("extra"));
     if (extra.isObject()) {
         payload.extra = Extra { optionalFlag(extra.toObject(), "retryable", ok),
-            optionalText(extra.toObject(), "diagnostic_id", ok) };
+            optionalTextField(extra.toObject(), "diagnostic_id", ok) };
     } else if (!extra.isUndefined() && !extra.isNull()) {
         ok = false;
     }

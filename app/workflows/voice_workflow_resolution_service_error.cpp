@@ -5,7 +5,7 @@
 namespace venkal {
 namespace {
 
-using Kind = VoiceWorkflowResolutionServiceError::Kind;
+using ErrorKind = VoiceWorkflowResolutionServiceError::Kind;
 using Row = std::array<const char*, 8>;
 
 } // namespace
@@ -22,42 +22,42 @@ VoiceWorkflowResolutionServiceError VoiceWorkflowResolutionServiceError::fromFai
     return error;
 }
 
-Kind VoiceWorkflowResolutionServiceError::kind() const
+ErrorKind VoiceWorkflowResolutionServiceError::kind() const
 {
     const QString normal = voice_workflow_failure::normalizedCode(code);
     if (normal == QLatin1String("voice_workflow_resolution_invalid_custom_value"))
-        return Kind::invalidCustomValue;
+        return ErrorKind::invalidCustomValue;
     if (normal == QLatin1String("voice_workflow_resolution_stale"))
-        return Kind::stale;
+        return ErrorKind::stale;
     if (normal == QLatin1String("voice_workflow_resolution_integrity_expired"))
-        return Kind::integrityExpired;
+        return ErrorKind::integrityExpired;
     if (normal == QLatin1String("voice_workflow_resolution_catalog_changed"))
-        return Kind::catalogChanged;
+        return ErrorKind::catalogChanged;
     if (normal == QLatin1String("voice_workflow_resolution_invalid_binding")
         || normal == QLatin1String("voice_workflow_resolution_integrity_invalid"))
-        return Kind::invalidBinding;
+        return ErrorKind::invalidBinding;
     if (normal == QLatin1String("voice_workflow_resolution_invalid_event"))
-        return Kind::invalidEvent;
+        return ErrorKind::invalidEvent;
     if (normal == QLatin1String("voice_workflow_resolution_integrity_unavailable"))
-        return Kind::planningServiceUnavailable;
+        return ErrorKind::planningServiceUnavailable;
     switch (voice_workflow_failure::classify(code, statusCode)) {
     case VoiceWorkflowOperationalFailureKind::authenticationRequired:
-        return Kind::authenticationRequired;
+        return ErrorKind::authenticationRequired;
     case VoiceWorkflowOperationalFailureKind::accessDenied:
-        return Kind::accessDenied;
+        return ErrorKind::accessDenied;
     case VoiceWorkflowOperationalFailureKind::rateLimited:
-        return Kind::rateLimited;
+        return ErrorKind::rateLimited;
     case VoiceWorkflowOperationalFailureKind::planSafetyRejected:
     case VoiceWorkflowOperationalFailureKind::planningUnavailable:
-        return Kind::planningServiceUnavailable;
+        return ErrorKind::planningServiceUnavailable;
     case VoiceWorkflowOperationalFailureKind::unavailable:
         break;
     }
     if (statusCode == 409 && normal.startsWith(QLatin1String("voice_workflow_resolution_")))
-        return Kind::invalidBinding;
+        return ErrorKind::invalidBinding;
     if (statusCode == 408 || (statusCode >= 500 && statusCode <= 599))
-        return Kind::planningServiceUnavailable;
-    return Kind::failed;
+        return ErrorKind::planningServiceUnavailable;
+    return ErrorKind::failed;
 }
 
 QString VoiceWorkflowResolutionServiceError::message(InterfaceLanguage language) const
@@ -112,27 +112,27 @@ QString VoiceWorkflowResolutionServiceError::message(InterfaceLanguage language)
         "이 답변을 적용하지 못했습니다. 명령을 다시 실행하세요." };
     using Operational = VoiceWorkflowOperationalFailureKind;
     switch (kind()) {
-    case Kind::invalidCustomValue:
+    case ErrorKind::invalidCustomValue:
         return interface_language::textInRow(language, invalidCustomValue);
-    case Kind::stale:
+    case ErrorKind::stale:
         return interface_language::textInRow(language, stale);
-    case Kind::integrityExpired:
+    case ErrorKind::integrityExpired:
         return interface_language::textInRow(language, integrityExpired);
-    case Kind::catalogChanged:
+    case ErrorKind::catalogChanged:
         return interface_language::textInRow(language, catalogChanged);
-    case Kind::invalidBinding:
+    case ErrorKind::invalidBinding:
         return interface_language::textInRow(language, invalidBinding);
-    case Kind::invalidEvent:
+    case ErrorKind::invalidEvent:
         return interface_language::textInRow(language, invalidEvent);
-    case Kind::planningServiceUnavailable:
+    case ErrorKind::planningServiceUnavailable:
         return voice_workflow_failure::message(Operational::planningUnavailable, language);
-    case Kind::authenticationRequired:
+    case ErrorKind::authenticationRequired:
         return voice_workflow_failure::message(Operational::authenticationRequired, language);
-    case Kind::accessDenied:
+    case ErrorKind::accessDenied:
         return voice_workflow_failure::message(Operational::accessDenied, language);
-    case Kind::rateLimited:
+    case ErrorKind::rateLimited:
         return voice_workflow_failure::message(Operational::rateLimited, language);
-    case Kind::failed:
+    case ErrorKind::failed:
         break;
     }
     return voice_workflow_failure::message(Operational::unavailable, language);

@@ -7,7 +7,7 @@ namespace venkal {
 
 namespace {
 
-GnoteNoteStore::FailureKind kindOf(const QDBusError& error)
+GnoteNoteStore::FailureKind failureKindOf(const QDBusError& error)
 {
     switch (error.type()) {
     case QDBusError::ServiceUnknown:
@@ -68,7 +68,7 @@ GnoteNoteStore::Answer<T> GnoteNoteStore::call(const QString& method, const QVar
     const QDBusMessage reply = bus.call(message, QDBus::Block, std::max(1, timeoutMs));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         const QDBusError error(reply);
-        return Unexpected { Failure { kindOf(error), error.message().isEmpty() ? error.name() : error.message() } };
+        return Unexpected { Failure { failureKindOf(error), error.message().isEmpty() ? error.name() : error.message() } };
     }
     const QVariant value = reply.arguments().value(0);
     if (!value.canConvert<T>())

@@ -11,7 +11,7 @@ using json::readRequiredNonNull;
 
 namespace {
 
-constexpr qsizetype kPreviewLength = 120;
+constexpr qsizetype kContentPreviewLength = 120;
 
 
 template <class T> std::optional<T> firstPresent(std::initializer_list<const std::optional<T>*> values)
@@ -123,7 +123,7 @@ QString VoiceWorkflowPlanStep::sanitizedContentPreview() const
     }
     preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
     preview.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return leadingGraphemes(preview.trimmed(), kPreviewLength);
+    return leadingGraphemes(preview.trimmed(), kContentPreviewLength);
 }
 
 std::optional<VoiceWorkflowCandidate> VoiceWorkflowPlanStep::legacyCandidate() const

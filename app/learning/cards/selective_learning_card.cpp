@@ -20,7 +20,7 @@ const QSet<QString>& itemKeys()
     return keys;
 }
 
-QJsonValue optionalText(const std::optional<QString>& text)
+QJsonValue textOrNull(const std::optional<QString>& text)
 {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
@@ -47,8 +47,8 @@ JsonResult<SelectiveLearningItem> SelectiveLearningItem::decode(const QJsonObjec
 QJsonObject SelectiveLearningItem::toJson() const
 {
     return QJsonObject { { QStringLiteral("type"), type }, { QStringLiteral("expression"), expression },
-        { QStringLiteral("meaning"), meaning }, { QStringLiteral("note"), optionalText(note) },
-        { QStringLiteral("part_of_speech"), optionalText(partOfSpeech) } };
+        { QStringLiteral("meaning"), meaning }, { QStringLiteral("note"), textOrNull(note) },
+        { QStringLiteral("part_of_speech"), textOrNull(partOfSpeech) } };
 }
 
 JsonResult<SelectiveLearningCard> SelectiveLearningCard::decode(const QJsonObject& object, const QString& path)

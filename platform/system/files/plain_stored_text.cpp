@@ -6,7 +6,7 @@ namespace {
 
 enum class Kind { kept, lineEnd, dropped };
 
-Kind kindOf(char16_t u)
+Kind characterKindOf(char16_t u)
 {
     if (u == u'\t' || u == u'\n')
         return Kind::kept;
@@ -30,7 +30,7 @@ bool needsCleaning(const QString& text)
             ++i;
             continue;
         }
-        if (c.isLowSurrogate() || kindOf(c.unicode()) != Kind::kept)
+        if (c.isLowSurrogate() || characterKindOf(c.unicode()) != Kind::kept)
             return true;
     }
     return false;
@@ -54,7 +54,7 @@ QString cleaned(const QString& text)
         }
         if (c.isLowSurrogate())
             continue;
-        switch (kindOf(c.unicode())) {
+        switch (characterKindOf(c.unicode())) {
         case Kind::kept:
             out.append(c);
             break;

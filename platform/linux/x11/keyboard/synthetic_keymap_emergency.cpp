@@ -61,7 +61,7 @@ bool isTermination(int number)
     return false;
 }
 
-void writeAll(int descriptor, const unsigned char* bytes, std::size_t size)
+void writeRequest(int descriptor, const unsigned char* bytes, std::size_t size)
 {
     while (size > 0) {
         const ssize_t written = ::write(descriptor, bytes, size);
@@ -85,7 +85,7 @@ void putBackKey(int descriptor, std::uint8_t keyCode)
     std::memcpy(request + 2, &length, sizeof length);
     request[4] = keyCode;
     request[5] = 2; // keysyms per keycode
-    writeAll(descriptor, request, sizeof request);
+    writeRequest(descriptor, request, sizeof request);
 }
 
 // The core request of `opcode` with one 32-bit value (KillClient) or none (GetInputFocus).
@@ -97,7 +97,7 @@ void writeCoreRequest(int descriptor, std::uint8_t opcode, const std::uint32_t* 
     std::memcpy(request + 2, &length, sizeof length);
     if (value)
         std::memcpy(request + 4, value, sizeof *value);
-    writeAll(descriptor, request, value ? 8 : 4);
+    writeRequest(descriptor, request, value ? 8 : 4);
 }
 
 // XTest's release of a key on the core keyboard, now.
@@ -110,7 +110,7 @@ void releaseKey(int descriptor, std::uint8_t opcode, std::uint8_t keyCode)
     request.type = XCB_KEY_RELEASE;
     request.detail = keyCode;
     static_assert(sizeof request == 36);
-    writeAll(descriptor, reinterpret_cast<const unsigned char*>(&request), sizeof request);
+    writeRequest(descriptor, reinterpret_cast<const unsigned char*>(&request), sizeof request);
 }
 
 // Takes every bit of `words` at once.
@@ -216,14 +216,14 @@ void putBackEverything()
                 bits &= bits - 1;
                 const int keyCode = word * 64 + bit;
                 if (const std::uint8_t length = slot.lengths[keyCode].load())
-                    writeAll(descriptor, slot.requests[keyCode], length);
+                    writeRequest(descriptor, slot.requests[keyCode], length);
                 else
                     putBackKey(descriptor, std::uint8_t(keyCode));
                 ++sequence;
             }
         }
         if (locks != 0) {
-            writeAll(descriptor, slot.locksRequest, locks);
+            writeRequest(descriptor, slot.locksRequest, locks);
             ++sequence;
         }
         writeCoreRequest(descriptor, kGetInputFocus, nullptr);

@@ -20,7 +20,13 @@ set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
 set(VENKAL_SHARED_LIBRARIES ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
-set(VENKAL_LIBRARY_BATCH_SIZE 64 CACHE STRING "" FORCE)
+# Each library one batch: clang's parse of the shared headers dominates a sanitizer batch at -O0.
+# The six libraries of more than 64 files took 191 s of CPU against 237 s in batches of 64 and 200 s
+# in batches of 128; the app library's 292 files 53 s as one batch against 79 s as five. The
+# largest batch takes 1.7 GB (the app library's), about 5 MB more for each file: up to this size a
+# batch stays near 2.2 GB. An edited file recompiles its whole library (the app's in about 55 s).
+# The run build keeps 64 (scripts/venkal): GCC's -O2 batches are mostly code generation.
+set(VENKAL_LIBRARY_BATCH_SIZE 384 CACHE STRING "" FORCE)
 # Each test program one batch (the largest has 70 files): GCC's parse of the tests
 # (scripts/gcc-syntax-check) reads this setting, so that both compilers see the same batches.
 set(VENKAL_TEST_BATCH_SIZE 128 CACHE STRING "" FORCE)

@@ -154,8 +154,9 @@ option(VENKAL_UNITY_BUILD "Compile each target's sources in batches (unity build
 # parse the shared headers half as often again: the app library's first 64 files in two batches
 # instead of four took 15% off clang's sanitizer compile and 11% off GCC's -O2 (2027-01-01; at
 # -O2 most of a batch is its code generation, which batches do not share); one batch of the 64
-# took 29% off clang's. The test configuration takes 64 (clang's parse dominates its batches), and
-# so does the run build of `scripts/venkal test`: GCC's -O2 gains less there (about a tenth), and a
+# took 29% off clang's. The test configuration compiles each library as one batch (clang's parse
+# dominates its batches: cmake/test-config.cmake). The run build of `scripts/venkal test` takes 64:
+# GCC's -O2 gains less there (about a tenth), and a
 # batch of 64 takes at most about 3 GB, two of which beside the tests and the code rules' parser
 # fit a 2-core CI machine's 24 GiB about three times over. A developer's own unity build keeps
 # sixteen, for a shorter recompile of one edited file. Each header stays compiled alone

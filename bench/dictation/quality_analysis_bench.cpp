@@ -13,22 +13,22 @@
 
 namespace {
 
-constexpr int kRate = 16000;
-constexpr int kSeconds = 240;
+constexpr int kRecordingRate = 16000;
+constexpr int kRecordingSeconds = 240;
 
 bool writeRecording(const QString& path)
 {
-    std::vector<int16_t> samples(static_cast<size_t>(kRate) * kSeconds);
+    std::vector<int16_t> samples(static_cast<size_t>(kRecordingRate) * kRecordingSeconds);
     uint32_t state = 11;
     for (size_t i = 0; i < samples.size(); ++i) {
         state = state * 1664525u + 1013904223u;
         double sample = static_cast<int>(state >> 16) % 41 - 20;
-        if ((i / (kRate / 4)) % 3 != 0)
-            sample += 3000 * std::sin(2 * M_PI * 220 * static_cast<double>(i) / kRate);
+        if ((i / (kRecordingRate / 4)) % 3 != 0)
+            sample += 3000 * std::sin(2 * M_PI * 220 * static_cast<double>(i) / kRecordingRate);
         samples[i] = static_cast<int16_t>(sample);
     }
     SF_INFO info {};
-    info.samplerate = kRate;
+    info.samplerate = kRecordingRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);

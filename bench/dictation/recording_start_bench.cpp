@@ -209,7 +209,7 @@ private:
 // The bench's sound server and the feed of its microphone (quiet noise at a real device's
 // pace), started once for the whole program and stopped at its end.
 struct PulseBenchServer {
-    std::unique_ptr<testing::PrivatePulseServer> server;
+    std::unique_ptr<venkal::testing::PrivatePulseServer> server;
     std::vector<float> samples;
     std::atomic<bool> fed { false };
     std::thread feeder;
@@ -222,7 +222,7 @@ PulseBenchServer& pulseBenchServer()
 {
     static PulseBenchServer* made = pulseBenchServerMade = [] {
         auto* bench = new PulseBenchServer;
-        bench->server = std::make_unique<testing::PrivatePulseServer>();
+        bench->server = std::make_unique<venkal::testing::PrivatePulseServer>();
         bench->problem = bench->server->start();
         if (!bench->problem.isEmpty())
             return bench;
@@ -233,7 +233,7 @@ PulseBenchServer& pulseBenchServer()
             noise = noise * 1664525u + 1013904223u;
             sample = float(int(noise >> 16) - 32768) / 32768.0f * 0.01f;
         }
-        bench->feeder = std::thread(testing::feedMicrophone, bench->server->fifo(), std::cref(bench->samples), std::ref(bench->fed));
+        bench->feeder = std::thread(venkal::testing::feedMicrophone, bench->server->fifo(), std::cref(bench->samples), std::ref(bench->fed));
         return bench;
     }();
     return *made;

@@ -11,7 +11,7 @@ namespace {
 
 using namespace venkal;
 
-const QDateTime kNow(QDate(2026, 12, 18), QTime(12, 0), QTimeZone::utc());
+const QDateTime kSelectionNow(QDate(2026, 12, 18), QTime(12, 0), QTimeZone::utc());
 
 struct SelectorInputs {
     QList<PersonalDictionaryEntry> entries;
@@ -32,14 +32,14 @@ SelectorInputs selectorInputs()
             domains.at(index % domains.size()),
             learned ? PersonalDictionaryEntrySource::correctionMemory : PersonalDictionaryEntrySource::manual,
             index % 3 == 0 ? PersonalDictionaryApplicationMode::contextualCandidate : PersonalDictionaryApplicationMode::protectedTerm,
-            index % 17, index % 5 == 0 ? std::nullopt : std::optional<QDateTime>(kNow.addSecs(-qint64(index) * 7200))));
+            index % 17, index % 5 == 0 ? std::nullopt : std::optional<QDateTime>(kSelectionNow.addSecs(-qint64(index) * 7200))));
         if (!learned)
             continue;
         // Four records per learned entry: two that fit it, two that no longer do.
         for (int record = 0; record < 4; ++record) {
             const QString observed = record < 2 ? (record == 0 ? alias : alias + QLatin1Char('e')) : QStringLiteral("gone %1").arg(record);
             inputs.evidence.records.append({ inputs.entries.last().id, CorrectionPair(observed, preferred), record + 1,
-                kNow.addSecs(-qint64(index + record) * 3600), apps.at((index + record) % apps.size()),
+                kSelectionNow.addSecs(-qint64(index + record) * 3600), apps.at((index + record) % apps.size()),
                 QList<QUuid> { QUuid::createUuid(), QUuid::createUuid() } });
         }
     }
@@ -49,7 +49,7 @@ SelectorInputs selectorInputs()
 void personalTermSelection(benchmark::State& state, ExpressionInputLanguage language)
 {
     const SelectorInputs inputs = selectorInputs();
-    const PersonalTermSelectionContext context { language, std::nullopt, kNow };
+    const PersonalTermSelectionContext context { language, std::nullopt, kSelectionNow };
     const PersonalTermSelector selector;
     if (selector.select(inputs.entries, inputs.evidence, context, 20).size() != 20)
         state.SkipWithError("the selection is not full");

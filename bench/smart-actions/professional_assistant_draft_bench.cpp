@@ -41,8 +41,8 @@ using BenchClock = std::chrono::steady_clock;
 // The desktop, its target application with a selection in front, and the error that stops
 // the measurement when any of it is missing.
 struct DraftBenchDesktop {
-    std::unique_ptr<testing::TestDesktop> desktop;
-    std::unique_ptr<testing::TargetApp> app;
+    std::unique_ptr<venkal::testing::TestDesktop> desktop;
+    std::unique_ptr<venkal::testing::TargetApp> app;
     QString error;
 };
 
@@ -55,7 +55,7 @@ DraftBenchDesktop& draftBenchDesktop()
 // One hub with the assistant's flow over a real panel window and the desktop's selection reader.
 struct DraftBench {
     DraftBench()
-        : readers(testing::selectionDesktopReaders())
+        : readers(venkal::testing::selectionDesktopReaders())
     {
         AppState::Environment env;
         env.defaults = defaults;
@@ -67,7 +67,7 @@ struct DraftBench {
         env.desktopSession = readers.session;
         env.selectedTextReader = readers.selectedText;
         RecordingControlService::Dependencies recording;
-        recording.driver = std::make_shared<testing::RefusingAudioDriver>();
+        recording.driver = std::make_shared<venkal::testing::RefusingAudioDriver>();
         recording.defaults = defaults;
         recording.inputDevices = [] { return std::vector<AudioInputDeviceInfo> {}; };
         recording.isClamshellClosed = [] { return false; };
@@ -156,7 +156,7 @@ BENCHMARK(BM_ShortcutToMappedQuestionPanel)->UseManualTime()->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     DraftBenchDesktop& session = draftBenchDesktop();
-    session.desktop = std::make_unique<testing::TestDesktop>();
+    session.desktop = std::make_unique<venkal::testing::TestDesktop>();
     if (session.desktop->isRunning()) {
         // This process joins the desktop as a program started on it would.
         const QProcessEnvironment environment = session.desktop->environment();
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     if (session.error.isEmpty()) {
-        session.app = std::make_unique<testing::TargetApp>(*session.desktop);
+        session.app = std::make_unique<venkal::testing::TargetApp>(*session.desktop);
         const QString question = QStringLiteral("Is the notice period in clause 4 enforceable?");
         if (!session.app->start() || !session.app->setText(QStringLiteral("singleLine"), question)
             || !session.app->focus(QStringLiteral("singleLine"))

@@ -38,7 +38,7 @@ using BenchClock = std::chrono::steady_clock;
 
 class BenchSmartTranslateClients final : public BackendClientsHubService {
 public:
-    explicit BenchSmartTranslateClients(testing::VenkalFakeBackend& backend) : m_backend(backend) { }
+    explicit BenchSmartTranslateClients(venkal::testing::VenkalFakeBackend& backend) : m_backend(backend) { }
     Made<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients&) override { return nullptr; }
     Made<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(const Ingredients&) override { return nullptr; }
     Made<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
@@ -54,7 +54,7 @@ public:
     std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients&) override { return nullptr; }
 
 private:
-    testing::VenkalFakeBackend& m_backend;
+    venkal::testing::VenkalFakeBackend& m_backend;
 };
 
 // One hub with the flow over a windowless panel and the test backend.
@@ -71,7 +71,7 @@ struct FlowBench {
         env.temporaryDirectory = storeDir.path();
         env.desktopSession = std::make_shared<ScriptedDesktopSession>();
         RecordingControlService::Dependencies recording;
-        recording.driver = std::make_shared<testing::RefusingAudioDriver>();
+        recording.driver = std::make_shared<venkal::testing::RefusingAudioDriver>();
         recording.defaults = defaults;
         recording.inputDevices = [] { return std::vector<AudioInputDeviceInfo> {}; };
         recording.isClamshellClosed = [] { return false; };
@@ -116,8 +116,8 @@ struct FlowBench {
     QTemporaryDir storeDir;
     LifecycleNotices lifecycle;
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
-    testing::VenkalFakeBackend backend;
-    testing::FakeSmartTranslateFunction function { backend };
+    venkal::testing::VenkalFakeBackend backend;
+    venkal::testing::FakeSmartTranslateFunction function { backend };
     SmartTranslateHUDController panel;
     RecordingControlService* control = nullptr;
     SmartActionsFlow* flow = nullptr;
@@ -129,8 +129,8 @@ void BM_SubmitToRequestAtBackend(benchmark::State& state)
 {
     FlowBench bench;
     std::optional<BenchClock::time_point> arrived;
-    QObject::connect(&bench.backend.server(), &testing::LoopbackHttpServer::requestReceived, bench.hub.get(),
-        [&](const testing::LoopbackHttpRequest& request) {
+    QObject::connect(&bench.backend.server(), &venkal::testing::LoopbackHttpServer::requestReceived, bench.hub.get(),
+        [&](const venkal::testing::LoopbackHttpRequest& request) {
             if (request.path.contains("smart_translate"))
                 arrived = BenchClock::now();
         });
@@ -153,8 +153,8 @@ void BM_AnswerToResultCard(benchmark::State& state)
     std::optional<BenchClock::time_point> answered;
     // The fake's own answer, timed as it leaves for the connection.
     bench.backend.setFunctionAnswer(QStringLiteral("smart_translate"),
-        [&](const testing::VenkalFakeBackend::FunctionCall&, const testing::VenkalFakeBackend::Admission&) {
-            testing::LoopbackHttpResponse response;
+        [&](const venkal::testing::VenkalFakeBackend::FunctionCall&, const venkal::testing::VenkalFakeBackend::Admission&) {
+            venkal::testing::LoopbackHttpResponse response;
             response.headers.emplaceBack("Content-Type", "application/json");
             response.body = R"({"content":"Hello everyone, see you tomorrow.","timing_ms":{"total":120}})";
             answered = BenchClock::now();

@@ -88,7 +88,7 @@ double threadCpuSeconds()
 
 void BM_OpenPanelOverAnUnchangedSelection(benchmark::State& state)
 {
-    const DesktopSelectionReaders readers = testing::selectionDesktopReaders();
+    const DesktopSelectionReaders readers = venkal::testing::selectionDesktopReaders();
     auto session = std::make_shared<CountingDesktopSession>(readers.session);
     QTemporaryDir storeDir;
     LifecycleNotices lifecycle;
@@ -105,7 +105,7 @@ void BM_OpenPanelOverAnUnchangedSelection(benchmark::State& state)
     env.desktopSession = session;
     env.selectedTextReader = readers.selectedText;
     RecordingControlService::Dependencies recording;
-    recording.driver = std::make_shared<testing::RefusingAudioDriver>();
+    recording.driver = std::make_shared<venkal::testing::RefusingAudioDriver>();
     recording.defaults = defaults;
     recording.inputDevices = [] { return std::vector<AudioInputDeviceInfo> {}; };
     recording.isClamshellClosed = [] { return false; };
@@ -180,11 +180,11 @@ BENCHMARK(BM_OpenPanelOverAnUnchangedSelection)->UseManualTime()->Unit(benchmark
 int runPollingBenchDesktop(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    testing::TestDesktop desktop;
+    venkal::testing::TestDesktop desktop;
     QString problem = desktop.errorText();
-    std::unique_ptr<testing::TargetApp> app;
+    std::unique_ptr<venkal::testing::TargetApp> app;
     if (problem.isEmpty()) {
-        app = std::make_unique<testing::TargetApp>(desktop);
+        app = std::make_unique<venkal::testing::TargetApp>(desktop);
         if (!app->start() || !app->setText(QStringLiteral("singleLine"), kSelectedText + QStringLiteral(", à demain."))
             || !app->focus(QStringLiteral("singleLine"))
             || !app->command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 },
@@ -195,7 +195,7 @@ int runPollingBenchDesktop(int argc, char** argv)
         std::fprintf(stderr, "selection polling bench: no test desktop: %s\n", qPrintable(problem));
         return 1;
     }
-    return testing::runThisProgramAgainOnDesktop(desktop, kPollingBenchOnDesktop);
+    return venkal::testing::runThisProgramAgainOnDesktop(desktop, kPollingBenchOnDesktop);
 }
 
 } // namespace

@@ -20,13 +20,13 @@
 namespace {
 
 using namespace venkal;
-using Ledger = FileVoiceCommandPreviewEffectLedger;
+using PreviewLedger = FileVoiceCommandPreviewEffectLedger;
 
 const QByteArray benchKey(32, 'b');
 
-Ledger::Receipts fiveHundredReceipts()
+PreviewLedger::Receipts fiveHundredReceipts()
 {
-    Ledger::Receipts receipts;
+    PreviewLedger::Receipts receipts;
     for (int i = 0; i < 500; ++i) {
         const QString key = QStringLiteral("venkal.effect.v1:run-%1:outcome-%2:0f3c9a1e5b7d4c2a").arg(i / 5).arg(i);
         receipts.insert(key, VoiceCommandEffectReceipt { key, QStringLiteral("outcome-%1").arg(i), VoiceCommandEffectState::created,
@@ -36,16 +36,16 @@ Ledger::Receipts fiveHundredReceipts()
     return receipts;
 }
 
-struct BenchLedger {
+struct BenchPreviewLedger {
     QTemporaryDir folder { QStringLiteral("/dev/shm/venkal-ledger-bench-XXXXXX") };
-    Ledger ledger { folder.filePath(QStringLiteral("ledger.json")), nullptr };
+    PreviewLedger ledger { folder.filePath(QStringLiteral("ledger.json")), nullptr };
     QString movingKey;
 
-    BenchLedger()
+    BenchPreviewLedger()
     {
-        const Ledger::Receipts receipts = fiveHundredReceipts();
+        const PreviewLedger::Receipts receipts = fiveHundredReceipts();
         movingKey = receipts.lastKey();
-        ledger.transactForTesting(benchKey, [&](Ledger::Transaction& store) {
+        ledger.transactForTesting(benchKey, [&](PreviewLedger::Transaction& store) {
             for (const VoiceCommandEffectReceipt& receipt : receipts)
                 store.put(receipt);
         });
@@ -54,15 +54,15 @@ struct BenchLedger {
 
 void BM_TransactionOverFiveHundredReceipts(benchmark::State& state)
 {
-    BenchLedger bench;
+    BenchPreviewLedger bench;
     qint64 attempt = 1;
     for (auto _ : state) {
-        const auto outcome = bench.ledger.transactForTesting(benchKey, [&](Ledger::Transaction& store) {
+        const auto outcome = bench.ledger.transactForTesting(benchKey, [&](PreviewLedger::Transaction& store) {
             VoiceCommandEffectReceipt moved = *store.find(bench.movingKey);
             moved.attempt = ++attempt;
             store.put(moved);
         });
-        if (outcome.end != Ledger::TransactionEnd::done)
+        if (outcome.end != PreviewLedger::TransactionEnd::done)
             state.SkipWithError(qPrintable(outcome.cause));
     }
 }
@@ -70,13 +70,13 @@ BENCHMARK(BM_TransactionOverFiveHundredReceipts)->Unit(benchmark::kMillisecond);
 
 void BM_ReadOnlyTransaction(benchmark::State& state)
 {
-    BenchLedger bench;
+    BenchPreviewLedger bench;
     for (auto _ : state) {
         std::optional<VoiceCommandEffectReceipt> found;
         const auto outcome = bench.ledger.transactForTesting(
-            benchKey, [&](Ledger::Transaction& store) { found = *store.find(bench.movingKey); });
+            benchKey, [&](PreviewLedger::Transaction& store) { found = *store.find(bench.movingKey); });
         benchmark::DoNotOptimize(found);
-        if (outcome.end != Ledger::TransactionEnd::done)
+        if (outcome.end != PreviewLedger::TransactionEnd::done)
             state.SkipWithError(qPrintable(outcome.cause));
     }
 }

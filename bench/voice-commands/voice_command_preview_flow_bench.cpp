@@ -71,7 +71,7 @@ public:
 
 const QUuid kConnector("{6b2f1a52-3d4e-4c1a-9f00-0000000000b1}");
 
-VoiceCommandPreviewPlan fiveItemPlan()
+VoiceCommandPreviewPlan fiveNotePlan()
 {
     VoiceCommandPreviewPlan plan;
     plan.contract = VoiceCommandPreviewPlan::contractName;
@@ -133,7 +133,7 @@ void BM_PlanArrivalToPanelShown(benchmark::State& state)
     deps.recordingIDToken = [](RecordingSession) -> QCoro::Task<Result<QString, VoiceCommandPreviewBackendFailure>> {
         co_return QStringLiteral("token");
     };
-    const VoiceCommandPreviewPlan plan = fiveItemPlan();
+    const VoiceCommandPreviewPlan plan = fiveNotePlan();
     deps.createPreview = [&](VoiceCommandPreviewFlow::PreviewRequest)
         -> QCoro::Task<Result<VoiceCommandPreviewPlan, VoiceCommandPreviewBackendFailure>> {
         return [](const VoiceCommandPreviewPlan* plan, Clock::time_point* arrived)

@@ -664,8 +664,19 @@ VenkalApp::~VenkalApp() = default;
 
 void VenkalApp::showMainWindow()
 {
-    if (!m_mainWindow)
-        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, m_sheets);
+    bool pagesHeld = false;
+    if (!m_mainWindow) {
+        // The first window is shown before its page is made: the Home page's cards, their texts
+        // laid out and the fonts they load (about 10 ms of the main thread) are made while the
+        // window manager and the X server map the window, no longer before its map.
+        TarvoSheetFactories first = m_sheets;
+        first.dashboardPage = nullptr;
+        first.agentsPage = nullptr;
+        first.diagnosticsPage = nullptr;
+        first.benchmarkPage = nullptr;
+        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, first);
+        pagesHeld = true;
+    }
     // Whatever state the person left it in: a second start or the tray brings a minimized window
     // back, which on a desktop without a tray is otherwise hard to find. A maximized one stays so.
     const bool minimized = m_mainWindow->isMinimized();
@@ -676,6 +687,8 @@ void VenkalApp::showMainWindow()
     // brought forward, and one restored from minimized is activated as it comes back, since the
     // person asked for it just now.
     m_mainWindow->show();
+    if (pagesHeld)
+        m_mainWindow->givePagesBeforeFirstPicture(m_sheets);
     if (minimized)
         m_mainWindow->activateWindow();
     else

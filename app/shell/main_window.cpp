@@ -65,6 +65,40 @@ TarvoRootViewWidget* MainWindow::rootView() const
     return m_tracking ? qobject_cast<TarvoRootViewWidget*>(m_tracking->content()) : nullptr;
 }
 
+void MainWindow::setSheetFactories(TarvoSheetFactories sheets)
+{
+    m_sheets = std::move(sheets);
+    if (TarvoRootViewWidget* view = rootView())
+        view->setSheetFactories(m_sheets);
+}
+
+void MainWindow::givePagesBeforeFirstPicture(TarvoSheetFactories sheets)
+{
+    m_heldSheets = std::move(sheets);
+    // The expose is delivered to the native window; a filter there runs before the widgets paint.
+    if (QWindow* native = windowHandle())
+        native->installEventFilter(this);
+    QMetaObject::invokeMethod(this, &MainWindow::giveHeldSheets, Qt::QueuedConnection);
+}
+
+void MainWindow::giveHeldSheets()
+{
+    if (!m_heldSheets)
+        return;
+    if (QWindow* native = windowHandle())
+        native->removeEventFilter(this);
+    TarvoSheetFactories sheets = std::move(*m_heldSheets);
+    m_heldSheets.reset();
+    setSheetFactories(std::move(sheets));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle())
+        giveHeldSheets();
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

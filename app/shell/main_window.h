@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
@@ -54,8 +55,16 @@ public:
     TarvoRootViewModel& rootModel() const { return *m_rootModel; }
     // The root view as built now (a new one after each appearance change).
     TarvoRootViewWidget* rootView() const;
+    // The makers given anew, for this view and every rebuild after an appearance change: a page
+    // left empty for want of its maker is made now.
+    void setSheetFactories(TarvoSheetFactories sheets);
+    // For a window just shown without its pages' makers: they are given at the event loop's next
+    // turn, or before the window's first expose is served if that comes first, so the page is
+    // made while the window manager maps the window and is in the window's first picture.
+    void givePagesBeforeFirstPicture(TarvoSheetFactories sheets);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -66,6 +75,7 @@ private:
     // window 300 px below the screen, the onboarding over it and its Continue with it), and
     // whenever the window grows. A move of the person's own afterwards is left as it is.
     void keepOnScreen();
+    void giveHeldSheets();
 
     // Holds the minimum (and a window larger than the screen) to the screen the window is on;
     // again whenever that screen or its available area changes.
@@ -81,6 +91,7 @@ private:
     bool m_themeUpdateScheduled = false;
     std::unique_ptr<TarvoRootViewModel> m_rootModel;
     TarvoSheetFactories m_sheets;
+    std::optional<TarvoSheetFactories> m_heldSheets;
     VenkalAppearanceTracking* m_tracking = nullptr;
     QMetaObject::Connection m_screenArea;
     bool m_followsScreen = false;

@@ -7,6 +7,9 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/shell/main_window.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/tarvo_palette.h"
 #include "program/voice_workflow_program_clarification.h"
 #include "program/voice_workflow_program_runs.h"
 #include "app/workflows/voice_workflow_client_error.h"
@@ -36,6 +39,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -147,6 +152,65 @@ TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->isMaximized(), before.testFlag(Qt::WindowMaximized));
     }
+}
+
+// The first window is shown before its page is made, so the page is made while the window
+// manager maps the window; the page is in the window's first picture all the same, and it stays
+// after an appearance change rebuilds the window's views.
+class FirstPictureWatch final : public QObject {
+public:
+    std::optional<bool> pageAtShow;
+    std::optional<bool> pageAtFirstPaint;
+
+    static bool hasPage(QWidget* window)
+    {
+        auto* main = qobject_cast<MainWindow*>(window);
+        QWidget* slot = main && main->rootView() ? main->rootView()->pageSlot() : nullptr;
+        return slot && !slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* window = widget ? widget->window() : nullptr;
+        if (!window || window->objectName() != QLatin1String(VenkalApp::kMainWindowIdentifier))
+            return false;
+        if (event->type() == QEvent::Show && widget == window && !pageAtShow)
+            pageAtShow = hasPage(window);
+        if (event->type() == QEvent::Paint && !pageAtFirstPaint)
+            pageAtFirstPaint = hasPage(window);
+        return false;
+    }
+};
+
+TEST(VenkalAppOwnProcess, TheFirstWindowIsShownBeforeItsPageIsMadeAndHasItInItsFirstPicture)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    FirstPictureWatch watch;
+    qApp->installEventFilter(&watch);
+    VenkalApp app(instance, {});
+    const ::testing::AssertionResult painted
+        = testing::waitUntil([&] { return watch.pageAtFirstPaint.has_value(); }, "the main window's first paint");
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(painted);
+    ASSERT_TRUE(watch.pageAtShow.has_value());
+    EXPECT_FALSE(*watch.pageAtShow);
+    EXPECT_TRUE(*watch.pageAtFirstPaint);
+
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
+            window = widget;
+    }
+    ASSERT_NE(window, nullptr);
+    auto* main = qobject_cast<MainWindow*>(window);
+    ASSERT_NE(main, nullptr);
+    const TarvoRootViewWidget* before = main->rootView();
+    emit TarvoPalette::shared().appearanceModeDidChange();
+    EXPECT_NE(main->rootView(), before);
+    EXPECT_TRUE(FirstPictureWatch::hasPage(window));
 }
 
 // The program's paste receiver: the hub has its injector and both recording-start captures,

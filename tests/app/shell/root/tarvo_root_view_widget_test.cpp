@@ -24,6 +24,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QApplication>
+#include <QExposeEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -440,6 +441,41 @@ TEST(MainWindowRootView, MakesOnlyTheShownPageAndNoSheetBeforeItIsPresented)
     EXPECT_EQ(made, (std::map<std::string, int> { { "Home", 1 }, { "Studio", 1 }, { "Settings' connections", 1 } }));
     window.rootModel().selectPage(TarvoPage::about);
     EXPECT_EQ(window.findChildren<AboutPageWidget*>().size(), 1);
+}
+
+// A window shown before its pages' makers are given makes its page at the event loop's next turn,
+// or inside its first expose if that is served first, before anything is painted; once, and again
+// with the given makers after an appearance change rebuilds its views.
+TEST(MainWindowRootView, MakesAHeldPageAtTheNextTurnOrBeforeItsFirstExpose)
+{
+    enum class First { theNextTurn, anExpose };
+    for (const First first : { First::theNextTurn, First::anExpose }) {
+        SCOPED_TRACE(int(first));
+        testing::ShellTestHub hub;
+        int made = 0;
+        TarvoSheetFactories factories;
+        factories.dashboardPage = [&made](TarvoRootViewModel&, QWidget* parent) -> QWidget* {
+            ++made;
+            return new QWidget(parent);
+        };
+        MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false);
+        window.show();
+        window.givePagesBeforeFirstPicture(factories);
+        EXPECT_EQ(made, 0) << "made in the show";
+        if (first == First::anExpose) {
+            ASSERT_NE(window.windowHandle(), nullptr);
+            QExposeEvent expose(QRegion(QRect(QPoint(), window.size())));
+            QCoreApplication::sendEvent(window.windowHandle(), &expose);
+            EXPECT_EQ(made, 1) << "not made before the expose was served";
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(made, 1);
+        QWidget* slot = window.rootView()->pageSlot();
+        ASSERT_NE(slot, nullptr);
+        EXPECT_FALSE(slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+        emit TarvoPalette::shared().appearanceModeDidChange();
+        EXPECT_EQ(made, 2) << "the rebuilt view lost the page's maker";
+    }
 }
 
 // A fresh profile's first-run window opens over the main window once that is on the screen, and

@@ -1019,8 +1019,9 @@ private:
     QSet<QString> m_toldKeptAsideLedgers;
     // Start-up: each dictation an earlier run wrote into another application and never
     // accounted for (killed just after the paste) gets the history entry its ledger record
-    // kept, once, when it belongs to the current account; then the record is claimed.
-    void recoverDeliveredHistory(const QDateTime& runStartedAt);
+    // kept, once, when it belongs to the current account; then the record is claimed. A ledger
+    // that cannot be read now is read again later (`attempt` counts the tries).
+    void recoverDeliveredHistory(const QDateTime& runStartedAt, int attempt = 0);
     // Claims the sessions' kept history records once the history document is on disk.
     void claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs);
     void claimDeliveredHistoryOnTheWayOut();

@@ -19,6 +19,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -142,14 +143,30 @@ void AppState::claimDeliveredHistoryOnTheWayOut()
     m_historyClaimsAwaitingTheirWrite.clear();
 }
 
-void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt)
+void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attempt)
 {
+    const std::optional<QList<FileWritebackEffectLedger::UnclaimedEffect>> unclaimed
+        = m_expressionWritebackEffectLedger->readUnclaimedEffects(runStartedAt);
+    if (!unclaimed) {
+        // Most often the start's own settlement of earlier runs holds the ledger's lock, through
+        // an fsync a busy machine makes slow, past the lock's wait: the kept records are still
+        // there, and taken for none the killed dictations would never reach the history this
+        // run. They are read again a while later (0.1 s, doubled each time, about 13 s in all);
+        // a ledger unavailable for longer keeps them for the next start.
+        constexpr int kTries = 8;
+        if (attempt + 1 < kTries) {
+            QTimer::singleShot(std::chrono::milliseconds(100) * (1 << attempt), this,
+                [this, runStartedAt, attempt] { recoverDeliveredHistory(runStartedAt, attempt + 1); });
+        } else {
+            qCWarning(lcWritebackHistory) << "the writeback ledger stayed unavailable; its kept history records wait for the next start";
+        }
+        return;
+    }
     QList<ExpressionHistoryEntry> history = recentExpressions();
     QSet<QUuid> known = historyEntryIDs(history);
     QList<QUuid> claimed;
     bool added = false;
-    for (const FileWritebackEffectLedger::UnclaimedEffect& effect :
-        m_expressionWritebackEffectLedger->unclaimedEffects(runStartedAt)) {
+    for (const FileWritebackEffectLedger::UnclaimedEffect& effect : *unclaimed) {
         const std::optional<DeliveredHistoryRecord> kept = DeliveredHistoryRecord::fromJson(effect.keptRecord);
         if (!kept) {
             qCWarning(lcWritebackHistory).noquote()

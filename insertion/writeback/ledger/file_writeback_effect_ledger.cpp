@@ -542,8 +542,14 @@ int FileWritebackEffectLedger::settleEffectsOfEarlierRuns(const QDateTime& runSt
 
 QList<FileWritebackEffectLedger::UnclaimedEffect> FileWritebackEffectLedger::unclaimedEffects(const QDateTime& before)
 {
+    return readUnclaimedEffects(before).value_or(QList<UnclaimedEffect> {});
+}
+
+std::optional<QList<FileWritebackEffectLedger::UnclaimedEffect>> FileWritebackEffectLedger::readUnclaimedEffects(
+    const QDateTime& before)
+{
     const double limit = ledgerSecondsOf(before);
-    const auto found = withLockedStore([&](Records& records, double) {
+    return withLockedStore([&](Records& records, double) {
         QList<UnclaimedEffect> effects;
         for (const Record& record : std::as_const(records)) {
             if (!record.keptRecord || record.createdAt >= limit)
@@ -561,7 +567,6 @@ QList<FileWritebackEffectLedger::UnclaimedEffect> FileWritebackEffectLedger::unc
             [](const UnclaimedEffect& a, const UnclaimedEffect& b) { return a.createdAt < b.createdAt; });
         return effects;
     });
-    return found.value_or(QList<UnclaimedEffect> {});
 }
 
 bool FileWritebackEffectLedger::claimEffects(const QUuid& sessionID)

@@ -26,6 +26,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/json_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
+#include "platform/system/files/bounded_file_lock.h"
 #include "platform/access/permission_probe.h"
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
@@ -1056,6 +1057,45 @@ TEST_F(AppStateWiringTest, StartUpSettlesWritebackEffectsAnEarlierRunLeftStarted
     EXPECT_EQ(settled.kind, WritebackEffectLedgerLookup::Kind::terminal);
     EXPECT_EQ(settled.outcome, DeliveryOutcome::outcomeUnknown());
     EXPECT_EQ(after.lookup(current).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+}
+
+// A dictation an earlier run wrote and never accounted for reaches the history although the
+// ledger's lock was held when the start asked for it (on a busy machine the start's own
+// settlement of earlier runs holds it through a slow fsync): the start reads the ledger again
+// once the lock is free instead of taking it for one without records, and claims the record.
+TEST_F(AppStateWiringTest, ADictationAnEarlierRunWroteReachesTheHistoryWhenTheLedgerWasBusyAtTheStart)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    DeliveredHistoryRecord delivered;
+    delivered.entry = entry(9);
+    delivered.entry.outputText = QStringLiteral("Written before the kill, read once the lock was free.");
+    const QDateTime earlier = environment().now().addSecs(-600);
+    FileWritebackEffectLedger earlierRun(ledgerPath, [earlier] { return earlier; });
+    WritebackEffectFacts facts;
+    facts.requestedAt = earlier;
+    facts.keptRecord = delivered.toJson();
+    ASSERT_EQ(earlierRun.beginEffect({ delivered.entry.id, 1 }, facts).kind, WritebackEffectStartResult::Kind::started);
+
+    auto held = std::make_unique<BoundedFileLock>();
+    ASSERT_EQ(held->acquire(earlierRun.lockFilePath(), 0), QString());
+    const auto inHistory = [&](AppState& state) {
+        const QList<ExpressionHistoryEntry> history = state.recentExpressions();
+        return std::any_of(history.cbegin(), history.cend(),
+            [&](const ExpressionHistoryEntry& e) { return e.id == delivered.entry.id && e.outputText == delivered.entry.outputText; });
+    };
+    const auto toldUnavailable = [](AppState& state) {
+        const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+        return std::any_of(entries.cbegin(), entries.cend(),
+            [](const AppErrorLogEntry& e) { return e.title == QLatin1String("The writeback effect ledger is unavailable"); });
+    };
+    AppState state(environment(), HubServices {});
+    ASSERT_TRUE(testing::waitUntil([&] { return toldUnavailable(state); }, "the busy ledger told"));
+    EXPECT_FALSE(inHistory(state));
+
+    held.reset();
+    EXPECT_TRUE(testing::waitUntil([&] { return inHistory(state); }, "the earlier run's dictation in the history"));
+    EXPECT_TRUE(testing::waitUntil([&] { return earlierRun.unclaimedEffects(environment().now()).isEmpty(); }, "its record claimed"));
 }
 
 // A damaged writeback ledger would refuse every later dictation's write: the start keeps it

@@ -740,20 +740,46 @@ public:
     // gives it to a new modal window of the active one. Empty, else why not.
     QString sheetHasTheKeyboard()
     {
-        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
-            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
-            QStringLiteral("--name"), QStringLiteral("^Venkal$") });
-        if (!found.succeeded())
-            return QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
-        const quint32 main = quint32(found.standardOutput.split('\n').constFirst().trimmed().toULongLong());
+        QString why;
+        const std::optional<quint32> main = venkalMainWindow(why);
+        if (!main)
+            return why;
         if (!waitUntil(
                 [&] {
                     const quint32 focus = session->windows().inputFocus();
-                    return focus > 1 && !session->windows().isWithin(focus, main);
+                    return focus > 1 && !session->windows().isWithin(focus, *main);
                 },
                 "the sheet with the input focus"))
             return QStringLiteral("the input focus stayed in Venkal's main window");
         return {};
+    }
+
+    // Venkal's main window (its X window), or nothing and why.
+    std::optional<quint32> venkalMainWindow(QString& why)
+    {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
+            QStringLiteral("--name"), QStringLiteral("^Venkal$") });
+        if (!found.succeeded()) {
+            why = QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
+            return std::nullopt;
+        }
+        return quint32(found.standardOutput.split('\n').constFirst().trimmed().toULongLong());
+    }
+
+    // Where the X input focus is, for a failure's message: keys pressed there go to that window.
+    std::string inputFocusNow()
+    {
+        const quint32 focus = session->windows().inputFocus();
+        QString why;
+        const std::optional<quint32> main = venkalMainWindow(why);
+        if (!main)
+            return why.toStdString();
+        return QStringLiteral("the input focus is on window 0x%1%2")
+            .arg(focus, 0, 16)
+            .arg(session->windows().isWithin(focus, *main) ? QStringLiteral(", in Venkal's main window (behind the sheet)")
+                                                          : QString())
+            .toStdString();
     }
 
     // An assistant editor's shortcut recorder records `keys` as a person presses them.
@@ -764,9 +790,12 @@ public:
             "the shortcut recorder"));
         ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(sheet, QStringLiteral("Press shortcut...")).has_value(); },
             "the recorder listening"));
+        // The chord goes where the X input focus is: the sheet, as a person's keys would.
+        const QString keyboard = sheetHasTheKeyboard();
+        ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
         ASSERT_GE(session->pressKey(keys), 0);
         ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(sheet, QStringLiteral("Re-record")).has_value(); }, "the chord recorded"))
-            << session->venkal().output().right(3000).toStdString();
+            << inputFocusNow() << "\n" << session->venkal().output().right(3000).toStdString();
     }
 
     // The Save of the sheet holding `landmark`, and the sheet gone.

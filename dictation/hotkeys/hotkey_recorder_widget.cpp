@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -183,7 +184,17 @@ void HotkeyRecorderWidget::setCaptureFilter(bool on)
     if (on == m_filtering || !qApp)
         return;
     m_filtering = on;
-    qCDebug(lcHotkeyRecorder, "recorder %s", on ? "listening" : "no longer listening");
+    // Which window the application sends keys to: one that a modal sheet blocks drops them
+    // before any filter, so a chord pressed then is never heard.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const char* keysGoTo = "another window of this program";
+    if (!focus)
+        keysGoTo = "no window of this program";
+    else if (focus == window()->windowHandle())
+        keysGoTo = "the recorder's window";
+    else if (QGuiApplication::modalWindow() && !focus->isModal())
+        keysGoTo = "another window, which a modal window blocks";
+    qCDebug(lcHotkeyRecorder, "recorder %s; keys go to %s", on ? "listening" : "no longer listening", keysGoTo);
     if (on)
         qApp->installEventFilter(this);
     else

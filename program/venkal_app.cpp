@@ -669,12 +669,7 @@ void VenkalApp::showMainWindow()
         // The first window is shown before its page is made: the Home page's cards, their texts
         // laid out and the fonts they load (about 10 ms of the main thread) are made while the
         // window manager and the X server map the window, no longer before its map.
-        TarvoSheetFactories first = m_sheets;
-        first.dashboardPage = nullptr;
-        first.agentsPage = nullptr;
-        first.diagnosticsPage = nullptr;
-        first.benchmarkPage = nullptr;
-        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, first);
+        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, m_sheets.withoutPages());
         pagesHeld = true;
     }
     // Whatever state the person left it in: a second start or the tray brings a minimized window

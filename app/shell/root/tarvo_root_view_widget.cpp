@@ -61,6 +61,18 @@ QMessageBox* makeRootDialog(QWidget* parent, const QString& name)
     return dialog;
 }
 
+// The maker of a page that another feature fills (the page slot of the makers that
+// `TarvoSheetFactories::withoutPages` leaves out), or nullptr where this build gives none.
+const TarvoSheetFactories::PageMaker* featurePageMaker(const TarvoSheetFactories& factories, TarvoPage page)
+{
+    const TarvoSheetFactories::PageMaker* maker = page == TarvoPage::dashboard ? &factories.dashboardPage
+        : page == TarvoPage::agents                                            ? &factories.agentsPage
+        : page == TarvoPage::benchmark                                         ? &factories.benchmarkPage
+        : page == TarvoPage::diagnostics                                       ? &factories.diagnosticsPage
+                                                                               : nullptr;
+    return maker && *maker ? maker : nullptr;
+}
+
 }  // namespace
 
 TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* parent)
@@ -187,11 +199,7 @@ void TarvoRootViewWidget::setSheetFactories(TarvoSheetFactories factories)
 {
     m_sheetFactories = std::move(factories);
     // A page slot left empty for want of its maker is filled now.
-    if (!m_pageContent
-        && ((m_slotPage == TarvoPage::dashboard && m_sheetFactories.dashboardPage)
-            || (m_slotPage == TarvoPage::agents && m_sheetFactories.agentsPage)
-            || (m_slotPage == TarvoPage::benchmark && m_sheetFactories.benchmarkPage)
-            || (m_slotPage == TarvoPage::diagnostics && m_sheetFactories.diagnosticsPage)))
+    if (!m_pageContent && featurePageMaker(m_sheetFactories, m_slotPage))
         rebuildPageSlot(m_slotPage);
     syncSheets();
 }
@@ -212,13 +220,11 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     stack->setContentsMargins(0, 0, 0, 26);
     stack->setSpacing(page == TarvoPage::about ? 24 : page == TarvoPage::diagnostics ? 18 : 30);
     // The pages of this build fill their slots; the others stay empty until their features come.
+    const TarvoSheetFactories::PageMaker* featurePage = featurePageMaker(m_sheetFactories, page);
     m_pageContent = page == TarvoPage::input ? static_cast<QWidget*>(new SettingsPageWidget(m_model, slot))
         : page == TarvoPage::about           ? static_cast<QWidget*>(new AboutPageWidget(m_model, slot))
-        : page == TarvoPage::dashboard && m_sheetFactories.dashboardPage ? m_sheetFactories.dashboardPage(m_model, slot)
-        : page == TarvoPage::agents && m_sheetFactories.agentsPage       ? m_sheetFactories.agentsPage(m_model, slot)
-        : page == TarvoPage::benchmark && m_sheetFactories.benchmarkPage ? m_sheetFactories.benchmarkPage(m_model, slot)
-        : page == TarvoPage::diagnostics && m_sheetFactories.diagnosticsPage ? m_sheetFactories.diagnosticsPage(m_model, slot)
-                                                                         : nullptr;
+        : featurePage                        ? (*featurePage)(m_model, slot)
+                                             : nullptr;
     if (m_pageContent)
         stack->addWidget(m_pageContent);
     if (page == TarvoPage::input && m_sheetFactories.connectionSettingsSection)

@@ -56,6 +56,18 @@ struct TarvoSheetFactories {
     // The installer preview while `isInstallDMGPreviewPresented`; its end calls
     // `installDMGPreviewDismissed`.
     Maker installPreview;
+
+    // The same makers without those of the pages that fill the window's page slot: a window given
+    // these shows its frame and sheets at once and makes its page once given the rest.
+    TarvoSheetFactories withoutPages() const
+    {
+        TarvoSheetFactories sheets = *this;
+        sheets.dashboardPage = nullptr;
+        sheets.agentsPage = nullptr;
+        sheets.diagnosticsPage = nullptr;
+        sheets.benchmarkPage = nullptr;
+        return sheets;
+    }
 };
 
 }  // namespace venkal

@@ -540,11 +540,6 @@ int FileWritebackEffectLedger::settleEffectsOfEarlierRuns(const QDateTime& runSt
     return int(settled->size());
 }
 
-QList<FileWritebackEffectLedger::UnclaimedEffect> FileWritebackEffectLedger::unclaimedEffects(const QDateTime& before)
-{
-    return readUnclaimedEffects(before).value_or(QList<UnclaimedEffect> {});
-}
-
 std::optional<QList<FileWritebackEffectLedger::UnclaimedEffect>> FileWritebackEffectLedger::readUnclaimedEffects(
     const QDateTime& before)
 {

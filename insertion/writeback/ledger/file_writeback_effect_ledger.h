@@ -128,8 +128,6 @@ public:
     // written) is never given. Nothing when the ledger is unavailable (its lock held past the
     // wait, the file unreadable): not the same as a ledger without such effects.
     std::optional<QList<UnclaimedEffect>> readUnclaimedEffects(const QDateTime& before);
-    // The same, empty when the ledger is unavailable.
-    QList<UnclaimedEffect> unclaimedEffects(const QDateTime& before);
     // The caller's bookkeeping of the session is done: the kept record of each of its effects
     // is dropped. False when that could not be stored.
     bool claimEffects(const QUuid& sessionID);

@@ -969,7 +969,11 @@ TEST_F(AppStateWiringTest, TheStoredAccountReadAfterTheWindowRunsTheStartUpsAcco
     EXPECT_EQ(state.recentExpressions().first().id, delivered.entry.id);
     EXPECT_EQ(state.recentExpressions().first().outputText, delivered.entry.outputText);
     // Claimed once the entry is written.
-    EXPECT_TRUE(testing::waitUntil([&] { return state.expressionWritebackEffectLedger()->unclaimedEffects(environment().now()).isEmpty(); },
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            const auto left = state.expressionWritebackEffectLedger()->readUnclaimedEffects(environment().now());
+            return left && left->isEmpty();
+        },
         "the record claimed"));
 
     // Signing out later is a change of account: the guest's work is ended as before.
@@ -1095,7 +1099,12 @@ TEST_F(AppStateWiringTest, ADictationAnEarlierRunWroteReachesTheHistoryWhenTheLe
 
     held.reset();
     EXPECT_TRUE(testing::waitUntil([&] { return inHistory(state); }, "the earlier run's dictation in the history"));
-    EXPECT_TRUE(testing::waitUntil([&] { return earlierRun.unclaimedEffects(environment().now()).isEmpty(); }, "its record claimed"));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            const auto left = earlierRun.readUnclaimedEffects(environment().now());
+            return left && left->isEmpty();
+        },
+        "its record claimed"));
 }
 
 // A damaged writeback ledger would refuse every later dictation's write: the start keeps it

@@ -221,8 +221,10 @@ protected:
     bool keptByTheLedger(const QUuid& completionID) const
     {
         FileWritebackEffectLedger reader(FileWritebackEffectLedger::defaultFilePath(), clock);
-        const auto effects = reader.unclaimedEffects(clock().addYears(1));
-        return std::any_of(effects.cbegin(), effects.cend(),
+        const auto effects = reader.readUnclaimedEffects(clock().addYears(1));
+        if (!effects)
+            ADD_FAILURE() << "the writeback ledger could not be read";
+        return effects && std::any_of(effects->cbegin(), effects->cend(),
             [&](const FileWritebackEffectLedger::UnclaimedEffect& effect) { return effect.key.sessionID == completionID; });
     }
 
@@ -394,9 +396,10 @@ TEST_F(HubVoiceSuccessSinksTest, ADictationKilledAfterItsPasteGetsItsHistoryEntr
     EXPECT_EQ(hub->recentExpressions().size(), 1);
 
     // Another account's run waits for that account; nothing of it is left for later tests.
-    const auto unclaimed = earlierRun.unclaimedEffects(clock());
-    ASSERT_EQ(unclaimed.size(), 1);
-    EXPECT_EQ(unclaimed.first().key.sessionID, elsewhere);
+    const auto unclaimed = earlierRun.readUnclaimedEffects(clock());
+    ASSERT_TRUE(unclaimed);
+    ASSERT_EQ(unclaimed->size(), 1);
+    EXPECT_EQ(unclaimed->first().key.sessionID, elsewhere);
     EXPECT_TRUE(earlierRun.claimEffects(elsewhere));
 }
 

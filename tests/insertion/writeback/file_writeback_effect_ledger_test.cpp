@@ -159,18 +159,20 @@ TEST(FileWritebackEffectLedgerTest, AKeptRecordStaysWithItsEffectUntilClaimed)
     ASSERT_EQ(ledger->settleEffectsOfEarlierRuns(runStartedAt), 2);
     // This run's own effects are never the earlier run's.
     ASSERT_EQ(ledger->beginEffect({ QUuid::createUuid(), 1 }, { rig.now, kept }).kind, WritebackEffectStartResult::Kind::started);
-    const auto unclaimed = ledger->unclaimedEffects(runStartedAt);
-    ASSERT_EQ(unclaimed.size(), 2);
-    EXPECT_EQ(unclaimed[0].key, started);
-    EXPECT_EQ(unclaimed[0].outcome, std::optional(DeliveryOutcome::outcomeUnknown())) << "settled at this start";
-    EXPECT_EQ(unclaimed[0].keptRecord, kept);
-    EXPECT_EQ(unclaimed[1].key, inserted);
-    EXPECT_EQ(unclaimed[1].outcome, std::optional(DeliveryOutcome::insertedStrong()));
+    const auto unclaimed = ledger->readUnclaimedEffects(runStartedAt);
+    ASSERT_TRUE(unclaimed);
+    ASSERT_EQ(unclaimed->size(), 2);
+    EXPECT_EQ((*unclaimed)[0].key, started);
+    EXPECT_EQ((*unclaimed)[0].outcome, std::optional(DeliveryOutcome::outcomeUnknown())) << "settled at this start";
+    EXPECT_EQ((*unclaimed)[0].keptRecord, kept);
+    EXPECT_EQ((*unclaimed)[1].key, inserted);
+    EXPECT_EQ((*unclaimed)[1].outcome, std::optional(DeliveryOutcome::insertedStrong()));
 
     EXPECT_TRUE(ledger->claimEffects(started.sessionID));
-    const auto left = rig.make()->unclaimedEffects(runStartedAt);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(left[0].key, inserted);
+    const auto left = rig.make()->readUnclaimedEffects(runStartedAt);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 1);
+    EXPECT_EQ((*left)[0].key, inserted);
     // Claimed, the record still guards its key.
     EXPECT_EQ(ledger->lookup(started).outcome, DeliveryOutcome::outcomeUnknown());
     const QByteArray before = rig.bytes();

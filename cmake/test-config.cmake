@@ -25,7 +25,7 @@ set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
 # in batches of 128; the app library's 292 files 53 s as one batch against 79 s as five. The
 # largest batch takes 1.7 GB (the app library's), about 5 MB more for each file: up to this size a
 # batch stays near 2.2 GB. An edited file recompiles its whole library (the app's in about 55 s).
-# The run build keeps 64 (scripts/venkal): GCC's -O2 batches are mostly code generation.
+# The run build's batches are the same size (scripts/venkal).
 set(VENKAL_LIBRARY_BATCH_SIZE 384 CACHE STRING "" FORCE)
 # Each test program one batch (the largest has 70 files): GCC's parse of the tests
 # (scripts/gcc-syntax-check) reads this setting, so that both compilers see the same batches.

@@ -741,30 +741,17 @@ public:
     QString sheetHasTheKeyboard()
     {
         QString why;
-        const std::optional<quint32> main = venkalMainWindow(why);
+        const std::optional<quint64> main = session->venkalWindow(why);
         if (!main)
             return why;
         if (!waitUntil(
                 [&] {
                     const quint32 focus = session->windows().inputFocus();
-                    return focus > 1 && !session->windows().isWithin(focus, *main);
+                    return focus > 1 && !session->windows().isWithin(focus, quint32(*main));
                 },
                 "the sheet with the input focus"))
             return QStringLiteral("the input focus stayed in Venkal's main window");
         return {};
-    }
-
-    // Venkal's main window (its X window), or nothing and why.
-    std::optional<quint32> venkalMainWindow(QString& why)
-    {
-        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
-            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
-            QStringLiteral("--name"), QStringLiteral("^Venkal$") });
-        if (!found.succeeded()) {
-            why = QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
-            return std::nullopt;
-        }
-        return quint32(found.standardOutput.split('\n').constFirst().trimmed().toULongLong());
     }
 
     // Where the X input focus is, for a failure's message: keys pressed there go to that window.
@@ -772,12 +759,12 @@ public:
     {
         const quint32 focus = session->windows().inputFocus();
         QString why;
-        const std::optional<quint32> main = venkalMainWindow(why);
+        const std::optional<quint64> main = session->venkalWindow(why);
         if (!main)
             return why.toStdString();
         return QStringLiteral("the input focus is on window 0x%1%2")
             .arg(focus, 0, 16)
-            .arg(session->windows().isWithin(focus, *main) ? QStringLiteral(", in Venkal's main window (behind the sheet)")
+            .arg(session->windows().isWithin(focus, quint32(*main)) ? QStringLiteral(", in Venkal's main window (behind the sheet)")
                                                           : QString())
             .toStdString();
     }

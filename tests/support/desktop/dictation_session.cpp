@@ -1355,15 +1355,25 @@ QString DictationSession::focusTarget(TargetApp& target, const QString& field)
         .arg(m_windows->inputFocus(), 0, 16);
 }
 
-QString DictationSession::activateVenkalWindow(const QString& title)
+std::optional<quint64> DictationSession::venkalWindow(QString& why, const QString& title)
 {
     const DesktopToolRun found = m_desktop->xdotool(
         { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(m_venkal->pid()), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$') });
-    if (!found.succeeded())
-        return QStringLiteral("Venkal's window \"%1\" is not on the screen: ").arg(title) + found.description;
-    const quint64 window = found.standardOutput.split('\n').constFirst().trimmed().toULongLong();
-    const DesktopToolRun activated = m_desktop->activateWindow(window);
+    if (!found.succeeded()) {
+        why = QStringLiteral("Venkal's window \"%1\" is not on the screen: ").arg(title) + found.description;
+        return std::nullopt;
+    }
+    return found.standardOutput.split('\n').constFirst().trimmed().toULongLong();
+}
+
+QString DictationSession::activateVenkalWindow(const QString& title)
+{
+    QString why;
+    const std::optional<quint64> window = venkalWindow(why, title);
+    if (!window)
+        return why;
+    const DesktopToolRun activated = m_desktop->activateWindow(*window);
     return activated.succeeded() ? QString() : activated.description;
 }
 

@@ -452,6 +452,8 @@ public:
     // from the launcher has it, or another window of Venkal's by its whole title (a plain text,
     // used as a pattern), as a person who comes back to it; empty, else why not.
     QString activateVenkalWindow(const QString& title = QStringLiteral("Venkal"));
+    // The X window of Venkal's shown window by its whole title (as above), or nothing and why.
+    std::optional<quint64> venkalWindow(QString& why, const QString& title = QStringLiteral("Venkal"));
     // The keys, through XTest as a person presses them: the base shortcut (a double tap of
     // Control) and one Control tap. Returns the CLOCK_MONOTONIC time of the last press, in
     // microseconds, or -1 when xdotool failed.

@@ -1020,6 +1020,15 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
         "the app menu to show Notes"))
         << session->venkal().output().right(3000).toStdString();
     picturePanel(QStringLiteral("choices-app-menu"));
+    // Where the X server sent the keys while they were pressed and taken: a failure below says
+    // whether Down and Space reached the panel at all.
+    std::optional<quint32> panelWindow;
+    for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(kVoiceCommandPreviewPanelRole)) {
+        if (window.viewable)
+            panelWindow = window.window;
+    }
+    ASSERT_TRUE(panelWindow.has_value()) << "the panel's window is not on the screen";
+    InputFocusSampler keyboard(session->desktop().displayName(), *panelWindow);
     ASSERT_GE(session->pressKey(QStringLiteral("Down")), 0);
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     // The note's app pill says which app it writes to ("Notes, collapsed").
@@ -1032,8 +1041,11 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
             return std::any_of(pills.cbegin(), pills.cend(), [](const QString& pill) { return pill.startsWith(QLatin1String("Notes")); });
         },
         "the note's app to be Notes");
+    keyboard.stop();
     picturePanel(QStringLiteral("choices-moved"));
-    ASSERT_TRUE(moved) << pills.join(QStringLiteral(" | ")).toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(moved) << pills.join(QStringLiteral(" | ")).toStdString() << "\nthe input focus off the panel meanwhile: "
+                       << (keyboard.strays().isEmpty() ? QStringLiteral("never") : keyboard.strays().join(QStringLiteral(", "))).toStdString()
+                       << "\n" << session->venkal().output().right(3000).toStdString();
     session->pause();
 
     ASSERT_NO_FATAL_FAILURE(tabUntilFocused([](const QString& name, const QString&) { return name == QLatin1String("Create 2 items"); }, "the create button"));

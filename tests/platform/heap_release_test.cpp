@@ -27,6 +27,38 @@
 namespace venkal {
 namespace {
 
+// The program gives pages back on pooled threads (each claim of the dictation history starts
+// one), so two of those can be the process's first use of glibc's allocator at once. Under a
+// sanitizer, whose allocator leaves glibc's unused, glibc then set its arenas up in one thread
+// while the other walked them half made, and the process crashed. Own process: the first use
+// must be the process's.
+TEST(HeapReleaseOwnProcess, PagesGivenBackFromManyThreadsAtOnceAsTheAllocatorsFirstUse)
+{
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting { 0 };
+    std::atomic<bool> go { false };
+    std::atomic<int> returned { 0 };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            ++waiting;
+            while (!go)
+                std::this_thread::yield();
+            static_cast<void>(HeapRelease::releaseFreePages());
+            ++returned;
+        });
+    }
+    while (waiting < kThreads)
+        std::this_thread::yield();
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(returned, kThreads);
+#if defined(__SANITIZE_ADDRESS__) || VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER
+    EXPECT_FALSE(HeapRelease::releaseFreePages()) << "glibc's arenas hold nothing under the sanitizer's allocator";
+#endif
+}
+
 // glibc raises its mapping threshold to the size of each mapped block freed, so after one
 // large read the next reads' megabytes came from (and stayed in) its arenas. Configured, a
 // block of 4 MiB and more stays a mapping of its own whatever was freed before, and freeing it

@@ -34,7 +34,8 @@ struct HeapRelease {
     // Gives back every whole free page of every arena (glibc's malloc_trim), once the
     // start-up is over: the window's first pictures, the font and keymap tables are built
     // from large transient blocks whose free space stays below the trim threshold and would
-    // otherwise stay resident for good. True when memory was given back.
+    // otherwise stay resident for good. Safe from any thread. True when memory was given back;
+    // under a sanitizer's allocator, which leaves glibc's arenas unused, nothing is done.
     static bool releaseFreePages();
 };
 

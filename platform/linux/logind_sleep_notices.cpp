@@ -29,11 +29,26 @@ const QString LogindSleepNotices::freedesktopScreenSaverService = QStringLiteral
 const QString LogindSleepNotices::gnomeScreenSaverService = QStringLiteral("org.gnome.ScreenSaver");
 
 LogindSleepNotices::LogindSleepNotices(QObject* parent)
-    : LogindSleepNotices(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
-{ }
+    : MachineSleepNotices(parent), m_systemBus(QString()), m_sessionBus(QString())
+{
+    // The system bus's connection and each subscription to a named sender wait for the buses'
+    // daemons (Qt asks a name's owner before it returns), on the thread that makes the window:
+    // asked once the first window is on the screen, when no sleep or lock can have been missed
+    // that anything waits for.
+    m_observing = AfterFirstWindow([this] {
+        m_systemBus = QDBusConnection::systemBus();
+        m_sessionBus = QDBusConnection::sessionBus();
+        observe();
+    });
+}
 
 LogindSleepNotices::LogindSleepNotices(QDBusConnection systemBus, QDBusConnection sessionBus, QObject* parent)
     : MachineSleepNotices(parent), m_systemBus(std::move(systemBus)), m_sessionBus(std::move(sessionBus))
+{
+    observe();
+}
+
+void LogindSleepNotices::observe()
 {
     observeSleep();
     observeScreens();

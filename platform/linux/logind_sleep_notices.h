@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/session/machine_sleep_notices.h"
+#include "platform/system/process/after_first_window.h"
 
 #include <QDBusConnection>
 
@@ -23,7 +24,8 @@ public:
     static const QString freedesktopScreenSaverService;
     static const QString gnomeScreenSaverService;
 
-    // The process's own system and session buses.
+    // The process's own system and session buses, connected to and subscribed to once the
+    // program's first window is shown (at once in a process that holds nothing for it).
     explicit LogindSleepNotices(QObject* parent = nullptr);
     LogindSleepNotices(QDBusConnection systemBus, QDBusConnection sessionBus, QObject* parent = nullptr);
     ~LogindSleepNotices() override;
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
+    void observe();
     void observeSleep();
     void observeScreens();
     void observeSession();
@@ -54,6 +57,8 @@ private:
     bool m_observingSleep = false;
     bool m_observingScreens = false;
     QString m_sessionPath;
+    // Last: dropped first, so a start that has not run never touches the members above.
+    AfterFirstWindow m_observing;
 };
 
 } // namespace venkal

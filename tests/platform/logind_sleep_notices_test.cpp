@@ -1,4 +1,5 @@
 #include "platform/linux/logind_sleep_notices.h"
+#include "platform/system/process/after_first_window.h"
 
 #include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/runner/test_wait.h"
@@ -245,6 +246,33 @@ TEST(LogindSleepNotices, WithoutABusThereAreNoNoticesAndTheGapIsLogged)
     ASSERT_EQ(capturedWarnings.size(), 2);
     EXPECT_TRUE(capturedWarnings[0].contains(QStringLiteral("sleep and wake")));
     EXPECT_TRUE(capturedWarnings[1].contains(QStringLiteral("display wake")));
+}
+
+// The program's own notices ask nothing of the buses while its first window is being made:
+// the system bus's connection and each subscription to a named sender wait for a daemon's
+// answer on the thread that makes the window. Once the window is shown they subscribe, and a
+// screen saver's signal is heard. Own process: the hold and the process's session bus are the
+// whole process's.
+TEST(LogindSleepNoticesOwnProcess, TheProcesssOwnBusesAreAskedOnlyOnceTheFirstWindowIsShown)
+{
+    PrivateDbusBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorText().toStdString();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    QDBusConnection screenSaver = bus.connect(QStringLiteral("screensaver"));
+    ASSERT_TRUE(screenSaver.registerService(LogindSleepNotices::freedesktopScreenSaverService));
+
+    AfterFirstWindow::hold();
+    LogindSleepNotices notices;
+    EXPECT_FALSE(notices.isObservingScreens()) << "subscribed in front of the window";
+    AfterFirstWindow::release();
+    ASSERT_TRUE(notices.isObservingScreens());
+
+    QSignalSpy darkened(&notices, &MachineSleepNotices::screensDidSleep);
+    QDBusConnection own = QDBusConnection::sessionBus();
+    flush(own);
+    sendSignal(screenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"), LogindSleepNotices::freedesktopScreenSaverService,
+        QStringLiteral("ActiveChanged"), true);
+    EXPECT_TRUE(darkened.wait(10000)) << "the screen saver's signal did not reach the notices";
 }
 
 } // namespace

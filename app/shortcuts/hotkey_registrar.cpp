@@ -8,13 +8,15 @@
 #include "app/shortcuts/shortcut_owner_names.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <functional>
 #include <utility>
 
-namespace venkal {
+Q_LOGGING_CATEGORY(lcHotkeyRegistrar, "venkal.hotkeys")
 
+namespace venkal {
 
 HotkeyRegistrar::HotkeyRegistrar(HotkeyCenter& center, Host& host, LocalizedTextLookup catalog, QObject* parent)
     : QObject(parent), m_center(center), m_host(host), m_catalog(std::move(catalog))
@@ -54,8 +56,15 @@ void HotkeyRegistrar::configureHotkeys(
         }
         taken.insert(hotkey, scope);
         auto registration = m_center.registerHotkey(hotkey, std::move(activatesOnSingleModifierTap), std::move(action));
-        if (!registration)
+        // Which shortcut a pass gave to whom, and which it could not: a shortcut that does
+        // nothing is otherwise told apart from a press that never arrived by nothing.
+        if (!registration) {
+            qCDebug(lcHotkeyRegistrar) << "shortcut" << hotkey.displayString() << "of" << ownerName << "not registered, failure"
+                                       << int(registration.error().kind()) << "status" << registration.error().status();
             appendIssue({ scope, ownerName, hotkey, registration.error() });
+        } else {
+            qCDebug(lcHotkeyRegistrar) << "shortcut" << hotkey.displayString() << "registered for" << ownerName;
+        }
     };
 
     const InterfaceLanguage language = settings.interfaceLanguage;

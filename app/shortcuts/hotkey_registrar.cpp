@@ -56,8 +56,8 @@ void HotkeyRegistrar::configureHotkeys(
         }
         taken.insert(hotkey, scope);
         auto registration = m_center.registerHotkey(hotkey, std::move(activatesOnSingleModifierTap), std::move(action));
-        // Which shortcut a pass gave to whom, and which it could not: a shortcut that does
-        // nothing is otherwise told apart from a press that never arrived by nothing.
+        // Which shortcut each pass gave to whom, and which it could not: without this, a
+        // shortcut that does nothing cannot be told from a press that never arrived.
         if (!registration) {
             qCDebug(lcHotkeyRegistrar) << "shortcut" << hotkey.displayString() << "of" << ownerName << "not registered, failure"
                                        << int(registration.error().kind()) << "status" << registration.error().status();

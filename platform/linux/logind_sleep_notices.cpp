@@ -31,10 +31,9 @@ const QString LogindSleepNotices::gnomeScreenSaverService = QStringLiteral("org.
 LogindSleepNotices::LogindSleepNotices(QObject* parent)
     : MachineSleepNotices(parent), m_systemBus(QString()), m_sessionBus(QString())
 {
-    // The system bus's connection and each subscription to a named sender wait for the buses'
-    // daemons (Qt asks a name's owner before it returns), on the thread that makes the window:
-    // asked once the first window is on the screen, when no sleep or lock can have been missed
-    // that anything waits for.
+    // Connecting to the system bus, and each subscription to a named sender, waits for a bus
+    // daemon's answer (Qt asks for the name's owner before `connect` returns) on the thread
+    // that makes the window: done once the first window is on the screen, a moment later.
     m_observing = AfterFirstWindow([this] {
         m_systemBus = QDBusConnection::systemBus();
         m_sessionBus = QDBusConnection::sessionBus();

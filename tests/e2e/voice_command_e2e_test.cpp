@@ -111,6 +111,17 @@ protected:
                 "the Home page's voice-command card to count one run (\"1\" \"run\")");
     }
 
+    // The preview panel's window as it is on the screen, if it is.
+    std::optional<DesktopWindows::Placement> shownPanel()
+    {
+        std::optional<DesktopWindows::Placement> shown;
+        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(kVoiceCommandPreviewPanelRole)) {
+            if (window.viewable)
+                shown = window;
+        }
+        return shown;
+    }
+
     // A picture of the shown panel as the screen shows it, for a person reading the run, in
     // VENKAL_E2E_PICTURES (else the logs), named after the stage; printed as an "e2e: " line.
     void picturePanel(const QString& stage)
@@ -119,11 +130,8 @@ protected:
         if (folder.isEmpty())
             folder = session->logDirectory();
         const QString path = QDir(folder).filePath(QStringLiteral("voice-command-panel-%1.png").arg(stage));
-        bool saved = false;
-        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(kVoiceCommandPreviewPanelRole)) {
-            if (window.viewable)
-                saved = session->windows().savePicture(window.frame, path);
-        }
+        const std::optional<DesktopWindows::Placement> panel = shownPanel();
+        const bool saved = panel && session->windows().savePicture(panel->frame, path);
         std::fprintf(stdout, "e2e: the panel (%s): %s\n", qPrintable(stage), saved ? qPrintable(path) : "no picture (the panel is not shown)");
         std::fflush(stdout);
     }
@@ -1022,13 +1030,9 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
     picturePanel(QStringLiteral("choices-app-menu"));
     // Where the X server sent the keys while they were pressed and taken: a failure below says
     // whether Down and Space reached the panel at all.
-    std::optional<quint32> panelWindow;
-    for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(kVoiceCommandPreviewPanelRole)) {
-        if (window.viewable)
-            panelWindow = window.window;
-    }
-    ASSERT_TRUE(panelWindow.has_value()) << "the panel's window is not on the screen";
-    InputFocusSampler keyboard(session->desktop().displayName(), *panelWindow);
+    const std::optional<DesktopWindows::Placement> panel = shownPanel();
+    ASSERT_TRUE(panel.has_value()) << "the panel's window is not on the screen";
+    InputFocusSampler keyboard(session->desktop().displayName(), panel->window);
     ASSERT_GE(session->pressKey(QStringLiteral("Down")), 0);
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     // The note's app pill says which app it writes to ("Notes, collapsed").

@@ -14,16 +14,6 @@
 #include <malloc.h>
 #endif
 
-// GCC names the address sanitizer by a macro, clang by a feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER
-#define VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER 0
-#endif
-
 namespace venkal {
 namespace {
 
@@ -54,7 +44,7 @@ TEST(HeapReleaseOwnProcess, PagesGivenBackFromManyThreadsAtOnceAsTheAllocatorsFi
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(returned, kThreads);
-#if defined(__SANITIZE_ADDRESS__) || VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER
+#if !defined(VENKAL_GLIBC_ALLOCATOR)
     EXPECT_FALSE(HeapRelease::releaseFreePages()) << "glibc's arenas hold nothing under the sanitizer's allocator";
 #endif
 }
@@ -65,7 +55,7 @@ TEST(HeapReleaseOwnProcess, PagesGivenBackFromManyThreadsAtOnceAsTheAllocatorsFi
 // gives its memory back. Own process: the setting is the whole process's.
 TEST(HeapReleaseOwnProcess, LargeBlocksStayMappingsOfTheirOwnAfterLargerOnesWereFreed)
 {
-#if defined(__SANITIZE_ADDRESS__) || VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER || !defined(__GLIBC__)
+#if !defined(VENKAL_GLIBC_ALLOCATOR)
     GTEST_SKIP() << "glibc's allocator is not this build's (the sanitizer replaces it): run this test in a build without it";
 #else
     ASSERT_TRUE(HeapRelease::configure());
@@ -93,7 +83,7 @@ TEST(HeapReleaseOwnProcess, LargeBlocksStayMappingsOfTheirOwnAfterLargerOnesWere
 // process's, and arenas made before it stay.
 TEST(HeapReleaseOwnProcess, ThreadsThatAllocateShareTheMainArena)
 {
-#if defined(__SANITIZE_ADDRESS__) || VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER || !defined(__GLIBC__)
+#if !defined(VENKAL_GLIBC_ALLOCATOR)
     GTEST_SKIP() << "glibc's allocator is not this build's (the sanitizer replaces it): run this test in a build without it";
 #else
     ASSERT_TRUE(HeapRelease::configure());

@@ -7,22 +7,10 @@
 #include <malloc.h>
 #endif
 
-// A sanitizer brings an allocator of its own in place of glibc's, whose arenas then hold
-// nothing: its tunables change nothing, and trimming them is not only useless but unsafe. glibc
-// sets up its arenas lazily, flagging them ready before they are, so two threads whose trims
-// are the process's first use of glibc's allocator can walk a half-made arena (the sanitizer
-// build's history claims, trimmed on pooled threads, crashed that way).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VENKAL_ALLOCATOR_REPLACED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer) \
-    || __has_feature(hwaddress_sanitizer)
-#define VENKAL_ALLOCATOR_REPLACED 1
-#endif
-#endif
-#if defined(__GLIBC__) && !defined(VENKAL_ALLOCATOR_REPLACED)
-#define VENKAL_GLIBC_ALLOCATOR 1
-#endif
+// Under a sanitizer's allocator glibc's tunables change nothing, and trimming its arenas is not
+// only useless but unsafe: glibc sets them up lazily, flagging them ready before they are, so two
+// threads whose trims are the process's first use of glibc's allocator can walk a half-made
+// arena (the sanitizer build's history claims, trimmed on pooled threads, crashed that way).
 
 namespace venkal {
 

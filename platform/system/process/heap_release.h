@@ -2,6 +2,21 @@
 
 #include <cstddef>
 
+// VENKAL_GLIBC_ALLOCATOR: the process allocates with glibc's allocator. A sanitizer brings one
+// of its own in place of glibc's, whose arenas then hold nothing (GCC names the sanitizers by
+// macros, clang by features).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VENKAL_ALLOCATOR_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer) \
+    || __has_feature(hwaddress_sanitizer)
+#define VENKAL_ALLOCATOR_REPLACED 1
+#endif
+#endif
+#if defined(__GLIBC__) && !defined(VENKAL_ALLOCATOR_REPLACED)
+#define VENKAL_GLIBC_ALLOCATOR 1
+#endif
+
 namespace venkal {
 
 // How this process's allocator gives memory back after large reads. glibc serves blocks below

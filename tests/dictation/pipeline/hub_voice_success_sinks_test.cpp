@@ -14,6 +14,7 @@
 #include "dictation/pipeline/voice_success_accounting.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/system/process/heap_release.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/fakes/scripted_hub_services.h"
@@ -33,16 +34,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-// The address sanitizer replaces the allocator whose pages the hub gives back: GCC names it by
-// a macro, clang by a feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER
-#define VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER 0
-#endif
 
 namespace venkal {
 namespace {
@@ -442,7 +433,7 @@ TEST_F(HubVoiceSuccessSinksTest, TheLedgersRecordOfADictationIsClaimedOnlyOnceIt
 // freed stretch is the test's own: 4 MiB of blocks below one that stays, three times over.
 TEST_F(HubVoiceSuccessSinksTest, WhatADictationLetGoOfGoesBackOnceItIsAccountedFor)
 {
-#if defined(__SANITIZE_ADDRESS__) || VENKAL_SINKS_TEST_UNDER_ADDRESS_SANITIZER || !defined(__GLIBC__)
+#if !defined(VENKAL_GLIBC_ALLOCATOR)
     GTEST_SKIP() << "glibc's allocator is not this build's (the sanitizer replaces it): run this test in a build without it";
 #else
     // Below the allocator's mapping threshold, so they come from the heap, not mappings of their own.

@@ -20,6 +20,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,6 +32,8 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcAppMenu, "venkal.voiceCommandPanel")
 
 namespace venkal {
 
@@ -396,13 +399,22 @@ bool VoiceCommandAppMenu::eventFilter(QObject* watched, QEvent* event)
         // and on a busy desktop the program can still take another of its windows for the active
         // one when keys pressed once the menu shows arrive; they are the menu's all the same, not
         // the pill's beneath (where Down scrolls the cards and Space closes the menu).
-        if (widget->window() != window())
-            break;
-        if (widget != window()->focusWidget() && widget != window())
-            break;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Each key the open menu sees and where, taken or passed on: a key that reached the
+        // window and still missed the menu otherwise leaves no trace.
+        if (widget->window() != window() || (widget != window()->focusWidget() && widget != window())) {
+            qCDebug(lcAppMenu) << "app menu: key" << Qt::hex << key->key() << "modifiers" << key->modifiers() << "at"
+                               << widget->metaObject()->className()
+                               << (widget->window() != window() ? "in another window" : "not the window's focus") << "passed on";
+            break;
+        }
         QPointer<VoiceCommandAppMenu> self(this);
-        if (handleKey(key->key(), key->modifiers())) {
+        // Read before the key is handled: a choice can remake the control it was sent to.
+        const char* const at = widget->metaObject()->className();
+        const bool taken = handleKey(key->key(), key->modifiers());
+        qCDebug(lcAppMenu) << "app menu: key" << Qt::hex << key->key() << "modifiers" << key->modifiers() << "at" << at
+                           << (taken ? "taken" : "passed on");
+        if (taken) {
             event->accept();
             return true;
         }

@@ -17,7 +17,7 @@ CorrectionLearningHUDController::CorrectionLearningHUDController(
     : QObject(parent)
     , m_screens(screens ? screens : ScreenEnvironment::system())
     , m_scheduler(scheduler ? scheduler : &BootClockHUDScheduler::shared())
-    , m_placementContext(VenkalHUDScreenContext::pinned(m_screens))
+    , m_placementContext(VenkalHUDScreenContext::pinnedOnFirstUse(m_screens))
 {
     VenkalHUDPresentationArbiter::shared().registerHUD<CorrectionLearningHUDController>(
         this, true, [](CorrectionLearningHUDController& shown) { shown.hide(); },

@@ -31,7 +31,7 @@ SmartTranslateHUDController::SmartTranslateHUDController(
     : QObject(parent)
     , m_screens(screens ? screens : ScreenEnvironment::system())
     , m_arbiter(arbiter ? arbiter : &VenkalHUDPresentationArbiter::shared())
-    , m_placementContext(VenkalHUDScreenContext::pinned(m_screens))
+    , m_placementContext(VenkalHUDScreenContext::pinnedOnFirstUse(m_screens))
 {
     m_arbiter->registerHUD<SmartTranslateHUDController>(
         this, true, [](SmartTranslateHUDController& hud) { hud.hide(); },

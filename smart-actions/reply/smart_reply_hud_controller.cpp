@@ -13,7 +13,7 @@ SmartReplyHUDController::SmartReplyHUDController(
     : QObject(parent)
     , m_screens(screens ? screens : ScreenEnvironment::system())
     , m_arbiter(arbiter ? arbiter : &VenkalHUDPresentationArbiter::shared())
-    , m_placementContext(VenkalHUDScreenContext::pinned(m_screens))
+    , m_placementContext(VenkalHUDScreenContext::pinnedOnFirstUse(m_screens))
 {
     m_arbiter->registerHUD<SmartReplyHUDController>(
         this, true, [](SmartReplyHUDController& hud) { hud.hide(); },

@@ -69,7 +69,7 @@ VoiceCommandPreviewPanelController::VoiceCommandPreviewPanelController(Dependenc
         m_dependencies.arbiter = &VenkalHUDPresentationArbiter::shared();
     if (!m_dependencies.clock)
         m_dependencies.clock = RecordingClock::system();
-    m_placementContext = VenkalHUDScreenContext::pinned(m_dependencies.screens);
+    m_placementContext = VenkalHUDScreenContext::pinnedOnFirstUse(m_dependencies.screens);
     m_execution = new VoiceCommandHUDExecution(this);
     m_dependencies.arbiter->registerHUD<VoiceCommandPreviewPanelController>(
         this, true, [](VoiceCommandPreviewPanelController& panel) { panel.hideForArbiter(); },

@@ -12,6 +12,11 @@ VenkalHUDScreenContext::VenkalHUDScreenContext(ScreenEnvironment* environment, Q
 
 VenkalHUDScreenContext::~VenkalHUDScreenContext() = default;
 
+std::shared_ptr<VenkalHUDScreenContext> VenkalHUDScreenContext::pinnedOnFirstUse(ScreenEnvironment* environment)
+{
+    return std::make_shared<VenkalHUDScreenContext>(environment);
+}
+
 std::shared_ptr<VenkalHUDScreenContext> VenkalHUDScreenContext::pinned(ScreenEnvironment* environment)
 {
     auto context = std::make_shared<VenkalHUDScreenContext>(environment);

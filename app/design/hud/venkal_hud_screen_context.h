@@ -28,6 +28,12 @@ public:
     // A fresh context pinned at once to the screen under the pointer (or the main screen, or
     // the first) of the environment's current screens: how every place makes one.
     static std::shared_ptr<VenkalHUDScreenContext> pinned(ScreenEnvironment* environment);
+    // A fresh context that pins at its first choice of a screen (currentScreen), to the screen
+    // under the pointer then: for a controller made when the program starts, long before its
+    // first showing, whose operation has not begun yet. Reading the pointer is a round trip to
+    // the X server, and the start made seven of them in front of the main window for pins that
+    // named the screen under the pointer at the start, not when a panel was first shown.
+    static std::shared_ptr<VenkalHUDScreenContext> pinnedOnFirstUse(ScreenEnvironment* environment);
 
     // The screen to place on, chosen from `screens` (the desktop's current list, in its
     // order): the pinned screen while it is listed, else the screen under the pointer, the

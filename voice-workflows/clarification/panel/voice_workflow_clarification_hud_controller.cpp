@@ -17,7 +17,7 @@ VoiceWorkflowClarificationHUDController::VoiceWorkflowClarificationHUDController
     : QObject(parent)
     , m_screens(screens ? screens : ScreenEnvironment::system())
     , m_arbiter(arbiter ? arbiter : &VenkalHUDPresentationArbiter::shared())
-    , m_placementContext(VenkalHUDScreenContext::pinned(m_screens))
+    , m_placementContext(VenkalHUDScreenContext::pinnedOnFirstUse(m_screens))
 {
     m_arbiter->registerHUD<VoiceWorkflowClarificationHUDController>(
         this, true, [](VoiceWorkflowClarificationHUDController& hud) { hud.hide(); },

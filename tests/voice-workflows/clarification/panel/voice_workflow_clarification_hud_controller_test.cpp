@@ -137,6 +137,32 @@ TEST_F(VoiceWorkflowClarificationHUDControllerTest, SizesAndPlacesThePanel)
     EXPECT_EQ(host->shows.back().origin, QPoint(16, 25 + 375 - 16 - 482));
 }
 
+// The controller is made at the program's start; its question comes much later, with the
+// pointer elsewhere by then. The panel goes where the pointer is when it is first shown, and
+// stays on that screen while it is connected.
+TEST_F(VoiceWorkflowClarificationHUDControllerTest, FirstShownOnTheScreenUnderThePointerThenAndKeptThere)
+{
+    const ScreenDescription left { QStringLiteral("DP-1"), { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } };
+    const ScreenDescription right { QStringLiteral("HDMI-1"), { 1440, 0, 1920, 1080 }, { 1440, 0, 1920, 1080 } };
+    screens.setScreens({ left, right });
+    screens.setPointerPosition({ 100, 100 });
+    Controller madeAtTheStart(&screens, &arbiter);
+    auto recording = std::make_unique<RecordingHost>();
+    RecordingHost* shown = recording.get();
+    madeAtTheStart.setPanelHost(std::move(recording));
+
+    screens.setPointerPosition({ 2000, 500 });
+    madeAtTheStart.show(bundleOfThree());
+    ASSERT_EQ(shown->shows.size(), 1u);
+    ASSERT_TRUE(shown->shows[0].origin);
+    EXPECT_EQ(*shown->shows[0].origin, QPoint(1440 + (1920 - 552) / 2, 1080 - 80 - 482));
+
+    screens.setPointerPosition({ 100, 100 });
+    madeAtTheStart.show(bundleOfThree());
+    ASSERT_EQ(shown->shows.size(), 2u);
+    EXPECT_EQ(shown->shows[1].origin, shown->shows[0].origin);
+}
+
 TEST_F(VoiceWorkflowClarificationHUDControllerTest, NoScreenLeavesThePanelWhereItIs)
 {
     screens.setScreens({});

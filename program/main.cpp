@@ -20,6 +20,11 @@
 #include "platform/system/process/info_dictionary.h"
 #include "platform/linux/appearance/installed_font_files.h"
 #include "platform/linux/x_display_check.h"
+#include "platform/linux/x11/clipboard/x_fixes_clipboard_counter.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/prepared_for_display.h"
 #include "platform/system/process/logging_defaults.h"
 #include "platform/session/single_instance.h"
 #include "platform/system/tasks/wait_for_result.h"
@@ -27,6 +32,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
@@ -180,10 +186,30 @@ int main(int argc, char** argv)
     if (*launched == venkal::SingleInstance::Role::secondary)
         return 0;
     venkal::StartupTrace::mark("single instance claimed");
+    // The session bus's handshake and the daemon's hello (about a millisecond, two to three on a
+    // busy machine) are made on a thread of their own while the main thread builds what comes
+    // before the bus's first use, some 3 ms of work: the secure-input monitor's first call would
+    // otherwise wait for them in front of the window. A call that comes sooner waits for the
+    // same connection, as before.
+    const std::jthread sessionBusConnection([] { static_cast<void>(QDBusConnection::sessionBus()); });
     // The theme fonts register while the hub is built; the first face lookup waits for them.
     venkal::VenkalTypography::registerThemeFontsInBackground();
 
     inputPreparation.join();
+    // The X connections of the shortcuts' grabs, the clipboard's change counter and the synthetic
+    // keyboard, each with the server's first answers (some ten round trips in all), are opened on
+    // a thread of their own as well, while the main thread builds what comes before them; the
+    // desktop input and the readers take them made, or wait for the rest.
+    auto grabsConnection = venkal::PreparedForDisplay<venkal::XGlobalKeyGrabs::Connection>::expect({});
+    auto clipboardCounter = venkal::PreparedForDisplay<venkal::XFixesClipboardCounter>::expect({});
+    auto syntheticKeyboard = venkal::PreparedForDisplay<venkal::XTestSyntheticKeyboard>::expect({});
+    const std::jthread desktopConnections([grabs = std::move(grabsConnection), counter = std::move(clipboardCounter),
+                                              keyboard = std::move(syntheticKeyboard)]() mutable {
+        grabs.set_value(venkal::XGlobalKeyGrabs::Connection::open());
+        counter.set_value(std::make_shared<venkal::XFixesClipboardCounter>());
+        keyboard.set_value(std::make_shared<venkal::XTestSyntheticKeyboard>(
+            venkal::XTestSyntheticKeyboard::registrationWith(venkal::XRawInputStream::shared())));
+    });
     // The features above the hub hand their sheets to the windows.
     venkal::TarvoSheetFactories sheets;
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;

@@ -81,6 +81,7 @@
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "platform/linux/x11/prepared_for_display.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
@@ -217,8 +218,9 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         return OpaqueTextPasteboardCopy::copy(pasteboard, std::move(text));
     });
     // One keyboard for the selection's copy and the result's typing.
-    const std::shared_ptr<XTestSyntheticKeyboard> keyboard
-        = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
+    const std::shared_ptr<XTestSyntheticKeyboard> keyboard = PreparedForDisplay<XTestSyntheticKeyboard>::takeOr({}, [] {
+        return std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
+    });
     reading.keyboard = keyboard;
     // One client of the accessibility bus for the readers and the text injector.
     reading.accessibility = accessibility;

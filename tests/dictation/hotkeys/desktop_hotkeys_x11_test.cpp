@@ -12,6 +12,7 @@
 #include "app/shortcuts/hotkey.h"
 #include "platform/linux/x11/keyboard/x_global_key_grabs.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/prepared_for_display.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/runner/test_wait.h"
@@ -22,6 +23,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -114,6 +119,34 @@ TEST_F(DesktopHotkeysX11Test, AGrabbedShortcutFiresOncePerPressAndNeverReachesTh
 
     for (const QJsonObject& line : target->keyLinesSinceMark())
         EXPECT_NE(line.value("text").toString().toLower(), QStringLiteral("k")) << "the window got the shortcut's key";
+}
+
+// A start opens the grabs' connection on another thread, beside the application object; the
+// grabs made next on the GUI thread take it, with the server's auto-repeat answer, and their
+// grabs hold on it.
+TEST_F(DesktopHotkeysX11Test, GrabsTakeTheConnectionOpenedForThemOnAnotherThread)
+{
+    std::shared_ptr<XGlobalKeyGrabs::Connection> opened;
+    std::promise<std::shared_ptr<XGlobalKeyGrabs::Connection>> preparing
+        = PreparedForDisplay<XGlobalKeyGrabs::Connection>::expect(desktop->displayName());
+    std::thread([&] {
+        opened = XGlobalKeyGrabs::Connection::open(desktop->displayName());
+        preparing.set_value(opened);
+    }).join();
+    ASSERT_EQ(opened->error, 0);
+    ASSERT_NE(opened->connection, nullptr);
+
+    XGlobalKeyGrabs grabs(desktop->displayName());
+    EXPECT_EQ(opened->connection, nullptr) << "the grabs opened a connection of their own";
+    EXPECT_EQ(grabs.connectionError(), 0);
+    EXPECT_TRUE(grabs.hasDetectableAutoRepeat());
+    const quint32 keycodeY = *center->desktopKeycode(x11AnsiY);
+    const quint32 alt = center->desktopModifiers(Hotkey::option);
+    ASSERT_TRUE(grabs.grab(keycodeY, alt, 0));
+    XGlobalKeyGrabs other(desktop->displayName());
+    EXPECT_FALSE(other.grab(keycodeY, alt, 0)) << "the grab is not held on the taken connection";
+    grabs.ungrab(keycodeY, alt, 0);
+    EXPECT_TRUE(other.grab(keycodeY, alt, 0));
 }
 
 TEST_F(DesktopHotkeysX11Test, ACombinationAnotherClientHoldsFailsAndLeavesNoGrabOfOurs)

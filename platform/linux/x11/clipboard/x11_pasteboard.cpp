@@ -3,6 +3,7 @@
 #include "platform/linux/x11/clipboard/owner_backed_mime_data.h"
 #include "platform/linux/x11/clipboard/x_fixes_clipboard_counter.h"
 #include "platform/linux/x11/clipboard/x_selection_owner.h"
+#include "platform/linux/x11/prepared_for_display.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,7 +44,8 @@ bool x11PasteboardApplicationEnding()
 } // namespace
 
 X11Pasteboard::X11Pasteboard(const QByteArray& displayName)
-    : m_counter(std::make_unique<XFixesClipboardCounter>(displayName))
+    : m_counter(PreparedForDisplay<XFixesClipboardCounter>::takeOr(
+          displayName, [&displayName] { return std::make_shared<XFixesClipboardCounter>(displayName); }))
     , m_owner(std::make_unique<XSelectionOwner>(QByteArrayLiteral("CLIPBOARD"), displayName))
 {
     {

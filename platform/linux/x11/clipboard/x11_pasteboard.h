@@ -58,7 +58,7 @@ private:
     // The last declaration leaves the clipboard (its owner hears of it now, not when Qt does).
     void retireDeclaration();
 
-    std::unique_ptr<XFixesClipboardCounter> m_counter;
+    std::shared_ptr<XFixesClipboardCounter> m_counter;
     std::unique_ptr<QSocketNotifier> m_arrivals;
     std::unique_ptr<XSelectionOwner> m_owner;
     std::shared_ptr<PasteboardDeclarationLog> m_current;

@@ -4,27 +4,50 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/linux/x11/prepared_for_display.h"
+
 #include <xcb/xcb.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
 
 #include <cstdlib>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcKeyGrabs, "venkal.hotkeys")
 
 namespace venkal {
 
+std::shared_ptr<XGlobalKeyGrabs::Connection> XGlobalKeyGrabs::Connection::open(const QByteArray& displayName)
+{
+    auto opened = std::make_shared<Connection>();
+    opened->connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
+    opened->error = xcb_connection_has_error(opened->connection);
+    if (opened->error)
+        return opened;
+    opened->root = xcb_setup_roots_iterator(xcb_get_setup(opened->connection)).data->root;
+    opened->detectableAutoRepeat = enableDetectableAutoRepeat(opened->connection);
+    return opened;
+}
+
+XGlobalKeyGrabs::Connection::~Connection()
+{
+    if (connection)
+        xcb_disconnect(connection);
+}
+
 XGlobalKeyGrabs::XGlobalKeyGrabs(const QByteArray& displayName, QObject* parent)
     : GlobalKeyGrabs(parent)
 {
-    m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
-    m_connectionError = xcb_connection_has_error(m_connection);
+    const std::shared_ptr<Connection> opened
+        = PreparedForDisplay<Connection>::takeOr(displayName, [&displayName] { return Connection::open(displayName); });
+    // The grabs own the connection from here.
+    m_connection = std::exchange(opened->connection, nullptr);
+    m_connectionError = opened->error;
     if (m_connectionError) {
         qCWarning(lcKeyGrabs) << "No X display for global shortcuts, error" << m_connectionError;
         return;
     }
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    m_root = xcb_setup_roots_iterator(setup).data->root;
-    enableDetectableAutoRepeat();
+    m_root = opened->root;
+    m_detectableAutoRepeat = opened->detectableAutoRepeat;
 
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &XGlobalKeyGrabs::readEvents);
@@ -37,23 +60,24 @@ XGlobalKeyGrabs::~XGlobalKeyGrabs()
         xcb_disconnect(m_connection);
 }
 
-void XGlobalKeyGrabs::enableDetectableAutoRepeat()
+bool XGlobalKeyGrabs::enableDetectableAutoRepeat(xcb_connection_t* connection)
 {
-    xcb_xkb_use_extension_cookie_t use = xcb_xkb_use_extension(m_connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+    xcb_xkb_use_extension_cookie_t use = xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
     std::unique_ptr<xcb_xkb_use_extension_reply_t, decltype(&std::free)> useReply(
-        xcb_xkb_use_extension_reply(m_connection, use, nullptr), &std::free);
+        xcb_xkb_use_extension_reply(connection, use, nullptr), &std::free);
     if (!useReply || !useReply->supported) {
         qCWarning(lcKeyGrabs) << "The X server has no keyboard extension: held shortcut keys may repeat";
-        return;
+        return false;
     }
     const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     xcb_xkb_per_client_flags_cookie_t cookie
-        = xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0);
+        = xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0);
     std::unique_ptr<xcb_xkb_per_client_flags_reply_t, decltype(&std::free)> reply(
-        xcb_xkb_per_client_flags_reply(m_connection, cookie, nullptr), &std::free);
-    m_detectableAutoRepeat = reply && (reply->value & flag);
-    if (!m_detectableAutoRepeat)
+        xcb_xkb_per_client_flags_reply(connection, cookie, nullptr), &std::free);
+    const bool enabled = reply && (reply->value & flag);
+    if (!enabled)
         qCWarning(lcKeyGrabs) << "Detectable auto-repeat refused: held shortcut keys may repeat";
+    return enabled;
 }
 
 int XGlobalKeyGrabs::connectionError() const

@@ -20,6 +20,18 @@ class XGlobalKeyGrabs final : public GlobalKeyGrabs {
 public:
     // Opens `displayName` (the DISPLAY variable's when empty).
     explicit XGlobalKeyGrabs(const QByteArray& displayName = {}, QObject* parent = nullptr);
+
+    // The display's connection and the server's first answers (the keyboard extension's
+    // detectable auto-repeat), made on any thread: a start opens it ahead of the grabs, off the
+    // GUI thread (PreparedForDisplay), and the grabs of that display made next take it.
+    struct Connection {
+        static std::shared_ptr<Connection> open(const QByteArray& displayName = {});
+        ~Connection();
+        xcb_connection_t* connection = nullptr;
+        int error = 0;
+        quint32 root = 0;
+        bool detectableAutoRepeat = false;
+    };
     ~XGlobalKeyGrabs() override;
 
     int connectionError() const override;
@@ -32,7 +44,8 @@ public:
 
 private:
     void readEvents();
-    void enableDetectableAutoRepeat();
+    // Asks the server to send no repeated presses of a held key; false when it would not.
+    static bool enableDetectableAutoRepeat(xcb_connection_t* connection);
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;

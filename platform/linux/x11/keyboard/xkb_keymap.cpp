@@ -3,6 +3,7 @@
 
 #include "platform/linux/x11/events/x_display_shared.h"
 #include "platform/linux/x11/events/xcb_basics.h"
+#include "platform/linux/x11/prepared_for_display.h"
 
 #include <QLoggingCategory>
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -102,10 +102,6 @@ struct XkbKeymap::Impl {
     bool lost = false;
     bool opened = false;
 
-    // The keymaps prepare() read, by display, until a keymap of that display takes its own.
-    static inline std::mutex preparedLock;
-    static inline std::map<QByteArray, std::shared_ptr<Impl>> prepared;
-
     // The display's keymap read ahead by prepare() and not taken yet, or a new one opened here.
     static std::shared_ptr<Impl> preparedOrOpened(const QByteArray& displayName);
     static std::shared_ptr<Impl> opening(const QByteArray& displayName);
@@ -133,15 +129,7 @@ std::shared_ptr<XkbKeymap::Impl> XkbKeymap::Impl::opening(const QByteArray& disp
 
 std::shared_ptr<XkbKeymap::Impl> XkbKeymap::Impl::preparedOrOpened(const QByteArray& displayName)
 {
-    {
-        std::lock_guard guard(preparedLock);
-        if (const auto found = prepared.find(displayName); found != prepared.end()) {
-            std::shared_ptr<Impl> taken = std::move(found->second);
-            prepared.erase(found);
-            return taken;
-        }
-    }
-    return opening(displayName);
+    return PreparedForDisplay<Impl>::takeOr(displayName, [&displayName] { return opening(displayName); });
 }
 
 bool XkbKeymap::Impl::open()
@@ -351,10 +339,8 @@ std::shared_ptr<XkbKeymap> XkbKeymap::shared(const QByteArray& displayName)
 
 void XkbKeymap::prepare(const QByteArray& displayName)
 {
-    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    std::shared_ptr<Impl> read = Impl::opening(name);
-    std::lock_guard guard(Impl::preparedLock);
-    Impl::prepared[name] = std::move(read);
+    std::promise<std::shared_ptr<Impl>> read = PreparedForDisplay<Impl>::expect(displayName);
+    read.set_value(Impl::opening(PreparedForDisplay<Impl>::displayOf(displayName)));
 }
 
 XkbKeymap::~XkbKeymap()

@@ -180,7 +180,12 @@ VoiceCommandAppMenu::VoiceCommandAppMenu(QWidget* parent)
     stack->addWidget(m_scroll, 1);
 }
 
-VoiceCommandAppMenu::~VoiceCommandAppMenu() { removeMonitor(); }
+VoiceCommandAppMenu::~VoiceCommandAppMenu()
+{
+    if (m_monitoring)
+        qCDebug(lcAppMenu) << "app menu: gone while open";
+    removeMonitor();
+}
 
 void VoiceCommandAppMenu::setMenu(
     const QString& identity, const QString& caption, const QList<Option>& options, const std::optional<QString>& selectedID)
@@ -307,8 +312,9 @@ bool VoiceCommandAppMenu::handleKey(int key, Qt::KeyboardModifiers modifiers)
     return result.handled;
 }
 
-void VoiceCommandAppMenu::pressedOutside()
+void VoiceCommandAppMenu::pressedOutside(const char* where)
 {
+    qCDebug(lcAppMenu) << "app menu: closed by" << where;
     if (m_onDismiss)
         m_onDismiss();
 }
@@ -316,6 +322,9 @@ void VoiceCommandAppMenu::pressedOutside()
 void VoiceCommandAppMenu::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Each opening and closing, beside the keys: a key that reached no open menu then says
+    // whether the menu had closed, and why.
+    qCDebug(lcAppMenu) << "app menu: shown";
     installMonitor();
     applyMarks();
     announceCurrentRow();
@@ -323,6 +332,7 @@ void VoiceCommandAppMenu::showEvent(QShowEvent* event)
 
 void VoiceCommandAppMenu::hideEvent(QHideEvent* event)
 {
+    qCDebug(lcAppMenu) << "app menu: hidden";
     removeMonitor();
     QWidget::hideEvent(event);
     // The keyboard never left the control that holds it: without a focus change of its own to
@@ -343,7 +353,7 @@ void VoiceCommandAppMenu::installMonitor()
     // A press in another program takes the program's activation away from its windows.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (m_monitoring && state != Qt::ApplicationActive)
-            pressedOutside();
+            pressedOutside("the program's deactivation");
     });
     // A press on the desktop or in a program that does not take the activation reaches none of
     // the program's windows: only the X server's raw stream sees it.
@@ -372,7 +382,7 @@ void VoiceCommandAppMenu::rawButtonPressed(std::uint32_t button)
         if (shown->isVisible() && shown->frameGeometry().contains(pointer))
             return;
     }
-    pressedOutside();
+    pressedOutside("a press outside the program's windows");
 }
 
 void VoiceCommandAppMenu::removeMonitor()
@@ -425,7 +435,7 @@ bool VoiceCommandAppMenu::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         auto* press = static_cast<QMouseEvent*>(event);
         if ((press->button() == Qt::LeftButton || press->button() == Qt::RightButton) && widget->window() != window())
-            pressedOutside();
+            pressedOutside("a press in another of the program's windows");
         // The click still reaches what was clicked.
         break;
     }

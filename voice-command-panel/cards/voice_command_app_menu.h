@@ -38,7 +38,7 @@ public:
     // The menu's key handling, as the monitor offers it a key press of its window.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     // A press somewhere else: outside the program, or in one of its other windows.
-    void pressedOutside();
+    void pressedOutside(const char* where);
 
     std::optional<QString> focusedID() const { return m_focusedID; }
     std::optional<QString> hoveredID() const { return m_hoveredID; }

@@ -1,5 +1,6 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include "voice-command-panel/cards/voice_command_app_menu.h"
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
@@ -385,6 +386,7 @@ void VoiceCommandPreviewPanelModel::togglePicker(const QString& pickerID, int ch
     // Every opening of a picker starts at its app list.
     m_choosingTargetsFor.reset();
     if (m_expandedPickerID == pickerID) {
+        qCDebug(lcAppMenu) << "app menu: closed by its pill";
         m_expandedPickerID.reset();
         m_expandedChoiceCount = 0;
     } else {
@@ -398,6 +400,7 @@ void VoiceCommandPreviewPanelModel::dismissPicker()
 {
     if (!m_expandedPickerID)
         return;
+    qCDebug(lcAppMenu) << "app menu: dismissed";
     m_expandedPickerID.reset();
     m_expandedChoiceCount = 0;
     m_choosingTargetsFor.reset();

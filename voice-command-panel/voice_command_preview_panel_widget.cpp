@@ -1191,6 +1191,11 @@ void VoiceCommandPreviewPanelWidget::updateAppMenu()
     const std::optional<Model::AppMenu> menu = m_model ? m_model->appMenu() : std::nullopt;
     if (!menu) {
         if (m_appMenuLayer && m_appMenuLayer->isVisible()) {
+            // After "closed by its pill" or "dismissed" the person's own; else the preview took
+            // its menu away: no editing while a request is corrected, confirmed or submitted, or
+            // the outcome no longer offered.
+            qCDebug(lcAppMenu) << "app menu: no longer offered,"
+                               << (!m_model ? "no model" : m_model->expandedPickerID() ? "its outcome not editable" : "no open picker now");
             const bool hadFocus = m_appMenuLayer->isAncestorOf(QApplication::focusWidget());
             m_appMenuLayer->hide();
             if (hadFocus)

@@ -34,11 +34,14 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QStringList>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
+#include <latch>
 #include <thread>
 #include <optional>
 #include <utility>
@@ -103,6 +106,13 @@ int printAndExit(const QString& text)
 int main(int argc, char** argv)
 {
     venkal::StartupTrace::begin();
+    // Qt takes the first thread that needs its thread data for the main thread, and the threads
+    // started beside the application object below make Qt objects of their own (the catalog
+    // reads its tables through a QFile). On a busy machine one of them got there first: the
+    // application object, made after it on this thread, then ran without its application-wide
+    // event filters, which Qt calls only for the objects of the thread it took for the main one
+    // (an open menu's keys went past it to the control beneath). This thread claims it first.
+    static_cast<void>(QThread::currentThread());
     // Answered before anything starts: no display, no window, no single-instance socket, no
     // store is touched.
     switch (venkal::ProgramCommandLine::action(argc, argv)) {
@@ -148,8 +158,27 @@ int main(int argc, char** argv)
     std::shared_ptr<void> preparedInput;
     std::jthread inputPreparation([&preparedInput] { preparedInput = venkal::DesktopInputSession::prepare(); });
 
+#ifndef NDEBUG
+    // A test build's check of the claim above (tests/program): a thread that makes a Qt object
+    // before the application object and lives on past it, as a thread beside it can on a busy
+    // machine.
+    std::latch objectMade(1);
+    std::latch applicationMade(1);
+    std::jthread besideProbe;
+    if (std::getenv("VENKAL_TEST_QT_OBJECT_BEFORE_THE_APPLICATION")) {
+        besideProbe = std::jthread([&objectMade, &applicationMade] {
+            const QObject object;
+            objectMade.count_down();
+            applicationMade.wait();
+        });
+        objectMade.wait();
+    }
+#endif
     QApplication application(argc, argv);
     venkal::StartupTrace::mark("application object made");
+#ifndef NDEBUG
+    applicationMade.count_down();
+#endif
     // Qt's painting splits large fills over the shared pool, one thread per core, which then
     // idle for 30 s; the first paint of the window leaves up to eight of them. They go after a
     // few seconds of rest now; a later paint or job starts them again.

@@ -230,6 +230,21 @@ TEST_F(VenkalProgramOnDesktop, AnOrdinaryStartPrintsNoTraceLines)
     EXPECT_TRUE(traces.isEmpty()) << traces.join(QLatin1Char('\n')).toStdString();
 }
 
+// The threads started beside the application object make Qt objects of their own. One that makes
+// its object before the application object and lives on past it, as they can on a busy machine,
+// leaves the application on the program's main thread, where Qt calls the application-wide
+// event filters (Qt says otherwise on standard error).
+TEST_F(VenkalProgramOnDesktop, TheApplicationKeepsTheMainThreadWhenTheThreadsBesideItComeFirst)
+{
+    QProcessEnvironment besideFirst;
+    besideFirst.insert(QStringLiteral("VENKAL_TEST_QT_OBJECT_BEFORE_THE_APPLICATION"), QStringLiteral("1"));
+    const std::unique_ptr<QProcess> venkal = start(QStringLiteral("*.debug=false"), {}, besideFirst);
+    ASSERT_TRUE(waitForWindow(*venkal));
+    stop(*venkal);
+    const QString errors = QString::fromLocal8Bit(venkal->readAllStandardError());
+    EXPECT_FALSE(errors.contains(QLatin1String("not created in the main() thread"))) << errors.toStdString();
+}
+
 // Restarted again and again, the program recognizes the very first double tap made as soon as
 // its window is on the screen.
 TEST_F(VenkalProgramOnDesktop, TheFirstDoubleTapAfterEachStartIsRecognized)

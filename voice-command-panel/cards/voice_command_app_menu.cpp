@@ -565,8 +565,10 @@ void VoiceCommandAppPickerButton::mouseReleaseEvent(QMouseEvent* event)
     if (m_pressed && event->button() == Qt::LeftButton) {
         m_pressed = false;
         event->accept();
-        if (rect().contains(event->position().toPoint()))
+        if (rect().contains(event->position().toPoint())) {
+            qCDebug(lcAppMenu) << "app menu: its pill clicked";
             emit toggled();
+        }
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -577,6 +579,9 @@ void VoiceCommandAppPickerButton::keyPressEvent(QKeyEvent* event)
     // Space presses the focused control, as everywhere in the panel; Return binds nothing.
     if (m_interactive && event->key() == Qt::Key_Space && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         event->accept();
+        // Beside the open menu's own key lines: a Space that reached the pill past the menu says so.
+        qCDebug(lcAppMenu) << "app menu: its pill pressed by Space" << (event->isAutoRepeat() ? "held" : "")
+                           << (event->spontaneous() ? "from the window system" : "sent in the program");
         emit toggled();
         return;
     }

@@ -580,8 +580,7 @@ void VoiceCommandAppPickerButton::keyPressEvent(QKeyEvent* event)
     if (m_interactive && event->key() == Qt::Key_Space && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         event->accept();
         // Beside the open menu's own key lines: a Space that reached the pill past the menu says so.
-        qCDebug(lcAppMenu) << "app menu: its pill pressed by Space" << (event->isAutoRepeat() ? "held" : "")
-                           << (event->spontaneous() ? "from the window system" : "sent in the program");
+        qCDebug(lcAppMenu, "app menu: its pill pressed by Space%s", event->isAutoRepeat() ? ", held down" : "");
         emit toggled();
         return;
     }

@@ -1,6 +1,6 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
-#include "voice-command-panel/cards/voice_command_app_menu.h"
+#include "voice-command-panel/cards/voice_command_app_picker.h"
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"

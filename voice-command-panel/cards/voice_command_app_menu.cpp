@@ -33,8 +33,6 @@
 #include <cmath>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcAppMenu, "venkal.voiceCommandPanel")
-
 namespace venkal {
 
 struct VoiceCommandAppMenu::RawPressWatch {

@@ -2,7 +2,6 @@
 
 #include "voice-command-panel/cards/voice_command_app_picker.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,9 +13,6 @@
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-
-// The app menu's openings, closings and keys, and why it closed (debug level).
-Q_DECLARE_LOGGING_CATEGORY(lcAppMenu)
 
 namespace venkal {
 

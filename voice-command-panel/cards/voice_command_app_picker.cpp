@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(lcAppMenu, "venkal.voiceCommandPanel")
+
 namespace venkal {
 
 namespace VoiceCommandAppPicker {

@@ -4,11 +4,16 @@
 #include "voice-commands/models/preview/voice_command_app_candidate.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <qnamespace.h>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+// The app menu's openings, closings and keys, and why it closed (debug level): its picker's
+// state in the panel's model and its widgets log under one category.
+Q_DECLARE_LOGGING_CATEGORY(lcAppMenu)
 
 namespace venkal {
 

@@ -374,6 +374,14 @@ endfunction()
 option(VENKAL_SHARED_LIBRARIES "Link the project's libraries as shared objects (test configuration)" OFF)
 if(VENKAL_SHARED_LIBRARIES)
   set(VENKAL_LIBRARY_KIND SHARED)
+  # A library's calls into its own functions bind to them at the link, as they do in the run
+  # build's one program. Left to the loader, each such call (and each of its virtual functions in
+  # its tables) was a lookup through every library of the process at its first use: 132,000 for
+  # one start of the program under test instead of 30,000 (LD_DEBUG=statistics), a twelfth of
+  # a test's CPU (docs/performance.md). The project's own functions are defined once and nothing
+  # replaces one from outside: only an inline function, emitted by each library that uses it,
+  # has an address of its own in each, and no code compares those.
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:-Bsymbolic-functions>")
   # The few static libraries left (the platform's fakes, the test support) link into them.
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 else()

@@ -73,15 +73,28 @@ function(venkal_startup_layout target)
       target_compile_definitions(${target} PRIVATE "$<${VENKAL_OPTIMISED_CONFIGS}:VENKAL_PACKED_RELATIVE_RELOCATIONS>")
     endif()
   endif()
-  # The loader looks every symbol of every library up in the program's needed libraries in the
-  # order the link names them, and the link names them in the order our libraries reach them:
-  # Svg, ICU, the X libraries and QCoro came before libc, the C++ library and Qt Core, where most
-  # lookups end, so each of the 13,000 lookups at load walked some twenty libraries' tables first.
-  # Named ahead of everything, those five lead the search (1 ms less before main()). The
-  # sanitizers' runtime has to lead the list itself, so their builds keep the order as it is.
+  venkal_lead_needed_libraries(${target})
+endfunction()
+
+# The loader looks every symbol of every library up in the program's needed libraries in the
+# order the link names them, and the link names them in the order our libraries reach them:
+# Svg, ICU, the X libraries and QCoro came before libc, the C++ library and Qt Core, where most
+# lookups end, so each of the 13,000 lookups at the run build's load walked some twenty libraries'
+# tables first. Named ahead of everything, those five lead the search (1 ms less before main()).
+# In the test configuration the project's thirty-odd libraries came first as well: every lookup
+# into Qt or the C++ library of a test program or of the program under test walked some fifty
+# tables (docs/performance.md). GCC's sanitizers load their runtime as a library that has to
+# lead the list itself, so their builds keep the order as it is; clang links its runtime into the
+# program. TARGET links Qt's widgets.
+function(venkal_lead_needed_libraries target)
   if(NOT VENKAL_SANITIZE)
-    target_link_options(${target} PRIVATE "$<${VENKAL_OPTIMISED_CONFIGS}:LINKER:-l:libc.so.6;-lstdc++;$<TARGET_LINKER_FILE:Qt6::Core>;$<TARGET_LINKER_FILE:Qt6::Gui>;$<TARGET_LINKER_FILE:Qt6::Widgets>>")
+    set(condition "${VENKAL_OPTIMISED_CONFIGS}")
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(condition 1)
+  else()
+    return()
   endif()
+  target_link_options(${target} PRIVATE "$<${condition}:LINKER:-l:libc.so.6;-lstdc++;$<TARGET_LINKER_FILE:Qt6::Core>;$<TARGET_LINKER_FILE:Qt6::Gui>;$<TARGET_LINKER_FILE:Qt6::Widgets>>")
 endfunction()
 
 # GLib's module loader asks in its pkg-config file that every program linking it export all its

@@ -1364,7 +1364,25 @@ std::optional<quint64> DictationSession::venkalWindow(QString& why, const QStrin
         why = QStringLiteral("Venkal's window \"%1\" is not on the screen: ").arg(title) + found.description;
         return std::nullopt;
     }
-    return found.standardOutput.split('\n').constFirst().trimmed().toULongLong();
+    // Venkal's panels (the status, learning and preview HUDs) have no title of their own and take
+    // the application's name too, and one shown after a dictation can come first in the list; the
+    // window a person brings to the front from the task list is the one without a panel's role.
+    QStringList panels;
+    for (const QByteArray& line : found.standardOutput.split('\n')) {
+        const quint64 window = line.trimmed().toULongLong();
+        if (window == 0)
+            continue;
+        const DesktopToolRun role = m_desktop->run(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_WINDOW_ROLE") });
+        // A window gone between the search and this look is no candidate.
+        if (!role.succeeded())
+            continue;
+        if (!role.standardOutput.contains("WM_WINDOW_ROLE(STRING)"))
+            return window;
+        panels << QString::fromUtf8(role.standardOutput.trimmed());
+    }
+    why = QStringLiteral("Venkal's window \"%1\" is not on the screen, only its panels: %2").arg(title, panels.join(QStringLiteral("; ")));
+    return std::nullopt;
 }
 
 QString DictationSession::activateVenkalWindow(const QString& title)

@@ -508,16 +508,26 @@ QList<DesktopWindows::Placement> DesktopWindows::windowsWhere(const std::functio
     return found;
 }
 
+std::optional<QByteArray> DesktopWindows::roleOf(quint32 window)
+{
+    if (!isConnected())
+        return std::nullopt;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        d->connection, xcb_get_property(d->connection, 0, window, d->roleAtom, XCB_ATOM_STRING, 0, 64), nullptr);
+    if (!property)
+        return std::nullopt;
+    const QByteArray role = property->type == XCB_ATOM_NONE
+        ? QByteArray()
+        : QByteArray(static_cast<const char*>(xcb_get_property_value(property)), xcb_get_property_value_length(property));
+    std::free(property);
+    return role;
+}
+
 QList<DesktopWindows::Placement> DesktopWindows::windowsWithRole(const QByteArray& role)
 {
     return windowsWhere([&](quint32 window) {
-        xcb_get_property_reply_t* property = xcb_get_property_reply(d->connection,
-            xcb_get_property(d->connection, 0, window, d->roleAtom, XCB_ATOM_STRING, 0, 64), nullptr);
-        const bool matches = property && property->type != XCB_ATOM_NONE
-            && QByteArray(static_cast<const char*>(xcb_get_property_value(property)), xcb_get_property_value_length(property))
-                == role;
-        std::free(property);
-        return matches;
+        const std::optional<QByteArray> found = roleOf(window);
+        return found && !found->isEmpty() && *found == role;
     });
 }
 
@@ -1372,14 +1382,13 @@ std::optional<quint64> DictationSession::venkalWindow(QString& why, const QStrin
         const quint64 window = line.trimmed().toULongLong();
         if (window == 0)
             continue;
-        const DesktopToolRun role = m_desktop->run(QStringLiteral("xprop"),
-            { QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_WINDOW_ROLE") });
         // A window gone between the search and this look is no candidate.
-        if (!role.succeeded())
+        const std::optional<QByteArray> role = m_windows->roleOf(quint32(window));
+        if (!role)
             continue;
-        if (!role.standardOutput.contains("WM_WINDOW_ROLE(STRING)"))
+        if (role->isEmpty())
             return window;
-        panels << QString::fromUtf8(role.standardOutput.trimmed());
+        panels << QString::fromUtf8(*role);
     }
     why = QStringLiteral("Venkal's window \"%1\" is not on the screen, only its panels: %2").arg(title, panels.join(QStringLiteral("; ")));
     return std::nullopt;

@@ -146,6 +146,8 @@ public:
     };
     // Every window whose WM_WINDOW_ROLE is `role`, at any depth.
     QList<Placement> windowsWithRole(const QByteArray& role);
+    // The window's WM_WINDOW_ROLE, empty when it has none; none when the window is gone.
+    std::optional<QByteArray> roleOf(quint32 window);
     // The window `window` belongs to (its WM_TRANSIENT_FOR), as the window manager placed it.
     std::optional<Placement> ownerOf(quint32 window);
     // Whether a popup menu or a combo box's list is on the screen: the toolkit keeps those out

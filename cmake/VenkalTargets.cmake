@@ -7,6 +7,20 @@ if(VENKAL_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# The compilers allocate and free some tens of millions of small blocks in a large batch, and
+# glibc's allocator is slower at it than thread-caching malloc's: preloaded into each compile,
+# clang's sanitizer batches took 6-7% less CPU and GCC's -O2 batches 5-6% less, with the same
+# output and about the same memory (docs/performance.md, "The compilers' allocator"). Only the
+# compiles get it (the launcher), not the links, moc or anything the build runs: a test
+# program under the sanitizers must keep its own allocator. Without the library, nothing changes.
+# scripts/gcc-syntax-check reads this setting for the parses it runs itself.
+find_file(VENKAL_COMPILER_ALLOCATOR NAMES libtcmalloc_minimal.so.4
+  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib64 /usr/lib
+  DOC "A malloc preloaded into every compile (LD_PRELOAD); empty for the system's own")
+if(VENKAL_COMPILER_ALLOCATOR)
+  set(CMAKE_CXX_COMPILER_LAUNCHER env "LD_PRELOAD=${VENKAL_COMPILER_ALLOCATOR}" ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
 # The optimised builds put every function and object in a section of its own and the linker
 # drops the ones nothing reaches; what stays is laid out tighter, so that the pages the
 # start-up touches (the kernel maps 64 KiB around each one read) carry less code it never runs.

@@ -14,14 +14,14 @@ namespace venkal {
 
 namespace {
 
-template <class T> struct Unref {
+template <class T> struct MimeUnref {
     void operator()(T* object) const
     {
         if (object)
             g_object_unref(object);
     }
 };
-template <class T> using Owned = std::unique_ptr<T, Unref<T>>;
+template <class T> using MimeOwned = std::unique_ptr<T, MimeUnref<T>>;
 
 // Encoded words of at most 45 bytes of UTF-8 each, cut at scalar boundaries, folded one to a
 // line: blanks at the ends, tabs and every other character survive the round trip.
@@ -67,7 +67,7 @@ QStringList mailboxAddresses(InternetAddressList* list)
 QByteArray serializedMailDraft(const MailDraftMessage& draft)
 {
     initializeMime();
-    Owned<GMimeMessage> message(g_mime_message_new(TRUE));
+    MimeOwned<GMimeMessage> message(g_mime_message_new(TRUE));
     g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, nullptr, draft.sender.toUtf8().constData());
     const struct {
         GMimeAddressType type;
@@ -86,17 +86,17 @@ QByteArray serializedMailDraft(const MailDraftMessage& draft)
     g_mime_message_set_date(message.get(), now);
     g_date_time_unref(now);
 
-    Owned<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
+    MimeOwned<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
     g_mime_text_part_set_charset(part.get(), "utf-8");
     const QByteArray body = draft.body.toUtf8();
-    Owned<GMimeStream> content(g_mime_stream_mem_new_with_buffer(body.constData(), size_t(body.size())));
-    Owned<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    MimeOwned<GMimeStream> content(g_mime_stream_mem_new_with_buffer(body.constData(), size_t(body.size())));
+    MimeOwned<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(GMIME_PART(part.get()), wrapper.get());
     // Base64 keeps every byte: CR LF, long lines and a final line feed read back as written.
     g_mime_part_set_content_encoding(GMIME_PART(part.get()), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
 
-    Owned<GMimeStream> out(g_mime_stream_mem_new());
+    MimeOwned<GMimeStream> out(g_mime_stream_mem_new());
     g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), nullptr, out.get());
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
     return QByteArray(reinterpret_cast<const char*>(bytes->data), int(bytes->len));
@@ -105,9 +105,9 @@ QByteArray serializedMailDraft(const MailDraftMessage& draft)
 Result<MailDraftMessage, QString> parsedMailDraft(const QByteArray& data)
 {
     initializeMime();
-    Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), size_t(data.size())));
-    Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    Owned<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    MimeOwned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), size_t(data.size())));
+    MimeOwned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    MimeOwned<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!message)
         return Unexpected { QStringLiteral("The saved draft is not a message.") };
     MailDraftMessage draft;

@@ -16,7 +16,7 @@ endif()
 # scripts/gcc-syntax-check reads this setting for the parses it runs itself.
 find_file(VENKAL_COMPILER_ALLOCATOR NAMES libtcmalloc_minimal.so.4
   PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib64 /usr/lib
-  DOC "A malloc preloaded into every compile (LD_PRELOAD); empty for the system's own")
+  DOC "A malloc preloaded into every compile (LD_PRELOAD); OFF for the system's own")
 if(VENKAL_COMPILER_ALLOCATOR)
   set(CMAKE_CXX_COMPILER_LAUNCHER env "LD_PRELOAD=${VENKAL_COMPILER_ALLOCATOR}" ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()

@@ -576,7 +576,9 @@ QList<DesktopWindows::Placement> DesktopWindows::popupMenus()
             d->connection, xcb_get_window_attributes(d->connection, window), nullptr);
         const bool unmanaged = attributes && attributes->override_redirect;
         std::free(attributes);
-        if (!unmanaged || hasProperty(window, d->roleAtom, XCB_ATOM_STRING, [](const xcb_get_property_reply_t&) { return true; }))
+        if (!unmanaged)
+            return false;
+        if (const std::optional<QByteArray> role = roleOf(window); !role || !role->isEmpty())
             return false;
         return hasProperty(window, typeAtom, XCB_ATOM_ATOM, [&](const xcb_get_property_reply_t& reply) {
             const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(&reply));

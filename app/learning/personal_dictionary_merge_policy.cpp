@@ -2,6 +2,7 @@
 
 #include "app/learning/saturating_count.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace venkal {
@@ -150,22 +151,112 @@ PersonalDictionaryMergeResult PersonalDictionaryMergePolicy::upsert(
 
 QList<PersonalDictionaryEntry> PersonalDictionaryMergePolicy::normalized(const QList<PersonalDictionaryEntry>& entries)
 {
-    QList<PersonalDictionaryEntry> result;
+    // The same as folding every entry in with upsert, but each fold looks only at the entries
+    // that share a key with the incoming one: a dictionary of thousands folded pairwise took
+    // seconds on every change of one entry. Places are never reused and removals only mark
+    // them, so each index lists its entries in the order upsert would meet them.
+    struct Slot {
+        PersonalDictionaryEntry entry;
+        QString key;
+        QSet<QString> observed;
+        bool alive = true;
+    };
+    QList<Slot> listed;
+    QHash<QUuid, QList<qsizetype>> byID;
+    QHash<QString, QList<qsizetype>> learnedByObserved;
+    QHash<QString, QList<qsizetype>> learnedByPreferred;
+    QHash<QString, QList<qsizetype>> protectedByPreferred;
+    QHash<QString, QList<qsizetype>> byFoldKey;
+    const auto foldKey = [](const PersonalDictionaryEntry& entry, const QString& key) {
+        return QString::number(static_cast<int>(entry.source)) + QChar(0x1f)
+            + QString::number(static_cast<int>(entry.applicationMode)) + QChar(0x1f) + key;
+    };
+    const auto add = [&](const PersonalDictionaryEntry& entry, const QString& key, QSet<QString> observed) {
+        const qsizetype at = listed.size();
+        byID[entry.id].append(at);
+        byFoldKey[foldKey(entry, key)].append(at);
+        if (isLearnedCandidate(entry)) {
+            learnedByPreferred[key].append(at);
+            for (const QString& seen : observed)
+                learnedByObserved[seen].append(at);
+        }
+        if (entry.applicationMode == PersonalDictionaryApplicationMode::protectedTerm)
+            protectedByPreferred[key].append(at);
+        listed.append({ entry, key, std::move(observed), true });
+    };
+    // An entry upsert would compare with: still listed and not of the incoming one's identity.
+    const auto other = [&](qsizetype at, const QUuid& incoming) { return listed[at].alive && listed[at].entry.id != incoming; };
+    const auto anyOther = [&](const QHash<QString, QList<qsizetype>>& index, const QSet<QString>& keys, const QUuid& incoming,
+                              const auto& matches) {
+        for (const QString& key : keys) {
+            for (const qsizetype at : index.value(key)) {
+                if (other(at, incoming) && matches(listed[at]))
+                    return true;
+            }
+        }
+        return false;
+    };
+
     for (const PersonalDictionaryEntry& entry : entries) {
         if (!entry.isValid())
             continue;
-        PersonalDictionaryMergeResult merged = upsert(entry, result);
-        switch (merged.disposition.kind) {
-        case Kind::inserted:
-        case Kind::updated:
-            result = std::move(merged.entries);
-            break;
-        case Kind::conflict:
-            result.append(entry);
-            break;
-        case Kind::rejectedInvalid:
-            break;
+        const QString p = PersonalDictionaryEntry::termKey(entry.preferred);
+        // The keys of its aliases, read once: most entries are stored as folding them in alone
+        // makes them, and then stand as they are.
+        QSet<QString> o;
+        QSet<QString> seen;
+        bool asMade = !entry.aliases.isEmpty() && entry.preferred == entry.preferred.trimmed()
+            && entry.domain == entry.domain.trimmed();
+        const bool onlyPreferred = entry.aliases == QStringList { entry.preferred };
+        for (const QString& alias : entry.aliases) {
+            const QString key = PersonalDictionaryEntry::termKey(alias);
+            if (alias.isEmpty() || alias.trimmed() != alias || seen.contains(key) || (key == p && !onlyPreferred))
+                asMade = false;
+            seen.insert(key);
+            if (!key.isEmpty() && key != p)
+                o.insert(key);
         }
+        bool conflict = false;
+        if (!p.isEmpty() && !o.isEmpty()) {
+            if (isLearnedCandidate(entry)) {
+                conflict = anyOther(learnedByObserved, o, entry.id, [&](const Slot& slot) { return slot.key != p; })
+                    || anyOther(learnedByPreferred, o, entry.id, [&](const Slot& slot) { return slot.observed.contains(p); });
+            }
+            if (!conflict && entry.applicationMode == PersonalDictionaryApplicationMode::protectedTerm)
+                conflict = anyOther(protectedByPreferred, o, entry.id, [&](const Slot& slot) { return slot.observed.contains(p); });
+        }
+        if (conflict) {
+            add(entry, p, std::move(o));
+            continue;
+        }
+        std::optional<PersonalDictionaryEntry> sameID;
+        for (const qsizetype at : byID.value(entry.id)) {
+            if (!listed[at].alive)
+                continue;
+            if (!sameID)
+                sameID = listed[at].entry;
+            listed[at].alive = false;
+        }
+        QList<PersonalDictionaryEntry> compatible;
+        for (const qsizetype at : byFoldKey.value(foldKey(entry, p))) {
+            if (!other(at, entry.id))
+                continue;
+            compatible.append(listed[at].entry);
+            listed[at].alive = false;
+        }
+        if (asMade && !sameID && compatible.isEmpty()) {
+            add(entry, p, std::move(o));
+            continue;
+        }
+        const PersonalDictionaryEntry merged = mergedEntry(entry, sameID, compatible);
+        add(merged, PersonalDictionaryEntry::termKey(merged.preferred), dictionaryObservedKeys(merged));
+    }
+
+    QList<PersonalDictionaryEntry> result;
+    result.reserve(listed.size());
+    for (const Slot& slot : listed) {
+        if (slot.alive)
+            result.append(slot.entry);
     }
     return result;
 }

@@ -1,14 +1,20 @@
 // The personal dictionary manager over a dictionary of 2,000 entries: opening it to its first
 // picture, and scrolling one page further and drawing again. Only the cards near the visible
-// part of the list are built, so both stay far from linear in the number of entries.
+// part of the list are built, so both stay far from linear in the number of entries. And one
+// entry of 5,000 deleted through correction learning's operations, as the program's manager
+// does, to the list drawn again.
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "learning/correction_learning_operations.h"
+#include "learning/learning_service.h"
+#include "learning/views/dictionary_sheets.h"
 #include "learning/views/personal_dictionary_manager_model.h"
 #include "learning/views/personal_dictionary_manager_widget.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
@@ -24,13 +30,24 @@ namespace {
 
 constexpr int kEntries = 2000;
 
-// A hub whose dictionary holds `kEntries` entries; every seventh has an alias line that wraps.
+HubServices learningServices(LearningService*& learning)
+{
+    HubServices services;
+    auto made = std::make_unique<LearningService>();
+    learning = made.get();
+    services.learning = std::move(made);
+    return services;
+}
+
+// A hub with correction learning whose dictionary holds `count` entries; every seventh has an
+// alias line that wraps.
 struct ManagerHub {
-    ManagerHub()
-        : hub(testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), folder.path(), lifecycle), HubServices {})
+    explicit ManagerHub(int count = kEntries)
+        : hub(testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), folder.path(), lifecycle),
+              learningServices(learning))
     {
         QList<PersonalDictionaryEntry> entries;
-        for (int index = 0; index < kEntries; ++index) {
+        for (int index = 0; index < count; ++index) {
             QStringList aliases { QStringLiteral("alias %1").arg(index) };
             if (index % 7 == 3) {
                 for (int extra = 0; extra < 14; ++extra)
@@ -45,11 +62,13 @@ struct ManagerHub {
     std::unique_ptr<PersonalDictionaryManagerWidget> manager()
     {
         return std::make_unique<PersonalDictionaryManagerWidget>(std::make_unique<PersonalDictionaryManagerModel>(
-            hub, PersonalDictionaryManagerEntryPoint::browse, [] { }, PersonalDictionaryManagerActions {}));
+            hub, PersonalDictionaryManagerEntryPoint::browse, [] { },
+            dictionary_sheets::managerActions(learning->correctionLearning())));
     }
 
     QTemporaryDir folder;
     LifecycleNotices lifecycle;
+    LearningService* learning = nullptr;
     AppState hub;
 };
 
@@ -86,6 +105,41 @@ void BM_ScrollOnePageAndPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollOnePageAndPaint)->Unit(benchmark::kMillisecond);
+
+// The delete of the first card's entry, the list redrawn with its way back in the row's place
+// and painted; the entry's restore (untimed) sets the next round up.
+void BM_DeleteOneOfFiveThousand(benchmark::State& state)
+{
+    ManagerHub fixture(5000);
+    const std::unique_ptr<PersonalDictionaryManagerWidget> manager = fixture.manager();
+    QImage image(760, 680, QImage::Format_ARGB32_Premultiplied);
+    manager->resize(image.size());
+    manager->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        auto* remove = manager->findChild<QWidget*>(QStringLiteral("entry-0"))->findChild<QAbstractButton*>(QStringLiteral("delete"));
+        remove->click();
+        // The click's delete, then the redraw it queues.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        image.fill(Qt::transparent);
+        manager->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+        state.PauseTiming();
+        auto* undo = manager->findChild<QAbstractButton*>(QStringLiteral("undo-delete"));
+        if (fixture.hub.userData().personalDictionaryEntries().size() != 4999 || !undo) {
+            state.SkipWithError("the entry was not deleted");
+            break;
+        }
+        undo->click();
+        for (int turn = 0; turn < 100 && fixture.hub.userData().personalDictionaryEntries().size() != 5000; ++turn)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteOneOfFiveThousand)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

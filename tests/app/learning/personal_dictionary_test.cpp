@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 namespace venkal {
 namespace {
@@ -123,6 +124,51 @@ TEST(PersonalDictionaryMergePolicyTest, NormalizedFoldsCaseDuplicatesAndKeepsCon
     EXPECT_EQ(result[1].id, first.id);
     EXPECT_EQ(result[1].preferred, "Figma");
     EXPECT_EQ(result[2], learnedA);
+}
+
+// Normalizing folds each entry in as upsert would, in order; dictionaries drawn from a small
+// vocabulary make every fold, conflict, shared identity and dropped entry meet the others.
+TEST(PersonalDictionaryMergePolicyTest, NormalizedIsUpsertFoldedOverEveryEntryInOrder)
+{
+    const QStringList words { "alpha", "Alpha", "beta", "gamma", "Gamma ", "delta", "-", "" };
+    std::mt19937 random(168);
+    const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    for (int round = 0; round < 1000; ++round) {
+        QList<PersonalDictionaryEntry> entries;
+        QList<QUuid> ids;
+        const int count = 1 + pick(12);
+        for (int index = 0; index < count; ++index) {
+            // One entry in three takes an identity already drawn, as an edited copy would.
+            const QUuid id = !ids.isEmpty() && pick(3) == 0 ? ids.at(pick(int(ids.size()))) : QUuid::createUuid();
+            ids.append(id);
+            QStringList aliases;
+            for (int alias = pick(3); alias > 0; --alias)
+                aliases << words.at(pick(int(words.size())));
+            PersonalDictionaryEntry entry = PersonalDictionaryEntry::make(id, words.at(pick(int(words.size()))), aliases,
+                pick(2) ? QStringLiteral("ops") : QString(), pick(2) ? Source::manual : Source::correctionMemory,
+                pick(2) ? Mode::protectedTerm : Mode::contextualCandidate, pick(4));
+            // One in four as a store might hold it, not as made: blanks, repeats, no aliases.
+            if (pick(4) == 0) {
+                entry.aliases.clear();
+                for (int alias = pick(3); alias > 0; --alias)
+                    entry.aliases << words.at(pick(int(words.size()))) + (pick(2) ? QStringLiteral(" ") : QString());
+                if (pick(3) == 0)
+                    entry.domain = QStringLiteral(" ops");
+            }
+            entries.append(entry);
+        }
+        QList<PersonalDictionaryEntry> folded;
+        for (const PersonalDictionaryEntry& entry : entries) {
+            if (!entry.isValid())
+                continue;
+            PersonalDictionaryMergeResult merged = PersonalDictionaryMergePolicy::upsert(entry, folded);
+            if (merged.disposition.kind == MergeKind::conflict)
+                folded.append(entry);
+            else
+                folded = std::move(merged.entries);
+        }
+        ASSERT_EQ(PersonalDictionaryMergePolicy::normalized(entries), folded) << "round " << round;
+    }
 }
 
 TEST(PersonalDictionaryMergePolicyTest, AnEditedCopyKeepsTheStoredIdentityAliasesDomainAndUsage)

@@ -1,5 +1,6 @@
 #include "app/localization/localized_date_format.h"
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -8,6 +9,7 @@
 #include <unicode/timezone.h>
 
 #include <array>
+#include <vector>
 
 namespace venkal {
 
@@ -48,18 +50,68 @@ const char* LocalizedDateFormat::localeID(InterfaceLanguage language)
     return locales.at(static_cast<std::size_t>(language));
 }
 
-LocalizedDateFormat::LocalizedDateFormat(InterfaceLanguage language, const QString& skeleton, const QTimeZone& zone)
+LocalizedDateFormat::LocalizedDateFormat()
     : m_parts(std::make_unique<Parts>())
 {
+}
+
+LocalizedDateFormat::LocalizedDateFormat(InterfaceLanguage language, const QString& skeleton, const QTimeZone& zone)
+    : LocalizedDateFormat()
+{
+    const QStringList patterns = bestPatterns(language, { skeleton });
+    if (!patterns.first().isEmpty())
+        build(language, patterns.first(), zone, false);
+}
+
+LocalizedDateFormat LocalizedDateFormat::forTyping(InterfaceLanguage language, const QString& pattern, const QTimeZone& zone)
+{
+    LocalizedDateFormat made;
+    if (!pattern.isEmpty())
+        made.build(language, typingFolded(pattern), zone, true);
+    return made;
+}
+
+QString LocalizedDateFormat::typingFolded(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool space = false;
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Separator_Space || c == QLatin1Char(',') || c == QChar(0xFF0C)) {
+            space = !out.isEmpty();
+            continue;
+        }
+        if (space)
+            out.append(QLatin1Char(' '));
+        space = false;
+        out.append(c);
+    }
+    return out;
+}
+
+QStringList LocalizedDateFormat::bestPatterns(InterfaceLanguage language, const QStringList& skeletons)
+{
+    QStringList patterns;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(localeID(language));
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return;
-    const icu::UnicodeString pattern = generator->getBestPattern(icuText(skeleton), status);
-    if (U_FAILURE(status))
-        return;
-    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    for (const QString& skeleton : skeletons) {
+        if (U_FAILURE(status)) {
+            patterns.append(QString());
+            continue;
+        }
+        UErrorCode own = U_ZERO_ERROR;
+        const icu::UnicodeString pattern = generator->getBestPattern(icuText(skeleton), own);
+        patterns.append(U_FAILURE(own) ? QString() : qtText(pattern));
+    }
+    return patterns;
+}
+
+void LocalizedDateFormat::build(InterfaceLanguage language, const QString& pattern, const QTimeZone& zone, bool forTyping)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(localeID(language));
+    auto format = std::make_unique<icu::SimpleDateFormat>(icuText(pattern), locale, status);
     if (U_FAILURE(status))
         return;
     auto* calendar = new icu::GregorianCalendar(icuZone(zone), locale, status);
@@ -69,6 +121,16 @@ LocalizedDateFormat::LocalizedDateFormat(InterfaceLanguage language, const QStri
     }
     format->adoptCalendar(calendar);
     format->setLenient(false);
+    if (forTyping) {
+        auto symbols = std::make_unique<icu::DateFormatSymbols>(*format->getDateFormatSymbols());
+        int32_t count = 0;
+        const icu::UnicodeString* periods = symbols->getAmPmStrings(count);
+        std::vector<icu::UnicodeString> folded;
+        for (int32_t index = 0; index < count; ++index)
+            folded.push_back(icuText(typingFolded(qtText(periods[index]))));
+        symbols->setAmPmStrings(folded.data(), count);
+        format->adoptDateFormatSymbols(symbols.release());
+    }
     m_parts->format = std::move(format);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <memory>
@@ -18,6 +19,16 @@ namespace venkal {
 class LocalizedDateFormat final {
 public:
     LocalizedDateFormat(InterfaceLanguage language, const QString& skeleton, const QTimeZone& zone);
+    // A format of the pattern itself ("MMM d, y, h:mm a") that reads what a person types: the
+    // pattern and the language's day periods ("p.\u00A0m.") as `typingFolded` leaves them, for a
+    // text folded the same way.
+    static LocalizedDateFormat forTyping(InterfaceLanguage language, const QString& pattern, const QTimeZone& zone);
+    // A text with what a person does not see or mean taken out: any kind of space (the locale
+    // puts a narrow no-break space before "AM") and commas become one space between the parts.
+    static QString typingFolded(const QString& text);
+    // The patterns the skeletons give for the language, in their order; an empty one for a
+    // skeleton ICU has no pattern for.
+    static QStringList bestPatterns(InterfaceLanguage language, const QStringList& skeletons);
     ~LocalizedDateFormat();
     LocalizedDateFormat(LocalizedDateFormat&&) noexcept;
     LocalizedDateFormat& operator=(LocalizedDateFormat&&) noexcept;
@@ -33,6 +44,9 @@ public:
     static const char* localeID(InterfaceLanguage language);
 
 private:
+    LocalizedDateFormat();
+    void build(InterfaceLanguage language, const QString& pattern, const QTimeZone& zone, bool forTyping);
+
     struct Parts;
     std::unique_ptr<Parts> m_parts;
 };

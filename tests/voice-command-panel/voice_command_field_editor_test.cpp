@@ -95,6 +95,78 @@ TEST(VoiceCommandInstantText, ATypedDateIsReadWithOrWithoutItsOffsetAndWrittenIn
         EXPECT_EQ(Instant::canonicalISO8601(c.text, c.language, c.zone, c.source), c.expected) << c.name;
 }
 
+// A date is typed as people write it in each language, not only as the hint spells it: the
+// hint's narrow no-break space as an ordinary one, without the comma, in the short form, with
+// the other clock, with the month in full, as an internet date-time. Each reads as 9:00 (or
+// 21:00) on 4 January 2027 in Berlin.
+TEST(VoiceCommandInstantText, EachLanguageReadsTheDatesPeopleTypeWhateverTheirSpaces)
+{
+    using L = InterfaceLanguage;
+    const QString nine = QStringLiteral("2027-01-04T09:00:00+01:00");
+    const QString evening = QStringLiteral("2027-01-04T21:00:00+01:00");
+    struct Case {
+        L language;
+        const char* typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        { L::english, "Jan 4, 2027, 9:00 AM", nine },
+        { L::english, "Jan 4, 2027 9:00 AM", nine },
+        { L::english, "Jan 4, 2027, 9:00\u00A0AM", nine },
+        { L::english, "  Jan 4,  2027,   9:00 PM ", evening },
+        { L::english, "1/4/2027 9:00 AM", nine },
+        { L::english, "1/4/2027, 9:00 PM", evening },
+        { L::english, "Jan 4, 2027, 09:00", nine },
+        { L::english, "Jan 4, 2027, 21:00", evening },
+        { L::english, "January 4, 2027 9:00 AM", nine },
+        { L::english, "2027-01-04T09:00", nine },
+        { L::english, "2027-01-04 21:00", evening },
+        { L::english, "2027-01-04T08:00:00Z", nine },
+        { L::english, "Jan 4, 2027, 9:00 AM GMT+01:00", nine },
+        { L::spanish, "4 ene 2027, 9:00", nine },
+        { L::spanish, "4/1/2027 21:00", evening },
+        { L::spanish, "4 ene 2027 9:00 p. m.", evening },
+        { L::spanish, "2027-01-04 09:00", nine },
+        { L::german, "4. Jan. 2027, 09:00", nine },
+        { L::german, "4.1.2027 9:00", nine },
+        { L::german, "4.1.2027, 21:00", evening },
+        { L::german, "4. Januar 2027 09:00", nine },
+        { L::french, "4 janv. 2027, 09:00", nine },
+        { L::french, "04/01/2027 21:00", evening },
+        { L::french, "4 janvier 2027 09:00", nine },
+        { L::portuguese, "4/01/2027, 09:00", nine },
+        { L::portuguese, "04/01/2027 21:00", evening },
+        { L::chinese, "2027年1月4日 09:00", nine },
+        { L::chinese, "2027/1/4 21:00", evening },
+        { L::chinese, "2027/1/4 下午9:00", evening },
+        { L::japanese, "2027年1月4日 9:00", nine },
+        { L::japanese, "2027/1/4 21:00", evening },
+        { L::japanese, "2027/01/04 09:00", nine },
+        { L::korean, "2027년 1월 4일 오전 9:00", nine },
+        { L::korean, "2027. 1. 4. 오후 9:00", evening },
+        { L::korean, "2027년 1월 4일 09:00", nine },
+    };
+    const QString berlin = QStringLiteral("Europe/Berlin");
+    for (const Case& c : cases) {
+        EXPECT_EQ(Instant::canonicalISO8601(QString::fromUtf8(c.typed), c.language, berlin, std::nullopt), c.expected)
+            << int(c.language) << " " << c.typed;
+    }
+    // The hint each language shows reads back, as shown and with ordinary spaces.
+    const QDateTime at = *Instant::readISO8601(nine);
+    for (int language = 0; language < 8; ++language) {
+        const QString hint = Instant::localizedFormatter(L(language), QTimeZone(berlin.toLatin1()), false).format(at);
+        QString plain = hint;
+        plain.replace(QChar(0x202F), QLatin1Char(' ')).replace(QChar(0x00A0), QLatin1Char(' '));
+        EXPECT_EQ(Instant::canonicalISO8601(hint, L(language), berlin, std::nullopt), nine) << language << " " << qPrintable(hint);
+        EXPECT_EQ(Instant::canonicalISO8601(plain, L(language), berlin, std::nullopt), nine) << language << " " << qPrintable(plain);
+    }
+    // Still refused: a day or a time that does not exist, a date without its time, words.
+    for (const char* typed : { "Feb 30, 2027, 9:00 AM", "2027-02-30T09:00", "2027-03-28T02:30", "Jan 4, 2027", "9:00 AM",
+             "Jan 4, 2027, 9:00 AM, or so", "13/13/2027 9:00 AM" }) {
+        EXPECT_EQ(Instant::canonicalISO8601(QString::fromUtf8(typed), L::english, berlin, std::nullopt), std::nullopt) << typed;
+    }
+}
+
 TEST(VoiceCommandFieldEditorText, EachValueCaseIsTypedAndReadBackByItsOwnRule)
 {
     const auto lang = InterfaceLanguage::english;

@@ -3,6 +3,8 @@
 #include "account/backend/exchange/backend_value_readers.h"
 #include "voice-workflows/answers/voice_workflow_clock_parsing.h"
 
+#include <QRegularExpression>
+
 namespace venkal::VoiceCommandInstantText {
 
 LocalizedDateFormat localizedFormatter(InterfaceLanguage language, const QTimeZone& zone, bool includesOffset)
@@ -64,6 +66,51 @@ QString writeISO8601(const QDateTime& instant, const QTimeZone& zone)
     return voice_workflow_clock::rfc3339DateTime(instant, zone);
 }
 
+namespace {
+
+// A wall time typed as an internet date and time without its offset ("2027-01-04T09:00",
+// "2027-01-04 09:00:30"), in `zone`; none for another text or a time the zone skips.
+std::optional<QDateTime> isoWallTime(const QString& text, const QTimeZone& zone)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime at(date, time, zone);
+    if (!at.isValid() || at.date() != date || at.time() != time)
+        return std::nullopt;
+    return at;
+}
+
+} // namespace
+
+std::optional<QDateTime> typedInstant(const QString& text, InterfaceLanguage language, const QTimeZone& zone)
+{
+    const QString typed = LocalizedDateFormat::typingFolded(text);
+    if (typed.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QDateTime> exact = firebaseDate(typed, RFC3339Fractions::allowed))
+        return exact;
+    if (const std::optional<QDateTime> wall = isoWallTime(typed, zone))
+        return wall;
+    // The language's medium and short dates, its long month names, each with its own clock and
+    // with the 12- and 24-hour ones, with and without the long offset the field shows.
+    static const QStringList skeletons { QStringLiteral("yMMMdjmOOOO"), QStringLiteral("yMMMdjm"), QStringLiteral("yMMMdHm"),
+        QStringLiteral("yMMMdhm"), QStringLiteral("yMdjm"), QStringLiteral("yMdHm"), QStringLiteral("yMdhm"),
+        QStringLiteral("yMMMMdjm"), QStringLiteral("yMMMMdHm"), QStringLiteral("yMMMMdhm") };
+    for (const QString& pattern : LocalizedDateFormat::bestPatterns(language, skeletons)) {
+        if (pattern.isEmpty())
+            continue;
+        if (const std::optional<QDateTime> read = LocalizedDateFormat::forTyping(language, pattern, zone).parse(typed))
+            return read;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> canonicalISO8601(const QString& text, InterfaceLanguage language,
     const std::optional<QString>& timeZoneIdentifier, const std::optional<QString>& sourceISO8601)
 {
@@ -73,9 +120,7 @@ std::optional<QString> canonicalISO8601(const QString& text, InterfaceLanguage l
         zone = sourceTimeZone(*sourceISO8601);
     if (!zone)
         return std::nullopt;
-    std::optional<QDateTime> read = localizedFormatter(language, *zone, true).parse(text);
-    if (!read)
-        read = localizedFormatter(language, *zone, false).parse(text);
+    const std::optional<QDateTime> read = typedInstant(text, language, *zone);
     if (!read)
         return std::nullopt;
     return writeISO8601(*read, *zone);

@@ -23,9 +23,14 @@ std::optional<QTimeZone> sourceTimeZone(const QString& iso8601);
 // The zone an instant is shown in: the named zone when it is known, else the text's own offset,
 // else the machine's zone.
 QTimeZone resolvedTimeZone(const std::optional<QString>& identifier, const QString& iso8601);
-// The internet date-time of a typed text, with the offset it has in the field's zone ("Z" at
-// 0): the named zone, else the source text's offset, else nothing. The text is read with the
-// offset, then without it; nothing when neither reads.
+// A date and time as a person types it in `language`, read in `zone`: the language's medium and
+// short dates and long month names, with its own clock or the 12- or 24-hour one, with or
+// without the long offset, and internet date-times with or without their offset; spaces of any
+// kind and commas between the parts do not count. Nothing for anything else, or a time the zone
+// skips.
+std::optional<QDateTime> typedInstant(const QString& text, InterfaceLanguage language, const QTimeZone& zone);
+// The internet date-time of a typed text (as `typedInstant` reads it), with the offset it has in
+// the field's zone ("Z" at 0): the named zone, else the source text's offset, else nothing.
 std::optional<QString> canonicalISO8601(const QString& text, InterfaceLanguage language,
     const std::optional<QString>& timeZoneIdentifier, const std::optional<QString>& sourceISO8601);
 // An internet date-time without fractions read strictly, as the fields hold it; none otherwise.

@@ -20,6 +20,8 @@ OfficialAgentEditSheetWidget::OfficialAgentEditSheetWidget(
     , m_model(new OfficialAgentEditSheetModel(std::move(entry), services, std::move(dismiss), this))
 {
     setObjectName(QStringLiteral("official-agent-edit-sheet"));
+    // The sheet's window takes this name: a screen reader says which agent the dialog is for.
+    setAccessibleName(m_model->title());
     QBoxLayout* column = official_sheet::column(this);
     setMaximumHeight(official_sheet::maximumHeight);
 

@@ -32,6 +32,9 @@ void OfficialItemRemoveButtonWidget::ask()
                     return;
                 self->m_model.cancel();
                 self->close();
+                // The keyboard goes back to the Remove the question came from.
+                if (QWidget* remove = self->findChild<QWidget*>(QStringLiteral("official-item-remove")); remove && remove->isVisible())
+                    remove->setFocus(Qt::OtherFocusReason);
             },
             QStringLiteral("official-item-remove-cancel") },
         { m_model.buttonTitle(), VenkalChoiceDialogWidget::Role::primary,
@@ -51,8 +54,10 @@ void OfficialItemRemoveButtonWidget::ask()
 
 void OfficialItemRemoveButtonWidget::close()
 {
-    if (m_dialog)
+    if (m_dialog) {
+        m_dialog->hide();
         m_dialog->deleteLater();
+    }
     m_dialog = nullptr;
 }
 

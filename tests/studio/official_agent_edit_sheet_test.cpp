@@ -2,7 +2,12 @@
 
 #include "app/assistants/workspace/expression_workspace.h"
 
+#include "app/shell/venkal_sheet_window.h"
 #include "tests/studio/official_sheets_fixture.h"
+#include "tests/support/runner/test_wait.h"
+
+#include <QAccessible>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,22 @@ TEST_F(OfficialAgentEditSheetTest, AStoredShortcutStaysWhenTheParameterUpdateFai
     EXPECT_FALSE(clashing->canSave());
     clashing->setShortcut(Hotkey::off());
     EXPECT_FALSE(clashing->shortcutFeedback());
+}
+
+// Presented over the window, an agent's sheet is a dialog a screen reader names by its agent,
+// as the action's and the extension's are.
+TEST_F(OfficialAgentEditSheetTest, TheSheetIsADialogNamedByItsAgent)
+{
+    store(testing::officialEmailWriterID, {});
+    QPointer<VenkalSheetWindow> shown = OfficialAgentEditSheetWidget::present(window.get(), entry(testing::officialEmailWriterID), services());
+    ASSERT_TRUE(shown);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown.data());
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Dialog);
+    EXPECT_FALSE(sheet()->title().isEmpty());
+    EXPECT_EQ(accessible->text(QAccessible::Name), sheet()->title());
+    shown->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return !shown; }, "the sheet to go"));
 }
 
 } // namespace

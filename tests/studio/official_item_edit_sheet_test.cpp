@@ -192,6 +192,13 @@ TEST_F(OfficialItemEditSheetTest, TheSheetOpensOnDoneAndEscapeAnswersOnlyTheQues
     EXPECT_FALSE(remove->confirmation());
     EXPECT_TRUE(sheet && sheet->isVisible()) << "Escape closed the sheet under the question";
     EXPECT_TRUE(workspace().discover.added.contains("official.smart_reply"));
+    // The keyboard is back on the Remove that asked, by Escape and by Cancel alike.
+    EXPECT_EQ(QApplication::focusWidget(), removal);
+    QTest::keyClick(removal, Qt::Key_Space);
+    ASSERT_TRUE(remove->confirmation());
+    QTest::keyClick(remove->confirmation()->findChild<QAbstractButton*>("official-item-remove-cancel"), Qt::Key_Space);
+    EXPECT_FALSE(remove->confirmation());
+    EXPECT_EQ(QApplication::focusWidget(), removal);
     sheet->close();
 }
 

@@ -90,7 +90,7 @@ ContentActionPresentationItem SmartActionsFlow::presentationItem(const ContentAc
     else
         item.title = definition.title;
     // A stored official title keeps the first 60 characters of the catalog's name: the chip says
-    // it is cut, and names the item whole.
+    // it is cut, and names the item whole, as its tip and description do.
     if (definition.origin == ContentActionOrigin::official) {
         const std::shared_ptr<const OfficialCatalog>& catalog = m_hub->userData().workspace().discover.cachedCatalog;
         const OfficialCatalogEntry* entry = catalog ? catalog->entry(definition.id) : nullptr;
@@ -99,6 +99,8 @@ ContentActionPresentationItem SmartActionsFlow::presentationItem(const ContentAc
         const QString name = copy ? copy->name.trimmed() : QString();
         if (TextCharacters::count(name) > TextCharacters::count(item.title) && TextCharacters::prefix(name, 60) == item.title) {
             item.wholeTitle = name;
+            if (item.definition.helpText == item.title)
+                item.definition.helpText = name;
             item.title += QStringLiteral("…");
         }
     }

@@ -22,7 +22,8 @@ namespace draft_ops = smart_actions_draft;
 class SmartActionsFlowTest : public SmartActionsFlowFixture { };
 
 // A catalog name longer than the 60 characters an action's stored title keeps: the chip says it
-// is cut, and a screen reader gets the whole name; a name that fits is shown as it is.
+// is cut, and its tip, its description and a screen reader get the whole name; a name that fits
+// is shown as it is.
 TEST_F(SmartActionsFlowTest, AnOfficialTitleCutToItsStoredLengthEndsInAnEllipsis)
 {
     const QString whole = QStringLiteral("Grammar and style check for long documents, letters and every kind of note");
@@ -54,9 +55,11 @@ TEST_F(SmartActionsFlowTest, AnOfficialTitleCutToItsStoredLengthEndsInAnEllipsis
         if (name == whole) {
             EXPECT_EQ(found->title, whole.left(60) + QStringLiteral("…"));
             EXPECT_EQ(found->wholeTitle, whole);
+            EXPECT_EQ(found->definition.helpText, whole);
         } else {
             EXPECT_EQ(found->title, QStringLiteral("Writing Check"));
             EXPECT_TRUE(found->wholeTitle.isEmpty());
+            EXPECT_EQ(found->definition.helpText, QStringLiteral("Writing Check"));
         }
         flow->dismissSmartTranslateDraft(false);
     }

@@ -140,11 +140,10 @@ StudioAgentsPage::StudioAgentsPage(TarvoRootViewModel& root, StudioAgentsPageSer
         if (int(m_root.agentsSection()) != m_shownSection)
             rebuild();
     });
-    connect(&root.state().userData(), &HubUserDataState::workspaceChanged, this, [this] {
-        // The hero and the custom assistants follow the workspace; Discover redraws itself.
-        if (m_root.agentsSection() == AgentsSection::mine)
-            rebuild();
-    });
+    // The hero follows the profile and the connected apps in either section; Discover and Mine
+    // draw their own changes, card by card.
+    connect(&root.state().userData(), &HubUserDataState::workspaceChanged, this, &StudioAgentsPage::refreshHero);
+    connect(&root.state().panels(), &HubPanelState::voiceWorkflowConnectorsChanged, this, &StudioAgentsPage::refreshHero);
     rebuild();
     // The page's refresh lives as long as the page: leaving it cancels the fetch.
     if (m_services.host)
@@ -172,7 +171,8 @@ void StudioAgentsPage::rebuild()
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(30);
-    column->addWidget(heroPanel(m_body));
+    m_hero = heroPanel(m_body);
+    column->addWidget(m_hero);
     column->addWidget(toolbar(m_body));
     QWidget* content = nullptr;
     AppState& state = m_root.state();
@@ -183,7 +183,9 @@ void StudioAgentsPage::rebuild()
         content = m_discover;
     } else {
         StudioMineView::Inputs inputs;
-        inputs.customAgents = m_root.customAgents();
+        inputs.currentCustomAgents = [page = QPointer<StudioAgentsPage>(this)] {
+            return page ? page->m_root.customAgents() : QList<ExpressionAgent> {};
+        };
         inputs.onCreateAgent = [this] { m_root.beginCustomAgentCreation(); };
         // Asked on a later turn: a content this page replaced, or one that outlived the page on
         // its way out, asks nothing of a page that is gone.
@@ -204,6 +206,19 @@ void StudioAgentsPage::rebuild()
     column->addWidget(resources(m_body));
     layout()->addWidget(m_body);
     held.giveBack(m_body);
+}
+
+void StudioAgentsPage::refreshHero()
+{
+    if (!m_hero || !m_body)
+        return;
+    const KeyboardFocus::HeldFocus held(m_hero, &studio_parts::focusKey);
+    held.parkOn(*this);
+    QWidget* hero = heroPanel(m_body);
+    delete m_body->layout()->replaceWidget(m_hero, hero);
+    studio_parts::retire(m_hero);
+    m_hero = hero;
+    held.giveBack(m_hero);
 }
 
 QWidget* StudioAgentsPage::heroPanel(QWidget* parent)

@@ -47,6 +47,8 @@ public:
 private:
     void rebuild();
     QWidget* heroPanel(QWidget* parent);
+    // The profile and App Connections cards drawn again from the data now, in their place.
+    void refreshHero();
     QWidget* toolbar(QWidget* parent);
     QWidget* resources(QWidget* parent);
     QWidget* agentCard(const ExpressionAgent& agent, QWidget* parent);
@@ -55,6 +57,7 @@ private:
     TarvoRootViewModel& m_root;
     StudioAgentsPageServices m_services;
     QWidget* m_body = nullptr;
+    QWidget* m_hero = nullptr;
     QPointer<StudioDiscoverView> m_discover;
     QPointer<StudioMineView> m_mine;
     int m_shownSection = -1;

@@ -21,6 +21,7 @@
 #include "ui-kit/surfaces/symbol_glyph.h"
 #include "ui-kit/text/plain_text.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QAbstractButton>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace venkal {
 
@@ -347,6 +349,43 @@ QString StudioMineView::preferenceKey()
         + (VenkalRuntimeFeatures::internalTestMode() ? QStringLiteral("test") : QStringLiteral("live"));
 }
 
+namespace {
+
+// The cards made before the page is first drawn: a screenful; the rest come a few milliseconds'
+// worth at a time.
+constexpr int firstScreenful = 24;
+constexpr qint64 fillBudgetMilliseconds = 12;
+
+// What a card's keyboard starts on: the card itself when Tab stops on it, else its first control.
+QWidget* firstTabStop(QWidget& card)
+{
+    const auto stops = [](const QWidget& widget) {
+        return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget.isEnabled();
+    };
+    if (stops(card))
+        return &card;
+    for (QWidget* child : card.findChildren<QWidget*>()) {
+        if (stops(*child) && child->isVisibleTo(&card))
+            return child;
+    }
+    return nullptr;
+}
+
+// Each widget shown inside a shown page lays the whole page out at once, so a batch of new
+// cards shows while its grid's layout waits, which then lays the grid out once.
+void showBatch(QLayout& grid, const QList<QWidget*>& batch)
+{
+    if (batch.isEmpty())
+        return;
+    batch.first()->show();
+    grid.setEnabled(false);
+    for (qsizetype index = 1; index < batch.size(); ++index)
+        batch.at(index)->show();
+    grid.setEnabled(true);
+}
+
+}  // namespace
+
 StudioMineView::StudioMineView(AppState& state, DiscoverFlowHost& host, Inputs inputs, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
@@ -365,22 +404,134 @@ StudioMineView::StudioMineView(AppState& state, DiscoverFlowHost& host, Inputs i
     rebuild();
 }
 
+QList<ExpressionAgent> StudioMineView::customAgents() const
+{
+    return m_inputs.currentCustomAgents ? m_inputs.currentCustomAgents() : m_inputs.customAgents;
+}
+
+QString StudioMineView::frameLook(const QList<MineSection>& sections, const QList<ExpressionAgent>& agents) const
+{
+    // Everything the page is drawn from besides its cards: a change of it draws the page anew.
+    QStringList parts { QString::number(int(m_model->language())), QString::number(int(TarvoPalette::shared().mode())) };
+    for (const RetiredOfficialItemNotice& retired : m_model->discover().retiredItemNotices)
+        parts << retired.name;
+    parts << QStringLiteral("|");
+    for (const MineSection& section : sections) {
+        parts << QString::number(int(section.kind));
+        if (section.kind == MineSection::Kind::customAgents)
+            parts << QString::number(agents.isEmpty());
+    }
+    return parts.join(QChar(0x1e));
+}
+
 void StudioMineView::rebuild()
 {
-    // Drawn again on every change of the workspace, often while a sheet a card opened is in
-    // front: the control of the window's focus (the card's Edit the sheet gives the keyboard
-    // back to) hands it to the same control of the new drawing.
+    const QList<ExpressionAgent> agents = customAgents();
+    const QList<MineSection> sections = m_model->sections(agents);
+    // Where the keyboard was: the control, and the card holding it by its place in its grid.
+    Focused before;
+    // The window's own focus: a sheet in front holds the keyboard, and gives it back to this.
+    if (QWidget* focus = m_body ? m_body->window()->focusWidget() : nullptr; focus && m_body->isAncestorOf(focus)) {
+        before.control = focus;
+        for (int at = 0; at < m_grids.size() && before.grid < 0; ++at) {
+            const Grid& grid = m_grids.at(at);
+            for (int index = 0; index < grid.made.size(); ++index) {
+                QWidget* card = grid.cards.value(grid.made.at(index));
+                if (card && (card == focus || card->isAncestorOf(focus))) {
+                    before.grid = at;
+                    before.index = index;
+                    break;
+                }
+            }
+        }
+    }
+    // Drawn again while a sheet a card opened is in front: the control of the window's focus
+    // (the card's Edit the sheet gives the keyboard back to) hands it to the same control of
+    // the new drawing.
     const KeyboardFocus::HeldFocus held(m_body, &studio_parts::focusKey);
-    held.parkOn(*this);
+    bool parked = false;
+    const QString look = frameLook(sections, agents);
+    const bool fresh = !m_body || look != m_frameLook;
+    if (fresh) {
+        held.parkOn(*this);
+        parked = true;
+        makeFrame(sections, agents);
+        m_frameLook = look;
+    }
+    int next = 0;
+    for (const MineSection& section : sections) {
+        if (section.kind == MineSection::Kind::customAgents) {
+            if (!agents.isEmpty())
+                setAgents(m_grids[next++], agents);
+            if (m_custom)
+                m_custom->setAgentIDs(section.agentIDs);
+        } else {
+            setRows(m_grids[next++], section.rows);
+        }
+    }
+    // The cards that go: the keyboard waits outside them, then comes back to the same control of
+    // a card drawn again, else to the card now in the place of the one that went.
+    QList<QWidget*> dropped;
+    for (Grid& grid : m_grids) {
+        for (auto it = grid.cards.begin(); it != grid.cards.end();) {
+            if (grid.looks.value(it.key()) == grid.madeLooks.value(it.key()) && grid.looks.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            if (m_cards.value(it.key()) == it.value())
+                m_cards.remove(it.key());
+            grid.madeLooks.remove(it.key());
+            grid.drawnAgents.remove(it.key());
+            dropped << it.value();
+            it = grid.cards.erase(it);
+        }
+    }
+    for (QWidget* card : dropped) {
+        if (!parked && before.control && (card == before.control || card->isAncestorOf(before.control))) {
+            held.parkOn(*this);
+            parked = true;
+        }
+    }
+    for (QWidget* card : dropped)
+        studio_parts::retire(card);
+    // A new page shows its first screenful at once; a change makes the cards it touched. An
+    // assistant to reveal is made now, wherever it stands.
+    const bool revealing = m_inputs.revealCustomAgentID && m_inputs.revealCustomAgentID().has_value();
+    if (revealing)
+        fillCards(std::numeric_limits<int>::max(), -1);
+    else if (fresh)
+        fillCards(firstScreenful, -1);
+    else
+        fillCards(0, fillBudgetMilliseconds);
+    if (parked) {
+        held.giveBack(m_body);
+        placeFocus(before);
+    }
+    if (!fresh && m_custom)
+        m_custom->reveal();
+}
+
+void StudioMineView::makeFrame(const QList<MineSection>& sections, const QList<ExpressionAgent>& agents)
+{
     if (m_body)
         studio_parts::retire(m_body);
     m_cards.clear();
+    m_grids.clear();
+    m_custom = nullptr;
     const TarvoPaletteValues& palette = minePalette();
     const InterfaceLanguage language = m_model->language();
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(30);
+    // Stands in the focus chain before each grid's cards, which are made later than what
+    // follows them on the page: hidden, Tab never stops on it.
+    const auto chainStart = [this] {
+        auto* start = new QWidget(m_body);
+        start->setFocusPolicy(Qt::TabFocus);
+        start->hide();
+        return start;
+    };
 
     const DiscoverState& discover = m_model->discover();
     if (!discover.retiredItemNotices.isEmpty()) {
@@ -404,25 +555,25 @@ void StudioMineView::rebuild()
         body->addWidget(notice);
     }
 
-    for (const MineSection& section : m_model->sections(m_inputs.customAgents)) {
+    for (const MineSection& section : sections) {
         if (section.kind == MineSection::Kind::customAgents) {
             QWidget* content = nullptr;
-            QHash<QUuid, QWidget*> cards;
-            if (m_inputs.customAgents.isEmpty()) {
+            if (agents.isEmpty()) {
                 content = m_inputs.customEmptyState ? m_inputs.customEmptyState(m_body) : new QWidget(m_body);
             } else {
+                Grid grid;
+                grid.lead = chainStart();
                 content = new QWidget(m_body);
-                auto* grid = new StudioGridLayout(content);
-                for (const ExpressionAgent& agent : m_inputs.customAgents) {
-                    QWidget* card = m_inputs.agentCard ? m_inputs.agentCard(agent, content) : new QWidget(content);
-                    card->setProperty("studioAgentID", agent.id);
-                    cards.insert(agent.id, card);
-                    grid->addWidget(card);
-                }
+                grid.host = content;
+                grid.layout = new StudioGridLayout(content);
+                m_grids.append(grid);
             }
+            const int gridIndex = agents.isEmpty() ? -1 : int(m_grids.size()) - 1;
             StudioCustomAgentsSection::Inputs sectionInputs { section.agentIDs, language, preferenceKey(),
                 m_inputs.revealCustomAgentID, m_inputs.clearReveal, m_inputs.onCreateAgent, content,
-                [cards](const QUuid& id) { return cards.value(id); } };
+                [this, gridIndex](const QUuid& id) -> QWidget* {
+                    return gridIndex >= 0 && gridIndex < m_grids.size() ? m_grids.at(gridIndex).cards.value(id.toString()) : nullptr;
+                } };
             m_custom = new StudioCustomAgentsSection(m_state, std::move(sectionInputs), m_body);
             body->addWidget(m_custom);
             continue;
@@ -434,15 +585,161 @@ void StudioMineView::rebuild()
         title->setObjectName(section.kind == MineSection::Kind::officialAgents ? QStringLiteral("studio.mine.section.officialAgents")
                                                                               : QStringLiteral("studio.mine.section.extensions"));
         block->addWidget(title);
-        auto* gridHost = new QWidget(m_body);
-        auto* grid = new StudioGridLayout(gridHost);
-        for (const MineRow& row : section.rows)
-            grid->addWidget(rowCard(row, gridHost));
-        block->addWidget(gridHost);
+        Grid grid;
+        grid.lead = chainStart();
+        grid.host = new QWidget(m_body);
+        grid.layout = new StudioGridLayout(grid.host);
+        block->addWidget(grid.host);
         body->addLayout(block);
+        m_grids.append(grid);
     }
     m_stack->addWidget(m_body);
-    held.giveBack(m_body);
+}
+
+QString StudioMineView::rowLook(const MineRow& row) const
+{
+    const std::optional<QString> feedback = m_model->feedbackMessage(row);
+    return QStringList { row.id, row.title, row.systemImageName, QString::number(row.needsReAdd), row.shortcutText.value_or(QString()),
+        row.parameterSummary.value_or(QString()), row.summary, QString::number(row.isAgent), row.footerItems.join(QChar(0x1f)),
+        feedback.value_or(QString()), QString::number(feedback.has_value()), QString::number(m_model->isReAdding(row.id)),
+        QString::number(m_model->catalogEntry(row.id) != nullptr) }
+        .join(QChar(0x1e));
+}
+
+void StudioMineView::setRows(Grid& grid, const QList<MineRow>& rows)
+{
+    grid.keys.clear();
+    grid.looks.clear();
+    grid.makers.clear();
+    for (const MineRow& row : rows) {
+        grid.keys << row.id;
+        grid.looks.insert(row.id, rowLook(row));
+        grid.makers.insert(row.id, [this, row](QWidget* parent) { return rowCard(row, parent); });
+    }
+}
+
+void StudioMineView::setAgents(Grid& grid, const QList<ExpressionAgent>& agents)
+{
+    grid.keys.clear();
+    grid.looks.clear();
+    grid.makers.clear();
+    const std::optional<QUuid> selected = m_state.userData().workspace().selectedAgentID;
+    for (const ExpressionAgent& agent : agents) {
+        const QString key = agent.id.toString();
+        grid.keys << key;
+        // The card is drawn from the assistant and whether it is the selected one.
+        grid.looks.insert(key, QString::number(qHash(agent.id)) + QChar(0x1e) + QString::number(agent.id == selected));
+        grid.makers.insert(key, [this, agent](QWidget* parent) {
+            QWidget* card = m_inputs.agentCard ? m_inputs.agentCard(agent, parent) : new QWidget(parent);
+            card->setProperty("studioAgentID", agent.id);
+            return card;
+        });
+    }
+    // An assistant changed in any way is drawn again: the look above names only its identity.
+    grid.wantedAgents.clear();
+    for (const ExpressionAgent& agent : agents) {
+        const QString key = agent.id.toString();
+        grid.wantedAgents.insert(key, agent);
+        if (grid.cards.contains(key) && grid.drawnAgents.value(key) != agent)
+            grid.madeLooks.remove(key);
+    }
+}
+
+void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int made = 0;
+    bool left = false;
+    for (Grid& grid : m_grids) {
+        QStringList order;
+        QList<QWidget*> fresh;
+        for (const QString& key : std::as_const(grid.keys)) {
+            QWidget* card = grid.cards.value(key);
+            if (!card) {
+                const bool spent = left || (budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds);
+                if (spent) {
+                    left = true;
+                    break;
+                }
+                card = grid.makers.value(key)(grid.host);
+                grid.cards.insert(key, card);
+                grid.madeLooks.insert(key, grid.looks.value(key));
+                if (const auto agent = grid.wantedAgents.constFind(key); agent != grid.wantedAgents.cend())
+                    grid.drawnAgents.insert(key, *agent);
+                fresh << card;
+                ++made;
+                ++m_cardsMade;
+            }
+            order << key;
+        }
+        if (order != grid.made) {
+            while (QLayoutItem* item = grid.layout->takeAt(0))
+                delete item;
+            // A kept card past the made ones waits out of the grid until they are made.
+            for (auto it = grid.cards.cbegin(); it != grid.cards.cend(); ++it) {
+                if (!order.contains(it.key()))
+                    it.value()->hide();
+            }
+            for (const QString& key : std::as_const(order)) {
+                QWidget* card = grid.cards.value(key);
+                grid.layout->addWidget(card);
+                if (!fresh.contains(card) && card->isHidden())
+                    fresh << card;
+            }
+            grid.made = order;
+        }
+        // Each new card is read in its place: after the card before it, or the grid's start.
+        for (QWidget* card : std::as_const(fresh)) {
+            const qsizetype index = order.indexOf(grid.cards.key(card));
+            QWidget* previous = index > 0 ? grid.cards.value(order.at(index - 1)) : grid.lead;
+            if (previous)
+                KeyboardFocus::takeChainPlaceAfter(*card, *previous);
+        }
+        showBatch(*grid.layout, fresh);
+    }
+    m_fillPending = left;
+    if (left)
+        scheduleFill();
+}
+
+void StudioMineView::scheduleFill()
+{
+    if (m_fillScheduled)
+        return;
+    m_fillScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fillScheduled = false;
+        if (m_fillPending)
+            fillCards(0, fillBudgetMilliseconds);
+    });
+}
+
+void StudioMineView::placeFocus(const Focused& before)
+{
+    QWidget* now = window()->focusWidget();
+    if (before.grid < 0 || (now && now != this && m_body->isAncestorOf(now)))
+        return;
+    // The card that went leaves the keyboard on the card now in its place, else the one before.
+    if (before.grid < m_grids.size()) {
+        const Grid& grid = m_grids.at(before.grid);
+        if (!grid.made.isEmpty()) {
+            QWidget* card = grid.cards.value(grid.made.at(std::min<qsizetype>(before.index, grid.made.size() - 1)));
+            if (QWidget* stop = card ? firstTabStop(*card) : nullptr) {
+                stop->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    // None left in that grid: the first control of the page.
+    for (QWidget* widget = m_body->nextInFocusChain(); widget && widget != m_body; widget = widget->nextInFocusChain()) {
+        if (!m_body->isAncestorOf(widget))
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisible() && widget->isEnabled()) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 QWidget* StudioMineView::rowCard(const MineRow& row, QWidget* parent)
@@ -459,10 +756,10 @@ QWidget* StudioMineView::rowCard(const MineRow& row, QWidget* parent)
     values.symbol = row.systemImageName;
     auto* card = new StudioResourceCard(values, parent);
     card->setObjectName(QStringLiteral("studio.mine.card.") + row.id);
-    const MineSheetRequest request = m_model->editorRequest(row);
-    const auto open = [this, request] {
+    // Asked at the press: a card kept across changes opens the sheet of the catalog as it is then.
+    const auto open = [this, row] {
         if (m_inputs.openSheet)
-            m_inputs.openSheet(request, window());
+            m_inputs.openSheet(m_model->editorRequest(row), window());
     };
     auto* edit = new StudioCardIconButton(QStringLiteral("pencil"), studio_parts::editItemLabel(row.title, m_model->language()),
         TarvoPalette::shared().mode() != TarvoAppearanceMode::dark && TarvoPalette::shared().mode() != TarvoAppearanceMode::creative,

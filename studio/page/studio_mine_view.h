@@ -22,6 +22,7 @@ namespace venkal {
 
 class AppState;
 class DiscoverFlowHost;
+class StudioGridLayout;
 class StudioResourceCard;
 enum class DiscoverAddResult;
 
@@ -87,6 +88,8 @@ public:
 
     bool isExpanded() const;
     void setExpanded(bool expanded);
+    // The section's assistants now: the same heading, the cards kept by the page.
+    void setAgentIDs(const QList<QUuid>& ids) { m_inputs.agentIDs = ids; }
     QString disclosureValue() const;
     // Runs the reveal request when it names one of the section's assistants.
     void reveal();
@@ -106,6 +109,8 @@ class StudioMineView : public QWidget {
 public:
     struct Inputs {
         QList<ExpressionAgent> customAgents;
+        // The custom assistants at each redraw, in place of the list above when given.
+        std::function<QList<ExpressionAgent>()> currentCustomAgents;
         std::function<void()> onCreateAgent;
         std::function<std::optional<QUuid>()> revealCustomAgentID;
         std::function<void()> clearReveal;
@@ -118,11 +123,50 @@ public:
     StudioMineModel& model() { return *m_model; }
     StudioResourceCard* card(const QString& officialID) const { return m_cards.value(officialID); }
     StudioCustomAgentsSection* customAgentsSection() const { return m_custom; }
+    // Whether every card the page shows was made: past the first screenful they are made a few
+    // at a time, so that a long list never holds the window for long.
+    bool cardsComplete() const { return !m_fillPending; }
+    // How many cards the page made since it was made: what a change cost.
+    int cardsMade() const { return m_cardsMade; }
     // "venkal.studio.customAgentsExpanded." and "test" in internal test mode, else "live".
     static QString preferenceKey();
 
 private:
+    // One section's grid of cards. A card whose drawing is unchanged keeps its widget, so a
+    // change of one item costs that item's card; `made` is the prefix of `keys` in the grid.
+    struct Grid {
+        QWidget* host = nullptr;
+        StudioGridLayout* layout = nullptr;
+        // What Tab reaches before the grid's first card.
+        QWidget* lead = nullptr;
+        QStringList keys;
+        QHash<QString, QString> looks;
+        QHash<QString, std::function<QWidget*(QWidget*)>> makers;
+        QStringList made;
+        QHash<QString, QWidget*> cards;
+        QHash<QString, QString> madeLooks;
+        // The custom assistants the grid is to show and those its cards were drawn from.
+        QHash<QString, ExpressionAgent> wantedAgents;
+        QHash<QString, ExpressionAgent> drawnAgents;
+    };
+    struct Focused {
+        QPointer<QWidget> control;
+        int grid = -1;
+        int index = -1;
+    };
+
     void rebuild();
+    QList<ExpressionAgent> customAgents() const;
+    QString frameLook(const QList<MineSection>& sections, const QList<ExpressionAgent>& agents) const;
+    void makeFrame(const QList<MineSection>& sections, const QList<ExpressionAgent>& agents);
+    void setRows(Grid& grid, const QList<MineRow>& rows);
+    void setAgents(Grid& grid, const QList<ExpressionAgent>& agents);
+    // Makes the grids' missing cards in reading order: at most `atMost`, or (with a budget) as
+    // many as that time holds, at least one; the rest wait for the next turn.
+    void fillCards(int atMost, qint64 budgetMilliseconds);
+    void scheduleFill();
+    void placeFocus(const Focused& before);
+    QString rowLook(const MineRow& row) const;
     QWidget* rowCard(const MineRow& row, QWidget* parent);
 
     AppState& m_state;
@@ -130,8 +174,14 @@ private:
     Inputs m_inputs;
     QVBoxLayout* m_stack;
     QWidget* m_body = nullptr;
+    QString m_frameLook;
+    // The sections' grids in reading order.
+    QList<Grid> m_grids;
     QHash<QString, StudioResourceCard*> m_cards;
     QPointer<StudioCustomAgentsSection> m_custom;
+    bool m_fillPending = false;
+    bool m_fillScheduled = false;
+    int m_cardsMade = 0;
 };
 
 namespace studio_mine_copy {

@@ -19,7 +19,10 @@
 #include "tests/support/runner/qt_test_printing.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/settings/settings_model.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "app/shell/tarvo_appearance_mode.h"
 
 #include <QAbstractButton>
@@ -126,6 +129,37 @@ TEST_F(StudioAgentsPageTest, HeroTabsAndResources)
     find<QAbstractButton>(*shown, QStringLiteral("studio.mine.createAgent"))->click();
     ASSERT_TRUE(root->editingAgent());
     EXPECT_EQ(root->pendingCreatedAgentID(), root->editingAgent()->id);
+}
+
+// The profile and App Connections cards follow the data while the page is shown, in either
+// section: a new name, the first connected app.
+TEST_F(StudioAgentsPageTest, TheHeroFollowsTheProfileAndTheConnectedAppsWhereverThePageIs)
+{
+    for (const AgentsSection section : { AgentsSection::discover, AgentsSection::mine }) {
+        root->setAgentsSection(section);
+        ExpressionWorkspace changed = workspace();
+        changed.profile.displayName = QString();
+        hub->userData().setWorkspace(changed);
+        hub->panels().setVoiceWorkflowConnectors({});
+        configured = 0;
+        std::unique_ptr<StudioAgentsPage> shown = std::make_unique<StudioAgentsPage>(*root, services());
+        ASSERT_EQ(find<QLabel>(*shown, QStringLiteral("studio.profile.headline"))->text(), QStringLiteral("My Profile"));
+        changed.profile.displayName = QStringLiteral("Ada <b>Lovelace</b>");
+        hub->userData().setWorkspace(changed);
+        auto* headline = find<QLabel>(*shown, QStringLiteral("studio.profile.headline"));
+        ASSERT_TRUE(headline) << int(section);
+        EXPECT_EQ(headline->text(), QStringLiteral("Ada <b>Lovelace</b>")) << int(section);
+        EXPECT_EQ(headline->textFormat(), Qt::PlainText);
+
+        EXPECT_FALSE(find<QLabel>(*shown, QStringLiteral("studio.overview.configured"))) << int(section);
+        configured = 1;
+        VoiceWorkflowConnectorConfig connector;
+        connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        hub->panels().setVoiceWorkflowConnectors({ connector });
+        auto* line = find<QLabel>(*shown, QStringLiteral("studio.overview.configured"));
+        ASSERT_TRUE(line) << int(section);
+        EXPECT_EQ(line->text(), QStringLiteral("Configured: 1"));
+    }
 }
 
 // The page's refresh is the page's: a person who leaves the Studio while the catalog is on its

@@ -10,7 +10,10 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -164,6 +167,72 @@ TEST_F(StudioMineViewTest, CustomAgentsSectionExpandsUnderItsKeyAndRevealsACard)
     QCoreApplication::processEvents();
     EXPECT_TRUE(reveal.has_value());
     qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+}
+
+// A long list of assistants: the first screenful is made with the page and the rest over the
+// next turns; a change of one assistant draws its card alone again, a removal draws none, and the
+// keyboard that was on the removed card lands on the card now in its place, else the one before.
+TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyboardOnACard)
+{
+    QList<ExpressionAgent> agents;
+    for (int i = 0; i < 60; ++i) {
+        ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+        agent.name = QStringLiteral("Agent %1").arg(i);
+        agents.append(agent);
+    }
+    StudioMineView::Inputs inputs;
+    inputs.currentCustomAgents = [&] { return agents; };
+    inputs.agentCard = [](const ExpressionAgent& agent, QWidget* parent) {
+        auto* card = new QPushButton(agent.name, parent);
+        card->setObjectName(agent.name);
+        card->setFocusPolicy(Qt::StrongFocus);
+        card->setMinimumHeight(120);
+        return card;
+    };
+    QScrollArea area;
+    area.resize(900, 600);
+    area.setWidgetResizable(true);
+    auto* view = new StudioMineView(*hub, *host, inputs);
+    area.setWidget(view);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    EXPECT_LT(view->cardsMade(), 60) << "the first screenful only";
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    ASSERT_EQ(view->cardsMade(), 60);
+    const auto card = [&](const QString& name) { return view->findChild<QPushButton*>(name); };
+    const auto redraw = [&] { emit view->model().changed(); };
+    QPushButton* untouched = card(QStringLiteral("Agent 29"));
+    ASSERT_TRUE(untouched);
+
+    agents[30].name = QStringLiteral("Agent 30, renamed");
+    redraw();
+    EXPECT_EQ(view->cardsMade(), 61) << "one card drawn again";
+    EXPECT_TRUE(card(QStringLiteral("Agent 30, renamed")));
+    EXPECT_EQ(card(QStringLiteral("Agent 29")), untouched);
+
+    struct Removal {
+        int at;
+        const char* landsOn;
+    };
+    for (const Removal removal : { Removal { 40, "Agent 41" }, Removal { 59, "Agent 58" } }) {
+        const QString name = QStringLiteral("Agent %1").arg(removal.at);
+        QPushButton* focused = card(name);
+        ASSERT_TRUE(focused) << name.toStdString();
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focused);
+        const int made = view->cardsMade();
+        agents.removeIf([&](const ExpressionAgent& agent) { return agent.name == name; });
+        redraw();
+        EXPECT_EQ(view->cardsMade(), made) << "a removal draws no card";
+        ASSERT_TRUE(QApplication::focusWidget()) << name.toStdString();
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(removal.landsOn)) << name.toStdString();
+    }
+    // Tab walks the cards in their order across the removals.
+    card(QStringLiteral("Agent 38"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 39"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 41"));
 }
 
 }  // namespace

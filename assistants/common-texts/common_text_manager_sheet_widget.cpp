@@ -10,6 +10,7 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "assistants/common-texts/common_text_body_editor.h"
 #include "assistants/common-texts/common_text_single_line_field.h"
+#include "learning/views/dictionary_lazy_row_list.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/layout/shown_by_layout.h"
@@ -113,6 +114,13 @@ QWidget* CommonTextManagerSheetWidget::list() const
     return m_list;
 }
 
+QWidget* CommonTextManagerSheetWidget::revealRow(int index) const
+{
+    if (!m_rows || index < 0)
+        return nullptr;
+    return m_rows->revealRow(m_noticeAt >= 0 && index >= m_noticeAt ? index + 1 : index);
+}
+
 QAbstractAnimation* CommonTextManagerSheetWidget::composerTransition() const
 {
     return m_composerTransition;
@@ -158,7 +166,14 @@ void CommonTextManagerSheetWidget::rebuild()
     // parked on the sheet while they do: a hidden control hands the focus down the window's chain,
     // which runs on into the main window behind and leaves it there on whatever comes next.
     const KeyboardFocus::HeldFocus held(this, &KeyboardFocus::HeldFocus::namePath);
-    held.parkOn(*this);
+    const QList<CommonTextSnippet> snippets = m_model->snippets();
+    // The list stays while it is shown, with its scroll position and its unchanged rows: a
+    // change of one snippet costs its row, not all of them. A control in it keeps the keyboard
+    // through the list itself, which finds its row again by the snippet.
+    QScrollArea* keptList = snippets.isEmpty() ? nullptr : m_list;
+    const QWidget* focused = window()->focusWidget();
+    if (!keptList || !focused || !keptList->isAncestorOf(focused))
+        held.parkOn(*this);
     const Shown before = m_shown;
     // A rebuild replaces whatever was easing: the new state stands at once unless it eases too.
     if (m_composerTransition) {
@@ -171,6 +186,10 @@ void CommonTextManagerSheetWidget::rebuild()
     QWidget* leaving = nullptr;
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            if (widget == keptList) {
+                delete item;
+                continue;
+            }
             if (widget == m_composer && eases && !m_model->isComposerVisible()) {
                 leaving = widget;
                 delete item;
@@ -188,7 +207,9 @@ void CommonTextManagerSheetWidget::rebuild()
     m_composer = nullptr;
     m_titleField = nullptr;
     m_bodyEditor = nullptr;
-    m_list = nullptr;
+    m_list = keptList;
+    if (!m_list)
+        m_rows = nullptr;
     m_empty = nullptr;
     m_layout->addWidget(buildHeader());
     QWidget* opening = nullptr;
@@ -205,25 +226,19 @@ void CommonTextManagerSheetWidget::rebuild()
             leaving->deleteLater();
         });
     }
-    const QList<CommonTextSnippet> snippets = m_model->snippets();
     if (snippets.isEmpty()) {
         // The last one deleted: the empty state, with the way back above it.
         if (const auto& deleted = m_model->deletedSnippet())
             m_layout->addWidget(buildDeletedNotice(deleted->snippet));
         m_layout->addWidget(m_empty = buildEmptyState(), 1);
     } else {
-        m_list = dictionary_view::scrollArea(this, QStringLiteral("snippets"));
-        auto* column = new QWidget;
-        auto* stack = new QVBoxLayout(column);
-        stack->setContentsMargins(0, 4, 0, 0);
-        stack->setSpacing(CommonTextManagerSheetModel::cardSpacing);
-        for (int index = 0; index < snippets.size(); ++index)
-            stack->addWidget(buildRow(snippets.at(index), index));
-        if (const auto& deleted = m_model->deletedSnippet())
-            stack->insertWidget(int(std::min<qsizetype>(deleted->position, snippets.size())), buildDeletedNotice(deleted->snippet));
-        stack->addStretch(1);
-        m_list->setWidget(column);
+        if (!m_list) {
+            // Only the rows near the visible part are made: a person may keep hundreds.
+            m_list = dictionary_view::scrollArea(this, QStringLiteral("snippets"));
+            m_rows = new dictionary_view::LazyRowList(*m_list, 4, CommonTextManagerSheetModel::cardSpacing);
+        }
         m_layout->addWidget(m_list, 1);
+        fillList(snippets);
     }
     if (opening) {
         // The ease ends where the layout takes over: at the height the layout gives the card at
@@ -260,6 +275,8 @@ void CommonTextManagerSheetWidget::giveFocusAfterRebuild(const Shown& before, co
         held.giveTo(*target);
         return;
     }
+    if (const QWidget* focused = window()->focusWidget(); m_list && focused && m_list->isAncestorOf(focused))
+        return;
     held.giveBack(this);
     if (window()->focusWidget() == this) {
         if (QWidget* toggle = findChild<QWidget*>(QStringLiteral("composer-toggle")))
@@ -273,10 +290,52 @@ QWidget* CommonTextManagerSheetWidget::restoredRowDelete(const QUuid& id) const
     for (int index = 0; index < snippets.size(); ++index) {
         if (snippets.at(index).id != id)
             continue;
-        if (auto* row = findChild<QWidget*>(QStringLiteral("snippet-%1").arg(index)))
+        if (QWidget* row = revealRow(index))
             return row->findChild<QWidget*>(QStringLiteral("delete"));
     }
     return nullptr;
+}
+
+void CommonTextManagerSheetWidget::fillList(QList<CommonTextSnippet> snippets)
+{
+    // The deleted snippet's way back stands in its row's place.
+    qsizetype noticeAt = -1;
+    if (const auto& deleted = m_model->deletedSnippet()) {
+        noticeAt = std::min<qsizetype>(deleted->position, snippets.size());
+        snippets.insert(noticeAt, deleted->snippet);
+    }
+    m_noticeAt = noticeAt;
+    QList<QUuid> ids;
+    ids.reserve(snippets.size());
+    for (const CommonTextSnippet& snippet : std::as_const(snippets))
+        ids.append(snippet.id);
+    // A row's number counts the snippets alone, as before the way back stood among them.
+    const auto shownIndex = [noticeAt](int index) { return noticeAt >= 0 && index > noticeAt ? index - 1 : index; };
+    const QString look = QString::number(int(m_model->language())) + QChar(0x1e)
+        + QString::number(int(TarvoPalette::shared().mode())) + QChar(0x1e) + m_model->shortcutChip() + QChar(0x1e)
+        + m_model->quickLaunchTitle();
+    m_rows->setItems(
+        nullptr, ids,
+        [this, snippets, noticeAt, shownIndex](int index) {
+            return index == noticeAt ? buildDeletedNotice(snippets.at(index)) : buildRow(snippets.at(index), shownIndex(index));
+        },
+        [snippets, noticeAt, look](int index) {
+            if (index == noticeAt)
+                return QStringLiteral("deleted") + QChar(0x1e) + look;
+            const CommonTextSnippet& snippet = snippets.at(index);
+            return QStringList { snippet.id.toString(), snippet.title, snippet.preview(), look }.join(QChar(0x1e));
+        },
+        [noticeAt, shownIndex](QWidget* row, int index) {
+            if (index != noticeAt)
+                row->setObjectName(QStringLiteral("snippet-%1").arg(shownIndex(index)));
+        });
+    // A way back that came or went renumbers the kept rows after it, which did not move.
+    for (int index = 0; index < m_rows->rowCount(); ++index) {
+        QWidget* row = m_rows->builtRow(index);
+        const QString name = QStringLiteral("snippet-%1").arg(shownIndex(index));
+        if (row && index != noticeAt && row->objectName() != name)
+            row->setObjectName(name);
+    }
 }
 
 QWidget* CommonTextManagerSheetWidget::buildShortcutChip(QWidget* parent)

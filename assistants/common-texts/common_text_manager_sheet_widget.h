@@ -19,13 +19,17 @@ namespace venkal {
 namespace KeyboardFocus {
 class HeldFocus;
 }
+namespace dictionary_view {
+class LazyRowList;
+}
 class CommonTextBodyEditor;
 class CommonTextSingleLineField;
 class VenkalModalHeaderWidget;
 
 // The snippet manager sheet's content: the header with the composer button and the two chips,
 // the composer card while it is shown, then the snippet cards in a scroll view or the empty
-// state. It redraws from its model whenever the workspace or the composer changes. Children:
+// state. It redraws from its model whenever the workspace or the composer changes; the list, its
+// scroll position and its unchanged rows stay, and only the rows near the view are made. Children:
 // "composer" with "composer-title-field", "composer-body-field", "composer-cancel" and
 // "composer-save"; "composer-toggle"; "snippet-N" with "copy", "edit" and "delete"; "empty-state".
 class CommonTextManagerSheetWidget final : public QWidget {
@@ -40,6 +44,9 @@ public:
     CommonTextSingleLineField* titleField() const { return m_titleField; }
     CommonTextBodyEditor* bodyEditor() const { return m_bodyEditor; }
     QWidget* list() const;
+    // The row of the snippet at `index` ("snippet-N"), made and scrolled into view: only the rows
+    // near the view are made.
+    QWidget* revealRow(int index) const;
     // The composer's easing in or out while it runs; none otherwise. A composer easing out is
     // "composer-leaving", disabled, until its end.
     QAbstractAnimation* composerTransition() const;
@@ -59,6 +66,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildComposer();
     QWidget* buildRow(const CommonTextSnippet& snippet, int index);
+    void fillList(QList<CommonTextSnippet> snippets);
     QWidget* buildEmptyState();
     // The height this sheet's layout gives `child` at the sheet's present size.
     int laidOutHeight(QWidget* child);
@@ -73,6 +81,9 @@ private:
     CommonTextSingleLineField* m_titleField = nullptr;
     CommonTextBodyEditor* m_bodyEditor = nullptr;
     QScrollArea* m_list = nullptr;
+    dictionary_view::LazyRowList* m_rows = nullptr;
+    // Where the way back of a deletion stands among the rows; -1 for none.
+    qsizetype m_noticeAt = -1;
     QWidget* m_empty = nullptr;
     QPointer<QAbstractAnimation> m_composerTransition;
     Shown m_shown;

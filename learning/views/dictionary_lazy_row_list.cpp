@@ -1,5 +1,7 @@
 #include "learning/views/dictionary_lazy_row_list.h"
 
+#include "ui-kit/access/accessible_role.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -408,6 +410,18 @@ void LazyRowList::layOutOnce(const Anchor& anchor)
     m_settingValue = true;
     m_scroll.verticalScrollBar()->setValue(top);
     m_settingValue = false;
+    // Qt reads every built row as showing wherever the list is scrolled to: a screen reader would
+    // meet rows a screen away, off the window. A row wholly out of the view reads as hidden until
+    // it scrolls in (a Tab into it scrolls it in first).
+    const QRect seen(0, m_scroll.verticalScrollBar()->value(), m_width, viewHeight);
+    for (int index = 0; index < m_rows.size(); ++index) {
+        QWidget* const widget = m_rows.at(index).widget;
+        if (!widget)
+            continue;
+        const bool out = !widget->geometry().intersects(seen);
+        if (AccessibleRole::isHidden(*widget) != out)
+            AccessibleRole::setHidden(*widget, out);
+    }
     orderFocusChain();
 }
 

@@ -87,7 +87,8 @@ TEST(CommonTextManagerOverHome, EveryStepByKeysLeavesTheFocusWhereTheWorkGoesOnA
     };
     const auto named = [&](const QString& name) { return shownIn(content, name); };
     const auto inRow = [&](int row, const QString& name) -> QWidget* {
-        QWidget* card = named(QStringLiteral("snippet-%1").arg(row));
+        // Scrolled to, as a person would: only the rows near the view are made.
+        QWidget* card = content->revealRow(row);
         return card ? shownIn(card, name) : nullptr;
     };
     const auto compose = [&](const QString& title, const QString& body) {

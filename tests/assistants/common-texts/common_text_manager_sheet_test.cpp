@@ -17,6 +17,7 @@
 #include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -243,6 +244,75 @@ TEST_F(CommonTextManagerSheet, RowsCopyEditAndDeleteAndTheLastDeletionShowsTheEm
     ASSERT_NE(sheet.composer(), nullptr);
 }
 
+// Five hundred snippets: the rows near the view are made, and those a screen reader would meet
+// off the sheet read as hidden until they scroll in; a deletion draws its way back alone and
+// keeps every other row.
+TEST_F(CommonTextManagerSheet, ALongListMakesTheRowsNearTheViewAndADeletionKeepsTheOthers)
+{
+    ExpressionWorkspace workspace = hub.state->userData().workspace();
+    const QDateTime made(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
+    for (int index = 0; index < 500; ++index) {
+        CommonTextSnippet snippet;
+        snippet.id = QUuid::createUuid();
+        snippet.title = QStringLiteral("Snippet %1").arg(index, 3, 10, QLatin1Char('0'));
+        snippet.body = QStringLiteral("Body of snippet %1").arg(index);
+        snippet.createdAt = snippet.updatedAt = made;
+        snippet.sortOrder = index;
+        workspace.commonTexts.append(snippet);
+    }
+    hub.state->userData().setWorkspace(workspace);
+    ASSERT_EQ(titles().size(), 500);
+    CommonTextManagerSheetWidget sheet(makeModel(false, QStringLiteral("home_snippet_manage")));
+    sheet.resize(760, 620);
+    sheet.show();
+    QCoreApplication::processEvents();
+    const auto rows = [&] {
+        QList<QWidget*> built;
+        for (QWidget* row : sheet.findChildren<QWidget*>()) {
+            if (row->objectName().startsWith(QStringLiteral("snippet-")) && row->isVisibleTo(&sheet))
+                built << row;
+        }
+        return built;
+    };
+    const auto readable = [](QWidget* row) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+        return accessible && !accessible->state().invisible;
+    };
+    ASSERT_GE(rows().size(), 2);
+    EXPECT_LT(rows().size(), 40) << "the rows near the view only";
+    QWidget* first = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(readable(first));
+    int outOfView = 0;
+    for (QWidget* row : rows()) {
+        const QRect inList(row->mapTo(sheet.list(), QPoint()), row->size());
+        const bool seen = inList.intersects(sheet.list()->rect());
+        EXPECT_EQ(readable(row), seen) << row->objectName().toStdString();
+        outOfView += seen ? 0 : 1;
+    }
+    EXPECT_GT(outOfView, 0) << "rows are made beyond the view";
+
+    QWidget* second = sheet.findChild<QWidget*>(QStringLiteral("snippet-1"));
+    ASSERT_TRUE(second);
+    QWidget* third = sheet.findChild<QWidget*>(QStringLiteral("snippet-2"));
+    ASSERT_TRUE(third);
+    second->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles().size(), 499);
+    EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("snippet-0")), first) << "kept";
+    EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("snippet-1")), third) << "kept, named by its new place";
+    ASSERT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("deleted-snippet")));
+    EXPECT_TRUE(readable(sheet.findChild<QWidget*>(QStringLiteral("deleted-snippet"))));
+
+    // A row scrolled out reads as hidden; back in, it is read again.
+    sheet.revealRow(300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(readable(first)) << "snippet-0 is far above the view";
+    QWidget* far = sheet.findChild<QWidget*>(QStringLiteral("snippet-300"));
+    ASSERT_TRUE(far);
+    EXPECT_TRUE(readable(far));
+}
+
 // From the sheet's least height up, alone and in the sheet window the main window shows it in: in
 // a short sheet the layout gives the open card less than its own height, beside the header and the
 // list, and the ease has to end there, not at the card's own height. Eased to its own, the card
@@ -430,8 +500,10 @@ TEST_F(CommonTextManagerSheet, KeysAloneKeepTheFocusInTheSheetAndADeletionComesB
         QCoreApplication::processEvents();
     };
     const auto pressIn = [&](const QString& row, const QString& name) {
-        QWidget* card = content->findChild<QWidget*>(row);
+        // Scrolled to, as a person would: only the rows near the view are made.
+        QWidget* card = content->revealRow(row.section(QLatin1Char('-'), 1).toInt());
         ASSERT_TRUE(card) << row.toStdString();
+        ASSERT_EQ(card->objectName(), row);
         QWidget* control = card->findChild<QWidget*>(name);
         ASSERT_TRUE(control);
         KeyboardFocus::giveFocus(*control, true);

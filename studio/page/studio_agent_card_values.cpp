@@ -17,10 +17,15 @@
 
 namespace venkal::studio_agent_cards {
 
-QString compactSummary(const QString& text)
+QString collapsedWhiteSpace(const QString& text)
 {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    const QString collapsed = text.split(whiteSpace, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    return text.split(whiteSpace, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+QString compactSummary(const QString& text)
+{
+    const QString collapsed = collapsedWhiteSpace(text);
     constexpr int limit = 64;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, collapsed);
     int count = 0;
@@ -85,7 +90,9 @@ StudioAgentCardValues values(
     StudioAgentCardValues card;
     card.title = agent.name;
     const QString instructions = agent.instructions.trimmed();
-    card.summary = compactSummary(instructions.isEmpty() ? fallbackSummary(agent, language) : instructions);
+    const QString shown = instructions.isEmpty() ? fallbackSummary(agent, language) : instructions;
+    card.summary = compactSummary(shown);
+    card.wholeSummary = collapsedWhiteSpace(shown);
     card.symbol = modeSymbol(agent.mode, appearance);
     if (isSelected)
         card.selectionAccent = flowAccent(agent.flowKind(), appearance);

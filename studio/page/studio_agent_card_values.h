@@ -19,6 +19,8 @@ enum class TarvoAppearanceMode;
 struct StudioAgentCardValues {
     QString title;
     QString summary;
+    // The summary's text uncut, for a screen reader and the tip.
+    QString wholeSummary;
     QString symbol;
     std::optional<QColor> selectionAccent;
     QString editLabel;
@@ -35,6 +37,8 @@ namespace studio_agent_cards {
 // Runs of white space become one blank; over 64 characters (as a reader counts them) the first
 // 64 and "…".
 QString compactSummary(const QString& text);
+// Runs of white space become one blank, the text kept whole.
+QString collapsedWhiteSpace(const QString& text);
 QString fallbackSummary(const ExpressionAgent& agent, InterfaceLanguage language);
 QString modeSymbol(ExpressionAgentMode mode, TarvoAppearanceMode appearance);
 QColor flowAccent(AgentFlowKind kind, TarvoAppearanceMode appearance);

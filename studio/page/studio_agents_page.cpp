@@ -348,6 +348,7 @@ QWidget* StudioAgentsPage::agentCard(const ExpressionAgent& agent, QWidget* pare
     StudioResourceCard::Model model;
     model.title = values.title;
     model.summary = values.summary;
+    model.wholeSummary = values.wholeSummary;
     model.isAgent = true;
     model.language = m_root.language();
     model.hasFooterMetadata = true;

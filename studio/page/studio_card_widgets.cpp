@@ -392,8 +392,11 @@ StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
     m_header->addWidget(m_title, 1, Qt::AlignVCenter);
     stack->addLayout(m_header);
 
+    m_title->setAccessibleName(model.title);
     m_summary = studio_parts::label(model.summary, VenkalTextStyle::body, model.isWarning ? palette.warning : palette.textSecondary, this);
-    setPlainToolTip(*m_summary, model.summary);
+    const QString wholeSummary = model.wholeSummary.isEmpty() ? model.summary : model.wholeSummary;
+    setPlainToolTip(*m_summary, wholeSummary);
+    m_summary->setAccessibleName(wholeSummary);
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Two lines' height, always: a one-line summary keeps the cards of a row aligned.
@@ -473,9 +476,46 @@ void StudioResourceCard::elideSummary()
     m_summary->setText(text.left(low).trimmed() + QString::fromUtf8("…"));
 }
 
+void StudioResourceCard::elideTitle()
+{
+    const QFontMetricsF metrics(m_title->font());
+    // The header's room for the title: the card's inner width less the icon tile, the accessory
+    // and the spaces between them (the label's own width is set only after this pass).
+    qreal width = this->width() - 40 - 40 - m_header->spacing();
+    if (m_accessory)
+        width -= m_accessory->sizeHint().width() + m_header->spacing();
+    width = std::max<qreal>(1, width);
+    const auto fits = [&](const QString& text) {
+        return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).width() <= width + 0.5;
+    };
+    const QString& text = m_model.title;
+    if (fits(text)) {
+        if (m_title->text() != text) {
+            m_title->setText(text);
+            setPlainToolTip(*m_title, QString());
+        }
+        return;
+    }
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(text.left(mid) + QString::fromUtf8("…")))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    // Never between the halves of a letter written with two units.
+    if (low > 0 && low < text.size() && text.at(low - 1).isHighSurrogate())
+        --low;
+    m_title->setText(text.left(low) + QString::fromUtf8("…"));
+    setPlainToolTip(*m_title, text);
+}
+
 void StudioResourceCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    elideTitle();
     elideSummary();
 }
 

@@ -172,6 +172,8 @@ public:
     struct Model {
         QString title;
         QString summary;
+        // What a screen reader and the tip read of a summary that was cut; the summary when empty.
+        QString wholeSummary;
         bool isAgent = false;
         InterfaceLanguage language;
         bool hasFooterMetadata = false;
@@ -202,6 +204,9 @@ protected:
 
 private:
     void elideSummary();
+    // A title too wide for the header, a long word of wide letters, ends in an ellipsis inside
+    // it, not cut mid-letter; a screen reader and the tip read it whole.
+    void elideTitle();
 
     Model m_model;
     QHBoxLayout* m_header;

@@ -25,6 +25,11 @@ TEST(StudioAgentCardValues, SummaryCollapsesAndCutsAt64Characters)
     agent.summary = QStringLiteral("  ");
     EXPECT_EQ(cards::values(agent, false, InterfaceLanguage::english, TarvoAppearanceMode::dark).summary,
         QStringLiteral("No summary yet."));
+    // The cut one is for the eye: a screen reader and the tip get the instructions whole.
+    agent.instructions = QStringLiteral("Answer\n\n every letter ").repeated(10);
+    const StudioAgentCardValues cut = cards::values(agent, false, InterfaceLanguage::english, TarvoAppearanceMode::dark);
+    EXPECT_TRUE(cut.summary.endsWith(QString::fromUtf8("…")));
+    EXPECT_EQ(cut.wholeSummary, QStringLiteral("Answer every letter").repeated(10).replace(QStringLiteral("letterAnswer"), QStringLiteral("letter Answer")));
 }
 
 TEST(StudioAgentCardValues, FooterKindAccentAndApps)

@@ -122,5 +122,50 @@ TEST(StudioCardWidgets, ATitleOfThreeLinesOrMoreIsDrawnWholeInItsCard)
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
+// A name of one long word of wide letters ends in an ellipsis inside the title's room, never cut
+// mid-letter, and an assistant's instructions cut on the card are whole to a screen reader and in
+// the tip; a name that fits is drawn as it is.
+TEST(StudioCardWidgets, ATitleOrSummaryCutOnTheCardEndsInAnEllipsisAndReadsWhole)
+{
+    const QString wide = QStringLiteral("W").repeated(20);
+    const QString instructions = QStringLiteral("Answer every letter politely and briefly, ").repeated(4).trimmed();
+    for (const QString& title : { wide, QStringLiteral("Letters") }) {
+        QWidget host;
+        auto* grid = new StudioGridLayout(&host);
+        StudioResourceCard::Model model;
+        model.title = title;
+        model.summary = instructions.left(64) + QString::fromUtf8("…");
+        model.wholeSummary = instructions;
+        model.language = InterfaceLanguage::english;
+        model.symbol = QStringLiteral("pencil");
+        auto* card = new StudioResourceCard(model, &host);
+        card->setAccessory(new QLabel(QStringLiteral("Edit"), card));
+        grid->addWidget(card);
+        host.resize(420, grid->heightForWidth(420));
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QLabel* shown = card->titleLabel();
+        if (title == wide) {
+            EXPECT_TRUE(shown->text().endsWith(QString::fromUtf8("…"))) << shown->text().toStdString();
+            EXPECT_LT(shown->text().size(), wide.size() + 1);
+            EXPECT_EQ(shown->toolTip(), wide);
+        } else {
+            EXPECT_EQ(shown->text(), title);
+            EXPECT_TRUE(shown->toolTip().isEmpty());
+        }
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(shown);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->text(QAccessible::Name), title);
+        const QStringList cut = testing::cutTexts(host);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+
+        QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(card->summaryLabel());
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->text(QAccessible::Name), instructions);
+        EXPECT_EQ(card->summaryLabel()->toolTip(), instructions);
+        EXPECT_TRUE(card->summaryLabel()->text().endsWith(QString::fromUtf8("…")));
+    }
+}
+
 }  // namespace
 }  // namespace venkal

@@ -332,6 +332,7 @@ void VoiceCommandPreviewPanelModel::fillCard(Row& row, const VoiceCommandPreview
     row.offersTargetDefaults = m_callbacks.onPreference && VoiceCommandOutcomeCard::showsTargetDefaultMenu(inputs);
     row.kindSymbol = VoiceCommandOutcomeCard::kindSymbol(outcome.kind);
     row.cardName = VoiceCommandOutcomeCard::accessibleName(inputs);
+    row.itemName = VoiceCommandOutcomeCard::itemName(outcome);
     Row::TargetRow& target = row.targetRow;
     row.fields = VoiceCommandOutcomeCard::visibleFields(inputs);
     row.fieldTimeZone = VoiceCommandOutcomeCard::timeZoneIdentifier(inputs);

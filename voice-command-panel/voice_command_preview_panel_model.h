@@ -137,6 +137,8 @@ public:
         AppPicker appPicker;
         QString kindSymbol;
         QString cardName;
+        // The item its controls are named with for a screen reader.
+        QString itemName;
         // The card's height as the preview's measures estimate it: its place in the list until
         // the card is made.
         int estimatedHeight = 0;

@@ -842,8 +842,10 @@ void VoiceCommandPreviewPanelWidget::applyCopy(RowView& view, const VoiceCommand
 {
     if (!view.line)
         return;
-    if (outcome)
+    if (outcome) {
         view.copy->setContent({ *outcome }, {}, {}, false, m_model->language());
+        view.copy->setItemName(VoiceCommandOutcomeCard::itemName(*outcome));
+    }
     showIf(view.copy, m_model->phase() == Model::Phase::preview && outcome);
 }
 
@@ -1520,7 +1522,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
                 setText(status.action, Copy::text(VoiceCommandOutcomeCard::recoveryActionKey(*line.recoveryAction), language));
                 status.action->setEnabled(true);
             }
-            status.action->setAccessibleName(status.action->text());
+            status.action->setAccessibleName(VoiceCommandOutcomeCard::namedForItem(status.action->text(), row.itemName));
         }
         showIf(view.saving, preview && row.status.area == Area::saving);
         setText(view.saving, VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::saving, language));

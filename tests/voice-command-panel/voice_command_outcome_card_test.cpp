@@ -180,7 +180,7 @@ TEST(VoiceCommandOutcomeCard, TheSelectionBoxClearsAlwaysAndSelectsOnlyWhatCanBe
         bool readOnly;
         Checkbox expected;
     };
-    const QString label = QStringLiteral("Select for creation: Note");
+    const QString label = QStringLiteral("Select for creation: Note, Body");
     const Case cases[] = {
         { "selected, ready", readyOutcome("o"), true, true, false, false, { true, true, true, label } },
         { "selected, blocked: can be cleared", blocked, true, true, false, false, { true, true, true, label } },
@@ -327,6 +327,70 @@ TEST(VoiceCommandOutcomeCard, AnAppWithTwoConnectionsIsNamedWithTheConnection)
 // The card in the panel: its box leaves the outcome out and takes it back through the store,
 // its status line's action rewrites the request, and its target-default menu names each
 // context with its two choices.
+// Hundreds of cards read alike but for their item: each card's selection box, copy button and
+// Edit request name the item they act on, by its first field with words, cut with an ellipsis.
+TEST(VoiceCommandOutcomeCardView, EachCardsControlsAreNamedByTheirItem)
+{
+    using namespace voice_command_panel_test;
+    const QString longTitle = QStringLiteral("Plan the whole quarterly review with every team lead and their deputies");
+    struct Card {
+        const char* id;
+        VoiceCommandOutcomeKind kind;
+        const char* field;
+        QString text;
+        QString heard;
+    };
+    const Card cards[] = {
+        { "o1", VoiceCommandOutcomeKind::note, "title", QStringLiteral("Buy oat milk"), QStringLiteral("Buy oat milk") },
+        { "o2", VoiceCommandOutcomeKind::note, "title", longTitle, longTitle.left(60) + QString::fromUtf8("…") },
+        { "o3", VoiceCommandOutcomeKind::task, "item", QStringLiteral("Call\n  the dentist"), QStringLiteral("Call the dentist") },
+        { "o4", VoiceCommandOutcomeKind::note, "title", QString(), QStringLiteral("Body") },
+    };
+    QList<VoiceCommandPreviewOutcome> outcomes;
+    for (const Card& card : cards) {
+        VoiceCommandPreviewOutcome outcome = readyOutcome(QString::fromLatin1(card.id), card.kind);
+        if (!card.text.isEmpty())
+            outcome.canonicalFields.insert(QString::fromLatin1(card.field), { textValue(card.text), VoiceCommandFieldOrigin::explicitSource, {} });
+        outcomes.append(outcome);
+    }
+    VoiceCommandPreviewOutcome unsure = withInvalid({ "subject" });
+    unsure.outcomeID = QStringLiteral("o5");
+    unsure.canonicalFields.insert("subject", { textValue(QStringLiteral("Quarterly figures")), VoiceCommandFieldOrigin::explicitSource, {} });
+    outcomes.append(unsure);
+    PanelRig rig;
+    rig.load(voice_command_test::planOf(outcomes));
+    VoiceCommandPreviewPanelModel model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.resize(640, 2400);
+    panel.show();
+    QStringList names;
+    for (const Card& card : cards) {
+        const QString id = QString::fromLatin1(card.id);
+        SCOPED_TRACE(card.id);
+        QWidget* line = panel.findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + id);
+        ASSERT_TRUE(line);
+        auto* box = line->findChild<QCheckBox*>(QStringLiteral("vozudi-ridi-select-") + id);
+        ASSERT_TRUE(box);
+        const QString kind = card.kind == VoiceCommandOutcomeKind::task ? QStringLiteral("Task") : QStringLiteral("Note");
+        EXPECT_EQ(box->accessibleName(), QStringLiteral("Select for creation: ") + kind + QStringLiteral(", ") + card.heard);
+        auto* copy = line->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-copy-") + id);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->accessibleName(), copy->text() + QStringLiteral(": ") + card.heard);
+        names << box->accessibleName() << copy->accessibleName();
+    }
+    QWidget* line = panel.findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o5"));
+    ASSERT_TRUE(line);
+    QAbstractButton* edit = nullptr;
+    for (QAbstractButton* button : line->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&panel) && button->text() == QStringLiteral("Edit request"))
+            edit = button;
+    }
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->accessibleName(), QStringLiteral("Edit request: Quarterly figures"));
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 2 * int(std::size(cards))) << "no two controls read alike";
+}
+
 TEST(VoiceCommandOutcomeCardView, TheCardsControlsGoThroughTheModel)
 {
     using namespace voice_command_panel_test;
@@ -343,7 +407,7 @@ TEST(VoiceCommandOutcomeCardView, TheCardsControlsGoThroughTheModel)
     ASSERT_TRUE(first);
     auto* box = first->findChild<QCheckBox*>(QStringLiteral("vozudi-ridi-select-o1"));
     ASSERT_TRUE(box && box->isChecked() && box->isEnabled());
-    EXPECT_EQ(box->accessibleName(), QStringLiteral("Select for creation: Note"));
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Select for creation: Note, Body"));
     box->click();
     ASSERT_TRUE(testing::waitUntil([&] { return !box->isChecked(); }, "o1 to be left out"));
     EXPECT_EQ(rig.store->excludedOutcomes().value(0).outcomeID, QStringLiteral("o1"));

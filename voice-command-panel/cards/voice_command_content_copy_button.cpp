@@ -5,6 +5,7 @@
 #include "ui-kit/surfaces/symbol_glyph.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_content_copy.h"
+#include "voice-command-panel/cards/voice_command_outcome_card.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 
 #include <QFontMetricsF>
@@ -68,12 +69,20 @@ QString VoiceCommandContentCopyButton::symbolName() const
     return m_succeeded == true ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
 }
 
+void VoiceCommandContentCopyButton::setItemName(const QString& item)
+{
+    if (m_itemName == item)
+        return;
+    m_itemName = item;
+    setAccessibleName(VoiceCommandOutcomeCard::namedForItem(text(), m_itemName));
+}
+
 void VoiceCommandContentCopyButton::settle()
 {
     const QString words = label();
     if (text() != words) {
         setText(words);
-        setAccessibleName(words);
+        setAccessibleName(VoiceCommandOutcomeCard::namedForItem(words, m_itemName));
         updateGeometry();
     }
     update();

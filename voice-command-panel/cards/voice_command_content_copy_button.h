@@ -34,6 +34,8 @@ public:
     void setContent(const QList<VoiceCommandPreviewOutcome>& outcomes, const QList<VoiceCommandPreviewAttentionItem>& attentionItems,
         const QList<VoiceCommandSourceInput>& sourceInputs, bool all, InterfaceLanguage language);
     const QString& contentText() const { return m_contentText; }
+    // The item a screen reader hears the button is for, beside its label; none for none.
+    void setItemName(const QString& item);
     // None before any copy (and again after the content changed), else whether it was written.
     const std::optional<bool>& succeeded() const { return m_succeeded; }
     QString label() const;
@@ -54,6 +56,7 @@ private:
     bool m_all = false;
     bool m_mailForm = false;
     QString m_contentText;
+    QString m_itemName;
     std::optional<bool> m_succeeded;
     // Each content change and each press: an answer for an older one is dropped.
     quint64 m_generation = 0;

@@ -3,6 +3,9 @@
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace venkal::VoiceCommandOutcomeCard {
@@ -202,6 +205,8 @@ Checkbox checkbox(const Inputs& inputs)
         && (inputs.isSelected || VoiceCommandPreviewReducer::isCreatable(inputs.outcome));
     box.accessibleName = cardText(CardText::selectForCreation, inputs.language) + QStringLiteral(": ")
         + VoiceCommandPreviewCopy::outcomeType(inputs.outcome.kind, inputs.language);
+    if (const QString item = itemName(inputs.outcome); !item.isEmpty())
+        box.accessibleName += QStringLiteral(", ") + item;
     return box;
 }
 
@@ -392,6 +397,43 @@ Status status(const Inputs& inputs)
 QString accessibleName(const Inputs& inputs)
 {
     return VoiceCommandPreviewCopy::outcomeType(inputs.outcome.kind, inputs.language) + QStringLiteral(", ") + selectedAppName(inputs);
+}
+
+QString shortItemText(const QString& text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    const QString line = text.split(whiteSpace, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    constexpr int limit = 60;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    int count = 0;
+    qsizetype cut = -1;
+    while (graphemes.toNextBoundary() != -1) {
+        ++count;
+        if (count == limit)
+            cut = graphemes.position();
+        if (count > limit)
+            return line.left(cut) + QString::fromUtf8("…");
+    }
+    return line;
+}
+
+QString itemName(const VoiceCommandPreviewOutcome& outcome)
+{
+    // The first of the card's fields that holds words: a note without a title by its body.
+    for (const QString& name : visibleNames(outcome.kind)) {
+        const auto found = outcome.canonicalFields.constFind(name);
+        if (found == outcome.canonicalFields.constEnd())
+            continue;
+        const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value.value);
+        if (const QString item = text ? shortItemText(text->value) : QString(); !item.isEmpty())
+            return item;
+    }
+    return {};
+}
+
+QString namedForItem(const QString& action, const QString& item)
+{
+    return item.isEmpty() ? action : action + QStringLiteral(": ") + item;
 }
 
 } // namespace venkal::VoiceCommandOutcomeCard

@@ -134,6 +134,14 @@ Status status(const Inputs& inputs);
 
 // The card's accessible label: the kind's name and the app.
 QString accessibleName(const Inputs& inputs);
+// What names the item to a screen reader beside a control of its card: its first field with
+// words (the title, the subject, the to-do) on one line, cut to 60 characters with an ellipsis;
+// empty when it has none. A list of hundreds of cards reads "Copy" alike on every one otherwise.
+QString itemName(const VoiceCommandPreviewOutcome& outcome);
+// A text on one line, cut to 60 characters with an ellipsis.
+QString shortItemText(const QString& text);
+// A control's accessible name with the item it acts on: "Copy content: Buy oat milk".
+QString namedForItem(const QString& action, const QString& item);
 
 } // namespace VoiceCommandOutcomeCard
 

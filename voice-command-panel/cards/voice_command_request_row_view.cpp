@@ -4,6 +4,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/text/plain_label.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
+#include "voice-command-panel/cards/voice_command_outcome_card.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 
 #include <QHBoxLayout>
@@ -135,12 +136,14 @@ void VoiceCommandRequestRowView::apply(const Row& row, bool canEditRequest, Inte
     setRequestRowText(m_text, row.sourceText);
     m_text->setVisible(!row.sourceText.isEmpty());
     m_copy->setContent({}, { row.item }, {}, false, language);
+    m_copy->setItemName(VoiceCommandOutcomeCard::shortItemText(row.sourceText));
     m_copy->setVisible(!row.sourceText.isEmpty());
 
     m_pending->setVisible(!row.excluded);
     m_pending->setEnabled(row.actionsEnabled);
     setRequestRowText(m_status, Copy::text(row.statusKey, language));
     setRequestRowText(m_edit, Copy::text(Key::editRequest, language));
+    m_edit->setAccessibleName(VoiceCommandOutcomeCard::namedForItem(m_edit->text(), VoiceCommandOutcomeCard::shortItemText(row.sourceText)));
     m_edit->setEnabled(canEditRequest);
     setRequestRowText(m_skip, Copy::text(Key::skipItem, language));
 

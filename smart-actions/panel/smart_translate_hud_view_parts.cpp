@@ -21,18 +21,25 @@
 #include "ui-kit/text/plain_text.h"
 #include "ui-kit/text/tracked_text.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -42,9 +49,16 @@ using HUDViewPieces::textLabel;
 
 namespace {
 
+// The strip's step for its chevrons and the wheel: most of what it shows, so a chip cut at the
+// edge comes whole into view.
+int stripPage(const QScrollArea& strip)
+{
+    return std::max(1, strip.viewport()->width() * 3 / 4);
+}
+
 // What says that more chips lie past an edge of the action strip: a small pill with a chevron
 // pointing there, laid over the strip's end while its content reaches past it, gone once the strip
-// is scrolled to that end. It takes no pointer: the chip under it stays the one clicked.
+// is scrolled to that end. A click on it scrolls the strip that way, and reaches no chip under it.
 class StripEdgeHint final : public QWidget {
 public:
     static constexpr int side = 24;
@@ -58,8 +72,9 @@ public:
         , m_chevron(std::move(chevron))
     {
         setObjectName(after ? QStringLiteral("smart-actions-strip-more-after") : QStringLiteral("smart-actions-strip-more-before"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The keyboard walks the chips with the arrows: the chevron is the pointer's way only.
         setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
         QScrollBar* bar = strip->horizontalScrollBar();
         connect(bar, &QScrollBar::valueChanged, this, [this] { follow(); });
         connect(bar, &QScrollBar::rangeChanged, this, [this] { follow(); });
@@ -74,6 +89,18 @@ protected:
             follow();
         return QWidget::eventFilter(watched, event);
     }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        QScrollBar* bar = m_strip->horizontalScrollBar();
+        bar->setValue(bar->value() + (m_after ? 1 : -1) * stripPage(*m_strip));
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -110,6 +137,65 @@ private:
     const QColor m_fill;
     const QColor m_stroke;
     const QColor m_chevron;
+};
+
+// The pointer in the action strip: the wheel scrolls it sideways, as a horizontal wheel does, and
+// a press on a chip the strip cuts brings it whole into view instead of running it.
+class StripPointer final : public QObject {
+public:
+    explicit StripPointer(QScrollArea* strip)
+        : QObject(strip)
+        , m_strip(strip)
+    {
+        strip->viewport()->installEventFilter(this);
+    }
+    void watchChip(QWidget* chip) { chip->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Only the pointer's own events: the rest come also while the strip is being taken down.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Wheel && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+            && type != QEvent::MouseButtonRelease)
+            return false;
+        if (event->type() == QEvent::Wheel && watched == m_strip->viewport()) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            const QPoint pixels = wheel->pixelDelta();
+            const QPoint angle = wheel->angleDelta();
+            // A horizontal wheel is the scroll area's own.
+            if (angle.x() != 0 || pixels.x() != 0)
+                return false;
+            QScrollBar* bar = m_strip->horizontalScrollBar();
+            const int step = !pixels.isNull() ? pixels.y() : angle.y() * bar->singleStep() * QApplication::wheelScrollLines() / 120;
+            bar->setValue(bar->value() - step);
+            return true;
+        }
+        auto* chip = qobject_cast<QWidget*>(watched);
+        if (!chip || watched == m_strip->viewport())
+            return false;
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            const QRect shown(chip->mapTo(m_strip->viewport(), QPoint()), chip->size());
+            if (m_strip->viewport()->rect().contains(shown))
+                return false;
+            // The whole chip (its frame, with its disclosure) into view.
+            QWidget* frame = chip->parentWidget() && chip->parentWidget() != m_strip->widget() ? chip->parentWidget() : chip;
+            m_strip->ensureWidgetVisible(frame, 8, 0);
+            m_swallowed = chip;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && m_swallowed == chip) {
+            m_swallowed = nullptr;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* m_strip;
+    QPointer<QWidget> m_swallowed;
 };
 
 // The result header: 30 high, with a close tile that may be taller (44 in the light palette)
@@ -362,6 +448,9 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
     // The chips past the strip's edges are said to be there, not found only with the arrow keys.
     for (const bool after : { false, true })
         new StripEdgeHint(strip, after, TarvoPalette::shared().hudStatusBackground(), look.tokens().borderDefault, look.hudSecondaryText());
+    auto* pointer = new StripPointer(strip);
+    for (QAbstractButton* chip : row->findChildren<QAbstractButton*>())
+        pointer->watchChip(chip);
     // The selected chip is centred once the strip is laid out; user scrolling is left alone. A
     // change of the selection scrolls with an ease-out of 0.18 s; the first layout of a newly
     // mounted strip, and every change with reduce motion on, jumps.

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include <QScrollBar>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -462,6 +464,65 @@ TEST_F(SmartTranslateHUDViewWidgetTest, TheStripSaysThatMoreChipsLieBeyondItsEdg
     EXPECT_EQ(hints(), (std::pair { true, true })) << "in the middle: more on both sides";
     strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
     EXPECT_EQ(hints(), (std::pair { true, false })) << "at the end: more before it";
+}
+
+// The chips past the strip's edges are reached with the pointer: a click on a chevron scrolls
+// that way and runs nothing under it, the wheel scrolls the strip sideways, and a click on a chip
+// the strip cuts brings it into view first, the next one runs it.
+TEST_F(SmartTranslateHUDViewWidgetTest, ThePointerReachesTheChipsPastTheStripsEdges)
+{
+    QStringList ran;
+    Presentation many = draft();
+    for (int index = 0; index < 12; ++index)
+        many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
+    many.onActionExecute = [&](const ContentActionPresentationItem& run) { ran << run.definition.id; };
+    view.setReducesMotion(true);
+    view.setPresentation(many);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
+    ASSERT_TRUE(strip);
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the chips reach past the strip";
+    bar->setValue(0);
+
+    auto* after = view.findChild<QWidget*>(QStringLiteral("smart-actions-strip-more-after"));
+    ASSERT_TRUE(after && after->isVisibleTo(&view));
+    QWidget* top = after->window();
+    EXPECT_EQ(top->childAt(after->mapTo(top, after->rect().center())), after) << "the pointer meets the chevron, not the chip";
+    QTest::mouseClick(after, Qt::LeftButton, {}, after->rect().center());
+    EXPECT_GT(bar->value(), 0) << "the chevron scrolled the strip";
+    EXPECT_TRUE(ran.isEmpty()) << "the chip under the chevron did not run";
+    auto* before = view.findChild<QWidget*>(QStringLiteral("smart-actions-strip-more-before"));
+    ASSERT_TRUE(before && before->isVisibleTo(&view));
+    QTest::mouseClick(before, Qt::LeftButton, {}, before->rect().center());
+    EXPECT_EQ(bar->value(), 0);
+
+    const auto wheel = [&](int delta) {
+        const QPointF at = QPointF(strip->viewport()->rect().center());
+        QWheelEvent event(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &event);
+    };
+    wheel(-120);
+    const int wheeled = bar->value();
+    EXPECT_GT(wheeled, 0) << "a turn of the wheel down scrolls towards the end";
+    wheel(120);
+    EXPECT_LT(bar->value(), wheeled);
+
+    // A chip past the end, scrolled to stand 20 points into the strip: cut at its edge.
+    QAbstractButton* cut = strip->widget()->findChild<QAbstractButton*>(QStringLiteral("official.action.action-8.run"));
+    ASSERT_TRUE(cut);
+    bar->setValue(cut->mapTo(strip->widget(), QPoint()).x() - strip->viewport()->width() + 20);
+    const QRect shownCut(cut->mapTo(strip->viewport(), QPoint()), cut->size());
+    ASSERT_TRUE(shownCut.intersects(strip->viewport()->rect()) && !strip->viewport()->rect().contains(shownCut))
+        << "a chip the strip cuts at its edge";
+    QTest::mouseClick(cut, Qt::LeftButton, {}, QPoint(4, cut->height() / 2));
+    EXPECT_TRUE(ran.isEmpty()) << "the cut chip did not run";
+    const QRect nowShown(cut->mapTo(strip->viewport(), QPoint()), cut->size());
+    EXPECT_TRUE(strip->viewport()->rect().contains(nowShown)) << "the chip came whole into view";
+    QTest::mouseClick(cut, Qt::LeftButton, {}, cut->rect().center());
+    EXPECT_EQ(ran.size(), 1) << "the whole chip runs";
 }
 
 // Every chip in every language shows its whole title at the size the layout gave it: the strip's

@@ -19,6 +19,12 @@
 //   100 ms at 1,000 entries.
 // BM_DiscoverPageTakenDown/N: the complete page deleted (what quitting with it open costs).
 //   Budget: well within the 2 s a quit has.
+// BM_MinePageOpened/N: the Mine page over N added items made and shown in a 900 x 1000 scroll
+//   area until every card is made, each turn timed; `max_stall_ms` is the widest turn. Budget:
+//   no turn over 100 ms at 1,000 items.
+// BM_MineItemRemoved/N: one added item of N taken out of the workspace, to the page drawn again
+//   and painted (the item put back untimed); `cards_made` counts the cards the change made.
+//   Budget 100 ms at 1,000 items.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_studio_pages_bench.
@@ -31,6 +37,7 @@
 #include "discover/discover_flow_host.h"
 #include "studio/page/studio_card_widgets.h"
 #include "studio/page/studio_discover_view.h"
+#include "studio/page/studio_mine_view.h"
 #include "studio/page/studio_mine_view_model.h"
 #include "studio/sheets/official_item_detail_sheet_model.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
@@ -253,6 +260,98 @@ void BM_DiscoverPageTakenDown(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DiscoverPageTakenDown)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The Mine page over a hub whose workspace has every entry of a catalog of `count` added.
+struct MinePageBench {
+    explicit MinePageBench(int count)
+    {
+        VenkalTypography::registerThemeFonts();
+        host.attach(*bench.state);
+        ExpressionWorkspace changed = bench.state->userData().workspace();
+        changed.discover.cachedCatalog = studioBenchCatalog(count);
+        const QDateTime start(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        for (int i = 0; i < count; ++i) {
+            AddedOfficialItem item;
+            item.officialID = QStringLiteral("official.bench.%1").arg(i);
+            item.addedAt = start.addSecs(i);
+            changed.discover.added.insert(item.officialID, item);
+        }
+        bench.state->userData().setWorkspace(changed);
+        area.setWidgetResizable(true);
+        area.resize(900, 1000);
+    }
+    StudioMineView* open()
+    {
+        auto* view = new StudioMineView(*bench.state, host, {});
+        area.setWidget(view);
+        area.show();
+        return view;
+    }
+    void paint()
+    {
+        QImage image(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        area.viewport()->render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.bits());
+    }
+
+    BenchHub bench { QStringLiteral("studio-mine-bench") };
+    DiscoverFlowHost host;
+    QScrollArea area;
+};
+
+void BM_MinePageOpened(benchmark::State& state)
+{
+    MinePageBench page(int(state.range(0)));
+    double widest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        StudioMineView* view = page.open();
+        QCoreApplication::processEvents();
+        page.paint();
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        while (!view->cardsComplete())
+            widest = std::max(widest, timedTurn());
+        widest = std::max(widest, timedTurn());
+        state.PauseTiming();
+        delete page.area.takeWidget();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = widest;
+}
+BENCHMARK(BM_MinePageOpened)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_MineItemRemoved(benchmark::State& state)
+{
+    MinePageBench page(int(state.range(0)));
+    StudioMineView* view = page.open();
+    while (!view->cardsComplete())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QString removed = QStringLiteral("official.bench.%1").arg(state.range(0) / 2);
+    int made = 0;
+    for (auto _ : state) {
+        const int before = view->cardsMade();
+        ExpressionWorkspace changed = page.bench.state->userData().workspace();
+        const AddedOfficialItem item = changed.discover.added.take(removed);
+        page.bench.state->userData().setWorkspace(changed);
+        QCoreApplication::processEvents();
+        page.paint();
+        made = view->cardsMade() - before;
+        state.PauseTiming();
+        changed.discover.added.insert(removed, item);
+        page.bench.state->userData().setWorkspace(changed);
+        while (!view->cardsComplete())
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["cards_made"] = made;
+}
+BENCHMARK(BM_MineItemRemoved)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_MineSectionsOverTwoHundredAddedItems(benchmark::State& state)
 {

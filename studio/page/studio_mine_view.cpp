@@ -356,6 +356,20 @@ namespace {
 constexpr int firstScreenful = 24;
 constexpr qint64 fillBudgetMilliseconds = 12;
 
+// The controls of a card Tab stops at, in their order: the card, then its own.
+QList<QWidget*> tabStops(QWidget& card)
+{
+    QList<QWidget*> stops;
+    const auto takesTab = [](const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
+    if (takesTab(card))
+        stops << &card;
+    for (QWidget* child : card.findChildren<QWidget*>()) {
+        if (takesTab(*child))
+            stops << child;
+    }
+    return stops;
+}
+
 // What a card's keyboard starts on: the card itself when Tab stops on it, else its first control.
 QWidget* firstTabStop(QWidget& card)
 {
@@ -458,6 +472,7 @@ void StudioMineView::rebuild()
         makeFrame(sections, agents);
         m_frameLook = look;
     }
+    m_listedIDs.clear();
     int next = 0;
     for (const MineSection& section : sections) {
         if (section.kind == MineSection::Kind::customAgents) {
@@ -602,12 +617,19 @@ QString StudioMineView::rowLook(const MineRow& row) const
     return QStringList { row.id, row.title, row.systemImageName, QString::number(row.needsReAdd), row.shortcutText.value_or(QString()),
         row.parameterSummary.value_or(QString()), row.summary, QString::number(row.isAgent), row.footerItems.join(QChar(0x1f)),
         feedback.value_or(QString()), QString::number(feedback.has_value()), QString::number(m_model->isReAdding(row.id)),
-        QString::number(m_model->catalogEntry(row.id) != nullptr) }
+        QString::number(m_listedIDs.contains(row.id)) }
         .join(QChar(0x1e));
 }
 
 void StudioMineView::setRows(Grid& grid, const QList<MineRow>& rows)
 {
+    // The catalog looks an id up entry by entry: its ids once, for every row's drawing.
+    if (m_listedIDs.isEmpty()) {
+        if (const auto& catalog = m_model->discover().cachedCatalog) {
+            for (const OfficialCatalogEntry& entry : catalog->entries)
+                m_listedIDs.insert(entry.id);
+        }
+    }
     grid.keys.clear();
     grid.looks.clear();
     grid.makers.clear();
@@ -673,7 +695,12 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
             }
             order << key;
         }
-        if (order != grid.made) {
+        if (order.size() > grid.made.size() && std::equal(grid.made.cbegin(), grid.made.cend(), order.cbegin())) {
+            // A fill's batch after the cards made: only they join the grid.
+            for (qsizetype index = grid.made.size(); index < order.size(); ++index)
+                grid.layout->addWidget(grid.cards.value(order.at(index)));
+            grid.made = order;
+        } else if (order != grid.made) {
             while (QLayoutItem* item = grid.layout->takeAt(0))
                 delete item;
             // A kept card past the made ones waits out of the grid until they are made.
@@ -689,12 +716,20 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
             }
             grid.made = order;
         }
-        // Each new card is read in its place: after the card before it, or the grid's start.
+        // Each new card is read in its place, after the card before it or the grid's start:
+        // its own stops linked in there, without a walk of the window's whole chain per card.
         for (QWidget* card : std::as_const(fresh)) {
             const qsizetype index = order.indexOf(grid.cards.key(card));
-            QWidget* previous = index > 0 ? grid.cards.value(order.at(index - 1)) : grid.lead;
-            if (previous)
-                KeyboardFocus::takeChainPlaceAfter(*card, *previous);
+            QWidget* previous = grid.lead;
+            if (index > 0) {
+                const QList<QWidget*> before = tabStops(*grid.cards.value(order.at(index - 1)));
+                if (!before.isEmpty())
+                    previous = before.constLast();
+            }
+            for (QWidget* stop : tabStops(*card)) {
+                QWidget::setTabOrder(previous, stop);
+                previous = stop;
+            }
         }
         showBatch(*grid.layout, fresh);
     }

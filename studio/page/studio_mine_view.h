@@ -178,6 +178,8 @@ private:
     // The sections' grids in reading order.
     QList<Grid> m_grids;
     QHash<QString, StudioResourceCard*> m_cards;
+    // The catalog's ids while a redraw reads its rows.
+    QSet<QString> m_listedIDs;
     QPointer<StudioCustomAgentsSection> m_custom;
     bool m_fillPending = false;
     bool m_fillScheduled = false;

@@ -1,5 +1,7 @@
 #include "app/localization/text_characters.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 namespace venkal::TextCharacters {
@@ -25,6 +27,18 @@ QString prefix(const QString& text, int limit)
     while (characters < limit && (boundary = finder.toNextBoundary()) > 0)
         ++characters;
     return characters < limit ? text : text.left(boundary);
+}
+
+QString cutWithEllipsis(const QString& text, int limit)
+{
+    const QString kept = prefix(text, limit);
+    return kept.size() == text.size() ? text : kept + QString::fromUtf8("…");
+}
+
+QString oneLine(const QString& text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    return text.split(whiteSpace, Qt::SkipEmptyParts).join(QLatin1Char(' '));
 }
 
 } // namespace venkal::TextCharacters

@@ -9,5 +9,9 @@ namespace venkal::TextCharacters {
 int count(const QString& text);
 // The first `limit` characters of the text (all of it when shorter).
 QString prefix(const QString& text, int limit);
+// The text whole when it has at most `limit` characters, else its first `limit` and "…".
+QString cutWithEllipsis(const QString& text, int limit);
+// The text on one line: its runs of white space (line breaks too) one blank, none at its ends.
+QString oneLine(const QString& text);
 
 } // namespace venkal::TextCharacters

@@ -54,6 +54,7 @@
 #include <QScrollArea>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -154,20 +155,23 @@ BENCHMARK(BM_DiscoverCardWidgets)->Unit(benchmark::kMillisecond);
 
 // A hub whose workspace caches a catalog of `count` entries, with the program's Discover host,
 // and the Discover page over them in a scroll area of a Studio window's size.
-struct DiscoverPageBench {
-    explicit DiscoverPageBench(int count)
+// A Studio page over a hub and the program's Discover host, shown in a 900 x 1000 scroll area;
+// `fill` sets the workspace up first.
+struct StudioPageBench {
+    StudioPageBench(const QString& name, const std::function<void(ExpressionWorkspace&)>& fill)
+        : bench(name)
     {
         VenkalTypography::registerThemeFonts();
         host.attach(*bench.state);
         ExpressionWorkspace changed = bench.state->userData().workspace();
-        changed.discover.cachedCatalog = studioBenchCatalog(count);
+        fill(changed);
         bench.state->userData().setWorkspace(changed);
         area.setWidgetResizable(true);
         area.resize(900, 1000);
     }
-    StudioDiscoverView* open()
+    template <class View> View* open()
     {
-        auto* view = new StudioDiscoverView(*bench.state, host, {});
+        auto* view = new View(*bench.state, host, {});
         area.setWidget(view);
         area.show();
         return view;
@@ -181,9 +185,37 @@ struct DiscoverPageBench {
         benchmark::DoNotOptimize(image.bits());
     }
 
-    BenchHub bench { QStringLiteral("studio-discover-bench") };
+    BenchHub bench;
     DiscoverFlowHost host;
     QScrollArea area;
+};
+
+// Discover over a catalog of `count` entries.
+struct DiscoverPageBench : StudioPageBench {
+    explicit DiscoverPageBench(int count)
+        : StudioPageBench(QStringLiteral("studio-discover-bench"),
+              [count](ExpressionWorkspace& workspace) { workspace.discover.cachedCatalog = studioBenchCatalog(count); })
+    {
+    }
+    StudioDiscoverView* open() { return StudioPageBench::open<StudioDiscoverView>(); }
+};
+
+// Mine over every entry of a catalog of `count` added.
+struct MinePageBench : StudioPageBench {
+    explicit MinePageBench(int count)
+        : StudioPageBench(QStringLiteral("studio-mine-bench"), [count](ExpressionWorkspace& workspace) {
+            workspace.discover.cachedCatalog = studioBenchCatalog(count);
+            const QDateTime start(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+            for (int i = 0; i < count; ++i) {
+                AddedOfficialItem item;
+                item.officialID = QStringLiteral("official.bench.%1").arg(i);
+                item.addedAt = start.addSecs(i);
+                workspace.discover.added.insert(item.officialID, item);
+            }
+        })
+    {
+    }
+    StudioMineView* open() { return StudioPageBench::open<StudioMineView>(); }
 };
 
 // One turn of the program's loop, timed in milliseconds.
@@ -195,15 +227,16 @@ double timedTurn()
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-void BM_DiscoverPageOpened(benchmark::State& state)
+// The page made and shown until every card is made, each turn of the loop timed.
+template <class Page> void pageOpened(benchmark::State& state)
 {
-    DiscoverPageBench page(int(state.range(0)));
+    Page page(int(state.range(0)));
     double widest = 0;
     double turns = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        StudioDiscoverView* view = page.open();
+        auto* view = page.open();
         QCoreApplication::processEvents();
         page.paint();
         widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
@@ -219,6 +252,11 @@ void BM_DiscoverPageOpened(benchmark::State& state)
     }
     state.counters["max_stall_ms"] = widest;
     state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+}
+
+void BM_DiscoverPageOpened(benchmark::State& state)
+{
+    pageOpened<DiscoverPageBench>(state);
 }
 BENCHMARK(BM_DiscoverPageOpened)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -261,66 +299,9 @@ void BM_DiscoverPageTakenDown(benchmark::State& state)
 }
 BENCHMARK(BM_DiscoverPageTakenDown)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The Mine page over a hub whose workspace has every entry of a catalog of `count` added.
-struct MinePageBench {
-    explicit MinePageBench(int count)
-    {
-        VenkalTypography::registerThemeFonts();
-        host.attach(*bench.state);
-        ExpressionWorkspace changed = bench.state->userData().workspace();
-        changed.discover.cachedCatalog = studioBenchCatalog(count);
-        const QDateTime start(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-        for (int i = 0; i < count; ++i) {
-            AddedOfficialItem item;
-            item.officialID = QStringLiteral("official.bench.%1").arg(i);
-            item.addedAt = start.addSecs(i);
-            changed.discover.added.insert(item.officialID, item);
-        }
-        bench.state->userData().setWorkspace(changed);
-        area.setWidgetResizable(true);
-        area.resize(900, 1000);
-    }
-    StudioMineView* open()
-    {
-        auto* view = new StudioMineView(*bench.state, host, {});
-        area.setWidget(view);
-        area.show();
-        return view;
-    }
-    void paint()
-    {
-        QImage image(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        area.viewport()->render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.bits());
-    }
-
-    BenchHub bench { QStringLiteral("studio-mine-bench") };
-    DiscoverFlowHost host;
-    QScrollArea area;
-};
-
 void BM_MinePageOpened(benchmark::State& state)
 {
-    MinePageBench page(int(state.range(0)));
-    double widest = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        StudioMineView* view = page.open();
-        QCoreApplication::processEvents();
-        page.paint();
-        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
-        while (!view->cardsComplete())
-            widest = std::max(widest, timedTurn());
-        widest = std::max(widest, timedTurn());
-        state.PauseTiming();
-        delete page.area.takeWidget();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.counters["max_stall_ms"] = widest;
+    pageOpened<MinePageBench>(state);
 }
 BENCHMARK(BM_MinePageOpened)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "app/assistants/agents/agent_flow_kind.h"
 #include "app/assistants/agents/expression_agent.h"
 #include "app/home/custom_assistant_save.h"
+#include "app/localization/text_characters.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
@@ -10,34 +11,14 @@
 #include "studio/page/studio_card_rules.h"
 #include "studio/page/studio_card_widgets.h"
 
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <climits>
 
 namespace venkal::studio_agent_cards {
 
-QString collapsedWhiteSpace(const QString& text)
-{
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    return text.split(whiteSpace, Qt::SkipEmptyParts).join(QLatin1Char(' '));
-}
-
 QString compactSummary(const QString& text)
 {
-    const QString collapsed = collapsedWhiteSpace(text);
-    constexpr int limit = 64;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, collapsed);
-    int count = 0;
-    qsizetype cut = -1;
-    while (graphemes.toNextBoundary() != -1) {
-        ++count;
-        if (count == limit)
-            cut = graphemes.position();
-        if (count > limit)
-            return collapsed.left(cut) + QString::fromUtf8("…");
-    }
-    return collapsed;
+    return TextCharacters::cutWithEllipsis(TextCharacters::oneLine(text), 64);
 }
 
 QString fallbackSummary(const ExpressionAgent& agent, InterfaceLanguage language)
@@ -92,7 +73,7 @@ StudioAgentCardValues values(
     const QString instructions = agent.instructions.trimmed();
     const QString shown = instructions.isEmpty() ? fallbackSummary(agent, language) : instructions;
     card.summary = compactSummary(shown);
-    card.wholeSummary = collapsedWhiteSpace(shown);
+    card.wholeSummary = TextCharacters::oneLine(shown);
     card.symbol = modeSymbol(agent.mode, appearance);
     if (isSelected)
         card.selectionAccent = flowAccent(agent.flowKind(), appearance);

@@ -37,8 +37,6 @@ namespace studio_agent_cards {
 // Runs of white space become one blank; over 64 characters (as a reader counts them) the first
 // 64 and "…".
 QString compactSummary(const QString& text);
-// Runs of white space become one blank, the text kept whole.
-QString collapsedWhiteSpace(const QString& text);
 QString fallbackSummary(const ExpressionAgent& agent, InterfaceLanguage language);
 QString modeSymbol(ExpressionAgentMode mode, TarvoAppearanceMode appearance);
 QColor flowAccent(AgentFlowKind kind, TarvoAppearanceMode appearance);

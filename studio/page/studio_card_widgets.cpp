@@ -76,6 +76,17 @@ void retire(QWidget* widget)
     widget->deleteLater();
 }
 
+void showBatch(QLayout& grid, const QList<QWidget*>& batch)
+{
+    if (batch.isEmpty())
+        return;
+    batch.first()->show();
+    grid.setEnabled(false);
+    for (qsizetype index = 1; index < batch.size(); ++index)
+        batch.at(index)->show();
+    grid.setEnabled(true);
+}
+
 QString focusKey(const QWidget& part, const QWidget& control)
 {
     if (!control.objectName().isEmpty())

@@ -39,6 +39,13 @@ QString focusKey(const QWidget& part, const QWidget& control);
 // button to button hears which card each belongs to.
 QString editItemLabel(const QString& item, InterfaceLanguage language);
 QString addItemLabel(const QString& item, InterfaceLanguage language);
+// Shows the new cards of a grid in a shown page. Each widget shown inside a shown page lays the
+// whole page out at once (Qt activates every layout above it), and hiding the grid around a batch
+// would hide and show again every card made before it, each told to a screen reader. So the
+// batch joins the grid hidden, keeping its place: the first card's show lays the page out once,
+// placing the whole batch, and the rest show while the grid's layout waits, which then lays the
+// grid out once.
+void showBatch(QLayout& grid, const QList<QWidget*>& batch);
 }  // namespace studio_parts
 
 // A rounded panel with a fill and a 1-point stroke behind its children.

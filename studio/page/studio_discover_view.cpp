@@ -490,7 +490,7 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
             block.made.append(entry.id);
             ++made;
         }
-        showBatch(*block.grid, batch);
+        studio_parts::showBatch(*block.grid, batch);
         // Made after the page below, the new cards are read where their grid is: once a batch.
         if (int(block.made.size()) != before)
             KeyboardFocus::takeChainPlaceAfter(*block.gridHost, *controlBefore(group));
@@ -500,22 +500,6 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
     m_fillPending = left;
     if (left)
         scheduleFill();
-}
-
-// Each widget shown inside a shown page lays the whole page out at once (Qt activates every
-// layout above it), and hiding the grid around a batch would hide and show again every card made
-// before it, each told to a screen reader, a thousand cards over and over. So a batch joins a shown
-// grid hidden, keeping its place: the first card's show lays the page out once, placing the whole
-// batch, and the rest show while the grid's layout waits, which then lays the grid out once.
-void StudioDiscoverView::showBatch(StudioGridLayout& grid, const QList<QWidget*>& batch)
-{
-    if (batch.isEmpty())
-        return;
-    batch.first()->show();
-    grid.setEnabled(false);
-    for (qsizetype index = 1; index < batch.size(); ++index)
-        batch.at(index)->show();
-    grid.setEnabled(true);
 }
 
 // What Tab reaches just before a group's cards: the last card made of a group above it, else the

@@ -66,7 +66,6 @@ private:
     static void nameGroup(QWidget& meta, bool named);
     void syncBlock(DiscoverGroup group, const QList<OfficialCatalogEntry>& entries);
     void fillCards(int atMost, qint64 budgetMilliseconds);
-    static void showBatch(StudioGridLayout& grid, const QList<QWidget*>& batch);
     void scheduleFill();
     QWidget* controlBefore(DiscoverGroup group) const;
     void refreshControls();

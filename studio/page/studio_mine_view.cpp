@@ -385,19 +385,6 @@ QWidget* firstTabStop(QWidget& card)
     return nullptr;
 }
 
-// Each widget shown inside a shown page lays the whole page out at once, so a batch of new
-// cards shows while its grid's layout waits, which then lays the grid out once.
-void showBatch(QLayout& grid, const QList<QWidget*>& batch)
-{
-    if (batch.isEmpty())
-        return;
-    batch.first()->show();
-    grid.setEnabled(false);
-    for (qsizetype index = 1; index < batch.size(); ++index)
-        batch.at(index)->show();
-    grid.setEnabled(true);
-}
-
 }  // namespace
 
 StudioMineView::StudioMineView(AppState& state, DiscoverFlowHost& host, Inputs inputs, QWidget* parent)
@@ -731,7 +718,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
                 previous = stop;
             }
         }
-        showBatch(*grid.layout, fresh);
+        studio_parts::showBatch(*grid.layout, fresh);
     }
     m_fillPending = left;
     if (left)

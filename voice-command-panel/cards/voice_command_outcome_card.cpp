@@ -1,10 +1,8 @@
 #include "voice-command-panel/cards/voice_command_outcome_card.h"
 
+#include "app/localization/text_characters.h"
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
-
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -401,20 +399,7 @@ QString accessibleName(const Inputs& inputs)
 
 QString shortItemText(const QString& text)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    const QString line = text.split(whiteSpace, Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    constexpr int limit = 60;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
-    int count = 0;
-    qsizetype cut = -1;
-    while (graphemes.toNextBoundary() != -1) {
-        ++count;
-        if (count == limit)
-            cut = graphemes.position();
-        if (count > limit)
-            return line.left(cut) + QString::fromUtf8("…");
-    }
-    return line;
+    return TextCharacters::cutWithEllipsis(TextCharacters::oneLine(text), 60);
 }
 
 QString itemName(const VoiceCommandPreviewOutcome& outcome)

@@ -703,19 +703,55 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
             }
             grid.made = order;
         }
-        // Each new card is read in its place, after the card before it or the grid's start:
-        // its own stops linked in there, without a walk of the window's whole chain per card.
-        for (QWidget* card : std::as_const(fresh)) {
-            const qsizetype index = order.indexOf(grid.cards.key(card));
-            QWidget* previous = grid.lead;
+        // Each new card is read in its place, after the card before it or the grid's start. Qt
+        // links one stop at a time and walks the window's chain for each: a fill's batch, made
+        // in order at the chain's end, stays there, and what stood between the card before it
+        // and the batch (the controls below the grid) moves after it instead, a few stops.
+        const qsizetype firstFresh = order.size() - fresh.size();
+        bool appended = firstFresh >= 0 && !fresh.isEmpty();
+        for (qsizetype index = std::max<qsizetype>(firstFresh, 0); appended && index < order.size(); ++index)
+            appended = grid.cards.value(order.at(index)) == fresh.at(index - firstFresh);
+        const auto lastStopBefore = [&](qsizetype index) {
             if (index > 0) {
                 const QList<QWidget*> before = tabStops(*grid.cards.value(order.at(index - 1)));
                 if (!before.isEmpty())
-                    previous = before.constLast();
+                    return before.constLast();
             }
-            for (QWidget* stop : tabStops(*card)) {
-                QWidget::setTabOrder(previous, stop);
-                previous = stop;
+            return grid.lead;
+        };
+        if (appended) {
+            QList<QWidget*> stops;
+            for (QWidget* card : std::as_const(fresh))
+                stops << tabStops(*card);
+            QWidget* previous = lastStopBefore(firstFresh);
+            if (!stops.isEmpty() && previous) {
+                QList<QWidget*> between;
+                QWidget* at = previous->nextInFocusChain();
+                for (; at && at != stops.constFirst() && at != previous; at = at->nextInFocusChain()) {
+                    if ((at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                        between << at;
+                }
+                // The batch not after them in the chain (made before them): linked one by one.
+                if (at != stops.constFirst()) {
+                    between.clear();
+                    for (QWidget* stop : std::as_const(stops)) {
+                        QWidget::setTabOrder(previous, stop);
+                        previous = stop;
+                    }
+                }
+                QWidget* last = stops.constLast();
+                for (QWidget* stop : std::as_const(between)) {
+                    QWidget::setTabOrder(last, stop);
+                    last = stop;
+                }
+            }
+        } else {
+            for (QWidget* card : std::as_const(fresh)) {
+                QWidget* previous = lastStopBefore(order.indexOf(grid.cards.key(card)));
+                for (QWidget* stop : tabStops(*card)) {
+                    QWidget::setTabOrder(previous, stop);
+                    previous = stop;
+                }
             }
         }
         studio_parts::showBatch(*grid.layout, fresh);

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace venkal {
 
@@ -221,7 +222,8 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
         co_await std::move(pausing);
         if (!self)
             co_return;
-        auto again = self->m_fallbackSessionStore->loadOutcome(false);
+        // Only the person's ask raises the prompt again; the loop itself never does.
+        auto again = self->m_fallbackSessionStore->loadOutcome(std::exchange(self->m_unlockAsked, false));
         outcome = co_await std::move(again);
     }
     if (!self)
@@ -249,6 +251,14 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     if (waited)
         emit self->storedSessionWaitEnded(record.has_value());
     emit self->persistedSessionRestored();
+}
+
+void FirebaseAuthService::askToUnlockKeyring()
+{
+    if (!m_restoringPersistedSession)
+        return;
+    m_fallbackSessionStore->allowUnlockPrompt();
+    m_unlockAsked = true;
 }
 
 QCoro::Task<> FirebaseAuthService::untilPersistedSessionRestored()

@@ -51,6 +51,11 @@ QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeyc
     return loaded(m_store->readIfUnlocked(m_service, m_account));
 }
 
+void FirebaseFallbackSessionKeychainBacking::allowUnlockPrompt()
+{
+    m_store->allowUnlockPrompt();
+}
+
 QCoro::Task<int> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
 {
     auto writing = m_store->write(m_service, m_account, data, itemLabel());

@@ -383,6 +383,11 @@ QCoro::Task<FirebaseFallbackSessionStore::LoadOutcome> FirebaseFallbackSessionSt
     return loadRecord(m_state, mayPrompt);
 }
 
+void FirebaseFallbackSessionStore::allowUnlockPrompt()
+{
+    m_state->secretBacking->allowUnlockPrompt();
+}
+
 void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
 {
     saveRecord(m_state, record);

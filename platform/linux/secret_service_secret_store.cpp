@@ -223,6 +223,15 @@ private:
     std::optional<QDBusMessage> m_arrived;
     std::coroutine_handle<> m_waiter;
     QString m_openPrompt;  // the prompt shown and not completed yet
+    // The person dismissed an unlock prompt, and the keyring has not been seen open since: an
+    // operation that needs it unlocked is refused at once instead of raising the prompt again
+    // by itself (one waiting on a prompt holds every later operation back, the reads that would
+    // see the keyring opened another way among them). Lifted once an answer shows the keyring
+    // open, or when the person asks for the prompt (allowUnlockPrompt()).
+    bool m_unlockRefused = false;
+
+public:
+    void allowUnlockPrompt() { m_unlockRefused = false; }
 };
 
 void SecretServiceClient::pump()
@@ -340,13 +349,23 @@ QCoro::Task<Step<Paths>> SecretServiceClient::unlock(Paths locked, const char* o
         co_return Unexpected { *wrong };
     Paths unlocked = qdbus_cast<Paths>(reply.arguments().at(0));
     const auto promptPath = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
-    if (!isNone(promptPath)) {
-        auto completedTask = prompt(promptPath, operation);
-        const Step<QVariant> completed = co_await std::move(completedTask);
-        if (!completed)
-            co_return Unexpected { completed.error() };
-        unlocked += qdbus_cast<Paths>(*completed);
+    if (isNone(promptPath)) {
+        m_unlockRefused = false;
+        co_return unlocked;
     }
+    if (m_unlockRefused) {
+        // The prompt the service made for this call is never shown.
+        bus().send(QDBusMessage::createMethodCall(serviceName, promptPath.path(), promptInterface, QString::fromLatin1("Dismiss")));
+        co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the unlock was refused and is not asked again by itself")) };
+    }
+    auto completedTask = prompt(promptPath, operation);
+    const Step<QVariant> completed = co_await std::move(completedTask);
+    if (!completed) {
+        if (completed.error().kind == Kind::denied)
+            m_unlockRefused = true;
+        co_return Unexpected { completed.error() };
+    }
+    unlocked += qdbus_cast<Paths>(*completed);
     co_return unlocked;
 }
 
@@ -430,6 +449,9 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     if (!found)
         co_return Unexpected { found.error() };
     auto [unlocked, locked] = *found;
+    // Found open, the keyring was unlocked some other way (its manager, another application).
+    if (!unlocked.isEmpty())
+        m_unlockRefused = false;
     if (unlocked.isEmpty() && locked.isEmpty())
         co_return std::optional<QByteArray>();
     if (unlocked.isEmpty() && !mayPrompt)
@@ -660,6 +682,16 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::write(
 QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::remove(const QString& service, const QString& account)
 {
     return submit<WriteResult>([service, account](SecretServiceClient& client) { return client.remove(service, account); });
+}
+
+void SecretServiceSecretStore::allowUnlockPrompt()
+{
+    // Queued as an operation: what was asked before it keeps the refusal, what comes after may ask.
+    QCoro::connect(submit<WriteResult>([](SecretServiceClient& client) -> QCoro::Task<WriteResult> {
+        client.allowUnlockPrompt();
+        co_return Done {};
+    }),
+        m_client, [](const WriteResult&) { });
 }
 
 namespace {

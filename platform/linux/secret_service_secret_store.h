@@ -39,6 +39,7 @@ public:
     QCoro::Task<WriteResult> write(
         const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) override;
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
+    void allowUnlockPrompt() override;
 
     QString schemaName() const;
 

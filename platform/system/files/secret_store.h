@@ -67,6 +67,10 @@ public:
         const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) = 0;
     // Removing an item that does not exist succeeds.
     virtual QCoro::Task<WriteResult> remove(const QString& service, const QString& account) = 0;
+    // Once the person dismissed an unlock prompt, operations that need the keyring unlocked are
+    // answered `denied` without raising it again by themselves, until the keyring is found open;
+    // the person asking to unlock it lets the next such operation (in call order) ask again.
+    virtual void allowUnlockPrompt() { }
 
     static std::shared_ptr<SecretStore> system();
     static void setSystemForTesting(std::shared_ptr<SecretStore> store);

@@ -468,11 +468,12 @@ void CastCoordinator::stopExecution()
 {
     m_stopped = true;
     if (m_confirmed && m_execution && m_execution->coordinator) {
-        // The items not yet issued end cancelled; the panel shows what the ledger then holds.
+        // The items not yet issued end cancelled, but for those held back behind an unknown
+        // item: they stay, parked with the cast below; the panel shows what the ledger then holds.
         QPointer<CastCoordinator> self(this);
         const VoiceCommandConfirmedPlan plan = *m_confirmed;
         std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator = m_execution->coordinator;
-        QCoro::connect(coordinator->cancelPending(plan), this, [self, plan](const VoiceCommandEffectResult& result) {
+        QCoro::connect(coordinator->stop(plan), this, [self, plan](const VoiceCommandEffectResult& result) {
             if (self && self->m_hud)
                 self->m_hud->applyResult(result, plan);
         });

@@ -615,6 +615,49 @@ TEST(CastCoordinator, AResumedCastClosedWhileItsItemsWaitBehindAnUnknownOneIsPar
     EXPECT_EQ(rig.written, QStringList { "o2" });
 }
 
+// A cast killed after its last write, before it was told as completed and its snapshot dropped:
+// the next start finds every item settled in the ledger, tells the run once and lists nothing.
+// One with an item still to write is parked as before.
+TEST(CastCoordinator, ACastKilledAfterItsLastWriteIsToldOnceAtTheNextStartAndNotListed)
+{
+    for (const bool whole : { true, false }) {
+        SCOPED_TRACE(whole ? "every item written" : "an item still to write");
+        CastRig rig;
+        const VoiceCommandConfirmedPlan plan = castConfirmed({ "o1", "o2" });
+        ASSERT_TRUE(resultOf(rig.recovery->saveConfirmedSnapshot(
+            { plan, {}, {}, {}, {} }, "acct", "live", std::nullopt, std::nullopt, rig.clockBase, std::nullopt)));
+        {
+            FileVoiceCommandPreviewEffectLedger earlier(rig.folder.filePath("ContentCast/effects-v1.enc"), std::make_shared<CastKeys>(),
+                [] { return QDateTime::currentDateTimeUtc(); });
+            for (qsizetype index = 0; index < plan.outcomes.size(); ++index) {
+                const VoiceCommandConfirmedOutcome& outcome = plan.outcomes[index];
+                ASSERT_TRUE(resultOf(earlier.prepare(outcome.effectKey, outcome.outcomeID)));
+                if (!whole && index == 1)
+                    continue;
+                ASSERT_EQ(resultOf(earlier.begin(outcome.effectKey, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+                ASSERT_TRUE(resultOf(earlier.complete({ outcome.effectKey, outcome.outcomeID, VoiceCommandEffectState::created,
+                    VoiceCommandAdapterFactCode::verified, "ref-" + outcome.outcomeID, "provider_object_verified", 1, false,
+                    "2026-12-19T12:01:00Z" })));
+            }
+        }
+
+        resultOf(rig.cast->parkLeftOver(*rig.scope));
+        if (whole) {
+            EXPECT_EQ(rig.observed, QStringList { "created,created" }) << "told once as completed";
+            EXPECT_TRUE(rig.cast->pending().isEmpty());
+            EXPECT_TRUE(rig.parked().isEmpty());
+            resultOf(rig.cast->parkLeftOver(*rig.scope));
+            EXPECT_EQ(rig.observed.size(), 1);
+        } else {
+            EXPECT_TRUE(rig.observed.isEmpty());
+            EXPECT_EQ(rig.cast->pending().size(), 1);
+        }
+        const auto current = resultOf(rig.recovery->load({ "acct", "live", rig.later() }));
+        ASSERT_TRUE(current);
+        EXPECT_FALSE(current->has_value()) << "the current snapshot dropped or parked";
+    }
+}
+
 // A parked cast damaged on disk and then chosen from the tray: it is not resumed and not lost. Its
 // bytes are kept aside once, the user is told once, and the list no longer offers it.
 TEST(CastCoordinator, ADamagedParkedCastChosenFromTheTrayIsKeptAsideAndToldOnce)

@@ -234,6 +234,7 @@ void AppState::connectKeyringNotices(FirebaseAuthService& auth)
         qCInfo(lcKeyringNotice).noquote() << "keyring notice:" << title;
     };
     connect(&auth, &FirebaseAuthService::storedSessionWaiting, this, [this, tell, service = QPointer(&auth)](bool locked) {
+        account().setIsWaitingForKeyring(true);
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
         if (locked) {
             // The keyring's own prompt is raised again only when the person asks for it here: one
@@ -257,6 +258,7 @@ void AppState::connectKeyringNotices(FirebaseAuthService& auth)
                 true);
     });
     connect(&auth, &FirebaseAuthService::storedSessionWaitEnded, this, [this](bool restored) {
+        account().setIsWaitingForKeyring(false);
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
         if (restored) {
             m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("你的账号已恢复。"), QStringLiteral("Your account is back.")));

@@ -195,6 +195,39 @@ protected:
         ASSERT_TRUE(pendingInTray(1, shown));
     }
 
+    // A cast of `titles` confirmed by Space on its focused preview and killed (SIGKILL) once its
+    // first note is in the vault: `written` gets the vault's notes then, fewer than the titles.
+    void killWhileTheCastWrites(const QString& source, const QStringList& titles, QStringList& written)
+    {
+        ASSERT_NO_FATAL_FAILURE(castSelection(source, titles));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(session->killVenkal());
+        written = vaultFiles();
+        ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+    }
+
+    // A row left unverified by a kill is gone on from the way the resumed panel offers it, once
+    // each, until the vault holds a note for every title; what was pressed.
+    QStringList checkUntilEveryNoteIsWritten(const QStringList& titles)
+    {
+        QStringList pressed;
+        waitUntil(
+            [&] {
+                for (const QString& control : { QStringLiteral("Check and continue"), QStringLiteral("Verify"), QStringLiteral("Check again") }) {
+                    for (const AccessibleTree::Node& node : tree->findNamed(*venkal, control)) {
+                        if (!pressed.contains(control) && tree->doAction(node, { QStringLiteral("Press") }))
+                            pressed << control;
+                    }
+                }
+                return vaultFiles().size() >= titles.size();
+            },
+            "the unwritten notes written");
+        return pressed;
+    }
+
     // Clicks the first parked cast of "Pending Zoze" in the tray.
     void resumeFromTray(const DbusMenuNode& menu)
     {
@@ -683,17 +716,12 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
     const QStringList titles { QStringLiteral("Call the bank"), QStringLiteral("Cancel the gym"), QStringLiteral("Book the dentist"),
         QStringLiteral("Order the paint"), QStringLiteral("Email the landlord") };
-    ASSERT_NO_FATAL_FAILURE(castSelection(
-        QStringLiteral("Call the bank, cancel the gym, book the dentist, order the paint and email the landlord"), titles));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written")) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(session->killVenkal());
-    const QStringList written = vaultFiles();
+    QStringList written;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheCastWrites(
+        QStringLiteral("Call the bank, cancel the gym, book the dentist, order the paint and email the landlord"), titles, written));
     std::fprintf(stdout, "e2e: killed with %lld of %lld notes written\n", static_cast<long long>(written.size()),
         static_cast<long long>(titles.size()));
     std::fflush(stdout);
-    ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
 
     ASSERT_NO_FATAL_FAILURE(startAgain());
     std::optional<DbusMenuNode> shown;
@@ -714,19 +742,7 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     waitUntil([&] { return !rowStates().isEmpty(); }, "the resumed rows' states");
     std::fprintf(stdout, "e2e: the resumed cast's rows: %s\n", qPrintable(rowStates().join(QStringLiteral(" | "))));
     std::fflush(stdout);
-    // A row left unverified by the kill is gone on from the way the panel offers it, once each.
-    QStringList pressed;
-    waitUntil(
-        [&] {
-            for (const QString& control : { QStringLiteral("Check and continue"), QStringLiteral("Verify"), QStringLiteral("Check again") }) {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, control)) {
-                    if (!pressed.contains(control) && tree->doAction(node, { QStringLiteral("Press") }))
-                        pressed << control;
-                }
-            }
-            return vaultFiles().size() >= titles.size();
-        },
-        "the unwritten notes written");
+    const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
     std::fprintf(stdout, "e2e: pressed on the resumed panel: %s; its rows: %s\n", qPrintable(pressed.join(QStringLiteral(", "))),
         qPrintable(rowStates().join(QStringLiteral(" | "))));
     std::fflush(stdout);
@@ -746,14 +762,9 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteAndClosedWhileItsNotesWaitKeepsThemForTh
     ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
     const QStringList titles { QStringLiteral("Water the ferns"), QStringLiteral("Oil the hinge"), QStringLiteral("Fix the tap"),
         QStringLiteral("Sort the mail"), QStringLiteral("Clean the grill") };
-    ASSERT_NO_FATAL_FAILURE(castSelection(
-        QStringLiteral("Water the ferns, oil the hinge, fix the tap, sort the mail and clean the grill"), titles));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written")) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(session->killVenkal());
-    const QStringList written = vaultFiles();
-    ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+    QStringList written;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheCastWrites(
+        QStringLiteral("Water the ferns, oil the hinge, fix the tap, sort the mail and clean the grill"), titles, written));
 
     const auto waiting = [&] {
         return tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Waiting")); }).size();
@@ -780,18 +791,7 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteAndClosedWhileItsNotesWaitKeepsThemForTh
     ASSERT_TRUE(session->killVenkal());
     ASSERT_NO_FATAL_FAILURE(startAgain());
     ASSERT_NO_FATAL_FAILURE(resume());
-    QStringList pressed;
-    waitUntil(
-        [&] {
-            for (const QString& control : { QStringLiteral("Check and continue"), QStringLiteral("Verify"), QStringLiteral("Check again") }) {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, control)) {
-                    if (!pressed.contains(control) && tree->doAction(node, { QStringLiteral("Press") }))
-                        pressed << control;
-                }
-            }
-            return vaultFiles().size() >= titles.size();
-        },
-        "the unwritten notes written");
+    const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
     std::fprintf(stdout, "e2e: killed with %lld of %lld notes written, closed while %lld waited; pressed on the resumed panel: %s\n",
         static_cast<long long>(written.size()), static_cast<long long>(titles.size()),
         static_cast<long long>(titles.size() - written.size() - 1), qPrintable(pressed.join(QStringLiteral(", "))));

@@ -209,6 +209,12 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     // account comes back once the keyring is unlocked. Asked again without raising the unlock
     // prompt each time; a keyring that stays unreachable (not locked) is given up on after a while.
     int attempts = 0;
+    if (outcome.secretUnreadable) {
+        self->m_fallbackSessionStore->setLockStateObserver([self] {
+            if (self)
+                emit self->keyringLockStateMayHaveChanged();
+        });
+    }
     while (self && outcome.secretUnreadable && self->m_sessionGeneration == generation && !self->m_fallbackSession) {
         if (!outcome.locked && ++attempts > storedSessionUnreachableAttempts)
             break;
@@ -218,7 +224,8 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
                                                               : QStringLiteral("the stored session waits for the secret service to answer"));
             emit self->storedSessionWaiting(outcome.locked);
         }
-        auto pausing = QCoro::sleepFor(storedSessionRetryInterval);
+        // Asked again after the interval, or at once when the keyring is unlocked some other way.
+        auto pausing = qCoro(self.data(), &FirebaseAuthService::keyringLockStateMayHaveChanged, storedSessionRetryInterval);
         co_await std::move(pausing);
         if (!self)
             co_return;

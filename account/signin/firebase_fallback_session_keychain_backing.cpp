@@ -56,6 +56,11 @@ void FirebaseFallbackSessionKeychainBacking::allowUnlockPrompt()
     m_store->allowUnlockPrompt();
 }
 
+void FirebaseFallbackSessionKeychainBacking::setLockStateObserver(std::function<void()> changed)
+{
+    m_store->setLockStateObserver(std::move(changed));
+}
+
 QCoro::Task<int> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
 {
     auto writing = m_store->write(m_service, m_account, data, itemLabel());

@@ -388,6 +388,11 @@ void FirebaseFallbackSessionStore::allowUnlockPrompt()
     m_state->secretBacking->allowUnlockPrompt();
 }
 
+void FirebaseFallbackSessionStore::setLockStateObserver(std::function<void()> changed)
+{
+    m_state->secretBacking->setLockStateObserver(std::move(changed));
+}
+
 void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
 {
     saveRecord(m_state, record);

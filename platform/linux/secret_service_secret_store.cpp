@@ -169,8 +169,42 @@ public:
     QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret, QString label);
     QCoro::Task<SecretStore::WriteResult> remove(QString service, QString account);
 
+    // Follows the service's word of a collection's change; `changed` is told of each.
+    void watchLockState(std::function<void()> changed)
+    {
+        const bool first = !m_lockStateChanged;
+        m_lockStateChanged = std::move(changed);
+        if (!first)
+            return;
+        bus().connect(serviceName, QString(), QString::fromLatin1("org.freedesktop.DBus.Properties"),
+            QString::fromLatin1("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
+        bus().connect(serviceName, QString::fromLatin1("/org/freedesktop/secrets"), QString::fromLatin1("org.freedesktop.Secret.Service"),
+            QString::fromLatin1("CollectionChanged"), this, SLOT(collectionChanged(QDBusMessage)));
+    }
+
 private slots:
     void promptCompleted(const QDBusMessage& signal) { arrive(m_promptWait, signal); }
+    void propertiesChanged(const QDBusMessage& signal)
+    {
+        const QList<QVariant> arguments = signal.arguments();
+        if (arguments.size() < 2 || arguments.at(0).toString() != collectionInterface)
+            return;
+        const QVariantMap changed = qdbus_cast<QVariantMap>(arguments.at(1));
+        const QStringList invalidated = arguments.size() > 2 ? arguments.at(2).toStringList() : QStringList();
+        const auto locked = changed.constFind(QString::fromLatin1("Locked"));
+        if (locked == changed.constEnd() && !invalidated.contains(QString::fromLatin1("Locked")))
+            return;
+        // Opened some other way: the refusal of the prompt is over.
+        if (locked != changed.constEnd() && !locked->toBool())
+            m_unlockRefused = false;
+        if (m_lockStateChanged)
+            m_lockStateChanged();
+    }
+    void collectionChanged(const QDBusMessage&)
+    {
+        if (m_lockStateChanged)
+            m_lockStateChanged();
+    }
 
 private:
     struct Arrival {
@@ -229,6 +263,7 @@ private:
     // see the keyring opened another way among them). Lifted once an answer shows the keyring
     // open, or when the person asks for the prompt (allowUnlockPrompt()).
     bool m_unlockRefused = false;
+    std::function<void()> m_lockStateChanged;
 
 public:
     void allowUnlockPrompt() { m_unlockRefused = false; }
@@ -692,6 +727,13 @@ void SecretServiceSecretStore::allowUnlockPrompt()
         co_return Done {};
     }),
         m_client, [](const WriteResult&) { });
+}
+
+void SecretServiceSecretStore::setLockStateObserver(std::function<void()> changed)
+{
+    QMetaObject::invokeMethod(m_client, [client = m_client, changed = std::move(changed)]() mutable {
+        client->watchLockState(std::move(changed));
+    });
 }
 
 namespace {

@@ -444,6 +444,34 @@ TEST_F(PromptingServiceTest, AReadIfUnlockedNeverPromptsAndAnswersALockedKeyring
     EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
 }
 
+// The service's word that a collection's Locked property changed reaches the observer (a wait
+// for the keyring asks again at once); unlocked, it ends the refusal of a dismissed prompt, so the
+// next operation may ask again by itself. Another property's change is not told.
+TEST_F(PromptingServiceTest, TheCollectionsLockedPropertyChangingIsToldAndAnUnlockEndsTheRefusal)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::dismiss);
+    if (!offer(fake))
+        return;
+    SecretServiceSecretStore store(storeBus());
+    int told = 0;
+    store.setLockStateObserver([&] { ++told; });
+    ASSERT_FALSE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    ASSERT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
+    const auto changed = [&](const QVariantMap& properties) {
+        QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(PromptingSecretService::collection),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("org.freedesktop.Secret.Collection") << properties << QStringList();
+        ASSERT_TRUE(m_service->send(signal));
+    };
+    changed({ { QStringLiteral("Label"), QStringLiteral("Login") } });
+    changed({ { QStringLiteral("Locked"), false } });
+    ASSERT_TRUE(testing::waitUntil([&] { return told >= 1; }, "the unlock told"));
+    EXPECT_EQ(told, 1) << "a change of another property was told";
+
+    ASSERT_FALSE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 2) << "the refusal outlived the keyring's unlock";
+}
+
 TEST_F(PromptingServiceTest, AcceptedUnlockPromptGoesOnWithTheOperation)
 {
     PromptingSecretService fake(PromptingSecretService::Answer::accept);

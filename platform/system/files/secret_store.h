@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,10 @@ public:
     // answered `denied` without raising it again by themselves, until the keyring is found open;
     // the person asking to unlock it lets the next such operation (in call order) ask again.
     virtual void allowUnlockPrompt() { }
+    // `changed` is called (on the thread the store answers on) whenever the service says a
+    // keyring's lock state may have changed, unlocked by its manager or another application
+    // above all: a wait for a locked keyring asks again at once. One observer; none clears it.
+    virtual void setLockStateObserver(std::function<void()>) { }
 
     static std::shared_ptr<SecretStore> system();
     static void setSystemForTesting(std::shared_ptr<SecretStore> store);

@@ -8,7 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QPromise>
+#include <QTimer>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -211,8 +214,8 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     int attempts = 0;
     if (outcome.secretUnreadable) {
         self->m_fallbackSessionStore->setLockStateObserver([self] {
-            if (self)
-                emit self->keyringLockStateMayHaveChanged();
+            if (self && self->m_wakeStoredSessionWait)
+                self->m_wakeStoredSessionWait();
         });
     }
     while (self && outcome.secretUnreadable && self->m_sessionGeneration == generation && !self->m_fallbackSession) {
@@ -224,9 +227,20 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
                                                               : QStringLiteral("the stored session waits for the secret service to answer"));
             emit self->storedSessionWaiting(outcome.locked);
         }
-        // Asked again after the interval, or at once when the keyring is unlocked some other way.
-        auto pausing = qCoro(self.data(), &FirebaseAuthService::keyringLockStateMayHaveChanged, storedSessionRetryInterval);
+        // Asked again after the interval, or at once when the keyring is unlocked some other way:
+        // whichever comes first ends the wait, the other finds it over.
+        const auto waking = std::make_shared<QPromise<void>>();
+        waking->start();
+        const auto wake = [waking] {
+            if (!waking->future().isFinished())
+                waking->finish();
+        };
+        self->m_wakeStoredSessionWait = wake;
+        QTimer::singleShot(storedSessionRetryInterval, self.data(), wake);
+        auto pausing = waking->future();
         co_await std::move(pausing);
+        if (self)
+            self->m_wakeStoredSessionWait = {};
         if (!self)
             co_return;
         // Only the person's ask raises the prompt again; the loop itself never does.

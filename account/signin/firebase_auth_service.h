@@ -175,9 +175,7 @@ signals:
     void storedSessionWaiting(bool locked);
     // The wait above is over: the stored account is back (`restored`), or it could not be had.
     void storedSessionWaitEnded(bool restored);
-    // The secret service said a keyring's lock state may have changed: a waiting stored session
-    // is asked for again at once.
-    void keyringLockStateMayHaveChanged();
+
     // The secret store's answer to a save of the session: 0 when it keeps it, else the
     // failure's status (-25291 when no secret service runs: the session lasts this run only).
     void sessionSaveAnswered(int status);
@@ -287,6 +285,8 @@ private:
     // Whether the wait for a locked keyring (true) or a silent one (false) was told.
     std::optional<bool> m_storedSessionWaitTold;
     bool m_unlockAsked = false;
+    // Ends the pause between two reads of a stored session that waits for the keyring.
+    std::function<void()> m_wakeStoredSessionWait;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace venkal {
 
@@ -383,6 +384,32 @@ bool VoiceCommandPreviewFlow::shouldRetainVoiceCommandPreviewRecovery(
         }
     }
     return false;
+}
+
+QCoro::Task<std::optional<VoiceCommandPreviewFlow::SettledRun>> VoiceCommandPreviewFlow::settledCurrentRun(
+    std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery, std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger,
+    VoiceCommandPreviewRecoveryScope scope)
+{
+    if (!recovery || !ledger)
+        co_return std::nullopt;
+    auto loading = recovery->load(scope);
+    const auto loaded = co_await std::move(loading);
+    if (!loaded || !*loaded)
+        co_return std::nullopt;
+    const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&(*loaded)->state);
+    if (!confirmed || confirmed->plan.outcomes.isEmpty())
+        co_return std::nullopt;
+    QStringList keys;
+    for (const VoiceCommandConfirmedOutcome& outcome : confirmed->plan.outcomes)
+        keys.append(outcome.effectKey);
+    auto reading = ledger->receipts(keys);
+    const QMap<QString, VoiceCommandEffectReceipt> stored = co_await std::move(reading);
+    const VoiceCommandEffectResult result = VoiceCommandExecutionCoordinator::wholeResult(confirmed->plan, stored.values());
+    // An unreadable ledger answers nothing: the run is then not known settled.
+    if (stored.size() != confirmed->plan.outcomes.size()
+        || shouldRetainVoiceCommandPreviewRecovery(result.receipts, confirmed->plan.outcomes.size()))
+        co_return std::nullopt;
+    co_return SettledRun { confirmed->plan, result, confirmed->context.agentID };
 }
 
 } // namespace venkal

@@ -291,6 +291,17 @@ public:
     // Whether the recovery snapshot must stay: receipts missing, or any of them not final.
     static bool shouldRetainVoiceCommandPreviewRecovery(
         const QList<VoiceCommandEffectReceipt>& receipts, qsizetype outcomeCount);
+    // The confirmed run the snapshot that `recovery` holds now, when the ledger holds every one
+    // of its outcomes settled (a run killed after its last write, before it was counted and its
+    // snapshot dropped): the plan, the result and its assistant, for the start to count once and
+    // drop instead of parking it as still pending. Nothing for any other snapshot.
+    struct SettledRun {
+        VoiceCommandConfirmedPlan plan;
+        VoiceCommandEffectResult result;
+        std::optional<QUuid> agentID;
+    };
+    static QCoro::Task<std::optional<SettledRun>> settledCurrentRun(std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery,
+        std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger, VoiceCommandPreviewRecoveryScope scope);
 
     VoiceCommandPreviewFlowHost& host() const { return m_host; }
     // The cast's coordinator, made by the content-action flows after this flow; must outlive it.

@@ -495,13 +495,22 @@ QCoro::Task<void> VoiceCommandPreviewFlow::Execution::stop(std::shared_ptr<Execu
     // the one current now, and only that one may go when the stop ends.
     if (stopped->flow && stopped->flow->m_dependencies.recoveryStore)
         stopped->recoveryGenerationAtStop = stopped->flow->m_dependencies.recoveryStore->currentStorageGeneration();
-    auto cancelling = coordinator->cancelPending(stopped->authority.plan);
+    // Outcomes held back behind an unknown one stay waiting, and with them the snapshot.
+    auto cancelling = coordinator->stop(stopped->authority.plan);
     const VoiceCommandEffectResult result = co_await std::move(cancelling);
     if (!stopped->flow)
         co_return;
     stopped->settle(result, stopped->isCurrentAtStop());
-    if (!shouldRetainVoiceCommandPreviewRecovery(result.receipts, stopped->authority.plan.outcomes.size()))
+    if (!shouldRetainVoiceCommandPreviewRecovery(result.receipts, stopped->authority.plan.outcomes.size())) {
         stopped->deleteRecoverySnapshot();
+        co_return;
+    }
+    // What waits behind the unknown outcome is parked at once, listed with the pending voice
+    // commands: the next preview would take the current snapshot's place.
+    if (VoiceCommandExecutionCoordinator::isHeldBehindUnknownOutcome(stopped->authority.plan, result)) {
+        auto parking = stopped->flow->refreshPendingVozudiRidiTasks();
+        co_await std::move(parking);
+    }
 }
 
 void VoiceCommandPreviewFlow::startVoiceCommandPreviewV1Execution(const VoiceCommandConfirmedPlan& plan,

@@ -63,6 +63,19 @@ QCoro::Task<void> VoiceCommandPreviewFlow::refreshPendingVozudiRidiTasks()
     const QString accountScope = *uid;
     const QString environment = currentEnvironment();
 
+    // A run that the ledger holds settled whole is counted (once: the count knows its run) and
+    // dropped, never listed as still to be done.
+    auto checking = settledCurrentRun(recoveryStore, m_dependencies.effectLedger, { accountScope, environment, now() });
+    const std::optional<SettledRun> settled = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (settled && isCurrentVoiceCommandPreviewExecutionScope(accountScope, environment) && canResumePendingVozudiRidi()) {
+        QList<VoiceCommandEffectState> states;
+        for (const VoiceCommandEffectReceipt& receipt : settled->result.receipts)
+            states.append(receipt.state);
+        m_host.recordPreviewCompletion(settled->plan.runID, states, settled->agentID, now());
+        recoveryStore->deleteCurrent();
+    }
     auto parking = recoveryStore->suspendCurrent({ accountScope, environment, now() });
     const FileVoiceCommandPreviewRecoveryStore::Outcome<Done> parked = co_await std::move(parking);
     if (!self)

@@ -8,11 +8,15 @@
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QPromise>
+#include <QTimer>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace venkal {
 
@@ -208,6 +212,12 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     // account comes back once the keyring is unlocked. Asked again without raising the unlock
     // prompt each time; a keyring that stays unreachable (not locked) is given up on after a while.
     int attempts = 0;
+    if (outcome.secretUnreadable) {
+        self->m_fallbackSessionStore->setLockStateObserver([self] {
+            if (self && self->m_wakeStoredSessionWait)
+                self->m_wakeStoredSessionWait();
+        });
+    }
     while (self && outcome.secretUnreadable && self->m_sessionGeneration == generation && !self->m_fallbackSession) {
         if (!outcome.locked && ++attempts > storedSessionUnreachableAttempts)
             break;
@@ -217,11 +227,24 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
                                                               : QStringLiteral("the stored session waits for the secret service to answer"));
             emit self->storedSessionWaiting(outcome.locked);
         }
-        auto pausing = QCoro::sleepFor(storedSessionRetryInterval);
+        // Asked again after the interval, or at once when the keyring is unlocked some other way:
+        // whichever comes first ends the wait, the other finds it over.
+        const auto waking = std::make_shared<QPromise<void>>();
+        waking->start();
+        const auto wake = [waking] {
+            if (!waking->future().isFinished())
+                waking->finish();
+        };
+        self->m_wakeStoredSessionWait = wake;
+        QTimer::singleShot(storedSessionRetryInterval, self.data(), wake);
+        auto pausing = waking->future();
         co_await std::move(pausing);
+        if (self)
+            self->m_wakeStoredSessionWait = {};
         if (!self)
             co_return;
-        auto again = self->m_fallbackSessionStore->loadOutcome(false);
+        // Only the person's ask raises the prompt again; the loop itself never does.
+        auto again = self->m_fallbackSessionStore->loadOutcome(std::exchange(self->m_unlockAsked, false));
         outcome = co_await std::move(again);
     }
     if (!self)
@@ -249,6 +272,14 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     if (waited)
         emit self->storedSessionWaitEnded(record.has_value());
     emit self->persistedSessionRestored();
+}
+
+void FirebaseAuthService::askToUnlockKeyring()
+{
+    if (!m_restoringPersistedSession)
+        return;
+    m_fallbackSessionStore->allowUnlockPrompt();
+    m_unlockAsked = true;
 }
 
 QCoro::Task<> FirebaseAuthService::untilPersistedSessionRestored()

@@ -157,6 +157,9 @@ public:
     const std::optional<QDateTime>& fallbackTokenExpiresAt() const { return m_fallbackTokenExpiresAt; }
     // Whether the persisted fallback session is still being read from the secret service.
     bool isRestoringPersistedSession() const { return m_restoringPersistedSession; }
+    // The person asked, from the message of a locked keyring, to unlock it: the next read of
+    // the waiting stored session raises the keyring's unlock prompt (again after a dismissal).
+    void askToUnlockKeyring();
 
     // How often a stored session behind a locked or silent keyring is asked for again, and how
     // many times a keyring that is not locked but does not answer is asked before going on.
@@ -172,6 +175,7 @@ signals:
     void storedSessionWaiting(bool locked);
     // The wait above is over: the stored account is back (`restored`), or it could not be had.
     void storedSessionWaitEnded(bool restored);
+
     // The secret store's answer to a save of the session: 0 when it keeps it, else the
     // failure's status (-25291 when no secret service runs: the session lasts this run only).
     void sessionSaveAnswered(int status);
@@ -280,6 +284,9 @@ private:
     bool m_restoringPersistedSession = false;
     // Whether the wait for a locked keyring (true) or a silent one (false) was told.
     std::optional<bool> m_storedSessionWaitTold;
+    bool m_unlockAsked = false;
+    // Ends the pause between two reads of a stored session that waits for the keyring.
+    std::function<void()> m_wakeStoredSessionWait;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

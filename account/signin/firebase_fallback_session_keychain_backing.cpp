@@ -51,6 +51,16 @@ QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeyc
     return loaded(m_store->readIfUnlocked(m_service, m_account));
 }
 
+void FirebaseFallbackSessionKeychainBacking::allowUnlockPrompt()
+{
+    m_store->allowUnlockPrompt();
+}
+
+void FirebaseFallbackSessionKeychainBacking::setLockStateObserver(std::function<void()> changed)
+{
+    m_store->setLockStateObserver(std::move(changed));
+}
+
 QCoro::Task<int> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
 {
     auto writing = m_store->write(m_service, m_account, data, itemLabel());

@@ -19,6 +19,8 @@ public:
 
     QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() override;
     QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loadIfUnlocked() override;
+    void allowUnlockPrompt() override;
+    void setLockStateObserver(std::function<void()> changed) override;
     QCoro::Task<int> save(const QByteArray& data) override;
     // What a keyring manager shows for the item.
     static QString itemLabel() { return QStringLiteral("Venkal: sign-in session"); }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 namespace venkal {
@@ -28,6 +30,11 @@ public:
     virtual QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() = 0;
     // As load(), without asking the user to unlock a locked keyring (a failure at once).
     virtual QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loadIfUnlocked() { return load(); }
+    // The person asked to unlock the keyring: the next load() may raise the unlock prompt again
+    // after one they dismissed (SecretStore::allowUnlockPrompt).
+    virtual void allowUnlockPrompt() { }
+    // SecretStore::setLockStateObserver of the store that keeps the item.
+    virtual void setLockStateObserver(std::function<void()>) { }
     // 0 when the secret store confirmed the write, else the failure's status: the store
     // replaces what it already holds only after that confirmation.
     virtual QCoro::Task<int> save(const QByteArray& data) = 0;

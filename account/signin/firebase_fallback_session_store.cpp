@@ -383,6 +383,16 @@ QCoro::Task<FirebaseFallbackSessionStore::LoadOutcome> FirebaseFallbackSessionSt
     return loadRecord(m_state, mayPrompt);
 }
 
+void FirebaseFallbackSessionStore::allowUnlockPrompt()
+{
+    m_state->secretBacking->allowUnlockPrompt();
+}
+
+void FirebaseFallbackSessionStore::setLockStateObserver(std::function<void()> changed)
+{
+    m_state->secretBacking->setLockStateObserver(std::move(changed));
+}
+
 void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
 {
     saveRecord(m_state, record);

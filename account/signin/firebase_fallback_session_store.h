@@ -53,6 +53,10 @@ public:
     // The stored session, saying why none could be had. Without `mayPrompt`, a locked keyring
     // is left locked (no unlock prompt): for asking again while the user has not unlocked it.
     QCoro::Task<LoadOutcome> loadOutcome(bool mayPrompt = true);
+    // The person asked to unlock the keyring: a prompting load may ask again after a dismissal.
+    void allowUnlockPrompt();
+    // Told whenever the keyring's lock state may have changed (SecretStore::setLockStateObserver).
+    void setLockStateObserver(std::function<void()> changed);
     void save(const FirebaseFallbackSessionRecord& record);
     void clear();
     // Whether a save or clear still waits for the secret service.

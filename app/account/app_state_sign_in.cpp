@@ -27,6 +27,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace venkal {
@@ -216,7 +217,8 @@ void AppState::makeSignInServices()
 // shows wherever they are), in the status line and in the error center.
 void AppState::connectKeyringNotices(FirebaseAuthService& auth)
 {
-    const auto tell = [this](const QString& title, const QString& detail, bool asError) {
+    const auto tell = [this](const QString& title, const QString& detail, bool asError,
+                          std::optional<StatusHUDController::Action> action = std::nullopt) {
         m_runtimeStatus->setStatusMessage(detail);
         if (asError)
             m_errorCenter->recordAppError(title, detail, QStringLiteral("auth"), std::nullopt, {});
@@ -225,24 +227,38 @@ void AppState::connectKeyringNotices(FirebaseAuthService& auth)
         presentation.title = title;
         presentation.detail = detail;
         presentation.showsDetail = true;
-        statusHUD().show(std::move(presentation), 8.0);
+        if (action)
+            presentation.actions.append(std::move(*action));
+        // A card the person can act on stays until they do or close it.
+        statusHUD().show(std::move(presentation), action ? std::optional<double>() : std::optional<double>(8.0));
         qCInfo(lcKeyringNotice).noquote() << "keyring notice:" << title;
     };
-    connect(&auth, &FirebaseAuthService::storedSessionWaiting, this, [this, tell](bool locked) {
+    connect(&auth, &FirebaseAuthService::storedSessionWaiting, this, [this, tell, service = QPointer(&auth)](bool locked) {
+        account().setIsWaitingForKeyring(true);
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
-        if (locked)
+        if (locked) {
+            // The keyring's own prompt is raised again only when the person asks for it here: one
+            // they dismissed is their answer, and the account comes back by itself once the
+            // keyring is unlocked some other way.
+            StatusHUDController::Action unlock;
+            unlock.title = copy.text(QStringLiteral("解锁密钥环"), QStringLiteral("Unlock the keyring"));
+            unlock.handler = [service] {
+                if (service)
+                    service->askToUnlockKeyring();
+            };
             tell(copy.text(QStringLiteral("密钥环已锁定"), QStringLiteral("Keyring locked")),
                 copy.text(QStringLiteral("你的账号保存在密钥环中。解锁密钥环后 Venkal 会恢复你的账号，其间不会丢失任何内容。"),
                     QStringLiteral("Your account is kept in the keyring. Unlock the keyring and Venkal gets your account back; "
                                    "nothing is lost meanwhile.")),
-                true);
-        else
+                true, std::move(unlock));
+        } else
             tell(copy.text(QStringLiteral("密钥环没有响应"), QStringLiteral("Keyring not answering")),
                 copy.text(QStringLiteral("Venkal 正在等待密钥环，以恢复你的账号。"),
                     QStringLiteral("Venkal is waiting for the keyring to get your account back.")),
                 true);
     });
     connect(&auth, &FirebaseAuthService::storedSessionWaitEnded, this, [this](bool restored) {
+        account().setIsWaitingForKeyring(false);
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
         if (restored) {
             m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("你的账号已恢复。"), QStringLiteral("Your account is back.")));

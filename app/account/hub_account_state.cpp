@@ -127,6 +127,12 @@ void HubAccountState::setGuestSignInFailed(bool value)
         emit guestSignInFailedChanged();
 }
 
+void HubAccountState::setIsWaitingForKeyring(bool value)
+{
+    if (storeObserved(m_isWaitingForKeyring, value))
+        emit isWaitingForKeyringChanged();
+}
+
 void HubAccountState::setFirebaseAgentDebugMessage(const QString& value)
 {
     if (storeObserved(m_firebaseAgentDebugMessage, value))

@@ -123,6 +123,10 @@ public:
     // internal test mode fills, so that every build can offer the retry.
     bool guestSignInFailed() const { return m_guestSignInFailed; }
     void setGuestSignInFailed(bool value);
+    // A stored session waits for the keyring (locked, or not answering): the account is the
+    // person's, not a guest, while no session is there yet.
+    bool isWaitingForKeyring() const { return m_isWaitingForKeyring; }
+    void setIsWaitingForKeyring(bool value);
     // The detail text of the last failed custom-assistant synchronisation.
     QString firebaseAgentDebugMessage() const { return m_firebaseAgentDebugMessage; }
     void setFirebaseAgentDebugMessage(const QString& value);
@@ -156,6 +160,7 @@ signals:
     void isSigningInToFirebaseChanged();
     void firebaseAuthDebugMessageChanged();
     void guestSignInFailedChanged();
+    void isWaitingForKeyringChanged();
     void firebaseAgentDebugMessageChanged();
 
 private:
@@ -171,6 +176,7 @@ private:
     bool m_isEstablishingAnonymousSession = false;
     QString m_firebaseAuthDebugMessage;
     bool m_guestSignInFailed = false;
+    bool m_isWaitingForKeyring = false;
     QString m_firebaseAgentDebugMessage;
 
     AdmissionHooks m_admissionHooks;

@@ -162,8 +162,12 @@ bool PersonalDictionaryStore::saveReportingFailure(const QList<PersonalDictionar
     m_storage.setData(bytes, storageKey());
     // The defaults interface cannot say that a write was refused; reading it back can.
     const QVariant kept = m_storage.defaults()->object(m_storage.currentStorageKey(storageKey()));
-    if (kept.typeId() == QMetaType::QByteArray && kept.toByteArray() == bytes)
+    if (kept.typeId() == QMetaType::QByteArray && kept.toByteArray() == bytes) {
+        // The Studio shows a term added or deleted at once: the document follows without the
+        // delay that would let a kill bring back a deleted term.
+        m_storage.defaults()->writeSoon();
         return true;
+    }
     qCWarning(dictionaryStoreLog) << "The personal dictionary could not be saved under" << storageKey();
     return false;
 }

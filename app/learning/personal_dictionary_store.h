@@ -29,7 +29,8 @@ public:
     // next save cannot lose them.
     QList<PersonalDictionaryEntry> load();
     // Writes the entries under the current scoped key and reads them back; false (with a
-    // warning that names the key, never a term) when the defaults did not keep them.
+    // warning that names the key, never a term) when the defaults did not keep them. Kept,
+    // they are written to disk without the defaults' coalescing delay.
     bool saveReportingFailure(const QList<PersonalDictionaryEntry>& entries);
 
     static QByteArray encode(const QList<PersonalDictionaryEntry>& entries);

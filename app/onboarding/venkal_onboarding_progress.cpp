@@ -28,8 +28,11 @@ void VenkalOnboardingProgress::store(
 {
     flag = value;
     emit(this->*notify)();
-    if (m_defaults)
+    if (m_defaults) {
         m_defaults->set(key, flag);
+        // A finished step is shown done at once; a kill must not bring it back.
+        m_defaults->writeSoon();
+    }
 }
 
 void VenkalOnboardingProgress::setVozudiRidiDemoCompleted(bool value)

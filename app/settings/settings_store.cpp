@@ -119,6 +119,8 @@ void SettingsStore::State::writeDocument(const AppSettings& settings)
     }
     const QByteArray bytes = stored.encode();
     defaults->set(SettingsStore::key, bytes);
+    // A setting changes by one action that the window shows done at once.
+    defaults->writeSoon();
     document = std::move(stored);
     documentBytes = documentHasKeys() ? bytes : QByteArray();
 }

@@ -460,6 +460,11 @@ bool BackgroundFileStore::writeNow(const QString& key)
     return written;
 }
 
+void BackgroundFileStore::writeSoon(const QString& key)
+{
+    m_queue->async([this, key] { writePendingOf(key); });
+}
+
 std::optional<QByteArray> BackgroundFileStore::encodeWaitingWrite(const QString& key)
 {
     Q_ASSERT(m_queue->isCurrent());

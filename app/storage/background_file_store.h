@@ -157,6 +157,11 @@ public:
     // The same, waited for: whether the key's latest document is on disk once a waiting write
     // of it is written. Blocks the caller.
     bool writeNow(const QString& key);
+    // Writes a waiting write of the key as soon as the store's queue is free, without the
+    // coalescing delay: a document a person changed by one action, whose window shows the
+    // change done already, must not wait where a kill would lose it. Saves that come while
+    // it is written still make one write. Never blocks the caller.
+    void writeSoon(const QString& key);
 
     // Told on the store's queue, with the storage key, when a write of a key fails (once,
     // until a write of that key succeeds again); the store has logged it already. The

@@ -80,6 +80,9 @@ public:
     {
         m_files->writeJSONObject(std::move(object), currentStorageKey(key));
     }
+    // The waiting write of the current key written without the coalescing delay (see
+    // BackgroundFileStore::writeSoon).
+    void writeSoon(const QString& key) { m_files->writeSoon(currentStorageKey(key)); }
 
     // For a feature store that could not decode the bytes data() gave it: keeps them beside
     // the current key's file as "<file>.corrupt-<UTC time>". The copy's path, or nothing

@@ -384,6 +384,20 @@ bool AgentEditorSheetWidget::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void AgentEditorSheetWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Escape from a field or switch comes up through here before the sheet window's chrome,
+    // which would close the window at once: a changed draft is asked about first. While a
+    // question is up, Escape is its own (its cancel) and never closes the sheet behind it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!(m_unsavedQuestion && m_unsavedQuestion->isVisible()) && !(m_deleteConfirmation && m_deleteConfirmation->isVisible()))
+            requestClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void AgentEditorSheetWidget::requestClose()
 {
     if (m_model->hasUnsavedChanges() && !m_model->isBusy()) {

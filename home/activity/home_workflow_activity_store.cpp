@@ -428,6 +428,9 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::load()
 void HomeWorkflowActivityStore::save(const HomeWorkflowActivitySnapshot& snapshot)
 {
     m_storage.setData(encode(snapshot), storageKey());
+    // A counted run is what lets its parked snapshot go: the count must not wait behind the
+    // defaults' delay, where a kill loses it for good once the snapshot is gone.
+    m_storage.defaults()->writeSoon();
 }
 
 HomeWorkflowActivityStore::RecordResult HomeWorkflowActivityStore::recordSuccessfulRun(const QUuid& id,

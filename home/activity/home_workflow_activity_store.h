@@ -17,7 +17,8 @@ class UserDefaults;
 
 // The account's tally of successful action flows: one JSON snapshot in user defaults under
 // "venkal.home-workflow-activity.v1", scoped by the account. Every operation is a synchronous
-// read-modify-write of that value; GUI thread.
+// read-modify-write of that value, written to disk without the defaults' coalescing delay; GUI
+// thread.
 class HomeWorkflowActivityStore {
 public:
     static QString storageKey() { return QStringLiteral("venkal.home-workflow-activity.v1"); }

@@ -19,7 +19,34 @@ QCoro::Task<R> InMemorySecretStore::afterHold(std::function<R()> operation)
 
 QCoro::Task<SecretStore::ReadResult> InMemorySecretStore::read(const QString& service, const QString& account)
 {
+    {
+        std::lock_guard guard(m_lock);
+        ++m_readsThatMayPrompt;
+    }
     return afterHold<ReadResult>([this, service, account] { return readNow(service, account); });
+}
+
+QCoro::Task<SecretStore::ReadResult> InMemorySecretStore::readIfUnlocked(const QString& service, const QString& account)
+{
+    return afterHold<ReadResult>([this, service, account] { return readNow(service, account); });
+}
+
+void InMemorySecretStore::allowUnlockPrompt()
+{
+    std::lock_guard guard(m_lock);
+    ++m_unlockPromptsAllowed;
+}
+
+int InMemorySecretStore::readsThatMayPrompt() const
+{
+    std::lock_guard guard(m_lock);
+    return m_readsThatMayPrompt;
+}
+
+int InMemorySecretStore::unlockPromptsAllowed() const
+{
+    std::lock_guard guard(m_lock);
+    return m_unlockPromptsAllowed;
 }
 
 QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::write(

@@ -25,6 +25,14 @@ public:
     QCoro::Task<WriteResult> write(
         const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) override;
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
+    // Read as read() is (and listed as a read), but counted apart: it could raise no prompt.
+    QCoro::Task<ReadResult> readIfUnlocked(const QString& service, const QString& account) override;
+    void allowUnlockPrompt() override;
+
+    // The reads that a keyring could have answered with its unlock prompt (read(), not
+    // readIfUnlocked()), and how often the person's ask for that prompt came.
+    int readsThatMayPrompt() const;
+    int unlockPromptsAllowed() const;
 
     enum class Operation { read, write, remove };
     // While set, every operation fails with this error, or only those of the kind `only` names.
@@ -68,6 +76,8 @@ private:
     std::optional<Operation> m_failingOperation;
     std::optional<std::pair<int, SecretStoreError>> m_failingAfter;
     QStringList m_operations;
+    int m_readsThatMayPrompt = 0;
+    int m_unlockPromptsAllowed = 0;
     bool m_holding = false;
     std::vector<std::coroutine_handle<>> m_held;
 };

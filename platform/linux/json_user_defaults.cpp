@@ -453,6 +453,18 @@ void JsonUserDefaults::synchronize()
     flush();
 }
 
+void JsonUserDefaults::writeSoon()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_dirty || m_stopping)
+            return;
+        m_flushScheduled = true;
+        m_flushDue = std::chrono::steady_clock::now();
+    }
+    m_wake.notify_all();
+}
+
 void JsonUserDefaults::markDirtyLocked()
 {
     m_dirty = true;
@@ -472,7 +484,10 @@ void JsonUserDefaults::runWorker()
         m_wake.wait(lock, [this] { return m_stopping || m_flushScheduled; });
         if (m_stopping)
             return;
-        if (m_wake.wait_until(lock, m_flushDue, [this] { return m_stopping; }))
+        // Re-read at every wake: a write asked for soon moves the time forward.
+        while (!m_stopping && std::chrono::steady_clock::now() < m_flushDue)
+            m_wake.wait_until(lock, m_flushDue);
+        if (m_stopping)
             return;
         m_flushScheduled = false;
         lock.unlock();

@@ -18,7 +18,8 @@ namespace venkal {
 //
 // Reads and writes work on the copy in memory. A write marks the document dirty and a
 // worker thread writes it atomically a short while later, so that a burst of writes costs
-// one file write; `synchronize()` writes at once on the caller's thread. A document that
+// one file write; `writeSoon()` has the worker write without that delay, `synchronize()`
+// writes at once on the caller's thread. A document that
 // cannot be decoded is never lost: its bytes are kept beside it, everything that was
 // readable is kept, and the domain goes on in memory when the folder cannot be written. A
 // document that cannot be read at all is left as it is and never written over in that run;
@@ -41,6 +42,7 @@ public:
     void remove(const QString& key) override;
     QStringList keys() const override;
     void synchronize() override;
+    void writeSoon() override;
     void setProblemObserver(ProblemObserver observer) override;
 
     QString domain() const { return m_domain; }

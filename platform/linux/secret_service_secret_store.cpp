@@ -169,8 +169,42 @@ public:
     QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret, QString label);
     QCoro::Task<SecretStore::WriteResult> remove(QString service, QString account);
 
+    // Follows the service's word of a collection's change; `changed` is told of each.
+    void watchLockState(std::function<void()> changed)
+    {
+        const bool first = !m_lockStateChanged;
+        m_lockStateChanged = std::move(changed);
+        if (!first)
+            return;
+        bus().connect(serviceName, QString(), QString::fromLatin1("org.freedesktop.DBus.Properties"),
+            QString::fromLatin1("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
+        bus().connect(serviceName, QString::fromLatin1("/org/freedesktop/secrets"), QString::fromLatin1("org.freedesktop.Secret.Service"),
+            QString::fromLatin1("CollectionChanged"), this, SLOT(collectionChanged(QDBusMessage)));
+    }
+
 private slots:
     void promptCompleted(const QDBusMessage& signal) { arrive(m_promptWait, signal); }
+    void propertiesChanged(const QDBusMessage& signal)
+    {
+        const QList<QVariant> arguments = signal.arguments();
+        if (arguments.size() < 2 || arguments.at(0).toString() != collectionInterface)
+            return;
+        const QVariantMap changed = qdbus_cast<QVariantMap>(arguments.at(1));
+        const QStringList invalidated = arguments.size() > 2 ? arguments.at(2).toStringList() : QStringList();
+        const auto locked = changed.constFind(QString::fromLatin1("Locked"));
+        if (locked == changed.constEnd() && !invalidated.contains(QString::fromLatin1("Locked")))
+            return;
+        // Opened some other way: the refusal of the prompt is over.
+        if (locked != changed.constEnd() && !locked->toBool())
+            m_unlockRefused = false;
+        if (m_lockStateChanged)
+            m_lockStateChanged();
+    }
+    void collectionChanged(const QDBusMessage&)
+    {
+        if (m_lockStateChanged)
+            m_lockStateChanged();
+    }
 
 private:
     struct Arrival {
@@ -223,6 +257,16 @@ private:
     std::optional<QDBusMessage> m_arrived;
     std::coroutine_handle<> m_waiter;
     QString m_openPrompt;  // the prompt shown and not completed yet
+    // The person dismissed an unlock prompt, and the keyring has not been seen open since: an
+    // operation that needs it unlocked is refused at once instead of raising the prompt again
+    // by itself (one waiting on a prompt holds every later operation back, the reads that would
+    // see the keyring opened another way among them). Lifted once an answer shows the keyring
+    // open, or when the person asks for the prompt (allowUnlockPrompt()).
+    bool m_unlockRefused = false;
+    std::function<void()> m_lockStateChanged;
+
+public:
+    void allowUnlockPrompt() { m_unlockRefused = false; }
 };
 
 void SecretServiceClient::pump()
@@ -340,13 +384,23 @@ QCoro::Task<Step<Paths>> SecretServiceClient::unlock(Paths locked, const char* o
         co_return Unexpected { *wrong };
     Paths unlocked = qdbus_cast<Paths>(reply.arguments().at(0));
     const auto promptPath = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
-    if (!isNone(promptPath)) {
-        auto completedTask = prompt(promptPath, operation);
-        const Step<QVariant> completed = co_await std::move(completedTask);
-        if (!completed)
-            co_return Unexpected { completed.error() };
-        unlocked += qdbus_cast<Paths>(*completed);
+    if (isNone(promptPath)) {
+        m_unlockRefused = false;
+        co_return unlocked;
     }
+    if (m_unlockRefused) {
+        // The prompt the service made for this call is never shown.
+        bus().send(QDBusMessage::createMethodCall(serviceName, promptPath.path(), promptInterface, QString::fromLatin1("Dismiss")));
+        co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the unlock was refused and is not asked again by itself")) };
+    }
+    auto completedTask = prompt(promptPath, operation);
+    const Step<QVariant> completed = co_await std::move(completedTask);
+    if (!completed) {
+        if (completed.error().kind == Kind::denied)
+            m_unlockRefused = true;
+        co_return Unexpected { completed.error() };
+    }
+    unlocked += qdbus_cast<Paths>(*completed);
     co_return unlocked;
 }
 
@@ -430,6 +484,9 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     if (!found)
         co_return Unexpected { found.error() };
     auto [unlocked, locked] = *found;
+    // Found open, the keyring was unlocked some other way (its manager, another application).
+    if (!unlocked.isEmpty())
+        m_unlockRefused = false;
     if (unlocked.isEmpty() && locked.isEmpty())
         co_return std::optional<QByteArray>();
     if (unlocked.isEmpty() && !mayPrompt)
@@ -660,6 +717,23 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::write(
 QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::remove(const QString& service, const QString& account)
 {
     return submit<WriteResult>([service, account](SecretServiceClient& client) { return client.remove(service, account); });
+}
+
+void SecretServiceSecretStore::allowUnlockPrompt()
+{
+    // Queued as an operation: what was asked before it keeps the refusal, what comes after may ask.
+    QCoro::connect(submit<WriteResult>([](SecretServiceClient& client) -> QCoro::Task<WriteResult> {
+        client.allowUnlockPrompt();
+        co_return Done {};
+    }),
+        m_client, [](const WriteResult&) { });
+}
+
+void SecretServiceSecretStore::setLockStateObserver(std::function<void()> changed)
+{
+    QMetaObject::invokeMethod(m_client, [client = m_client, changed = std::move(changed)]() mutable {
+        client->watchLockState(std::move(changed));
+    });
 }
 
 namespace {

@@ -39,6 +39,10 @@ public:
     QCoro::Task<WriteResult> write(
         const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) override;
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
+    void allowUnlockPrompt() override;
+    // Follows the Secret Service's PropertiesChanged of its collections (their Locked
+    // property) and its CollectionChanged.
+    void setLockStateObserver(std::function<void()> changed) override;
 
     QString schemaName() const;
 

@@ -245,6 +245,58 @@ TEST_F(AssistantEditorEndToEnd, TheWindowManagersCloseOfAChangedDraftAsksAndASig
     ASSERT_NO_FATAL_FAILURE(expectTheSignalEndsVenkalWithinTwoSeconds(SIGTERM));
 }
 
+// Escape pressed into the shown sheet (xdotool's key to the focused field or switch, as a person's)
+// of a changed draft asks "Save changes?" as the close button and Alt+F4 do, and keeps what was
+// typed: a new assistant's name with the keyboard in its field, and AI Dictation's sheet with its
+// switch flipped and the keyboard on it. Unchanged, AI Dictation's sheet closes on Escape at once.
+TEST_F(AssistantEditorEndToEnd, EscapeInAChangedSheetAsksAndKeepsTheDraft)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const auto asked = [&] { return tree->firstNamed(*venkal, QStringLiteral("Save changes?")).has_value(); };
+    const auto escapeAsks = [&](const QString& window) {
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil(asked, "the sheet's question after Escape"))
+            << "the sheet is " << (windowWith(window) ? "still shown" : "gone") << "\n"
+            << session->venkal().output().right(3000).toStdString();
+        EXPECT_TRUE(windowWith(window)) << "the changed draft was closed without a word";
+    };
+
+    std::optional<AccessibleTree::Node> sheet;
+    const auto openDictation = [&] {
+        const QString activated = session->activateVenkalWindow();
+        ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Edit AI Dictation"))) << session->venkal().output().right(3000).toStdString();
+        sheet = waitForWindowWith(QStringLiteral("Dedicated shortcut"));
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        const QString keyboard = sheetHasTheKeyboard();
+        ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(openDictation());
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Dedicated shortcut")); }, "the unchanged sheet closed by Escape"));
+
+    ASSERT_NO_FATAL_FAILURE(openDictation());
+    const auto isSwitch = [](const QString& seen) { return seen.startsWith(QStringLiteral("AI Enhancement: ")); };
+    ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, isSwitch, "AI Dictation's switch"));
+    ASSERT_NO_FATAL_FAILURE(escapeAsks(QStringLiteral("Dedicated shortcut")));
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Discard")));
+    ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Dedicated shortcut")); }, "the discarded sheet gone"));
+
+    ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Draft helper")));
+    ASSERT_NO_FATAL_FAILURE(escapeAsks(QStringLiteral("Record")));
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitUntil([&] { return !asked(); }, "the question gone after Cancel"));
+    ASSERT_TRUE(windowWith(QStringLiteral("Record"))) << "Cancel closed the sheet";
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
+    ASSERT_TRUE(waitUntil(asked, "the question of the close button"));
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Discard")));
+    ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Record")); }, "the discarded sheet gone"));
+
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
 // On a desktop with a tray, the tray's "Quit Venkal" while the window manager's close of a changed
 // draft asks "Save changes?": the question never holds the quit, which ends the program within
 // two seconds by its own way out.

@@ -195,6 +195,39 @@ protected:
         ASSERT_TRUE(pendingInTray(1, shown));
     }
 
+    // A cast of `titles` confirmed by Space on its focused preview and killed (SIGKILL) once its
+    // first note is in the vault: `written` gets the vault's notes then, fewer than the titles.
+    void killWhileTheCastWrites(const QString& source, const QStringList& titles, QStringList& written)
+    {
+        ASSERT_NO_FATAL_FAILURE(castSelection(source, titles));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(session->killVenkal());
+        written = vaultFiles();
+        ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+    }
+
+    // A row left unverified by a kill is gone on from the way the resumed panel offers it, once
+    // each, until the vault holds a note for every title; what was pressed.
+    QStringList checkUntilEveryNoteIsWritten(const QStringList& titles)
+    {
+        QStringList pressed;
+        waitUntil(
+            [&] {
+                for (const QString& control : { QStringLiteral("Check and continue"), QStringLiteral("Verify"), QStringLiteral("Check again") }) {
+                    for (const AccessibleTree::Node& node : tree->findNamed(*venkal, control)) {
+                        if (!pressed.contains(control) && tree->doAction(node, { QStringLiteral("Press") }))
+                            pressed << control;
+                    }
+                }
+                return vaultFiles().size() >= titles.size();
+            },
+            "the unwritten notes written");
+        return pressed;
+    }
+
     // Clicks the first parked cast of "Pending Zoze" in the tray.
     void resumeFromTray(const DbusMenuNode& menu)
     {
@@ -683,17 +716,12 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
     const QStringList titles { QStringLiteral("Call the bank"), QStringLiteral("Cancel the gym"), QStringLiteral("Book the dentist"),
         QStringLiteral("Order the paint"), QStringLiteral("Email the landlord") };
-    ASSERT_NO_FATAL_FAILURE(castSelection(
-        QStringLiteral("Call the bank, cancel the gym, book the dentist, order the paint and email the landlord"), titles));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written")) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(session->killVenkal());
-    const QStringList written = vaultFiles();
+    QStringList written;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheCastWrites(
+        QStringLiteral("Call the bank, cancel the gym, book the dentist, order the paint and email the landlord"), titles, written));
     std::fprintf(stdout, "e2e: killed with %lld of %lld notes written\n", static_cast<long long>(written.size()),
         static_cast<long long>(titles.size()));
     std::fflush(stdout);
-    ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
 
     ASSERT_NO_FATAL_FAILURE(startAgain());
     std::optional<DbusMenuNode> shown;
@@ -714,24 +742,61 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     waitUntil([&] { return !rowStates().isEmpty(); }, "the resumed rows' states");
     std::fprintf(stdout, "e2e: the resumed cast's rows: %s\n", qPrintable(rowStates().join(QStringLiteral(" | "))));
     std::fflush(stdout);
-    // A row left unverified by the kill is gone on from the way the panel offers it, once each.
-    QStringList pressed;
-    waitUntil(
-        [&] {
-            for (const QString& control : { QStringLiteral("Check and continue"), QStringLiteral("Verify"), QStringLiteral("Check again") }) {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, control)) {
-                    if (!pressed.contains(control) && tree->doAction(node, { QStringLiteral("Press") }))
-                        pressed << control;
-                }
-            }
-            return vaultFiles().size() >= titles.size();
-        },
-        "the unwritten notes written");
+    const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
     std::fprintf(stdout, "e2e: pressed on the resumed panel: %s; its rows: %s\n", qPrintable(pressed.join(QStringLiteral(", "))),
         qPrintable(rowStates().join(QStringLiteral(" | "))));
     std::fflush(stdout);
     ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
     // The notes written before the kill are the same files, untouched.
+    for (const QString& file : written)
+        EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
+}
+
+// SIGKILL while a cast writes its notes, on the profile a person has; at the next start the
+// resumed cast's panel shows the note in flight unverified and the later ones waiting behind it,
+// and the person closes it with its Done (a press as a screen reader makes it). The waiting notes
+// were confirmed and never stopped: the cast is listed again in "Pending Zoze", started again it
+// is still there, and resumed and checked it writes every unwritten note once.
+TEST_F(CastEndToEnd, ACastKilledMidWriteAndClosedWhileItsNotesWaitKeepsThemForTheNextResume)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList titles { QStringLiteral("Water the ferns"), QStringLiteral("Oil the hinge"), QStringLiteral("Fix the tap"),
+        QStringLiteral("Sort the mail"), QStringLiteral("Clean the grill") };
+    QStringList written;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheCastWrites(
+        QStringLiteral("Water the ferns, oil the hinge, fix the tap, sort the mail and clean the grill"), titles, written));
+
+    const auto waiting = [&] {
+        return tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Waiting")); }).size();
+    };
+    const auto resume = [&] {
+        std::optional<DbusMenuNode> shown;
+        ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed cast's panel"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return waiting() > 0; }, "notes waiting behind the one in doubt"))
+            << "the kill left no note in doubt, or the waiting ones were dropped\n" << session->venkal().output().right(4000).toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    ASSERT_NO_FATAL_FAILURE(resume());
+    const std::optional<AccessibleTree::Node> done = tree->firstNamed(*venkal, QStringLiteral("Done"));
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(tree->doAction(*done, { QStringLiteral("Press") }));
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the panel closed by Done"));
+    std::optional<DbusMenuNode> listed;
+    EXPECT_TRUE(pendingInTray(1, listed)) << "the cast with its waiting notes is listed again";
+    EXPECT_EQ(vaultFiles(), written) << "nothing written by the close";
+
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    ASSERT_NO_FATAL_FAILURE(resume());
+    const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
+    std::fprintf(stdout, "e2e: killed with %lld of %lld notes written, closed while %lld waited; pressed on the resumed panel: %s\n",
+        static_cast<long long>(written.size()), static_cast<long long>(titles.size()),
+        static_cast<long long>(titles.size() - written.size() - 1), qPrintable(pressed.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
     for (const QString& file : written)
         EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
 }

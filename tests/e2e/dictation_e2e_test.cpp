@@ -1113,6 +1113,14 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
         ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
             << log().right(4000).toStdString();
         EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
+        // The window names no guest meanwhile: the account is the person's, waiting for the keyring.
+        AccessibleTree tree(session->desktop());
+        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+        std::optional<AccessibleTree::Node> venkal;
+        ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
+        const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+        EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
+        EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
         EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session stays while it cannot be read";
         EXPECT_FALSE(log().contains("start-up steps run now")) << "nothing goes on without the account";
         e2eSay(QStringLiteral("the keyring is locked; the person was told and the stored session stays"));
@@ -1121,6 +1129,7 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
         ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
             << log().right(4000).toStdString();
         ASSERT_TRUE(waitUntil([&] { return log().contains("start-up steps run now (with an account)"); }, "the account's start-up steps"));
+        EXPECT_TRUE(waitUntil([&] { return !says(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone once the account is back"));
         const QString dictated = dictateIntoTheField();
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString() << "\n" << log().right(4000).toStdString();
         EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "the account's own dictionary";

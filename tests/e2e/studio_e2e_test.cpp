@@ -206,6 +206,51 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboard
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// A Personal Dictionary entry deleted in the Studio, and Venkal killed (SIGKILL) the moment its row
+// is gone from the screen: the deletion the person saw is on disk, so the next start does not
+// bring the entry back. Started again, the dictionary lists it no more.
+TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledAtOnceStaysDeleted)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } },
+        { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString landmark = QStringLiteral("Dictionary entries");
+    const auto openDictionary = [&] {
+        ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(act(QStringLiteral("Mine")));
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(*venkal, [](const QString& name) { return name == QLatin1String("View all"); }, "the dictionary card's View all"));
+        ASSERT_TRUE(waitForWindowWith(landmark));
+    };
+    ASSERT_NO_FATAL_FAILURE(openDictionary());
+    const QString deleteVenkal = QStringLiteral("Delete \u201CVenkal\u201D");
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == deleteVenkal; },
+        "Venkal's Delete", landmark));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<AccessibleTree::Node> window = windowWith(landmark);
+            return window && !tree->firstNamed(*window, deleteVenkal).has_value();
+        },
+        "the deleted row gone from the screen"));
+    ASSERT_TRUE(session->killVenkal());
+
+    QStringList terms;
+    for (const QJsonValue& entry :
+        session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).object().value(QStringLiteral("entries")).toArray())
+        terms.append(entry.toObject().value(QStringLiteral("preferred")).toString());
+    EXPECT_EQ(terms, QStringList { QStringLiteral("Alpha") }) << "the deleted entry is back after the kill";
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_NO_FATAL_FAILURE(openDictionary());
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*windowWith(landmark), QStringLiteral("Delete \u201CAlpha\u201D")).has_value(); },
+        "the dictionary listed after the start"));
+    EXPECT_FALSE(tree->firstNamed(*windowWith(landmark), deleteVenkal).has_value()) << "the deleted entry is listed again";
+}
+
 // A workspace a previous build kept with a cached catalog of more entries than this build reads,
 // the person's writing check and draft e-mail added from it, and the catalog that cannot be
 // fetched now: the cache must go, but what the person added keeps its names on Mine (never a

@@ -338,6 +338,12 @@ public:
         std::lock_guard guard(m_lock);
         return m_calls;
     }
+    // The keyring unlocked by its manager or another application, not through this store.
+    void unlockElsewhere()
+    {
+        std::lock_guard guard(m_lock);
+        m_unlocked = true;
+    }
     QString algorithm() const
     {
         std::lock_guard guard(m_lock);
@@ -371,7 +377,9 @@ protected:
 };
 
 // A dismissed unlock prompt is the user's refusal for every operation: never "no such item",
-// which would make the caller write a new secret over the one it could not read.
+// which would make the caller write a new secret over the one it could not read. The refusal
+// stands: the operations after it raise no prompt of their own (one left open would hold every
+// later operation back), until the person asks for it again.
 TEST_F(PromptingServiceTest, DismissedUnlockPromptIsDenied)
 {
     PromptingSecretService fake(PromptingSecretService::Answer::dismiss);
@@ -387,8 +395,34 @@ TEST_F(PromptingServiceTest, DismissedUnlockPromptIsDenied)
     const auto removed = answer(store.remove(QStringLiteral("service"), QStringLiteral("account")));
     ASSERT_FALSE(removed.hasValue());
     EXPECT_EQ(removed.error().kind, SecretStoreError::Kind::denied) << removed.error().message.toStdString();
-    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 3) << fake.calls().join(u' ').toStdString();
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1) << "asked again by itself: " << fake.calls().join(u' ').toStdString();
     EXPECT_FALSE(fake.calls().contains(QStringLiteral("CreateItem"))) << "wrote into a keyring left locked";
+
+    store.allowUnlockPrompt();
+    const auto askedAgain = answer(store.read(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_FALSE(askedAgain.hasValue());
+    EXPECT_EQ(askedAgain.error().kind, SecretStoreError::Kind::denied);
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 2) << "the person's ask raises the prompt once";
+}
+
+// After a dismissed prompt, the keyring unlocked some other way is read at the next read that
+// does not prompt, and from then on an operation may prompt again by itself.
+TEST_F(PromptingServiceTest, AKeyringUnlockedElsewhereAfterADismissedPromptIsRead)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::dismiss);
+    if (!offer(fake))
+        return;
+    SecretServiceSecretStore store(storeBus());
+    ASSERT_FALSE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    ASSERT_FALSE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    ASSERT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1) << fake.calls().join(u' ').toStdString();
+
+    fake.unlockElsewhere();
+    const auto open = answer(store.readIfUnlocked(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_TRUE(open.hasValue()) << open.error().message.toStdString();
+    EXPECT_EQ(*open, QByteArray("kept\0key", 8));
+    ASSERT_TRUE(answer(store.write(QStringLiteral("service"), QStringLiteral("account"), "new")).hasValue());
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
 }
 
 // Asked again while the keyring stays locked, a read raises no unlock prompt: it answers as the
@@ -408,6 +442,34 @@ TEST_F(PromptingServiceTest, AReadIfUnlockedNeverPromptsAndAnswersALockedKeyring
     ASSERT_TRUE(open.hasValue()) << open.error().message.toStdString();
     EXPECT_EQ(*open, QByteArray("kept\0key", 8));
     EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
+}
+
+// The service's word that a collection's Locked property changed reaches the observer (a wait
+// for the keyring asks again at once); unlocked, it ends the refusal of a dismissed prompt, so the
+// next operation may ask again by itself. Another property's change is not told.
+TEST_F(PromptingServiceTest, TheCollectionsLockedPropertyChangingIsToldAndAnUnlockEndsTheRefusal)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::dismiss);
+    if (!offer(fake))
+        return;
+    SecretServiceSecretStore store(storeBus());
+    int told = 0;
+    store.setLockStateObserver([&] { ++told; });
+    ASSERT_FALSE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    ASSERT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
+    const auto changed = [&](const QVariantMap& properties) {
+        QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(PromptingSecretService::collection),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("org.freedesktop.Secret.Collection") << properties << QStringList();
+        ASSERT_TRUE(m_service->send(signal));
+    };
+    changed({ { QStringLiteral("Label"), QStringLiteral("Login") } });
+    changed({ { QStringLiteral("Locked"), false } });
+    ASSERT_TRUE(testing::waitUntil([&] { return told >= 1; }, "the unlock told"));
+    EXPECT_EQ(told, 1) << "a change of another property was told";
+
+    ASSERT_FALSE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 2) << "the refusal outlived the keyring's unlock";
 }
 
 TEST_F(PromptingServiceTest, AcceptedUnlockPromptGoesOnWithTheOperation)

@@ -435,5 +435,86 @@ TEST(VoiceCommandPendingTasks, AResumedRunStoppedBeforeItWroteAnythingDropsItsSn
     EXPECT_TRUE(rig.parkedIDs().isEmpty());
 }
 
+// A voice command killed after its note was written, before it was counted and its snapshot
+// dropped: the next start's listing finds every outcome settled in the ledger, counts the run once
+// and lists nothing. One whose note was never written is parked as before.
+TEST(VoiceCommandPendingTasks, ARunKilledAfterItsLastWriteIsCountedAtTheNextStartAndNotListed)
+{
+    for (const bool written : { true, false }) {
+        SCOPED_TRACE(written ? "its note written" : "its note not written");
+        ConfirmedPendingRig rig;
+        rig.plans.confirmedOutcomes = QJsonArray { QJsonDocument::fromJson(confirmedNoteOutcome("o1").encode().toJson()).object() };
+        rig.store->load(planOf({ readyOutcome("o1") }), kAccount, QStringLiteral("live"), std::nullopt, std::nullopt,
+            QDateTime::currentDateTimeUtc().addSecs(-30));
+        ASSERT_TRUE(waitUntil([&] { return rig.hasCurrentSnapshot(); }, "the draft on disk"));
+        ASSERT_TRUE(resultOf(rig.store->confirm()));
+        const auto current = resultOf(rig.snapshots->load(rig.scope()));
+        ASSERT_TRUE(current && current->has_value());
+        const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&(*current)->state);
+        ASSERT_TRUE(confirmed);
+        const VoiceCommandConfirmedOutcome outcome = confirmed->plan.outcomes.first();
+        ASSERT_TRUE(resultOf(rig.ledger->prepare(outcome.effectKey, outcome.outcomeID)));
+        if (written) {
+            ASSERT_EQ(resultOf(rig.ledger->begin(outcome.effectKey, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+            ASSERT_TRUE(resultOf(rig.ledger->complete({ outcome.effectKey, outcome.outcomeID, VoiceCommandEffectState::created,
+                VoiceCommandAdapterFactCode::verified, QStringLiteral("note-1"), QStringLiteral("provider_object_verified"), 1, false,
+                QStringLiteral("2026-12-19T12:01:00Z") })));
+        }
+
+        resultOf(rig.flow->refreshPendingVozudiRidiTasks());
+        EXPECT_FALSE(rig.hasCurrentSnapshot());
+        if (written) {
+            EXPECT_EQ(rig.host.completions, QStringList { confirmed->plan.runID }) << "counted once";
+            EXPECT_TRUE(rig.parkedIDs().isEmpty()) << "listed as still to be done";
+        } else {
+            EXPECT_TRUE(rig.host.completions.isEmpty());
+            EXPECT_EQ(rig.parkedIDs().size(), 1);
+        }
+    }
+}
+
+// A voice command killed while its first note was written, resumed: the second note waits behind
+// the first, unknown one. Its panel closed (the run's stop), the waiting note was confirmed and
+// never stopped: it stays waiting, and the run is parked at once with it, listed to be resumed.
+TEST(VoiceCommandPendingTasks, AResumedRunClosedWhileANoteWaitsBehindAnUnknownOneIsParkedWithIt)
+{
+    ConfirmedPendingRig rig;
+    rig.plans.confirmedOutcomes = QJsonArray { QJsonDocument::fromJson(confirmedNoteOutcome("o1").encode().toJson()).object(),
+        QJsonDocument::fromJson(confirmedNoteOutcome("o2").encode().toJson()).object() };
+    rig.store->load(planOf({ readyOutcome("o1"), readyOutcome("o2") }), kAccount, QStringLiteral("live"), std::nullopt, std::nullopt,
+        QDateTime::currentDateTimeUtc().addSecs(-30));
+    ASSERT_TRUE(waitUntil([&] { return rig.hasCurrentSnapshot(); }, "the draft on disk"));
+    ASSERT_TRUE(resultOf(rig.store->confirm()));
+    const auto current = resultOf(rig.snapshots->load(rig.scope()));
+    ASSERT_TRUE(current && current->has_value());
+    const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&(*current)->state);
+    ASSERT_TRUE(confirmed);
+    ASSERT_EQ(confirmed->plan.outcomes.size(), 2);
+    const QString first = confirmed->plan.outcomes[0].effectKey;
+    const QString second = confirmed->plan.outcomes[1].effectKey;
+    {
+        // The killed run's ledger, read at the next start: its first write cut off.
+        FileVoiceCommandPreviewEffectLedger earlier(rig.folder.filePath("ledger.json"), rig.ledgerKeys);
+        ASSERT_TRUE(resultOf(earlier.prepare(first, confirmed->plan.outcomes[0].outcomeID)));
+        ASSERT_TRUE(resultOf(earlier.prepare(second, confirmed->plan.outcomes[1].outcomeID)));
+        ASSERT_EQ(resultOf(earlier.begin(first, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+    }
+    const QUuid parked = rig.park();
+    const auto stateOf = [&](const QString& key) {
+        const std::optional<VoiceCommandEffectReceipt> receipt = resultOf(rig.ledger->receipt(key));
+        return receipt ? std::optional(receipt->state) : std::nullopt;
+    };
+
+    rig.resume(parked);
+    ASSERT_TRUE(waitUntil([&] { return !rig.host.state.activeVoiceCommandPreviewExecutionTask(); }, "the run held"));
+    ASSERT_EQ(stateOf(first), VoiceCommandEffectState::outcomeUnknown);
+    ASSERT_EQ(stateOf(second), VoiceCommandEffectState::prepared);
+    ASSERT_TRUE(rig.panel.handlers.onStop);
+    rig.panel.handlers.onStop();
+    ASSERT_TRUE(waitUntil([&] { return rig.parkedIDs().size() == 1; }, "the held run parked again"));
+    EXPECT_EQ(stateOf(second), VoiceCommandEffectState::prepared) << "the waiting note was cancelled by the close";
+    EXPECT_FALSE(rig.hasCurrentSnapshot()) << "parked, not left where the next preview takes its place";
+}
+
 } // namespace
 } // namespace venkal

@@ -468,11 +468,12 @@ void CastCoordinator::stopExecution()
 {
     m_stopped = true;
     if (m_confirmed && m_execution && m_execution->coordinator) {
-        // The items not yet issued end cancelled; the panel shows what the ledger then holds.
+        // The items not yet issued end cancelled, but for those held back behind an unknown
+        // item: they stay, parked with the cast below; the panel shows what the ledger then holds.
         QPointer<CastCoordinator> self(this);
         const VoiceCommandConfirmedPlan plan = *m_confirmed;
         std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator = m_execution->coordinator;
-        QCoro::connect(coordinator->cancelPending(plan), this, [self, plan](const VoiceCommandEffectResult& result) {
+        QCoro::connect(coordinator->stop(plan), this, [self, plan](const VoiceCommandEffectResult& result) {
             if (self && self->m_hud)
                 self->m_hud->applyResult(result, plan);
         });
@@ -796,6 +797,17 @@ QCoro::Task<void> CastCoordinator::parkLeftOver(CastScope scope)
     QPointer<CastCoordinator> self(this);
     if (!canResume() || !m_parts.recovery)
         co_return;
+    // A cast the ledger holds settled whole is told as completed (once: the count knows its run)
+    // and dropped, never listed as still to be done.
+    auto checking = VoiceCommandPreviewFlow::settledCurrentRun(m_parts.recovery, m_parts.ledger, castRecoveryScope(scope, now()));
+    const std::optional<VoiceCommandPreviewFlow::SettledRun> settled = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (settled && canResume() && settled->plan.policyScope == policyScope) {
+        if (m_parts.resultObserved)
+            m_parts.resultObserved(settled->plan, settled->result, settled->agentID);
+        m_parts.recovery->deleteCurrent();
+    }
     auto parking = m_parts.recovery->suspendCurrent(castRecoveryScope(scope, now()));
     const auto parked = co_await std::move(parking);
     if (!self)

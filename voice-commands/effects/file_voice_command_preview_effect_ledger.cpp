@@ -619,12 +619,21 @@ QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPrevi
 }
 
 QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::cancelPrepared(
-    QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait)
+    QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait, bool keepBehindUnknown)
 {
     auto working = transact<Receipts>(
-        [outcomes, evidence](Transaction& store, const QString& now) {
+        [outcomes, evidence, keepBehindUnknown](Transaction& store, const QString& now) {
             Receipts found;
+            const bool held = keepBehindUnknown && std::any_of(outcomes.cbegin(), outcomes.cend(), [&](const Pending& outcome) {
+                const VoiceCommandEffectReceipt* stored = store.find(outcome.effectKey);
+                return stored && stored->state == VoiceCommandEffectState::outcomeUnknown;
+            });
             for (const Pending& outcome : outcomes) {
+                if (held) {
+                    if (const VoiceCommandEffectReceipt* stored = store.find(outcome.effectKey))
+                        found.insert(outcome.effectKey, *stored);
+                    continue;
+                }
                 if (isBlankLedgerText(outcome.effectKey) || isBlankLedgerText(outcome.outcomeID))
                     continue;
                 if (!store.find(outcome.effectKey)) {

@@ -107,13 +107,15 @@ public:
         = 0;
     // Every `prepared` receipt of the keys becomes `cancelled` (fact `notIssued`, the given
     // evidence, its attempt kept), in one transaction; keys without a receipt are prepared
-    // first with their outcome. Answers the stored receipts afterwards.
+    // first with their outcome. With `keepBehindUnknown`, nothing is cancelled while one of the
+    // keys' receipts is `outcomeUnknown`: what waits behind it goes on once it is settled.
+    // Answers the stored receipts afterwards.
     struct Pending {
         QString effectKey;
         QString outcomeID;
     };
     virtual QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
-        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait = {})
+        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait = {}, bool keepBehindUnknown = false)
         = 0;
 };
 
@@ -165,8 +167,8 @@ public:
         QString effectKey, VoiceCommandPreviewLedgerWait wait = {}) override;
     QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(
         QStringList effectKeys, VoiceCommandPreviewLedgerWait wait = {}) override;
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
-        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait = {}) override;
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence,
+        VoiceCommandPreviewLedgerWait wait = {}, bool keepBehindUnknown = false) override;
 
     bool isAvailable() const;
     const QString& filePath() const;

@@ -390,13 +390,23 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::snapshot
 
 QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::cancelPending(VoiceCommandConfirmedPlan plan)
 {
+    return cancelling(std::move(plan), false);
+}
+
+QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::stop(VoiceCommandConfirmedPlan plan)
+{
+    return cancelling(std::move(plan), true);
+}
+
+QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::cancelling(VoiceCommandConfirmedPlan plan, bool keepBehindUnknown)
+{
     const auto self = shared_from_this();
     QList<VoiceCommandPreviewEffectLedger::Pending> pending;
     for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
         pending.append({ outcome.effectKey, outcome.outcomeID });
     // One transaction prepares what the execution never reached and cancels every prepared
     // receipt; an effect in flight is `dispatching` and is settled by its own run.
-    auto cancelling = m_ledger->cancelPrepared(pending, cancelledBeforeIssue);
+    auto cancelling = m_ledger->cancelPrepared(pending, cancelledBeforeIssue, {}, keepBehindUnknown);
     const auto stored = co_await std::move(cancelling);
     QList<VoiceCommandEffectReceipt> ordered;
     for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
@@ -404,6 +414,17 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::cancelPe
             ordered.append(*found);
     }
     co_return result(plan, ordered);
+}
+
+bool VoiceCommandExecutionCoordinator::isHeldBehindUnknownOutcome(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result)
+{
+    const auto any = [&](ExecutionState state) {
+        return std::any_of(result.receipts.cbegin(), result.receipts.cend(), [state](const VoiceCommandEffectReceipt& receipt) {
+            return receipt.state == state;
+        });
+    };
+    const bool waiting = result.receipts.size() < plan.outcomes.size() || any(ExecutionState::prepared);
+    return waiting && any(ExecutionState::outcomeUnknown);
 }
 
 QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconcile(QString outcomeID, VoiceCommandConfirmedPlan plan,

@@ -62,6 +62,12 @@ public:
     // Every outcome not yet issued ends `cancelled` ("cancelled_before_issue"); an effect in
     // flight is left to its own run. Answers the snapshot afterwards.
     QCoro::Task<VoiceCommandEffectResult> cancelPending(VoiceCommandConfirmedPlan plan);
+    // The person's stop of a run: as cancelPending, except for a run held back behind an outcome
+    // still unknown (a write cut off by a kill, say). Those outcomes were confirmed and never
+    // stopped: they stay waiting, and go on once the unknown one is settled. Answers the snapshot.
+    QCoro::Task<VoiceCommandEffectResult> stop(VoiceCommandConfirmedPlan plan);
+    // Whether the result is of a run held back behind an unknown outcome with outcomes waiting.
+    static bool isHeldBehindUnknownOutcome(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result);
     // Settles one `outcomeUnknown` outcome by reading its object back (the one it named, or, when
     // it named none, the one its write would have made, where the app can look for it); on
     // success records it created and runs the plan again so the outcomes held back go ahead.
@@ -114,6 +120,8 @@ private:
         VoiceCommandConfirmedPlan plan, QString outcomeID, VoiceCommandPreviewLedgerWait wait);
     // The outcome issued once more where the ledger lets it (one that failed before its write),
     // its start reported as a snapshot of the plan.
+    // cancelPending, or the stop that keeps what waits behind an unknown outcome.
+    QCoro::Task<VoiceCommandEffectResult> cancelling(VoiceCommandConfirmedPlan plan, bool keepBehindUnknown);
     QCoro::Task<VoiceCommandEffectReceipt> issueAgain(VoiceCommandConfirmedOutcome outcome, VoiceCommandConfirmedPlan plan,
         QString accountScope, QString environment, Progress onProgress, CancellationToken task, VoiceCommandPreviewLedgerWait wait);
     // The plan's result as the ledger holds it, to `onProgress` (nothing without one).

@@ -272,6 +272,8 @@ void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
         return encoded;
     }),
         m_key);
+    // Each save is one thing the person sees done (an entry, its learning card, a removal).
+    m_storage.writeSoon(m_key);
     m_known = { storageKey, bounded, std::nullopt, true };
 }
 

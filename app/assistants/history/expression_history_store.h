@@ -64,8 +64,8 @@ public:
     static qsizetype documentBufferSize(qsizetype lastSize);
     static constexpr qsizetype documentBufferStep = 64 * 1024;
 
-    // Schedules the bounded entries under the current scoped key; they are encoded on the file
-    // store's thread. Nothing is written when the document holds these entries already (as
+    // Schedules the bounded entries under the current scoped key; they are encoded and written
+    // on the file store's thread as soon as it is free (no coalescing delay). Nothing is written when the document holds these entries already (as
     // read, or as last saved). Refused while the document under that key cannot be read, or
     // could not be kept aside.
     void save(const QList<ExpressionHistoryEntry>& entries);

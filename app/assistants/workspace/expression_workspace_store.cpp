@@ -104,6 +104,9 @@ void ExpressionWorkspaceStore::save(const ExpressionWorkspace& workspace)
         return;
     }
     m_storage.write(workspace.normalized(), m_key);
+    // A workspace changes by a person's action (an assistant, a snippet, the setup's progress)
+    // that the window shows done at once.
+    m_storage.writeSoon(m_key);
 }
 
 void ExpressionWorkspaceStore::afterWriting(std::function<void(bool written)> done)

@@ -42,7 +42,8 @@ public:
     // run (the storage's problem reporter says so).
     std::optional<ExpressionWorkspace> loadRaw(InterfaceLanguage language = InterfaceLanguage::chinese);
 
-    // Normalizes the workspace and schedules its document under the current scoped key.
+    // Normalizes the workspace and schedules its document under the current scoped key, to be
+    // written as soon as the file store's thread is free (no coalescing delay).
     // Refused while the document under that key cannot be read, or could not be kept aside:
     // saving would destroy the only copy.
     void save(const ExpressionWorkspace& workspace);

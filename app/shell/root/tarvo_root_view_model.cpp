@@ -109,6 +109,7 @@ TarvoRootViewModel::TarvoRootViewModel(AppState& state, Hooks hooks, QObject* pa
     connect(&m_state.settingsModel(), &SettingsModel::valueChanged, this, &TarvoRootViewModel::stateChanged);
     connect(&m_state.account(), &HubAccountState::firebaseAuthenticatedUserChanged, this,
         &TarvoRootViewModel::stateChanged);
+    connect(&m_state.account(), &HubAccountState::isWaitingForKeyringChanged, this, &TarvoRootViewModel::stateChanged);
     connect(&m_state, &AppState::isRecordingChanged, this, &TarvoRootViewModel::stateChanged);
     connect(&m_state.recording(), &HubRecordingState::isBusyChanged, this, &TarvoRootViewModel::stateChanged);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &TarvoRootViewModel::stateChanged);
@@ -355,8 +356,16 @@ QString TarvoRootViewModel::text(const QString& chinese, const QString& english)
     return interface_language::localized(language(), chinese, english);
 }
 
+bool TarvoRootViewModel::accountWaitsForKeyring() const
+{
+    return m_state.account().isWaitingForKeyring() && !m_state.account().hasFirebaseSession();
+}
+
 QString TarvoRootViewModel::displayName() const
 {
+    // Not "Guest": the stored account is the person's, and it comes back with the keyring.
+    if (accountWaitsForKeyring())
+        return interface_language::localized(language(), QStringLiteral("等待密钥环"), QStringLiteral("Waiting for the keyring"));
     const auto& user = m_state.account().firebaseAuthenticatedUser();
     return TarvoSidebarRules::displayName(m_state.userData().workspace().profile.displayName,
         m_state.account().firebasePreferredProfileName(), m_state.account().hasFirebaseSession() && user && !user->isAnonymous,
@@ -365,6 +374,9 @@ QString TarvoRootViewModel::displayName() const
 
 QString TarvoRootViewModel::dashboardGreetingTitle() const
 {
+    if (accountWaitsForKeyring())
+        return interface_language::localized(
+            language(), QStringLiteral("你的账号正在等待密钥环"), QStringLiteral("Your account is waiting for the keyring"));
     const auto& user = m_state.account().firebaseAuthenticatedUser();
     return TarvoSidebarRules::dashboardGreetingTitle(m_state.account().hasFirebaseSession(),
         user && user->isAnonymous, m_state.userData().workspace().profile.displayName, language());

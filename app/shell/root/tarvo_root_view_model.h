@@ -207,6 +207,9 @@ public:
     // The sidebar and the page header.
     QString displayName() const;
     QString dashboardGreetingTitle() const;
+    // The stored account waits for the keyring and no session is there yet: the window says so
+    // instead of naming a guest.
+    bool accountWaitsForKeyring() const;
     QString pageHeaderTitle() const;
     bool hasPageHeader() const;
     QColor statusDotColour() const;

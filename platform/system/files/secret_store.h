@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,14 @@ public:
         const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) = 0;
     // Removing an item that does not exist succeeds.
     virtual QCoro::Task<WriteResult> remove(const QString& service, const QString& account) = 0;
+    // Once the person dismissed an unlock prompt, operations that need the keyring unlocked are
+    // answered `denied` without raising it again by themselves, until the keyring is found open;
+    // the person asking to unlock it lets the next such operation (in call order) ask again.
+    virtual void allowUnlockPrompt() { }
+    // `changed` is called (on the thread the store answers on) whenever the service says a
+    // keyring's lock state may have changed, unlocked by its manager or another application
+    // above all: a wait for a locked keyring asks again at once. One observer; none clears it.
+    virtual void setLockStateObserver(std::function<void()>) { }
 
     static std::shared_ptr<SecretStore> system();
     static void setSystemForTesting(std::shared_ptr<SecretStore> store);

@@ -32,6 +32,10 @@ public:
     virtual QStringList keys() const = 0;
     // Writes what is waiting to disk now (the implementation also writes on its own).
     virtual void synchronize() = 0;
+    // Has what is waiting written on the implementation's own thread as soon as it can, without
+    // the delay that gathers a burst of writes: for a change a person made by one action and
+    // already sees done. Never blocks the caller. A domain without a document has nothing to do.
+    virtual void writeSoon() { }
 
     bool contains(const QString& key) const { return object(key).isValid(); }
 

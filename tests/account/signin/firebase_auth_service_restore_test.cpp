@@ -95,6 +95,36 @@ TEST(FirebaseAuthService, AStoredSessionBehindALockedKeyringIsWaitedForAndComesB
     }
 }
 
+// The unlock prompt dismissed at the start is the person's answer: the wait asks the keyring again
+// without raising the prompt, however long it lasts; the prompt comes once more only when the
+// person asks for it from the message, and the stored account comes back after that unlock.
+TEST(FirebaseAuthService, AfterADismissedUnlockOnlyThePersonsAskRaisesThePromptAgain)
+{
+    AuthServiceFixture f;
+    f.start();
+    const FirebaseAuthenticatedUser stored = f.signInGuest();
+    f.secrets->setFailure(SecretStoreError { SecretStoreError::Kind::denied, QStringLiteral("the prompt was dismissed") },
+        InMemorySecretStore::Operation::read);
+    const int promptingBefore = f.secrets->readsThatMayPrompt();
+    f.start();
+    const auto reads = [&] { return f.secrets->operations().filter(QStringLiteral("read ")).size(); };
+    const qsizetype readsBefore = reads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads() >= readsBefore + 2; }, 15000)) << "asked again while locked";
+    EXPECT_EQ(f.secrets->readsThatMayPrompt(), promptingBefore + 1) << "only the start's read may prompt";
+
+    f.service->askToUnlockKeyring();
+    EXPECT_EQ(f.secrets->unlockPromptsAllowed(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets->readsThatMayPrompt() == promptingBefore + 2; }, 15000))
+        << "the person's ask raises the prompt";
+    const qsizetype readsAfterTheAsk = reads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads() >= readsAfterTheAsk + 1; }, 15000));
+    EXPECT_EQ(f.secrets->readsThatMayPrompt(), promptingBefore + 2) << "once for one ask";
+
+    f.secrets->setFailure(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
+    EXPECT_EQ(f.service->currentUser(), stored);
+}
+
 // A sign-out while the stored session is still being read is newer than that session.
 TEST(FirebaseAuthService, StoredSessionReadLateYieldsToASignOutMadeMeanwhile)
 {

@@ -38,6 +38,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QAccessible>
 #include <QApplication>
@@ -1031,6 +1032,88 @@ TEST_F(AgentEditor, TheWindowManagersCloseOfAChangedDraftAsksAndAQuitsCloseDoesN
     QApplication::closeAllWindows();
     ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the sheet closed by the quit"));
     EXPECT_FALSE(stored(edited.id).has_value()) << "nothing saved";
+}
+
+// Escape typed where the person types, in the sheet window the main window shows: it comes up
+// from the field through the sheet's chrome, which closes the window. A changed draft (a new
+// assistant's name and instructions, AI Dictation's switch) asks "Save changes?" from every
+// control and keeps what was typed; an unchanged one closes at once.
+TEST_F(AgentEditor, EscapeFromAControlOfAChangedSheetAsksAndKeepsTheDraft)
+{
+    MainWindowWithEditor window(*hub.state);
+    TarvoRootViewModel& root = window.root;
+    const auto shown = [&](auto open) -> VenkalSheetWindow* {
+        open();
+        EXPECT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+        auto* sheet = qobject_cast<VenkalSheetWindow*>(root.agentEditorSheet());
+        EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+        if (sheet)
+            QApplication::setActiveWindow(sheet);
+        return sheet;
+    };
+    const auto escapeFrom = [](QWidget* control) {
+        KeyboardFocus::giveFocus(*control, true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    };
+    // The sheet deletes itself once closed: it is watched, not held.
+    const auto asksAndStays = [&](QPointer<VenkalSheetWindow> sheet, AgentEditorSheetWidget* content, QWidget* control) {
+        const QString name = control->objectName();
+        escapeFrom(control);
+        ASSERT_TRUE(sheet && sheet->isVisible()) << "closed by Escape in " << qPrintable(name);
+        ASSERT_TRUE(content->unsavedChangesQuestion() && content->unsavedChangesQuestion()->isVisible()) << qPrintable(name);
+        EXPECT_EQ(content->unsavedChangesQuestion()->title(), QStringLiteral("Save changes?"));
+        content->findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-cancel"))->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !content->unsavedChangesQuestion(); }, "the question gone"));
+        EXPECT_TRUE(sheet->isVisible());
+    };
+
+    ExpressionAgent fresh = custom(AgentMode::write, QString());
+    fresh.instructions.clear();
+    QPointer<VenkalSheetWindow> sheet = shown([&] { root.openAgentEditor(fresh); });
+    ASSERT_TRUE(sheet);
+    auto* content = qobject_cast<AgentEditorSheetWidget*>(sheet->content());
+    ASSERT_TRUE(content);
+    auto* name = content->findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* instructions = content->findChild<QWidget*>(QStringLiteral("instructions"));
+    ASSERT_TRUE(name && instructions);
+    KeyboardFocus::giveFocus(*name, true);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Draft helper"));
+    KeyboardFocus::giveFocus(*instructions, true);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Answer briefly."));
+    ASSERT_EQ(content->model().draft().name, QStringLiteral("Draft helper"));
+    ASSERT_TRUE(content->model().hasUnsavedChanges());
+    for (QWidget* control : { static_cast<QWidget*>(name), instructions }) {
+        SCOPED_TRACE(qPrintable(control->objectName()));
+        asksAndStays(sheet, content, control);
+        ASSERT_TRUE(sheet);
+    }
+    EXPECT_EQ(content->model().draft().name, QStringLiteral("Draft helper"));
+    EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_closed")), 0) << "nothing closed";
+    content->findChild<QAbstractButton*>(QStringLiteral("modal-close-button"))->click();
+    sheet->findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-discard"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the draft discarded"));
+
+    sheet = shown([&] { root.openBuiltInAgentEditor(Kind::messagePolish); });
+    ASSERT_TRUE(sheet);
+    content = qobject_cast<AgentEditorSheetWidget*>(sheet->content());
+    ASSERT_TRUE(content);
+    auto* toggle = content->findChild<QAbstractButton*>(QStringLiteral("dictation-enhancement-toggle"));
+    ASSERT_TRUE(toggle);
+    const bool enhanced = content->model().isDictationEnhanced();
+    escapeFrom(toggle);
+    ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the unchanged sheet closed by Escape"));
+
+    sheet = shown([&] { root.openBuiltInAgentEditor(Kind::messagePolish); });
+    ASSERT_TRUE(sheet);
+    content = qobject_cast<AgentEditorSheetWidget*>(sheet->content());
+    toggle = content->findChild<QAbstractButton*>(QStringLiteral("dictation-enhancement-toggle"));
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    ASSERT_NE(content->model().isDictationEnhanced(), enhanced);
+    asksAndStays(sheet, content, toggle);
+    ASSERT_TRUE(sheet);
+    EXPECT_NE(content->model().isDictationEnhanced(), enhanced) << "the flipped switch kept";
 }
 
 // An existing custom assistant's sheet does not open with the keyboard on Delete, and its

@@ -37,7 +37,7 @@ public:
         co_return {};
     }
     QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
-        QList<Pending>, QString, VoiceCommandPreviewLedgerWait) override
+        QList<Pending>, QString, VoiceCommandPreviewLedgerWait, bool) override
     {
         co_return {};
     }

@@ -1,12 +1,15 @@
 #include "home/activity/home_workflow_activity_store.h"
 
 #include "app/assistants/text/expression_json_values.h"
+#include "platform/linux/json_user_defaults.h"
 #include "platform/system/files/user_defaults.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/home/home_test_entries.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,27 @@ TEST_F(HomeWorkflowActivityStoreTest, AScopeNeverTakesTheBareKeyButCopiesItsEarl
     EXPECT_EQ(store.load().successfulRunCount, 1);
     EXPECT_EQ(defaults->dataValue(kActivityKey + QStringLiteral(".session.") + kActivityAccount), bare);
     EXPECT_EQ(defaults->dataValue(kActivityKey + QStringLiteral(".session.") + earlier), bare);
+}
+
+// A run counted as its last item settles lets its parked snapshot go: the count is on disk at once,
+// not after the defaults' delay (an hour here, so only the store's own request can write it), where
+// a kill would lose the count with the snapshot already gone.
+TEST(HomeWorkflowActivityOnDisk, ACountedRunIsOnDiskWithoutTheDefaultsDelay)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString domain = QStringLiteral("com.example.activity");
+    auto live = std::make_shared<JsonUserDefaults>(domain, folder.path(), std::chrono::hours(1));
+    HomeWorkflowActivityStore store { live };
+    const auto counted = [&] {
+        return HomeWorkflowActivityStore(std::make_shared<JsonUserDefaults>(domain, folder.path())).load().successfulRunCount;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(store.recordPreviewCompletion(QUuid::createUuid().toString(), { VoiceCommandEffectState::created },
+                             kActionsAgent, QDateTime::currentDateTimeUtc())
+                        .didRecord);
+        EXPECT_TRUE(testing::waitUntil([&] { return counted() == run; }, "the counted run on disk")) << run;
+    }
 }
 
 } // namespace

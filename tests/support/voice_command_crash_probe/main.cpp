@@ -209,9 +209,9 @@ public:
         return m_ledger->receipts(std::move(effectKeys), std::move(wait));
     }
     QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
-        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait) override
+        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait, bool keepBehindUnknown) override
     {
-        return m_ledger->cancelPrepared(std::move(outcomes), std::move(evidence), std::move(wait));
+        return m_ledger->cancelPrepared(std::move(outcomes), std::move(evidence), std::move(wait), keepBehindUnknown);
     }
 
 private:

@@ -569,6 +569,95 @@ TEST(CastCoordinator, ACastLeftCurrentIsParkedAtStartUpAndItsConfirmedPlanCarrie
     EXPECT_TRUE(shown.cast->store()->plan());
 }
 
+// A cast killed in its first write and resumed: its panel closed (Done, the close, Escape: the
+// run's stop) while the second item waits behind the first, unknown one. The second item was
+// confirmed and never stopped: it is not cancelled, the cast is parked again, and once resumed
+// the person's answer about the first item writes it once.
+TEST(CastCoordinator, AResumedCastClosedWhileItsItemsWaitBehindAnUnknownOneIsParkedWithThem)
+{
+    CastRig rig;
+    rig.service->holdsConfirmationsValid = true;
+    rig.service->serverClock = [] { return VoiceCommandServerTimeAnchor { 1000, { 100000000000 }, { 102000000000 } }; };
+    const VoiceCommandConfirmedPlan plan = castConfirmed({ "o1", "o2" });
+    ASSERT_TRUE(resultOf(rig.recovery->saveConfirmedSnapshot(
+        { plan, {}, {}, {}, {} }, "acct", "live", std::nullopt, std::nullopt, rig.clockBase, std::nullopt)));
+    const QString ledgerPath = rig.folder.filePath("ContentCast/effects-v1.enc");
+    {
+        FileVoiceCommandPreviewEffectLedger earlier(ledgerPath, std::make_shared<CastKeys>(), [] { return QDateTime::currentDateTimeUtc(); });
+        ASSERT_TRUE(resultOf(earlier.prepare(plan.outcomes[0].effectKey, "o1")));
+        ASSERT_TRUE(resultOf(earlier.prepare(plan.outcomes[1].effectKey, "o2")));
+        ASSERT_TRUE(std::holds_alternative<VoiceCommandPreviewEffectBeginResult::Issued>(
+            resultOf(earlier.begin(plan.outcomes[0].effectKey, false)).answer));
+    }
+    const auto stateOf = [&](const QString& outcomeID) {
+        FileVoiceCommandPreviewEffectLedger reader(ledgerPath, std::make_shared<CastKeys>(), [] { return QDateTime::currentDateTimeUtc(); });
+        const std::optional<VoiceCommandEffectReceipt> receipt = resultOf(reader.receipt(plan.outcomes[outcomeID == "o1" ? 0 : 1].effectKey));
+        return receipt ? std::optional(receipt->state) : std::nullopt;
+    };
+
+    resultOf(rig.cast->parkLeftOver(*rig.scope));
+    ASSERT_EQ(rig.cast->pending().size(), 1);
+    resultOf(rig.cast->resume(rig.cast->pending().first().id));
+    ASSERT_TRUE(waitUntil([&] { return !rig.cast->isExecuting(); }));
+    ASSERT_EQ(stateOf("o1"), VoiceCommandEffectState::outcomeUnknown);
+    ASSERT_TRUE(rig.panel().handlers.onStop);
+    rig.panel().handlers.onStop();
+    ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }, "the cast parked again"));
+    EXPECT_EQ(stateOf("o2"), VoiceCommandEffectState::prepared) << "the waiting item was cancelled by the close";
+    EXPECT_TRUE(rig.written.isEmpty());
+    EXPECT_TRUE(rig.observed.isEmpty()) << "a run with an item not written is not told as completed";
+
+    resultOf(rig.cast->resume(rig.cast->pending().first().id));
+    ASSERT_TRUE(waitUntil([&] { return !rig.cast->isExecuting(); }));
+    ASSERT_TRUE(rig.panel().handlers.onAnswer);
+    resultOf(rig.panel().handlers.onAnswer("o1", true));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("o2") == VoiceCommandEffectState::created; }, "the waiting item written"));
+    EXPECT_EQ(rig.written, QStringList { "o2" });
+}
+
+// A cast killed after its last write, before it was told as completed and its snapshot dropped:
+// the next start finds every item settled in the ledger, tells the run once and lists nothing.
+// One with an item still to write is parked as before.
+TEST(CastCoordinator, ACastKilledAfterItsLastWriteIsToldOnceAtTheNextStartAndNotListed)
+{
+    for (const bool whole : { true, false }) {
+        SCOPED_TRACE(whole ? "every item written" : "an item still to write");
+        CastRig rig;
+        const VoiceCommandConfirmedPlan plan = castConfirmed({ "o1", "o2" });
+        ASSERT_TRUE(resultOf(rig.recovery->saveConfirmedSnapshot(
+            { plan, {}, {}, {}, {} }, "acct", "live", std::nullopt, std::nullopt, rig.clockBase, std::nullopt)));
+        {
+            FileVoiceCommandPreviewEffectLedger earlier(rig.folder.filePath("ContentCast/effects-v1.enc"), std::make_shared<CastKeys>(),
+                [] { return QDateTime::currentDateTimeUtc(); });
+            for (qsizetype index = 0; index < plan.outcomes.size(); ++index) {
+                const VoiceCommandConfirmedOutcome& outcome = plan.outcomes[index];
+                ASSERT_TRUE(resultOf(earlier.prepare(outcome.effectKey, outcome.outcomeID)));
+                if (!whole && index == 1)
+                    continue;
+                ASSERT_EQ(resultOf(earlier.begin(outcome.effectKey, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+                ASSERT_TRUE(resultOf(earlier.complete({ outcome.effectKey, outcome.outcomeID, VoiceCommandEffectState::created,
+                    VoiceCommandAdapterFactCode::verified, "ref-" + outcome.outcomeID, "provider_object_verified", 1, false,
+                    "2026-12-19T12:01:00Z" })));
+            }
+        }
+
+        resultOf(rig.cast->parkLeftOver(*rig.scope));
+        if (whole) {
+            EXPECT_EQ(rig.observed, QStringList { "created,created" }) << "told once as completed";
+            EXPECT_TRUE(rig.cast->pending().isEmpty());
+            EXPECT_TRUE(rig.parked().isEmpty());
+            resultOf(rig.cast->parkLeftOver(*rig.scope));
+            EXPECT_EQ(rig.observed.size(), 1);
+        } else {
+            EXPECT_TRUE(rig.observed.isEmpty());
+            EXPECT_EQ(rig.cast->pending().size(), 1);
+        }
+        const auto current = resultOf(rig.recovery->load({ "acct", "live", rig.later() }));
+        ASSERT_TRUE(current);
+        EXPECT_FALSE(current->has_value()) << "the current snapshot dropped or parked";
+    }
+}
+
 // A parked cast damaged on disk and then chosen from the tray: it is not resumed and not lost. Its
 // bytes are kept aside once, the user is told once, and the list no longer offers it.
 TEST(CastCoordinator, ADamagedParkedCastChosenFromTheTrayIsKeptAsideAndToldOnce)

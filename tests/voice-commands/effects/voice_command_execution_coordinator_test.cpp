@@ -168,11 +168,11 @@ public:
         co_return co_await std::move(forwarded);
     }
     QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
-        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait) override
+        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait, bool keepBehindUnknown) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->cancelPrepared(outcomes, evidence, wait);
+        auto forwarded = inner->cancelPrepared(outcomes, evidence, wait, keepBehindUnknown);
         co_return co_await std::move(forwarded);
     }
 
@@ -536,6 +536,47 @@ TEST(VoiceCommandExecutionCoordinatorTest, ThePersonsAnswerAboutAWriteCutOffBefo
         EXPECT_EQ(stored->evidenceKind, each.created ? FileVoiceCommandPreviewEffectLedger::personAnsweredCreated
                                                      : QStringLiteral("provider_object_verified"));
     }
+}
+
+// A cast killed in its second write, resumed at the next start and then stopped (its panel closed
+// while the items behind the unknown one wait): those items were confirmed and never stopped, so
+// they stay waiting, and the person's answer about the unknown one writes them once. A run with
+// nothing in doubt is stopped as before: what it had not issued ends cancelled.
+TEST(VoiceCommandExecutionCoordinatorTest, AStopKeepsWhatWaitsBehindAnUnknownOutcomeAndCancelsTheRestOtherwise)
+{
+    const auto cast = coordinatorPlan({ "o1", "o2", "o3", "o4" }, Coordinator::castPolicyScope);
+    CoordinatorRig killed;
+    for (const VoiceCommandConfirmedOutcome& outcome : cast.outcomes)
+        ASSERT_TRUE(resultOf(killed.file->prepare(outcome.effectKey, outcome.outcomeID)));
+    ASSERT_EQ(resultOf(killed.file->begin("effect-o1", false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+    ASSERT_TRUE(resultOf(killed.file->complete({ "effect-o1", "o1", ExecState::created, ExecFact::verified,
+        QStringLiteral("/vault/o1.md"), "provider_object_verified", 1, false, "2026-12-19T12:01:00Z" })));
+    ASSERT_EQ(resultOf(killed.file->begin("effect-o2", false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+
+    const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(killed.folder.filePath("ledger.json"), killed.keys);
+    const auto adapter = std::make_shared<ScriptedEffectAdapter>();
+    const auto restarted = Coordinator::make(adapter, ledger, nullptr, nullptr,
+        [](const VoiceCommandConfirmedOutcome&) { return VoiceCommandReadBack::none; });
+    const QList<ExecState> held { ExecState::created, ExecState::outcomeUnknown, ExecState::prepared, ExecState::prepared };
+    ASSERT_EQ(statesOf(resultOf(restarted->execute(cast, "account-a", "live"))), held);
+    EXPECT_TRUE(Coordinator::isHeldBehindUnknownOutcome(cast, resultOf(restarted->snapshot(cast))));
+    EXPECT_EQ(statesOf(resultOf(restarted->stop(cast))), held) << "the confirmed items were dropped by the stop";
+    EXPECT_EQ(statesOf(resultOf(restarted->snapshot(cast))), held);
+
+    resultOf(restarted->answer("o2", true, cast, "account-a", "live", {}, {}, [] { return true; }, {}));
+    EXPECT_EQ(adapter->creates, (QStringList { "o3", "o4" }));
+    EXPECT_EQ(statesOf(resultOf(restarted->snapshot(cast))),
+        (QList<ExecState> { ExecState::created, ExecState::created, ExecState::created, ExecState::created }));
+
+    // Nothing in doubt: the stop cancels what was not issued, and nothing more is written.
+    const auto other = coordinatorPlan({ "p1", "p2" }, Coordinator::castPolicyScope);
+    CoordinatorRig running;
+    for (const VoiceCommandConfirmedOutcome& outcome : other.outcomes)
+        ASSERT_TRUE(resultOf(running.file->prepare(outcome.effectKey, outcome.outcomeID)));
+    EXPECT_FALSE(Coordinator::isHeldBehindUnknownOutcome(other, resultOf(running.coordinator->snapshot(other))));
+    EXPECT_EQ(statesOf(resultOf(running.coordinator->stop(other))), (QList<ExecState> { ExecState::cancelled, ExecState::cancelled }));
+    EXPECT_EQ(statesOf(running.execute(other)), (QList<ExecState> { ExecState::cancelled, ExecState::cancelled }));
+    EXPECT_TRUE(running.adapter->creates.isEmpty());
 }
 
 // The ledger takes a person's answer only about an unknown outcome, of its attempt and object,

@@ -1,5 +1,6 @@
 #include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
+#include "app/account/hub_account_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/about/about_page_widget.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
@@ -125,6 +126,22 @@ TEST_F(RootViewWidgetFixture, DividerCursorIsItsOwnAndNothingGlobalIsLeft)
     EXPECT_FALSE(model->isSidebarDividerHovering());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(divider->width(), 21);
+}
+
+// While the stored session waits for the keyring the window names no guest: the header and the
+// sidebar say the account waits for the keyring, and once the wait ends they read as before.
+TEST_F(RootViewWidgetFixture, WhileTheStoredSessionWaitsForTheKeyringTheWindowSaysSoAndNotGuest)
+{
+    const QString greeting = view->pageHeader()->title();
+    const QString name = model->displayName();
+    ASSERT_EQ(greeting, QStringLiteral("Welcome to Venkal"));
+    hub.state->account().setIsWaitingForKeyring(true);
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return view->pageHeader()->title() == QStringLiteral("Your account is waiting for the keyring"); }, "the header's word"));
+    EXPECT_EQ(model->displayName(), QStringLiteral("Waiting for the keyring"));
+    hub.state->account().setIsWaitingForKeyring(false);
+    EXPECT_TRUE(testing::waitUntil([&] { return view->pageHeader()->title() == greeting; }, "the header as before"));
+    EXPECT_EQ(model->displayName(), name);
 }
 
 TEST_F(RootViewWidgetFixture, PagesShowAnEmptySlotUnderTheirHeader)

@@ -1,0 +1,132 @@
+#include "app/assistants/history/expression_history_store.h"
+#include "app/assistants/workspace/expression_workspace_store.h"
+#include "app/learning/personal_dictionary_store.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
+#include "app/settings/settings_store.h"
+#include "app/storage/background_file_store.h"
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/linux/json_user_defaults.h"
+#include "tests/support/runner/test_wait.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each store a person changes by one action, over a defaults domain and a file store whose
+// coalescing delays never come due in a test's time (the file store's timer is never fired,
+// the domain's delay is an hour): whatever reaches the disk got there because the save asked
+// for it. A later start reads only the disk, so that is what a kill right after the action
+// leaves.
+class OneActionSavesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        m_defaults = std::make_shared<JsonUserDefaults>(QStringLiteral("com.example.saves"), m_root.filePath("defaults"), 1h);
+        m_files = std::make_shared<BackgroundFileStore>(m_root.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
+            [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
+    }
+
+    // The value under the key as the domain's document on disk holds it.
+    QVariant onDisk(const QString& key) const
+    {
+        return JsonUserDefaults(QStringLiteral("com.example.saves"), m_root.filePath("defaults")).object(key);
+    }
+    QByteArray fileOf(const QString& storageKey) const { return fileBytes(m_files->fileURL(storageKey)); }
+
+    QTemporaryDir m_root;
+    std::shared_ptr<JsonUserDefaults> m_defaults;
+    std::shared_ptr<BackgroundFileStore> m_files;
+};
+
+PersonalDictionaryEntry term(const QString& preferred)
+{
+    return PersonalDictionaryEntry::make(QUuid::createUuid(), preferred, {}, {}, PersonalDictionaryEntrySource::manual,
+        PersonalDictionaryApplicationMode::protectedTerm);
+}
+
+// A term deleted in the Studio stays deleted: the second save, the deletion, is on disk too,
+// so the worker does not stop after its first prompt write.
+TEST_F(OneActionSavesTest, ADictionaryTermAddedAndThenDeletedIsSoOnDisk)
+{
+    PersonalDictionaryStore store(m_defaults);
+    const PersonalDictionaryEntry kept = term(QStringLiteral("Kubernetes"));
+    const PersonalDictionaryEntry deleted = term(QStringLiteral("Zanzibar"));
+    const QString key = store.storage().currentStorageKey(PersonalDictionaryStore::storageKey());
+    const auto terms = [&] {
+        const auto decoded = PersonalDictionaryStore::decode(onDisk(key).toByteArray());
+        QStringList preferred;
+        for (const PersonalDictionaryEntry& entry : decoded.value_or(QList<PersonalDictionaryEntry> {}))
+            preferred.append(entry.preferred);
+        return preferred;
+    };
+
+    ASSERT_TRUE(store.saveReportingFailure({ kept, deleted }));
+    ASSERT_TRUE(testing::waitUntil([&] { return terms() == QStringList { "Kubernetes", "Zanzibar" }; }, "the added term on disk"));
+    ASSERT_TRUE(store.saveReportingFailure({ kept }));
+    EXPECT_TRUE(testing::waitUntil([&] { return terms() == QStringList { "Kubernetes" }; }, "the deletion on disk"));
+}
+
+TEST_F(OneActionSavesTest, ASettingAndASetupStepAreOnDiskWithoutTheDomainsDelay)
+{
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    SettingsStore settings(m_defaults, secrets, [] { return QStringList { "en-GB" }; },
+        [] { return QDateTime(QDate(2026, 3, 9), QTime(23, 30), QTimeZone::utc()); });
+    AppSettings changed = settings.load();
+    changed.interfaceLanguage = changed.interfaceLanguage == InterfaceLanguage::english ? InterfaceLanguage::chinese
+                                                                                        : InterfaceLanguage::english;
+    ASSERT_TRUE(testing::resultOf(settings.save(changed)));
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const QVariant stored = onDisk(SettingsStore::key);
+        return stored.isValid() && stored.toByteArray() == m_defaults->dataValue(SettingsStore::key);
+    }, "the changed setting on disk"));
+
+    VenkalOnboardingProgress progress(m_defaults);
+    progress.setSmartActionsDemoCompleted(true);
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return onDisk(VenkalOnboardingProgress::smartActionsDemoCompletedKey).toBool(); }, "the finished step on disk"));
+}
+
+// The History (an entry, then its learning card's save of the same list) and the workspace (an
+// assistant, a snippet, the setup sheet's progress) are documents of the file store.
+TEST_F(OneActionSavesTest, AHistorySaveAndAWorkspaceSaveAreOnDiskWithoutTheFileStoresDelay)
+{
+    ExpressionHistoryStore history(m_defaults, m_files);
+    const QString historyKey = history.storage().currentStorageKey(ExpressionHistoryStore::storageKey());
+    for (const QString& output : { QStringLiteral("first-entry-text"), QStringLiteral("the-entry-with-its-card") }) {
+        ExpressionHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 59), QTimeZone::utc());
+        entry.outputText = output;
+        history.save({ entry });
+        EXPECT_TRUE(testing::waitUntil([&] { return fileOf(historyKey).contains(output.toUtf8()); }, "the history save on disk"));
+    }
+
+    ExpressionWorkspaceStore workspaces(m_defaults, m_files);
+    ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace(InterfaceLanguage::english);
+    const QDateTime made(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
+    workspace.commonTexts.append({ QUuid::createUuid(), QStringLiteral("Sign-off"), QStringLiteral("snippet-body-kept"), made, made, 0, {} });
+    workspaces.save(workspace);
+    const QString workspaceKey = workspaces.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
+    EXPECT_TRUE(testing::waitUntil([&] { return fileOf(workspaceKey).contains("snippet-body-kept"); }, "the new snippet on disk"));
+}
+
+} // namespace
+} // namespace venkal

@@ -484,6 +484,10 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
         record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::stopped, report.typedUnits, typedText.size() };
     } else if (report.clientUnresponsive) {
         record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::clientUnresponsive, report.typedUnits, typedText.size() };
+    } else if (report.keyboardInUse) {
+        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::keyboardInUse, report.typedUnits, typedText.size() };
+    } else if (report.layoutChanged) {
+        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::layoutChanged, report.typedUnits, typedText.size() };
     }
     record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
     storeRecord(plan.requestID, record);

@@ -144,6 +144,16 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             report.stopped = true;
             return false;
         }
+        // The person's keyboard is in use: the rest would combine with their keys or come out in
+        // their new layout. Typing it after a gap would split the text; it is offered instead.
+        if (!outcome && outcome.error() == SyntheticKeyError::modifiersHeld) {
+            report.keyboardInUse = true;
+            return false;
+        }
+        if (!outcome && outcome.error() == SyntheticKeyError::keymapChanged) {
+            report.layoutChanged = true;
+            return false;
+        }
         return true;
     }, run);
     report.complete = typed && !report.focusLeft && !report.stopped;
@@ -325,7 +335,8 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     guard.release();
     if (report.focusLeft)
         co_return Answer(Unexpected { TextInjectorError::focusLeft });
-    if (report.stopped)
+    // The person's own keys or layout stopped it: told as a stop, the whole text offered again.
+    if (report.stopped || report.keyboardInUse || report.layoutChanged)
         co_return Answer(Unexpected { TextInjectorError::stopped });
     if (report.clientUnresponsive)
         co_return Answer(Unexpected { TextInjectorError::clientUnresponsive });

@@ -44,6 +44,11 @@ struct TypingReport {
     // Ended unfinished because the focused client stopped answering: the rest was not typed
     // into it, since keys mapped anew under it would be read as other characters.
     bool clientUnresponsive = false;
+    // Stopped before the end because the person held keys of their own (a modifier would turn
+    // the rest into shortcuts), or changed the layout or group (the rest would be other
+    // characters).
+    bool keyboardInUse = false;
+    bool layoutChanged = false;
 
     bool operator==(const TypingReport&) const = default;
 };

@@ -16,6 +16,10 @@ struct DeliveryPartialWrite {
         fieldKept,
         // Typing ended unfinished because the field's program stopped answering.
         clientUnresponsive,
+        // Typing stopped because the person held keys of their own while it typed.
+        keyboardInUse,
+        // Typing stopped because the keyboard layout or group changed while it typed.
+        layoutChanged,
     };
     Cause cause = Cause::focusLeft;
     qsizetype deliveredUnits = 0;
@@ -24,7 +28,7 @@ struct DeliveryPartialWrite {
     bool operator==(const DeliveryPartialWrite&) const = default;
 
     // The cause as the log names it: "focus_left", "stopped", "field_kept",
-    // "client_unresponsive".
+    // "client_unresponsive", "keyboard_in_use", "layout_changed".
     const char* causeName() const
     {
         switch (cause) {
@@ -36,6 +40,10 @@ struct DeliveryPartialWrite {
             return "field_kept";
         case Cause::clientUnresponsive:
             return "client_unresponsive";
+        case Cause::keyboardInUse:
+            return "keyboard_in_use";
+        case Cause::layoutChanged:
+            return "layout_changed";
         }
         return "field_kept";
     }

@@ -95,6 +95,29 @@ constexpr FeedbackTextRow kFeedbackClientUnresponsive {
     "입력란의 앱이 응답하지 않아 %2자 중 %1자를 입력한 뒤 입력을 멈췄습니다. 전체 텍스트는 아래에 남아 있으니 붙여 넣거나 복사하세요.",
 };
 
+// The person's keys or layout stopped the typing: the rest would have combined with their keys
+// or come out as other characters.
+constexpr FeedbackTextRow kFeedbackKeyboardInUse {
+    "Typing stopped because you pressed keys while Venkal typed: %1 of %2 characters were typed. Copy the whole text below.",
+    "La escritura se detuvo porque pulsaste teclas mientras Venkal escribía: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
+    "Das Tippen hat aufgehört, weil du Tasten gedrückt hast, während Venkal tippte: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
+    "La saisie s’est arrêtée parce que vous avez appuyé sur des touches pendant que Venkal tapait : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
+    "A digitação parou porque você pressionou teclas enquanto o Venkal digitava: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
+    "Venkal 输入时你按下了按键，因此输入已停止：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
+    "Venkal の入力中にキーが押されたため入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
+    "Venkal이 입력하는 동안 키를 눌러 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+};
+constexpr FeedbackTextRow kFeedbackLayoutChanged {
+    "Typing stopped because the keyboard layout changed: %1 of %2 characters were typed. Copy the whole text below.",
+    "La escritura se detuvo porque cambió la distribución del teclado: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
+    "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
+    "La saisie s’est arrêtée parce que la disposition du clavier a changé : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
+    "A digitação parou porque o layout do teclado mudou: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
+    "键盘布局已更改，因此输入已停止：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
+    "キーボードレイアウトが変わったため入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
+    "키보드 배열이 바뀌어 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+};
+
 QString feedbackText(const FeedbackTextRow& row, InterfaceLanguage language)
 {
     const auto index = static_cast<std::size_t>(language);
@@ -140,6 +163,12 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryP
         break;
     case DeliveryPartialWrite::Cause::clientUnresponsive:
         row = &kFeedbackClientUnresponsive;
+        break;
+    case DeliveryPartialWrite::Cause::keyboardInUse:
+        row = &kFeedbackKeyboardInUse;
+        break;
+    case DeliveryPartialWrite::Cause::layoutChanged:
+        row = &kFeedbackLayoutChanged;
         break;
     }
     const QLocale locale = interfaceLocale(language);

@@ -198,6 +198,13 @@ TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
         { 0, Cause::clientUnresponsive, "Only part of the text went in",
             "The field's app stopped responding, so typing stopped after 32,761 of 107,999 characters. The whole text is kept "
             "below to paste or copy." },
+        // The person's keys or layout: said as what they did, the text kept to use.
+        { 0, Cause::keyboardInUse, "Only part of the text went in",
+            "Typing stopped because you pressed keys while Venkal typed: 32,761 of 107,999 characters were typed. Copy the whole text "
+            "below." },
+        { 2, Cause::layoutChanged, "Nur ein Teil des Textes wurde eingegeben",
+            "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: 32.761 von 107.999 Zeichen wurden getippt. Kopiere "
+            "unten den ganzen Text." },
         { 5, Cause::clientUnresponsive, "只输入了部分文本",
             "此输入框所在的 App 已无响应，因此在输入 107,999 个字符中的 32,761 个后停止。完整文本保留在下方，可粘贴或复制。" },
     };

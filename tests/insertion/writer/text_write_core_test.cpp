@@ -232,6 +232,10 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
         { "the focus left", TypingReport { 2, false, true }, Cause::focusLeft, "focus_left", false },
         { "the field's program stopped answering", TypingReport { 7, false, false, false, true }, Cause::clientUnresponsive,
             "client_unresponsive", true },
+        { "the person's keys held", TypingReport { 12, false, false, false, false, true }, Cause::keyboardInUse, "keyboard_in_use",
+            true },
+        { "the layout changed", TypingReport { 9, false, false, false, false, false, true }, Cause::layoutChanged, "layout_changed",
+            true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

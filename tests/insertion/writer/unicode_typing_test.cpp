@@ -379,6 +379,9 @@ TEST(SimulateTyping, ATypingEndedOnTheWaySaysWhy)
             { QString(20, QLatin1Char('a')) } },
         { "a key refused", SyntheticKeyError::postFailed, TextInjectorError::keyboardEventUnavailable,
             { QString(20, QLatin1Char('a')) } },
+        // The person's keys or layout: a stop of theirs, not a failure of the keyboard.
+        { "the person's keys held", SyntheticKeyError::modifiersHeld, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
+        { "the layout changed", SyntheticKeyError::keymapChanged, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

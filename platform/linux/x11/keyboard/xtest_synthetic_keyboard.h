@@ -136,17 +136,33 @@ private:
     // notAsked when no client of the focus takes pings. `afterKeys`: the answer to any ping
     // sent since the last key typed through a remapped key will do (what a put-back waits for).
     PingAnswer pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys = false);
-    // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
-    // shift), read in one round trip; none when the server did not answer.
-    std::optional<bool> personModifiersHeldLocked();
-    // Waits up to `modifierWait` for them to come up.
-    bool awaitPersonModifiersUpLocked();
+    // The person's keyboard and the focus as the server has them now, read in one round trip.
+    struct KeyboardLook {
+        // A modifier (but the locks), a group shift or latch, or any other key is down: no key
+        // of ours may combine with it, nor release it.
+        bool personKeysDown = false;
+        // A key that types the open run's stop key is down.
+        bool stopKeyDown = false;
+        std::uint32_t lockedGroup = 0;
+        std::optional<std::uint32_t> focus;
+    };
+    // None when the server did not answer. The keymap change notices read on the way are noted.
+    std::optional<KeyboardLook> lookLocked(xkb_keymap* keymap);
+    // Looks until the person's keys are up (for at most `modifierWait`), then tells whether keys
+    // may go out now and, if not, why; `group`: the group the person must still have locked. Read right before the
+    // keys: a wait for the client comes before it, since a key pressed during that wait would
+    // combine with every key sent after it.
+    std::optional<SyntheticKeyError> awaitKeyboardFreeLocked(xkb_keymap* keymap, std::optional<std::uint32_t> group);
     // The window holding the keyboard focus now; none when the server did not answer.
     std::optional<std::uint32_t> inputFocusLocked();
-    // Whether a key that types the open run's stop key is down now, by the keys the server
-    // holds down (asked with `keysDown`, a query of the keymap sent before); false without a
-    // stop key.
-    bool runStopKeyDownLocked(xkb_keymap* keymap, std::uint32_t keysDownCookie);
+    // Whether a key that types the open run's stop key is among the keys down (a keymap
+    // query's 32 bytes); false without a stop key.
+    bool runStopKeyDownLocked(xkb_keymap* keymap, const std::uint8_t* keysDown);
+    // Whether a keymap change notice may be one of this keyboard's own changes: it names only
+    // key symbols and their derived parts within the keys this keyboard has written.
+    bool ownKeymapChange(std::uint8_t first, std::uint8_t count) const;
+    // Widens the keys this keyboard has written by a range.
+    void noteOwnWriteLocked(std::uint16_t first, std::uint16_t last);
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // The extension's library, opened at the first call; null (logged) when it is missing.
     const XTestLibrary* xtestLocked();
@@ -225,8 +241,17 @@ private:
     int m_runDepth = 0;
     // Why the open run stopped typing (the person's keys stayed down, or the process ends).
     std::optional<SyntheticKeyError> m_runGaveUp;
+    // The group the person had locked as the outermost run began.
+    std::optional<std::uint32_t> m_runGroup;
+    // A change of the keymap that is not this keyboard's own was seen since the outermost run
+    // (or the typing outside a run) began: the plan and the spare keys' characters it relied on
+    // may be gone.
+    bool m_foreignKeymapChange = false;
+    // The range of keys this keyboard has written (its own changes' notices name only these).
+    std::uint16_t m_ownFirstKey = 0;
+    std::uint16_t m_ownLastKey = 0;
     // The window that held the keyboard focus as the outermost run began: the keys of the run
-    // go out only while it still holds it, checked under a server grab with them.
+    // go out only while it still holds it, checked in the same round trip as the keys go out after.
     std::optional<std::uint32_t> m_runFocus;
     // The open run's stop key, asked with each piece's keys.
     std::function<std::optional<std::uint32_t>()> m_runStopKey;

@@ -168,13 +168,12 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::execute(const WritePlan& plan,
     if (planCopy.operation != TextInsertionOperation::insertAtCaretOrReplaceSelection)
         co_return answer(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::unsupportedOperation, std::nullopt));
 
-    // A terminal whose bindings paste nothing from the clipboard is only reached by typing, and a
-    // typed line break is Return: a text of several lines is never written there, whatever the
-    // focus does meanwhile, and the person is told why.
+    // A line break reaching a terminal may run a command: typed it is Return, and pasted it is
+    // held back only by a shell that takes bracketed paste (bash does, dash does not), which the
+    // terminal cannot tell. A text of several lines is never written there, whatever the focus
+    // does meanwhile; the person is told why and given the text to paste themselves.
     if (planCopy.strategy == WriteStrategy::nativePaste && DeliveredTextCleaning::holdsLineBreak(planCopy.resultText)
-        && TerminalClipboardChordPolicy::isTerminal(planCopy.targetToken.processIdentity.bundleIdentifier)
-        && TerminalClipboardChordPolicy::pasteChord(planCopy.targetToken.processIdentity.bundleIdentifier)
-            == TerminalClipboardChordPolicy::PasteChord::none) {
+        && TerminalClipboardChordPolicy::isTerminal(planCopy.targetToken.processIdentity.bundleIdentifier)) {
         storeRecord(planCopy.requestID, refusalRecord(std::nullopt, DeliveryClipboardDisposition::unchanged));
         co_return answer(WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
     }

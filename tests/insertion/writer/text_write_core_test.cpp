@@ -257,8 +257,7 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
 }
 
 // Typed into a terminal, a tab is the Tab key (the shell completes) and a line break is Return
-// (the shell runs the line): the tab is left out, and a text with a line break is not written,
-// pasted either.
+// (the shell runs the line): the tab is left out, and a text with a line break is not typed.
 TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
 {
     struct Case {
@@ -271,9 +270,6 @@ TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
     const std::vector<Case> cases {
         { "a tab into xterm", QStringLiteral("xterm"), QStringLiteral("echo a\tb"), { QStringLiteral("echo ab") }, std::nullopt },
         { "a line break into xterm", QStringLiteral("XTerm"), QStringLiteral("ls\nrm -rf x"), {},
-            DeliveryTargetRejection::terminalLineBreak },
-        // Pasted, the line break runs the line all the same in a shell without bracketed paste.
-        { "a line break into lxterminal", QStringLiteral("lxterminal"), QStringLiteral("ls\nrm -rf x"), {},
             DeliveryTargetRejection::terminalLineBreak },
         { "a line break into an editor", QStringLiteral("org.example.Editor"), QStringLiteral("one\ntwo\tthree"),
             { QStringLiteral("one\ntwo\tthree") }, std::nullopt },

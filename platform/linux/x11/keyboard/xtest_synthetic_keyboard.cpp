@@ -759,7 +759,7 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
         return 0;
     int putBack = 0;
     for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
-        if (!record.remaps.empty()) {
+        if (!record.remaps.empty() || record.capsLocked) {
             // A killed process's connection lives on in the server until the server has read
             // what its socket still holds: a change it sent last can still be carried out, and
             // the keys are read only once the server has closed the connection.
@@ -796,6 +796,9 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
             }
             for (std::uint16_t keyCode : withoutOriginal)
                 setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+            // Killed while it typed with the person's Caps Lock unlocked: locked again.
+            if (record.capsLocked)
+                xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_LOCK, 0, 0, 0, 0, 0);
             // Killed while it typed in another group: the person's is locked again.
             if (record.lockedGroup) {
                 xcb_xkb_get_state_reply_t* state
@@ -1244,8 +1247,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         SyntheticKeymapEmergency::noteLocks(
             locksSlot, locksRequest(personLockedGroup, std::uint8_t(capsLocked ? capsMask : 0), std::uint8_t(capsMask)));
     }
-    if (capsLocked)
+    // A kill cannot be caught: the record names the lock first, for the next start to lock it
+    // again. Not recorded, the lock is not touched (and the letters keep the case the plan gave).
+    if (capsLocked) {
+        m_journal->setCapsUnlocked(true);
+        if (!recordRemapsLocked(m_remapped, {})) {
+            m_journal->setCapsUnlocked(false);
+            if (locksSlot >= 0)
+                SyntheticKeymapEmergency::noteLocks(locksSlot, {});
+            return Unexpected{SyntheticKeyError::remapFailed};
+        }
         setCapsLock(false);
+    }
 
     // The keys this call remapped; they go back as soon as the client has what was typed
     // through them (within a run, once the run is over).
@@ -1397,6 +1410,11 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     if (locksSlot >= 0) {
         syncLocked();
         SyntheticKeymapEmergency::noteLocks(locksSlot, {});
+    }
+    // Locked again, as the server has it now: the record needs no lock any more.
+    if (capsLocked) {
+        m_journal->setCapsUnlocked(false);
+        recordRemapsLocked(m_remapped, {});
     }
     return outcome;
 }

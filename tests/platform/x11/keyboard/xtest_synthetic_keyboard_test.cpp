@@ -956,6 +956,8 @@ TEST_F(XTestSyntheticKeyboardTest, ATypingWaitsForAnOrdinaryKeyThePersonHolds)
 // A typist killed while it types: a caught signal puts the keys back on its way out, and after
 // SIGKILL the next keyboard on the display puts back what the record of the killed one names.
 // Either way the keymap and the locked group are exactly as before, and no record is left.
+void lockCapsOnDisplay(const QByteArray& display, bool locked);
+
 TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItWas)
 {
     const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
@@ -965,9 +967,11 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
     const auto recordsLeft = [&] {
         return QDir(records).entryList({QStringLiteral("*.json")}, QDir::Files);
     };
-    for (const int signal : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    // With Caps Lock on, the typist unlocks it while it types: the next start locks it again.
+    for (const auto& [signal, capsLocked] : {std::pair {SIGTERM, false}, std::pair {SIGKILL, false}, std::pair {SIGKILL, true}}) {
+        SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM" : "SIGKILL") + (capsLocked ? ", Caps Lock on" : ""));
         ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        lockCapsOnDisplay(display(), capsLocked);
         QProcess typist;
         QProcessEnvironment environment = syntheticKeysDesktop->environment();
         // Its records where this test's next keyboard looks for them.
@@ -992,7 +996,9 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
         // A kill while a character went out in another group leaves the person's group locked.
         EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
+        EXPECT_EQ(heldKeysOnDisplay(display()).capsLocked, capsLocked);
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
+        lockCapsOnDisplay(display(), false);
     }
 }
 

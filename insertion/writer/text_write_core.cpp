@@ -476,17 +476,20 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     record.targetIdentityResult = report.focusLeft ? ConfirmationTargetIdentityResult::mismatched : ConfirmationTargetIdentityResult::matched;
     if (!report.complete)
         record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
+    const auto stoppedBy = [&](DeliveryPartialWrite::Cause cause) {
+        return DeliveryPartialWrite { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits) };
+    };
     if (report.focusLeft) {
         record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::focusLeft);
     } else if (report.stopped) {
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::stopped, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::stopped);
     } else if (report.clientUnresponsive) {
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::clientUnresponsive, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::clientUnresponsive);
     } else if (report.keyboardInUse) {
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::keyboardInUse, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::keyboardInUse);
     } else if (report.layoutChanged) {
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::layoutChanged, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::layoutChanged);
     }
     record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
     storeRecord(plan.requestID, record);

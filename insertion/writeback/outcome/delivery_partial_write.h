@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 namespace venkal {
 
@@ -24,6 +24,10 @@ struct DeliveryPartialWrite {
     Cause cause = Cause::focusLeft;
     qsizetype deliveredUnits = 0;
     qsizetype totalUnits = 0;
+    // What did not go in, as it would have been written, where the writer knows it (a typing
+    // stopped on the way): what the person is offered, so that pasting it does not repeat the
+    // start. Empty where the field took the whole and kept its start.
+    QString rest;
 
     bool operator==(const DeliveryPartialWrite&) const = default;
 

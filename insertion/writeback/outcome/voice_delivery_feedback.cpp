@@ -63,59 +63,60 @@ constexpr FeedbackTextRow kFeedbackFieldKept {
     "입력란에 %2자 중 %1자만 남았습니다. 아래에서 전체 텍스트를 복사하세요.",
 };
 constexpr FeedbackTextRow kFeedbackFocusLeft {
-    "Typing stopped when you switched windows: %1 of %2 characters were typed. Copy the whole text below.",
-    "La escritura se detuvo al cambiar de ventana: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
-    "Das Tippen hat beim Fensterwechsel aufgehört: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
-    "La saisie s’est arrêtée au changement de fenêtre : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
-    "A digitação parou quando você trocou de janela: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
-    "切换窗口时输入已停止：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
-    "ウィンドウを切り替えたため入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
-    "창을 전환해서 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+    "Typing stopped when you switched windows: %1 of %2 characters were typed. The rest is below.",
+    "La escritura se detuvo al cambiar de ventana: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Das Tippen hat beim Fensterwechsel aufgehört: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "La saisie s’est arrêtée au changement de fenêtre : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "A digitação parou quando você trocou de janela: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "切换窗口时输入已停止：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "ウィンドウを切り替えたため入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "창을 전환해서 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 constexpr FeedbackTextRow kFeedbackTypingStopped {
-    "Typing stopped: %1 of %2 characters were typed. Copy the whole text below.",
-    "Escritura detenida: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
-    "Tippen gestoppt: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
-    "Saisie arrêtée : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
-    "Digitação interrompida: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
-    "已停止输入：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
-    "入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
-    "입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+    "Typing stopped: %1 of %2 characters were typed. The rest is below.",
+    "Escritura detenida: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Tippen gestoppt: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "Saisie arrêtée : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "Digitação interrompida: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "已停止输入：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 // The field's program stopped answering while it was typed to: the keys sent so far may still
-// reach it, the rest is offered.
+// reach it, the rest is offered. A typing stopped on the way offers the rest, not the whole: the
+// whole pasted would repeat the start.
 constexpr FeedbackTextRow kFeedbackClientUnresponsive {
-    "The field's app stopped responding, so typing stopped after %1 of %2 characters. The whole text is kept below to paste or copy.",
-    "La app del campo dejó de responder, así que la escritura se detuvo tras %1 de %2 caracteres. El texto completo se conserva abajo para pegarlo o copiarlo.",
-    "Die App des Feldes reagiert nicht mehr, daher hat das Tippen nach %1 von %2 Zeichen aufgehört. Der ganze Text bleibt unten zum Einfügen oder Kopieren.",
-    "L’app du champ ne répond plus : la saisie s’est arrêtée après %1 caractères sur %2. Le texte entier est conservé ci-dessous pour le coller ou le copier.",
-    "O app do campo deixou de responder, por isso a digitação parou após %1 de %2 caracteres. O texto completo fica abaixo para colar ou copiar.",
-    "此输入框所在的 App 已无响应，因此在输入 %2 个字符中的 %1 个后停止。完整文本保留在下方，可粘贴或复制。",
-    "入力欄のアプリが応答しなくなったため、%2 文字のうち %1 文字で入力を止めました。全文は下に残してあるので、貼り付けるかコピーしてください。",
-    "입력란의 앱이 응답하지 않아 %2자 중 %1자를 입력한 뒤 입력을 멈췄습니다. 전체 텍스트는 아래에 남아 있으니 붙여 넣거나 복사하세요.",
+    "The field's app stopped responding, so typing stopped after %1 of %2 characters. The rest is kept below to paste or copy.",
+    "La app del campo dejó de responder, así que la escritura se detuvo tras %1 de %2 caracteres. El resto se conserva abajo para pegarlo o copiarlo.",
+    "Die App des Feldes reagiert nicht mehr, daher hat das Tippen nach %1 von %2 Zeichen aufgehört. Der Rest bleibt unten zum Einfügen oder Kopieren.",
+    "L’app du champ ne répond plus : la saisie s’est arrêtée après %1 caractères sur %2. La suite est conservée ci-dessous pour la coller ou la copier.",
+    "O app do campo deixou de responder, por isso a digitação parou após %1 de %2 caracteres. O restante fica abaixo para colar ou copiar.",
+    "此输入框所在的 App 已无响应，因此在输入 %2 个字符中的 %1 个后停止。其余文本保留在下方，可粘贴或复制。",
+    "入力欄のアプリが応答しなくなったため、%2 文字のうち %1 文字で入力を止めました。残りは下に残してあるので、貼り付けるかコピーしてください。",
+    "입력란의 앱이 응답하지 않아 %2자 중 %1자를 입력한 뒤 입력을 멈췄습니다. 나머지는 아래에 남아 있으니 붙여 넣거나 복사하세요.",
 };
 
 // The person's keys or layout stopped the typing: the rest would have combined with their keys
 // or come out as other characters.
 constexpr FeedbackTextRow kFeedbackKeyboardInUse {
-    "Typing stopped because you pressed keys while Venkal typed: %1 of %2 characters were typed. Copy the whole text below.",
-    "La escritura se detuvo porque pulsaste teclas mientras Venkal escribía: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
-    "Das Tippen hat aufgehört, weil du Tasten gedrückt hast, während Venkal tippte: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
-    "La saisie s’est arrêtée parce que vous avez appuyé sur des touches pendant que Venkal tapait : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
-    "A digitação parou porque você pressionou teclas enquanto o Venkal digitava: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
-    "Venkal 输入时你按下了按键，因此输入已停止：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
-    "Venkal の入力中にキーが押されたため入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
-    "Venkal이 입력하는 동안 키를 눌러 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+    "Typing stopped because you pressed keys while Venkal typed: %1 of %2 characters were typed. The rest is below.",
+    "La escritura se detuvo porque pulsaste teclas mientras Venkal escribía: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Das Tippen hat aufgehört, weil du Tasten gedrückt hast, während Venkal tippte: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "La saisie s’est arrêtée parce que vous avez appuyé sur des touches pendant que Venkal tapait : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "A digitação parou porque você pressionou teclas enquanto o Venkal digitava: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "Venkal 输入时你按下了按键，因此输入已停止：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "Venkal の入力中にキーが押されたため入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "Venkal이 입력하는 동안 키를 눌러 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 constexpr FeedbackTextRow kFeedbackLayoutChanged {
-    "Typing stopped because the keyboard layout changed: %1 of %2 characters were typed. Copy the whole text below.",
-    "La escritura se detuvo porque cambió la distribución del teclado: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
-    "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
-    "La saisie s’est arrêtée parce que la disposition du clavier a changé : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
-    "A digitação parou porque o layout do teclado mudou: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
-    "键盘布局已更改，因此输入已停止：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
-    "キーボードレイアウトが変わったため入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
-    "키보드 배열이 바뀌어 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+    "Typing stopped because the keyboard layout changed: %1 of %2 characters were typed. The rest is below.",
+    "La escritura se detuvo porque cambió la distribución del teclado: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "La saisie s’est arrêtée parce que la disposition du clavier a changé : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "A digitação parou porque o layout do teclado mudou: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "键盘布局已更改，因此输入已停止：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "キーボードレイアウトが変わったため入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "키보드 배열이 바뀌어 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 
 QString feedbackText(const FeedbackTextRow& row, InterfaceLanguage language)

@@ -248,7 +248,9 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
         EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
         const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
         ASSERT_TRUE(evidence.partialWrite);
-        EXPECT_EQ(*evidence.partialWrite, (DeliveryPartialWrite { c.cause, c.report.typedUnits, plan.resultText.size() }));
+        // The rest as it was to be typed: what the person is offered.
+        EXPECT_EQ(*evidence.partialWrite,
+            (DeliveryPartialWrite { c.cause, c.report.typedUnits, plan.resultText.size(), plan.resultText.mid(c.report.typedUnits) }));
         EXPECT_STREQ(evidence.partialWrite->causeName(), c.causeName);
         EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::writerRejected));
         EXPECT_EQ(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged), !c.sameTarget);

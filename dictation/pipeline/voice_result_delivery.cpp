@@ -583,6 +583,10 @@ QCoro::Task<void> copyVoiceInsertFallbackResult(WeakHost weakHost)
     if (!host || !host->voiceInsertFallbackState())
         co_return;
     const VoiceInsertFallbackState state = *host->voiceInsertFallbackState();
+    // Offered for a terminal, to paste there by hand: the terminal's own paste reads the primary
+    // selection.
+    if (state.reason == ManualCopyReason::terminalLineBreak)
+        host->copyTextToPrimarySelection(state.text);
     QCoro::Task<bool> copying = host->copyTextToClipboard(state.text);
     host.reset();
     const bool copied = co_await std::move(copying);

@@ -332,6 +332,26 @@ TEST_F(VoiceResultDeliveryTest, CopyWritesOnlyForTheCurrentOfferAndReinsertOffer
     EXPECT_TRUE(bool(host->panels.back().onReinsert));
 }
 
+// A text offered because the terminal would run its lines: Copy makes it the primary selection
+// as well, which the terminal's own paste reads (xterm's only); any other offer leaves the
+// person's primary selection alone.
+TEST_F(VoiceResultDeliveryTest, CopyForATerminalSetsThePrimarySelectionToo)
+{
+    struct Case {
+        ManualCopyReason reason;
+        QStringList primary;
+    };
+    for (const Case& c : { Case { ManualCopyReason::terminalLineBreak, { QStringLiteral("ls\nmake") } },
+             Case { ManualCopyReason::noFocusedEditableElement, {} } }) {
+        SetUp();
+        VoiceResultDelivery::deliverVoiceResultViaManualCopy(host, QStringLiteral("ls\nmake"), session, c.reason, nullptr);
+        ASSERT_TRUE(host->fallback);
+        testing::resultOf(VoiceResultDelivery::copyVoiceInsertFallbackResult(host));
+        EXPECT_EQ(host->copied, QStringList { QStringLiteral("ls\nmake") });
+        EXPECT_EQ(host->primarySelections, c.primary);
+    }
+}
+
 // An editor frontmost with its text field focused; keys go to a recording keyboard.
 struct ReinsertTypingDesk {
     std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();

@@ -14,7 +14,7 @@ bool holdsLineBreak(const QString& text)
 QString forTypingIntoTerminal(const QString& text)
 {
     QString typed = PlainStoredText::cleaned(text);
-    typed.remove(QLatin1Char('\t'));
+    typed.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return typed;
 }
 

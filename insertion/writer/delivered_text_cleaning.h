@@ -12,9 +12,10 @@ namespace DeliveredTextCleaning {
 // Whether the text holds a line break (a typed one is Return: the shell runs the line).
 bool holdsLineBreak(const QString& text);
 
-// The cleaned text without its tabs: a typed tab is the Tab key, which the shell takes for
-// completion, so a tab goes as text (inside a paste) or not at all. The line breaks stay: the
-// caller decides whether they may be typed.
+// The cleaned text with each tab a space: a typed tab is the Tab key, which the shell takes for
+// completion, so a tab goes as text (inside a paste) or as the space it stands for, never
+// dropped (which joined the words on each side). The line breaks stay: the caller decides
+// whether they may be typed.
 QString forTypingIntoTerminal(const QString& text);
 
 } // namespace DeliveredTextCleaning

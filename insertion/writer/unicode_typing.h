@@ -124,7 +124,7 @@ public:
     // Types the text into the frontmost other application's focused field. Refuses, before a
     // key is posted, anything but a trusted, non-secure, ordinary field of another
     // application holding its own focus. Waits for the keyboard behind any other delivery.
-    // The text is cleaned as every road cleans it (a terminal gets no tab, and no line break
+    // The text is cleaned as every road cleans it (a terminal gets a space for a tab, and no line break
     // at all); the keys stop once another window comes forward or another field takes the focus.
     QCoro::Task<Result<Done, TextInjectorError>> simulateTyping(QString text);
 

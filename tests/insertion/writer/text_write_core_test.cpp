@@ -259,7 +259,7 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
 }
 
 // Typed into a terminal, a tab is the Tab key (the shell completes) and a line break is Return
-// (the shell runs the line): the tab is left out, and a text with a line break is not typed.
+// (the shell runs the line): the tab goes as a space, and a text with a line break is not typed.
 TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
 {
     struct Case {
@@ -270,7 +270,7 @@ TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
         std::optional<DeliveryTargetRejection> refusal;
     };
     const std::vector<Case> cases {
-        { "a tab into xterm", QStringLiteral("xterm"), QStringLiteral("echo a\tb"), { QStringLiteral("echo ab") }, std::nullopt },
+        { "a tab into xterm", QStringLiteral("xterm"), QStringLiteral("echo a\tb"), { QStringLiteral("echo a b") }, std::nullopt },
         { "a line break into xterm", QStringLiteral("XTerm"), QStringLiteral("ls\nrm -rf x"), {},
             DeliveryTargetRejection::terminalLineBreak },
         { "a line break into an editor", QStringLiteral("org.example.Editor"), QStringLiteral("one\ntwo\tthree"),

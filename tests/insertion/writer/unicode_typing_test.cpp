@@ -296,8 +296,8 @@ TEST(FocusedElementHolds, OnlyAnotherFieldOfTheSameApplicationSaysNo)
     EXPECT_FALSE(focusedElementHolds(unfocused.search, unfocused.workspace)) << "no field of the frontmost application to watch";
 }
 
-// The re-insert types what every road writes: no control character, and into a terminal no
-// tab and no line break at all.
+// The re-insert types what every road writes: no control character, and into a terminal a
+// space for a tab and no line break at all.
 TEST(SimulateTyping, TypesTheCleanedTextAndNoLineBreakIntoATerminal)
 {
     struct Case {
@@ -310,7 +310,7 @@ TEST(SimulateTyping, TypesTheCleanedTextAndNoLineBreakIntoATerminal)
     const std::vector<Case> cases {
         { "an editor", QStringLiteral("org.example.Editor"), QStringLiteral("a\x03" "b\tc\r\nd"), QStringLiteral("ab\tc\nd"),
             std::nullopt },
-        { "xterm, one line", QStringLiteral("xterm"), QStringLiteral("echo\ta\x1B"), QStringLiteral("echoa"), std::nullopt },
+        { "xterm, one line", QStringLiteral("xterm"), QStringLiteral("echo\ta\x1B"), QStringLiteral("echo a"), std::nullopt },
         { "xterm, two lines", QStringLiteral("xterm"), QStringLiteral("ls\nrm x"), QString(), TextInjectorError::terminalLineBreak },
     };
     for (const Case& c : cases) {

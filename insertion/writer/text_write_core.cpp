@@ -490,6 +490,8 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
         record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::keyboardInUse);
     } else if (report.layoutChanged) {
         record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::layoutChanged);
+    } else if (report.composePending) {
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::composePending);
     }
     record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
     storeRecord(plan.requestID, record);

@@ -154,6 +154,10 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             report.layoutChanged = true;
             return false;
         }
+        if (!outcome && outcome.error() == SyntheticKeyError::composePending) {
+            report.composePending = true;
+            return false;
+        }
         return true;
     }, run);
     report.complete = typed && !report.focusLeft && !report.stopped;
@@ -336,7 +340,7 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     if (report.focusLeft)
         co_return Answer(Unexpected { TextInjectorError::focusLeft });
     // The person's own keys or layout stopped it: told as a stop, the whole text offered again.
-    if (report.stopped || report.keyboardInUse || report.layoutChanged)
+    if (report.stopped || report.keyboardInUse || report.layoutChanged || report.composePending)
         co_return Answer(Unexpected { TextInjectorError::stopped });
     if (report.clientUnresponsive)
         co_return Answer(Unexpected { TextInjectorError::clientUnresponsive });

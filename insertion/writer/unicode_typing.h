@@ -49,6 +49,9 @@ struct TypingReport {
     // characters).
     bool keyboardInUse = false;
     bool layoutChanged = false;
+    // Not begun: a dead key or Compose of the person's waited for its next key, which the text
+    // would have been.
+    bool composePending = false;
 
     bool operator==(const TypingReport&) const = default;
 };

@@ -46,6 +46,10 @@ enum class SyntheticKeyError {
     // group switch): the keys chosen for the text would type other characters, so nothing more
     // is typed.
     keymapChanged,
+    // The last key the person pressed was a dead key or Compose: the focused client waits for
+    // the key that finishes the sequence, and the typed text would finish it (another
+    // character, or none at all). Nothing is typed until the person presses another key.
+    composePending,
 };
 
 // Keys posted into whatever window has the keyboard focus, as Venkal's own input (each event

@@ -20,6 +20,8 @@ struct DeliveryPartialWrite {
         keyboardInUse,
         // Typing stopped because the keyboard layout or group changed while it typed.
         layoutChanged,
+        // Typing did not begin: a dead key or Compose of the person's waited for its next key.
+        composePending,
     };
     Cause cause = Cause::focusLeft;
     qsizetype deliveredUnits = 0;
@@ -32,7 +34,7 @@ struct DeliveryPartialWrite {
     bool operator==(const DeliveryPartialWrite&) const = default;
 
     // The cause as the log names it: "focus_left", "stopped", "field_kept",
-    // "client_unresponsive", "keyboard_in_use", "layout_changed".
+    // "client_unresponsive", "keyboard_in_use", "layout_changed", "compose_pending".
     const char* causeName() const
     {
         switch (cause) {
@@ -48,6 +50,8 @@ struct DeliveryPartialWrite {
             return "keyboard_in_use";
         case Cause::layoutChanged:
             return "layout_changed";
+        case Cause::composePending:
+            return "compose_pending";
         }
         return "field_kept";
     }

@@ -119,6 +119,23 @@ constexpr FeedbackTextRow kFeedbackLayoutChanged {
     "키보드 배열이 바뀌어 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 
+// A dead key or Compose waited for its next key: typed, the text would have finished it.
+constexpr FeedbackTextRow kFeedbackComposePending {
+    "Typing did not start because an accent or Compose key was waiting for its next key (%1 of %2 characters typed). Finish or "
+    "cancel it in the field, then copy or re-insert the text below.",
+    "La escritura no empezó porque una tecla de acento o Compose esperaba la siguiente tecla (%1 de %2 caracteres escritos). "
+    "Complétala o cancélala en el campo y luego copia o vuelve a insertar el texto de abajo.",
+    "Das Tippen hat nicht begonnen, weil eine Akzent- oder Compose-Taste auf die nächste Taste wartete (%1 von %2 Zeichen "
+    "getippt). Schließe sie im Feld ab oder brich sie ab und kopiere den Text unten oder füge ihn erneut ein.",
+    "La saisie n’a pas commencé car une touche d’accent ou Compose attendait la touche suivante (%1 caractères sur %2 saisis). "
+    "Terminez-la ou annulez-la dans le champ, puis copiez ou réinsérez le texte ci-dessous.",
+    "A digitação não começou porque uma tecla de acento ou Compose esperava a próxima tecla (%1 de %2 caracteres digitados). "
+    "Conclua ou cancele no campo e depois copie ou reinsira o texto abaixo.",
+    "重音键或 Compose 键正在等待下一个按键，因此未开始输入（%2 个字符中已输入 %1 个）。请先在输入框中完成或取消该按键，然后复制或重新插入下方文本。",
+    "アクセントキーまたは Compose キーが次のキーを待っていたため、入力を始めませんでした（%2 文字のうち %1 文字を入力）。入力欄でその入力を完了するか取り消してから、下のテキストをコピーするか再挿入してください。",
+    "악센트 키 또는 Compose 키가 다음 키를 기다리고 있어 입력을 시작하지 않았습니다(%2자 중 %1자 입력). 입력란에서 그 입력을 마치거나 취소한 뒤 아래 텍스트를 복사하거나 다시 삽입하세요.",
+};
+
 QString feedbackText(const FeedbackTextRow& row, InterfaceLanguage language)
 {
     const auto index = static_cast<std::size_t>(language);
@@ -170,6 +187,9 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryP
         break;
     case DeliveryPartialWrite::Cause::layoutChanged:
         row = &kFeedbackLayoutChanged;
+        break;
+    case DeliveryPartialWrite::Cause::composePending:
+        row = &kFeedbackComposePending;
         break;
     }
     const QLocale locale = interfaceLocale(language);

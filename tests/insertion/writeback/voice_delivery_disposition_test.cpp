@@ -204,6 +204,9 @@ TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
         { 2, Cause::layoutChanged, "Nur ein Teil des Textes wurde eingegeben",
             "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: 32.761 von 107.999 Zeichen wurden getippt. Der Rest "
             "steht unten." },
+        { 0, Cause::composePending, "Only part of the text went in",
+            "Typing did not start because an accent or Compose key was waiting for its next key (32,761 of 107,999 characters "
+            "typed). Finish or cancel it in the field, then copy or re-insert the text below." },
         { 5, Cause::clientUnresponsive, "只输入了部分文本",
             "此输入框所在的 App 已无响应，因此在输入 107,999 个字符中的 32,761 个后停止。其余文本保留在下方，可粘贴或复制。" },
     };

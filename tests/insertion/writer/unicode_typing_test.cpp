@@ -382,6 +382,7 @@ TEST(SimulateTyping, ATypingEndedOnTheWaySaysWhy)
         // The person's keys or layout: a stop of theirs, not a failure of the keyboard.
         { "the person's keys held", SyntheticKeyError::modifiersHeld, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
         { "the layout changed", SyntheticKeyError::keymapChanged, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
+        { "a dead key pending", SyntheticKeyError::composePending, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -355,6 +355,49 @@ void XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool pre
     m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> stream)
+{
+    std::lock_guard lock(m_mutex);
+    m_personKeys.reset();
+    m_personKeysStream = std::move(stream);
+    if (!m_personKeysStream || m_personKeysStream->status() != XRawInputStream::Status::available)
+        return;
+    XRawInputStream::SubscribeOptions options;
+    options.delivery = XRawInputStream::Delivery::streamThread;
+    // Shared with the handler: the stream thread may call it while the keyboard goes.
+    m_personKeys = m_personKeysStream->subscribe(
+        [last = m_lastPersonKey](const RawInputEvent& event) {
+            if (event.kind == RawInputKind::keyPress && !event.isModifier)
+                last->store(event.detail);
+        },
+        nullptr, options);
+}
+
+bool XTestSyntheticKeyboard::composePendingLocked(xkb_keymap* keymap, std::uint32_t group)
+{
+    if (!m_personKeysStream)
+        return false;
+    // Every key the person pressed before now has reached the stream.
+    m_personKeysStream->sync();
+    const std::uint32_t keyCode = m_lastPersonKey->load();
+    if (keyCode < 8 || keyCode > xkb_keymap_max_keycode(keymap))
+        return false;
+    const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keyCode);
+    if (layouts == 0)
+        return false;
+    const xkb_layout_index_t layout = group < layouts ? group : 0;
+    const xkb_level_index_t levels = std::min<xkb_level_index_t>(2, xkb_keymap_num_levels_for_key(keymap, keyCode, layout));
+    for (xkb_level_index_t level = 0; level < levels; ++level) {
+        const xkb_keysym_t* symbols = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(keymap, keyCode, layout, level, &symbols);
+        for (int index = 0; index < count; ++index) {
+            if ((symbols[index] >= XKB_KEY_dead_grave && symbols[index] <= XKB_KEY_dead_greek) || symbols[index] == XKB_KEY_Multi_key)
+                return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
 {
     std::lock_guard lock(m_mutex);
@@ -1177,8 +1220,15 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     // The group the person locked (no group key is down): put back after each stroke typed in
     // another one.
     const std::uint32_t personLockedGroup = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_LOCKED);
+    // A dead key or Compose the person left pending: the first key typed would finish it. Asked
+    // as a typing begins; the run's later pieces follow keys of its own.
+    const bool typingBegins = m_runDepth == 0 || !m_runGroup;
     if (m_runDepth > 0 && !m_runGroup)
         m_runGroup = personLockedGroup;
+    if (typingBegins && composePendingLocked(keymap, group)) {
+        qCInfo(lcSyntheticKeys) << "A dead key or Compose of the person's waits for its next key: nothing is typed";
+        return gaveUp(SyntheticKeyError::composePending);
+    }
     if (m_runGroup && *m_runGroup != personLockedGroup)
         return gaveUp(SyntheticKeyError::keymapChanged);
 
@@ -1390,7 +1440,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     if (!outcome && m_runDepth > 0
         && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted
             || outcome.error() == SyntheticKeyError::focusMoved || outcome.error() == SyntheticKeyError::clientUnresponsive
-            || outcome.error() == SyntheticKeyError::stopKeyDown || outcome.error() == SyntheticKeyError::keymapChanged))
+            || outcome.error() == SyntheticKeyError::stopKeyDown || outcome.error() == SyntheticKeyError::keymapChanged
+            || outcome.error() == SyntheticKeyError::composePending))
         m_runGaveUp = outcome.error();
     // Within a run the next piece may type through the same keys (the keymap it reads has
     // them): they stay until the run is over. Either way the restorer puts them back once the

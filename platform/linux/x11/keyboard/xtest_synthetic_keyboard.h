@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -106,6 +108,11 @@ public:
     void expectRunText(const QString& text) override;
     void setRunStopKey(std::function<std::optional<std::uint32_t>()> stopKey) override;
 
+    // Watches the person's keys on the display's raw input stream: a typing does not begin while
+    // the last key the person pressed is a dead key or Compose (composePending). Without it the
+    // keyboard cannot tell.
+    void watchPersonKeys(std::shared_ptr<XRawInputStream> stream);
+
     // Keycodes without any symbol that typing may remap, highest first.
     std::vector<std::uint16_t> spareKeyCodes();
 
@@ -163,6 +170,9 @@ private:
     bool ownKeymapChange(std::uint8_t first, std::uint8_t count) const;
     // Widens the keys this keyboard has written by a range.
     void noteOwnWriteLocked(std::uint16_t first, std::uint16_t last);
+    // Whether the last key the person pressed gives a dead key or Compose in `group` (unshifted
+    // or shifted: the level it was pressed at is not known).
+    bool composePendingLocked(xkb_keymap* keymap, std::uint32_t group);
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // The extension's library, opened at the first call; null (logged) when it is missing.
     const XTestLibrary* xtestLocked();
@@ -247,6 +257,10 @@ private:
     // (or the typing outside a run) began: the plan and the spare keys' characters it relied on
     // may be gone.
     bool m_foreignKeymapChange = false;
+    // The person's keys: the stream, and the last key other than a modifier the person pressed.
+    std::shared_ptr<XRawInputStream> m_personKeysStream;
+    XRawInputStream::Subscription m_personKeys;
+    std::shared_ptr<std::atomic<std::uint32_t>> m_lastPersonKey = std::make_shared<std::atomic<std::uint32_t>>(0);
     // The range of keys this keyboard has written (its own changes' notices name only these).
     std::uint16_t m_ownFirstKey = 0;
     std::uint16_t m_ownLastKey = 0;

@@ -784,6 +784,44 @@ TEST_F(XTestSyntheticKeyboardTest, ARunEndsUnfinishedWhenTheClientNeverAnswersIt
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 
+// A dead key (or Compose) the person pressed last waits in the focused client for its next key:
+// the first typed character would finish it (the field got "óe ea" for "oe ea"). A typing does
+// not begin then, nothing of it goes out, and it goes ahead once the person pressed another key.
+TEST_F(XTestSyntheticKeyboardTest, ATypingDoesNotBeginOverADeadKeyThePersonLeftPending)
+{
+    // Dead keys of the layout, and Compose on the right Alt key, as a person would have them.
+    ASSERT_TRUE(syntheticKeysDesktop->setxkbmap({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+        QStringLiteral("intl"), QStringLiteral("-option"), QStringLiteral("compose:ralt")}).succeeded());
+    auto stream = XRawInputStream::shared(display());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(stream), display());
+    keyboard.watchPersonKeys(stream);
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    for (const char* pending : {"dead_acute", "Multi_key"}) {
+        SCOPED_TRACE(pending);
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QString::fromLatin1(pending)}).succeeded());
+        ASSERT_TRUE(stream->sync());
+        qsizetype typedUnits = -1;
+        const auto refused = runKeysOffGuiThread([&] { return keyboard.typeTextCounted(QStringLiteral("oe ea"), typedUnits); });
+        ASSERT_FALSE(refused) << "typed over the pending key";
+        EXPECT_EQ(refused.error(), SyntheticKeyError::composePending);
+        EXPECT_EQ(typedUnits, 0);
+        // The person's own key ends the sequence (whatever it makes of it); the typing then goes.
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("space")}).succeeded());
+        ASSERT_TRUE(stream->sync());
+        ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("oe ea")); }));
+        EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
+            return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine")
+                && line.value(QStringLiteral("text")).toString().endsWith(QStringLiteral("oe ea"));
+        }, "the text as it is, after the person's key")) << app->transcript().toStdString();
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    }
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    ASSERT_TRUE(syntheticKeysDesktop->setxkbmap({QStringLiteral("-option"), QString(), QStringLiteral("-layout"), QStringLiteral("us")})
+                    .succeeded());
+}
+
 // The keycode that gives `keysym` now (the first one), by the core mapping.
 std::optional<std::uint16_t> keyCodeGivingOnDisplay(const QByteArray& display, std::uint32_t keysym)
 {

@@ -9,6 +9,7 @@
 #include "platform/linux/x11/keyboard/xtest_library.h"
 #include "platform/system/tasks/thread_name.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <xcb/xcb.h>
@@ -801,7 +802,8 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     if (!m_available || !m_journal)
         return 0;
     int putBack = 0;
-    for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
+    const std::vector<SyntheticKeymapJournal::Abandoned> abandoned = m_journal->abandoned();
+    for (const SyntheticKeymapJournal::Abandoned& record : abandoned) {
         if (!record.remaps.empty() || record.capsLocked) {
             // A killed process's connection lives on in the server until the server has read
             // what its socket still holds: a change it sent last can still be carried out, and
@@ -860,6 +862,19 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     }
     if (putBack > 0)
         qCInfo(lcSyntheticKeys) << "Put back" << putBack << "keys an ended process had left remapped";
+    // A process killed between a stroke's press and its release left the key down, and nothing
+    // else will release it: every typing after it would wait for it to come up. Synthetic
+    // releases change only the keys synthetic presses hold; the person's own stay down.
+    if (!abandoned.empty() && xtestLocked()) {
+        if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
+            for (int keyCode = 8; keyCode < 256; ++keyCode) {
+                if (down->keys[keyCode / 8] & (1u << (keyCode % 8)))
+                    postUncheckedLocked(std::uint16_t(keyCode), false);
+            }
+            std::free(down);
+            syncLocked();
+        }
+    }
     return putBack;
 }
 
@@ -1023,6 +1038,40 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
     }
 }
 
+bool XTestSyntheticKeyboard::focusedClientStoppedLocked()
+{
+    if (!xcbServerNamesClientProcesses(m_connection))
+        return false;
+    const std::optional<std::uint32_t> focus = inputFocusLocked();
+    if (!focus || *focus == XCB_NONE || *focus == XCB_INPUT_FOCUS_POINTER_ROOT || *focus == m_root)
+        return false;
+    const std::optional<std::uint32_t> pid = xcbClientProcess(m_connection, *focus);
+    if (!pid || *pid == 0)
+        return false;
+    // The state is the field after the command's closing parenthesis: T stopped, t traced.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(*pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && (line.at(close + 2) == 'T' || line.at(close + 2) == 't');
+}
+
+bool XTestSyntheticKeyboard::awaitFocusedClientRunningLocked(
+    std::chrono::steady_clock::time_point until, std::chrono::steady_clock::time_point& holdFrom)
+{
+    bool wasStopped = false;
+    while (focusedClientStoppedLocked()) {
+        wasStopped = true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (wasStopped)
+        holdFrom = std::chrono::steady_clock::now();
+    return true;
+}
+
 bool XTestSyntheticKeyboard::awaitFocusedClientLocked(
     std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil, const char* unanswered)
 {
@@ -1035,7 +1084,17 @@ bool XTestSyntheticKeyboard::awaitFocusedClientLocked(
     case PingAnswer::notAsked:
         break;
     }
-    std::this_thread::sleep_until(otherwiseUntil);
+    // A client that takes no pings is given the hold, counted from when its process last ran: a
+    // stopped one (SIGSTOP) reads the keys only once it goes on, and read after a remapping they
+    // would be other characters. Still stopped after the patience: like a client that never
+    // answered.
+    const auto now = std::chrono::steady_clock::now();
+    auto holdFrom = now;
+    if (!awaitFocusedClientRunningLocked(now + m_options.pingPatience, holdFrom)) {
+        qCInfo(lcSyntheticKeys) << unanswered;
+        return false;
+    }
+    std::this_thread::sleep_until(otherwiseUntil + (holdFrom - now));
     return true;
 }
 
@@ -1126,6 +1185,7 @@ void XTestSyntheticKeyboard::endTypingRun()
         if (m_runDepth > 0)
             --m_runDepth;
         if (m_runDepth == 0) {
+            m_runEndedAt = std::chrono::steady_clock::now();
             m_runGaveUp.reset();
             m_runGroup.reset();
             m_runFocus.reset();
@@ -1158,9 +1218,23 @@ void XTestSyntheticKeyboard::restorerLoop()
         constexpr auto askedFor = std::chrono::milliseconds(20);
         const auto now = std::chrono::steady_clock::now();
         const auto heldUntil = m_lastRemappedKeyAt + std::max(m_options.remapHold, m_options.pingPatience);
+        // A client stopped (SIGSTOP) reads its keys only once it goes on: the hold is counted
+        // from then. It is given the patience again from the run's end, which a typing that
+        // waited for it may have spent.
+        if (now < std::max(heldUntil, m_runEndedAt + m_options.pingPatience) && focusedClientStoppedLocked()) {
+            m_focusStoppedAt = now;
+            m_restorerWake.wait_until(lock, now + askedFor);
+            continue;
+        }
+        // Gone on since: its hold from then.
+        if (now < m_focusStoppedAt + m_options.remapHold) {
+            m_restorerWake.wait_until(lock, std::min(m_focusStoppedAt + m_options.remapHold, now + askedFor));
+            continue;
+        }
         if (now < heldUntil) {
             const PingAnswer answer = pingFocusedClientLocked(std::min(heldUntil, now + askedFor), true);
-            const auto due = answer == PingAnswer::notAnswered ? heldUntil : m_lastRemappedKeyAt + m_options.remapHold;
+            const auto due
+                = answer == PingAnswer::notAnswered ? heldUntil : std::max(m_lastRemappedKeyAt, m_focusStoppedAt) + m_options.remapHold;
             if (answer != PingAnswer::answered && std::chrono::steady_clock::now() < due) {
                 m_restorerWake.wait_until(lock, std::min(due, std::chrono::steady_clock::now() + askedFor));
                 continue;

@@ -132,6 +132,14 @@ private:
     // `otherwiseUntil`; false (told in the log) when it takes pings and did not answer.
     bool awaitFocusedClientLocked(std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil,
         const char* unanswered);
+    // Whether the process of the client holding the keyboard focus is stopped (SIGSTOP, a
+    // debugger): it reads none of its keys until it goes on, however long the hold. False where
+    // it cannot be told (a remote client, a server that does not name processes).
+    bool focusedClientStoppedLocked();
+    // Waits while the focused client's process is stopped, until `until`; the hold for a client
+    // that takes no pings starts again once it goes on, from `holdFrom`. False when it was still
+    // stopped at `until`.
+    bool awaitFocusedClientRunningLocked(std::chrono::steady_clock::time_point until, std::chrono::steady_clock::time_point& holdFrom);
     // Returns once the focused client has handled every key sent so far through remapped keys
     // (its answer to a ping, or the hold since the last of them); false when it takes pings
     // and did not answer within `pingPatience`.
@@ -301,6 +309,10 @@ private:
     std::uint32_t m_connectionMarker = 0;
     // When a key last went through a remapped key.
     std::chrono::steady_clock::time_point m_lastRemappedKeyAt;
+    // When the put-back last found the focused client's process stopped, and when the
+    // outermost run last ended.
+    std::chrono::steady_clock::time_point m_focusStoppedAt;
+    std::chrono::steady_clock::time_point m_runEndedAt;
     // The ping: atoms, the window asked (cached for the focus window it was found from), its
     // serial, and the root window whose client messages this connection hears.
     std::uint32_t m_wmProtocolsAtom = 0;

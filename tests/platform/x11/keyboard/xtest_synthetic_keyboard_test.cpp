@@ -991,6 +991,54 @@ TEST_F(XTestSyntheticKeyboardTest, ATypingWaitsForAnOrdinaryKeyThePersonHolds)
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 
+// A target that takes no pings (xterm) stopped (SIGSTOP) while keys typed through a taken key
+// wait for it: it reads them only once it goes on, with the keymap of that moment. No key is
+// mapped anew, nor put back, while it is stopped: stopped past the patience, the run ends
+// unfinished, and what went out reads, once it goes on, as it was typed.
+bool processStopped(qint64 pid);
+
+TEST_F(XTestSyntheticKeyboardTest, NoKeyIsMappedAnewUnderAStoppedTarget)
+{
+    testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    XTestSyntheticKeyboard::Options options = remappingOftenOptions(std::chrono::seconds(3));
+    // A hold the stop outlasts: without a look at the target, the keys were mapped anew after it.
+    options.remapHold = std::chrono::milliseconds(1500);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const QStringList pieces {QStringLiteral("aé"), QStringLiteral("bü"), QStringLiteral("cж"), QStringLiteral("dø")};
+    const QString text = pieces.join(QString());
+    std::vector<Result<Done, SyntheticKeyError>> outcomes;
+    qsizetype typedTotal = 0;
+    auto typing = std::async(std::launch::async, [&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            qsizetype typedUnits = 0;
+            outcomes.push_back(keyboard.typeTextCounted(piece, typedUnits));
+            typedTotal += typedUnits;
+        }
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) != mappingBefore; }, "a key taken"));
+    ::kill(pid_t(terminal.pid()), SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return processStopped(terminal.pid()); }, "the terminal stopped"));
+    const bool ended = testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end");
+    ::kill(pid_t(terminal.pid()), SIGCONT);
+    ASSERT_TRUE(ended);
+    typing.get();
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_FALSE(outcomes.back()) << "typed on into the stopped terminal";
+    if (!outcomes.back())
+        EXPECT_EQ(outcomes.back().error(), SyntheticKeyError::clientUnresponsive);
+    EXPECT_LT(typedTotal, text.size());
+    // Once it goes on it reads what went out as it was typed, and nothing after it.
+    ASSERT_TRUE(terminal.waitForReceived(text.left(typedTotal).toUtf8())) << terminal.received().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("z")}).succeeded());
+    EXPECT_TRUE(testing::waitUntil([&] { return terminal.received().endsWith('z'); }, "the key typed after the typing"));
+    EXPECT_EQ(terminal.received(), text.left(typedTotal).toUtf8() + 'z');
+}
+
 // A typist killed while it types: a caught signal puts the keys back on its way out, and after
 // SIGKILL the next keyboard on the display puts back what the record of the killed one names.
 // Either way the keymap and the locked group are exactly as before, and no record is left.
@@ -1035,6 +1083,9 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         // A kill while a character went out in another group leaves the person's group locked.
         EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
         EXPECT_EQ(heldKeysOnDisplay(display()).capsLocked, capsLocked);
+        // A key the kill left down between its press and its release is up again: every typing
+        // after it would wait for it.
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
         lockCapsOnDisplay(display(), false);
     }

@@ -129,34 +129,24 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
         report.typedUnits += units;
         if (run)
             run->addTyped(units);
-        if (!outcome && outcome.error() == SyntheticKeyError::focusMoved) {
-            report.focusLeft = true;
-            return false;
-        }
-        // The rest is not typed into a client that stopped answering: it is offered instead.
-        if (!outcome && outcome.error() == SyntheticKeyError::clientUnresponsive) {
-            report.clientUnresponsive = true;
-            return false;
-        }
-        // The person pressed the stop: the piece was not posted, its keys would have gone to
-        // the stop's grab.
-        if (!outcome && outcome.error() == SyntheticKeyError::stopKeyDown) {
-            report.stopped = true;
-            return false;
-        }
-        // The person's keyboard is in use: the rest would combine with their keys or come out in
-        // their new layout. Typing it after a gap would split the text; it is offered instead.
-        if (!outcome && outcome.error() == SyntheticKeyError::modifiersHeld) {
-            report.keyboardInUse = true;
-            return false;
-        }
-        if (!outcome && outcome.error() == SyntheticKeyError::keymapChanged) {
-            report.layoutChanged = true;
-            return false;
-        }
-        if (!outcome && outcome.error() == SyntheticKeyError::composePending) {
-            report.composePending = true;
-            return false;
+        // Why a piece ends the typing, as the report tells it; another failure (a refused key)
+        // leaves the next piece to try. The rest is offered instead of typed: into another
+        // window, into a client that stopped answering, after the person's stop (the piece's
+        // keys would have gone to its grab), over the person's keys or in their new layout (they
+        // would combine or come out as other characters), over their pending dead key.
+        static constexpr std::pair<SyntheticKeyError, bool TypingReport::*> endings[] {
+            { SyntheticKeyError::focusMoved, &TypingReport::focusLeft },
+            { SyntheticKeyError::clientUnresponsive, &TypingReport::clientUnresponsive },
+            { SyntheticKeyError::stopKeyDown, &TypingReport::stopped },
+            { SyntheticKeyError::modifiersHeld, &TypingReport::keyboardInUse },
+            { SyntheticKeyError::keymapChanged, &TypingReport::layoutChanged },
+            { SyntheticKeyError::composePending, &TypingReport::composePending },
+        };
+        for (const auto& [error, told] : endings) {
+            if (!outcome && outcome.error() == error) {
+                report.*told = true;
+                return false;
+            }
         }
         return true;
     }, run);

@@ -155,17 +155,23 @@ bool XTestSyntheticKeyboard::syncLocked()
     // the keymap changes it made are queued on this connection before the reply.
     if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
         std::free(reply);
-    bool failed = m_errorSeen;
+    const bool failed = readQueuedEventsLocked() || m_errorSeen;
     m_errorSeen = false;
+    return !failed && !xcb_connection_has_error(m_connection);
+}
+
+bool XTestSyntheticKeyboard::readQueuedEventsLocked()
+{
+    bool error = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (event->response_type == 0)
-            failed = true;
+            error = true;
         else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
             noteKeymapNoticeLocked(event);
         std::free(event);
     }
-    return !failed && !xcb_connection_has_error(m_connection);
+    return error;
 }
 
 void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
@@ -888,14 +894,8 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
     xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, stateAsked, nullptr);
     xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(m_connection, keysAsked, nullptr);
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(m_connection, focusAsked, nullptr);
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        const std::uint8_t type = event->response_type & 0x7F;
-        if (event->response_type == 0)
-            m_errorSeen = true;
-        else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
-            noteKeymapNoticeLocked(event);
-        std::free(event);
-    }
+    if (readQueuedEventsLocked())
+        m_errorSeen = true;
     std::optional<KeyboardLook> look;
     if (state && keys && focus) {
         look.emplace();

@@ -190,6 +190,9 @@ private:
     // One round trip; false when a request sent before it was refused or the connection broke.
     // Notes keymap changes on the way.
     bool syncLocked();
+    // Reads the events queued on the connection, noting keymap changes; true when one was an
+    // error (of a request sent unchecked).
+    bool readQueuedEventsLocked();
     xkb_keymap* currentKeymapLocked();
     // A keymap change notice read on the connection (the event's 32 bytes): the keymap is read
     // again before it is used, the modifier keys found only where the change may have touched

@@ -125,8 +125,30 @@ HeldKeysState heldKeysOnDisplay(const QByteArray& display)
     return held;
 }
 
-// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints), then
-// XKB's symbol maps of every key (types, groups, width, symbols, as XkbGetMap gives them).
+// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints), so many
+// a key from the display's lowest keycode on; empty when the server did not answer.
+struct CoreKeysyms {
+    std::uint8_t firstKeyCode = 0;
+    int perKey = 0;
+    std::vector<std::uint32_t> keysyms;
+};
+
+CoreKeysyms coreKeysymsOf(xcb_connection_t* connection)
+{
+    CoreKeysyms core;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+    if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
+            xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
+        const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
+        core = {setup->min_keycode, mapping->keysyms_per_keycode, {first, first + xcb_get_keyboard_mapping_keysyms_length(mapping)}};
+        std::free(mapping);
+    }
+    return core;
+}
+
+// The core keysyms (coreKeysymsOf), then XKB's symbol maps of every key (types, groups, width,
+// symbols, as XkbGetMap gives them).
 std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
 {
     std::vector<std::uint32_t> keysyms;
@@ -134,12 +156,7 @@ std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
     if (!xcb_connection_has_error(connection)) {
         const xcb_setup_t* setup = xcb_get_setup(connection);
         const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-        if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
-                xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
-            const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
-            keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(mapping));
-            std::free(mapping);
-        }
+        keysyms = coreKeysymsOf(connection).keysyms;
         std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
         if (xcb_xkb_get_map_reply_t* map = xcb_xkb_get_map_reply(connection,
                 xcb_xkb_get_map(connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, setup->min_keycode, count,
@@ -828,18 +845,10 @@ std::optional<std::uint16_t> keyCodeGivingOnDisplay(const QByteArray& display, s
     std::optional<std::uint16_t> found;
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     if (!xcb_connection_has_error(connection)) {
-        const xcb_setup_t* setup = xcb_get_setup(connection);
-        const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-        if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
-                xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
-            const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-            const int length = xcb_get_keyboard_mapping_keysyms_length(mapping);
-            for (int index = 0; index < length && !found; ++index) {
-                if (keysyms[index] == keysym)
-                    found = std::uint16_t(setup->min_keycode + index / mapping->keysyms_per_keycode);
-            }
-            std::free(mapping);
-        }
+        const CoreKeysyms core = coreKeysymsOf(connection);
+        const auto given = std::find(core.keysyms.begin(), core.keysyms.end(), keysym);
+        if (given != core.keysyms.end() && core.perKey > 0)
+            found = std::uint16_t(core.firstKeyCode + (given - core.keysyms.begin()) / core.perKey);
     }
     xcb_disconnect(connection);
     return found;

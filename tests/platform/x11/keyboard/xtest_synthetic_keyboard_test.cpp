@@ -1037,8 +1037,9 @@ TEST_F(XTestSyntheticKeyboardTest, NoKeyIsMappedAnewUnderAStoppedTarget)
     typing.get();
     ASSERT_FALSE(outcomes.empty());
     EXPECT_FALSE(outcomes.back()) << "typed on into the stopped terminal";
-    if (!outcomes.back())
+    if (!outcomes.back()) {
         EXPECT_EQ(outcomes.back().error(), SyntheticKeyError::clientUnresponsive);
+    }
     EXPECT_LT(typedTotal, text.size());
     // Once it goes on it reads what went out as it was typed, and nothing after it.
     ASSERT_TRUE(terminal.waitForReceived(text.left(typedTotal).toUtf8())) << terminal.received().toStdString();

@@ -18,6 +18,11 @@ QString forTypingIntoTerminal(const QString& text)
     return typed;
 }
 
+bool isSingleLineField(const std::optional<QString>& role)
+{
+    return role && role->compare(QLatin1String("AXTextField"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace DeliveredTextCleaning
 
 } // namespace venkal

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace venkal {
 
 // What typing into a terminal may send. Every road first cleans a text as a store does
@@ -17,6 +19,10 @@ bool holdsLineBreak(const QString& text);
 // dropped (which joined the words on each side). The line breaks stay: the caller decides
 // whether they may be typed.
 QString forTypingIntoTerminal(const QString& text);
+
+// Whether the accessibility role is a text field of one line (an entry): a typed line break is
+// Return there (its form submits) and a typed tab moves to the next field.
+bool isSingleLineField(const std::optional<QString>& role);
 
 } // namespace DeliveredTextCleaning
 

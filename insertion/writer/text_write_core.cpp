@@ -15,6 +15,7 @@
 #include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QCoreApplication>
 
@@ -407,9 +408,13 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
             }
             const FocusedExternalTarget firstTarget = *looked;
             // Typed into a terminal, a tab is the Tab key (the shell completes a name) and a
-            // line break is Return (the shell runs the line): the tab is left out, and a text
-            // with a line break is not typed at all but offered to the person.
-            if (TerminalClipboardChordPolicy::isTerminal(firstTarget.appBundleIdentifier)) {
+            // line break is Return (the shell runs the line): the tab goes as a space, and a text
+            // with a line break is not typed at all but offered to the person. Into a field of
+            // one line, Return submits its form and Tab moves to the next field: both go as
+            // spaces, as the field could only hold one line.
+            if (DeliveredTextCleaning::isSingleLineField(firstTarget.snapshot.role)) {
+                typedText = PlainStoredText::cleanedLine(plan.resultText);
+            } else if (TerminalClipboardChordPolicy::isTerminal(firstTarget.appBundleIdentifier)) {
                 typedText = DeliveredTextCleaning::forTypingIntoTerminal(plan.resultText);
                 if (DeliveredTextCleaning::holdsLineBreak(typedText)) {
                     failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::terminalLineBreak };

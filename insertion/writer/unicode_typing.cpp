@@ -287,9 +287,13 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     if (isSystemAuthorizationApplication(frontmost->bundleIdentifier))
         co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
     FocusTargetSearch& search = *m_dependencies.search;
+    std::optional<QString> focusedRole;
     if (const std::optional<AccessibilityElement> focused = search.focusedElement(ExpressionWritebackFocusReadPolicy::resultTimeCompatible)) {
         for (const char* attribute : { "AXRole", "AXSubrole" }) {
-            const QString value = search.reader().stringAttribute(QString::fromLatin1(attribute), *focused).value_or(QString()).toLower();
+            const std::optional<QString> read = search.reader().stringAttribute(QString::fromLatin1(attribute), *focused);
+            if (!focusedRole)
+                focusedRole = read;
+            const QString value = read.value_or(QString()).toLower();
             if (value.contains(QLatin1String("secure")) || value.contains(QLatin1String("password")))
                 co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
         }
@@ -299,7 +303,10 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
         co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
     if (!m_dependencies.keyboard)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
-    if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
+    // A field of one line: a typed Return submits its form, a typed Tab moves on to the next.
+    if (DeliveredTextCleaning::isSingleLineField(focusedRole)) {
+        text = PlainStoredText::cleanedLine(text);
+    } else if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
         text = DeliveredTextCleaning::forTypingIntoTerminal(text);
         if (DeliveredTextCleaning::holdsLineBreak(text))
             co_return Answer(Unexpected { TextInjectorError::terminalLineBreak });

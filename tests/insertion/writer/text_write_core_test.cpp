@@ -310,6 +310,29 @@ TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
     }
 }
 
+// Typed into a field of one line, a line break is Return (its form submits) and a tab is Tab (the
+// focus moves on, the rest goes into the next field): each goes as a space; a field of lines
+// takes them as they are.
+TEST(TextWriteCore, AFieldOfOneLineIsTypedOneLine)
+{
+    struct Case {
+        const char* role;
+        QStringList typed;
+    };
+    for (const Case& c : { Case { "AXTextField", { QStringLiteral("one two three") } },
+             Case { "AXTextArea", { QStringLiteral("one\r\ntwo\tthree") } } }) {
+        SCOPED_TRACE(c.role);
+        CoreDesk desk;
+        desk.target.snapshot.role = QString::fromLatin1(c.role);
+        WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+        plan.resultText = QStringLiteral("one\r\ntwo\tthree");
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+        EXPECT_EQ(desk.typed, c.typed);
+    }
+}
+
 TEST(TextWriteCore, RefusalsBeforeAnyEffectLeaveTheGateOpenAndTypeNothing)
 {
     struct Case {

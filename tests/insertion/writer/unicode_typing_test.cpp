@@ -65,7 +65,8 @@ struct TypingDesk {
         workspace.setFrontmost(editor);
         client->setApplication(812, app);
         client->setProcess(QStringLiteral(":1.61"), 812);
-        client->setValue(field, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+        // A field of lines, which takes a text's line breaks and tabs as they are.
+        client->setValue(field, QStringLiteral("AXRole"), QStringLiteral("AXTextArea"));
         client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), field);
         UnicodeTypingWriter::Dependencies dependencies;
         dependencies.search = &search;
@@ -306,17 +307,24 @@ TEST(SimulateTyping, TypesTheCleanedTextAndNoLineBreakIntoATerminal)
         QString text;
         QString typed;
         std::optional<TextInjectorError> refusal;
+        // The focused field is one of one line.
+        bool entry = false;
     };
     const std::vector<Case> cases {
         { "an editor", QStringLiteral("org.example.Editor"), QStringLiteral("a\x03" "b\tc\r\nd"), QStringLiteral("ab\tc\nd"),
             std::nullopt },
         { "xterm, one line", QStringLiteral("xterm"), QStringLiteral("echo\ta\x1B"), QStringLiteral("echo a"), std::nullopt },
         { "xterm, two lines", QStringLiteral("xterm"), QStringLiteral("ls\nrm x"), QString(), TextInjectorError::terminalLineBreak },
+        // A field of one line: Return would submit its form, Tab move on to the next field.
+        { "an entry", QStringLiteral("org.example.Editor"), QStringLiteral("one\r\ntwo\tthree"), QStringLiteral("one two three"),
+            std::nullopt, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TypingDesk desk;
         desk.workspace.setFrontmost(RunningApplication { 812, c.application, {}, QStringLiteral("App") });
+        if (c.entry)
+            desk.client->setValue(desk.field, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
         const auto answer = desk.type(c.text);
         EXPECT_EQ(desk.keyboard->typedTexts().join(QString()), c.typed);
         if (c.refusal) {

@@ -1420,16 +1420,6 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 break;
             }
         }
-        // The person's keys, the layout, the focus and the stop key are looked at right before
-        // the keys, after every wait for the client: a key the person pressed during that wait
-        // would combine with every key sent after it. No grab of the server holds them
-        // together: a grab holds every other client until it ends, and a stopped or stalled
-        // process would end it never; the keys go out in the same burst as the answer is read,
-        // so what can come between is one round trip.
-        if (const std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup.value_or(personLockedGroup))) {
-            outcome = Unexpected{*busy};
-            break;
-        }
         // A stroke in another group locks it for the while: a termination signal waits until
         // the person's group is locked again.
         const bool segmentOtherGroups
@@ -1446,6 +1436,16 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 break;
             }
             m_lockedGroupRecorded = true;
+        }
+        // The person's keys, the layout, the focus and the stop key are looked at right before
+        // the keys, after every wait for the client and the record: a key the person pressed
+        // during a wait would combine with every key sent after it. No grab of the server holds
+        // them together: a grab holds every other client until it ends, and a stopped or
+        // stalled process would end it never; the keys go out as soon as the answer is read,
+        // so what can come between is one round trip.
+        if (const std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup.value_or(personLockedGroup))) {
+            outcome = Unexpected{*busy};
+            break;
         }
         // The keys of a segment go out in one stream and are checked with one round trip:
         // the server keeps them in order, and a check per key made typing a round trip per

@@ -221,6 +221,9 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     const std::shared_ptr<XTestSyntheticKeyboard> keyboard = PreparedForDisplay<XTestSyntheticKeyboard>::takeOr({}, [] {
         return std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
     });
+    // A dead key the person left pending holds a typing back: the typed text would finish it.
+    if (keyboard)
+        keyboard->watchPersonKeys(XRawInputStream::shared());
     reading.keyboard = keyboard;
     // One client of the accessibility bus for the readers and the text injector.
     reading.accessibility = accessibility;

@@ -440,14 +440,15 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     case CommonTextInsertionAttempt::Kind::unconfirmed:
         self->offerCommonTextInPanel(text, VoiceDeliveryFeedback::unconfirmed(self->m_settingsModel->value().interfaceLanguage));
         break;
-    // Only the start is in the field: how much, and the whole snippet to copy (never written
-    // again, which would put its start there twice).
+    // Only the start is in the field: how much, and what did not go in to copy (a typing stopped
+    // on the way offers the rest, which pasted does not repeat the start; a field that kept only
+    // the start of the whole offers the whole).
     case CommonTextInsertionAttempt::Kind::partial:
         qCInfo(lcCommonTexts).noquote() << "snippet partial:"
                                         << attempt.partial->causeName()
                                         << attempt.partial->deliveredUnits << "of" << attempt.partial->totalUnits;
-        self->offerCommonTextInPanel(
-            text, VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage));
+        self->offerCommonTextInPanel(attempt.partial->rest.isEmpty() ? text : attempt.partial->rest,
+            VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage));
         break;
     case CommonTextInsertionAttempt::Kind::fallback:
         // Typed into a terminal, its line breaks would run commands: the person is told why,

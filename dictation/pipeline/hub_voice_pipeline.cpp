@@ -54,6 +54,8 @@
 #include "platform/system/files/app_folders.h"
 #include "platform/system/time/monotonic_clock.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QLoggingCategory>
 #include <QFileInfo>
@@ -785,6 +787,12 @@ public:
         // The hub's one clipboard, so that its change count sees every write of ours.
         QCoro::Task<bool> copying = OpaqueTextPasteboardCopy::copy(m_hub.pasteboard(), std::move(text));
         co_return co_await std::move(copying);
+    }
+    void copyTextToPrimarySelection(const QString& text) override
+    {
+        // The primary selection is apart from the clipboard the hub counts changes of.
+        if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && clipboard->supportsSelection())
+            clipboard->setText(text, QClipboard::Selection);
     }
 
 private:

@@ -238,16 +238,18 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
     }
 
     const InterfaceLanguage language = host->interfaceLanguage();
-    // Only the start went in (the typing stopped when another window came forward): how much,
-    // and the whole text to copy; never a re-insert, which would write that start twice.
+    // Only the start went in: how much, and what did not. A typing stopped on the way offers the
+    // rest, to copy or to re-insert where the typing ended: the whole would repeat the start.
+    // A field that kept only the start of the whole offers the whole, never re-inserted.
     if (receipt.partialWrite) {
         qCInfo(lcVoicePipeline).noquote() << "delivery partial:"
                                           << receipt.partialWrite->causeName()
                                           << receipt.partialWrite->deliveredUnits << "of" << receipt.partialWrite->totalUnits;
         const VoiceDeliveryFeedbackPresentation partial = VoiceDeliveryFeedback::partial(*receipt.partialWrite, language);
         host->setStatusMessage(partial.statusMessage);
-        presentVoiceInsertFallbackHUD(weakHost, text, partial.title, partial.detail, ManualCopyReason::insertionNotConfirmed,
-            nullptr, true, false, receipt.requestKey, entrySource, surface);
+        const bool restOffered = !receipt.partialWrite->rest.isEmpty();
+        presentVoiceInsertFallbackHUD(weakHost, restOffered ? receipt.partialWrite->rest : text, partial.title, partial.detail,
+            ManualCopyReason::insertionNotConfirmed, nullptr, true, restOffered, receipt.requestKey, entrySource, surface);
         return;
     }
     switch (route) {
@@ -581,6 +583,10 @@ QCoro::Task<void> copyVoiceInsertFallbackResult(WeakHost weakHost)
     if (!host || !host->voiceInsertFallbackState())
         co_return;
     const VoiceInsertFallbackState state = *host->voiceInsertFallbackState();
+    // Offered for a terminal, to paste there by hand: the terminal's own paste reads the primary
+    // selection.
+    if (state.reason == ManualCopyReason::terminalLineBreak)
+        host->copyTextToPrimarySelection(state.text);
     QCoro::Task<bool> copying = host->copyTextToClipboard(state.text);
     host.reset();
     const bool copied = co_await std::move(copying);

@@ -109,6 +109,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> focusedFieldText();
     // Writes the text as the clipboard's only content; true when it verifiably got there.
     virtual QCoro::Task<bool> copyTextToClipboard(QString text) = 0;
+    // Makes the text the primary selection too: what a terminal pastes on Shift+Insert or a
+    // middle click (xterm's bindings paste nothing else). Nothing where the desktop has none.
+    virtual void copyTextToPrimarySelection(const QString&) { }
     // Waits up to 300 ms for another application's keyboard focus, then types the text.
     virtual QCoro::Task<std::optional<VoiceReinsertFailure>> typeIntoFocusedApplication(QString text);
 };

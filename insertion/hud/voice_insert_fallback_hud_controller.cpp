@@ -97,6 +97,12 @@ QString VoiceInsertFallbackHUDController::Presentation::normalizedText() const
     return folded.isEmpty() ? text : folded;
 }
 
+QString VoiceInsertFallbackHUDController::Presentation::boxText() const
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? text : trimmed;
+}
+
 QString VoiceInsertFallbackHUDController::Presentation::previewText() const
 {
     const QString normalized = normalizedText();
@@ -144,7 +150,7 @@ void VoiceInsertFallbackHUDController::show(Presentation presentation)
     if (m_host) {
         std::optional<QPoint> origin;
         if (const std::optional<ScreenDescription> screen = m_host->currentScreen(m_placementContext.get()))
-            origin = HUDPanelPlacement::origin(screen->frame, screen->visibleFrame, m_current->panelSize());
+            origin = HUDPanelPlacement::origin(screen->frame, screen->visibleFrame, m_host->sizeOf(*m_current));
         m_host->show(*this, *m_current, origin);
     }
     emit presentationChanged();

@@ -58,6 +58,10 @@ public:
         // Runs of white space folded to one space and trimmed; the text unchanged when that
         // leaves nothing.
         QString normalizedText() const;
+        // What the scrollable box shows: the text with its line breaks and tabs, as it would be
+        // written (a text held back for its line breaks must show them), its outer white space
+        // trimmed; the text unchanged when that leaves nothing.
+        QString boxText() const;
         // The first twelve words (characters for Japanese, Chinese and Korean scripts) with
         // "…" when there are more.
         QString previewText() const;

@@ -17,7 +17,7 @@ public:
 
     // The screen chosen by `context` among the desktop's current screens; none without screens.
     virtual std::optional<ScreenDescription> currentScreen(VenkalHUDScreenContext* context) = 0;
-    // Shows the presentation at its panel size, at `origin` (none: where the panel was), in
+    // Shows the presentation at sizeOf(presentation), at `origin` (none: where the panel was), in
     // front of other windows without activating anything. Escape on the panel calls
     // `controller.handleEscape()`.
     virtual void show(VoiceInsertFallbackHUDController& controller,
@@ -28,6 +28,9 @@ public:
     virtual bool isPanelVisible() const = 0;
     virtual bool hasPanel() const = 0;
     virtual QSize panelSize() const = 0;
+    // The size the presentation is shown at: taller than its own where its detail needs more
+    // lines than the panel leaves it, since a sentence cut on screen tells nothing.
+    virtual QSize sizeOf(const VoiceInsertFallbackHUDController::Presentation& presentation) const { return presentation.panelSize(); }
 };
 
 } // namespace venkal

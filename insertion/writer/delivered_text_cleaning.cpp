@@ -14,8 +14,13 @@ bool holdsLineBreak(const QString& text)
 QString forTypingIntoTerminal(const QString& text)
 {
     QString typed = PlainStoredText::cleaned(text);
-    typed.remove(QLatin1Char('\t'));
+    typed.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return typed;
+}
+
+bool isSingleLineField(const std::optional<QString>& role)
+{
+    return role && role->compare(QLatin1String("AXTextField"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace DeliveredTextCleaning

@@ -12,6 +12,7 @@
 #include "insertion/transport/promise_read_wait.h"
 #include "insertion/writeback/identity/expression_writeback_deadline.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/passive_paste_input_tap.h"
 #include "insertion/writer/thread_of_its_own.h"
 #include "platform/input/pasteboard.h"
@@ -403,6 +404,16 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     const quint64 clipboardWaitEnd = checksLimit > clipboardWaitRoom ? checksLimit - clipboardWaitRoom : 0;
     const quint64 lastCheckRoom = saturatingUptimeSum(fieldCheckCost, kPasteReadMargin);
     const quint64 lastCheckEnd = checksLimit > lastCheckRoom ? checksLimit - lastCheckRoom : 0;
+
+    // The frontmost terminal is asked too, whatever the plan named: a pasted line break runs the
+    // line in a shell without bracketed paste.
+    if (DeliveredTextCleaning::holdsLineBreak(planCopy.resultText) && TerminalClipboardChordPolicy::isTerminal(initial->appBundleIdentifier)) {
+        auto abandoning = abandonRead();
+        co_await abandoning;
+        storeNativePasteRecord(planCopy, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak), false, false,
+            std::nullopt, true, { ConfirmationNegativeSignal::writerRejected }, DeliveryClipboardDisposition::unchanged, std::nullopt);
+        co_return receipt(WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
+    }
 
     // The user's own modifiers first, or the target sees Shift+Ctrl+V (and typed letters
     // become capitals or shortcuts). Still down after the wait: nothing is written, and the

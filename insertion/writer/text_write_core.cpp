@@ -15,6 +15,7 @@
 #include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QCoreApplication>
 
@@ -168,13 +169,12 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::execute(const WritePlan& plan,
     if (planCopy.operation != TextInsertionOperation::insertAtCaretOrReplaceSelection)
         co_return answer(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::unsupportedOperation, std::nullopt));
 
-    // A terminal whose bindings paste nothing from the clipboard is only reached by typing, and a
-    // typed line break is Return: a text of several lines is never written there, whatever the
-    // focus does meanwhile, and the person is told why.
+    // A line break reaching a terminal may run a command: typed it is Return, and pasted it is
+    // held back only by a shell that takes bracketed paste (bash does, dash does not), which the
+    // terminal cannot tell. A text of several lines is never written there, whatever the focus
+    // does meanwhile; the person is told why and given the text to paste themselves.
     if (planCopy.strategy == WriteStrategy::nativePaste && DeliveredTextCleaning::holdsLineBreak(planCopy.resultText)
-        && TerminalClipboardChordPolicy::isTerminal(planCopy.targetToken.processIdentity.bundleIdentifier)
-        && TerminalClipboardChordPolicy::pasteChord(planCopy.targetToken.processIdentity.bundleIdentifier)
-            == TerminalClipboardChordPolicy::PasteChord::none) {
+        && TerminalClipboardChordPolicy::isTerminal(planCopy.targetToken.processIdentity.bundleIdentifier)) {
         storeRecord(planCopy.requestID, refusalRecord(std::nullopt, DeliveryClipboardDisposition::unchanged));
         co_return answer(WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
     }
@@ -408,9 +408,13 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
             }
             const FocusedExternalTarget firstTarget = *looked;
             // Typed into a terminal, a tab is the Tab key (the shell completes a name) and a
-            // line break is Return (the shell runs the line): the tab is left out, and a text
-            // with a line break is not typed at all but offered to the person.
-            if (TerminalClipboardChordPolicy::isTerminal(firstTarget.appBundleIdentifier)) {
+            // line break is Return (the shell runs the line): the tab goes as a space, and a text
+            // with a line break is not typed at all but offered to the person. Into a field of
+            // one line, Return submits its form and Tab moves to the next field: both go as
+            // spaces, as the field could only hold one line.
+            if (DeliveredTextCleaning::isSingleLineField(firstTarget.snapshot.role)) {
+                typedText = PlainStoredText::cleanedLine(plan.resultText);
+            } else if (TerminalClipboardChordPolicy::isTerminal(firstTarget.appBundleIdentifier)) {
                 typedText = DeliveredTextCleaning::forTypingIntoTerminal(plan.resultText);
                 if (DeliveredTextCleaning::holdsLineBreak(typedText)) {
                     failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::terminalLineBreak };
@@ -477,13 +481,22 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     record.targetIdentityResult = report.focusLeft ? ConfirmationTargetIdentityResult::mismatched : ConfirmationTargetIdentityResult::matched;
     if (!report.complete)
         record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
+    const auto stoppedBy = [&](DeliveryPartialWrite::Cause cause) {
+        return DeliveryPartialWrite { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits) };
+    };
     if (report.focusLeft) {
         record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::focusLeft);
     } else if (report.stopped) {
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::stopped, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::stopped);
     } else if (report.clientUnresponsive) {
-        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::clientUnresponsive, report.typedUnits, typedText.size() };
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::clientUnresponsive);
+    } else if (report.keyboardInUse) {
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::keyboardInUse);
+    } else if (report.layoutChanged) {
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::layoutChanged);
+    } else if (report.composePending) {
+        record.partialWrite = stoppedBy(DeliveryPartialWrite::Cause::composePending);
     }
     record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
     storeRecord(plan.requestID, record);

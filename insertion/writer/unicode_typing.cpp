@@ -129,20 +129,24 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
         report.typedUnits += units;
         if (run)
             run->addTyped(units);
-        if (!outcome && outcome.error() == SyntheticKeyError::focusMoved) {
-            report.focusLeft = true;
-            return false;
-        }
-        // The rest is not typed into a client that stopped answering: it is offered instead.
-        if (!outcome && outcome.error() == SyntheticKeyError::clientUnresponsive) {
-            report.clientUnresponsive = true;
-            return false;
-        }
-        // The person pressed the stop: the piece was not posted, its keys would have gone to
-        // the stop's grab.
-        if (!outcome && outcome.error() == SyntheticKeyError::stopKeyDown) {
-            report.stopped = true;
-            return false;
+        // Why a piece ends the typing, as the report tells it; another failure (a refused key)
+        // leaves the next piece to try. The rest is offered instead of typed: into another
+        // window, into a client that stopped answering, after the person's stop (the piece's
+        // keys would have gone to its grab), over the person's keys or in their new layout (they
+        // would combine or come out as other characters), over their pending dead key.
+        static constexpr std::pair<SyntheticKeyError, bool TypingReport::*> endings[] {
+            { SyntheticKeyError::focusMoved, &TypingReport::focusLeft },
+            { SyntheticKeyError::clientUnresponsive, &TypingReport::clientUnresponsive },
+            { SyntheticKeyError::stopKeyDown, &TypingReport::stopped },
+            { SyntheticKeyError::modifiersHeld, &TypingReport::keyboardInUse },
+            { SyntheticKeyError::keymapChanged, &TypingReport::layoutChanged },
+            { SyntheticKeyError::composePending, &TypingReport::composePending },
+        };
+        for (const auto& [error, told] : endings) {
+            if (!outcome && outcome.error() == error) {
+                report.*told = true;
+                return false;
+            }
         }
         return true;
     }, run);
@@ -283,9 +287,13 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     if (isSystemAuthorizationApplication(frontmost->bundleIdentifier))
         co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
     FocusTargetSearch& search = *m_dependencies.search;
+    std::optional<QString> focusedRole;
     if (const std::optional<AccessibilityElement> focused = search.focusedElement(ExpressionWritebackFocusReadPolicy::resultTimeCompatible)) {
         for (const char* attribute : { "AXRole", "AXSubrole" }) {
-            const QString value = search.reader().stringAttribute(QString::fromLatin1(attribute), *focused).value_or(QString()).toLower();
+            const std::optional<QString> read = search.reader().stringAttribute(QString::fromLatin1(attribute), *focused);
+            if (!focusedRole)
+                focusedRole = read;
+            const QString value = read.value_or(QString()).toLower();
             if (value.contains(QLatin1String("secure")) || value.contains(QLatin1String("password")))
                 co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
         }
@@ -295,7 +303,10 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
         co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
     if (!m_dependencies.keyboard)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
-    if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
+    // A field of one line: a typed Return submits its form, a typed Tab moves on to the next.
+    if (DeliveredTextCleaning::isSingleLineField(focusedRole)) {
+        text = PlainStoredText::cleanedLine(text);
+    } else if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
         text = DeliveredTextCleaning::forTypingIntoTerminal(text);
         if (DeliveredTextCleaning::holdsLineBreak(text))
             co_return Answer(Unexpected { TextInjectorError::terminalLineBreak });
@@ -325,7 +336,8 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     guard.release();
     if (report.focusLeft)
         co_return Answer(Unexpected { TextInjectorError::focusLeft });
-    if (report.stopped)
+    // The person's own keys or layout stopped it: told as a stop, the whole text offered again.
+    if (report.stopped || report.keyboardInUse || report.layoutChanged || report.composePending)
         co_return Answer(Unexpected { TextInjectorError::stopped });
     if (report.clientUnresponsive)
         co_return Answer(Unexpected { TextInjectorError::clientUnresponsive });

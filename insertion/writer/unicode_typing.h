@@ -44,6 +44,14 @@ struct TypingReport {
     // Ended unfinished because the focused client stopped answering: the rest was not typed
     // into it, since keys mapped anew under it would be read as other characters.
     bool clientUnresponsive = false;
+    // Stopped before the end because the person held keys of their own (a modifier would turn
+    // the rest into shortcuts), or changed the layout or group (the rest would be other
+    // characters).
+    bool keyboardInUse = false;
+    bool layoutChanged = false;
+    // Not begun: a dead key or Compose of the person's waited for its next key, which the text
+    // would have been.
+    bool composePending = false;
 
     bool operator==(const TypingReport&) const = default;
 };
@@ -119,7 +127,7 @@ public:
     // Types the text into the frontmost other application's focused field. Refuses, before a
     // key is posted, anything but a trusted, non-secure, ordinary field of another
     // application holding its own focus. Waits for the keyboard behind any other delivery.
-    // The text is cleaned as every road cleans it (a terminal gets no tab, and no line break
+    // The text is cleaned as every road cleans it (a terminal gets a space for a tab, and no line break
     // at all); the keys stop once another window comes forward or another field takes the focus.
     QCoro::Task<Result<Done, TextInjectorError>> simulateTyping(QString text);
 

@@ -25,8 +25,9 @@ enum class SyntheticKeyError {
     // A character needed a spare keycode and the keyboard has none, or the remapping did not
     // reach the display in time (or could not be recorded first).
     remapFailed,
-    // Modifier keys of the person (Shift, Ctrl, Alt, AltGr, a group key) stayed down past the
-    // wait: keys typed now would come out as other characters or as shortcuts.
+    // Keys of the person (Shift, Ctrl, Alt, AltGr, a group key, or any other key) stayed down
+    // past the wait: keys typed now would come out as other characters or as shortcuts, or
+    // release the person's key.
     modifiersHeld,
     // The process was asked to end while it typed: the rest is not typed.
     interrupted,
@@ -41,6 +42,14 @@ enum class SyntheticKeyError {
     // while the key is down, so keys posted then would reach no window. Nothing more of the run
     // is typed.
     stopKeyDown,
+    // The layout or the locked group changed while typing (another layout loaded, the person's
+    // group switch): the keys chosen for the text would type other characters, so nothing more
+    // is typed.
+    keymapChanged,
+    // The last key the person pressed was a dead key or Compose: the focused client waits for
+    // the key that finishes the sequence, and the typed text would finish it (another
+    // character, or none at all). Nothing is typed until the person presses another key.
+    composePending,
 };
 
 // Keys posted into whatever window has the keyboard focus, as Venkal's own input (each event
@@ -62,8 +71,8 @@ public:
     // released, on every path, and every remapping undone once the target has what was typed
     // through it (off the caller's thread, without the caller waiting for it). Stops at the first failure; a
     // character that no key can give fails with keyUnavailable before anything is typed.
-    // Waits (briefly) for the person's modifier keys to come up before it types, and again
-    // between remappings; while they stay down it types nothing more (modifiersHeld), so the
+    // Waits (briefly) for the person's keys to come up before it types, and again right before
+    // each part's keys; while they stay down it types nothing more (modifiersHeld), so the
     // person's keys are never pressed over or released by it.
     virtual Result<Done, SyntheticKeyError> typeText(const QString& text) = 0;
 

@@ -674,7 +674,7 @@ TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
                 << "a control byte reached the program: " << received.toHex(' ').toStdString();
         }
         EXPECT_TRUE(text.startsWith("echo one two[2J three")) << text.toStdString();
-        // Pasted, the tab is text (bracketed paste holds it); typed, it is not sent. xterm is only
+        // Pasted, the tab is text (bracketed paste holds it); typed, it goes as a space. xterm is only
         // typed to; lxterminal is pasted to, unless the user's clipboard could not be read in the
         // write's time (a busy machine), when the writer types instead and leaves the clipboard
         // alone, as its receipt says.
@@ -685,6 +685,7 @@ TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
         }
         EXPECT_EQ(text.contains('\t'), pasted) << received.toHex(' ').toStdString() << "\n"
                                                << QJsonDocument(receipt).toJson().toStdString();
+        EXPECT_TRUE(text.contains(pasted ? "three\tfour." : "three four.")) << text.toStdString();
         if (HasFailure())
             return;
         session.reset();

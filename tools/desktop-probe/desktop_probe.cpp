@@ -11,9 +11,11 @@
 //   clipboard-count [SECONDS]
 //                        the clipboard's change count after a round trip; with SECONDS, again
 //                        at every change until then
-//   type [--key-interval MS] TEXT
+//   type [--key-interval MS] [--run] TEXT
 //                        types TEXT into the focused window as Venkal's own input (MS
-//                        between its keys, each sent on its own)
+//                        between its keys, each sent on its own; --run: in pieces within one
+//                        typing run that holds the focus, as a delivery types, and how much
+//                        went in)
 //   paste                presses Ctrl and the paste key in the focused window
 //   focused-element [--pid N]
 //                        the focused element as the accessibility layer reads it (of one
@@ -37,6 +39,7 @@
 //
 // A command is one entry of the table in main(): add a row to add one.
 #include "insertion/transport/paste_shortcut_key_resolver.h"
+#include "insertion/writer/unicode_typing.h"
 #include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/windows/x11_desktop_session.h"
 #include "platform/linux/x11/clipboard/x11_pasteboard.h"
@@ -218,8 +221,16 @@ int probeType(const ProbeContext& context)
         options.keyInterval = std::chrono::milliseconds(words.at(1).toInt());
         words = words.mid(2);
     }
+    const bool inRun = !words.isEmpty() && words.first() == QStringLiteral("--run");
+    if (inRun)
+        words = words.mid(1);
     XTestSyntheticKeyboard keyboard(
         XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(context.display)), context.display, options);
+    if (inRun) {
+        const TypingReport report = typeUnicodeWhileFocusHolds(keyboard, words.join(QLatin1Char(' ')), {});
+        printObject({ { "typed", report.complete }, { "typedUnits", qint64(report.typedUnits) } });
+        return report.complete ? 0 : 1;
+    }
     const auto typed = keyboard.typeText(words.join(QLatin1Char(' ')));
     printObject({ { "typed", bool(typed) }, { "error", typed ? QJsonValue() : QJsonValue(int(typed.error())) } });
     return typed ? 0 : 1;

@@ -39,7 +39,7 @@ void VoiceInsertFallbackHUDPanel::show(VoiceInsertFallbackHUDController& control
     QPointer<VoiceInsertFallbackHUDController> weak(&controller);
     m_panel->onEscape = [weak] { return weak && weak->handleEscape(); };
     m_panel->setTitle(presentation.title);
-    m_panel->setContent(new VoiceInsertFallbackHUDViewWidget(presentation), presentation.panelSize());
+    m_panel->setContent(new VoiceInsertFallbackHUDViewWidget(presentation), sizeOf(presentation));
     m_panel->setIgnoresMouseEvents(false);
     m_panel->setFocusWhenBroughtForward(true, m_focusReturn);
     if (origin)
@@ -70,6 +70,11 @@ bool VoiceInsertFallbackHUDPanel::isPanelVisible() const
 QSize VoiceInsertFallbackHUDPanel::panelSize() const
 {
     return m_panel ? m_panel->size() : QSize();
+}
+
+QSize VoiceInsertFallbackHUDPanel::sizeOf(const VoiceInsertFallbackHUDController::Presentation& presentation) const
+{
+    return VoiceInsertFallbackHUDViewWidget::sizeOf(presentation);
 }
 
 bool VoiceInsertFallbackHUDPanel::hasPanel() const

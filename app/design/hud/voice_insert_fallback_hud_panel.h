@@ -31,6 +31,7 @@ public:
     bool isPanelVisible() const override;
     bool hasPanel() const override;
     QSize panelSize() const override;
+    QSize sizeOf(const VoiceInsertFallbackHUDController::Presentation& presentation) const override;
 
     HUDPanelWindow* panel() const;
 

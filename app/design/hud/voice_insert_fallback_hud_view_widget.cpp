@@ -14,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace venkal {
 
 namespace {
@@ -22,8 +25,36 @@ constexpr qreal kFallbackCardInset = 13;
 constexpr qreal kFallbackHorizontalPadding = 13;
 constexpr qreal kFallbackVerticalPadding = 9;
 constexpr qreal kFallbackButtonHeight = 28;
+// The close button's width and the gap before it, beside the title and the detail.
+constexpr qreal kFallbackHeaderCloseRoom = 32 + 10;
+
+QFont fallbackDetailFont()
+{
+    return HUDPaint::figtree(HUDPaint::Face::regular, 11);
+}
+
+// The detail's width in a panel of `panelWidth`: the card less its padding and the close button.
+qreal fallbackDetailWidth(const VoiceInsertFallbackHUDController::Presentation& presentation, int panelWidth)
+{
+    const qreal card = panelWidth - 2 * kFallbackCardInset;
+    return card - 2 * kFallbackHorizontalPadding - (presentation.onClose ? kFallbackHeaderCloseRoom : 0);
+}
 
 } // namespace
+
+QSize VoiceInsertFallbackHUDViewWidget::sizeOf(const VoiceInsertFallbackHUDController::Presentation& presentation)
+{
+    QSize size = presentation.panelSize();
+    const QString detail = presentation.shownDetail();
+    if (detail.isEmpty())
+        return size;
+    // The panel's own height leaves the detail two lines.
+    const qreal width = fallbackDetailWidth(presentation, size.width());
+    const qreal whole = HUDPaint::textHeight(detail, fallbackDetailFont(), width);
+    const qreal twoLines = HUDPaint::textHeight(detail, fallbackDetailFont(), width, 2);
+    size.rheight() += int(std::ceil(std::max<qreal>(0, whole - twoLines)));
+    return size;
+}
 
 VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
     VoiceInsertFallbackHUDController::Presentation presentation, QWidget* parent)
@@ -37,7 +68,7 @@ VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
         m_text->setReadOnly(true);
         m_text->setFocusPolicy(Qt::NoFocus);
         m_text->setFrameShape(QFrame::NoFrame);
-        m_text->setPlainText(m_presentation.normalizedText());
+        m_text->setPlainText(m_presentation.boxText());
         m_text->setFont(HUDPaint::figtree(HUDPaint::Face::medium, 13));
         m_text->viewport()->setAutoFillBackground(false);
         m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -76,7 +107,7 @@ VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
     // The primary action first, as the row reads from the trailing end.
     if (m_copy && m_reinsert)
         setTabOrder(m_copy, m_reinsert);
-    resize(m_presentation.panelSize());
+    resize(sizeOf(m_presentation));
     layoutChildren();
 }
 
@@ -166,10 +197,11 @@ void VoiceInsertFallbackHUDViewWidget::paintEvent(QPaintEvent*)
     HUDPaint::text(painter, QRectF(left, top, headerRight - left, 16), m_presentation.title, titleFont, values.textPrimary);
     const QString detail = m_presentation.shownDetail();
     if (!detail.isEmpty()) {
-        const QFont detailFont = HUDPaint::figtree(HUDPaint::Face::regular, 11);
-        const qreal height = HUDPaint::textHeight(detail, detailFont, headerRight - left, 2);
+        // Whole: the panel is made tall enough for it.
+        const QFont detailFont = fallbackDetailFont();
+        const qreal height = HUDPaint::textHeight(detail, detailFont, headerRight - left);
         HUDPaint::text(painter, QRectF(left, top + 16 + 4, headerRight - left, height), detail, detailFont,
-            values.textSecondary, 2, 1.0, Qt::AlignLeft | Qt::AlignTop);
+            values.textSecondary, 0, 1.0, Qt::AlignLeft | Qt::AlignTop);
     }
     if (!close.isNull()) {
         paintRoundedSurface(painter, close, 4, palette.hudIconButtonBackground(), palette.hudIconButtonOutline());

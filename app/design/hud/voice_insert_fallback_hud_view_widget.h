@@ -23,6 +23,9 @@ public:
         VoiceInsertFallbackHUDController::Presentation presentation, QWidget* parent = nullptr);
 
     const VoiceInsertFallbackHUDController::Presentation& presentation() const { return m_presentation; }
+    // The presentation's panel size, taller by what its detail needs beyond two lines: the
+    // detail is shown whole.
+    static QSize sizeOf(const VoiceInsertFallbackHUDController::Presentation& presentation);
     // The card's rectangle inside the panel (13 px in on each side).
     QRectF cardRect() const;
     QRectF closeButtonRect() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 namespace venkal {
 
@@ -16,15 +16,25 @@ struct DeliveryPartialWrite {
         fieldKept,
         // Typing ended unfinished because the field's program stopped answering.
         clientUnresponsive,
+        // Typing stopped because the person held keys of their own while it typed.
+        keyboardInUse,
+        // Typing stopped because the keyboard layout or group changed while it typed.
+        layoutChanged,
+        // Typing did not begin: a dead key or Compose of the person's waited for its next key.
+        composePending,
     };
     Cause cause = Cause::focusLeft;
     qsizetype deliveredUnits = 0;
     qsizetype totalUnits = 0;
+    // What did not go in, as it would have been written, where the writer knows it (a typing
+    // stopped on the way): what the person is offered, so that pasting it does not repeat the
+    // start. Empty where the field took the whole and kept its start.
+    QString rest;
 
     bool operator==(const DeliveryPartialWrite&) const = default;
 
     // The cause as the log names it: "focus_left", "stopped", "field_kept",
-    // "client_unresponsive".
+    // "client_unresponsive", "keyboard_in_use", "layout_changed", "compose_pending".
     const char* causeName() const
     {
         switch (cause) {
@@ -36,6 +46,12 @@ struct DeliveryPartialWrite {
             return "field_kept";
         case Cause::clientUnresponsive:
             return "client_unresponsive";
+        case Cause::keyboardInUse:
+            return "keyboard_in_use";
+        case Cause::layoutChanged:
+            return "layout_changed";
+        case Cause::composePending:
+            return "compose_pending";
         }
         return "field_kept";
     }

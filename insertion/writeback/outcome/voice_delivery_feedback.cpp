@@ -63,36 +63,77 @@ constexpr FeedbackTextRow kFeedbackFieldKept {
     "입력란에 %2자 중 %1자만 남았습니다. 아래에서 전체 텍스트를 복사하세요.",
 };
 constexpr FeedbackTextRow kFeedbackFocusLeft {
-    "Typing stopped when you switched windows: %1 of %2 characters were typed. Copy the whole text below.",
-    "La escritura se detuvo al cambiar de ventana: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
-    "Das Tippen hat beim Fensterwechsel aufgehört: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
-    "La saisie s’est arrêtée au changement de fenêtre : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
-    "A digitação parou quando você trocou de janela: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
-    "切换窗口时输入已停止：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
-    "ウィンドウを切り替えたため入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
-    "창을 전환해서 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+    "Typing stopped when you switched windows: %1 of %2 characters were typed. The rest is below.",
+    "La escritura se detuvo al cambiar de ventana: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Das Tippen hat beim Fensterwechsel aufgehört: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "La saisie s’est arrêtée au changement de fenêtre : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "A digitação parou quando você trocou de janela: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "切换窗口时输入已停止：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "ウィンドウを切り替えたため入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "창을 전환해서 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 constexpr FeedbackTextRow kFeedbackTypingStopped {
-    "Typing stopped: %1 of %2 characters were typed. Copy the whole text below.",
-    "Escritura detenida: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
-    "Tippen gestoppt: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
-    "Saisie arrêtée : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
-    "Digitação interrompida: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
-    "已停止输入：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
-    "入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
-    "입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+    "Typing stopped: %1 of %2 characters were typed. The rest is below.",
+    "Escritura detenida: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Tippen gestoppt: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "Saisie arrêtée : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "Digitação interrompida: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "已停止输入：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 // The field's program stopped answering while it was typed to: the keys sent so far may still
-// reach it, the rest is offered.
+// reach it, the rest is offered. A typing stopped on the way offers the rest, not the whole: the
+// whole pasted would repeat the start.
 constexpr FeedbackTextRow kFeedbackClientUnresponsive {
-    "The field's app stopped responding, so typing stopped after %1 of %2 characters. The whole text is kept below to paste or copy.",
-    "La app del campo dejó de responder, así que la escritura se detuvo tras %1 de %2 caracteres. El texto completo se conserva abajo para pegarlo o copiarlo.",
-    "Die App des Feldes reagiert nicht mehr, daher hat das Tippen nach %1 von %2 Zeichen aufgehört. Der ganze Text bleibt unten zum Einfügen oder Kopieren.",
-    "L’app du champ ne répond plus : la saisie s’est arrêtée après %1 caractères sur %2. Le texte entier est conservé ci-dessous pour le coller ou le copier.",
-    "O app do campo deixou de responder, por isso a digitação parou após %1 de %2 caracteres. O texto completo fica abaixo para colar ou copiar.",
-    "此输入框所在的 App 已无响应，因此在输入 %2 个字符中的 %1 个后停止。完整文本保留在下方，可粘贴或复制。",
-    "入力欄のアプリが応答しなくなったため、%2 文字のうち %1 文字で入力を止めました。全文は下に残してあるので、貼り付けるかコピーしてください。",
-    "입력란의 앱이 응답하지 않아 %2자 중 %1자를 입력한 뒤 입력을 멈췄습니다. 전체 텍스트는 아래에 남아 있으니 붙여 넣거나 복사하세요.",
+    "The field's app stopped responding, so typing stopped after %1 of %2 characters. The rest is kept below to paste or copy.",
+    "La app del campo dejó de responder, así que la escritura se detuvo tras %1 de %2 caracteres. El resto se conserva abajo para pegarlo o copiarlo.",
+    "Die App des Feldes reagiert nicht mehr, daher hat das Tippen nach %1 von %2 Zeichen aufgehört. Der Rest bleibt unten zum Einfügen oder Kopieren.",
+    "L’app du champ ne répond plus : la saisie s’est arrêtée après %1 caractères sur %2. La suite est conservée ci-dessous pour la coller ou la copier.",
+    "O app do campo deixou de responder, por isso a digitação parou após %1 de %2 caracteres. O restante fica abaixo para colar ou copiar.",
+    "此输入框所在的 App 已无响应，因此在输入 %2 个字符中的 %1 个后停止。其余文本保留在下方，可粘贴或复制。",
+    "入力欄のアプリが応答しなくなったため、%2 文字のうち %1 文字で入力を止めました。残りは下に残してあるので、貼り付けるかコピーしてください。",
+    "입력란의 앱이 응답하지 않아 %2자 중 %1자를 입력한 뒤 입력을 멈췄습니다. 나머지는 아래에 남아 있으니 붙여 넣거나 복사하세요.",
+};
+
+// The person's keys or layout stopped the typing: the rest would have combined with their keys
+// or come out as other characters.
+constexpr FeedbackTextRow kFeedbackKeyboardInUse {
+    "Typing stopped because you pressed keys while Venkal typed: %1 of %2 characters were typed. The rest is below.",
+    "La escritura se detuvo porque pulsaste teclas mientras Venkal escribía: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Das Tippen hat aufgehört, weil du Tasten gedrückt hast, während Venkal tippte: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "La saisie s’est arrêtée parce que vous avez appuyé sur des touches pendant que Venkal tapait : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "A digitação parou porque você pressionou teclas enquanto o Venkal digitava: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "Venkal 输入时你按下了按键，因此输入已停止：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "Venkal の入力中にキーが押されたため入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "Venkal이 입력하는 동안 키를 눌러 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
+};
+constexpr FeedbackTextRow kFeedbackLayoutChanged {
+    "Typing stopped because the keyboard layout changed: %1 of %2 characters were typed. The rest is below.",
+    "La escritura se detuvo porque cambió la distribución del teclado: se escribieron %1 de %2 caracteres. El resto está abajo.",
+    "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: %1 von %2 Zeichen wurden getippt. Der Rest steht unten.",
+    "La saisie s’est arrêtée parce que la disposition du clavier a changé : %1 caractères sur %2 ont été saisis. La suite est ci-dessous.",
+    "A digitação parou porque o layout do teclado mudou: %1 de %2 caracteres foram digitados. O restante está abaixo.",
+    "键盘布局已更改，因此输入已停止：%2 个字符中已输入 %1 个。其余文本在下方。",
+    "キーボードレイアウトが変わったため入力を止めました：%2 文字のうち %1 文字を入力しました。残りは下にあります。",
+    "키보드 배열이 바뀌어 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
+};
+
+// A dead key or Compose waited for its next key: typed, the text would have finished it.
+constexpr FeedbackTextRow kFeedbackComposePending {
+    "Typing did not start because an accent or Compose key was waiting for its next key (%1 of %2 characters typed). Finish or "
+    "cancel it in the field, then copy or re-insert the text below.",
+    "La escritura no empezó porque una tecla de acento o Compose esperaba la siguiente tecla (%1 de %2 caracteres escritos). "
+    "Complétala o cancélala en el campo y luego copia o vuelve a insertar el texto de abajo.",
+    "Das Tippen hat nicht begonnen, weil eine Akzent- oder Compose-Taste auf die nächste Taste wartete (%1 von %2 Zeichen "
+    "getippt). Schließe sie im Feld ab oder brich sie ab und kopiere den Text unten oder füge ihn erneut ein.",
+    "La saisie n’a pas commencé car une touche d’accent ou Compose attendait la touche suivante (%1 caractères sur %2 saisis). "
+    "Terminez-la ou annulez-la dans le champ, puis copiez ou réinsérez le texte ci-dessous.",
+    "A digitação não começou porque uma tecla de acento ou Compose esperava a próxima tecla (%1 de %2 caracteres digitados). "
+    "Conclua ou cancele no campo e depois copie ou reinsira o texto abaixo.",
+    "重音键或 Compose 键正在等待下一个按键，因此未开始输入（%2 个字符中已输入 %1 个）。请先在输入框中完成或取消该按键，然后复制或重新插入下方文本。",
+    "アクセントキーまたは Compose キーが次のキーを待っていたため、入力を始めませんでした（%2 文字のうち %1 文字を入力）。入力欄でその入力を完了するか取り消してから、下のテキストをコピーするか再挿入してください。",
+    "악센트 키 또는 Compose 키가 다음 키를 기다리고 있어 입력을 시작하지 않았습니다(%2자 중 %1자 입력). 입력란에서 그 입력을 마치거나 취소한 뒤 아래 텍스트를 복사하거나 다시 삽입하세요.",
 };
 
 QString feedbackText(const FeedbackTextRow& row, InterfaceLanguage language)
@@ -140,6 +181,15 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryP
         break;
     case DeliveryPartialWrite::Cause::clientUnresponsive:
         row = &kFeedbackClientUnresponsive;
+        break;
+    case DeliveryPartialWrite::Cause::keyboardInUse:
+        row = &kFeedbackKeyboardInUse;
+        break;
+    case DeliveryPartialWrite::Cause::layoutChanged:
+        row = &kFeedbackLayoutChanged;
+        break;
+    case DeliveryPartialWrite::Cause::composePending:
+        row = &kFeedbackComposePending;
         break;
     }
     const QLocale locale = interfaceLocale(language);

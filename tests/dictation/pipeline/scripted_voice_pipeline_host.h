@@ -107,6 +107,7 @@ public:
     int statusHUDHides = 0;
     bool clipboardWorks = true;
     QStringList copied;
+    QStringList primarySelections;
     // Re-insert types through it when set; without it no focus ever arrives.
     UnicodeTypingWriter* typingWriter = nullptr;
     std::vector<std::optional<QString>> devicesUpdated;
@@ -350,6 +351,7 @@ public:
     void setVoiceDeliveryForegroundAuthority(const VoiceDeliveryForegroundAuthority& value) override { authority = value; }
     QCoro::Task<void> awaitHandledInteractions(quint64, ExpressionWritebackDeadline, CancellationToken) override { co_return; }
     std::shared_ptr<ExpressionWritebackCoordinating> expressionWritebackCoordinator() override { return coordinator; }
+    void copyTextToPrimarySelection(const QString& text) override { primarySelections << text; }
     QCoro::Task<bool> copyTextToClipboard(QString text) override
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));

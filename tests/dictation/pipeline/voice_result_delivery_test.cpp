@@ -270,6 +270,41 @@ TEST_F(VoiceResultDeliveryTest, ReceiptOutcomesMapToTheirPanelsAndReasons)
     }
 }
 
+// Only the start went in: a typing stopped on the way offers the rest, which copied or
+// re-inserted where the typing ended does not repeat the start; a field that kept the start of
+// the whole offers the whole, with no re-insert.
+TEST_F(VoiceResultDeliveryTest, APartialWriteOffersWhatDidNotGoIn)
+{
+    using Cause = DeliveryPartialWrite::Cause;
+    const QString text = QStringLiteral("First part typed. Second part not.");
+    struct Case {
+        const char* name;
+        DeliveryPartialWrite partial;
+        QString offered;
+        bool reinsert;
+    };
+    const Case cases[] = {
+        { "a typing stopped by the person's keys", { Cause::keyboardInUse, 18, text.size(), text.mid(18) }, text.mid(18), true },
+        { "a typing stopped when the focus left", { Cause::focusLeft, 18, text.size(), text.mid(18) }, text.mid(18), true },
+        { "the field kept its start", { Cause::fieldKept, 18, text.size(), {} }, text, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        DeliveryReceipt receipt = VoiceResultDelivery::canceledReceipt({ session.id, 7 }, std::nullopt);
+        receipt.outcome = DeliveryOutcome::writeUnverified();
+        receipt.writeState = DeliveryWriteState::issued;
+        receipt.transportState = DeliveryTransportState::effectCommitted;
+        receipt.partialWrite = c.partial;
+        VoiceResultDelivery::applyOwnedUnifiedDeliveryReceipt(host, receipt, text, session, {});
+        ASSERT_EQ(host->panels.size(), 1u);
+        EXPECT_EQ(host->panels[0].text, c.offered);
+        EXPECT_EQ(bool(host->panels[0].onReinsert), c.reinsert);
+        ASSERT_TRUE(host->fallback);
+        EXPECT_EQ(host->fallback->text, c.offered) << "Copy would put another text on the clipboard";
+    }
+}
+
 TEST_F(VoiceResultDeliveryTest, CopyWritesOnlyForTheCurrentOfferAndReinsertOffersAgainWithoutTyping)
 {
     VoiceResultDelivery::deliverVoiceResultViaManualCopy(host, QStringLiteral("Offered."), session,
@@ -295,6 +330,26 @@ TEST_F(VoiceResultDeliveryTest, CopyWritesOnlyForTheCurrentOfferAndReinsertOffer
     EXPECT_NE(host->fallback->id, before);
     EXPECT_EQ(host->fallback->text, QStringLiteral("Again."));
     EXPECT_TRUE(bool(host->panels.back().onReinsert));
+}
+
+// A text offered because the terminal would run its lines: Copy makes it the primary selection
+// as well, which the terminal's own paste reads (xterm's only); any other offer leaves the
+// person's primary selection alone.
+TEST_F(VoiceResultDeliveryTest, CopyForATerminalSetsThePrimarySelectionToo)
+{
+    struct Case {
+        ManualCopyReason reason;
+        QStringList primary;
+    };
+    for (const Case& c : { Case { ManualCopyReason::terminalLineBreak, { QStringLiteral("ls\nmake") } },
+             Case { ManualCopyReason::noFocusedEditableElement, {} } }) {
+        SetUp();
+        VoiceResultDelivery::deliverVoiceResultViaManualCopy(host, QStringLiteral("ls\nmake"), session, c.reason, nullptr);
+        ASSERT_TRUE(host->fallback);
+        testing::resultOf(VoiceResultDelivery::copyVoiceInsertFallbackResult(host));
+        EXPECT_EQ(host->copied, QStringList { QStringLiteral("ls\nmake") });
+        EXPECT_EQ(host->primarySelections, c.primary);
+    }
 }
 
 // An editor frontmost with its text field focused; keys go to a recording keyboard.

@@ -92,6 +92,16 @@ TEST(VoiceInsertFallbackHUDTest, PreviewCutsWordsOrCharacters)
     }
 }
 
+// The scrollable box shows the text as it would be written: a text held back because a terminal
+// would run its lines shows those lines, and the one-line preview folds them.
+TEST(VoiceInsertFallbackHUDTest, TheBoxShowsTheLineBreaksThePreviewFolds)
+{
+    const FallbackPresentation presentation = fallbackWithText(QStringLiteral("\n cd /tmp\nrm -rf build\tnow \n"));
+    EXPECT_EQ(presentation.boxText(), QStringLiteral("cd /tmp\nrm -rf build\tnow"));
+    EXPECT_EQ(presentation.previewText(), QStringLiteral("cd /tmp rm -rf build now"));
+    EXPECT_EQ(fallbackWithText(QStringLiteral("  ")).boxText(), QStringLiteral("  "));
+}
+
 TEST(VoiceInsertFallbackHUDTest, EscapeClosesOnlyWithACloseActionAndNotAfterHide)
 {
     VoiceInsertFallbackHUDController controller;

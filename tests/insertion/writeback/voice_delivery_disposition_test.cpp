@@ -175,7 +175,7 @@ TEST(VoiceDeliveryDispositionTest, FeedbackTextsInEveryLanguage)
 }
 
 // A write of which only the start went in says how much of how much, in the person's own
-// digits, and why it ended there.
+// digits, and why it ended there; a typing stopped on the way names what it offers as the rest.
 TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
 {
     using Cause = DeliveryPartialWrite::Cause;
@@ -189,17 +189,26 @@ TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
         { 0, Cause::fieldKept, "Only part of the text went in",
             "The field kept 32,761 of 107,999 characters. Copy the whole text below." },
         { 0, Cause::focusLeft, "Only part of the text went in",
-            "Typing stopped when you switched windows: 32,761 of 107,999 characters were typed. Copy the whole text below." },
+            "Typing stopped when you switched windows: 32,761 of 107,999 characters were typed. The rest is below." },
         { 0, Cause::stopped, "Only part of the text went in",
-            "Typing stopped: 32,761 of 107,999 characters were typed. Copy the whole text below." },
+            "Typing stopped: 32,761 of 107,999 characters were typed. The rest is below." },
         { 2, Cause::fieldKept, "Nur ein Teil des Textes wurde eingegeben",
             "Das Feld hat 32.761 von 107.999 Zeichen behalten. Kopiere unten den ganzen Text." },
         // The field's program stopped answering: said as what happened, the text kept to use.
         { 0, Cause::clientUnresponsive, "Only part of the text went in",
-            "The field's app stopped responding, so typing stopped after 32,761 of 107,999 characters. The whole text is kept "
+            "The field's app stopped responding, so typing stopped after 32,761 of 107,999 characters. The rest is kept "
             "below to paste or copy." },
+        // The person's keys or layout: said as what they did, the text kept to use.
+        { 0, Cause::keyboardInUse, "Only part of the text went in",
+            "Typing stopped because you pressed keys while Venkal typed: 32,761 of 107,999 characters were typed. The rest is below." },
+        { 2, Cause::layoutChanged, "Nur ein Teil des Textes wurde eingegeben",
+            "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: 32.761 von 107.999 Zeichen wurden getippt. Der Rest "
+            "steht unten." },
+        { 0, Cause::composePending, "Only part of the text went in",
+            "Typing did not start because an accent or Compose key was waiting for its next key (32,761 of 107,999 characters "
+            "typed). Finish or cancel it in the field, then copy or re-insert the text below." },
         { 5, Cause::clientUnresponsive, "只输入了部分文本",
-            "此输入框所在的 App 已无响应，因此在输入 107,999 个字符中的 32,761 个后停止。完整文本保留在下方，可粘贴或复制。" },
+            "此输入框所在的 App 已无响应，因此在输入 107,999 个字符中的 32,761 个后停止。其余文本保留在下方，可粘贴或复制。" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.detail);

@@ -24,7 +24,7 @@ TEST(DeliveredTextCleaning, NoControlCharacterReachesARoad)
         { "C1 controls and NUL", (QStringLiteral("a") + QChar(0x9B) + QStringLiteral("b") + QChar(0x90) + QStringLiteral("c")) + QChar(u'\0') + QStringLiteral("d"), QStringLiteral("abcd"),
             QStringLiteral("abcd") },
         { "line breaks and tabs kept as text", QStringLiteral("one\r\ntwo\rthree\nfour\tfive"),
-            QStringLiteral("one\ntwo\nthree\nfour\tfive"), QStringLiteral("one\ntwo\nthree\nfourfive") },
+            QStringLiteral("one\ntwo\nthree\nfour\tfive"), QStringLiteral("one\ntwo\nthree\nfour five") },
         { "everything else untouched", QStringLiteral("Grüße 👩‍👩‍👧 e\u0301 ش"), QStringLiteral("Grüße 👩‍👩‍👧 e\u0301 ش"),
             QStringLiteral("Grüße 👩‍👩‍👧 e\u0301 ش") },
     };

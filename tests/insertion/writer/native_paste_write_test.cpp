@@ -709,6 +709,25 @@ TEST(NativePasteWrite, TheChordFollowsTheApplicationAndXtermIsTypedTo)
     }
 }
 
+// A terminal that pastes on a chord of its own still gets no text of several lines: pasted, a
+// line break runs the line in a shell without bracketed paste (dash) just as a typed one does.
+// Nothing is posted, the clipboard is the person's, and the refusal says why.
+TEST(NativePasteWrite, ATextOfLinesIsNotPastedIntoATerminal)
+{
+    PasteDesk desk;
+    desk.makeFrontmost(QStringLiteral("Lxterminal"));
+    const std::int64_t count = desk.pasteboard->changeCount();
+    WritePlan plan = desk.plan();
+    plan.resultText = QStringLiteral("cd /tmp\nrm -rf build");
+    const auto gate = desk.gate();
+    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
+    EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::notIssued);
+    EXPECT_TRUE(desk.keyboard->events.empty());
+    EXPECT_TRUE(desk.keyboard->typed.isEmpty());
+    EXPECT_EQ(desk.pasteboard->changeCount(), count) << "the user's clipboard was touched";
+}
+
 // Typing in place of a paste (a terminal that pastes on no chord) takes the paste road's look
 // at the field as its first, inside the same 150 ms lease: with each read of the field taking
 // 60 ms, as on a loaded desktop, a second first look left the last one past the lease. The

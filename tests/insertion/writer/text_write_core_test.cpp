@@ -232,6 +232,12 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
         { "the focus left", TypingReport { 2, false, true }, Cause::focusLeft, "focus_left", false },
         { "the field's program stopped answering", TypingReport { 7, false, false, false, true }, Cause::clientUnresponsive,
             "client_unresponsive", true },
+        { "the person's keys held", TypingReport { 12, false, false, false, false, true }, Cause::keyboardInUse, "keyboard_in_use",
+            true },
+        { "the layout changed", TypingReport { 9, false, false, false, false, false, true }, Cause::layoutChanged, "layout_changed",
+            true },
+        { "a dead key pending", TypingReport { 0, false, false, false, false, false, false, true }, Cause::composePending,
+            "compose_pending", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +250,9 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
         EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
         const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
         ASSERT_TRUE(evidence.partialWrite);
-        EXPECT_EQ(*evidence.partialWrite, (DeliveryPartialWrite { c.cause, c.report.typedUnits, plan.resultText.size() }));
+        // The rest as it was to be typed: what the person is offered.
+        EXPECT_EQ(*evidence.partialWrite,
+            (DeliveryPartialWrite { c.cause, c.report.typedUnits, plan.resultText.size(), plan.resultText.mid(c.report.typedUnits) }));
         EXPECT_STREQ(evidence.partialWrite->causeName(), c.causeName);
         EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::writerRejected));
         EXPECT_EQ(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged), !c.sameTarget);
@@ -253,7 +261,7 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
 }
 
 // Typed into a terminal, a tab is the Tab key (the shell completes) and a line break is Return
-// (the shell runs the line): the tab is left out, and a text with a line break is not typed.
+// (the shell runs the line): the tab goes as a space, and a text with a line break is not typed.
 TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
 {
     struct Case {
@@ -264,7 +272,7 @@ TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
         std::optional<DeliveryTargetRejection> refusal;
     };
     const std::vector<Case> cases {
-        { "a tab into xterm", QStringLiteral("xterm"), QStringLiteral("echo a\tb"), { QStringLiteral("echo ab") }, std::nullopt },
+        { "a tab into xterm", QStringLiteral("xterm"), QStringLiteral("echo a\tb"), { QStringLiteral("echo a b") }, std::nullopt },
         { "a line break into xterm", QStringLiteral("XTerm"), QStringLiteral("ls\nrm -rf x"), {},
             DeliveryTargetRejection::terminalLineBreak },
         { "a line break into an editor", QStringLiteral("org.example.Editor"), QStringLiteral("one\ntwo\tthree"),
@@ -299,6 +307,29 @@ TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
         } else {
             EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
         }
+    }
+}
+
+// Typed into a field of one line, a line break is Return (its form submits) and a tab is Tab (the
+// focus moves on, the rest goes into the next field): each goes as a space; a field of lines
+// takes them as they are.
+TEST(TextWriteCore, AFieldOfOneLineIsTypedOneLine)
+{
+    struct Case {
+        const char* role;
+        QStringList typed;
+    };
+    for (const Case& c : { Case { "AXTextField", { QStringLiteral("one two three") } },
+             Case { "AXTextArea", { QStringLiteral("one\r\ntwo\tthree") } } }) {
+        SCOPED_TRACE(c.role);
+        CoreDesk desk;
+        desk.target.snapshot.role = QString::fromLatin1(c.role);
+        WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+        plan.resultText = QStringLiteral("one\r\ntwo\tthree");
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+        EXPECT_EQ(desk.typed, c.typed);
     }
 }
 

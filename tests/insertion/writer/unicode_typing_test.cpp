@@ -65,7 +65,8 @@ struct TypingDesk {
         workspace.setFrontmost(editor);
         client->setApplication(812, app);
         client->setProcess(QStringLiteral(":1.61"), 812);
-        client->setValue(field, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+        // A field of lines, which takes a text's line breaks and tabs as they are.
+        client->setValue(field, QStringLiteral("AXRole"), QStringLiteral("AXTextArea"));
         client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), field);
         UnicodeTypingWriter::Dependencies dependencies;
         dependencies.search = &search;
@@ -296,8 +297,8 @@ TEST(FocusedElementHolds, OnlyAnotherFieldOfTheSameApplicationSaysNo)
     EXPECT_FALSE(focusedElementHolds(unfocused.search, unfocused.workspace)) << "no field of the frontmost application to watch";
 }
 
-// The re-insert types what every road writes: no control character, and into a terminal no
-// tab and no line break at all.
+// The re-insert types what every road writes: no control character, and into a terminal a
+// space for a tab and no line break at all.
 TEST(SimulateTyping, TypesTheCleanedTextAndNoLineBreakIntoATerminal)
 {
     struct Case {
@@ -306,17 +307,24 @@ TEST(SimulateTyping, TypesTheCleanedTextAndNoLineBreakIntoATerminal)
         QString text;
         QString typed;
         std::optional<TextInjectorError> refusal;
+        // The focused field is one of one line.
+        bool entry = false;
     };
     const std::vector<Case> cases {
         { "an editor", QStringLiteral("org.example.Editor"), QStringLiteral("a\x03" "b\tc\r\nd"), QStringLiteral("ab\tc\nd"),
             std::nullopt },
-        { "xterm, one line", QStringLiteral("xterm"), QStringLiteral("echo\ta\x1B"), QStringLiteral("echoa"), std::nullopt },
+        { "xterm, one line", QStringLiteral("xterm"), QStringLiteral("echo\ta\x1B"), QStringLiteral("echo a"), std::nullopt },
         { "xterm, two lines", QStringLiteral("xterm"), QStringLiteral("ls\nrm x"), QString(), TextInjectorError::terminalLineBreak },
+        // A field of one line: Return would submit its form, Tab move on to the next field.
+        { "an entry", QStringLiteral("org.example.Editor"), QStringLiteral("one\r\ntwo\tthree"), QStringLiteral("one two three"),
+            std::nullopt, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TypingDesk desk;
         desk.workspace.setFrontmost(RunningApplication { 812, c.application, {}, QStringLiteral("App") });
+        if (c.entry)
+            desk.client->setValue(desk.field, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
         const auto answer = desk.type(c.text);
         EXPECT_EQ(desk.keyboard->typedTexts().join(QString()), c.typed);
         if (c.refusal) {
@@ -379,6 +387,10 @@ TEST(SimulateTyping, ATypingEndedOnTheWaySaysWhy)
             { QString(20, QLatin1Char('a')) } },
         { "a key refused", SyntheticKeyError::postFailed, TextInjectorError::keyboardEventUnavailable,
             { QString(20, QLatin1Char('a')) } },
+        // The person's keys or layout: a stop of theirs, not a failure of the keyboard.
+        { "the person's keys held", SyntheticKeyError::modifiersHeld, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
+        { "the layout changed", SyntheticKeyError::keymapChanged, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
+        { "a dead key pending", SyntheticKeyError::composePending, TextInjectorError::stopped, { QString(20, QLatin1Char('a')) } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -108,6 +108,8 @@ int main(int argc, char** argv)
         DesktopFocusWorkspace::Options { display, [] { return true; }, [] { return false; } });
     auto keyboard = std::make_shared<XTestSyntheticKeyboard>(
         XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
+    // As the program's: a dead key the person left pending holds a typing back.
+    keyboard->watchPersonKeys(XRawInputStream::shared(display));
 
     TextInjector::Dependencies injectorDependencies;
     injectorDependencies.accessibilityClient = client;

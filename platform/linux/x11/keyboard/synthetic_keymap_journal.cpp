@@ -89,7 +89,7 @@ QString SyntheticKeymapJournal::defaultFolder()
 
 bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
 {
-    if (remaps.empty()) {
+    if (remaps.empty() && !m_capsUnlocked) {
         if (m_written && !QFile::remove(m_path) && QFile::exists(m_path))
             return false;
         m_written = false;
@@ -128,6 +128,8 @@ bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
         { "display", QString::fromLocal8Bit(m_display) }, { "keys", keys } };
     if (m_lockedGroup)
         document.insert(QStringLiteral("lockedGroup"), qint64(*m_lockedGroup));
+    if (m_capsUnlocked)
+        document.insert(QStringLiteral("capsLocked"), true);
     if (m_client.resourceBase != 0) {
         document.insert(QStringLiteral("client"), qint64(m_client.resourceBase));
         document.insert(QStringLiteral("clientPid"), qint64(m_client.serverPid));
@@ -161,6 +163,7 @@ std::vector<SyntheticKeymapJournal::Abandoned> SyntheticKeymapJournal::abandoned
         Abandoned record { path, {}, {}, {} };
         if (const qint64 group = object.value(QStringLiteral("lockedGroup")).toInteger(-1); group >= 0 && group < 4)
             record.lockedGroup = std::uint32_t(group);
+        record.capsLocked = object.value(QStringLiteral("capsLocked")).toBool(false);
         const qint64 client = object.value(QStringLiteral("client")).toInteger(0);
         const qint64 clientPid = object.value(QStringLiteral("clientPid")).toInteger(0);
         if (client > 0 && client <= 0xFFFFFFFF && clientPid >= 0 && clientPid <= 0xFFFFFFFF)

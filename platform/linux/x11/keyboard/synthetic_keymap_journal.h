@@ -44,6 +44,8 @@ public:
         Client client;
         // The group the person had locked, where the process was typing in others.
         std::optional<std::uint32_t> lockedGroup;
+        // The person had Caps Lock on, and the process had unlocked it to type.
+        bool capsLocked = false;
     };
 
     // `folder` empty: defaultFolder(). `display` as the keyboard was given it (empty: $DISPLAY).
@@ -57,13 +59,17 @@ public:
     static QString defaultFolder();
 
     // Records `remaps` as everything this keyboard has remapped now, on the disk before the
-    // call returns. False when it could not be written: then the keymap must not change.
+    // call returns (none and no lock to give back: no record at all). False when it could not
+    // be written: then the keymap must not change.
     bool record(const std::vector<Remap>& remaps);
     // The connection the next records name.
     void setClient(Client client) { m_client = client; }
     // The group the person has locked while the keyboard types in others (none: it does not),
     // named by the next records.
     void setLockedGroup(std::optional<std::uint32_t> group) { m_lockedGroup = group; }
+    // Whether the person's Caps Lock is unlocked for the while (the record is kept for it even
+    // with no key remapped), named by the next records.
+    void setCapsUnlocked(bool unlocked) { m_capsUnlocked = unlocked; }
 
     // The records of ended processes for this display (a damaged record counts as empty).
     std::vector<Abandoned> abandoned() const;
@@ -78,6 +84,7 @@ private:
     QString m_path;
     Client m_client;
     std::optional<std::uint32_t> m_lockedGroup;
+    bool m_capsUnlocked = false;
     bool m_written = false;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/linux/x11/keyboard/xtest_library.h"
 #include "platform/system/tasks/thread_name.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <xcb/xcb.h>
@@ -59,24 +60,6 @@ struct PingMessage {
     std::uint32_t data[5];
 };
 static_assert(sizeof(PingMessage) == 32);
-
-// The server grabbed by one connection for a scope: no other client's request is handled
-// until it ends (on every path, the error paths too; a connection that breaks or a process
-// that dies releases it with the connection).
-class ServerGrab {
-public:
-    explicit ServerGrab(xcb_connection_t* connection) : m_connection(connection) { xcb_grab_server(m_connection); }
-    ~ServerGrab()
-    {
-        xcb_ungrab_server(m_connection);
-        xcb_flush(m_connection);
-    }
-    ServerGrab(const ServerGrab&) = delete;
-    ServerGrab& operator=(const ServerGrab&) = delete;
-
-private:
-    xcb_connection_t* m_connection;
-};
 
 } // namespace
 
@@ -172,17 +155,23 @@ bool XTestSyntheticKeyboard::syncLocked()
     // the keymap changes it made are queued on this connection before the reply.
     if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
         std::free(reply);
-    bool failed = m_errorSeen;
+    const bool failed = readQueuedEventsLocked() || m_errorSeen;
     m_errorSeen = false;
+    return !failed && !xcb_connection_has_error(m_connection);
+}
+
+bool XTestSyntheticKeyboard::readQueuedEventsLocked()
+{
+    bool error = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (event->response_type == 0)
-            failed = true;
+            error = true;
         else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
             noteKeymapNoticeLocked(event);
         std::free(event);
     }
-    return !failed && !xcb_connection_has_error(m_connection);
+    return error;
 }
 
 void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
@@ -204,6 +193,9 @@ void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
             ranges.emplace_back(mapping->first_keycode, mapping->count);
             anyKey = false;
         }
+        // This keyboard changes no modifier map.
+        if (mapping->request != XCB_MAPPING_KEYBOARD || !ownKeymapChange(mapping->first_keycode, mapping->count))
+            m_foreignKeymapChange = true;
     } else if (type == m_xkbFirstEvent && event->pad0 == XCB_XKB_MAP_NOTIFY) {
         const auto* map = static_cast<const xcb_xkb_map_notify_event_t*>(notice);
         // Types and virtual modifiers belong to no key of their own.
@@ -222,9 +214,26 @@ void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
             {XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP, map->firstVModMapKey, map->nVModMapKeys},
         };
         for (const auto& part : keyParts) {
-            if (map->changed & part.part)
+            if (map->changed & part.part) {
                 ranges.emplace_back(part.first, part.count);
+                if (!ownKeymapChange(part.first, part.count))
+                    m_foreignKeymapChange = true;
+            }
         }
+        // A layout loaded (setxkbmap) changes the types too; a change of the keys' symbols alone
+        // does not.
+        if (anyKey)
+            m_foreignKeymapChange = true;
+    } else if (type == m_xkbFirstEvent && event->pad0 == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+        const auto* keyboard = static_cast<const xcb_xkb_new_keyboard_notify_event_t*>(notice);
+        // Another layout loaded (setxkbmap asks for a keyboard by its names). A change of keys'
+        // symbols tells the devices of the keyboard too, with the request that made it: its map
+        // notice says which keys it changed, and is judged by them.
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+        const bool symbolsChange = (xkb && keyboard->requestMajor == xkb->major_opcode && keyboard->requestMinor == XCB_XKB_SET_MAP)
+            || keyboard->requestMajor == XCB_CHANGE_KEYBOARD_MAPPING;
+        if ((keyboard->changed & (XCB_XKB_NKN_DETAIL_KEYCODES | XCB_XKB_NKN_DETAIL_GEOMETRY)) && !symbolsChange)
+            m_foreignKeymapChange = true;
     }
     const bool modifierKeyTouched = anyKey || std::any_of(m_modifierKeyCodes.begin(), m_modifierKeyCodes.end(), [&](const auto& found) {
         return found.second && std::any_of(ranges.begin(), ranges.end(), [&](const std::pair<int, int>& range) {
@@ -233,6 +242,24 @@ void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
     });
     if (modifierKeyTouched)
         m_modifierKeyCodes.clear();
+}
+
+bool XTestSyntheticKeyboard::ownKeymapChange(std::uint8_t first, std::uint8_t count) const
+{
+    if (count == 0)
+        return true;
+    return m_ownLastKey != 0 && first >= m_ownFirstKey && int(first) + int(count) - 1 <= int(m_ownLastKey);
+}
+
+void XTestSyntheticKeyboard::noteOwnWriteLocked(std::uint16_t first, std::uint16_t last)
+{
+    if (m_ownLastKey == 0) {
+        m_ownFirstKey = first;
+        m_ownLastKey = last;
+        return;
+    }
+    m_ownFirstKey = std::min(m_ownFirstKey, first);
+    m_ownLastKey = std::max(m_ownLastKey, last);
 }
 
 xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
@@ -335,6 +362,49 @@ void XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool pre
     m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> stream)
+{
+    std::lock_guard lock(m_mutex);
+    m_personKeys.reset();
+    m_personKeysStream = std::move(stream);
+    if (!m_personKeysStream || m_personKeysStream->status() != XRawInputStream::Status::available)
+        return;
+    XRawInputStream::SubscribeOptions options;
+    options.delivery = XRawInputStream::Delivery::streamThread;
+    // Shared with the handler: the stream thread may call it while the keyboard goes.
+    m_personKeys = m_personKeysStream->subscribe(
+        [last = m_lastPersonKey](const RawInputEvent& event) {
+            if (event.kind == RawInputKind::keyPress && !event.isModifier)
+                last->store(event.detail);
+        },
+        nullptr, options);
+}
+
+bool XTestSyntheticKeyboard::composePendingLocked(xkb_keymap* keymap, std::uint32_t group)
+{
+    if (!m_personKeysStream)
+        return false;
+    // Every key the person pressed before now has reached the stream.
+    m_personKeysStream->sync();
+    const std::uint32_t keyCode = m_lastPersonKey->load();
+    if (keyCode < 8 || keyCode > xkb_keymap_max_keycode(keymap))
+        return false;
+    const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keyCode);
+    if (layouts == 0)
+        return false;
+    const xkb_layout_index_t layout = group < layouts ? group : 0;
+    const xkb_level_index_t levels = std::min<xkb_level_index_t>(2, xkb_keymap_num_levels_for_key(keymap, keyCode, layout));
+    for (xkb_level_index_t level = 0; level < levels; ++level) {
+        const xkb_keysym_t* symbols = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(keymap, keyCode, layout, level, &symbols);
+        for (int index = 0; index < count; ++index) {
+            if ((symbols[index] >= XKB_KEY_dead_grave && symbols[index] <= XKB_KEY_dead_greek) || symbols[index] == XKB_KEY_Multi_key)
+                return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
 {
     std::lock_guard lock(m_mutex);
@@ -383,6 +453,7 @@ bool XTestSyntheticKeyboard::setSpareSymbolsLocked(std::uint16_t keyCode, std::u
     // Both levels the same, so Shift held by the user changes nothing. Unchecked: the caller's
     // round trip after a batch of them tells whether one was refused.
     const xcb_keysym_t symbols[2] = {keysym, keysym};
+    noteOwnWriteLocked(keyCode, keyCode);
     xcb_change_keyboard_mapping(m_connection, 1, std::uint8_t(keyCode), 2, symbols);
     return !xcb_connection_has_error(m_connection);
 }
@@ -450,6 +521,15 @@ std::vector<std::uint32_t> placesKeysyms(const std::array<std::uint32_t, 8>& pla
     return keysyms;
 }
 
+// Whether a key's core symbols are some of `keysyms` and nothing else (and at least one).
+bool rowGivesOnly(const std::vector<std::uint32_t>& row, const std::vector<std::uint32_t>& keysyms)
+{
+    return std::any_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym != XCB_NO_SYMBOL; })
+        && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) {
+               return keysym == XCB_NO_SYMBOL || std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end();
+           });
+}
+
 } // namespace
 
 std::optional<std::map<std::uint16_t, QByteArray>> XTestSyntheticKeyboard::readSymbolMapsLocked(std::uint16_t first, std::uint16_t last)
@@ -496,6 +576,7 @@ bool XTestSyntheticKeyboard::writeSymbolMapsLocked(const std::map<std::uint16_t,
     const std::uint16_t last = maps.rbegin()->first;
     if (std::size_t(last - first + 1) != maps.size())
         return false;
+    noteOwnWriteLocked(first, last);
     QByteArray out;
     std::uint16_t totalSymbols = 0;
     for (const auto& [key, map] : maps) {
@@ -682,14 +763,28 @@ void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCod
     if (keyCodes.empty() || !m_available)
         return;
     // Each key's symbol map as it was before it was taken (exactly, XKB's levels and all);
-    // without it, no symbol through the core request.
-    std::map<std::uint16_t, QByteArray> originals;
+    // without it, no symbol through the core request. Only a key that still holds what this
+    // keyboard put on it: a layout loaded since (setxkbmap) may have given it a symbol of its
+    // own, which a put-back would wipe.
+    std::sort(keyCodes.begin(), keyCodes.end());
+    keyCodes.erase(std::unique(keyCodes.begin(), keyCodes.end()), keyCodes.end());
+    const std::optional<CoreMapping> now = coreMappingLocked();
+    std::vector<std::uint16_t> ours;
     for (std::uint16_t keyCode : keyCodes) {
+        const auto places = m_remapped.find(keyCode);
+        if (!now || keyCode < now->first || keyCode > now->last
+            || (places != m_remapped.end() && rowGivesOnly(now->row(keyCode), placesKeysyms(places->second))))
+            ours.push_back(keyCode);
+        else
+            qCInfo(lcSyntheticKeys) << "Key" << keyCode << "holds another symbol than ours now: it stays as the layout has it";
+    }
+    std::map<std::uint16_t, QByteArray> originals;
+    for (std::uint16_t keyCode : ours) {
         if (const auto original = m_originalSymbolMaps.find(keyCode); original != m_originalSymbolMaps.end())
             originals[keyCode] = original->second;
     }
-    if (originals.size() != keyCodes.size() || !changeSymbolMapsLocked(originals)) {
-        for (std::uint16_t keyCode : keyCodes)
+    if (!ours.empty() && (originals.size() != ours.size() || !changeSymbolMapsLocked(originals))) {
+        for (std::uint16_t keyCode : ours)
             setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
     }
     syncLocked();
@@ -713,8 +808,9 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     if (!m_available || !m_journal)
         return 0;
     int putBack = 0;
-    for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
-        if (!record.remaps.empty()) {
+    const std::vector<SyntheticKeymapJournal::Abandoned> abandoned = m_journal->abandoned();
+    for (const SyntheticKeymapJournal::Abandoned& record : abandoned) {
+        if (!record.remaps.empty() || record.capsLocked) {
             // A killed process's connection lives on in the server until the server has read
             // what its socket still holds: a change it sent last can still be carried out, and
             // the keys are read only once the server has closed the connection.
@@ -736,13 +832,7 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
                 // server made the change, what it gave before): one the layout has given a
                 // symbol of its own since (setxkbmap) stays as it is.
                 const std::vector<std::uint32_t> row = mapping->row(remap.keyCode);
-                const auto givesOnly = [&](const std::vector<std::uint32_t>& keysyms) {
-                    return std::any_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym != XCB_NO_SYMBOL; })
-                        && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) {
-                               return keysym == XCB_NO_SYMBOL || std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end();
-                           });
-                };
-                const bool ours = givesOnly(remap.keysyms) || (!remap.previousKeysyms.empty() && givesOnly(remap.previousKeysyms));
+                const bool ours = rowGivesOnly(row, remap.keysyms) || (!remap.previousKeysyms.empty() && rowGivesOnly(row, remap.previousKeysyms));
                 if (!ours)
                     continue;
                 if (remap.original.size() >= 8 && std::size_t(remap.original.size()) == 8 + std::size_t(symbolMapSymbolCount(remap.original)) * 4)
@@ -757,6 +847,9 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
             }
             for (std::uint16_t keyCode : withoutOriginal)
                 setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+            // Killed while it typed with the person's Caps Lock unlocked: locked again.
+            if (record.capsLocked)
+                xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_LOCK, 0, 0, 0, 0, 0);
             // Killed while it typed in another group: the person's is locked again.
             if (record.lockedGroup) {
                 xcb_xkb_get_state_reply_t* state
@@ -775,31 +868,77 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     }
     if (putBack > 0)
         qCInfo(lcSyntheticKeys) << "Put back" << putBack << "keys an ended process had left remapped";
+    // A process killed between a stroke's press and its release left the key down, and nothing
+    // else will release it: every typing after it would wait for it to come up. Synthetic
+    // releases change only the keys synthetic presses hold; the person's own stay down.
+    if (!abandoned.empty() && xtestLocked()) {
+        if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
+            for (int keyCode = 8; keyCode < 256; ++keyCode) {
+                if (down->keys[keyCode / 8] & (1u << (keyCode % 8)))
+                    postUncheckedLocked(std::uint16_t(keyCode), false);
+            }
+            std::free(down);
+            syncLocked();
+        }
+    }
     return putBack;
 }
 
-std::optional<bool> XTestSyntheticKeyboard::personModifiersHeldLocked()
+std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::lookLocked(xkb_keymap* keymap)
 {
-    xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-    if (!state)
-        return std::nullopt;
-    // Caps Lock and Num Lock are locked, not held: typing unlocks Caps Lock itself.
-    const bool held = ((state->baseMods | state->latchedMods) & ~std::uint8_t(XCB_MOD_MASK_LOCK)) != 0 || state->baseGroup != 0
-        || state->latchedGroup != 0;
+    // Sent together, answered together: one round trip, and every notice the server sent
+    // before the answers is queued ahead of them.
+    const xcb_xkb_get_state_cookie_t stateAsked = xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD);
+    const xcb_query_keymap_cookie_t keysAsked = xcb_query_keymap(m_connection);
+    const xcb_get_input_focus_cookie_t focusAsked = xcb_get_input_focus(m_connection);
+    xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, stateAsked, nullptr);
+    xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(m_connection, keysAsked, nullptr);
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(m_connection, focusAsked, nullptr);
+    if (readQueuedEventsLocked())
+        m_errorSeen = true;
+    std::optional<KeyboardLook> look;
+    if (state && keys && focus) {
+        look.emplace();
+        // Caps Lock and Num Lock are locked, not held: typing unlocks Caps Lock itself. Every
+        // key of ours is up again once the server has answered for the last stroke, so a key
+        // down is the person's (an ordinary one too: the key typed next would release it, and
+        // the person's autorepeat would type it into the text).
+        look->personKeysDown = ((state->baseMods | state->latchedMods) & ~std::uint8_t(XCB_MOD_MASK_LOCK)) != 0
+            || state->baseGroup != 0 || state->latchedGroup != 0
+            || std::any_of(std::begin(keys->keys), std::end(keys->keys), [](std::uint8_t bits) { return bits != 0; });
+        look->stopKeyDown = keymap && m_runStopKey && runStopKeyDownLocked(keymap, keys->keys);
+        look->lockedGroup = state->lockedGroup;
+        look->focus = focus->focus;
+    }
     std::free(state);
-    return held;
+    std::free(keys);
+    std::free(focus);
+    return look;
 }
 
-bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
+std::optional<SyntheticKeyError> XTestSyntheticKeyboard::awaitKeyboardFreeLocked(xkb_keymap* keymap, std::optional<std::uint32_t> group)
 {
     const auto deadline = std::chrono::steady_clock::now() + m_options.modifierWait;
     for (;;) {
-        const std::optional<bool> held = personModifiersHeldLocked();
-        if (!held || !*held)
-            return true;
+        const std::optional<KeyboardLook> look = lookLocked(keymap);
+        if (!look)
+            return SyntheticKeyError::unavailable;
+        // The stop key is a key of the person's too, but it asks for the stop, not a wait.
+        if (look->stopKeyDown)
+            return SyntheticKeyError::stopKeyDown;
+        if (m_runDepth > 0 && m_runFocus && look->focus != m_runFocus)
+            return SyntheticKeyError::focusMoved;
+        // Another layout or group: the keys chosen for the text, and the characters of the spare
+        // keys, are not what they were.
+        if (m_foreignKeymapChange || (group && look->lockedGroup != *group)) {
+            qCInfo(lcSyntheticKeys) << "The keymap or the group changed while typing: nothing more is typed";
+            return SyntheticKeyError::keymapChanged;
+        }
+        if (!look->personKeysDown)
+            return std::nullopt;
         if (std::chrono::steady_clock::now() >= deadline) {
-            qCInfo(lcSyntheticKeys) << "The person's modifier keys stayed down: nothing more is typed";
-            return false;
+            qCInfo(lcSyntheticKeys) << "The person's keys stayed down: nothing more is typed";
+            return SyntheticKeyError::modifiersHeld;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -899,6 +1038,40 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
     }
 }
 
+bool XTestSyntheticKeyboard::focusedClientStoppedLocked()
+{
+    if (!xcbServerNamesClientProcesses(m_connection))
+        return false;
+    const std::optional<std::uint32_t> focus = inputFocusLocked();
+    if (!focus || *focus == XCB_NONE || *focus == XCB_INPUT_FOCUS_POINTER_ROOT || *focus == m_root)
+        return false;
+    const std::optional<std::uint32_t> pid = xcbClientProcess(m_connection, *focus);
+    if (!pid || *pid == 0)
+        return false;
+    // The state is the field after the command's closing parenthesis: T stopped, t traced.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(*pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && (line.at(close + 2) == 'T' || line.at(close + 2) == 't');
+}
+
+bool XTestSyntheticKeyboard::awaitFocusedClientRunningLocked(
+    std::chrono::steady_clock::time_point until, std::chrono::steady_clock::time_point& holdFrom)
+{
+    bool wasStopped = false;
+    while (focusedClientStoppedLocked()) {
+        wasStopped = true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (wasStopped)
+        holdFrom = std::chrono::steady_clock::now();
+    return true;
+}
+
 bool XTestSyntheticKeyboard::awaitFocusedClientLocked(
     std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil, const char* unanswered)
 {
@@ -911,7 +1084,17 @@ bool XTestSyntheticKeyboard::awaitFocusedClientLocked(
     case PingAnswer::notAsked:
         break;
     }
-    std::this_thread::sleep_until(otherwiseUntil);
+    // A client that takes no pings is given the hold, counted from when its process last ran: a
+    // stopped one (SIGSTOP) reads the keys only once it goes on, and read after a remapping they
+    // would be other characters. Still stopped after the patience: like a client that never
+    // answered.
+    const auto now = std::chrono::steady_clock::now();
+    auto holdFrom = now;
+    if (!awaitFocusedClientRunningLocked(now + m_options.pingPatience, holdFrom)) {
+        qCInfo(lcSyntheticKeys) << unanswered;
+        return false;
+    }
+    std::this_thread::sleep_until(otherwiseUntil + (holdFrom - now));
     return true;
 }
 
@@ -947,6 +1130,11 @@ void XTestSyntheticKeyboard::beginTypingRun()
     std::lock_guard lock(m_mutex);
     if (m_runDepth++ > 0 || !m_available)
         return;
+    // Only a change of the keymap from now on is the run's to stop for: the notices of those
+    // before are read first.
+    syncLocked();
+    m_foreignKeymapChange = false;
+    m_runGroup.reset();
     // No window, or the keys follow the pointer: no one window whose focus the run can hold.
     m_runFocus = inputFocusLocked();
     if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
@@ -967,11 +1155,8 @@ void XTestSyntheticKeyboard::setRunStopKey(std::function<std::optional<std::uint
         m_runStopKey = std::move(stopKey);
 }
 
-bool XTestSyntheticKeyboard::runStopKeyDownLocked(xkb_keymap* keymap, std::uint32_t keysDownCookie)
+bool XTestSyntheticKeyboard::runStopKeyDownLocked(xkb_keymap* keymap, const std::uint8_t* keysDown)
 {
-    xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap_cookie_t {keysDownCookie}, nullptr);
-    if (!down)
-        return false;
     // Asked after the server's answer: a stop key given before the grab of it was made is seen
     // by every piece from the grab on.
     const std::optional<std::uint32_t> stopKey = m_runStopKey ? m_runStopKey() : std::nullopt;
@@ -980,7 +1165,7 @@ bool XTestSyntheticKeyboard::runStopKeyDownLocked(xkb_keymap* keymap, std::uint3
     // Every key that types it, in any group or level: the grab is of one of them.
     for (xkb_keycode_t keyCode = std::max<xkb_keycode_t>(8, xkb_keymap_min_keycode(keymap));
          keysym && !held && keyCode <= std::min<xkb_keycode_t>(255, xkb_keymap_max_keycode(keymap)); ++keyCode) {
-        if (!(down->keys[keyCode / 8] & (1u << (keyCode % 8))))
+        if (!(keysDown[keyCode / 8] & (1u << (keyCode % 8))))
             continue;
         for (xkb_layout_index_t layout = 0; !held && layout < xkb_keymap_num_layouts_for_key(keymap, keyCode); ++layout) {
             for (xkb_level_index_t level = 0; !held && level < xkb_keymap_num_levels_for_key(keymap, keyCode, layout); ++level) {
@@ -990,7 +1175,6 @@ bool XTestSyntheticKeyboard::runStopKeyDownLocked(xkb_keymap* keymap, std::uint3
             }
         }
     }
-    std::free(down);
     return held;
 }
 
@@ -1001,7 +1185,9 @@ void XTestSyntheticKeyboard::endTypingRun()
         if (m_runDepth > 0)
             --m_runDepth;
         if (m_runDepth == 0) {
+            m_runEndedAt = std::chrono::steady_clock::now();
             m_runGaveUp.reset();
+            m_runGroup.reset();
             m_runFocus.reset();
             m_runStopKey = nullptr;
             m_runLookahead.clear();
@@ -1032,9 +1218,23 @@ void XTestSyntheticKeyboard::restorerLoop()
         constexpr auto askedFor = std::chrono::milliseconds(20);
         const auto now = std::chrono::steady_clock::now();
         const auto heldUntil = m_lastRemappedKeyAt + std::max(m_options.remapHold, m_options.pingPatience);
+        // A client stopped (SIGSTOP) reads its keys only once it goes on: the hold is counted
+        // from then. It is given the patience again from the run's end, which a typing that
+        // waited for it may have spent.
+        if (now < std::max(heldUntil, m_runEndedAt + m_options.pingPatience) && focusedClientStoppedLocked()) {
+            m_focusStoppedAt = now;
+            m_restorerWake.wait_until(lock, now + askedFor);
+            continue;
+        }
+        // Gone on since: its hold from then.
+        if (now < m_focusStoppedAt + m_options.remapHold) {
+            m_restorerWake.wait_until(lock, std::min(m_focusStoppedAt + m_options.remapHold, now + askedFor));
+            continue;
+        }
         if (now < heldUntil) {
             const PingAnswer answer = pingFocusedClientLocked(std::min(heldUntil, now + askedFor), true);
-            const auto due = answer == PingAnswer::notAnswered ? heldUntil : m_lastRemappedKeyAt + m_options.remapHold;
+            const auto due
+                = answer == PingAnswer::notAnswered ? heldUntil : std::max(m_lastRemappedKeyAt, m_focusStoppedAt) + m_options.remapHold;
             if (answer != PingAnswer::answered && std::chrono::steady_clock::now() < due) {
                 m_restorerWake.wait_until(lock, std::min(due, std::chrono::steady_clock::now() + askedFor));
                 continue;
@@ -1072,16 +1272,21 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     // would wait for the keys again.
     if (m_runDepth > 0 && m_runGaveUp)
         return Unexpected{*m_runGaveUp};
-    // With the person's Shift, Ctrl, Alt or AltGr down every key would be another character or
-    // a shortcut, and the level keys typed here would release theirs: nothing is typed then.
-    if (!awaitPersonModifiersUpLocked()) {
-        if (m_runDepth > 0)
-            m_runGaveUp = SyntheticKeyError::modifiersHeld;
-        return Unexpected{SyntheticKeyError::modifiersHeld};
-    }
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
+    // A typing outside a run begins here: only a change from now on stops it.
+    if (m_runDepth == 0)
+        m_foreignKeymapChange = false;
+    const auto gaveUp = [&](SyntheticKeyError error) {
+        if (m_runDepth > 0 && error != SyntheticKeyError::unavailable)
+            m_runGaveUp = error;
+        return Unexpected{error};
+    };
+    // With the person's Shift, Ctrl, Alt or AltGr down every key would be another character or
+    // a shortcut, and the level keys typed here would release theirs: nothing is typed then.
+    if (const std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup))
+        return gaveUp(*busy);
     std::unique_ptr<xkb_state, SyntheticKeyboardStateRelease> state(xkb_x11_state_new_from_device(keymap, m_connection, m_deviceId));
     if (!state)
         return Unexpected{SyntheticKeyError::unavailable};
@@ -1089,6 +1294,17 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     // The group the person locked (no group key is down): put back after each stroke typed in
     // another one.
     const std::uint32_t personLockedGroup = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_LOCKED);
+    // A dead key or Compose the person left pending: the first key typed would finish it. Asked
+    // as a typing begins; the run's later pieces follow keys of its own.
+    const bool typingBegins = m_runDepth == 0 || !m_runGroup;
+    if (m_runDepth > 0 && !m_runGroup)
+        m_runGroup = personLockedGroup;
+    if (typingBegins && composePendingLocked(keymap, group)) {
+        qCInfo(lcSyntheticKeys) << "A dead key or Compose of the person's waits for its next key: nothing is typed";
+        return gaveUp(SyntheticKeyError::composePending);
+    }
+    if (m_runGroup && *m_runGroup != personLockedGroup)
+        return gaveUp(SyntheticKeyError::keymapChanged);
 
     const std::u32string characters = text.toStdU32String();
     // What the run types after this piece, where the run told and this piece is its next part.
@@ -1155,8 +1371,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         SyntheticKeymapEmergency::noteLocks(
             locksSlot, locksRequest(personLockedGroup, std::uint8_t(capsLocked ? capsMask : 0), std::uint8_t(capsMask)));
     }
-    if (capsLocked)
+    // A kill cannot be caught: the record names the lock first, for the next start to lock it
+    // again. Not recorded, the lock is not touched (and the letters keep the case the plan gave).
+    if (capsLocked) {
+        m_journal->setCapsUnlocked(true);
+        if (!recordRemapsLocked(m_remapped, {})) {
+            m_journal->setCapsUnlocked(false);
+            if (locksSlot >= 0)
+                SyntheticKeymapEmergency::noteLocks(locksSlot, {});
+            return Unexpected{SyntheticKeyError::remapFailed};
+        }
         setCapsLock(false);
+    }
 
     // The keys this call remapped; they go back as soon as the client has what was typed
     // through them (within a run, once the run is over).
@@ -1165,15 +1391,9 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     Result<Done, SyntheticKeyError> outcome = Done{};
     bool firstSegment = true;
     for (const TypingSegment& segment : plan.segments) {
-        if (!firstSegment) {
-            if (SyntheticKeymapEmergency::terminationRequested()) {
-                outcome = Unexpected{SyntheticKeyError::interrupted};
-                break;
-            }
-            if (!awaitPersonModifiersUpLocked()) {
-                outcome = Unexpected{SyntheticKeyError::modifiersHeld};
-                break;
-            }
+        if (!firstSegment && SyntheticKeymapEmergency::terminationRequested()) {
+            outcome = Unexpected{SyntheticKeyError::interrupted};
+            break;
         }
         firstSegment = false;
         if (!segment.remaps.empty()) {
@@ -1200,10 +1420,6 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 break;
             }
         }
-        // The focus check and the keys under one grab of the server: no other client's request
-        // (the window manager's focus change) is handled between them, so the keys reach the
-        // window that was checked, and once another window has the focus none goes out. Held
-        // for two round trips, never across a wait for a client (which could not answer).
         // A stroke in another group locks it for the while: a termination signal waits until
         // the person's group is locked again.
         const bool segmentOtherGroups
@@ -1221,24 +1437,15 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             }
             m_lockedGroupRecorded = true;
         }
-        // With the person's stop key down its grab has the keyboard: the keys would go to the
-        // grab, not to the window, and be counted as typed. Asked under the same server grab,
-        // with the same round trip: a press the server handled before it is seen here, and one
-        // it handles after it comes after the keys.
-        std::optional<ServerGrab> grab;
-        if (m_runDepth > 0 && (m_runFocus || m_runStopKey)) {
-            grab.emplace(m_connection);
-            const std::optional<std::uint32_t> keysDown
-                = m_runStopKey ? std::optional<std::uint32_t>(xcb_query_keymap(m_connection).sequence) : std::nullopt;
-            const std::optional<std::uint32_t> focus = inputFocusLocked();
-            if (keysDown && runStopKeyDownLocked(keymap, *keysDown)) {
-                outcome = Unexpected{SyntheticKeyError::stopKeyDown};
-                break;
-            }
-            if (m_runFocus && focus != m_runFocus) {
-                outcome = Unexpected{SyntheticKeyError::focusMoved};
-                break;
-            }
+        // The person's keys, the layout, the focus and the stop key are looked at right before
+        // the keys, after every wait for the client and the record: a key the person pressed
+        // during a wait would combine with every key sent after it. No grab of the server holds
+        // them together: a grab holds every other client until it ends, and a stopped or
+        // stalled process would end it never; the keys go out as soon as the answer is read,
+        // so what can come between is one round trip.
+        if (const std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup.value_or(personLockedGroup))) {
+            outcome = Unexpected{*busy};
+            break;
         }
         // The keys of a segment go out in one stream and are checked with one round trip:
         // the server keeps them in order, and a check per key made typing a round trip per
@@ -1296,7 +1503,6 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             for (std::uint16_t keyCode : posted)
                 SyntheticKeymapEmergency::noteReleased(emergencySlot, keyCode);
         }
-        grab.reset();
         if (throughRemapped) {
             m_lastRemappedKeyAt = std::chrono::steady_clock::now();
             m_pingSerialAtKeys = m_pingSerial;
@@ -1308,7 +1514,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     if (!outcome && m_runDepth > 0
         && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted
             || outcome.error() == SyntheticKeyError::focusMoved || outcome.error() == SyntheticKeyError::clientUnresponsive
-            || outcome.error() == SyntheticKeyError::stopKeyDown))
+            || outcome.error() == SyntheticKeyError::stopKeyDown || outcome.error() == SyntheticKeyError::keymapChanged
+            || outcome.error() == SyntheticKeyError::composePending))
         m_runGaveUp = outcome.error();
     // Within a run the next piece may type through the same keys (the keymap it reads has
     // them): they stay until the run is over. Either way the restorer puts them back once the
@@ -1328,6 +1535,11 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     if (locksSlot >= 0) {
         syncLocked();
         SyntheticKeymapEmergency::noteLocks(locksSlot, {});
+    }
+    // Locked again, as the server has it now: the record needs no lock any more.
+    if (capsLocked) {
+        m_journal->setCapsUnlocked(false);
+        recordRemapsLocked(m_remapped, {});
     }
     return outcome;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -106,6 +108,11 @@ public:
     void expectRunText(const QString& text) override;
     void setRunStopKey(std::function<std::optional<std::uint32_t>()> stopKey) override;
 
+    // Watches the person's keys on the display's raw input stream: a typing does not begin while
+    // the last key the person pressed is a dead key or Compose (composePending). Without it the
+    // keyboard cannot tell.
+    void watchPersonKeys(std::shared_ptr<XRawInputStream> stream);
+
     // Keycodes without any symbol that typing may remap, highest first.
     std::vector<std::uint16_t> spareKeyCodes();
 
@@ -125,6 +132,14 @@ private:
     // `otherwiseUntil`; false (told in the log) when it takes pings and did not answer.
     bool awaitFocusedClientLocked(std::chrono::steady_clock::time_point answerBy, std::chrono::steady_clock::time_point otherwiseUntil,
         const char* unanswered);
+    // Whether the process of the client holding the keyboard focus is stopped (SIGSTOP, a
+    // debugger): it reads none of its keys until it goes on, however long the hold. False where
+    // it cannot be told (a remote client, a server that does not name processes).
+    bool focusedClientStoppedLocked();
+    // Waits while the focused client's process is stopped, until `until`; the hold for a client
+    // that takes no pings starts again once it goes on, from `holdFrom`. False when it was still
+    // stopped at `until`.
+    bool awaitFocusedClientRunningLocked(std::chrono::steady_clock::time_point until, std::chrono::steady_clock::time_point& holdFrom);
     // Returns once the focused client has handled every key sent so far through remapped keys
     // (its answer to a ping, or the hold since the last of them); false when it takes pings
     // and did not answer within `pingPatience`.
@@ -136,17 +151,36 @@ private:
     // notAsked when no client of the focus takes pings. `afterKeys`: the answer to any ping
     // sent since the last key typed through a remapped key will do (what a put-back waits for).
     PingAnswer pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys = false);
-    // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
-    // shift), read in one round trip; none when the server did not answer.
-    std::optional<bool> personModifiersHeldLocked();
-    // Waits up to `modifierWait` for them to come up.
-    bool awaitPersonModifiersUpLocked();
+    // The person's keyboard and the focus as the server has them now, read in one round trip.
+    struct KeyboardLook {
+        // A modifier (but the locks), a group shift or latch, or any other key is down: no key
+        // of ours may combine with it, nor release it.
+        bool personKeysDown = false;
+        // A key that types the open run's stop key is down.
+        bool stopKeyDown = false;
+        std::uint32_t lockedGroup = 0;
+        std::optional<std::uint32_t> focus;
+    };
+    // None when the server did not answer. The keymap change notices read on the way are noted.
+    std::optional<KeyboardLook> lookLocked(xkb_keymap* keymap);
+    // Looks until the person's keys are up (for at most `modifierWait`), then tells whether keys
+    // may go out now and, if not, why; `group`: the group the person must still have locked. Read right before the
+    // keys: a wait for the client comes before it, since a key pressed during that wait would
+    // combine with every key sent after it.
+    std::optional<SyntheticKeyError> awaitKeyboardFreeLocked(xkb_keymap* keymap, std::optional<std::uint32_t> group);
     // The window holding the keyboard focus now; none when the server did not answer.
     std::optional<std::uint32_t> inputFocusLocked();
-    // Whether a key that types the open run's stop key is down now, by the keys the server
-    // holds down (asked with `keysDown`, a query of the keymap sent before); false without a
-    // stop key.
-    bool runStopKeyDownLocked(xkb_keymap* keymap, std::uint32_t keysDownCookie);
+    // Whether a key that types the open run's stop key is among the keys down (a keymap
+    // query's 32 bytes); false without a stop key.
+    bool runStopKeyDownLocked(xkb_keymap* keymap, const std::uint8_t* keysDown);
+    // Whether a keymap change notice may be one of this keyboard's own changes: it names only
+    // key symbols and their derived parts within the keys this keyboard has written.
+    bool ownKeymapChange(std::uint8_t first, std::uint8_t count) const;
+    // Widens the keys this keyboard has written by a range.
+    void noteOwnWriteLocked(std::uint16_t first, std::uint16_t last);
+    // Whether the last key the person pressed gives a dead key or Compose in `group` (unshifted
+    // or shifted: the level it was pressed at is not known).
+    bool composePendingLocked(xkb_keymap* keymap, std::uint32_t group);
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // The extension's library, opened at the first call; null (logged) when it is missing.
     const XTestLibrary* xtestLocked();
@@ -156,6 +190,9 @@ private:
     // One round trip; false when a request sent before it was refused or the connection broke.
     // Notes keymap changes on the way.
     bool syncLocked();
+    // Reads the events queued on the connection, noting keymap changes; true when one was an
+    // error (of a request sent unchecked).
+    bool readQueuedEventsLocked();
     xkb_keymap* currentKeymapLocked();
     // A keymap change notice read on the connection (the event's 32 bytes): the keymap is read
     // again before it is used, the modifier keys found only where the change may have touched
@@ -225,8 +262,21 @@ private:
     int m_runDepth = 0;
     // Why the open run stopped typing (the person's keys stayed down, or the process ends).
     std::optional<SyntheticKeyError> m_runGaveUp;
+    // The group the person had locked as the outermost run began.
+    std::optional<std::uint32_t> m_runGroup;
+    // A change of the keymap that is not this keyboard's own was seen since the outermost run
+    // (or the typing outside a run) began: the plan and the spare keys' characters it relied on
+    // may be gone.
+    bool m_foreignKeymapChange = false;
+    // The person's keys: the stream, and the last key other than a modifier the person pressed.
+    std::shared_ptr<XRawInputStream> m_personKeysStream;
+    XRawInputStream::Subscription m_personKeys;
+    std::shared_ptr<std::atomic<std::uint32_t>> m_lastPersonKey = std::make_shared<std::atomic<std::uint32_t>>(0);
+    // The range of keys this keyboard has written (its own changes' notices name only these).
+    std::uint16_t m_ownFirstKey = 0;
+    std::uint16_t m_ownLastKey = 0;
     // The window that held the keyboard focus as the outermost run began: the keys of the run
-    // go out only while it still holds it, checked under a server grab with them.
+    // go out only while it still holds it, checked in the same round trip as the keys go out after.
     std::optional<std::uint32_t> m_runFocus;
     // The open run's stop key, asked with each piece's keys.
     std::function<std::optional<std::uint32_t>()> m_runStopKey;
@@ -262,6 +312,10 @@ private:
     std::uint32_t m_connectionMarker = 0;
     // When a key last went through a remapped key.
     std::chrono::steady_clock::time_point m_lastRemappedKeyAt;
+    // When the put-back last found the focused client's process stopped, and when the
+    // outermost run last ended.
+    std::chrono::steady_clock::time_point m_focusStoppedAt;
+    std::chrono::steady_clock::time_point m_runEndedAt;
     // The ping: atoms, the window asked (cached for the focus window it was found from), its
     // serial, and the root window whose client messages this connection hears.
     std::uint32_t m_wmProtocolsAtom = 0;

@@ -75,6 +75,32 @@ TEST(StatusHUDWidgetsTest, CardsLeaveTheirCornersSeeThrough)
     EXPECT_EQ(qAlpha(image.pixel(14, 1)), 0) << "the card's rounded corner";
 }
 
+// The fallback card tells its detail whole: a detail longer than the two lines the panel leaves
+// it makes the panel taller (its sentence cut on screen told nothing), and the box shows a text
+// of lines with its line breaks, as a terminal would have got them.
+TEST(StatusHUDWidgetsTest, TheFallbackCardShowsItsDetailWholeAndTheTextsLines)
+{
+    VoiceInsertFallbackHUDController::Presentation fallback;
+    fallback.title = QStringLiteral("Only part of the text went in");
+    fallback.text = QStringLiteral("cd /tmp\nrm -rf build");
+    fallback.showsExpandedPreview = true;
+    fallback.onCopy = [] { };
+    fallback.onClose = [] { };
+    fallback.detail = QStringLiteral("Typing stopped.");
+    const QSize shortDetail = VoiceInsertFallbackHUDViewWidget::sizeOf(fallback);
+    EXPECT_EQ(shortDetail, fallback.panelSize());
+    fallback.detail = QStringLiteral("Typing stopped because you pressed keys while Venkal typed: 32,761 of 107,999 characters were "
+                                     "typed. The rest is below, to copy or to re-insert where the typing ended.");
+    const QSize longDetail = VoiceInsertFallbackHUDViewWidget::sizeOf(fallback);
+    EXPECT_EQ(longDetail.width(), fallback.panelSize().width());
+    EXPECT_GT(longDetail.height(), fallback.panelSize().height()) << "the detail cut to two lines";
+    VoiceInsertFallbackHUDViewWidget panel(fallback);
+    EXPECT_EQ(panel.size(), longDetail);
+    auto* text = panel.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("cd /tmp\nrm -rf build"));
+}
+
 TEST(StatusHUDWidgetsTest, ExpandedCardHugsWhatItHoldsOnThePanelsBottomEdge)
 {
     StatusHUDRecordingLevel level;

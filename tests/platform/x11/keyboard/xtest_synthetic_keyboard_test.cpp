@@ -27,6 +27,7 @@
 #include <signal.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
@@ -124,8 +125,30 @@ HeldKeysState heldKeysOnDisplay(const QByteArray& display)
     return held;
 }
 
-// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints), then
-// XKB's symbol maps of every key (types, groups, width, symbols, as XkbGetMap gives them).
+// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints), so many
+// a key from the display's lowest keycode on; empty when the server did not answer.
+struct CoreKeysyms {
+    std::uint8_t firstKeyCode = 0;
+    int perKey = 0;
+    std::vector<std::uint32_t> keysyms;
+};
+
+CoreKeysyms coreKeysymsOf(xcb_connection_t* connection)
+{
+    CoreKeysyms core;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+    if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
+            xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
+        const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
+        core = {setup->min_keycode, mapping->keysyms_per_keycode, {first, first + xcb_get_keyboard_mapping_keysyms_length(mapping)}};
+        std::free(mapping);
+    }
+    return core;
+}
+
+// The core keysyms (coreKeysymsOf), then XKB's symbol maps of every key (types, groups, width,
+// symbols, as XkbGetMap gives them).
 std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
 {
     std::vector<std::uint32_t> keysyms;
@@ -133,12 +156,7 @@ std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
     if (!xcb_connection_has_error(connection)) {
         const xcb_setup_t* setup = xcb_get_setup(connection);
         const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-        if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
-                xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
-            const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
-            keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(mapping));
-            std::free(mapping);
-        }
+        keysyms = coreKeysymsOf(connection).keysyms;
         std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
         if (xcb_xkb_get_map_reply_t* map = xcb_xkb_get_map_reply(connection,
                 xcb_xkb_get_map(connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, setup->min_keycode, count,
@@ -576,7 +594,8 @@ TEST_F(XTestSyntheticKeyboardTest, ARunPostsNothingWhileItsGrabbedStopKeyIsDown)
 // it at that moment, then answers; or it never answers. What it handled is what it read.
 class PingTakingWindow {
 public:
-    enum class Answers { whenPinged, never };
+    // whenAllowed: pings wait for allowAnswers(), as a client busy for as long would.
+    enum class Answers { whenPinged, never, whenAllowed };
 
     PingTakingWindow(const QByteArray& display, Answers answers) : m_answers(answers)
     {
@@ -623,6 +642,9 @@ public:
 
     // The client handles the keys it has, without a ping.
     void handleKeysNow() { m_handleNow = true; }
+    // How many pings came; the answers from now on go out (those held first).
+    int pingsSeen() const { return m_pingsSeen; }
+    void allowAnswers() { m_allowed = true; }
 
     QString handledText() const
     {
@@ -634,23 +656,36 @@ private:
     void readEvents()
     {
         std::vector<xcb_key_press_event_t> keys;
+        std::vector<xcb_client_message_event_t> held;
+        const auto answer = [&](xcb_client_message_event_t ping) {
+            // Every event before the ping is handled first: that is what its answer says.
+            handle(keys);
+            ping.window = m_root;
+            xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                reinterpret_cast<const char*>(&ping));
+            xcb_flush(m_connection);
+        };
         while (!m_stopping) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                 const std::uint8_t type = event->response_type & 0x7F;
                 if (type == XCB_KEY_PRESS) {
                     keys.push_back(*reinterpret_cast<xcb_key_press_event_t*>(event));
-                } else if (type == XCB_CLIENT_MESSAGE && m_answers == Answers::whenPinged) {
-                    auto* ping = reinterpret_cast<xcb_client_message_event_t*>(event);
+                } else if (type == XCB_CLIENT_MESSAGE && m_answers != Answers::never) {
+                    const auto* ping = reinterpret_cast<xcb_client_message_event_t*>(event);
                     if (ping->data.data32[0] == m_pingAtom) {
-                        // Every event before the ping is handled first: that is what its answer says.
-                        handle(keys);
-                        ping->window = m_root;
-                        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                            reinterpret_cast<const char*>(ping));
-                        xcb_flush(m_connection);
+                        ++m_pingsSeen;
+                        if (m_answers == Answers::whenAllowed && !m_allowed)
+                            held.push_back(*ping);
+                        else
+                            answer(*ping);
                     }
                 }
                 std::free(event);
+            }
+            if (m_allowed && !held.empty()) {
+                for (const xcb_client_message_event_t& ping : held)
+                    answer(ping);
+                held.clear();
             }
             if (m_handleNow.exchange(false))
                 handle(keys);
@@ -693,6 +728,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping {false};
     std::atomic<bool> m_handleNow {false};
+    std::atomic<int> m_pingsSeen {0};
+    std::atomic<bool> m_allowed {false};
     mutable std::mutex m_mutex;
     QString m_handled;
 };
@@ -764,9 +801,259 @@ TEST_F(XTestSyntheticKeyboardTest, ARunEndsUnfinishedWhenTheClientNeverAnswersIt
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 
+// A dead key (or Compose) the person pressed last waits in the focused client for its next key:
+// the first typed character would finish it (the field got "óe ea" for "oe ea"). A typing does
+// not begin then, nothing of it goes out, and it goes ahead once the person pressed another key.
+TEST_F(XTestSyntheticKeyboardTest, ATypingDoesNotBeginOverADeadKeyThePersonLeftPending)
+{
+    // Dead keys of the layout, and Compose on the right Alt key, as a person would have them.
+    ASSERT_TRUE(syntheticKeysDesktop->setxkbmap({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+        QStringLiteral("intl"), QStringLiteral("-option"), QStringLiteral("compose:ralt")}).succeeded());
+    auto stream = XRawInputStream::shared(display());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(stream), display());
+    keyboard.watchPersonKeys(stream);
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    for (const char* pending : {"dead_acute", "Multi_key"}) {
+        SCOPED_TRACE(pending);
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QString::fromLatin1(pending)}).succeeded());
+        ASSERT_TRUE(stream->sync());
+        qsizetype typedUnits = -1;
+        const auto refused = runKeysOffGuiThread([&] { return keyboard.typeTextCounted(QStringLiteral("oe ea"), typedUnits); });
+        ASSERT_FALSE(refused) << "typed over the pending key";
+        EXPECT_EQ(refused.error(), SyntheticKeyError::composePending);
+        EXPECT_EQ(typedUnits, 0);
+        // The person's own key ends the sequence (whatever it makes of it); the typing then goes.
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("space")}).succeeded());
+        ASSERT_TRUE(stream->sync());
+        ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("oe ea")); }));
+        EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
+            return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine")
+                && line.value(QStringLiteral("text")).toString().endsWith(QStringLiteral("oe ea"));
+        }, "the text as it is, after the person's key")) << app->transcript().toStdString();
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    }
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    ASSERT_TRUE(syntheticKeysDesktop->setxkbmap({QStringLiteral("-option"), QString(), QStringLiteral("-layout"), QStringLiteral("us")})
+                    .succeeded());
+}
+
+// The keycode that gives `keysym` now (the first one), by the core mapping.
+std::optional<std::uint16_t> keyCodeGivingOnDisplay(const QByteArray& display, std::uint32_t keysym)
+{
+    std::optional<std::uint16_t> found;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const CoreKeysyms core = coreKeysymsOf(connection);
+        const auto given = std::find(core.keysyms.begin(), core.keysyms.end(), keysym);
+        if (given != core.keysyms.end() && core.perKey > 0)
+            found = std::uint16_t(core.firstKeyCode + (given - core.keysyms.begin()) / core.perKey);
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+// Gives a key one symbol on both levels through the core request, as xmodmap would.
+void setKeySymbolOnDisplay(const QByteArray& display, std::uint16_t keyCode, std::uint32_t keysym)
+{
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_keysym_t symbols[2] = {keysym, keysym};
+        xcb_change_keyboard_mapping(connection, 1, std::uint8_t(keyCode), 2, symbols);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+}
+
+// The person uses the keyboard while the typing waits for its target (here: a client slow to
+// answer its ping before a key is mapped anew): a modifier pressed, another layout loaded (and
+// one of the keys the typing had taken given a symbol of the layout's, as a JIS layout gives
+// its ro and yen keys), the group switched. Every key after it would be a shortcut, a capital
+// or another letter: the typing stops before them, counts what went in (exactly what the
+// client got), leaves the person's key down, and puts back only the keys that still hold its
+// own characters.
+TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingStopsItBeforeAnotherKey)
+{
+    constexpr std::uint32_t kYen = 0xa5;
+    struct Row {
+        const char* what;
+        QString layout;
+        SyntheticKeyError stop;
+        std::function<void()> act;
+        std::function<void()> undo;
+    };
+    std::optional<std::uint16_t> takenKey;
+    const Row rows[] = {
+        {"Shift pressed", QStringLiteral("us"), SyntheticKeyError::modifiersHeld,
+            [&] { ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}).succeeded()); },
+            [&] {
+                EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift was released";
+                ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QStringLiteral("shift")}).succeeded());
+            }},
+        {"another layout loaded", QStringLiteral("us"), SyntheticKeyError::keymapChanged,
+            [&] {
+                takenKey = keyCodeGivingOnDisplay(display(), 0xe9);
+                ASSERT_TRUE(takenKey) << "no key was taken for é";
+                setLayout(QStringLiteral("de"));
+                setKeySymbolOnDisplay(display(), *takenKey, kYen);
+            },
+            [] {}},
+        {"group switched", QStringLiteral("us,ru"), SyntheticKeyError::keymapChanged,
+            [&] { ASSERT_EQ(lockedGroupOnDisplay(display(), 1), 1); }, [&] { lockedGroupOnDisplay(display(), 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setLayout(row.layout);
+        PingTakingWindow window(display(), PingTakingWindow::Answers::whenAllowed);
+        ASSERT_TRUE(window.open(display()));
+        XTestSyntheticKeyboard::Options options = remappingOftenOptions(std::chrono::seconds(60));
+        options.modifierWait = std::chrono::milliseconds(200);
+        std::optional<XTestSyntheticKeyboard> keyboard;
+        keyboard.emplace(nullptr, display(), options);
+        // The first piece the layout types; the second needs a key taken for é first, and its
+        // letters read otherwise with Shift, in another layout or group.
+        const QStringList pieces {QStringLiteral("ab cd "), QStringLiteral("é xyz")};
+        const QString text = pieces.join(QString());
+        std::vector<Result<Done, SyntheticKeyError>> outcomes;
+        qsizetype typedTotal = 0;
+        auto typing = std::async(std::launch::async, [&] {
+            SyntheticTypingRun run(*keyboard);
+            for (const QString& piece : pieces) {
+                qsizetype typedUnits = 0;
+                outcomes.push_back(keyboard->typeTextCounted(piece, typedUnits));
+                typedTotal += typedUnits;
+            }
+        });
+        // The typing waits for the client's answer; what it typed before is read as it was typed.
+        ASSERT_TRUE(testing::waitUntil([&] { return window.pingsSeen() > 0; }, "the ping before the key is taken"));
+        window.handleKeysNow();
+        ASSERT_TRUE(testing::waitUntil([&] { return window.handledText() == pieces.first(); }, "the first piece read"))
+            << window.handledText().toStdString();
+        row.act();
+        const std::vector<std::uint32_t> mappingAfterTheChange = keyboardMappingOnDisplay(display());
+        window.allowAnswers();
+        ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the typing's end"));
+        typing.get();
+        ASSERT_EQ(outcomes.size(), std::size_t(2));
+        EXPECT_TRUE(outcomes[0]);
+        ASSERT_FALSE(outcomes[1]) << "typed on over the person's change";
+        EXPECT_EQ(outcomes[1].error(), row.stop);
+        EXPECT_EQ(typedTotal, pieces.first().size());
+        window.handleKeysNow();
+        EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == text.left(typedTotal); }, "what the client got"))
+            << window.handledText().toStdString();
+        row.undo();
+        // Once the keyboard is gone every key it took is back, and nothing else changed.
+        keyboard.reset();
+        if (takenKey) {
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingAfterTheChange) << "the put-back wrote over the layout's keys";
+            setKeySymbolOnDisplay(display(), *takenKey, XCB_NO_SYMBOL);
+            takenKey.reset();
+        }
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    }
+}
+
+// A key of the person's held as a typing begins (an ordinary one too): the typing waits for it,
+// since its first stroke of that key would release it and eat a character; given up, nothing
+// of it went out and the key is still down.
+TEST_F(XTestSyntheticKeyboardTest, ATypingWaitsForAnOrdinaryKeyThePersonHolds)
+{
+    constexpr std::uint16_t kKeyA = 38;
+    const auto keyADown = [&] {
+        xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
+        bool down = false;
+        if (xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr)) {
+            down = keys->keys[kKeyA / 8] & (1u << (kKeyA % 8));
+            std::free(keys);
+        }
+        xcb_disconnect(connection);
+        return down;
+    };
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QStringLiteral("a")}).succeeded());
+    ASSERT_TRUE(keyADown());
+    XTestSyntheticKeyboard::Options brief;
+    brief.modifierWait = std::chrono::milliseconds(200);
+    XTestSyntheticKeyboard giving(nullptr, display(), brief);
+    const auto refused = runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("banana")); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), SyntheticKeyError::modifiersHeld);
+    EXPECT_TRUE(keyADown()) << "the person's key was released";
+
+    XTestSyntheticKeyboard::Options patient;
+    patient.modifierWait = std::chrono::seconds(60);
+    XTestSyntheticKeyboard waiting(nullptr, display(), patient);
+    auto typing = std::async(std::launch::async, [&] { return waiting.typeText(QStringLiteral("banana")); });
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QStringLiteral("a")}).succeeded());
+    EXPECT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing after the key came up"));
+    EXPECT_TRUE(typing.get());
+    // The person's own "a" (and its repeats) first, then the word whole.
+    EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
+        const QString text = line.value(QStringLiteral("text")).toString();
+        return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine") && text.endsWith(QStringLiteral("banana"))
+            && QString(text).remove(QLatin1Char('a')).size() == 3;
+    }, "the person's a, then banana")) << app->transcript().toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+}
+
+// A target that takes no pings (xterm) stopped (SIGSTOP) while keys typed through a taken key
+// wait for it: it reads them only once it goes on, with the keymap of that moment. No key is
+// mapped anew, nor put back, while it is stopped: stopped past the patience, the run ends
+// unfinished, and what went out reads, once it goes on, as it was typed.
+bool processStopped(qint64 pid);
+
+TEST_F(XTestSyntheticKeyboardTest, NoKeyIsMappedAnewUnderAStoppedTarget)
+{
+    testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    XTestSyntheticKeyboard::Options options = remappingOftenOptions(std::chrono::seconds(3));
+    // A hold the stop outlasts: without a look at the target, the keys were mapped anew after it.
+    options.remapHold = std::chrono::milliseconds(1500);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const QStringList pieces {QStringLiteral("aé"), QStringLiteral("bü"), QStringLiteral("cж"), QStringLiteral("dø")};
+    const QString text = pieces.join(QString());
+    std::vector<Result<Done, SyntheticKeyError>> outcomes;
+    qsizetype typedTotal = 0;
+    auto typing = std::async(std::launch::async, [&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            qsizetype typedUnits = 0;
+            outcomes.push_back(keyboard.typeTextCounted(piece, typedUnits));
+            typedTotal += typedUnits;
+        }
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) != mappingBefore; }, "a key taken"));
+    ::kill(pid_t(terminal.pid()), SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return processStopped(terminal.pid()); }, "the terminal stopped"));
+    const bool ended = testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end");
+    ::kill(pid_t(terminal.pid()), SIGCONT);
+    ASSERT_TRUE(ended);
+    typing.get();
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_FALSE(outcomes.back()) << "typed on into the stopped terminal";
+    if (!outcomes.back()) {
+        EXPECT_EQ(outcomes.back().error(), SyntheticKeyError::clientUnresponsive);
+    }
+    EXPECT_LT(typedTotal, text.size());
+    // Once it goes on it reads what went out as it was typed, and nothing after it.
+    ASSERT_TRUE(terminal.waitForReceived(text.left(typedTotal).toUtf8())) << terminal.received().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("z")}).succeeded());
+    EXPECT_TRUE(testing::waitUntil([&] { return terminal.received().endsWith('z'); }, "the key typed after the typing"));
+    EXPECT_EQ(terminal.received(), text.left(typedTotal).toUtf8() + 'z');
+}
+
 // A typist killed while it types: a caught signal puts the keys back on its way out, and after
 // SIGKILL the next keyboard on the display puts back what the record of the killed one names.
 // Either way the keymap and the locked group are exactly as before, and no record is left.
+void lockCapsOnDisplay(const QByteArray& display, bool locked);
+
 TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItWas)
 {
     const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
@@ -776,9 +1063,11 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
     const auto recordsLeft = [&] {
         return QDir(records).entryList({QStringLiteral("*.json")}, QDir::Files);
     };
-    for (const int signal : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    // With Caps Lock on, the typist unlocks it while it types: the next start locks it again.
+    for (const auto& [signal, capsLocked] : {std::pair {SIGTERM, false}, std::pair {SIGKILL, false}, std::pair {SIGKILL, true}}) {
+        SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM" : "SIGKILL") + (capsLocked ? ", Caps Lock on" : ""));
         ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        lockCapsOnDisplay(display(), capsLocked);
         QProcess typist;
         QProcessEnvironment environment = syntheticKeysDesktop->environment();
         // Its records where this test's next keyboard looks for them.
@@ -803,8 +1092,93 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
         // A kill while a character went out in another group leaves the person's group locked.
         EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
+        EXPECT_EQ(heldKeysOnDisplay(display()).capsLocked, capsLocked);
+        // A key the kill left down between its press and its release is up again: every typing
+        // after it would wait for it.
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
+        lockCapsOnDisplay(display(), false);
     }
+}
+
+// Whether the display answers a round trip of `connection` within `patience`: a server grabbed
+// by a stopped client answers no other client until that one goes on.
+bool displayAnswers(xcb_connection_t* connection, std::chrono::milliseconds patience)
+{
+    const xcb_get_input_focus_cookie_t asked = xcb_get_input_focus(connection);
+    xcb_flush(connection);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection, asked.sequence, &reply, &error)) {
+            std::free(reply);
+            std::free(error);
+            return true;
+        }
+        if (xcb_connection_has_error(connection))
+            return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd readable {xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&readable, 1, int(left.count()));
+    }
+}
+
+// Whether the process is stopped (its state in /proc is T).
+bool processStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "T";
+}
+
+// A typist stopped (SIGSTOP) at a sweep of moments through a long typing in one run, as a
+// delivery types: every other client of the display is answered while it is stopped (a server
+// grab held across the stop would freeze the whole desktop until it goes on), and the text it
+// typed until then is the start of the text.
+TEST_F(XTestSyntheticKeyboardTest, AStoppedTypistNeverHoldsUpTheDisplay)
+{
+    const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    xcb_connection_t* other = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    QProcess typist;
+    QProcessEnvironment environment = syntheticKeysDesktop->environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    typist.setProcessEnvironment(environment);
+    const QString text = mixedScriptText(6000);
+    typist.start(probe, {QStringLiteral("type"), QStringLiteral("--run"), text});
+    ASSERT_TRUE(typist.waitForStarted());
+    const pid_t pid = pid_t(typist.processId());
+    int stops = 0;
+    for (; stops < 30; ++stops) {
+        // Some more of the text in the field since the last stop.
+        app->mark();
+        if (!app->waitForLine([](const QJsonObject& line) { return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine"); },
+                "more of the text"))
+            break;
+        ::kill(pid, SIGSTOP);
+        ASSERT_TRUE(testing::waitUntil([&] { return processStopped(pid); }, "the typist stopped"));
+        EXPECT_TRUE(displayAnswers(other, std::chrono::seconds(10))) << "the display held up by the stopped typist, stop " << stops;
+        ::kill(pid, SIGCONT);
+    }
+    EXPECT_GE(stops, 10) << "the typist ended before the sweep";
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
+        "the typist's end"));
+    xcb_disconnect(other);
+    const std::optional<QJsonObject> last = app->lastFieldState(QStringLiteral("singleLine"));
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(text.startsWith(last->value(QStringLiteral("text")).toString()));
+    XTestSyntheticKeyboard next(nullptr, display());
+    EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 
 // Sets Caps Lock on the display as a person's key would lock it, or unlocks it.

@@ -424,6 +424,9 @@ public:
     // The start-up of the account: the recordings of its failed dictations, kept by an earlier
     // run, are offered again.
     virtual void offerKeptRecordingsAtStartup() { }
+    // The account's data scope is set: the kept recordings of the data it takes over (a guest's
+    // predecessor, the start before any account) move with that data.
+    virtual void takeOverKeptRecordings(const FirebaseLocalDataScope& scope) { Q_UNUSED(scope); }
     // The application quits: a recording under way ends and its file is deleted before the
     // process goes (no one is left to process it). Bounded; called by the termination sequence.
     virtual void endRecordingForTermination() { }

@@ -16,6 +16,7 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/storage/firebase_local_data_scope.h"
 #include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
 #include "dictation/pipeline/kept_recording_session.h"
@@ -75,11 +76,16 @@ constexpr double kKeptRecordingOfferSeconds = 30.0;
 constexpr auto kHubVoiceInstructionRouteObjectName = "venkalHubVoiceInstructionRoute";
 constexpr auto kKeptRecordingsNotifierObjectName = "venkalKeptRecordingsNotifier";
 
-// The account's own folder of kept recordings ("local" before any account).
-FailedRecordingStore hubFailedRecordings(const AppState& hub)
+// An account's own folder of kept recordings ("local" before any account).
+FailedRecordingStore hubFailedRecordingsOf(const std::optional<QString>& dataNamespace)
 {
     return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/")
-        + FailedRecordingStore::accountFolderName(hub.firebaseDataNamespace()));
+        + FailedRecordingStore::accountFolderName(dataNamespace));
+}
+
+FailedRecordingStore hubFailedRecordings(const AppState& hub)
+{
+    return hubFailedRecordingsOf(hub.firebaseDataNamespace());
 }
 
 // The installed spoken-instruction route, a child of the hub of its own so it can be set before
@@ -438,9 +444,10 @@ public:
         // in the words the tray menu and the error center use.
         showErrorPresentation(title, message, true);
     }
-    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
+    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
     {
-        std::optional<QString> kept = failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session));
+        std::optional<QString> kept
+            = failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session), &error);
         emit hubKeptRecordingsNotifier(m_hub).changed();
         return kept;
     }
@@ -637,9 +644,9 @@ public:
     {
         return VoiceSuccessAccounting::successDetail(operation, m_hub.expressionAgent(agentID), interfaceLanguage(), characters);
     }
-    void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override
+    bool recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override
     {
-        VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, hubVoiceSuccessSinks(m_hub, record));
+        return VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, hubVoiceSuccessSinks(m_hub, record));
     }
 
     // --- Result delivery host -------------------------------------------------------------------------
@@ -929,10 +936,33 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
     }
 }
 
+void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope)
+{
+    if (!scope.currentNamespace)
+        return;
+    FailedRecordingStore into = hubFailedRecordingsOf(scope.currentNamespace);
+    QList<std::optional<QString>> sources;
+    if (scope.migrationSourceNamespace && scope.migrationSourceNamespace != scope.currentNamespace)
+        sources << scope.migrationSourceNamespace;
+    if (scope.migratesUnscopedLegacyData)
+        sources << std::optional<QString>();
+    int moved = 0;
+    for (const std::optional<QString>& source : sources) {
+        const FailedRecordingStore from = hubFailedRecordingsOf(source);
+        if (from.folder() != into.folder())
+            moved += into.takeOver(from, QDateTime::currentDateTimeUtc());
+    }
+    if (moved > 0) {
+        qCInfo(lcVoicePipeline) << "kept recordings moved with the account's data:" << moved;
+        emit hubKeptRecordingsNotifier(hub).changed();
+    }
+}
+
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
 {
     HubVoicePipelineHolder* holder = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors);
+    hubFailedRecordings(hub).tidy(QDateTime::currentDateTimeUtc());
     holder->host()->offerNextKeptRecording();
 }
 

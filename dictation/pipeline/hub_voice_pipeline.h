@@ -21,6 +21,7 @@ class InteractionAnchorRecordingService;
 class RecordingControlService;
 class VoiceProcessingCancellationOwner;
 class VoiceRouteError;
+struct FirebaseLocalDataScope;
 struct ProcessedCapturedAudioResult;
 struct RecordingSession;
 
@@ -62,6 +63,11 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 // again is offered in the fallback panel, with "Send again" and "Discard".
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors);
+
+// The account's data scope is set: the kept recordings of the data it takes over (its
+// migration source, and the folder of the start before any account when it takes that data
+// too) move into its own folder, so that they are offered, listed and bounded there.
+void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope);
 
 // The current account's kept recordings that can be sent again, newest first, for History.
 struct HubKeptRecording {

@@ -473,6 +473,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     session.audioInputSelection = std::make_shared<const AudioInputDeviceSelection>(selection);
     session.audioInputSwitch = std::make_shared<const AudioInputDeviceSwitchResult>(m_recorder->lastInputDeviceSwitchResult());
     session.homeWorkflowActivityScope.firebaseDataNamespace = m_hub->firebaseDataNamespace();
+    session.homeWorkflowActivityScope.awaitedStoredAccount = !m_hub->firebaseDataNamespace() && m_hub->isAwaitingStartupAccount();
     session.homeWorkflowActivityScope.agentID = agentID;
     session.analyticsEntrySource = analyticsEntrySource;
     session.analyticsSurface = analyticsSurface;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace venkal {
 namespace {
 
@@ -542,7 +544,10 @@ TEST_F(VoicePipelineDriverTest, AWritebackRefusedWhileTheRunIsCurrentStillOffers
     host->writebackReceipt = canceled;
     run();
     EXPECT_EQ(host->canceledOffers.size(), 1u);
-    EXPECT_TRUE(host->successes.empty()) << "a canceled delivery is not accounted";
+    ASSERT_EQ(host->successes.size(), 1u) << "the words offered in the panel are the person's: History holds them";
+    EXPECT_EQ(host->successes[0].insertedText, QStringLiteral("Polished."));
+    EXPECT_FALSE(host->successes[0].confirmedInsertion);
+    EXPECT_FALSE(host->successes[0].savingsDeliveryEligible);
     EXPECT_EQ(host->learningConsumed, 1);
 
     // The user's own cancel during delivery offers nothing.
@@ -554,6 +559,7 @@ TEST_F(VoicePipelineDriverTest, AWritebackRefusedWhileTheRunIsCurrentStillOffers
     host->duringProcessing = [this] { host->taskID = QUuid::createUuid(); };
     run();
     EXPECT_TRUE(host->canceledOffers.empty());
+    EXPECT_TRUE(host->successes.empty()) << "a cancel offers nothing and accounts nothing";
 }
 
 // A run killed just after its paste never reaches its accounting: the ledger keeps its
@@ -657,6 +663,87 @@ TEST_F(VoicePipelineDriverTest, AFailedRecognitionKeepsTheRecordingAndSendingItA
     EXPECT_EQ(host->removedKeptRecordings, QList<QUuid> { session.id });
     EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id));
     EXPECT_TRUE(QDir(kept).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no copy of the voice is left behind";
+}
+
+// Send again in the run that failed is the first try once more: its write into the field
+// (the same pending delivery), its History entry; the kept file goes only once History holds
+// the words, whatever became of the write.
+TEST_F(VoicePipelineDriverTest, SendingAgainWritesIntoTheFieldAndKeepsTheRecordingUntilHistoryHasTheWords)
+{
+    struct Case {
+        const char* name;
+        DeliveryOutcome outcome;
+        bool historyTakesIt;
+        bool recordingGoes;
+    };
+    const Case cases[] = {
+        { "written into the field", DeliveryOutcome::insertedStrong(), true, true },
+        { "the write refused: offered in the panel", DeliveryOutcome::canceledIgnored(), true, true },
+        { "History of no account here", DeliveryOutcome::insertedStrong(), false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
+        host->keptRecordingsFolder = kept;
+        host->currentSession->deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+        host->currentSession->deliveryContext = VoiceDeliveryContext::ResultTimeExternal {};
+        const RecordingSession session = *host->currentSession;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        run();
+        const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+        ASSERT_TRUE(keptFile);
+        EXPECT_FALSE(host->pending) << "the failed run let its delivery go";
+
+        host->processed = result(QStringLiteral("The words said."));
+        DeliveryReceipt receipt;
+        receipt.outcome = c.outcome;
+        host->writebackReceipt = receipt;
+        host->accountsSuccesses = c.historyTakesIt;
+        const QUuid again = QUuid::createUuid();
+        host->taskID = again;
+        host->cancellations.registerTask(again, host->accountGeneration);
+        testing::resultOf(VoicePipelineDriver::resend(host, again, session, *keptFile, CancellationToken()));
+        ASSERT_EQ(host->pendingAtDelivery.size(), 1u) << "the words go to the field as the first try's would";
+        ASSERT_TRUE(host->pendingAtDelivery[0]);
+        EXPECT_EQ(host->pendingAtDelivery[0]->id, session.id);
+        EXPECT_EQ(host->pendingAtDelivery[0]->writebackGeneration, session.writebackGeneration);
+        ASSERT_EQ(host->successes.size(), 1u);
+        EXPECT_EQ(host->successes[0].completionID, session.id);
+        EXPECT_EQ(FailedRecordingStore(kept).recording(session.id).has_value(), !c.recordingGoes);
+        EXPECT_FALSE(host->pending) << "the run's end lets the delivery go";
+    }
+}
+
+// A recording that could not be kept is not offered to send again, and the person reads that
+// it is lost and why, beside the cause of the failure.
+TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)
+{
+    struct Case {
+        const char* name;
+        int error;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "the disk is full", ENOSPC, "The recording could not be kept: the disk is full." },
+        { "over the quota", EDQUOT, "The recording could not be kept: the disk is full." },
+        { "the folder refused", EACCES, "The recording could not be kept." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
+        host->keepFailure = c.error;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        run();
+        EXPECT_TRUE(host->keptRecordingOffers.isEmpty()) << "nothing kept is offered";
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        EXPECT_TRUE(host->failureHUDMessages[0].endsWith(QLatin1Char(' ') + QString::fromLatin1(c.told)))
+            << host->failureHUDMessages[0].toStdString();
+        EXPECT_GT(host->failureHUDMessages[0].size(), qsizetype(qstrlen(c.told)) + 1) << "the failure's own cause stays";
+    }
 }
 
 TEST_F(VoicePipelineDriverTest, ACancelOrASilentRecordingKeepsNothing)

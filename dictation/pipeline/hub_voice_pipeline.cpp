@@ -446,8 +446,10 @@ public:
     }
     std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
     {
-        std::optional<QString> kept
-            = failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session), &error);
+        // Under the account it was spoken for, which may be gone by now (a refused sign-in).
+        const std::optional<QString>& spokenFor = session.homeWorkflowActivityScope.firebaseDataNamespace;
+        std::optional<QString> kept = (spokenFor ? hubFailedRecordingsOf(spokenFor) : failedRecordings())
+                                          .keep(filePath, session.id, now(), KeptRecordingSession::describe(session), &error);
         emit hubKeptRecordingsNotifier(m_hub).changed();
         return kept;
     }
@@ -956,6 +958,12 @@ void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scop
         qCInfo(lcVoicePipeline) << "kept recordings moved with the account's data:" << moved;
         emit hubKeptRecordingsNotifier(hub).changed();
     }
+    // An account signed in while the program runs finds its kept words offered, as a start
+    // offers them (before the start's own offer, the pipeline is not made yet).
+    // Never over a dictation under way, whose own panels come first.
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (holder && !hub.isRecording() && !hub.recording().voiceProcessingTask())
+        holder->host()->offerNextKeptRecording();
 }
 
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,

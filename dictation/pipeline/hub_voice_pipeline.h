@@ -66,7 +66,8 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
 
 // The account's data scope is set: the kept recordings of the data it takes over (its
 // migration source, and the folder of the start before any account when it takes that data
-// too) move into its own folder, so that they are offered, listed and bounded there.
+// too) move into its own folder, so that they are offered, listed and bounded there; once the
+// program runs, the newest that can be sent is offered.
 void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope);
 
 // The current account's kept recordings that can be sent again, newest first, for History.

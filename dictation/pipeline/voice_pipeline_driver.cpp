@@ -353,6 +353,15 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         if (host.voiceProcessingTaskID() != run.taskID)
             owner.cancel(run.taskID, VoiceProcessingCancellationSource::taskReplaced);
         const VoiceProcessingCancellationSource source = owner.source(run.taskID);
+        // The account went (a refused sign-in, a sign-out) while the words were on their way:
+        // nobody chose to drop them. They stay kept under the account they were spoken for,
+        // offered once it is signed in again.
+        if (source == VoiceProcessingCancellationSource::identityChanged && !session.operation.isVoiceWorkflow()) {
+            int keepFailure = 0;
+            if (host.keepFailedRecording(run.filePath, session, keepFailure))
+                qCInfo(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
+                                                  << "ended with its account; its recording is kept";
+        }
         if (presents()) {
             if (host.isSmartProcessingVoiceCommandSession(session))
                 host.resetSmartProcessingVoiceCommandRecordingState();

@@ -746,6 +746,38 @@ TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)
     }
 }
 
+// The account going while the words are on their way (a refused sign-in) is no one's choice to
+// drop them: the recording stays kept. The person's own cancel keeps nothing.
+TEST_F(VoicePipelineDriverTest, ARunEndedByItsAccountGoingKeepsTheRecording)
+{
+    struct Case {
+        const char* name;
+        VoiceProcessingCancellationSource source;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "the sign-in refused", VoiceProcessingCancellationSource::identityChanged, true },
+        { "the person cancelled", VoiceProcessingCancellationSource::user, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        cancellation = CancellationToken();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
+        host->keptRecordingsFolder = kept;
+        const QUuid id = host->currentSession->id;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::cancelled() });
+        host->duringProcessing = [this, source = c.source] {
+            host->cancellations.cancel(taskID, source);
+            cancellation.cancel();
+        };
+        run();
+        ASSERT_TRUE(host->event(QStringLiteral("voice_process_canceled")));
+        EXPECT_EQ(FailedRecordingStore(kept).recording(id).has_value(), c.kept);
+        EXPECT_FALSE(QFile::exists(recordingFile)) << "no second copy of the voice stays";
+    }
+}
+
 TEST_F(VoicePipelineDriverTest, ACancelOrASilentRecordingKeepsNothing)
 {
     const RecordingSession session = *host->currentSession;

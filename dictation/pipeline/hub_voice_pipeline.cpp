@@ -896,7 +896,9 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
     QList<HubKeptRecording> all;
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
         if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
-            all.append({ kept.dictationID, session->startedAt });
+            all.append({ kept.dictationID, session->startedAt, true });
+        else
+            all.append({ kept.dictationID, kept.keptAt, false });
     }
     return all;
 }

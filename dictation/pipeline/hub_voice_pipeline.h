@@ -70,10 +70,13 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
 // program runs, the newest that can be sent is offered.
 void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope);
 
-// The current account's kept recordings that can be sent again, newest first, for History.
+// The current account's kept recordings, newest first, for History.
 struct HubKeptRecording {
     QUuid id;
     QDateTime recordedAt;
+    // False when what it was for cannot be sent by this build: listed to discard all the same,
+    // never holding one of the places out of the person's reach.
+    bool canBeSent = true;
 };
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub);
 // History's "Send again" and "Discard" of one of them.

@@ -506,6 +506,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         const std::optional<VoiceRouteError> failed = co_await std::move(flow);
         if (failed)
             co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
+        // The plan is the person's now, in its preview: a kept take of it has done its work.
+        run.accounted = true;
         co_return std::nullopt;
     }
 
@@ -1125,11 +1127,22 @@ QString VoicePipelineDriver::unkeptRecordingText(int error, InterfaceLanguage la
 
 bool VoicePipelineDriver::keepsRecordingOf(const VoicePipelineError& error, const RecordingSession& session)
 {
-    if (error.kind() != VoicePipelineError::Kind::route || session.operation.isVoiceWorkflow())
+    if (error.kind() != VoicePipelineError::Kind::route)
         return false;
     const std::optional<VoiceRouteError>& route = error.routeError();
     if (!route)
         return false;
+    // A voice command's take is sent again to the planner when the planner or the way to it
+    // failed (no answer, a busy or broken service), never when it answered about the request.
+    if (session.operation.isVoiceWorkflow()) {
+        if (route->kind() == VoiceRouteError::Kind::network || route->kind() == VoiceRouteError::Kind::timedOut)
+            return true;
+        const ReportableError* reported = route->reportedError();
+        if (!reported)
+            return false;
+        const std::optional<int> status = reported->reportedHTTPStatus();
+        return !status || *status == 408 || *status == 429 || *status >= 500;
+    }
     // A request this build cannot make at all (no endpoint, no address) would fail again.
     if (const FirebaseBuiltinAgentServiceError* backend = error.backendError())
         return VoiceProcessingFailureTexts::builtinAgentCloudRequestStarted(*backend);

@@ -152,7 +152,7 @@ TEST(KeptRecordingSession, OnlyWhatCanBeSentAgainIsRestored)
         { "a dictation", R"({"operation":"aiVoiceInput","payload":"business"})", VoiceCaptureOperation::aiVoiceInput(WritingStyle::business) },
         { "a recording kept without a description is a dictation", "{}", VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual) },
         { "a smart reply", R"({"operation":"aiSmartReply","payload":"highEQ"})", VoiceCaptureOperation::aiSmartReply(SmartReplyStyle::highEQ) },
-        { "a voice workflow is never sent again", R"({"operation":"voiceWorkflow"})", std::nullopt },
+        { "a voice command, to the planner again", R"({"operation":"voiceWorkflow"})", VoiceCaptureOperation::voiceWorkflow() },
         { "an unknown operation", R"({"operation":"somethingElse"})", std::nullopt },
         { "a translation without its language", R"({"operation":"aiTranslation","payload":"klingon"})", std::nullopt },
     };

@@ -50,7 +50,8 @@ protected:
     }
 
     // A recording kept for the person in `store`, as a failed dictation of `operation` left it.
-    static QUuid keepRecording(FailedRecordingStore& store, VoiceCaptureOperation operation, const QDateTime& keptAt)
+    static QUuid keepRecording(FailedRecordingStore& store, VoiceCaptureOperation operation, const QDateTime& keptAt,
+        const std::optional<QJsonObject>& about = std::nullopt)
     {
         RecordingSession session;
         session.id = QUuid::createUuid();
@@ -61,7 +62,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(WavFileWriter::header(16000, 1, 0));
         file.close();
-        EXPECT_TRUE(store.keep(wav, session.id, keptAt, KeptRecordingSession::describe(session)));
+        EXPECT_TRUE(store.keep(wav, session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
         return session.id;
     }
 
@@ -151,7 +152,8 @@ TEST_F(HubVoicePipelineTest, WithoutABackendTheFailureNamesTheMissingEndpoint)
 
 // A start finds the recordings an earlier run kept for the account: the newest is offered in the
 // fallback panel with "Send again" and "Discard"; Discard removes it and offers the next, and
-// once none is left the panel goes. A recording of a voice workflow is never offered.
+// once none is left the panel goes. A voice command's take is offered as a dictation's; one kept
+// for what this build cannot send is not offered, and History still lists it, to discard.
 TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFirst)
 {
     makeHub();
@@ -162,7 +164,9 @@ TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFir
     };
     const QUuid older = keep(VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), 120);
     const QUuid newer = keep(VoiceCaptureOperation::aiVoiceInput(WritingStyle::business), 60);
-    const QUuid workflow = keep(VoiceCaptureOperation::voiceWorkflow(), 30);
+    const QUuid command = keep(VoiceCaptureOperation::voiceWorkflow(), 30);
+    const QUuid unsendable = keepRecording(store, VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::german),
+        now.addSecs(-20), QJsonObject { { u"operation"_qs, u"aiTranslation"_qs }, { u"payload"_qs, u"klingon"_qs } });
 
     control->offerKeptRecordingsAtStartup();
     VoiceInsertFallbackHUDController& panel = hub->voiceInsertFallbackHUD();
@@ -174,13 +178,22 @@ TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFir
     ASSERT_TRUE(offer().onReinsert && offer().onCopy && offer().onClose);
 
     offer().onReinsert();
-    EXPECT_FALSE(store.recording(newer)) << "the newest was offered first and is discarded";
+    EXPECT_FALSE(store.recording(command)) << "the newest that can be sent, a voice command's, was offered first";
+    ASSERT_TRUE(panel.currentPresentation());
+    offer().onReinsert();
+    EXPECT_FALSE(store.recording(newer)) << "then the next newest";
     EXPECT_TRUE(store.recording(older));
     ASSERT_TRUE(panel.currentPresentation()) << "the next one is offered";
     offer().onReinsert();
     EXPECT_FALSE(store.recording(older));
-    EXPECT_FALSE(panel.currentPresentation()) << "a voice workflow's recording is not offered";
-    EXPECT_TRUE(store.recording(workflow)) << "nor thrown away";
+    EXPECT_FALSE(panel.currentPresentation()) << "what cannot be sent is not offered";
+    EXPECT_TRUE(store.recording(unsendable)) << "nor thrown away";
+    const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+    ASSERT_EQ(listed.size(), 1) << "History lists it";
+    EXPECT_EQ(listed[0].id, unsendable);
+    EXPECT_FALSE(listed[0].canBeSent);
+    discardHubKeptRecording(*hub, unsendable);
+    EXPECT_TRUE(store.recordings().isEmpty()) << "and it can be discarded";
 }
 
 // The kept words move with the data: a guest who signs up after a start without any account

@@ -87,6 +87,8 @@ public:
     QStringList statusMessages;
     QStringList toasts;
     int processCalls = 0;
+    int voiceCommandCalls = 0;
+    std::optional<VoiceRouteError> voiceCommandFailure;
     int learningConsumed = 0;
     std::optional<RecordingSession> pending;
     std::vector<ManualCopyOffer> manualCopies;
@@ -223,6 +225,13 @@ public:
         if (duringProcessing)
             duringProcessing();
         co_return *processed;
+    }
+    // A voice command's planning: what `voiceCommandFailure` says (none: the plan is shown).
+    QCoro::Task<std::optional<VoiceRouteError>> processVoiceCommandPreviewRecording(QString, RecordingSession) override
+    {
+        ++voiceCommandCalls;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return voiceCommandFailure;
     }
     std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override { return std::nullopt; }
     std::optional<TranslationTargetLanguage> resolvedOutputLanguage(

@@ -778,6 +778,66 @@ TEST_F(VoicePipelineDriverTest, ARunEndedByItsAccountGoingKeepsTheRecording)
     }
 }
 
+// A planner's refusal as a feature reports it, with the status it answered.
+struct PlannerAnswer final : ReportableError {
+    std::optional<int> status;
+    explicit PlannerAnswer(std::optional<int> status) : status(status) { }
+    QString reportedTypeName() const override { return QStringLiteral("PlannerAnswer"); }
+    QString message(InterfaceLanguage) const override { return QStringLiteral("The planner said no."); }
+    QString analyticsCode() const override { return QStringLiteral("planner_answer"); }
+    std::optional<QString> serverDebugDetail() const override { return std::nullopt; }
+    std::optional<int> reportedHTTPStatus() const override { return status; }
+};
+
+// A voice command's take is kept when the planner or the way to it failed, and offered; sent
+// again it goes to the planner, and once the plan is shown the take goes. An answer about the
+// request itself keeps nothing: the same words would get the same answer.
+TEST_F(VoicePipelineDriverTest, AVoiceCommandsTakeIsKeptWhenThePlannerFailedAndSentAgainToIt)
+{
+    const auto reported = [](std::optional<int> status) {
+        return VoiceRouteError::reported(std::make_shared<const PlannerAnswer>(status), QString());
+    };
+    struct Case {
+        const char* name;
+        VoiceRouteError failure;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "a 500", reported(500), true },
+        { "a 503", reported(503), true },
+        { "too many requests", reported(429), true },
+        { "no answer at all", reported(std::nullopt), true },
+        { "the network", VoiceRouteError::network(QStringLiteral("refused")), true },
+        { "out of time", VoiceRouteError::timedOut(), true },
+        { "a refusal of the request", reported(400), false },
+        { "nothing to plan", VoiceRouteError::voiceWorkflowNoCandidates(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
+        host->keptRecordingsFolder = kept;
+        host->currentSession->operation = VoiceCaptureOperation::voiceWorkflow();
+        const RecordingSession session = *host->currentSession;
+        host->voiceCommandFailure = c.failure;
+        run();
+        EXPECT_EQ(host->voiceCommandCalls, 1);
+        const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+        ASSERT_EQ(keptFile.has_value(), c.kept);
+        EXPECT_EQ(host->keptRecordingOffers.size(), c.kept ? 1 : 0);
+        if (!keptFile)
+            continue;
+        host->voiceCommandFailure.reset();
+        const QUuid again = QUuid::createUuid();
+        host->taskID = again;
+        host->cancellations.registerTask(again, host->accountGeneration);
+        testing::resultOf(VoicePipelineDriver::resend(host, again, session, *keptFile, CancellationToken()));
+        EXPECT_EQ(host->voiceCommandCalls, 2) << "sent again to the planner";
+        EXPECT_EQ(host->processCalls, 0) << "never as a dictation";
+        EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id)) << "the plan is shown: the take has done its work";
+    }
+}
+
 TEST_F(VoicePipelineDriverTest, ACancelOrASilentRecordingKeepsNothing)
 {
     const RecordingSession session = *host->currentSession;

@@ -445,6 +445,17 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
             "Too many requests were made. Wait 2 minutes and retry.", nullptr },
         { "too many requests, five minutes to wait", serverError(429, "rate limited", rateLimited, 300),
             "Too many requests were made. Wait 5 minutes and retry.", nullptr },
+        { "too many requests, an hour to wait", serverError(429, "rate limited", rateLimited, 3600),
+            "Too many requests were made. Wait 60 minutes and retry.", nullptr },
+        // A wait past an hour is no count of minutes anyone waits out.
+        { "too many requests, an hour and a second to wait", serverError(429, "rate limited", rateLimited, 3601),
+            "Too many requests were made. Try again later.", nullptr },
+        { "too many requests, a thousand days to wait", serverError(429, "rate limited", rateLimited, 1000LL * 86400),
+            "Too many requests were made. Try again later.", nullptr },
+        // A success status over what is no answer is the service's fault, not the microphone's.
+        { "an answer that is no answer",
+            VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::invalidResponse(FirebaseBuiltinAgentServiceKind::expressionPolish)),
+            "Network or service is temporarily unavailable. Please try again in a moment.", "invalid_response" },
         { "a failure in its own words", VoiceRouteError::reported(std::make_shared<const OwnWordsError>(), QStringLiteral("diagnostics")),
             "The plan could not be read.", "plan_unreadable" },
         { "no sign-in configuration",

@@ -131,7 +131,8 @@ public:
         m_hub.analytics().logEvent(name, parameters);
     }
     void setStatusMessage(const QString& message) override { m_hub.runtimeStatus().setStatusMessage(message); }
-    void hideStatusHUD() override { m_hub.statusHUD().hide(StatusHUDController::DismissReason::manual); }
+    // A message still being read on the panel (the microphone stopped) stays its time.
+    void hideStatusHUD() override { m_hub.statusHUD().hideOnceToastIsRead(StatusHUDController::DismissReason::manual); }
     void setLastOutput(const QString& text) override { m_hub.recording().setLastOutput(text); }
     std::optional<RecordingSession> pendingVoiceDeliverySession() const override
     {

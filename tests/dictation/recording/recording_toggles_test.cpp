@@ -317,5 +317,25 @@ TEST_F(RecordingTogglesTest, TheProcessingHUDNamesWhatTheAssistantDoes)
     }
 }
 
+// A press that the double tap's gate swallows (a stop tapped 0.1-0.3 s after the gesture) ends
+// the recording the gesture began: cancelled and told, not left running untold. With nothing
+// recording it is only counted.
+TEST_F(RecordingTogglesTest, ATapSwallowedRightAfterTheDoubleTapCancelsTheRecordingItBegan)
+{
+    startRecording();
+    ASSERT_TRUE(hotkeys->reportPostActivationTapSuppressed(Hotkey::option)) << "the hub set no callback";
+    ManualRecordingClock::settle();
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_EQ(eventCount(QStringLiteral("modifier_double_tap_activation_ignored")), 1);
+    ASSERT_TRUE(hud().currentPresentation()) << "the panel says what became of the recording";
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Input canceled."));
+
+    hud().hide(StatusHUDController::DismissReason::manual);
+    ASSERT_TRUE(hotkeys->reportPostActivationTapSuppressed(Hotkey::option));
+    ManualRecordingClock::settle();
+    EXPECT_EQ(eventCount(QStringLiteral("modifier_double_tap_activation_ignored")), 2);
+    EXPECT_FALSE(hud().currentPresentation()) << "nothing to end, nothing shown";
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -224,6 +224,11 @@ void StatusHUDController::carryToast(const std::optional<Toast>& toast, quint64 
     if (!toast || !m_current || !m_toastUntil)
         return;
     m_current->toast = toast;
+    scheduleToastEnd(revision);
+}
+
+void StatusHUDController::scheduleToastEnd(quint64 revision)
+{
     const std::chrono::nanoseconds delay = std::max(*m_toastUntil - scheduler().now(), std::chrono::nanoseconds(0));
     QPointer<StatusHUDController> weak(this);
     m_toastTask = scheduler().schedule(delay, [weak, revision] {
@@ -268,19 +273,10 @@ bool StatusHUDController::showToast(const QString& message, double autoHideAfter
     const quint64 revision = m_revision;
     qCInfo(lcStatusHUD).noquote() << "toast" << message;
     m_current->toast = Toast { message };
-    const std::chrono::nanoseconds lasts = HUDScheduler::clampedDuration(std::max(autoHideAfter, minimumToastSeconds));
-    m_toastUntil = scheduler().now() + lasts;
+    m_toastUntil = scheduler().now() + HUDScheduler::clampedDuration(std::max(autoHideAfter, minimumToastSeconds));
     render(*m_current);
     emit presentationChanged();
-    QPointer<StatusHUDController> weak(this);
-    m_toastTask = scheduler().schedule(lasts, [weak, revision] {
-        if (!weak || weak->m_revision != revision || !weak->m_current)
-            return;
-        weak->m_current->toast.reset();
-        weak->m_toastUntil.reset();
-        weak->render(*weak->m_current);
-        emit weak->presentationChanged();
-    });
+    scheduleToastEnd(revision);
     return true;
 }
 

@@ -229,6 +229,8 @@ private:
     std::optional<Toast> toastToCarry(const Presentation& next) const;
     // Puts `toast` on the current presentation until m_toastUntil.
     void carryToast(const std::optional<Toast>& toast, quint64 revision);
+    // Takes the toast down at m_toastUntil, unless the presentation changed by then.
+    void scheduleToastEnd(quint64 revision);
     void prepareAutoHideDeadline(std::optional<double> seconds, bool preservingExisting);
     void scheduleHide(quint64 revision);
     void dismissCurrentPresentation(DismissReason reason);

@@ -1165,6 +1165,10 @@ TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLand
             << log().right(4000).toStdString();
         EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
         EXPECT_EQ(session->storedSessionAccount(), account);
+        // Accounted to the account the stored session turned out to be, a signed-in one too.
+        const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        EXPECT_TRUE(waitUntil([&] { return historyTexts(history).contains(kE2eTranscript); }, "the dictation in History"))
+            << "History: " << historyTexts(history).join(u'|').toStdString();
         e2eSay(QStringLiteral("PASSED the dictation made while the keyring was held landed"));
         session.reset();
     }
@@ -1239,6 +1243,17 @@ TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsData
     EXPECT_TRUE(told().contains("stored session refused (INVALID_REFRESH_TOKEN): signed out"));
     EXPECT_FALSE(told().contains("takes over the local data")) << "no guest takes the account's data";
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
+    // The words met the refusal on their way: kept, under the account, for its next sign-in.
+    QStringList kept;
+    EXPECT_TRUE(waitUntil([&] {
+        kept.clear();
+        for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
+                 QDir::Files, QDirIterator::Subdirectories);
+            it.hasNext();)
+            kept << it.next();
+        return kept.size() == 1;
+    }, "the take kept")) << kept.join(u' ').toStdString();
+    EXPECT_FALSE(kept.value(0).contains(QStringLiteral("/local/"))) << "under the account, not before any account";
     EXPECT_FALSE(session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).isNull())
         << "the account's dictionary stays under it";
     e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data"));

@@ -1274,6 +1274,20 @@ TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossSta
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("keyring notice: No keyring is running"); },
         "the person told no keyring runs"))
         << session->venkal().output().right(4000).toStdString();
+    // A dictation the backend fails keeps its take under the first start's guest.
+    const auto keptTakes = [&] {
+        QStringList kept;
+        for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
+                 QDir::Files, QDirIterator::Subdirectories);
+            it.hasNext();)
+            kept << it.next();
+        return kept;
+    };
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
+    ASSERT_EQ(session->dictate(clip), QString());
+    ASSERT_TRUE(waitUntil([&] { return keptTakes().size() == 1; }, "the failed dictation's take kept"));
+    const QString firstGuestsTake = keptTakes().value(0);
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
 
     ASSERT_EQ(session->restartVenkal(), QString());
     const QString secondRun = dictateIntoTheField();
@@ -1292,6 +1306,11 @@ TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossSta
     };
     ASSERT_TRUE(waitUntil([&] { return secondHistory().size() == 2; }, "both dictations in the second start's History"))
         << secondHistory().join(u'|').toStdString();
+    // The kept take moved with the data: under the second start's guest, to be offered there.
+    ASSERT_TRUE(waitUntil([&] { return keptTakes().size() == 1 && keptTakes().value(0) != firstGuestsTake; },
+        "the kept take under the second start's guest"))
+        << firstGuestsTake.toStdString() << " -> " << keptTakes().join(u' ').toStdString();
+    EXPECT_EQ(QFileInfo(keptTakes().value(0)).fileName(), QFileInfo(firstGuestsTake).fileName()) << "the same take";
     e2eSay(QStringLiteral("PASSED without a keyring the data stayed across the start"));
 }
 

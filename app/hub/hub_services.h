@@ -421,6 +421,9 @@ public:
     virtual AudioRecorder* benchmarkRecorder() = 0;
     // The account change: the old account's recordings and processing end.
     virtual void cancelRecording() { }
+    // The same, for an account that goes (a refused sign-in, a sign-out): the take under way is
+    // not the person's to lose, and is kept for that account.
+    virtual void endRecordingForAccountChange() { cancelRecording(); }
     // The start-up of the account: the recordings of its failed dictations, kept by an earlier
     // run, are offered again.
     virtual void offerKeptRecordingsAtStartup() { }

@@ -88,6 +88,18 @@ FailedRecordingStore hubFailedRecordings(const AppState& hub)
     return hubFailedRecordingsOf(hub.firebaseDataNamespace());
 }
 
+// Keeps a take under the account it was spoken for, which may be gone by now (a refused
+// sign-in), and tells the views that list kept recordings.
+std::optional<QString> keptForSession(AppState& hub, const QString& filePath, const RecordingSession& session, int& error)
+{
+    const std::optional<QString>& spokenFor = session.homeWorkflowActivityScope.firebaseDataNamespace;
+    std::optional<QString> kept = (spokenFor ? hubFailedRecordingsOf(spokenFor) : hubFailedRecordings(hub))
+                                      .keep(filePath, session.id, QDateTime::currentDateTimeUtc(),
+                                          KeptRecordingSession::describe(session), &error);
+    emit hubKeptRecordingsNotifier(hub).changed();
+    return kept;
+}
+
 // The installed spoken-instruction route, a child of the hub of its own so it can be set before
 // the first recording made the pipeline's host.
 class HubVoiceInstructionRouteHolder final : public QObject {
@@ -447,12 +459,7 @@ public:
     }
     std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
     {
-        // Under the account it was spoken for, which may be gone by now (a refused sign-in).
-        const std::optional<QString>& spokenFor = session.homeWorkflowActivityScope.firebaseDataNamespace;
-        std::optional<QString> kept = (spokenFor ? hubFailedRecordingsOf(spokenFor) : failedRecordings())
-                                          .keep(filePath, session.id, now(), KeptRecordingSession::describe(session), &error);
-        emit hubKeptRecordingsNotifier(m_hub).changed();
-        return kept;
+        return keptForSession(m_hub, filePath, session, error);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {
@@ -890,6 +897,12 @@ KeptRecordingsNotifier& hubKeptRecordingsNotifier(AppState& hub)
         notifier->setObjectName(QLatin1String(kKeptRecordingsNotifierObjectName));
     }
     return *notifier;
+}
+
+bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSession& session)
+{
+    int error = 0;
+    return keptForSession(hub, filePath, session, error).has_value();
 }
 
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub)

@@ -70,6 +70,10 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
 // program runs, the newest that can be sent is offered.
 void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope);
 
+// Keeps a take for the person as a failed run's is kept (the folder of the account it was
+// spoken for) and tells History; false when it could not be kept.
+bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSession& session);
+
 // The current account's kept recordings, newest first, for History.
 struct HubKeptRecording {
     QUuid id;

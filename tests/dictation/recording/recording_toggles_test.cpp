@@ -10,6 +10,8 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/recording_session.h"
 #include "app/shell/tarvo_page.h"
+#include "dictation/pipeline/failed_recording_store.h"
+#include "platform/system/files/app_folders.h"
 #include "dictation/recording/voice_connector_availability.h"
 #include "tests/support/fixtures/discover_fixture.h"
 
@@ -335,6 +337,34 @@ TEST_F(RecordingTogglesTest, ATapSwallowedRightAfterTheDoubleTapCancelsTheRecord
     ManualRecordingClock::settle();
     EXPECT_EQ(eventCount(QStringLiteral("modifier_double_tap_activation_ignored")), 2);
     EXPECT_FALSE(hud().currentPresentation()) << "nothing to end, nothing shown";
+}
+
+// The account going while the person speaks (a refused sign-in, a sign-out) ends the take, and
+// keeps what was said for that account, to send once it is back; a cancel keeps nothing.
+TEST_F(RecordingTogglesTest, ATakeEndedByItsAccountGoingIsKeptACancelledOneIsNot)
+{
+    const FailedRecordingStore local(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    for (const bool accountWent : { true, false }) {
+        SCOPED_TRACE(accountWent ? "the account went" : "cancelled");
+        ManualRecordingClock::settle();
+        startRecording();
+        const QUuid id = recording().session()->id;
+        record(1.0, true);
+        if (accountWent)
+            control->endRecordingForAccountChange();
+        else
+            control->cancelRecording();
+        EXPECT_FALSE(hub->isRecording());
+        if (accountWent) {
+            ASSERT_TRUE(waitUntil([&] { return local.recording(id).has_value(); }, "the take kept"));
+            EXPECT_EQ(local.kept().value(0).about.value(u"operation"_qs).toString(), u"aiVoiceInput"_qs);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !driver->currentFile(); }, "the recorder's end"));
+            EXPECT_FALSE(local.recording(id));
+        }
+        hud().hide(StatusHUDController::DismissReason::manual);
+    }
+    EXPECT_EQ(local.recordings().size(), 1);
 }
 
 } // namespace

@@ -1245,14 +1245,8 @@ TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsData
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
     // The words met the refusal on their way: kept, under the account, for its next sign-in.
     QStringList kept;
-    EXPECT_TRUE(waitUntil([&] {
-        kept.clear();
-        for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
-                 QDir::Files, QDirIterator::Subdirectories);
-            it.hasNext();)
-            kept << it.next();
-        return kept.size() == 1;
-    }, "the take kept")) << kept.join(u' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+        << kept.join(u' ').toStdString();
     EXPECT_FALSE(kept.value(0).contains(QStringLiteral("/local/"))) << "under the account, not before any account";
     EXPECT_FALSE(session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).isNull())
         << "the account's dictionary stays under it";
@@ -1275,14 +1269,7 @@ TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossSta
         "the person told no keyring runs"))
         << session->venkal().output().right(4000).toStdString();
     // A dictation the backend fails keeps its take under the first start's guest.
-    const auto keptTakes = [&] {
-        QStringList kept;
-        for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
-                 QDir::Files, QDirIterator::Subdirectories);
-            it.hasNext();)
-            kept << it.next();
-        return kept;
-    };
+    const auto keptTakes = [&] { return e2eKeptRecordings(*session); };
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
     ASSERT_EQ(session->dictate(clip), QString());
     ASSERT_TRUE(waitUntil([&] { return keptTakes().size() == 1; }, "the failed dictation's take kept"));

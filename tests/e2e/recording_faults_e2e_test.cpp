@@ -130,15 +130,7 @@ protected:
     }
 
     // The recordings kept under the session's data folder, any account.
-    QStringList keptRecordings() const
-    {
-        QStringList kept;
-        for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
-                 QDir::Files, QDirIterator::Subdirectories);
-             it.hasNext();)
-            kept << it.next();
-        return kept;
-    }
+    QStringList keptRecordings() const { return e2eKeptRecordings(*session); }
 
     // A dictation into the field that the backend fails (500): its recording kept and offered.
     QString aFailedDictation()

@@ -55,7 +55,7 @@ HomeScopedData HomeDataService::reloadScopedUserData(
 void HomeDataService::setStatisticsAndSavingsScope(const FirebaseLocalDataScope& scope)
 {
     m_statistics.setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
-    m_savings.setNamespace(scope.currentNamespace);
+    m_savings.setNamespace(scope.currentNamespace, scope.migrationSourceNamespace);
 }
 
 void HomeDataService::setWorkflowActivityScope(const FirebaseLocalDataScope& scope)

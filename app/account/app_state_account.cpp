@@ -82,7 +82,7 @@ public:
     void cancelRecording() override
     {
         if (auto* control = services().recordingControl.get())
-            control->cancelRecording();
+            control->endRecordingForAccountChange();
     }
     void cancelBenchmarkRecording() override
     {

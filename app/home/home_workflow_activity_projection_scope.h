@@ -12,6 +12,9 @@ namespace venkal {
 struct HomeWorkflowActivityProjectionScope {
     std::optional<QString> firebaseDataNamespace;
     std::optional<QUuid> agentID;
+    // Started while the stored session was still being read (no namespace yet): the account
+    // it turns out to be is the one the recording was made under.
+    bool awaitedStoredAccount = false;
 
     bool operator==(const HomeWorkflowActivityProjectionScope&) const = default;
 };

@@ -342,6 +342,8 @@ void AppState::applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope)
         store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
     for (ScopedFileDataStore* store : m_scopedFileStores)
         store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    if (m_services.recordingControl)
+        m_services.recordingControl->takeOverKeptRecordings(scope);
     if (m_services.home)
         m_services.home->setStatisticsAndSavingsScope(scope);
     // The time-savings work prepared for the old account's data is dropped with it.

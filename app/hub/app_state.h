@@ -872,6 +872,8 @@ public:
     QString rewriteConnectionStatus() const { return m_rewriteConnectionStatus; }
     void setRewriteConnectionStatus(const QString& value);
     const std::optional<QString>& firebaseDataNamespace() const { return m_firebaseDataNamespace; }
+    // The stored session is still being read at start: no account is known yet, nor its absence.
+    bool isAwaitingStartupAccount() const { return m_awaitingStartupAccount; }
     void setFirebaseDataNamespace(const std::optional<QString>& value);
 
     // The connection settings' one-line result. A plain write of the message clears the

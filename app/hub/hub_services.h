@@ -421,9 +421,15 @@ public:
     virtual AudioRecorder* benchmarkRecorder() = 0;
     // The account change: the old account's recordings and processing end.
     virtual void cancelRecording() { }
+    // The same, for an account that goes (a refused sign-in, a sign-out): the take under way is
+    // not the person's to lose, and is kept for that account.
+    virtual void endRecordingForAccountChange() { cancelRecording(); }
     // The start-up of the account: the recordings of its failed dictations, kept by an earlier
     // run, are offered again.
     virtual void offerKeptRecordingsAtStartup() { }
+    // The account's data scope is set: the kept recordings of the data it takes over (a guest's
+    // predecessor, the start before any account) move with that data.
+    virtual void takeOverKeptRecordings(const FirebaseLocalDataScope& scope) { Q_UNUSED(scope); }
     // The application quits: a recording under way ends and its file is deleted before the
     // process goes (no one is left to process it). Bounded; called by the termination sequence.
     virtual void endRecordingForTermination() { }

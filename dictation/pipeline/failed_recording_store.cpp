@@ -7,7 +7,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -18,6 +23,68 @@ QString idText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toLower();
 }
+
+// The names of the copies in progress: a Send again's (see the pipeline) and a keep's.
+const auto kSendingPrefix = QLatin1String(".sending-");
+const auto kKeepingPrefix = QLatin1String(".keeping-");
+
+} // namespace
+
+int FailedRecordingStore::copyWhole(const QString& source, const QString& target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return errno;
+    const QFileInfo info(target);
+    QByteArray pattern = QFile::encodeName(info.dir().filePath(kKeepingPrefix + info.fileName() + QStringLiteral(".XXXXXX")));
+    const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int failure = errno;
+        ::close(in);
+        return failure;
+    }
+    int failure = 0;
+    char buffer[64 * 1024];
+    while (failure == 0) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno != EINTR)
+                failure = errno;
+            continue;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t written = 0; written < got && failure == 0;) {
+            const ssize_t put = ::write(out, buffer + written, size_t(got - written));
+            if (put < 0) {
+                if (errno != EINTR)
+                    failure = errno;
+            } else
+                written += put;
+        }
+    }
+    ::close(in);
+    // A full disk may tell only here, when the data meets it.
+    if (failure == 0 && ::fsync(out) != 0)
+        failure = errno;
+    if (::close(out) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(pattern.constData(), QFile::encodeName(target).constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(pattern.constData());
+        return failure;
+    }
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+namespace {
 
 bool keptInFolderName(char32_t character)
 {
@@ -48,38 +115,94 @@ QString FailedRecordingStore::accountFolderName(const std::optional<QString>& da
     return name;
 }
 
-std::optional<QString> FailedRecordingStore::keep(
-    const QString& recordingPath, const QUuid& dictationID, const QDateTime& now, const QJsonObject& about)
+std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, const QUuid& dictationID,
+    const QDateTime& now, const QJsonObject& about, int* error)
 {
+    auto fails = [error](int reason) -> std::optional<QString> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
     if (m_folder.isEmpty() || dictationID.isNull() || !QFileInfo(recordingPath).isFile())
-        return std::nullopt;
+        return fails(0);
     if (!OwnedFiles::makePrivateFolder(m_folder))
-        return std::nullopt;
+        return fails(EACCES);
     const QString suffix = QFileInfo(recordingPath).suffix().isEmpty() ? QStringLiteral("wav") : QFileInfo(recordingPath).suffix();
     const QString kept = QDir(m_folder).filePath(idText(dictationID) + QLatin1Char('.') + suffix);
     if (QFileInfo(kept).absoluteFilePath() == QFileInfo(recordingPath).absoluteFilePath())
         return kept;
     prune(kMaximumRecordings - 1, now);
     QFile::remove(kept);
-    if (!QFile::rename(recordingPath, kept)) {
-        if (!QFile::copy(recordingPath, kept))
-            return std::nullopt;
-        QFile::remove(recordingPath);
+    // What the recording was for, first: a recording kept without it would be sent as a plain
+    // dictation, whatever it was.
+    const QString description = descriptionPath(kept);
+    if (!about.isEmpty()) {
+        errno = 0;
+        if (!OwnedFiles::replaceAtomically(description, QJsonDocument(about).toJson(QJsonDocument::Compact)))
+            return fails(errno != 0 ? errno : EIO);
+    } else
+        QFile::remove(description);
+    const QByteArray source = QFile::encodeName(recordingPath);
+    if (::rename(source.constData(), QFile::encodeName(kept).constData()) != 0) {
+        if (const int failure = copyWhole(recordingPath, kept); failure != 0) {
+            QFile::remove(description);
+            return fails(failure);
+        }
+        ::unlink(source.constData());
     }
-    // The person's voice: readable by the owner alone, whatever the umask made of the copy.
+    // The person's voice: readable by the owner alone, whatever the umask made of the file.
     if (::chmod(QFile::encodeName(kept).constData(), 0600) != 0) {
+        const int failure = errno;
         QFile::remove(kept);
-        return std::nullopt;
+        QFile::remove(description);
+        return fails(failure);
     }
     QFile file(kept);
     if (file.open(QIODevice::ReadWrite))
         file.setFileTime(now, QFileDevice::FileModificationTime);
-    // What the recording was for; without it the recording is still kept (and offered as a
-    // dictation).
-    if (!about.isEmpty())
-        OwnedFiles::replaceAtomically(descriptionPath(kept), QJsonDocument(about).toJson(QJsonDocument::Compact));
     prune(kMaximumRecordings, now);
-    return QFileInfo::exists(kept) ? std::optional(kept) : std::nullopt;
+    if (!QFileInfo::exists(kept))
+        return fails(ENOENT);
+    return kept;
+}
+
+int FailedRecordingStore::takeOver(const FailedRecordingStore& other, const QDateTime& now)
+{
+    const QStringList theirs = other.recordings();
+    if (theirs.isEmpty() || m_folder.isEmpty() || !OwnedFiles::makePrivateFolder(m_folder))
+        return 0;
+    int moved = 0;
+    for (const QString& path : theirs) {
+        const QString kept = QDir(m_folder).filePath(QFileInfo(path).fileName());
+        if (QFileInfo::exists(kept))
+            continue;
+        const QString theirDescription = other.descriptionPath(path);
+        const QString description = descriptionPath(kept);
+        // The description first: a recording that arrives without it would be sent as a plain
+        // dictation.
+        if (QFileInfo::exists(theirDescription)
+            && ::rename(QFile::encodeName(theirDescription).constData(), QFile::encodeName(description).constData()) != 0)
+            continue;
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0) {
+            if (QFileInfo::exists(description))
+                ::rename(QFile::encodeName(description).constData(), QFile::encodeName(theirDescription).constData());
+            continue;
+        }
+        ++moved;
+    }
+    prune(kMaximumRecordings, now);
+    return moved;
+}
+
+void FailedRecordingStore::tidy(const QDateTime& now)
+{
+    const QFileInfoList hidden = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : hidden) {
+        if (file.fileName().startsWith(kSendingPrefix) || file.fileName().startsWith(kKeepingPrefix))
+            QFile::remove(file.absoluteFilePath());
+    }
+    OwnedFiles::removeStaleTemporaries(m_folder);
+    prune(kMaximumRecordings, now);
 }
 
 std::optional<QString> FailedRecordingStore::recording(const QUuid& dictationID) const

@@ -41,20 +41,35 @@ public:
     static QString accountFolderName(const std::optional<QString>& dataNamespace);
 
     // Moves the recording into the folder (a copy when it cannot be moved; the source then
-    // goes) and answers where it is kept; none when it could not be kept. A recording that is
-    // already the kept one stays as it is.
-    std::optional<QString> keep(
-        const QString& recordingPath, const QUuid& dictationID, const QDateTime& now, const QJsonObject& about = {});
+    // goes) and answers where it is kept; none when it could not be kept, and then `error`
+    // holds the system's reason (ENOSPC: the disk is full; 0: there was nothing to keep). A
+    // copy is whole or absent: a copy cut short by the disk is never offered as the words. A
+    // recording that is already the kept one stays as it is.
+    std::optional<QString> keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now,
+        const QJsonObject& about = {}, int* error = nullptr);
     // The kept recording of a dictation; none when there is none.
     std::optional<QString> recording(const QUuid& dictationID) const;
     // Removes a dictation's recording (sent, or discarded by the person); true when one went.
     bool remove(const QUuid& dictationID);
+    // Moves every recording of `other` (with what it was for) into this folder: the data of
+    // another account is taken over, its kept words with it. One already here stays as it is;
+    // the bound holds after. The number moved.
+    int takeOver(const FailedRecordingStore& other, const QDateTime& now);
+    // What a run that ended mid-way left, cleared before anything is offered: the copies of a
+    // Send again or a keep that a kill interrupted, and recordings past the bound in count or
+    // age. Only at start, while nothing is being sent.
+    void tidy(const QDateTime& now);
     // Every kept recording, newest first.
     QStringList recordings() const;
     // The same with what each was for.
     QList<Kept> kept() const;
 
     const QString& folder() const { return m_folder; }
+
+    // Copies `source` whole to `target` through a temporary name beside it: written at 0600,
+    // flushed and renamed, the folder flushed. 0 when done, else the system's error number,
+    // and then nothing is left behind.
+    static int copyWhole(const QString& source, const QString& target);
 
 private:
     void prune(int keepAtMost, const QDateTime& now);

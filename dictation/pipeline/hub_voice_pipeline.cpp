@@ -16,6 +16,7 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/storage/firebase_local_data_scope.h"
 #include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
 #include "dictation/pipeline/kept_recording_session.h"
@@ -77,11 +78,28 @@ constexpr double kKeptRecordingOfferSeconds = 30.0;
 constexpr auto kHubVoiceInstructionRouteObjectName = "venkalHubVoiceInstructionRoute";
 constexpr auto kKeptRecordingsNotifierObjectName = "venkalKeptRecordingsNotifier";
 
-// The account's own folder of kept recordings ("local" before any account).
-FailedRecordingStore hubFailedRecordings(const AppState& hub)
+// An account's own folder of kept recordings ("local" before any account).
+FailedRecordingStore hubFailedRecordingsOf(const std::optional<QString>& dataNamespace)
 {
     return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/")
-        + FailedRecordingStore::accountFolderName(hub.firebaseDataNamespace()));
+        + FailedRecordingStore::accountFolderName(dataNamespace));
+}
+
+FailedRecordingStore hubFailedRecordings(const AppState& hub)
+{
+    return hubFailedRecordingsOf(hub.firebaseDataNamespace());
+}
+
+// Keeps a take under the account it was spoken for, which may be gone by now (a refused
+// sign-in), and tells the views that list kept recordings.
+std::optional<QString> keptForSession(AppState& hub, const QString& filePath, const RecordingSession& session, int& error)
+{
+    const std::optional<QString>& spokenFor = session.homeWorkflowActivityScope.firebaseDataNamespace;
+    std::optional<QString> kept = (spokenFor ? hubFailedRecordingsOf(spokenFor) : hubFailedRecordings(hub))
+                                      .keep(filePath, session.id, QDateTime::currentDateTimeUtc(),
+                                          KeptRecordingSession::describe(session), &error);
+    emit hubKeptRecordingsNotifier(hub).changed();
+    return kept;
 }
 
 // The installed spoken-instruction route, a child of the hub of its own so it can be set before
@@ -127,7 +145,8 @@ public:
         m_hub.analytics().logEvent(name, parameters);
     }
     void setStatusMessage(const QString& message) override { m_hub.runtimeStatus().setStatusMessage(message); }
-    void hideStatusHUD() override { m_hub.statusHUD().hide(StatusHUDController::DismissReason::manual); }
+    // A message still being read on the panel (the microphone stopped) stays its time.
+    void hideStatusHUD() override { m_hub.statusHUD().hideOnceToastIsRead(StatusHUDController::DismissReason::manual); }
     void setLastOutput(const QString& text) override { m_hub.recording().setLastOutput(text); }
     std::optional<RecordingSession> pendingVoiceDeliverySession() const override
     {
@@ -440,11 +459,9 @@ public:
         // in the words the tray menu and the error center use.
         showErrorPresentation(title, message, true);
     }
-    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
+    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
     {
-        std::optional<QString> kept = failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session));
-        emit hubKeptRecordingsNotifier(m_hub).changed();
-        return kept;
+        return keptForSession(m_hub, filePath, session, error);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {
@@ -639,9 +656,9 @@ public:
     {
         return VoiceSuccessAccounting::successDetail(operation, m_hub.expressionAgent(agentID), interfaceLanguage(), characters);
     }
-    void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override
+    bool recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override
     {
-        VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, hubVoiceSuccessSinks(m_hub, record));
+        return VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, hubVoiceSuccessSinks(m_hub, record));
     }
 
     // --- Result delivery host -------------------------------------------------------------------------
@@ -890,12 +907,20 @@ KeptRecordingsNotifier& hubKeptRecordingsNotifier(AppState& hub)
     return *notifier;
 }
 
+bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSession& session)
+{
+    int error = 0;
+    return keptForSession(hub, filePath, session, error).has_value();
+}
+
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
 {
     QList<HubKeptRecording> all;
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
         if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
-            all.append({ kept.dictationID, session->startedAt });
+            all.append({ kept.dictationID, session->startedAt, true });
+        else
+            all.append({ kept.dictationID, kept.keptAt, false });
     }
     return all;
 }
@@ -937,10 +962,39 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
     }
 }
 
+void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope)
+{
+    if (!scope.currentNamespace)
+        return;
+    FailedRecordingStore into = hubFailedRecordingsOf(scope.currentNamespace);
+    QList<std::optional<QString>> sources;
+    if (scope.migrationSourceNamespace && scope.migrationSourceNamespace != scope.currentNamespace)
+        sources << scope.migrationSourceNamespace;
+    if (scope.migratesUnscopedLegacyData)
+        sources << std::optional<QString>();
+    int moved = 0;
+    for (const std::optional<QString>& source : sources) {
+        const FailedRecordingStore from = hubFailedRecordingsOf(source);
+        if (from.folder() != into.folder())
+            moved += into.takeOver(from, QDateTime::currentDateTimeUtc());
+    }
+    if (moved > 0) {
+        qCInfo(lcVoicePipeline) << "kept recordings moved with the account's data:" << moved;
+        emit hubKeptRecordingsNotifier(hub).changed();
+    }
+    // An account signed in while the program runs finds its kept words offered, as a start
+    // offers them (before the start's own offer, the pipeline is not made yet).
+    // Never over a dictation under way, whose own panels come first.
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (holder && !hub.isRecording() && !hub.recording().voiceProcessingTask())
+        holder->host()->offerNextKeptRecording();
+}
+
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
 {
     HubVoicePipelineHolder* holder = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors);
+    hubFailedRecordings(hub).tidy(QDateTime::currentDateTimeUtc());
     holder->host()->offerNextKeptRecording();
 }
 

@@ -21,6 +21,7 @@ class InteractionAnchorRecordingService;
 class RecordingControlService;
 class VoiceProcessingCancellationOwner;
 class VoiceRouteError;
+struct FirebaseLocalDataScope;
 struct ProcessedCapturedAudioResult;
 struct RecordingSession;
 
@@ -63,10 +64,23 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors);
 
-// The current account's kept recordings that can be sent again, newest first, for History.
+// The account's data scope is set: the kept recordings of the data it takes over (its
+// migration source, and the folder of the start before any account when it takes that data
+// too) move into its own folder, so that they are offered, listed and bounded there; once the
+// program runs, the newest that can be sent is offered.
+void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope);
+
+// Keeps a take for the person as a failed run's is kept (the folder of the account it was
+// spoken for) and tells History; false when it could not be kept.
+bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSession& session);
+
+// The current account's kept recordings, newest first, for History.
 struct HubKeptRecording {
     QUuid id;
     QDateTime recordedAt;
+    // False when what it was for cannot be sent by this build: listed to discard all the same,
+    // never holding one of the places out of the person's reach.
+    bool canBeSent = true;
 };
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub);
 // History's "Send again" and "Discard" of one of them.

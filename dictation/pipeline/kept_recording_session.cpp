@@ -61,7 +61,8 @@ std::optional<RecordingSession> restore(const QUuid& dictationID, const QJsonObj
     } else if (name == QLatin1String("aiTranslation")) {
         if (const std::optional<TranslationTargetLanguage> target = fromRawValue<TranslationTargetLanguage>(payload))
             operation = VoiceCaptureOperation::aiTranslation(*target);
-    }
+    } else if (name == QLatin1String("voiceWorkflow"))
+        operation = VoiceCaptureOperation::voiceWorkflow();
     if (!operation)
         return std::nullopt;
     RecordingSession session;

@@ -18,8 +18,8 @@ namespace KeptRecordingSession {
 QJsonObject describe(const RecordingSession& session);
 // The dictation of a kept recording, to send again after a restart: its own identifier (the
 // same request), what it was for; the field it was for is gone with the last run, so the words
-// wait in the fallback panel. None for a description that names no operation this program
-// sends again (a voice workflow, an unknown name). `dataNamespace` is the account whose folder
+// wait in the fallback panel (a voice command's go to the planner again). None for a
+// description that names no operation this program sends (an unknown name or language). `dataNamespace` is the account whose folder
 // holds the recording (its words are accounted to it, as a run it starts is): without it, the
 // words of a signed-in account's recording would be counted nowhere.
 std::optional<RecordingSession> restore(const QUuid& dictationID, const QJsonObject& about, const QDateTime& keptAt,

@@ -11,6 +11,7 @@
 #include "audio/devices/audio_input_device_selection.h"
 #include "audio/devices/audio_input_device_switch_result.h"
 #include "audio/recording/voice_input_failed_audio_retention.h"
+#include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_input_service_route.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
@@ -31,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +63,8 @@ struct PipelineRunState {
     std::optional<AudioInputDeviceInfo> recordedDevice;
     std::optional<AudioInputDeviceRestoreResult> restoreResult;
     std::optional<AudioBoundaryTrimResult> trim;
+    // The words are in the account's History: only then may a kept recording of them go.
+    bool accounted = false;
 };
 
 struct StagedFailure {
@@ -349,6 +353,15 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         if (host.voiceProcessingTaskID() != run.taskID)
             owner.cancel(run.taskID, VoiceProcessingCancellationSource::taskReplaced);
         const VoiceProcessingCancellationSource source = owner.source(run.taskID);
+        // The account went (a refused sign-in, a sign-out) while the words were on their way:
+        // nobody chose to drop them. They stay kept under the account they were spoken for,
+        // offered once it is signed in again.
+        if (source == VoiceProcessingCancellationSource::identityChanged && !session.operation.isVoiceWorkflow()) {
+            int keepFailure = 0;
+            if (host.keepFailedRecording(run.filePath, session, keepFailure))
+                qCInfo(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
+                                                  << "ended with its account; its recording is kept";
+        }
         if (presents()) {
             if (host.isSmartProcessingVoiceCommandSession(session))
                 host.resetSmartProcessingVoiceCommandRecordingState();
@@ -402,8 +415,12 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         localContext.insert(QStringLiteral("preserved_audio_path"), *kept);
     // The person's words outlive the failed request: the recording is kept for them to send
     // again or discard.
-    const bool keptForThePerson = VoicePipelineDriver::keepsRecordingOf(error, session)
-        && host.keepFailedRecording(run.filePath, session).has_value();
+    const bool keepsForThePerson = VoicePipelineDriver::keepsRecordingOf(error, session);
+    int keepFailure = 0;
+    const bool keptForThePerson = keepsForThePerson && host.keepFailedRecording(run.filePath, session, keepFailure).has_value();
+    // Words that could not be kept are told as lost, with why, beside the cause of the failure.
+    if (keepsForThePerson && !keptForThePerson && keepFailure != 0)
+        message += QLatin1Char(' ') + VoicePipelineDriver::unkeptRecordingText(keepFailure, language);
 
     AnalyticsParameters parameters;
     parameters.insert_or_assign(QStringLiteral("operation"), textValue(VoicePipelineDriver::operationName(session.operation)));
@@ -489,6 +506,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         const std::optional<VoiceRouteError> failed = co_await std::move(flow);
         if (failed)
             co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
+        // The plan is the person's now, in its preview: a kept take of it has done its work.
+        run.accounted = true;
         co_return std::nullopt;
     }
 
@@ -637,6 +656,7 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
     std::optional<QDateTime> completedAt;
     QDateTime timingResultReadyAt = result.resultReadyAt;
     const VoiceDeliveryContext context = session.deliveryContext;
+    bool offeredAfterRefusal = false;
     if (const VoiceDeliveryContext::InternalEditor* editor = context.internalEditor()) {
         timing = PipelineTimingMarks::markingEffectIssued(timing, run.stopRequestedUptime, host->uptimeSeconds());
         if (host->insertIntoInternalEditor(finalText, *editor)) {
@@ -694,6 +714,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
             // registry, no invocation context) is no user's cancel: without an offer the
             // processing HUD would stay up and the text would be lost.
             host->offerCanceledDeliveryResult(finalText, session, delivered);
+            offeredAfterRefusal = true;
+            completedAt = host->now();
         }
         timingResultReadyAt = resultReadyAt;
         receipt = std::move(delivered);
@@ -711,8 +733,11 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
     }
 
     // Success accounting.
-    const bool shouldRecord = receipt ? receipt->outcome.kind != DeliveryOutcome::Kind::canceledIgnored
-                                      : session.deliveryRoute != VoiceWritebackDeliveryRoute::unifiedResultTime;
+    // Words offered in the fallback panel after a refused write are words the person has:
+    // History holds them as it holds any copy offered.
+    const bool shouldRecord = receipt
+        ? receipt->outcome.kind != DeliveryOutcome::Kind::canceledIgnored || offeredAfterRefusal
+        : session.deliveryRoute != VoiceWritebackDeliveryRoute::unifiedResultTime;
     if (shouldRecord) {
         record.pipelineTiming = timing;
         if (result.expressionPolishResponse) {
@@ -732,7 +757,7 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
             record.confirmedInsertion = deliveryOutcome == ExpressionPolishQualityDeliveryOutcome::confirmedInsert;
             record.savingsDeliveryEligible = record.confirmedInsertion;
         }
-        host->recordSuccessfulVoiceInput(record);
+        run.accounted = host->recordSuccessfulVoiceInput(record);
     }
     consumeLearning();
     co_return std::nullopt;
@@ -1092,13 +1117,32 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
                                                    : QStringLiteral("delivered"));
 }
 
+QString VoicePipelineDriver::unkeptRecordingText(int error, InterfaceLanguage language)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return localized(language, QStringLiteral("录音无法保留：磁盘已满。"),
+            QStringLiteral("The recording could not be kept: the disk is full."));
+    return localized(language, QStringLiteral("录音无法保留。"), QStringLiteral("The recording could not be kept."));
+}
+
 bool VoicePipelineDriver::keepsRecordingOf(const VoicePipelineError& error, const RecordingSession& session)
 {
-    if (error.kind() != VoicePipelineError::Kind::route || session.operation.isVoiceWorkflow())
+    if (error.kind() != VoicePipelineError::Kind::route)
         return false;
     const std::optional<VoiceRouteError>& route = error.routeError();
     if (!route)
         return false;
+    // A voice command's take is sent again to the planner when the planner or the way to it
+    // failed (no answer, a busy or broken service), never when it answered about the request.
+    if (session.operation.isVoiceWorkflow()) {
+        if (route->kind() == VoiceRouteError::Kind::network || route->kind() == VoiceRouteError::Kind::timedOut)
+            return true;
+        const ReportableError* reported = route->reportedError();
+        if (!reported)
+            return false;
+        const std::optional<int> status = reported->reportedHTTPStatus();
+        return !status || *status == 408 || *status == 429 || *status >= 500;
+    }
     // A request this build cannot make at all (no endpoint, no address) would fail again.
     if (const FirebaseBuiltinAgentServiceError* backend = error.backendError())
         return VoiceProcessingFailureTexts::builtinAgentCloudRequestStarted(*backend);
@@ -1121,11 +1165,14 @@ QCoro::Task<void> VoicePipelineDriver::resend(std::weak_ptr<VoicePipelineHost> w
     const QFileInfo kept(keptRecording);
     run.filePath = kept.dir().filePath(QStringLiteral(".sending-") + kept.fileName());
     QFile::remove(run.filePath);
-    if (!QFile::copy(keptRecording, run.filePath)) {
+    if (FailedRecordingStore::copyWhole(keptRecording, run.filePath) != 0) {
         finishPipelineRun(*host, run);
         co_return;
     }
     host->voiceProcessingCancellations().bind(session.id, taskID);
+    // The same delivery as the first try's: without its pending session the write into the
+    // field was refused as superseded and the words went to the panel alone.
+    host->setPendingVoiceDeliverySession(awaitsResultTimeDelivery(session) ? std::optional(session) : std::nullopt);
     host->beginTrackedVoiceProcessingBusy(taskID);
     host->installVoiceCancellationHotkeyIfNeeded();
     host->setStatusMessage(processingStatusMessage(*host, session.operation, session.agentID));
@@ -1149,7 +1196,7 @@ QCoro::Task<void> VoicePipelineDriver::resend(std::weak_ptr<VoicePipelineHost> w
         co_return;
     const std::optional<StagedFailure>& failure = finished.failure;
     host = weakHost.lock();
-    if (host && !failure)
+    if (host && !failure && run.accounted)
         host->removeFailedRecording(session);
     qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
                                        << (failure ? QStringLiteral("ended again: %1").arg(failure->error.analyticsCode())

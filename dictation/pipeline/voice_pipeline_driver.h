@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/analytics/analytics_service.h"
+#include "app/localization/interface_language.h"
 #include "app/recording/recording_session.h"
 #include "dictation/pipeline/voice_pipeline_error.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
@@ -49,6 +50,9 @@ public:
     // Whether a failure keeps its recording for the person: a dictation's recognition that
     // failed (the service, the network, the sign-in), never a cancel or a silent recording.
     static bool keepsRecordingOf(const VoicePipelineError& error, const RecordingSession& session);
+    // What the person reads when a recording to keep could not be kept (the system's error
+    // number: a full disk is named).
+    static QString unkeptRecordingText(int error, InterfaceLanguage language);
 
     static QString operationName(const VoiceCaptureOperation& operation);
     static QString processingStatusMessage(

@@ -199,11 +199,13 @@ public:
     virtual void presentInputCancelledHUD(const QString& lifecycleID) = 0;
     // A failed dictation's recording, kept for the person (the account's own folder) until it
     // is sent again or discarded; where it is kept, none when it could not be (or this host
-    // keeps none). The recording is moved, not copied.
-    virtual std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session)
+    // keeps none), and then `error` says why (the system's error number; 0: nothing to keep).
+    // The recording is moved, not copied.
+    virtual std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error)
     {
         Q_UNUSED(filePath);
         Q_UNUSED(session);
+        error = 0;
         return std::nullopt;
     }
     // A kept recording sent again and delivered: it goes.
@@ -264,7 +266,8 @@ public:
     // --- Accounting --------------------------------------------------------------------------------
     virtual QString successDetail(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, qint64 characters)
         const = 0;
-    virtual void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) = 0;
+    // True when the run's words are in the account's History (written now or before).
+    virtual bool recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) = 0;
 };
 
 } // namespace venkal

@@ -137,6 +137,9 @@ QString rateLimitedMessage(std::optional<qint64> retryAfterSeconds, InterfaceLan
     const VenkalCopy copy(language);
     if (!retryAfterSeconds || *retryAfterSeconds <= 1)
         return copy.text(QStringLiteral("请求过于频繁。请稍等片刻再试。"), QStringLiteral("Too many requests were made. Wait a moment and retry."));
+    // A wait past an hour is no count of minutes anyone waits out (a server may ask for days).
+    if (*retryAfterSeconds > 3600)
+        return copy.text(QStringLiteral("请求过于频繁。请稍后再试。"), QStringLiteral("Too many requests were made. Try again later."));
     if (*retryAfterSeconds < 90)
         return copy.templateText(QStringLiteral("请求过于频繁。请等待 {0} 秒后再试。"),
             QStringLiteral("Too many requests were made. Wait {0} seconds and retry."), { QString::number(*retryAfterSeconds) });

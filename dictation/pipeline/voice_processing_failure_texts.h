@@ -37,7 +37,7 @@ bool saysNothingWasHeard(const FirebaseBuiltinAgentServiceError& error);
 
 // The text of a rate limit (429): how long to wait when the backend said so ("Retry-After"),
 // in seconds below a minute and a half, else in whole minutes rounded up; "a moment" when it
-// gave no wait or one of a second at most.
+// gave no wait or one of a second at most, "later" for one past an hour.
 QString rateLimitedMessage(std::optional<qint64> retryAfterSeconds, InterfaceLanguage language);
 
 // Whether the backend answered that its model is overloaded ("model_overloaded", whatever the

@@ -46,6 +46,8 @@ bool accountingScopePasses(const HomeWorkflowActivityProjectionScope& scope,
 {
     if (scope.firebaseDataNamespace)
         return currentNamespace && *currentNamespace == *scope.firebaseDataNamespace;
+    if (scope.awaitedStoredAccount)
+        return true;
     return !currentNamespace || (user && user->isAnonymous);
 }
 
@@ -85,7 +87,7 @@ QJsonObject deliveredHistoryRecord(const VoiceSuccessRecord& record, const QDate
         .toJson();
 }
 
-void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuccessSinks& sinks)
+bool recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuccessSinks& sinks)
 {
     // Whatever is decided below, the run is accounted for once this returns.
     const auto claim = qScopeGuard([&] {
@@ -94,12 +96,12 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
     });
     if (!accountingScopePasses(record.accountingScope, sinks.currentDataNamespace ? sinks.currentDataNamespace() : std::nullopt,
             sinks.currentUser ? sinks.currentUser() : std::nullopt))
-        return;
+        return false;
     // One completion is counted once: a repeat call for it records nothing at all.
     const QList<ExpressionHistoryEntry> existing = sinks.historyEntries ? sinks.historyEntries() : QList<ExpressionHistoryEntry> {};
     for (const ExpressionHistoryEntry& entry : existing) {
         if (entry.id == record.completionID)
-            return;
+            return true;
     }
     const QDateTime createdAt = sinks.now ? sinks.now() : QDateTime::currentDateTimeUtc();
     const std::optional<ExpressionAgent> agent
@@ -143,6 +145,7 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
         if (counted && sinks.incrementAgentUsageCount)
             sinks.incrementAgentUsageCount(activityAgent);
     }
+    return true;
 }
 
 QString successDetail(const VoiceCaptureOperation& operation, const std::optional<ExpressionAgent>& agent,

@@ -57,13 +57,15 @@ struct VoiceSuccessSinks {
 namespace VoiceSuccessAccounting {
 
 // A run counts only for the account it was recorded under; a recording made before any
-// account counts for a guest signed in since.
+// account counts for a guest signed in since, and one made while the stored session was still
+// being read counts for the account that session turned out to be.
 bool accountingScopePasses(const HomeWorkflowActivityProjectionScope& scope,
     const std::optional<QString>& currentNamespace, const std::optional<FirebaseAuthenticatedUser>& user);
 
 // Records the run once. A completion already in the history is a repeat and records nothing:
-// neither statistics nor savings are counted twice for one completion.
-void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuccessSinks& sinks);
+// neither statistics nor savings are counted twice for one completion. True when the run is in
+// the history (now or from before); false when it counts for no account here.
+bool recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuccessSinks& sinks);
 
 // The history entry of a run.
 ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDateTime& createdAt, const QString& agentName);

@@ -451,6 +451,13 @@ QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> FirebaseExpressionP
             backendRetryAfterSeconds(response->headers, QDateTime::currentDateTimeUtc()))) };
     }
 
+    // A success status over what is no answer at all (a proxy's page, a body cut short, JSON
+    // that does not parse) is the service's fault: told as a missing transcript, the person
+    // would read that nothing was heard and check the microphone.
+    if (!payload) {
+        qCInfo(polishV2Log).noquote() << QStringLiteral("unreadable_answer status=%1 bytes=%2").arg(response->statusCode).arg(response->body.size());
+        co_return Unexpected { Failure::serviceError(FirebaseBuiltinAgentServiceError::invalidResponse(kPolishKind)) };
+    }
     QString missingField;
     auto result = FirebaseExpressionPolishV2Result::fromPayload(
         payload.value_or(FirebaseExpressionPolishV2ResponsePayload {}),

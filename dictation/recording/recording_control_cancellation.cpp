@@ -75,6 +75,16 @@ void RecordingControlService::endRecordingForTermination()
 
 void RecordingControlService::cancelRecording()
 {
+    endRecording(false);
+}
+
+void RecordingControlService::endRecordingForAccountChange()
+{
+    endRecording(true);
+}
+
+void RecordingControlService::endRecording(bool keepsTake)
+{
     if (!m_hub)
         return;
     HubRecordingState& recording = m_hub->recording();
@@ -104,7 +114,10 @@ void RecordingControlService::cancelRecording()
     if (recording.recordingSilenceMonitorTask())
         recording.recordingSilenceMonitorTask()->cancel();
     recording.setRecordingSilenceMonitorTask(std::nullopt);
-    if (m_recorder)
+    const std::optional<RecordingSession> ended = recording.session();
+    if (m_recorder && keepsTake && ended)
+        QCoro::connect(keepEndedTake(*ended), this, [] { });
+    else if (m_recorder)
         m_recorder->cancel();
     m_hub->setIsRecording(false);
     recording.setSession(std::nullopt);
@@ -373,6 +386,21 @@ void RecordingControlService::handleRecordingInterruption(const std::optional<QS
     statusHUD().hide(StatusHUDController::DismissReason::manual);
     m_hub->analytics().logEvent(QStringLiteral("voice_capture_interrupted"), {});
     qCInfo(lcRecordingControl) << "the recorder ended the recording by itself";
+}
+
+QCoro::Task<void> RecordingControlService::keepEndedTake(RecordingSession session)
+{
+    QPointer<RecordingControlService> self(this);
+    QCoro::Task<std::optional<QString>> stopping = m_recorder->stop();
+    const std::optional<QString> file = co_await std::move(stopping);
+    if (!self || !self->m_hub || !file)
+        co_return;
+    const QUrl url(*file);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : *file;
+    if (keepHubRecording(*self->m_hub, path, session))
+        qCInfo(lcRecordingControl) << "the take under way when its account went is kept for it";
+    else
+        QFile::remove(path);
 }
 
 QCoro::Task<std::optional<QString>> RecordingControlService::stopRecorderForProcessing()

@@ -30,6 +30,7 @@ namespace {
 constexpr std::chrono::seconds kTimeLimitWarningAfter { 225 };
 constexpr std::chrono::seconds kTimeLimitAfterWarning { 15 };
 constexpr double kTimeLimitToastSeconds = 2.5;
+constexpr double kTimeLimitReachedToastSeconds = 4.0;
 constexpr std::chrono::milliseconds kNoSpeechPollInterval { 100 };
 constexpr std::chrono::milliseconds kMeterInterval { 55 };
 // A refused time-limit stop asks again this often.
@@ -179,6 +180,8 @@ QCoro::Task<void> RecordingControlService::timeLimitBody(QUuid recordingID, HubT
     while (self && m_hub && !handle.isCancelled() && isRecordingSession(*m_hub, recordingID)) {
         if (startVoiceProcessingTask(clock->now(), clock->uptime())) {
             setStatusMessage(recording_texts::timeLimitReached(language()));
+            // Told where the person looks, who may be speaking on, not only in the tray.
+            statusHUD().showToast(recording_texts::timeLimitReached(language()), kTimeLimitReachedToastSeconds);
             co_return;
         }
         refuseBusyStop();

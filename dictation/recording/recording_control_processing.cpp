@@ -122,6 +122,12 @@ void RecordingControlService::offerKeptRecordingsAtStartup()
         offerHubKeptRecordings(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors);
 }
 
+void RecordingControlService::takeOverKeptRecordings(const FirebaseLocalDataScope& scope)
+{
+    if (m_hub)
+        takeOverHubKeptRecordings(*m_hub, scope);
+}
+
 void RecordingControlService::beginTrackedVoiceProcessingBusy(const QUuid& taskID)
 {
     HubRecordingState& recording = m_hub->recording();

@@ -308,10 +308,16 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         setStatusMessage(title);
         QCoro::Task<void> refresh = m_hub->refreshPermissions(false, QStringLiteral("status_refresh"), false);
         co_await std::move(refresh);
-        if (current() && !VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
+        // Told where the person pressed, whatever else is on screen (a learning card): the
+        // status line alone left the shortcut answering nothing. Over the status panel's own
+        // presentation, as a message on it.
+        if (current()) {
             const QString detail = m_hub->localizedErrorMessage(CaughtError(AudioRecorderError::noInputDevice));
             m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("general"), std::nullopt, {});
-            presentErrorHUD(title, detail, false, 2.6);
+            if (statusHUD().isVisible())
+                statusHUD().showToast(title, 2.6);
+            else
+                presentErrorHUD(title, detail, false, 2.6);
         }
         co_return;
     }
@@ -473,6 +479,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     session.audioInputSelection = std::make_shared<const AudioInputDeviceSelection>(selection);
     session.audioInputSwitch = std::make_shared<const AudioInputDeviceSwitchResult>(m_recorder->lastInputDeviceSwitchResult());
     session.homeWorkflowActivityScope.firebaseDataNamespace = m_hub->firebaseDataNamespace();
+    session.homeWorkflowActivityScope.awaitedStoredAccount = !m_hub->firebaseDataNamespace() && m_hub->isAwaitingStartupAccount();
     session.homeWorkflowActivityScope.agentID = agentID;
     session.analyticsEntrySource = analyticsEntrySource;
     session.analyticsSurface = analyticsSurface;

@@ -110,6 +110,7 @@ public:
     AudioRecorder* recorder() override { return m_recorder.get(); }
     AudioRecorder* benchmarkRecorder() override { return m_benchmarkRecorder.get(); }
     void cancelRecording() override;
+    void endRecordingForAccountChange() override;
     void endRecordingForTermination() override;
     bool cancelHUDProcessingCancellationScopeIfNeeded() override;
     void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source) override;
@@ -189,11 +190,16 @@ public:
     // task; refused (and said so) while another task runs.
     void resendFailedRecording(const RecordingSession& session);
     void offerKeptRecordingsAtStartup() override;
+    void takeOverKeptRecordings(const FirebaseLocalDataScope& scope) override;
     // The stop of the processing task: the file of a recording that ended by itself, else
     // the recorder's stop.
     QCoro::Task<std::optional<QString>> stopRecorderForProcessing();
 
 private:
+    // The cancel of the recording under way; `keepsTake`: its take is stopped and kept for the
+    // account it was spoken for rather than thrown away.
+    void endRecording(bool keepsTake);
+    QCoro::Task<void> keepEndedTake(RecordingSession session);
     // Hands one event to the onboarding demo's lifecycle, which ignores what is not its own.
     void reportToOnboardingDemo(const std::function<void(OnboardingVozudiRidiLifecycle&)>& event);
     StatusHUDController& statusHUD() const;

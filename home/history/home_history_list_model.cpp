@@ -386,7 +386,9 @@ QList<HomeHistoryListModel::MenuItem> HomeHistoryListModel::menuItems(const Home
 {
     QList<MenuItem> items;
     if (row.kind == HomeDashboardActivity::Kind::keptRecording) {
-        if (m_list.onSendAgain)
+        const auto kept = std::find_if(m_list.keptRecordings.begin(), m_list.keptRecordings.end(),
+            [&](const HomeHistoryList::KeptRecording& recording) { return recording.id == row.id; });
+        if (m_list.onSendAgain && (kept == m_list.keptRecordings.end() || kept->canBeSent))
             items.append(MenuItem::sendAgain);
         if (m_list.onDiscard)
             items.append(MenuItem::discard);

@@ -81,6 +81,9 @@ struct HomeHistoryList {
     struct KeptRecording {
         QUuid id;
         QDateTime recordedAt;
+        // False for a recording kept for an operation this build cannot send (it can only be
+        // discarded).
+        bool canBeSent = true;
         bool operator==(const KeptRecording&) const = default;
     };
     QList<KeptRecording> keptRecordings;

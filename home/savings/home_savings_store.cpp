@@ -542,7 +542,7 @@ void HomeSavingsStore::becomeUnavailable()
     m_storageAvailable = false;
 }
 
-void HomeSavingsStore::setNamespace(const std::optional<QString>& name)
+void HomeSavingsStore::setNamespace(const std::optional<QString>& name, const std::optional<QString>& takenOverFrom)
 {
     becomeUnavailable();
     if (!name || name->isEmpty())
@@ -563,6 +563,22 @@ void HomeSavingsStore::setNamespace(const std::optional<QString>& name)
     }
     if (m_defaults->contains(storageKey(*name)))
         return;
+    // The data taken over brings its ledger, which counted what arrived of each run: booked
+    // afresh from History instead, a text the field cut would count whole.
+    if (takenOverFrom && !takenOverFrom->isEmpty() && *takenOverFrom != *name) {
+        if (const std::optional<QByteArray> theirs = m_defaults->dataValue(storageKey(*takenOverFrom))) {
+            std::optional<Snapshot> snapshot = decode(*theirs);
+            if (snapshot && snapshot->version == 1 && validate(*snapshot)) {
+                leaveOutImplausiblyMeasuredRuns(*snapshot);
+                if (!save(*snapshot, *name))
+                    return;
+                m_namespace = name;
+                m_snapshot = snapshot;
+                m_storageAvailable = true;
+                return;
+            }
+        }
+    }
     Snapshot fresh;
     fresh.coverageStart = now();
     if (!save(fresh, *name))

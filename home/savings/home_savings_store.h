@@ -85,11 +85,12 @@ public:
     explicit HomeSavingsStore(std::shared_ptr<UserDefaults> defaults, std::optional<QTimeZone> zone = std::nullopt,
         ZoneProvider zoneProvider = {}, Clock clock = {});
 
-    // Switches to that namespace's ledger: a stored one that reads and validates, or a fresh
-    // one saved now. None or empty leaves storage unavailable. A stored run whose measured time
+    // Switches to that namespace's ledger: a stored one that reads and validates, else a copy of
+    // the readable ledger of the namespace whose data it takes over (`takenOverFrom`), else a
+    // fresh one saved now. None or empty leaves storage unavailable. A stored run whose measured time
     // cannot be its own (HomeSavingsV1::observedSecondsPlausible) leaves the estimate: it
     // counts as uncovered from then on, and the ledger is saved so.
-    void setNamespace(const std::optional<QString>& name);
+    void setNamespace(const std::optional<QString>& name, const std::optional<QString>& takenOverFrom = std::nullopt);
     bool storageAvailable() const { return m_storageAvailable; }
     const std::optional<QString>& currentNamespace() const { return m_namespace; }
     const std::optional<Snapshot>& snapshot() const { return m_snapshot; }

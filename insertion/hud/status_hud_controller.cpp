@@ -155,6 +155,7 @@ void StatusHUDController::show(Presentation presentation, std::optional<double> 
     m_currentPlacementContext = placementContext ? std::move(placementContext) : m_placementContext;
     if (m_willPresent)
         m_willPresent();
+    const std::optional<Toast> carried = toastToCarry(presentation);
     cancelTasks();
     const quint64 revision = ++m_revision;
     ++m_presentationCount;
@@ -179,6 +180,7 @@ void StatusHUDController::show(Presentation presentation, std::optional<double> 
         bridge.progressStartedAt = m_current->progressStartedAt;
         bridge.progressOverride = 1.0;
         bridge.lifecycleID = presentation.lifecycleID;
+        bridge.toast = carried;
         m_current = bridge;
         render(bridge);
         emit presentationChanged();
@@ -187,11 +189,15 @@ void StatusHUDController::show(Presentation presentation, std::optional<double> 
             [weak, revision, next = std::move(presentation)] {
                 if (!weak || weak->m_revision != revision)
                     return;
+                const std::optional<Toast> stillCarried = weak->toastToCarry(next);
                 weak->m_current = next;
-                weak->render(next);
+                weak->carryToast(stillCarried, revision);
+                weak->render(*weak->m_current);
                 emit weak->presentationChanged();
                 weak->scheduleHide(revision);
             });
+        if (carried)
+            carryToast(carried, revision);
         return;
     }
     if (!sameLifecycle)
@@ -200,9 +206,39 @@ void StatusHUDController::show(Presentation presentation, std::optional<double> 
     if (m_revision != revision)
         return;
     m_current = std::move(presentation);
+    carryToast(carried, revision);
     render(*m_current);
     emit presentationChanged();
     scheduleHide(revision);
+}
+
+std::optional<StatusHUDController::Toast> StatusHUDController::toastToCarry(const Presentation& next) const
+{
+    if (!m_current || !m_current->toast || next.toast || !m_toastUntil || *m_toastUntil <= scheduler().now())
+        return std::nullopt;
+    return m_current->toast;
+}
+
+void StatusHUDController::carryToast(const std::optional<Toast>& toast, quint64 revision)
+{
+    if (!toast || !m_current || !m_toastUntil)
+        return;
+    m_current->toast = toast;
+    scheduleToastEnd(revision);
+}
+
+void StatusHUDController::scheduleToastEnd(quint64 revision)
+{
+    const std::chrono::nanoseconds delay = std::max(*m_toastUntil - scheduler().now(), std::chrono::nanoseconds(0));
+    QPointer<StatusHUDController> weak(this);
+    m_toastTask = scheduler().schedule(delay, [weak, revision] {
+        if (!weak || weak->m_revision != revision || !weak->m_current)
+            return;
+        weak->m_current->toast.reset();
+        weak->m_toastUntil.reset();
+        weak->render(*weak->m_current);
+        emit weak->presentationChanged();
+    });
 }
 
 void StatusHUDController::prepareAutoHideDeadline(std::optional<double> seconds, bool preservingExisting)
@@ -237,16 +273,10 @@ bool StatusHUDController::showToast(const QString& message, double autoHideAfter
     const quint64 revision = m_revision;
     qCInfo(lcStatusHUD).noquote() << "toast" << message;
     m_current->toast = Toast { message };
+    m_toastUntil = scheduler().now() + HUDScheduler::clampedDuration(std::max(autoHideAfter, minimumToastSeconds));
     render(*m_current);
     emit presentationChanged();
-    QPointer<StatusHUDController> weak(this);
-    m_toastTask = scheduler().schedule(HUDScheduler::clampedDuration(autoHideAfter), [weak, revision] {
-        if (!weak || weak->m_revision != revision || !weak->m_current)
-            return;
-        weak->m_current->toast.reset();
-        weak->render(*weak->m_current);
-        emit weak->presentationChanged();
-    });
+    scheduleToastEnd(revision);
     return true;
 }
 
@@ -256,6 +286,7 @@ void StatusHUDController::hide(DismissReason reason)
     m_hideTask.reset();
     m_transitionTask.reset();
     m_toastTask.reset();
+    m_toastUntil.reset();
     ++m_revision;
     m_autoHideDeadline.reset();
     const bool wasShown = m_current.has_value();
@@ -267,6 +298,20 @@ void StatusHUDController::hide(DismissReason reason)
         m_host->hide();
     if (wasShown)
         emit presentationChanged();
+}
+
+void StatusHUDController::hideOnceToastIsRead(DismissReason reason)
+{
+    if (!m_current || !m_current->toast || !m_toastUntil || *m_toastUntil <= scheduler().now()) {
+        hide(reason);
+        return;
+    }
+    const quint64 revision = m_revision;
+    QPointer<StatusHUDController> weak(this);
+    m_hideTask = scheduler().schedule(*m_toastUntil - scheduler().now(), [weak, revision, reason] {
+        if (weak && weak->m_revision == revision)
+            weak->hide(reason);
+    });
 }
 
 void StatusHUDController::dismissCurrentPresentation(DismissReason reason)

@@ -159,15 +159,23 @@ public:
     // the controller's own).
     void show(Presentation presentation, std::optional<double> autoHideAfter = std::nullopt,
         bool allowsCompletionTransition = false, std::shared_ptr<VenkalHUDScreenContext> placementContext = nullptr);
-    // Puts a toast on the current presentation for that many seconds; false when nothing is shown.
+    // Puts a toast on the current presentation for that many seconds, never less than
+    // minimumToastSeconds, so that it can be read; a presentation shown meanwhile (processing
+    // after the recording) carries it until then. False when nothing is shown.
     bool showToast(const QString& message, double autoHideAfter);
+    static constexpr double minimumToastSeconds = 2.0;
     // Hides the HUD; the presentation's dismiss handler gets `reason`. Harmless when hidden.
     void hide(DismissReason reason);
+    // The same once the toast shown has been up for its time (at once without one): work that
+    // ends its own panel (the text written) does not take an unread message with it. A show
+    // meanwhile stands.
+    void hideOnceToastIsRead(DismissReason reason);
 
     const std::optional<Presentation>& currentPresentation() const { return m_current; }
     // Stores a changed copy of the shown presentation (the meter loop's level) without
     // rendering it; nothing when none is shown.
     void setCurrentPresentation(const Presentation& presentation);
+
     bool isVisible() const { return m_current.has_value(); }
     // Whether a panel exists and is on screen.
     bool isPanelVisible() const;
@@ -216,6 +224,13 @@ signals:
 
 private:
     void render(const Presentation& presentation);
+    // The toast of the presentation being replaced, while it has time left and the new one has
+    // none of its own.
+    std::optional<Toast> toastToCarry(const Presentation& next) const;
+    // Puts `toast` on the current presentation until m_toastUntil.
+    void carryToast(const std::optional<Toast>& toast, quint64 revision);
+    // Takes the toast down at m_toastUntil, unless the presentation changed by then.
+    void scheduleToastEnd(quint64 revision);
     void prepareAutoHideDeadline(std::optional<double> seconds, bool preservingExisting);
     void scheduleHide(quint64 revision);
     void dismissCurrentPresentation(DismissReason reason);
@@ -231,6 +246,8 @@ private:
     std::shared_ptr<HUDDelayedTask> m_hideTask;
     std::shared_ptr<HUDDelayedTask> m_transitionTask;
     std::shared_ptr<HUDDelayedTask> m_toastTask;
+    // Until when the shown toast stays (scheduler time).
+    std::optional<std::chrono::nanoseconds> m_toastUntil;
     std::optional<Presentation> m_current;
     quint64 m_revision = 0;
     quint64 m_presentationCount = 0;

@@ -1175,6 +1175,10 @@ TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLand
             << log().right(4000).toStdString();
         EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
         EXPECT_EQ(session->storedSessionAccount(), account);
+        // Accounted to the account the stored session turned out to be, a signed-in one too.
+        const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        EXPECT_TRUE(waitUntil([&] { return historyTexts(history).contains(kE2eTranscript); }, "the dictation in History"))
+            << "History: " << historyTexts(history).join(u'|').toStdString();
         e2eSay(QStringLiteral("PASSED the dictation made while the keyring was held landed"));
         session.reset();
     }
@@ -1249,6 +1253,11 @@ TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsData
     EXPECT_TRUE(told().contains("stored session refused (INVALID_REFRESH_TOKEN): signed out"));
     EXPECT_FALSE(told().contains("takes over the local data")) << "no guest takes the account's data";
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
+    // The words met the refusal on their way: kept, under the account, for its next sign-in.
+    QStringList kept;
+    EXPECT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+        << kept.join(u' ').toStdString();
+    EXPECT_FALSE(kept.value(0).contains(QStringLiteral("/local/"))) << "under the account, not before any account";
     EXPECT_FALSE(session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).isNull())
         << "the account's dictionary stays under it";
     e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data"));
@@ -1269,6 +1278,13 @@ TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossSta
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("keyring notice: No keyring is running"); },
         "the person told no keyring runs"))
         << session->venkal().output().right(4000).toStdString();
+    // A dictation the backend fails keeps its take under the first start's guest.
+    const auto keptTakes = [&] { return e2eKeptRecordings(*session); };
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
+    ASSERT_EQ(session->dictate(clip), QString());
+    ASSERT_TRUE(waitUntil([&] { return keptTakes().size() == 1; }, "the failed dictation's take kept"));
+    const QString firstGuestsTake = keptTakes().value(0);
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
 
     ASSERT_EQ(session->restartVenkal(), QString());
     const QString secondRun = dictateIntoTheField();
@@ -1287,6 +1303,11 @@ TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossSta
     };
     ASSERT_TRUE(waitUntil([&] { return secondHistory().size() == 2; }, "both dictations in the second start's History"))
         << secondHistory().join(u'|').toStdString();
+    // The kept take moved with the data: under the second start's guest, to be offered there.
+    ASSERT_TRUE(waitUntil([&] { return keptTakes().size() == 1 && keptTakes().value(0) != firstGuestsTake; },
+        "the kept take under the second start's guest"))
+        << firstGuestsTake.toStdString() << " -> " << keptTakes().join(u' ').toStdString();
+    EXPECT_EQ(QFileInfo(keptTakes().value(0)).fileName(), QFileInfo(firstGuestsTake).fileName()) << "the same take";
     e2eSay(QStringLiteral("PASSED without a keyring the data stayed across the start"));
 }
 

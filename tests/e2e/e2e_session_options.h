@@ -85,6 +85,17 @@ inline double e2eSpeechSeconds(const QString& path)
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
+// The recordings kept for the person under the session's data folder, any account's.
+inline QStringList e2eKeptRecordings(const DictationSession& session)
+{
+    QStringList kept;
+    for (QDirIterator it(session.venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
+             QDir::Files, QDirIterator::Subdirectories);
+        it.hasNext();)
+        kept << it.next();
+    return kept;
+}
+
 // The receipt lines Venkal logged, oldest first.
 inline QList<QJsonObject> e2eReceipts(const QByteArray& log)
 {

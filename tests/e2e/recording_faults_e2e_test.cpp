@@ -130,15 +130,7 @@ protected:
     }
 
     // The recordings kept under the session's data folder, any account.
-    QStringList keptRecordings() const
-    {
-        QStringList kept;
-        for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
-                 QDir::Files, QDirIterator::Subdirectories);
-             it.hasNext();)
-            kept << it.next();
-        return kept;
-    }
+    QStringList keptRecordings() const { return e2eKeptRecordings(*session); }
 
     // A dictation into the field that the backend fails (500): its recording kept and offered.
     QString aFailedDictation()
@@ -334,8 +326,9 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingThatCannotBeSentSaysSoOnItsHUDAsItStar
 
 // The backend fails the recognition (500): the recording is kept in the account's own folder,
 // readable by the person alone, and the failure HUD offers it; "Send again" once the backend
-// answers sends the same request (the same identifier) and the words arrive in the fallback
-// panel; the kept recording then goes.
+// answers sends the same request (the same identifier) as the same dictation: the words go to
+// the field (or, where the field can no longer be proven, to the fallback panel), History holds
+// them once, and only then the kept recording goes.
 TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainBringsTheWordsBack)
 {
     const QString started = startSessionWithClip();
@@ -368,13 +361,16 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     const QString clicked = clickStatusPanelAction(QStringLiteral("Send again"));
     ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
-    // The words arrive; the field's own delivery ended with the failed run, so they wait in the
-    // insertion fallback panel, with re-insert and copy, for the person to put where they want.
     EXPECT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); },
-        "the words offered in the fallback panel"));
-    EXPECT_TRUE(session->venkal().output().contains("fallback offer:")) << session->venkal().output().right(3000).toStdString();
+    const auto landed = [&] {
+        const std::optional<QJsonObject> field = session->target().lastFieldState(QStringLiteral("singleLine"));
+        return (field && field->value("text").toString() == kFaultFieldBefore + kFaultTranscript)
+            || session->windowWithRoleShown("venkal-insert-fallback-hud");
+    };
+    EXPECT_TRUE(waitUntil(landed, "the words in the field or offered in the fallback panel"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History"))
+        << "entries with the words: " << dictatedWordsInHistory();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
 
     const QList<QJsonObject> polish = e2ePolishRequests(*session);

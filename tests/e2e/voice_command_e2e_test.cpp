@@ -709,6 +709,9 @@ TEST_F(VoiceCommandEndToEnd, APlannerThatNeverAnswersIsToldAsThePlannersOwnTimeO
     // The planner still holds the request: no plan came, so nothing was previewed.
     EXPECT_EQ(backendRequests(QStringLiteral("create_preview")), 0) << session->backend().output().right(2000).toStdString();
     EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole));
+    // The spoken request is kept, to send to the planner again or discard, as a dictation's.
+    EXPECT_TRUE(session->venkal().output().contains("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
 }
 
 // Each refusal the planner names is told in its own words and recorded under its code, never

@@ -9,6 +9,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "insertion/hud/hud_panel_surface.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/tracked_text.h"
@@ -240,6 +241,16 @@ StatusHUDViewWidget::StatusHUDViewWidget(
         auto* control = new HUDKeyboardControl(name, 4, action.handler, this);
         control->setObjectName(QStringLiteral("action-%1").arg(i));
         control->setGeometry(actions[i].toAlignedRect());
+    }
+    // The toast is painted: an alert over it is what a screen reader hears of it ("The
+    // microphone stopped...", "Recording stops in 5 s").
+    if (presentation.toast) {
+        auto* toast = new QWidget(this);
+        toast->setObjectName(QStringLiteral("toast"));
+        toast->setAttribute(Qt::WA_TransparentForMouseEvents);
+        toast->setGeometry(toastRect().toAlignedRect());
+        toast->setAccessibleName(presentation.toast->message);
+        AccessibleRole::set(*toast, QAccessible::AlertMessage);
     }
 }
 

@@ -161,6 +161,11 @@ void AppState::recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifi
         modifier = QStringLiteral("control");
     m_analytics->logEvent(
         QStringLiteral("modifier_double_tap_activation_ignored"), { { QStringLiteral("modifier"), AnalyticsValue(modifier) } });
+    // A press this soon after the gesture is the person ending what it began: the recording it
+    // started (or is starting) is cancelled, and the panel says so, instead of running on
+    // untold until the next double tap ends it as a silent take.
+    if (m_services.recordingControl && (m_isRecording || m_recording->recordingStartupID()))
+        m_services.recordingControl->cancelRecording();
 }
 
 std::optional<HotkeyValidationFeedback> AppState::hotkeyRegistrationFeedback(

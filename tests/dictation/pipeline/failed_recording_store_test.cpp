@@ -2,6 +2,7 @@
 
 #include "app/assistants/agents/expression_agent.h"
 #include "dictation/pipeline/kept_recording_session.h"
+#include "platform/system/files/owned_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace venkal {
 namespace {
@@ -147,7 +152,7 @@ TEST(KeptRecordingSession, OnlyWhatCanBeSentAgainIsRestored)
         { "a dictation", R"({"operation":"aiVoiceInput","payload":"business"})", VoiceCaptureOperation::aiVoiceInput(WritingStyle::business) },
         { "a recording kept without a description is a dictation", "{}", VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual) },
         { "a smart reply", R"({"operation":"aiSmartReply","payload":"highEQ"})", VoiceCaptureOperation::aiSmartReply(SmartReplyStyle::highEQ) },
-        { "a voice workflow is never sent again", R"({"operation":"voiceWorkflow"})", std::nullopt },
+        { "a voice command, to the planner again", R"({"operation":"voiceWorkflow"})", VoiceCaptureOperation::voiceWorkflow() },
         { "an unknown operation", R"({"operation":"somethingElse"})", std::nullopt },
         { "a translation without its language", R"({"operation":"aiTranslation","payload":"klingon"})", std::nullopt },
     };
@@ -162,6 +167,137 @@ TEST(KeptRecordingSession, OnlyWhatCanBeSentAgainIsRestored)
         }
     }
     EXPECT_FALSE(KeptRecordingSession::restore(QUuid(), {}, keptAt, std::nullopt)) << "no dictation without its identifier";
+}
+
+// Restores the file size limit (and the signal a write past it raises) when the test ends.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previousSignal);
+    }
+    rlimit saved {};
+    sighandler_t previousSignal = SIG_DFL;
+};
+
+// A recording from another file system is copied: the copy is whole, private and under its
+// own name, or there is none. A disk that stops the copy part way (here a file size limit, as
+// a full disk would) leaves no cut recording to be offered and sent as if it were the words,
+// and says why.
+TEST(FailedRecordingStore, ACopyIsWholeOrThereIsNone)
+{
+    QTemporaryDir dir;
+    QTemporaryDir other(QStringLiteral("/dev/shm/kept-source-XXXXXX"));
+    struct stat here {}, there {};
+    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to record on";
+    const QByteArray speech(200 * 1024, 'w');
+    const QString folder = dir.filePath(QStringLiteral("kept"));
+    FailedRecordingStore store(folder);
+    ASSERT_TRUE(OwnedFiles::makePrivateFolder(folder));
+    RecordingSession session;
+    session.id = QUuid::createUuid();
+    session.operation = VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::japanese);
+
+    const QString cut = writeRecording(QDir(other.path()).filePath(QStringLiteral("cut.wav")), speech);
+    int error = 0;
+    {
+        const FileSizeLimit limit(60 * 1024);
+        EXPECT_FALSE(store.keep(cut, session.id, QDateTime::currentDateTimeUtc(), KeptRecordingSession::describe(session), &error));
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "neither a cut copy nor its description is left";
+    EXPECT_TRUE(store.kept().isEmpty());
+
+    ::umask(022);
+    const std::optional<QString> kept
+        = store.keep(cut, session.id, QDateTime::currentDateTimeUtc(), KeptRecordingSession::describe(session), &error);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(QFile::exists(cut)) << "the source goes once the copy is whole";
+    EXPECT_EQ(modeOf(*kept), mode_t(0600));
+    QFile read(*kept);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), speech);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2) << "the recording and its description";
+}
+
+// A start clears what a killed run left: a Send again's copy, a keep's copy in progress, and
+// recordings past the bound; the kept recordings within it stay.
+TEST(FailedRecordingStore, AStartClearsWhatAnInterruptedRunLeft)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("kept"));
+    FailedRecordingStore store(folder);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QUuid> dictations;
+    for (int i = 0; i < FailedRecordingStore::kMaximumRecordings; ++i) {
+        dictations << QUuid::createUuid();
+        ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("r%1.wav").arg(i))), dictations.last(), now.addSecs(i - 60)));
+    }
+    const QString sending = QDir(folder).filePath(QStringLiteral(".sending-") + QFileInfo(*store.recording(dictations[0])).fileName());
+    const QString keeping = QDir(folder).filePath(QStringLiteral(".keeping-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav.Ab12Cd"));
+    writeRecording(sending);
+    writeRecording(keeping);
+    // One past the bound, dated before the others, as a run of an older build could leave it.
+    const QUuid oldest = QUuid::createUuid();
+    const QString extra = writeRecording(QDir(folder).filePath(oldest.toString(QUuid::WithoutBraces) + QStringLiteral(".wav")));
+    QFile extraFile(extra);
+    ASSERT_TRUE(extraFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(extraFile.setFileTime(now.addSecs(-3600), QFileDevice::FileModificationTime));
+    extraFile.close();
+    const QString foreign = writeRecording(QDir(folder).filePath(QStringLiteral("notes.txt")));
+
+    store.tidy(now);
+    EXPECT_FALSE(QFile::exists(sending));
+    EXPECT_FALSE(QFile::exists(keeping));
+    EXPECT_FALSE(store.recording(oldest)) << "past the bound";
+    EXPECT_EQ(store.recordings().size(), FailedRecordingStore::kMaximumRecordings);
+    for (const QUuid& dictation : dictations)
+        EXPECT_TRUE(store.recording(dictation));
+    EXPECT_TRUE(QFile::exists(foreign));
+}
+
+// Another account's data taken over brings its kept recordings, each with what it was for; a
+// recording this folder already holds stays as it is, and the bound holds after.
+TEST(FailedRecordingStore, TakingOverAnotherFolderMovesItsRecordingsWithWhatTheyWereFor)
+{
+    QTemporaryDir dir;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    FailedRecordingStore theirs(dir.filePath(QStringLiteral("earlier-guest")));
+    FailedRecordingStore ours(dir.filePath(QStringLiteral("guest")));
+    RecordingSession translation;
+    translation.id = QUuid::createUuid();
+    translation.operation = VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::german);
+    ASSERT_TRUE(theirs.keep(writeRecording(dir.filePath(QStringLiteral("a.wav")), "theirs"), translation.id, now.addSecs(-10),
+        KeptRecordingSession::describe(translation)));
+    const QUuid both = QUuid::createUuid();
+    ASSERT_TRUE(theirs.keep(writeRecording(dir.filePath(QStringLiteral("b.wav")), "their copy"), both, now.addSecs(-20)));
+    ASSERT_TRUE(ours.keep(writeRecording(dir.filePath(QStringLiteral("c.wav")), "our copy"), both, now.addSecs(-20)));
+    for (int i = 0; i < FailedRecordingStore::kMaximumRecordings - 1; ++i)
+        ASSERT_TRUE(ours.keep(writeRecording(dir.filePath(QStringLiteral("o%1.wav").arg(i))), QUuid::createUuid(), now.addSecs(-100 - i)));
+
+    EXPECT_EQ(ours.takeOver(theirs, now), 1);
+    EXPECT_EQ(ours.recordings().size(), FailedRecordingStore::kMaximumRecordings) << "the bound holds";
+    const QList<FailedRecordingStore::Kept> kept = ours.kept();
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept[0].dictationID, translation.id) << "the newest";
+    EXPECT_EQ(kept[0].about, KeptRecordingSession::describe(translation));
+    EXPECT_EQ(modeOf(kept[0].path), mode_t(0600));
+    QFile same(*ours.recording(both));
+    ASSERT_TRUE(same.open(QIODevice::ReadOnly));
+    EXPECT_EQ(same.readAll(), QByteArray("our copy"));
+    EXPECT_FALSE(theirs.recording(translation.id));
+    EXPECT_EQ(ours.takeOver(FailedRecordingStore(dir.filePath(QStringLiteral("none"))), now), 0);
 }
 
 TEST(FailedRecordingStore, KeepsNothingWithoutARecordingOrAFolder)

@@ -9,6 +9,7 @@
 #include "app/recording/voice_capture_feedback_event.h"
 #include "audio/capture/wav_file_writer.h"
 #include "dictation/pipeline/failed_recording_store.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/pipeline/kept_recording_session.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "platform/system/files/app_folders.h"
@@ -34,15 +35,35 @@ protected:
             if (identity) {
                 env.auth = &identity->start();
                 // Signed in before the hub starts: no guest adoption lands in the middle.
-                identity->signInGuest();
+                if (guestBeforeStart)
+                    identity->signInGuest();
             }
         };
     }
+    bool guestBeforeStart = true;
+
     void TearDown() override
     {
         // The hub goes before the sign-in service it was given.
         hub.reset();
         identity.reset();
+    }
+
+    // A recording kept for the person in `store`, as a failed dictation of `operation` left it.
+    static QUuid keepRecording(FailedRecordingStore& store, VoiceCaptureOperation operation, const QDateTime& keptAt,
+        const std::optional<QJsonObject>& about = std::nullopt)
+    {
+        RecordingSession session;
+        session.id = QUuid::createUuid();
+        session.operation = operation;
+        session.startedAt = keptAt;
+        const QString wav = QDir(QDir::tempPath()).filePath(session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
+        QFile file(wav);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WavFileWriter::header(16000, 1, 0));
+        file.close();
+        EXPECT_TRUE(store.keep(wav, session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
+        return session.id;
     }
 
     // One dictation of a second of 16 kHz audio, voiced or silent, to the end of its processing.
@@ -131,28 +152,21 @@ TEST_F(HubVoicePipelineTest, WithoutABackendTheFailureNamesTheMissingEndpoint)
 
 // A start finds the recordings an earlier run kept for the account: the newest is offered in the
 // fallback panel with "Send again" and "Discard"; Discard removes it and offers the next, and
-// once none is left the panel goes. A recording of a voice workflow is never offered.
+// once none is left the panel goes. A voice command's take is offered as a dictation's; one kept
+// for what this build cannot send is not offered, and History still lists it, to discard.
 TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFirst)
 {
     makeHub();
     FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto keep = [&](VoiceCaptureOperation operation, int secondsAgo) {
-        RecordingSession session;
-        session.id = QUuid::createUuid();
-        session.operation = operation;
-        session.startedAt = now.addSecs(-secondsAgo);
-        const QString wav = QDir(QDir::tempPath()).filePath(session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
-        QFile file(wav);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(WavFileWriter::header(16000, 1, 0));
-        file.close();
-        EXPECT_TRUE(store.keep(wav, session.id, now.addSecs(-secondsAgo), KeptRecordingSession::describe(session)));
-        return session.id;
+        return keepRecording(store, operation, now.addSecs(-secondsAgo));
     };
     const QUuid older = keep(VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), 120);
     const QUuid newer = keep(VoiceCaptureOperation::aiVoiceInput(WritingStyle::business), 60);
-    const QUuid workflow = keep(VoiceCaptureOperation::voiceWorkflow(), 30);
+    const QUuid command = keep(VoiceCaptureOperation::voiceWorkflow(), 30);
+    const QUuid unsendable = keepRecording(store, VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::german),
+        now.addSecs(-20), QJsonObject { { u"operation"_qs, u"aiTranslation"_qs }, { u"payload"_qs, u"klingon"_qs } });
 
     control->offerKeptRecordingsAtStartup();
     VoiceInsertFallbackHUDController& panel = hub->voiceInsertFallbackHUD();
@@ -164,13 +178,48 @@ TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFir
     ASSERT_TRUE(offer().onReinsert && offer().onCopy && offer().onClose);
 
     offer().onReinsert();
-    EXPECT_FALSE(store.recording(newer)) << "the newest was offered first and is discarded";
+    EXPECT_FALSE(store.recording(command)) << "the newest that can be sent, a voice command's, was offered first";
+    ASSERT_TRUE(panel.currentPresentation());
+    offer().onReinsert();
+    EXPECT_FALSE(store.recording(newer)) << "then the next newest";
     EXPECT_TRUE(store.recording(older));
     ASSERT_TRUE(panel.currentPresentation()) << "the next one is offered";
     offer().onReinsert();
     EXPECT_FALSE(store.recording(older));
-    EXPECT_FALSE(panel.currentPresentation()) << "a voice workflow's recording is not offered";
-    EXPECT_TRUE(store.recording(workflow)) << "nor thrown away";
+    EXPECT_FALSE(panel.currentPresentation()) << "what cannot be sent is not offered";
+    EXPECT_TRUE(store.recording(unsendable)) << "nor thrown away";
+    const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+    ASSERT_EQ(listed.size(), 1) << "History lists it";
+    EXPECT_EQ(listed[0].id, unsendable);
+    EXPECT_FALSE(listed[0].canBeSent);
+    discardHubKeptRecording(*hub, unsendable);
+    EXPECT_TRUE(store.recordings().isEmpty()) << "and it can be discarded";
+}
+
+// The kept words move with the data: a guest who signs up after a start without any account
+// takes that start's data over, and its kept recordings with it: listed and offered under the
+// guest, none left behind where no account looks.
+TEST_F(HubVoicePipelineTest, AGuestWhoSignsUpLaterTakesOverTheKeptRecordingsOfTheStartBeforeAnyAccount)
+{
+    identity = std::make_unique<AuthServiceFixture>();
+    guestBeforeStart = false;
+    makeHub();
+    ASSERT_FALSE(hub->firebaseDataNamespace());
+    FailedRecordingStore local(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QUuid kept = keepRecording(local, VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::german),
+        QDateTime::currentDateTimeUtc().addSecs(-60));
+    ASSERT_EQ(hubKeptRecordings(*hub).size(), 1);
+
+    identity->signInGuest();
+    ASSERT_TRUE(waitUntil([&] { return hub->firebaseDataNamespace().has_value(); }, "the guest's data"));
+    const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+    ASSERT_EQ(listed.size(), 1) << "the guest's History lists the recording";
+    EXPECT_EQ(listed[0].id, kept);
+    EXPECT_TRUE(local.recordings().isEmpty());
+    const FailedRecordingStore guest(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/")
+        + FailedRecordingStore::accountFolderName(hub->firebaseDataNamespace()));
+    ASSERT_EQ(guest.kept().size(), 1);
+    EXPECT_EQ(guest.kept()[0].about.value(u"operation"_qs).toString(), u"aiTranslation"_qs) << "what it was for moved with it";
 }
 
 // In internal test mode a failed recording worth keeping is kept private, and the error center

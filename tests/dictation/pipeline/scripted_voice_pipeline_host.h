@@ -62,10 +62,14 @@ public:
     std::function<void()> duringManualCopy;
     std::optional<DeliveryReceipt> writebackReceipt;
     bool internalEditorAccepts = true;
+    // Whether the account's History took a run's words (false: the run counts for no account here).
+    bool accountsSuccesses = true;
     std::shared_ptr<ExpressionWritebackCoordinating> coordinator;
     std::optional<QString> failedAudioFolder;
     // Where failed dictations' recordings are kept for the person; none: this host keeps none.
     std::optional<QString> keptRecordingsFolder;
+    // Set: keeping a recording fails with this system error (a full disk, a folder refused).
+    std::optional<int> keepFailure;
 
     // --- Record -----------------------------------------------------------------------------------
     std::vector<LoggedEvent> events;
@@ -83,11 +87,15 @@ public:
     QStringList statusMessages;
     QStringList toasts;
     int processCalls = 0;
+    int voiceCommandCalls = 0;
+    std::optional<VoiceRouteError> voiceCommandFailure;
     int learningConsumed = 0;
     std::optional<RecordingSession> pending;
     std::vector<ManualCopyOffer> manualCopies;
     // The records handed to the ledger with each result-time delivery.
     std::vector<QJsonObject> keptRecords;
+    // The pending delivery session each write into another application met.
+    std::vector<std::optional<RecordingSession>> pendingAtDelivery;
     std::vector<DeliveryReceipt> canceledOffers;
     QStringList internalEditorTexts;
     QStringList completedSuccesses;
@@ -219,6 +227,13 @@ public:
             duringProcessing();
         co_return *processed;
     }
+    // A voice command's planning: what `voiceCommandFailure` says (none: the plan is shown).
+    QCoro::Task<std::optional<VoiceRouteError>> processVoiceCommandPreviewRecording(QString, RecordingSession) override
+    {
+        ++voiceCommandCalls;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return voiceCommandFailure;
+    }
     std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override { return std::nullopt; }
     std::optional<TranslationTargetLanguage> resolvedOutputLanguage(
         const VoiceCaptureOperation&, const std::optional<QUuid>&, const QString&) const override
@@ -256,11 +271,12 @@ public:
         failureHUDMessages << message;
     }
     void presentInputCancelledHUD(const QString& lifecycleID) override { cancelledHUDs << lifecycleID; }
-    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
+    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
     {
-        if (!keptRecordingsFolder)
+        error = keepFailure.value_or(0);
+        if (!keptRecordingsFolder || keepFailure)
             return std::nullopt;
-        return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now());
+        return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now(), {}, &error);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {
@@ -305,6 +321,7 @@ public:
         QJsonObject keptRecord) override
     {
         keptRecords.push_back(keptRecord);
+        pendingAtDelivery.push_back(pending);
         co_return *writebackReceipt;
     }
     void deliverVoiceResultViaManualCopy(const QString& text, const std::optional<RecordingSession>&, ManualCopyReason reason,
@@ -324,7 +341,11 @@ public:
         canceledOffers.push_back(receipt);
     }
     QString successDetail(const VoiceCaptureOperation&, const std::optional<QUuid>&, qint64) const override { return {}; }
-    void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override { successes.push_back(record); }
+    bool recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override
+    {
+        successes.push_back(record);
+        return accountsSuccesses;
+    }
 
     // --- Result delivery host ---------------------------------------------------------------------------
     void showDeliveryStatusHUD(const QString& title) override { deliveryStatusHUDs << title; }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace venkal {
 namespace {
 
@@ -443,6 +445,17 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
             "Too many requests were made. Wait 2 minutes and retry.", nullptr },
         { "too many requests, five minutes to wait", serverError(429, "rate limited", rateLimited, 300),
             "Too many requests were made. Wait 5 minutes and retry.", nullptr },
+        { "too many requests, an hour to wait", serverError(429, "rate limited", rateLimited, 3600),
+            "Too many requests were made. Wait 60 minutes and retry.", nullptr },
+        // A wait past an hour is no count of minutes anyone waits out.
+        { "too many requests, an hour and a second to wait", serverError(429, "rate limited", rateLimited, 3601),
+            "Too many requests were made. Try again later.", nullptr },
+        { "too many requests, a thousand days to wait", serverError(429, "rate limited", rateLimited, 1000LL * 86400),
+            "Too many requests were made. Try again later.", nullptr },
+        // A success status over what is no answer is the service's fault, not the microphone's.
+        { "an answer that is no answer",
+            VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::invalidResponse(FirebaseBuiltinAgentServiceKind::expressionPolish)),
+            "Network or service is temporarily unavailable. Please try again in a moment.", "invalid_response" },
         { "a failure in its own words", VoiceRouteError::reported(std::make_shared<const OwnWordsError>(), QStringLiteral("diagnostics")),
             "The plan could not be read.", "plan_unreadable" },
         { "no sign-in configuration",
@@ -542,7 +555,10 @@ TEST_F(VoicePipelineDriverTest, AWritebackRefusedWhileTheRunIsCurrentStillOffers
     host->writebackReceipt = canceled;
     run();
     EXPECT_EQ(host->canceledOffers.size(), 1u);
-    EXPECT_TRUE(host->successes.empty()) << "a canceled delivery is not accounted";
+    ASSERT_EQ(host->successes.size(), 1u) << "the words offered in the panel are the person's: History holds them";
+    EXPECT_EQ(host->successes[0].insertedText, QStringLiteral("Polished."));
+    EXPECT_FALSE(host->successes[0].confirmedInsertion);
+    EXPECT_FALSE(host->successes[0].savingsDeliveryEligible);
     EXPECT_EQ(host->learningConsumed, 1);
 
     // The user's own cancel during delivery offers nothing.
@@ -554,6 +570,7 @@ TEST_F(VoicePipelineDriverTest, AWritebackRefusedWhileTheRunIsCurrentStillOffers
     host->duringProcessing = [this] { host->taskID = QUuid::createUuid(); };
     run();
     EXPECT_TRUE(host->canceledOffers.empty());
+    EXPECT_TRUE(host->successes.empty()) << "a cancel offers nothing and accounts nothing";
 }
 
 // A run killed just after its paste never reaches its accounting: the ledger keeps its
@@ -657,6 +674,179 @@ TEST_F(VoicePipelineDriverTest, AFailedRecognitionKeepsTheRecordingAndSendingItA
     EXPECT_EQ(host->removedKeptRecordings, QList<QUuid> { session.id });
     EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id));
     EXPECT_TRUE(QDir(kept).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no copy of the voice is left behind";
+}
+
+// Send again in the run that failed is the first try once more: its write into the field
+// (the same pending delivery), its History entry; the kept file goes only once History holds
+// the words, whatever became of the write.
+TEST_F(VoicePipelineDriverTest, SendingAgainWritesIntoTheFieldAndKeepsTheRecordingUntilHistoryHasTheWords)
+{
+    struct Case {
+        const char* name;
+        DeliveryOutcome outcome;
+        bool historyTakesIt;
+        bool recordingGoes;
+    };
+    const Case cases[] = {
+        { "written into the field", DeliveryOutcome::insertedStrong(), true, true },
+        { "the write refused: offered in the panel", DeliveryOutcome::canceledIgnored(), true, true },
+        { "History of no account here", DeliveryOutcome::insertedStrong(), false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
+        host->keptRecordingsFolder = kept;
+        host->currentSession->deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+        host->currentSession->deliveryContext = VoiceDeliveryContext::ResultTimeExternal {};
+        const RecordingSession session = *host->currentSession;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        run();
+        const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+        ASSERT_TRUE(keptFile);
+        EXPECT_FALSE(host->pending) << "the failed run let its delivery go";
+
+        host->processed = result(QStringLiteral("The words said."));
+        DeliveryReceipt receipt;
+        receipt.outcome = c.outcome;
+        host->writebackReceipt = receipt;
+        host->accountsSuccesses = c.historyTakesIt;
+        const QUuid again = QUuid::createUuid();
+        host->taskID = again;
+        host->cancellations.registerTask(again, host->accountGeneration);
+        testing::resultOf(VoicePipelineDriver::resend(host, again, session, *keptFile, CancellationToken()));
+        ASSERT_EQ(host->pendingAtDelivery.size(), 1u) << "the words go to the field as the first try's would";
+        ASSERT_TRUE(host->pendingAtDelivery[0]);
+        EXPECT_EQ(host->pendingAtDelivery[0]->id, session.id);
+        EXPECT_EQ(host->pendingAtDelivery[0]->writebackGeneration, session.writebackGeneration);
+        ASSERT_EQ(host->successes.size(), 1u);
+        EXPECT_EQ(host->successes[0].completionID, session.id);
+        EXPECT_EQ(FailedRecordingStore(kept).recording(session.id).has_value(), !c.recordingGoes);
+        EXPECT_FALSE(host->pending) << "the run's end lets the delivery go";
+    }
+}
+
+// A recording that could not be kept is not offered to send again, and the person reads that
+// it is lost and why, beside the cause of the failure.
+TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)
+{
+    struct Case {
+        const char* name;
+        int error;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "the disk is full", ENOSPC, "The recording could not be kept: the disk is full." },
+        { "over the quota", EDQUOT, "The recording could not be kept: the disk is full." },
+        { "the folder refused", EACCES, "The recording could not be kept." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
+        host->keepFailure = c.error;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        run();
+        EXPECT_TRUE(host->keptRecordingOffers.isEmpty()) << "nothing kept is offered";
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        EXPECT_TRUE(host->failureHUDMessages[0].endsWith(QLatin1Char(' ') + QString::fromLatin1(c.told)))
+            << host->failureHUDMessages[0].toStdString();
+        EXPECT_GT(host->failureHUDMessages[0].size(), qsizetype(qstrlen(c.told)) + 1) << "the failure's own cause stays";
+    }
+}
+
+// The account going while the words are on their way (a refused sign-in) is no one's choice to
+// drop them: the recording stays kept. The person's own cancel keeps nothing.
+TEST_F(VoicePipelineDriverTest, ARunEndedByItsAccountGoingKeepsTheRecording)
+{
+    struct Case {
+        const char* name;
+        VoiceProcessingCancellationSource source;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "the sign-in refused", VoiceProcessingCancellationSource::identityChanged, true },
+        { "the person cancelled", VoiceProcessingCancellationSource::user, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        cancellation = CancellationToken();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
+        host->keptRecordingsFolder = kept;
+        const QUuid id = host->currentSession->id;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::cancelled() });
+        host->duringProcessing = [this, source = c.source] {
+            host->cancellations.cancel(taskID, source);
+            cancellation.cancel();
+        };
+        run();
+        ASSERT_TRUE(host->event(QStringLiteral("voice_process_canceled")));
+        EXPECT_EQ(FailedRecordingStore(kept).recording(id).has_value(), c.kept);
+        EXPECT_FALSE(QFile::exists(recordingFile)) << "no second copy of the voice stays";
+    }
+}
+
+// A planner's refusal as a feature reports it, with the status it answered.
+struct PlannerAnswer final : ReportableError {
+    std::optional<int> status;
+    explicit PlannerAnswer(std::optional<int> status) : status(status) { }
+    QString reportedTypeName() const override { return QStringLiteral("PlannerAnswer"); }
+    QString message(InterfaceLanguage) const override { return QStringLiteral("The planner said no."); }
+    QString analyticsCode() const override { return QStringLiteral("planner_answer"); }
+    std::optional<QString> serverDebugDetail() const override { return std::nullopt; }
+    std::optional<int> reportedHTTPStatus() const override { return status; }
+};
+
+// A voice command's take is kept when the planner or the way to it failed, and offered; sent
+// again it goes to the planner, and once the plan is shown the take goes. An answer about the
+// request itself keeps nothing: the same words would get the same answer.
+TEST_F(VoicePipelineDriverTest, AVoiceCommandsTakeIsKeptWhenThePlannerFailedAndSentAgainToIt)
+{
+    const auto reported = [](std::optional<int> status) {
+        return VoiceRouteError::reported(std::make_shared<const PlannerAnswer>(status), QString());
+    };
+    struct Case {
+        const char* name;
+        VoiceRouteError failure;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "a 500", reported(500), true },
+        { "a 503", reported(503), true },
+        { "too many requests", reported(429), true },
+        { "no answer at all", reported(std::nullopt), true },
+        { "the network", VoiceRouteError::network(QStringLiteral("refused")), true },
+        { "out of time", VoiceRouteError::timedOut(), true },
+        { "a refusal of the request", reported(400), false },
+        { "nothing to plan", VoiceRouteError::voiceWorkflowNoCandidates(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/") + QString::fromLatin1(c.name));
+        host->keptRecordingsFolder = kept;
+        host->currentSession->operation = VoiceCaptureOperation::voiceWorkflow();
+        const RecordingSession session = *host->currentSession;
+        host->voiceCommandFailure = c.failure;
+        run();
+        EXPECT_EQ(host->voiceCommandCalls, 1);
+        const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+        ASSERT_EQ(keptFile.has_value(), c.kept);
+        EXPECT_EQ(host->keptRecordingOffers.size(), c.kept ? 1 : 0);
+        if (!keptFile)
+            continue;
+        host->voiceCommandFailure.reset();
+        const QUuid again = QUuid::createUuid();
+        host->taskID = again;
+        host->cancellations.registerTask(again, host->accountGeneration);
+        testing::resultOf(VoicePipelineDriver::resend(host, again, session, *keptFile, CancellationToken()));
+        EXPECT_EQ(host->voiceCommandCalls, 2) << "sent again to the planner";
+        EXPECT_EQ(host->processCalls, 0) << "never as a dictation";
+        EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id)) << "the plan is shown: the take has done its work";
+    }
 }
 
 TEST_F(VoicePipelineDriverTest, ACancelOrASilentRecordingKeepsNothing)

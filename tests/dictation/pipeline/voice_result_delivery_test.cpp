@@ -552,6 +552,14 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     EXPECT_TRUE(VoiceSuccessAccounting::accountingScopePasses(record.accountingScope, dataNamespace, user));
     user->isAnonymous = false;
     EXPECT_FALSE(VoiceSuccessAccounting::accountingScopePasses(record.accountingScope, dataNamespace, user));
+
+    // Recorded while the stored session was still being read: the named account it turned out
+    // to be has the words in its History.
+    record.accountingScope.awaitedStoredAccount = true;
+    record.completionID = QUuid::createUuid();
+    EXPECT_TRUE(VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks));
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].id, record.completionID);
 }
 
 TEST(VoiceSuccessAccountingTest, SuccessDetailsJoinTheirPiecesExactly)

@@ -294,13 +294,17 @@ TEST_F(PolishV2ServiceTest, AnswersMapToResultsAndErrors)
         { "legacy_accepted", false, ServiceCase::invalidResponse, {} },
         { "legacy_accepted", true, std::nullopt, {} },
         { "legacy_rejected", true, std::nullopt, {} },
-        { "trap_flag_text", false, ServiceCase::emptyField, {} },
-        { "trap_fractional_ms", false, ServiceCase::emptyField, {} },
-        { "trap_tier_case", false, ServiceCase::emptyField, {} },
-        { "trap_admission_key", false, ServiceCase::emptyField, {} },
+        // An answer whose fields do not read is no answer either: the service's fault.
+        { "trap_flag_text", false, ServiceCase::invalidResponse, {} },
+        { "trap_fractional_ms", false, ServiceCase::invalidResponse, {} },
+        { "trap_tier_case", false, ServiceCase::invalidResponse, {} },
+        { "trap_admission_key", false, ServiceCase::invalidResponse, {} },
         { "error_json", false, ServiceCase::serverError, QStringLiteral("The model is overloaded.") },
         { "error_html", false, ServiceCase::serverError, QStringLiteral("<html><body>Bad gateway</body></html>") },
         { "error_empty", false, ServiceCase::serverError, QStringLiteral("AI Dictation request failed (HTTP 500).") },
+        // A success status over no answer is the service's fault, never "no speech".
+        { "page_ok", false, ServiceCase::invalidResponse, {} },
+        { "cut_ok", false, ServiceCase::invalidResponse, {} },
         { "rate_limited", false, ServiceCase::serverError, QStringLiteral("Too many requests"), 30 },
         { "trickle", false, std::nullopt, {} },
     };

@@ -4,6 +4,7 @@
 #include "tests/dictation/recording/recording_control_fixture.h"
 
 #include "account/signin/firebase_authenticated_user.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
 #include "audio/recording/audio_recorder_error.h"
@@ -87,13 +88,26 @@ TEST_F(RecordingControlTest, DeniedMicrophoneSetsTheStatusShowsTheErrorAndReleas
         << hud().currentPresentation()->detail.toStdString();
     EXPECT_FALSE(recording().voiceCancellationHotkeyID());
 
-    // With a HUD already on screen only the status changes.
+    // With the status panel already showing something, the message goes on it.
     hub->runtimeStatus().setStatusMessage(QString());
     hud().show(StatusHUDController::Presentation { Kind::success, QStringLiteral("Done") });
     control->toggleBaseRecording();
     ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the second start to end"));
     EXPECT_EQ(status(), QStringLiteral("No microphone detected"));
     EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Done"));
+    ASSERT_TRUE(hud().currentPresentation()->toast);
+    EXPECT_EQ(hud().currentPresentation()->toast->message, QStringLiteral("No microphone detected"));
+
+    // Another panel on screen (a learning card) does not leave the shortcut answering nothing.
+    hud().hide(StatusHUDController::DismissReason::manual);
+    QObject card;
+    VenkalHUDPresentationArbiter::shared().registerHUD<QObject>(
+        &card, true, [](QObject&) { }, [](QObject&) { return true; }, [](QObject&) { });
+    ASSERT_TRUE(VenkalHUDPresentationArbiter::shared().hasVisiblePresentation());
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the third start to end"));
+    ASSERT_TRUE(hud().currentPresentation()) << "the shortcut answered nothing";
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("No microphone detected"));
 }
 
 // No input device: the microphone is not determined, the start asks (the manager reads the

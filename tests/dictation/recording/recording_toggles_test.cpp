@@ -10,6 +10,8 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/recording_session.h"
 #include "app/shell/tarvo_page.h"
+#include "dictation/pipeline/failed_recording_store.h"
+#include "platform/system/files/app_folders.h"
 #include "dictation/recording/voice_connector_availability.h"
 #include "tests/support/fixtures/discover_fixture.h"
 
@@ -315,6 +317,54 @@ TEST_F(RecordingTogglesTest, TheProcessingHUDNamesWhatTheAssistantDoes)
         EXPECT_EQ(hud().currentPresentation()->detail, row.detail);
         EXPECT_TRUE(hud().currentPresentation()->onCancel) << "processing can always be cancelled";
     }
+}
+
+// A press that the double tap's gate swallows (a stop tapped 0.1-0.3 s after the gesture) ends
+// the recording the gesture began: cancelled and told, not left running untold. With nothing
+// recording it is only counted.
+TEST_F(RecordingTogglesTest, ATapSwallowedRightAfterTheDoubleTapCancelsTheRecordingItBegan)
+{
+    startRecording();
+    ASSERT_TRUE(hotkeys->reportPostActivationTapSuppressed(Hotkey::option)) << "the hub set no callback";
+    ManualRecordingClock::settle();
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_EQ(eventCount(QStringLiteral("modifier_double_tap_activation_ignored")), 1);
+    ASSERT_TRUE(hud().currentPresentation()) << "the panel says what became of the recording";
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Input canceled."));
+
+    hud().hide(StatusHUDController::DismissReason::manual);
+    ASSERT_TRUE(hotkeys->reportPostActivationTapSuppressed(Hotkey::option));
+    ManualRecordingClock::settle();
+    EXPECT_EQ(eventCount(QStringLiteral("modifier_double_tap_activation_ignored")), 2);
+    EXPECT_FALSE(hud().currentPresentation()) << "nothing to end, nothing shown";
+}
+
+// The account going while the person speaks (a refused sign-in, a sign-out) ends the take, and
+// keeps what was said for that account, to send once it is back; a cancel keeps nothing.
+TEST_F(RecordingTogglesTest, ATakeEndedByItsAccountGoingIsKeptACancelledOneIsNot)
+{
+    const FailedRecordingStore local(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    for (const bool accountWent : { true, false }) {
+        SCOPED_TRACE(accountWent ? "the account went" : "cancelled");
+        ManualRecordingClock::settle();
+        startRecording();
+        const QUuid id = recording().session()->id;
+        record(1.0, true);
+        if (accountWent)
+            control->endRecordingForAccountChange();
+        else
+            control->cancelRecording();
+        EXPECT_FALSE(hub->isRecording());
+        if (accountWent) {
+            ASSERT_TRUE(waitUntil([&] { return local.recording(id).has_value(); }, "the take kept"));
+            EXPECT_EQ(local.kept().value(0).about.value(u"operation"_qs).toString(), u"aiVoiceInput"_qs);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !driver->currentFile(); }, "the recorder's end"));
+            EXPECT_FALSE(local.recording(id));
+        }
+        hud().hide(StatusHUDController::DismissReason::manual);
+    }
+    EXPECT_EQ(local.recordings().size(), 1);
 }
 
 } // namespace

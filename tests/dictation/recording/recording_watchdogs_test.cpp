@@ -57,10 +57,17 @@ TEST_F(RecordingWatchdogsTest, TheTimeLimitWarnsAt225SecondsAndStopsAt240)
     EXPECT_EQ(shownToast(), QStringLiteral("Recording stops in 1 s"));
     record(0.8, true);
     EXPECT_TRUE(hub->isRecording());
+    QStringList toasts;
+    QObject::connect(&hud(), &StatusHUDController::presentationChanged, hub.get(), [&] {
+        if (const auto& shown = hud().currentPresentation(); shown && shown->toast)
+            toasts << shown->toast->message;
+    });
     record(0.2, true);
     ASSERT_TRUE(waitUntil([&] { return !takenFiles.isEmpty(); }, "the time-limit stop"));
     EXPECT_EQ(takenFiles, QStringList { file });
     EXPECT_TRUE(statusHistory.contains(QStringLiteral("The recording hit the time limit and is now being processed.")));
+    // The person, who may be speaking on, reads on the panel that the recording stopped.
+    EXPECT_TRUE(toasts.contains(QStringLiteral("The recording hit the time limit and is now being processed."))) << toasts.join(u'|').toStdString();
 }
 
 // A stop at the limit that meets a running task is asked for again each second; the

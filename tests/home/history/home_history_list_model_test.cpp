@@ -105,6 +105,12 @@ TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
     EXPECT_EQ(sent, QList<QUuid> { kept.id });
     EXPECT_EQ(discarded, QList<QUuid> { kept.id });
 
+    // One kept for what this build cannot send is listed all the same, to discard.
+    HomeHistoryList unsendable = list;
+    unsendable.keptRecordings = { { kept.id, kept.recordedAt, false } };
+    const HomeHistoryListModel unsendableModel(unsendable);
+    EXPECT_EQ(unsendableModel.menuItems(unsendableModel.rows()[1]), QList<MenuItem> { MenuItem::discard });
+
     // The limit counts it as a row like any other.
     list.limit = 1;
     list.inputEntries = { older };

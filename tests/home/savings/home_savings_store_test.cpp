@@ -89,6 +89,41 @@ TEST_F(HomeSavingsStoreTest, EachNamespaceHasItsOwnLedgerUnderTheDigestOfItsName
     defaults->remove(HomeSavingsStore::storageKey(other));
 }
 
+// The data of an earlier account taken over brings its ledger: a run the field cut counts what
+// arrived, as in its own run, not the whole text History holds and a fresh import would book.
+// A ledger of its own wins, and a source without one gives a fresh ledger.
+TEST_F(HomeSavingsStoreTest, ALedgerTakenOverKeepsWhatArrivedOfEachRun)
+{
+    const QString predecessor = account + QStringLiteral(".earlier-guest");
+    const QUuid cutRun = QUuid::createUuid();
+    HomeSavingsStore store = makeStore();
+    store.setNamespace(predecessor);
+    store.importRetainedInputs({});
+    store.record(dictation(clock.addSecs(60), 40, cutRun));
+    const HomeSavingsSummary before = store.summary(std::nullopt, clock.addDays(1));
+    ASSERT_EQ(before.coveredRuns, 1);
+
+    store.setNamespace(account, predecessor);
+    store.importRetainedInputs({ dictation(clock.addSecs(60), 4000, cutRun) });
+    EXPECT_EQ(store.summary(std::nullopt, clock.addDays(1)), before) << "History's whole text is not booked again";
+    const QByteArray taken = stored();
+
+    // Its own ledger from now on: taking over again changes nothing.
+    store.record(dictation(clock, 20));
+    const QByteArray own = stored();
+    ASSERT_NE(own, taken);
+    store.setNamespace(account, predecessor);
+    EXPECT_EQ(stored(), own);
+
+    // Nothing to take over: a fresh ledger.
+    const QString second = account + QStringLiteral(".second");
+    store.setNamespace(second, account + QStringLiteral(".nobody"));
+    EXPECT_TRUE(store.storageAvailable());
+    EXPECT_EQ(store.summary(std::nullopt, clock.addDays(1)).coveredRuns, 0);
+    for (const QString& name : { predecessor, second })
+        defaults->remove(HomeSavingsStore::storageKey(name));
+}
+
 // A stored ledger this build cannot trust is neither repaired nor overwritten: the account's
 // estimate is unavailable and the entry stays byte for byte.
 TEST_F(HomeSavingsStoreTest, AnUnreadableOrInvalidLedgerLeavesStorageUnavailableAndTheEntryUntouched)

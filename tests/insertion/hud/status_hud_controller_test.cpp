@@ -227,14 +227,62 @@ TEST(StatusHUDControllerTest, LateTasksOfAReplacedPresentationDoNothing)
     ASSERT_TRUE(f.hud.currentPresentation());
     EXPECT_EQ(f.hud.currentPresentation()->toast, StatusHUDController::Toast { QStringLiteral("own") });
 
-    // A toast on the same presentation goes after its time and leaves the deadline alone.
+    // A toast on the same presentation goes after its time and leaves the deadline alone; a
+    // time too short to read is stretched to the least a person can read it in.
     EXPECT_TRUE(f.hud.showToast(QStringLiteral("short"), 1.2));
     f.clock.advanceSeconds(1.3);
+    EXPECT_TRUE(f.hud.currentPresentation()->toast) << "read for at least two seconds";
+    f.clock.advanceSeconds(0.8);
     EXPECT_FALSE(f.hud.currentPresentation()->toast);
     EXPECT_EQ(f.host->renders.back().toast, std::nullopt);
 
     f.hud.hide(Reason::manual);
     EXPECT_FALSE(f.hud.showToast(QStringLiteral("late"), 1)) << "a hidden HUD refuses a toast";
+}
+
+// A toast shown just before the panel moves on (the microphone stopped, then processing) is
+// carried by the next presentations until it has been up for its time: a state that follows
+// quickly no longer takes it away unread. A hide ends it; a presentation's own toast wins.
+TEST(StatusHUDControllerTest, AToastOutlivesTheStatesThatFollowItQuickly)
+{
+    StatusHUDFixture f;
+    const StatusHUDController::Toast stopped { QStringLiteral("The microphone stopped.") };
+    f.hud.show(f.make(Kind::recording, QStringLiteral("Listening"), QStringLiteral("L")));
+    ASSERT_TRUE(f.hud.showToast(stopped.message, 2.0));
+    f.clock.advanceSeconds(0.1);
+    f.hud.show(f.make(Kind::polishing, QStringLiteral("Polishing"), QStringLiteral("L")));
+    EXPECT_EQ(f.hud.currentPresentation()->toast, stopped);
+    EXPECT_EQ(f.host->renders.back().toast, std::optional(stopped.message)) << "painted, and so named to assistive technology";
+    f.clock.advanceSeconds(0.1);
+    // The result after a processing phase, through its full-bar bridge.
+    f.hud.show(f.make(Kind::success, QStringLiteral("Done"), QStringLiteral("L")), 3.0, true);
+    EXPECT_EQ(f.hud.currentPresentation()->toast, stopped);
+    f.clock.advanceSeconds(0.5);
+    ASSERT_EQ(f.hud.currentPresentation()->title, QStringLiteral("Done"));
+    EXPECT_EQ(f.hud.currentPresentation()->toast, stopped);
+    f.clock.advanceSeconds(1.35);
+    EXPECT_FALSE(f.hud.currentPresentation()->toast) << "gone once up for its two seconds";
+    EXPECT_EQ(f.host->renders.back().toast, std::nullopt);
+
+    f.hud.show(f.make(Kind::recording, QStringLiteral("Listening")));
+    ASSERT_TRUE(f.hud.showToast(stopped.message, 2.0));
+    f.hud.hide(Reason::manual);
+    f.hud.show(f.make(Kind::polishing, QStringLiteral("Polishing")));
+    EXPECT_FALSE(f.hud.currentPresentation()->toast) << "a hide ends it";
+
+    // Work that ends its own panel early (the text written 0.1 s after the message) leaves it
+    // up until the message has been read; without a message it goes at once.
+    ASSERT_TRUE(f.hud.showToast(stopped.message, 2.0));
+    f.clock.advanceSeconds(0.1);
+    f.hud.hideOnceToastIsRead(Reason::manual);
+    EXPECT_TRUE(f.hud.isVisible());
+    f.clock.advanceSeconds(1.8);
+    EXPECT_TRUE(f.hud.isVisible());
+    f.clock.advanceSeconds(0.15);
+    EXPECT_FALSE(f.hud.isVisible());
+    f.hud.show(f.make(Kind::polishing, QStringLiteral("Polishing")));
+    f.hud.hideOnceToastIsRead(Reason::manual);
+    EXPECT_FALSE(f.hud.isVisible());
 }
 
 TEST(StatusHUDControllerTest, CompletionTransitionBridgesWithAFullBar)

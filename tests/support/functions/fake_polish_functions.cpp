@@ -157,7 +157,7 @@ const QStringList& FakePolishFunctions::scenarios()
         QStringLiteral("trap_tier_case"), QStringLiteral("trap_admission_key"), QStringLiteral("error_json"),
         QStringLiteral("error_html"), QStringLiteral("error_empty"), QStringLiteral("no_speech"), QStringLiteral("slow"),
         QStringLiteral("trickle"), QStringLiteral("hang"), QStringLiteral("drop"), QStringLiteral("version_unsupported"),
-        QStringLiteral("rate_limited") };
+        QStringLiteral("rate_limited"), QStringLiteral("page_ok"), QStringLiteral("cut_ok") };
     return names;
 }
 
@@ -258,6 +258,14 @@ std::optional<LoopbackHttpResponse> FakePolishFunctions::scriptedFault(const QBy
     }
     if (m_scenario == QLatin1String("error_empty"))
         return LoopbackHttpResponse::text(500, QByteArray());
+    // A success status over what is no answer: a proxy's page, and the answer cut short.
+    if (m_scenario == QLatin1String("page_ok")) {
+        LoopbackHttpResponse page = LoopbackHttpResponse::text(200, "<html><body>Welcome to the network</body></html>");
+        page.headers = { { "Content-Type", "text/html" } };
+        return page;
+    }
+    if (m_scenario == QLatin1String("cut_ok"))
+        return LoopbackHttpResponse::json(200, successBody.left(successBody.size() / 2));
     if (m_scenario == QLatin1String("rate_limited")) {
         LoopbackHttpResponse limited
             = LoopbackHttpResponse::json(429, R"({"error":"Too many requests","error_code":"rate_limited"})");

@@ -61,6 +61,8 @@ struct FakeMultipartBody {
 //   drop                    the connection closed without an answer
 //   version_unsupported     426 with "error_code" "client_version_unsupported", "update_url",
 //                           "latest_version" and "force_update" true (the backend's update verdict)
+//   page_ok                 200 with an HTML page (a proxy's, say): no answer at all
+//   cut_ok                  200 with the first half of the answer, its length true to what is sent
 class FakePolishFunctions : public QObject {
     Q_OBJECT
 

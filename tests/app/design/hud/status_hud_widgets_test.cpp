@@ -308,6 +308,25 @@ TEST(StatusHUDWidgetsTest, APanelIsReadByWhatItShowsNotByItsRole)
     status.hide();
 }
 
+// A toast is painted; a screen reader hears it as an alert over it, by its words.
+TEST(StatusHUDWidgetsTest, AToastIsAnAlertToScreenReaders)
+{
+    StatusHUDRecordingLevel level;
+    StatusHUDViewModel model = hudWidgetModel(StatusHUDController::Kind::recording, QSize(240, 90), 44);
+    StatusHUDViewWidget plain(model, level, nullptr);
+    EXPECT_FALSE(plain.findChild<QWidget*>(QStringLiteral("toast")));
+    model.presentation.toast = StatusHUDController::Toast { QStringLiteral("Recording stops in 5 s") };
+    StatusHUDViewWidget view(model, level, nullptr);
+    auto* toast = view.findChild<QWidget*>(QStringLiteral("toast"));
+    ASSERT_TRUE(toast);
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(toast);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("Recording stops in 5 s"));
+    EXPECT_EQ(toast->geometry(), view.toastRect().toAlignedRect());
+    EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the click stays the painting's";
+}
+
 TEST(StatusHUDWidgetsTest, AWrappedToastIsMeasuredAsDrawnAndKeepsItsCorners)
 {
     StatusHUDPanel host(nullptr);

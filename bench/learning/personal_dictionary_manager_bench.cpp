@@ -4,6 +4,7 @@
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "bench/bench_status.h"
 #include "learning/views/personal_dictionary_manager_model.h"
 #include "learning/views/personal_dictionary_manager_widget.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

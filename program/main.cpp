@@ -276,6 +276,8 @@ int main(int argc, char** argv)
         venkal::built_in_expression_agent_kind::releaseManagedAgents();
         venkal::HeapRelease::releaseFreePages();
         venkal::LoadTimePages::releaseProgramFilePages();
+        // What reads the idle program's memory (bench/dictation) waits for this.
+        venkal::StartupTrace::mark("start-up settled");
     });
     const int code = application.exec();
     // Nobody reads the windows' accessibility changes any more: without this, hiding them sent

@@ -61,13 +61,17 @@ constexpr E2eBenchWait kE2eBenchReleaseOfTheDecoderWait { "after the last dictat
 // Per dictation, from the 20th to the last, and once more from the tenth after History reached
 // its bound, when the bench ran that far (each delivered dictation adds an entry to History, and
 // the Home page, its list and the savings keep copies of what it holds: until it is full, that
-// grows with every dictation). The first dictations fill caches of a bounded size faster than
-// that, and less with each: over 60 dictations the anonymous memory grew some 140 KiB a
-// dictation from the 2nd to the 10th, 24-31 from the 10th to the 20th, 15-20 from the 20th on
-// (2027-01-03), so a verdict from the 10th over the 20 dictations of the timing's command read
-// the caches' filling as a leak, while runs of 100 held. A verdict needs a stretch of at least
-// kE2eBenchGrowthSpan dictations; a shorter run prints its growth unjudged, and a leak of its
-// own still passes the bound of the idle program after the release, which every run judges.
+// grows with every dictation). Over the first few dozen dictations the anonymous memory grows by
+// more than the blocks kept, and by less with each: the pages the freed blocks of each
+// dictation's passing work leave resident among the kept ones in the main heap, until later
+// dictations reuse their holes. Over 60 dictations it grew some 140 KiB a dictation from the 2nd
+// to the 10th, 21-31 from the 10th to the 20th, 13-15 from the 20th on, while heaptrack read the
+// live heap at the 25th dictation only 29.7 KB over the 10th's (2 KB a dictation, most of it
+// the font cache's glyphs; 2027-01-03). A verdict from the 10th over the 20 dictations of the
+// timing's command read that settling as a leak, while runs of 100 held. A verdict needs a
+// stretch of at least kE2eBenchGrowthSpan dictations; a shorter run prints its growth unjudged,
+// and a leak of its own still passes the bound of the idle program after the release, which
+// every run judges.
 constexpr double kE2eBenchGrowthBoundKiB = 16;
 constexpr size_t kE2eBenchGrowthFrom = 20;
 constexpr size_t kE2eBenchGrowthSpan = 40;

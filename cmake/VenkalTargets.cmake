@@ -10,7 +10,7 @@ endif()
 # The compilers allocate and free some tens of millions of small blocks in a large batch, and
 # glibc's allocator is slower at it than thread-caching malloc's: preloaded into each compile,
 # clang's sanitizer batches took 6-7% less CPU and GCC's -O2 batches 5-6% less, with the same
-# output and about the same memory (docs/performance.md, "The compilers' allocator"). Only the
+# output and about the same memory (docs/performance/build-and-test-cost.md, "The compilers' allocator"). Only the
 # compiles get it (the launcher), not the links, moc or anything the build runs: a test
 # program under the sanitizers must keep its own allocator. Without the library, nothing changes.
 # scripts/gcc-syntax-check reads this setting for the parses it runs itself.
@@ -31,7 +31,7 @@ add_link_options("$<${VENKAL_OPTIMISED_CONFIGS}:LINKER:--gc-sections>")
 # The run build's debug information is line tables only (-g1, after CMake's -g): backtraces,
 # heaptrack and callgrind keep every function's name, file and line. With the whole of it the
 # program was 841 MB instead of 176 MB, and a cold run build took 4,309 s of CPU instead of
-# 3,326 s (docs/performance.md, "Build and test cost").
+# 3,326 s (docs/performance/build-and-test-cost.md).
 # The run build that `scripts/venkal test` makes only to prove it compiles and loads leaves them
 # out (VENKAL_RUN_BUILD_LINE_TABLES=OFF: -g0, after both).
 option(VENKAL_RUN_BUILD_LINE_TABLES "Line tables (-g1) in the RelWithDebInfo build" ON)
@@ -46,7 +46,7 @@ endif()
 # times over: a tenth of a test batch's parse and of the program's largest batch at -O2. From 1 GiB
 # on it collects less often: the code, warnings and errors are the same, for less CPU (a test batch's
 # parse 18% less, the run build's compiles 4-10% less) and up to 30% more memory (the program's
-# largest batch 1.4 to 1.8 GB; docs/performance.md, Build and test cost).
+# largest batch 1.4 to 1.8 GB; docs/performance/build-and-test-cost.md).
 add_compile_options("$<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=1048576>")
 
 # The program's start-up functions first and together in the optimised builds: the start-up
@@ -141,7 +141,7 @@ endfunction()
 # Two checks of the undefined group stay off: GCC guards every pointer and reference use with one
 # call that tests both null and alignment, and at -O0 those calls were a third of a test batch's
 # compile time (72 s with them, 51 s without) and a fifth of a cold build of the test
-# configuration (docs/performance.md, Build and test cost). A null pointer read or written still
+# configuration (docs/performance/build-and-test-cost.md). A null pointer read or written still
 # stops the test: AddressSanitizer reports the fault with its stack. What goes unchecked is UB that
 # does not fault (a member call on null that touches no field, a misaligned access, which x86
 # performs).
@@ -310,6 +310,14 @@ endfunction()
 # uses: a header alone costs about 0.29 s of CPU there against GCC's 0.41 s, most of GCC's the
 # loading of its 130 MB header); GCC compiles every header with the sources that include it.
 option(VENKAL_CHECK_HEADERS "Compile each header of the project's libraries alone (with VENKAL_UNITY_BUILD)" OFF)
+# What the batches leave unproven, a source's own use of what only an earlier file of its batch
+# included (or a `using` or a file-local name of that file: the batch's anonymous namespace is
+# one), scripts/check-includes finds by parsing each batched source alone with its batch's
+# command. A header that a source of its target includes first is parsed there right after the
+# precompiled header, as its own file here would compile it: with this option (the test
+# configuration, whose build that script reads) such a header gets no file of its own. Of the
+# 1,273 headers' files, 999 were such a source's first include (2027-01-03).
+option(VENKAL_SOURCES_PARSED_ALONE "scripts/check-includes parses each batched source alone and proves the headers sources include first" OFF)
 # A header whose first include (after #pragma once, blank lines and line comments) is another
 # header of the same target proves that one too: the compiler reads the included header first,
 # after the precompiled header and nothing else, exactly as in a file of its own, with the same
@@ -359,17 +367,34 @@ function(venkal_check_headers target sources source_dir binary_dir)
       list(APPEND firsts "${first}")
     endif()
   endforeach()
+  # The headers a source of this target includes first: parsed alone by scripts/check-includes
+  # (VENKAL_SOURCES_PARSED_ALONE), which proves them as their own files would.
+  set(by_sources)
+  if(VENKAL_SOURCES_PARSED_ALONE)
+    venkal_project_files(own_sources "${sources}" "${source_dir}" cpp)
+    foreach(path IN LISTS own_sources)
+      # Not what a tool generated into the build folder (which may lie inside the checkout).
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE generated)
+      if(generated OR NOT EXISTS "${path}")
+        continue()
+      endif()
+      venkal_first_include(first "${path}")
+      if(first AND first IN_LIST relatives)
+        list(APPEND by_sources "${first}")
+      endif()
+    endforeach()
+  endif()
   set(alone)
   foreach(relative IN LISTS relatives)
-    if(NOT relative IN_LIST firsts)
+    if(NOT relative IN_LIST firsts AND NOT relative IN_LIST by_sources)
       list(APPEND alone "${relative}")
     endif()
   endforeach()
-  # The headers proven: those compiled alone and, from each, the chain of first includes. What a
-  # cycle leaves unproven gets a file of its own, one header at a time.
+  # The headers proven: those compiled alone or by a source and, from each, the chain of first
+  # includes. What a cycle leaves unproven gets a file of its own, one header at a time.
   while(TRUE)
     set(proven)
-    foreach(relative IN LISTS alone)
+    foreach(relative IN LISTS alone by_sources)
       while(relative AND NOT relative IN_LIST proven)
         list(APPEND proven "${relative}")
         set(relative "${FIRST_${relative}}")

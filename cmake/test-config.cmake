@@ -33,6 +33,9 @@ set(VENKAL_TEST_BATCH_SIZE 128 CACHE STRING "" FORCE)
 # Each header of the libraries compiled alone, so that a missing include the batches would hide
 # fails: see VENKAL_CHECK_HEADERS in VenkalTargets.cmake.
 set(VENKAL_CHECK_HEADERS ON CACHE BOOL "" FORCE)
+# Each batched source parsed alone by scripts/check-includes, which `scripts/venkal` runs on this
+# build: a header a source includes first is proven there, not by a file of its own.
+set(VENKAL_SOURCES_PARSED_ALONE ON CACHE BOOL "" FORCE)
 # The checkout's revision in the information dictionary changes with every edit and would relink
 # every test program each time; the run build carries it (tests/CMakeLists.txt checks its script).
 set(VENKAL_DEVELOPMENT_SOURCE_MARKER OFF CACHE BOOL "" FORCE)

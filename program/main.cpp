@@ -27,6 +27,7 @@
 #include "platform/linux/x11/prepared_for_display.h"
 #include "platform/system/process/logging_defaults.h"
 #include "platform/session/single_instance.h"
+#include "platform/system/tasks/thread_name.h"
 #include "platform/system/tasks/wait_for_result.h"
 #include "ui-kit/text/text_fit_witness.h"
 
@@ -145,8 +146,14 @@ int main(int argc, char** argv)
     // system's rules parsed, the font caches read: some 5 ms) is read beside it as well, not by
     // the theme fonts' registration, which the hub and the window's first text wait for. Both
     // are joined on every way out of main().
-    const std::jthread fontConfiguration([] { venkal::loadFontConfiguration(); });
-    const std::jthread catalogBuild([] { static_cast<void>(venkal::VenkalLocalizationCatalog::shared()); });
+    const std::jthread fontConfiguration([] {
+        venkal::nameThisThread("font-config");
+        venkal::loadFontConfiguration();
+    });
+    const std::jthread catalogBuild([] {
+        venkal::nameThisThread("catalog-build");
+        static_cast<void>(venkal::VenkalLocalizationCatalog::shared());
+    });
     // The threads that serve later needs (the stores' writers, the desktop's notices, the
     // recorder's queue) start once the main window is shown, not in front of it.
     venkal::AfterFirstWindow::hold();
@@ -156,7 +163,10 @@ int main(int argc, char** argv)
     // After the hold: the stream's reading thread waits for the window as before. The hub's
     // session takes them; every shortcut and gesture is ready when it was before.
     std::shared_ptr<void> preparedInput;
-    std::jthread inputPreparation([&preparedInput] { preparedInput = venkal::DesktopInputSession::prepare(); });
+    std::jthread inputPreparation([&preparedInput] {
+        venkal::nameThisThread("input-prepare");
+        preparedInput = venkal::DesktopInputSession::prepare();
+    });
 
 #ifndef NDEBUG
     // A test build's check of the claim above (tests/program): a thread that makes a Qt object
@@ -167,6 +177,7 @@ int main(int argc, char** argv)
     std::jthread besideProbe;
     if (std::getenv("VENKAL_TEST_QT_OBJECT_BEFORE_THE_APPLICATION")) {
         besideProbe = std::jthread([&objectMade, &applicationMade] {
+            venkal::nameThisThread("qt-object-probe");
             const QObject object;
             objectMade.count_down();
             applicationMade.wait();
@@ -220,7 +231,10 @@ int main(int argc, char** argv)
     // before the bus's first use, some 3 ms of work: the secure-input monitor's first call would
     // otherwise wait for them in front of the window. A call that comes sooner waits for the
     // same connection, as before.
-    const std::jthread sessionBusConnection([] { static_cast<void>(QDBusConnection::sessionBus()); });
+    const std::jthread sessionBusConnection([] {
+        venkal::nameThisThread("session-bus");
+        static_cast<void>(QDBusConnection::sessionBus());
+    });
     // The theme fonts register while the hub is built; the first face lookup waits for them.
     venkal::VenkalTypography::registerThemeFontsInBackground();
 
@@ -234,6 +248,7 @@ int main(int argc, char** argv)
     auto syntheticKeyboard = venkal::PreparedForDisplay<venkal::XTestSyntheticKeyboard>::expect({});
     const std::jthread desktopConnections([grabs = std::move(grabsConnection), counter = std::move(clipboardCounter),
                                               keyboard = std::move(syntheticKeyboard)]() mutable {
+        venkal::nameThisThread("x-connections");
         grabs.set_value(venkal::XGlobalKeyGrabs::Connection::open());
         counter.set_value(std::make_shared<venkal::XFixesClipboardCounter>());
         keyboard.set_value(std::make_shared<venkal::XTestSyntheticKeyboard>(
@@ -261,6 +276,8 @@ int main(int argc, char** argv)
         venkal::built_in_expression_agent_kind::releaseManagedAgents();
         venkal::HeapRelease::releaseFreePages();
         venkal::LoadTimePages::releaseProgramFilePages();
+        // What reads the idle program's memory (bench/dictation) waits for this.
+        venkal::StartupTrace::mark("start-up settled");
     });
     const int code = application.exec();
     // Nobody reads the windows' accessibility changes any more: without this, hiding them sent

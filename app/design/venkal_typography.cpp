@@ -3,6 +3,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/hub/venkal_resource_locator.h"
 #include "platform/linux/appearance/installed_font_files.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -102,7 +103,10 @@ void registerThemeFontsInBackground()
         return;
     auto registered = std::make_shared<std::promise<int>>();
     themeFontRegistration() = registered->get_future().share();
-    std::thread([registered] { registered->set_value(registerThemeFontFolder()); }).detach();
+    std::thread([registered] {
+        nameThisThread("theme-fonts");
+        registered->set_value(registerThemeFontFolder());
+    }).detach();
 }
 
 QString figtreeFaceName(QFont::Weight weight)

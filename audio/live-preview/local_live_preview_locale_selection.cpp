@@ -1,5 +1,7 @@
 #include "audio/live-preview/local_live_preview_locale_selection.h"
 
+#include "platform/system/tasks/thread_name.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,7 @@ bool boundedWait(
     const auto deadline = std::chrono::steady_clock::now() + duration;
     auto outcome = std::make_shared<BoundedWaitOutcome>();
     std::thread([outcome, operation = std::move(operation)] {
+        nameThisThread("locale-check");
         const bool answer = operation();
         {
             std::lock_guard lock(outcome->mutex);

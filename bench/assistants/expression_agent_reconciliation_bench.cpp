@@ -9,6 +9,7 @@
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
 // venkal_expression_agent_reconciliation_bench.
 #include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
+#include "bench/bench_status.h"
 
 #include "app/assistants/agents/expression_agent_remote_sync_state.h"
 
@@ -63,7 +64,7 @@ BENCHMARK(BM_ReconciliationPlan)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -8,6 +8,7 @@
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
 // venkal_expression_workspace_normalization_bench.
 #include "app/assistants/workspace/expression_workspace.h"
+#include "bench/bench_status.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -3,6 +3,7 @@
 // learned preferences) with every preset's draft loaded, and the parse of a 256 KiB mcpServers
 // import of 500 servers. Timings are reported, never judged.
 
+#include "bench/bench_status.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -3,6 +3,7 @@
 // app's health over 50 connectors with evidence, and the labelling of 500 offered destinations
 // against 50 connections. Timings are reported, never judged.
 
+#include "bench/bench_status.h"
 #include "connectors/configuration/studio_connection_models.h"
 #include "connectors/configuration/studio_preference_catalog.h"
 #include "connectors/configuration/voice_workflow_connector_settings_merge.h"
@@ -81,4 +82,4 @@ BENCHMARK(BM_LabellingFiveHundredOptions)->Unit(benchmark::kMicrosecond);
 } // namespace
 } // namespace venkal
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

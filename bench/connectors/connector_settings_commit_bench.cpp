@@ -14,13 +14,14 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
+#include "bench/bench_status.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/fake_mcp_server.h"
 #include "tests/support/services/loopback_http_server.h"
-#include "tests/support/runner/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 
@@ -206,7 +207,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

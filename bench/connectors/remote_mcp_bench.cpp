@@ -12,6 +12,7 @@
 // Timings are reported, never judged.
 
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "bench/bench_status.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/remote-mcp/remote_mcp_reply.h"
 #include "connectors/remote-mcp/remote_mcp_rules.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -6,6 +6,7 @@
 //
 // BM_ExactCaptureClickToProviderRequest: from the submission of the action to the moment the
 // provider request goes out, each run a new capture (the ledger grows by one record a run).
+#include "bench/bench_status.h"
 #include "tests/content-action-flows/content_action_flow_rig.h"
 
 #include <benchmark/benchmark.h>
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

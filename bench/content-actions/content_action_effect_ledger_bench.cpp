@@ -9,6 +9,7 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_content_action_effect_ledger_bench.
+#include "bench/bench_status.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 
 #include <benchmark/benchmark.h>
@@ -109,4 +110,4 @@ BENCHMARK(BM_BeginAndMarkTerminalOverTwoThousandRecords)->Unit(benchmark::kMilli
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

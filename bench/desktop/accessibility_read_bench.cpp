@@ -2,6 +2,7 @@
 // field's value and its role, each through the read gate (one scope per read), as the focus
 // code reads them. Run with --benchmark_repetitions=N to see the median. Needs Xvfb, openbox
 // and the accessibility bus launcher; says so and reads nothing without them.
+#include "bench/bench_status.h"
 #include "insertion/focus/accessibility_reader.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 
@@ -93,12 +94,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The desktop and its application stop before the application object goes.
     BenchDesktop& session = benchDesktop();
     session.client.reset();
     session.app.reset();
     session.desktop.reset();
-    return 0;
+    return status;
 }

@@ -15,6 +15,7 @@
 //
 // Needs Xvfb, openbox, xclip and the accessibility bus launcher; says so and measures nothing
 // without them.
+#include "bench/bench_status.h"
 #include "clipboard-support/clipboard_read_reply.h"
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
 #include "clipboard-support/xcb_clipboard_source.h"
@@ -359,10 +360,10 @@ int main(int argc, char** argv)
         venkal::HeapRelease::configure();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     memoryBenchXclip.reset();
     memoryBenchOwnerTool.reset();
     readerBenchDesktop().desktop.reset();
-    return 0;
+    return status;
 }

@@ -1,9 +1,10 @@
 // The paste key served from its cache (target: under 5 us) and the clipboard's change count read
 // with its round trip to the X server (target: under 0.5 ms), on a test desktop of its own with
 // the US layout. Needs Xvfb; says so and measures nothing without it.
+#include "bench/bench_status.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
-#include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/keyboard/xkb_keymap.h"
 #include "tests/support/desktop/test_desktop.h"
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     KeysBenchDesktop& bench = keysBenchDesktop();
     bench.pasteboard.reset();
@@ -93,5 +94,5 @@ int main(int argc, char** argv)
     bench.provider.reset();
     bench.keymap.reset();
     bench.desktop.reset();
-    return 0;
+    return status;
 }

@@ -2,8 +2,9 @@
 // connection, and the stream thread processing what came before it) on a test desktop of its
 // own, through the desktop session as the insertion code reads them; and the stream's read
 // alone. Needs Xvfb; says so and reads nothing without it.
-#include "platform/linux/x11/windows/x11_desktop_session.h"
+#include "bench/bench_status.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
+#include "platform/linux/x11/windows/x11_desktop_session.h"
 
 #include "tests/support/desktop/test_desktop.h"
 
@@ -75,10 +76,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     SessionBenchDesktop& bench = sessionBenchDesktop();
     bench.session.reset();
     bench.desktop.reset();
-    return 0;
+    return status;
 }

@@ -2,6 +2,7 @@
 // accessibility messages per capture, the "messages" counter, and the bus messages they cost,
 // "bus"), and the matching of two field records, which needs no desktop. Needs Xvfb, openbox
 // and the accessibility bus launcher for the capture; says so and captures nothing without them.
+#include "bench/bench_status.h"
 #include "insertion/focus/desktop_focus_workspace.h"
 #include "insertion/focus/focus_target_search.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
@@ -119,12 +120,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     CaptureBenchDesktop& session = captureBenchDesktop();
     session.workspace.reset();
     session.client.reset();
     session.app.reset();
     session.desktop.reset();
-    return 0;
+    return status;
 }

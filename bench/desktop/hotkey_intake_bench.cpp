@@ -5,6 +5,7 @@
 // The counter "per_event" is the mean cost of one event; it must stay under 5 us.
 #include "app/hub/hub_recording_state.h"
 #include "app/shortcuts/hotkey.h"
+#include "bench/bench_status.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/raw_input_intake.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

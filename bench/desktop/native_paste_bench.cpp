@@ -10,6 +10,7 @@
 // outer run makes the desktop and the target app and starts itself again on that desktop,
 // where the benchmark runs (as the writer's desktop tests run their harness). Needs Xvfb,
 // openbox and the accessibility bus launcher; says so and measures nothing without them.
+#include "bench/bench_status.h"
 #include "insertion/focus/desktop_focus_workspace.h"
 #include "insertion/injector/default_input_capability_classifier.h"
 #include "insertion/injector/text_injector.h"
@@ -397,7 +398,7 @@ int main(int argc, char** argv)
         return runPasteBenchDesktop(argc, argv);
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

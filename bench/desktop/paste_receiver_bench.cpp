@@ -3,6 +3,7 @@
 // with the revalidation of its token, and the capability classification, which needs no
 // desktop. Needs Xvfb, openbox and the accessibility bus launcher for the first two; says so
 // and measures nothing without them.
+#include "bench/bench_status.h"
 #include "insertion/focus/desktop_focus_workspace.h"
 #include "insertion/injector/default_input_capability_classifier.h"
 #include "insertion/injector/text_injector.h"
@@ -146,12 +147,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     ReceiverBenchDesktop& session = receiverBenchDesktop();
     session.dependencies = {};
     session.client.reset();
     session.app.reset();
     session.desktop.reset();
-    return 0;
+    return status;
 }

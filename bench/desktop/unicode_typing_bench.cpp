@@ -6,6 +6,7 @@
 // client that cannot tell when it has read its keys (each remapping waits out a hold there),
 // until its program has every byte. Target: under 2 s each. Needs Xvfb; says so and measures
 // nothing without it.
+#include "bench/bench_status.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     TypingBenchDesktop& bench = typingBenchDesktop();
     bench.keyboard.reset();
@@ -189,5 +190,5 @@ int main(int argc, char** argv)
     xterm.keyboard.reset();
     xterm.terminal.reset();
     xterm.desktop.reset();
-    return 0;
+    return status;
 }

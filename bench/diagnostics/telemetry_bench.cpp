@@ -13,6 +13,7 @@
 #include "app/settings/app_settings.h"
 #include "app/storage/background_file_store.h"
 #include "app/storage/scoped_file_data_store.h"
+#include "bench/bench_status.h"
 #include "diagnostics/telemetry/pipeline_diagnostics_store.h"
 #include "diagnostics/watchdog/app_responsiveness_watchdog.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -198,7 +199,10 @@ BENCHMARK(BM_LogEventOfFifteenParameters)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SyncUserProperties)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordAppErrorIntoAFullLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PipelineStoreSaveAndReloadOfFiftyProfiles)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WatchdogProbeOnTheGuiThread)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each iteration waits for the next probe (a millisecond apart) and measures microseconds of it:
+// run until the measured time filled the library's half second, a repetition took half a
+// minute. A thousand probes give a steady median.
+BENCHMARK(BM_WatchdogProbeOnTheGuiThread)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchdogsOverAnIdleApplication)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -208,7 +212,7 @@ int main(int argc, char** argv)
 {
     venkal::ProbeTimingApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

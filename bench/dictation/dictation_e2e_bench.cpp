@@ -12,10 +12,11 @@
 // It also reads the program's memory from /proc (resident and anonymous, kB, the anonymous memory
 // split into the main heap, the allocator's thread arenas and the rest, the resident pages
 // besides by whose they are: the sound server's and the X server's shared memory, the program's
-// file, other files): before the first dictation, after each one, and once the live preview's
-// decoder, held a minute after each recording, was released. The growth from the tenth
-// dictation to the last, per dictation (and, in a run past History's bound, from the tenth after
-// it), anonymous and resident (the servers' shared memory aside), must stay under
+// file, other files): once the program is idle after its start (before the first dictation),
+// after each one, and once the live preview's
+// decoder, held a minute after each recording, was released. The growth from the 20th
+// dictation to the last, per dictation, in a run of at least 60 (and, in a run past History's
+// bound, from the tenth after it), anonymous and resident (the servers' shared memory aside), must stay under
 // kE2eBenchGrowthBoundKiB, and the idle program after the release within
 // kE2eBenchReleasedBoundMiB of its memory before the first dictation: past either the bench
 // exits 1 (memory does not depend on the machine's load). VENKAL_E2E_RUNS=100 for the day's
@@ -27,6 +28,7 @@
 #include "tests/support/desktop/target_app.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -50,16 +52,30 @@ constexpr E2eBenchWait kE2eBenchReleaseWait { "after the stop press, before the 
 // Between two dictations: the clipboard is restored and the HUD gone.
 constexpr E2eBenchWait kE2eBenchSettleWait { "between two dictations (clipboard restored, HUD gone)", 2600 };
 
+// Each look at whether the program is idle after its start: the CPU it used in this span.
+constexpr E2eBenchWait kE2eBenchIdleWait { "while the program is idle after its start (each look)", 1000 };
+constexpr int kE2eBenchIdleDeadlineMilliseconds = 120000;
 // After the last dictation, for the live preview's decoder to be released: it is held 60 s
 // after a recording (PocketSphinxSpeechService::kLingeringSeconds), then freed.
 constexpr E2eBenchWait kE2eBenchReleaseOfTheDecoderWait { "after the last dictation, for the decoder's release", 65000 };
-// Per dictation, from the tenth to the last (the first ones fill caches of a bounded size), and
-// once more from the tenth after History reached its bound, when the bench ran that far (each
-// delivered dictation adds an entry to History, and the Home page, its list and the savings
-// keep copies of what it holds: until it is full, that grows with every dictation).
+// Per dictation, from the 20th to the last, and once more from the tenth after History reached
+// its bound, when the bench ran that far (each delivered dictation adds an entry to History, and
+// the Home page, its list and the savings keep copies of what it holds: until it is full, that
+// grows with every dictation). Over the first few dozen dictations the anonymous memory grows by
+// more than the blocks kept, and by less with each: the pages the freed blocks of each
+// dictation's passing work leave resident among the kept ones in the main heap, until later
+// dictations reuse their holes. Over 60 dictations it grew some 140 KiB a dictation from the 2nd
+// to the 10th, 21-31 from the 10th to the 20th, 13-15 from the 20th on, while heaptrack read the
+// live heap at the 25th dictation only 29.7 KB over the 10th's (2 KB a dictation, most of it
+// the font cache's glyphs; 2027-01-03). A verdict from the 10th over the 20 dictations of the
+// timing's command read that settling as a leak, while runs of 100 held. A verdict needs a
+// stretch of at least kE2eBenchGrowthSpan dictations; a shorter run prints its growth unjudged,
+// and a leak of its own still passes the bound of the idle program after the release, which
+// every run judges.
 constexpr double kE2eBenchGrowthBoundKiB = 16;
-constexpr size_t kE2eBenchGrowthFrom = 10;
-constexpr size_t kE2eBenchFullHistoryFrom = size_t(venkal::ExpressionHistoryStore::maxEntries) + kE2eBenchGrowthFrom;
+constexpr size_t kE2eBenchGrowthFrom = 20;
+constexpr size_t kE2eBenchGrowthSpan = 40;
+constexpr size_t kE2eBenchFullHistoryFrom = size_t(venkal::ExpressionHistoryStore::maxEntries) + 10;
 // The idle program once the decoder was released, over its memory before the first dictation.
 constexpr double kE2eBenchReleasedBoundMiB = 4;
 
@@ -205,6 +221,52 @@ bool e2eBenchGrowthHeld(const std::vector<E2eBenchMemory>& memoryAfter, size_t f
     return held;
 }
 
+// The program's CPU time (user and system) so far, in clock ticks; -1 once it has ended.
+long long e2eBenchCpuTicksOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command's name, in parentheses, may hold spaces: the fields are counted after it, where
+    // the user and the system time are the 12th and the 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// Waits until the program is idle after its start: its settle has run (its trace's mark: the
+// start's freed pages given back) and it then used at most one clock tick of CPU in a whole
+// second (the stores read, the window painted). Its memory before that is what the start still
+// works with, not what it keeps: read a second after the window showed, a profile with a large
+// History counted the History being read as the dictations' growth. False past the deadline.
+bool e2eBenchWaitUntilIdleAfterStart(DictationSession& session, int deadlineMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    if (!QTest::qWaitFor([&] { return session.venkal().output().contains("start-up settled"); }, deadlineMs))
+        return false;
+    const qint64 pid = session.venkal().pid();
+    long long ticks = e2eBenchCpuTicksOf(pid);
+    while (ticks >= 0 && waited.elapsed() < deadlineMs) {
+        QTest::qWait(kE2eBenchIdleWait.milliseconds);
+        const long long now = e2eBenchCpuTicksOf(pid);
+        if (now >= 0 && now - ticks <= 1)
+            return true;
+        ticks = now;
+    }
+    return false;
+}
+
+// The growth of a run too short for a verdict, printed as such.
+void e2eBenchGrowthShown(const std::vector<E2eBenchMemory>& memoryAfter, size_t from)
+{
+    const double dictations = double(memoryAfter.size() - from);
+    std::printf("memory from the %zuth to the %zuth dictation: anonymous %+.1f KiB a dictation, not judged (the bound of "
+                "%.0f KiB needs %zu dictations past the %zuth: VENKAL_E2E_RUNS=%zu or more)\n",
+        from, memoryAfter.size(), (memoryAfter.back().anonymousKiB - memoryAfter[from - 1].anonymousKiB) / dictations,
+        kE2eBenchGrowthBoundKiB, kE2eBenchGrowthSpan, kE2eBenchGrowthFrom, kE2eBenchGrowthFrom + kE2eBenchGrowthSpan);
+}
+
 bool e2eBenchHudShown(DictationSession& session)
 {
     for (const auto& window : session.windows().windowsWithRole("venkal-status-hud")) {
@@ -228,6 +290,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skipped: %s\n", qPrintable(missing));
         return 0;
     }
+    // The start-up trace's mark of its settle: the "before" is read once the program is idle.
+    options.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("venkal.startup.debug=true"));
     DictationSession session(options);
     if (const QString error = session.start(); !error.isEmpty()) {
         std::fprintf(stderr, "cannot start the session: %s\n", qPrintable(error));
@@ -242,6 +306,12 @@ int main(int argc, char** argv)
     static const QRegularExpression receiptPattern(QStringLiteral("delivery receipt (\\{.*\\})"));
 
     const qint64 venkalPid = session.venkal().pid();
+    if (!e2eBenchWaitUntilIdleAfterStart(session, kE2eBenchIdleDeadlineMilliseconds)) {
+        std::fprintf(stderr, "the program was not idle within %d s of its start (no settle, or busy): no memory before to "
+                             "measure from; logs kept in %s\n",
+            kE2eBenchIdleDeadlineMilliseconds / 1000, qPrintable(session.keepLogs()));
+        return 1;
+    }
     const E2eBenchMemory before = e2eBenchMemoryOf(venkalPid);
     std::printf("memory before the first dictation: resident %.1f MiB, anonymous %.1f MiB (main heap %.1f, thread arenas %.1f, "
                 "other %.1f)\n",
@@ -346,10 +416,12 @@ int main(int argc, char** argv)
     std::printf("  writeback from its start to its receipt (confirmation and settlement included): median %.0f ms\n",
         venkal::bench::median(writebacks));
     bool memoryHeld = true;
-    if (memoryAfter.size() > kE2eBenchGrowthFrom)
+    if (memoryAfter.size() >= kE2eBenchGrowthFrom + kE2eBenchGrowthSpan)
         memoryHeld = e2eBenchGrowthHeld(memoryAfter, kE2eBenchGrowthFrom, "");
+    else if (memoryAfter.size() >= 2)
+        e2eBenchGrowthShown(memoryAfter, std::min(kE2eBenchGrowthFrom, memoryAfter.size() / 2));
     // Past History's bound its rows, their copies and the caches they fill are replaced, not added to.
-    if (memoryAfter.size() > kE2eBenchFullHistoryFrom)
+    if (memoryAfter.size() >= kE2eBenchFullHistoryFrom + kE2eBenchGrowthSpan)
         memoryHeld = e2eBenchGrowthHeld(memoryAfter, kE2eBenchFullHistoryFrom, ", History at its bound") && memoryHeld;
     if (!memoryAfter.empty()) {
         QTest::qWait(kE2eBenchReleaseOfTheDecoderWait.milliseconds);
@@ -370,7 +442,7 @@ int main(int argc, char** argv)
         }
     }
     venkal::bench::printFixedWaits("its own pauses: the target stamps the text's arrival itself, so none adds to a span",
-        { kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait, kE2eBenchReleaseOfTheDecoderWait });
+        { kE2eBenchIdleWait, kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait, kE2eBenchReleaseOfTheDecoderWait });
     if (undelivered > 0 || stoppedEarly)
         std::printf("logs kept in %s\n", qPrintable(session.keepLogs()));
     else

@@ -4,16 +4,17 @@
 // after the answer (checks, decision, timing, analytics, result; target under 1 ms). The
 // upload itself is a scripted answer; each part is timed from inside the route.
 #include "account/admission/broker/admission_clock.h"
-#include "dictation/routes/recording_request_context.h"
-#include "insertion/injector/voice_source_context_snapshot.h"
 #include "audio/capture/wav_file_writer.h"
+#include "bench/bench_status.h"
 #include "diagnostics/voice_asr_route_decision.h"
 #include "dictation/polish/request/expression_polish_context_policy.h"
+#include "dictation/polish/request/personal_terms_selected_event.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/expression_polish_v2_route.h"
-#include "dictation/polish/request/personal_terms_selected_event.h"
-#include "learning/dictionary/personal_term_selector.h"
+#include "dictation/routes/recording_request_context.h"
 #include "dictation/routes/smart_text_clients.h"
+#include "insertion/injector/voice_source_context_snapshot.h"
+#include "learning/dictionary/personal_term_selector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -263,7 +264,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -6,6 +6,7 @@
 // 100th (bound: 16 KiB a recording) and the anonymous memory once the decoder was released
 // (bound: 4 MiB over the memory before the first recording). Past a bound the case fails.
 #include "audio/live-preview/local_live_preview_recognizer.h"
+#include "bench/bench_status.h"
 #include "platform/fake/scripted_speech_recognition_service.h"
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
 #include "platform/system/process/heap_release.h"
@@ -186,4 +187,4 @@ BENCHMARK(BM_HundredRecordingsThenRelease)->Iterations(1)->Unit(benchmark::kMill
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

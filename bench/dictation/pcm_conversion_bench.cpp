@@ -3,6 +3,7 @@
 // "processing_per_audio_second" is the share of one core that real-time capture costs.
 
 #include "audio/capture/realtime_pcm_writer.h"
+#include "bench/bench_status.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,4 +61,4 @@ BENCHMARK(BM_ConvertAndWriteOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -1,9 +1,10 @@
 // The polish v2 client's own work around one dictation: writing the multipart body of a 60 s
 // recording (1.92 MB of 16 kHz 16-bit mono) with every field, and building the request (target
 // under 8 ms); decoding a complete 31-key answer into a checked result (target under 0.3 ms).
+#include "bench/bench_status.h"
+#include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
-#include "dictation/polish/firebase_expression_polish_v2_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,4 +91,4 @@ BENCHMARK(BM_PolishAnswerDecoding)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // Quality analysis of a four-minute 16 kHz recording; the target is well under 50 ms.
 #include "audio/analysis/audio_quality_analyzer.h"
+#include "bench/bench_status.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,4 +59,4 @@ BENCHMARK(BM_QualityAnalysisFourMinutes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -17,10 +17,11 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/storage/background_file_store.h"
 #include "audio/devices/audio_device_system.h"
+#include "audio/devices/input_device_permission_probe.h"
 #include "audio/recording/audio_recorder.h"
 #include "audio/recording/audio_recording_driver.h"
-#include "audio/devices/input_device_permission_probe.h"
 #include "audio/recording/serial_dispatch_queue.h"
+#include "bench/bench_status.h"
 #include "dictation/recording/recording_control_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -385,8 +386,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     // The feeder's write into a pipe whose server went away must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopPulseBenchServer();
-    return 0;
+    return status;
 }

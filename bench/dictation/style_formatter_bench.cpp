@@ -1,6 +1,7 @@
 // The local formatter on a long dictation: 5,000 characters of Chinese mixed with Latin words,
 // numbers, an address and quoted spans, in each style and as a model answer. One pass must stay
 // under 5 ms. The first call builds the expressions once; the loop measures what follows.
+#include "bench/bench_status.h"
 #include "dictation/formatting/style_formatter.h"
 
 #include <benchmark/benchmark.h>
@@ -50,4 +51,4 @@ BENCHMARK(styleFormatterCleanModelOutput)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The voice-activity session over one minute of 16 kHz audio, fed the way the real-time
 // writer feeds it. The counter "per_frame" is the cost of one 10 ms frame.
 #include "audio/analysis/voice_activity_session.h"
+#include "bench/bench_status.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,4 +58,4 @@ BENCHMARK(BM_VoiceActivitySessionMinute)->Arg(3200)->Arg(641)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

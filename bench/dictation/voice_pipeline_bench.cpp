@@ -4,8 +4,9 @@
 // delivery.
 
 #include "audio/analysis/audio_boundary_trimmer.h"
-#include "audio/diagnostics/voice_input_audio_diagnostics.h"
 #include "audio/capture/wav_file_writer.h"
+#include "audio/diagnostics/voice_input_audio_diagnostics.h"
+#include "bench/bench_status.h"
 #include "dictation/pipeline/voice_pipeline_driver.h"
 #include "tests/dictation/pipeline/scripted_voice_pipeline_host.h"
 
@@ -145,7 +146,10 @@ void BM_StopRequestToUploadOfARecordedMinute(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(runOnce(QString(), folder.filePath(QStringLiteral("run.wav"))).stopToUpload);
 }
-BENCHMARK(BM_StopRequestToUploadOfARecordedMinute)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The measured time (a fraction of a millisecond) is a hundredth of what an iteration costs
+// (writing the minute, the driver's turns): run until the measured time filled the library's
+// half second, a repetition took about half a minute. A hundred give a steady median.
+BENCHMARK(BM_StopRequestToUploadOfARecordedMinute)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_AnswerToTextHandedToDelivery(benchmark::State& state)
 {
@@ -168,7 +172,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -11,6 +11,7 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_discover_state_bench.
+#include "bench/bench_status.h"
 #include "discover/discover_flow_host.h"
 
 #include "app/assistants/workspace/expression_workspace.h"
@@ -121,4 +122,4 @@ BENCHMARK(BM_CommitRetiringTwentyAndRefreshingAHundredTitles)->Unit(benchmark::k
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The cost of a document write on the caller's thread: a burst of writes of a large
 // document must not cost the GUI thread more than a lock and a map entry per write.
 #include "app/storage/background_file_store.h"
+#include "bench/bench_status.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,4 +68,4 @@ BENCHMARK(BM_WriteBurstSixteenKeys)->Iterations(10000)->Repetitions(5)->Unit(ben
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include "app/assistants/history/expression_history_store.h"
 #include "app/hub/app_state.h"
 #include "app/storage/background_file_store.h"
+#include "bench/bench_status.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_desktop_session.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

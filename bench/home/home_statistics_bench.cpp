@@ -15,6 +15,7 @@
 // venkal_home_statistics_bench.
 #include "app/assistants/history/expression_history_entry.h"
 #include "app/assistants/text/expression_json_values.h"
+#include "bench/bench_status.h"
 #include "home/savings/home_savings_store.h"
 #include "home/statistics/expression_analytics_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -166,7 +167,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

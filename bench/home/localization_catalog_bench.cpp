@@ -2,6 +2,7 @@
 // lookup must stay far below a frame, and the one-time build must not delay the first window.
 #include "app/localization/venkal_copy.h"
 #include "app/localization/venkal_localization_catalog.h"
+#include "bench/bench_status.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,4 +54,4 @@ BENCHMARK(buildCatalog)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

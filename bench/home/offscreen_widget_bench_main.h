@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/bench_status.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QImage>
@@ -18,9 +20,9 @@ inline int runOffscreenWidgetBenchmarks(int argc, char** argv, const char* check
         qputenv("VENKAL_DEV_ASSET_DIR", checkoutResources);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }
 
 // A sheet's first paint, timed: `sheet` painted once into an image of its size, then deleted

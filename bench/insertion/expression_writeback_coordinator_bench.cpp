@@ -1,6 +1,7 @@
 // The coordinator's own work for one delivery when every role answers at once (scripted roles,
 // in-memory ledger): ledger look-up, admission, stabilization, classification, lease, gate,
 // confirmation, settlement, receipt and diagnostic record. Budget: under 200 µs.
+#include "bench/bench_status.h"
 #include "tests/insertion/writeback/scripted_writeback_roles.h"
 
 #include <benchmark/benchmark.h>
@@ -68,4 +69,4 @@ BENCHMARK(BM_CoordinatorDeliveryWithInstantRoles)->Unit(benchmark::kMicrosecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 
 #include "app/design/hud/processing_hud_bar_widget.h"
 #include "app/design/hud/recording_visualizer_widget.h"
+#include "bench/bench_status.h"
 #include "insertion/hud/status_hud_controller.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,5 +1,6 @@
 // Each ledger operation with 500 records on disk: one locked cycle of read, decode, prune,
 // change, encode and atomic write. Budget: under 2 ms per operation.
+#include "bench/bench_status.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
 #include <QTemporaryDir>
@@ -56,4 +57,4 @@ BENCHMARK(BM_LedgerBeginAndTerminalOf500)->Unit(benchmark::kMicrosecond)->Iterat
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

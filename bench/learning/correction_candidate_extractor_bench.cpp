@@ -2,6 +2,7 @@
 // 24 token edits (twelve scattered one-word replacements; the run ends at the replacement
 // limit). Extraction runs several times per observation off the GUI thread; one run must stay
 // under 5 ms.
+#include "bench/bench_status.h"
 #include "learning/correction/correction_candidate_extractor.h"
 
 #include <benchmark/benchmark.h>
@@ -49,4 +50,4 @@ BENCHMARK(BM_AnalyzeTwoFullTextsWith24TokenEdits)->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // outcome of 300 characters, read back through the outcome decoder as the history list and the
 // analytics read them. The whole load must stay under 25 ms.
 #include "app/learning/cards/learning_card_history.h"
+#include "bench/bench_status.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,4 +54,4 @@ BENCHMARK(BM_LoadHistoryWithContrastiveCards)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // three items over a 500-character translation: model, widgets, measuring, placing and one paint
 // (under 16 ms).
 #include "app/design/hud/hud_panel_window.h"
+#include "bench/bench_status.h"
 #include "learning/card-views/learning_card_hud_controller.h"
 #include "learning/card-views/learning_card_speech.h"
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

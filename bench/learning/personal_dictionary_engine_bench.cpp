@@ -2,6 +2,7 @@
 // clauses, 500 protected entries of three terms each (the preferred spelling and two aliases),
 // a few of which occur in the text. Correcting and validating the result must stay under 2 ms.
 // The first call compiles the patterns; the loop measures what every later dictation costs.
+#include "bench/bench_status.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -65,4 +66,4 @@ BENCHMARK(personalDictionaryCorrectAndValidate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

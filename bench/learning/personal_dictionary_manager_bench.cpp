@@ -6,6 +6,7 @@
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "bench/bench_status.h"
 #include "learning/correction_learning_operations.h"
 #include "learning/learning_service.h"
 #include "learning/views/dictionary_sheets.h"
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 // The protected terms chosen at every recording start, on the GUI thread: 1,000 dictionary
 // entries (manual and learned, several domains, recent and older use) and 2,000 evidence
 // records, 20 terms. One selection must stay under 5 ms.
+#include "bench/bench_status.h"
 #include "learning/dictionary/personal_term_selector.h"
 
 #include <QTimeZone>
@@ -63,4 +64,4 @@ BENCHMARK_CAPTURE(personalTermSelection, english, ExpressionInputLanguage::engli
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The protected rewrite terms chosen for every recording's transcript, on the GUI thread: 1,000
 // dictionary entries of both modes and a 2,000-character transcript that mentions some of
 // them, 12 terms. One choice must stay under 3 ms.
+#include "bench/bench_status.h"
 #include "learning/dictionary/dictionary_relevance.h"
 
 #include <benchmark/benchmark.h>
@@ -45,4 +46,4 @@ BENCHMARK(BM_ProtectedRewriteTerms)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

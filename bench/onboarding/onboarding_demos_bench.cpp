@@ -3,9 +3,10 @@
 // under 1 ms median each for the voice-command loop, the smart-actions preview, the sample note,
 // a 23-bar waveform and the workflow showcase (two 18-bar waveforms, seven cards).
 
-#include "onboarding/demos/venkal_onboarding_demo_card.h"
+#include "bench/bench_status.h"
 #include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
 #include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_widget.h"
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_widget.h"
 #include "onboarding/demos/voice/venkal_onboarding_waveform_widget.h"
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
@@ -111,8 +112,8 @@ int main(int argc, char** argv)
     DesktopReduceMotion::setForTesting(false);
     AnimationClock::installShared(&demoClock);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     AnimationClock::installShared(nullptr);
-    return 0;
+    return status;
 }

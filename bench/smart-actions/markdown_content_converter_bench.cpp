@@ -16,10 +16,11 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_markdown_content_converter_bench;
 // docs/performance.md keeps the figures.
+#include "bench/bench_status.h"
+#include "insertion/selection/content_action_source_representation.h"
 #include "markdown-converter/inert_html_fragment.h"
 #include "markdown-converter/markdown_content_converter.h"
 #include "markdown-converter/rtf_styled_text_reader.h"
-#include "insertion/selection/content_action_source_representation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -163,4 +164,4 @@ BENCHMARK(BM_RichTextOneFieldManyResults)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

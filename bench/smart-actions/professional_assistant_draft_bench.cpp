@@ -9,6 +9,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/storage/background_file_store.h"
+#include "bench/bench_status.h"
 #include "dictation/recording/recording_control_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -180,9 +181,9 @@ int main(int argc, char** argv)
     if (!session.error.isEmpty())
         std::fprintf(stderr, "no test desktop: %s\n", session.error.toLocal8Bit().constData());
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     session.app.reset();
     session.desktop.reset();
-    return 0;
+    return status;
 }

@@ -11,6 +11,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/storage/background_file_store.h"
+#include "bench/bench_status.h"
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 #include "dictation/recording/recording_control_service.h"
 #include "platform/fake/in_memory_secret_store.h"
@@ -19,8 +20,8 @@
 #include "platform/session/lifecycle_notices.h"
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
-#include "tests/support/functions/fake_smart_translate_function.h"
 #include "tests/support/fakes/refusing_audio_driver.h"
+#include "tests/support/functions/fake_smart_translate_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <benchmark/benchmark.h>
@@ -181,7 +182,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -5,6 +5,7 @@
 // summary result in both expansion states (bullet normalization and layout included), as the
 // controller and the view do on each show. Budget: 20 ms.
 
+#include "bench/bench_status.h"
 #include "insertion/hud/hud_panel_placement.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
         qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

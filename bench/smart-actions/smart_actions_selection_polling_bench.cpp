@@ -14,6 +14,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/storage/background_file_store.h"
+#include "bench/bench_status.h"
 #include "dictation/recording/recording_control_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -206,7 +207,7 @@ int main(int argc, char** argv)
         return runPollingBenchDesktop(argc, argv);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,8 +1,9 @@
 // A writing-check answer of 200 suggestions over a 20,000-scalar text: read under the versioned
 // contract and validated against the text, as the panel does once per result.
-#include "dictation/polish/clients/smart_translate_backend_client.h"
-#include "catalog/official_action_input_budget.h"
 #include "app/actions/writing_check_applier.h"
+#include "bench/bench_status.h"
+#include "catalog/official_action_input_budget.h"
+#include "dictation/polish/clients/smart_translate_backend_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,4 +73,4 @@ BENCHMARK(BM_WritingCheckAnswerClassifiedAndValidated)->Unit(benchmark::kMicrose
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

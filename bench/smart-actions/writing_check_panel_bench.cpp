@@ -4,6 +4,7 @@
 // write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced. The list of 1,300
 // suggestions shown (BM_ShowingThirteenHundredSuggestions) and Replace all over them
 // (BM_ReplaceAllOfThirteenHundredSuggestions): no turn of the loop over 200 ms.
+#include "bench/bench_status.h"
 #include "insertion/selection/writing_check_target_transport.h"
 #include "smart-actions/writing-check/writing_check_ax_reader.h"
 #include "smart-actions/writing-check/writing_check_card_column.h"
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
         qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -10,6 +10,7 @@
 // Needs evolution-data-server and gnote; says so and measures nothing without them.
 
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "bench/bench_status.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_script_executor.h"
 #include "connectors/apple-notes/notes_script_runner.h"
@@ -18,13 +19,13 @@
 #include "platform/linux/desktop_stores.h"
 #include "platform/linux/gnote_note_store.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/runner/temporary_xdg.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/services/fake_mcp_server.h"
 #include "tests/support/services/loopback_http_server.h"
 #include "tests/support/services/private_evolution_data_server.h"
-#include "tests/support/runner/temporary_xdg.h"
-#include "tests/support/runner/test_wait.h"
-#include "voice-workflows/connectors/connected_app_credential_reading.h"
 #include "voice-commands/models/capability/voice_command_remote_tool_fact.h"
+#include "voice-workflows/connectors/connected_app_credential_reading.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 
 #include <benchmark/benchmark.h>
@@ -180,8 +181,8 @@ int main(int argc, char** argv)
     venkal::desk = &desk;
     if (!desk.isRunning())
         std::fprintf(stderr, "capability presentation bench: %s\n", qPrintable(desk.errorText()));
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
     venkal::desk = nullptr;
-    return 0;
+    return status;
 }

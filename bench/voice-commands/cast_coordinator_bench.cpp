@@ -12,6 +12,7 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_cast_coordinator_bench.
+#include "bench/bench_status.h"
 #include "bench/voice-commands/voice_command_bench_parts.h"
 #include "voice-command-flow/cast/cast_coordinator.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
@@ -287,7 +288,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

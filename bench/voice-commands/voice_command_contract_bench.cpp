@@ -9,6 +9,7 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_command_contract_bench;
 // docs/performance.md keeps the figures.
+#include "bench/bench_status.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 
@@ -132,4 +133,4 @@ BENCHMARK(BM_ReceiptBindingFailure)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

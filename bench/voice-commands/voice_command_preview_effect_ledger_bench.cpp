@@ -9,6 +9,7 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_command_preview_effect_ledger_bench.
+#include "bench/bench_status.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
@@ -84,4 +85,4 @@ BENCHMARK(BM_ReadOnlyTransaction)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -11,11 +11,12 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_command_preview_flow_bench.
 #include "app/hub/hub_panel_state.h"
-#include "bench/voice-commands/voice_command_bench_parts.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
-#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "bench/bench_status.h"
+#include "bench/voice-commands/voice_command_bench_parts.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -222,7 +223,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

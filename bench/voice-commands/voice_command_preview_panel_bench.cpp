@@ -16,6 +16,7 @@
 //   200 ms whatever N.
 // BM_ReceiptUpdateOfTenReceipts: one receipt of a shown ten-receipt result moving on, from the
 //   result handed over to the panel showing it. The budget is 8 ms.
+#include "bench/bench_status.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
@@ -287,7 +288,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -9,6 +9,7 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_command_preview_reducer_bench.
+#include "bench/bench_status.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
 
@@ -126,4 +127,4 @@ BENCHMARK(BM_EditOnTheGuiThread)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // 500 takes under 50 ms of GUI-thread time (the controller runs the store's accept on a
 // worker, so this measures the whole accept: copy, manifest read and atomic write).
 #include "audio/diagnostics/voice_input_audio_diagnostics.h"
+#include "bench/bench_status.h"
 #include "voice-lab/benchmark/benchmark_quality_evaluator.h"
 #include "voice-lab/corpus/voice_lab_corpus_store.h"
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

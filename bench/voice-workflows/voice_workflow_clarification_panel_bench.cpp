@@ -9,16 +9,17 @@
 
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/hub/hub_panel_state.h"
-#include "platform/fake/in_memory_user_defaults.h"
-#include "voice-workflows/clarification/voice_workflow_status_panel_questions.h"
-#include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
-#include "voice-workflows/plan/voice_workflow_plan_step.h"
+#include "bench/bench_status.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/status_hud_view_model.h"
+#include "platform/fake/in_memory_user_defaults.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_panel.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
 #include "voice-workflows/clarification/voice_workflow_candidate_hud_view_widget.h"
+#include "voice-workflows/clarification/voice_workflow_status_panel_questions.h"
+#include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
+#include "voice-workflows/plan/voice_workflow_plan_step.h"
 
 #include <QApplication>
 #include <QImage>
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
         qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -2,6 +2,7 @@
 // the gate's checks and records, the effect claim and its terminal in the file ledger, the step
 // and run ledgers rewritten whole with 50 runs and 400 step entries stored, and the close of the
 // call. Under 5 ms per step.
+#include "bench/bench_status.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("venkal.*=false"));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

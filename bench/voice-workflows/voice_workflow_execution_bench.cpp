@@ -2,6 +2,7 @@
 // the session and the ledger, the next effect, storing the session) under 1 ms, and a five-step
 // run from its first pass to its final status panel under 20 ms (Release). Release figures in
 // docs/performance.md.
+#include "bench/bench_status.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("venkal.*=false"));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = venkal::bench::runSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

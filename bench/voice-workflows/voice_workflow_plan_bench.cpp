@@ -1,6 +1,7 @@
 // The voice-workflow plan on the hot path of a run: decoding a planning answer and checking its
 // contracts (the three-step fixture, under 1 ms), and encoding a resolution event whose base
 // plan is a served body of about 200 KB (under 5 ms). Release figures in docs/performance.md.
+#include "bench/bench_status.h"
 #include "voice-workflows/plan/voice_workflow_plan_contract.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"
 #include "voice-workflows/plan/voice_workflow_resolution_event.h"
@@ -73,4 +74,4 @@ BENCHMARK(encodeEventWithLargeBasePlan)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

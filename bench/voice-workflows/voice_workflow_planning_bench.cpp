@@ -8,6 +8,7 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_workflow_planning_bench.
+#include "bench/bench_status.h"
 #include "platform/linux/json_user_defaults.h"
 #include "voice-workflows/hub/voice_command_v2_tool_catalog.h"
 #include "voice-workflows/planning/voice_workflow_planning_client.h"
@@ -109,4 +110,4 @@ BENCHMARK(BM_V2ToolCatalogThirtyConnectorsHundredTargets)->Unit(benchmark::kMill
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_workflow_routing_bench.
+#include "bench/bench_status.h"
 #include "platform/linux/json_user_defaults.h"
 #include "voice-workflows/answers/voice_workflow_clock_parsing.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
@@ -103,4 +104,4 @@ BENCHMARK(BM_ResolveFiveStepsTwentyConnectors)->Arg(1)->Arg(0)->Unit(benchmark::
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The run store at its limits (400 step entries, 50 runs, every change rewriting the whole
 // ledger: each under 2 ms, the first read of a launch included) and the session's next effect on a five-step
 // contract plan (under 0.5 ms). Release figures in docs/performance.md.
+#include "bench/bench_status.h"
 #include "platform/linux/json_user_defaults.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
 #include "voice-workflows/runs/voice_workflow_run_store.h"
@@ -162,4 +163,4 @@ BENCHMARK(BM_NextEffectFiveStepPlan)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VENKAL_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // write named is looked up and compared with what the outcome alone makes. Never writes.
 
 #include "connectors/executor/voice_command_outcome_support.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_document.h"
@@ -197,6 +198,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::reco
                                                                                 authoritativeTitle, writtenAfter](
                                                                                 std::function<void(Outcome<MCPDispatchCreatedEvidence>)> resolve) {
             std::thread([=] {
+                nameThisThread("note-readback");
                 // The note at `path` when it is exactly what the outcome makes (with the time it
                 // was created, no earlier than `writtenAfter` when that is given).
                 const auto matching = [&](const QString& path) -> Outcome<MCPDispatchCreatedEvidence> {

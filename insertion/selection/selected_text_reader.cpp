@@ -8,6 +8,7 @@
 #include "platform/input/pasteboard.h"
 #include "platform/input/synthetic_keyboard.h"
 #include "platform/system/process/environment.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -88,6 +89,7 @@ QCoro::Task<bool> pressChordOffThread(std::shared_ptr<SyntheticKeyboard> keyboar
     QFuture<bool> future = promise->future();
     promise->start();
     std::thread([promise, keyboard, chord] {
+        nameThisThread("copy-chord");
         const bool pressed = chord.press(*keyboard, {}).has_value();
         promise->addResult(pressed);
         promise->finish();

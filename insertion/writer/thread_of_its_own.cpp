@@ -10,6 +10,7 @@ namespace venkal {
 QCoro::Task<void> runOnThreadOfItsOwn(std::function<void()> work)
 {
     std::unique_ptr<QThread> worker(QThread::create(std::move(work)));
+    worker->setObjectName(QStringLiteral("key-writer"));
     // The end is listened for before the thread starts. A wait armed once it runs (a look at
     // whether it finished, then a connection to its end) misses work that returns in between,
     // as a few key events do on a loaded machine, and then waits for ever.

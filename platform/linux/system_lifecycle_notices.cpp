@@ -1,5 +1,7 @@
 #include "platform/linux/system_lifecycle_notices.h"
 
+#include "platform/system/tasks/thread_name.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -43,6 +45,7 @@ extern "C" void onSignal(int number)
 void endProcessAfter(std::chrono::milliseconds deadline, int signalNumber)
 {
     std::thread([deadline, signalNumber] {
+        nameThisThread("quit-deadline");
         std::this_thread::sleep_for(deadline);
         static const char line[] = "venkal.lifecycle: the quit did not end in time; the process ends now\n";
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);

@@ -3,6 +3,7 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/atspi/atspi_role_table.h"
 #include "platform/linux/atspi_accessibility_probe.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include "platform/access/accessibility_client.h"
 
@@ -116,6 +117,7 @@ void AtspiSecureInputMonitor::refresh(std::shared_ptr<AccessibilityClient> clien
     const uint64_t generation = m_generation;
     QPointer<AtspiSecureInputMonitor> self(this);
     m_refresh = std::thread([client = std::move(client), self, generation] {
+        nameThisThread("secure-input");
         const auto timeout = std::chrono::milliseconds(kSecureRoleTimeoutMs);
         const AccessibilityReply focus =
             client->copyAttributeValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), timeout);

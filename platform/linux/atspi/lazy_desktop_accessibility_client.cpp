@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/x_input_focus_process.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -86,6 +87,7 @@ void LazyDesktopAccessibilityClient::connectInBackground()
         m_background.join();
     m_backgroundRunning = true;
     m_background = std::thread([this] {
+        nameThisThread("a11y-connect");
         attempt();
         m_backgroundRunning = false;
     });

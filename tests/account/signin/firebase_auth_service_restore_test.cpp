@@ -5,6 +5,7 @@ namespace venkal {
 namespace {
 
 using testing::AuthServiceFixture;
+using testing::FakeIdentityServer;
 using testing::resultOf;
 
 // The stored session is read from a secret service that answers late (a locked keyring with

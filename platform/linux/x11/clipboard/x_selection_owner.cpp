@@ -1,5 +1,7 @@
 #include "platform/linux/x11/clipboard/x_selection_owner.h"
 
+#include "platform/system/tasks/thread_name.h"
+
 #include <QHash>
 
 #include <xcb/xcb.h>
@@ -152,6 +154,7 @@ struct XSelectionOwner::Shared {
 
     void run()
     {
+        nameThisThread("clipboard-owner");
         const int xcbSocket = xcb_get_file_descriptor(connection);
         while (!stopping) {
             pollfd fds[2] = {{xcbSocket, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};

@@ -1,6 +1,7 @@
 #include "platform/linux/x11/windows/x11_compositor_presence.h"
 
 #include "platform/linux/x11/events/xcb_basics.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -48,6 +49,7 @@ void X11CompositorPresence::Watch::post(bool compositing)
 
 void X11CompositorPresence::Watch::run()
 {
+    nameThisThread("compositor");
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
     const auto giveUp = [&](const char* why) {

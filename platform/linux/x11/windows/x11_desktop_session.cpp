@@ -1,8 +1,9 @@
 #include "platform/linux/x11/windows/x11_desktop_session.h"
 
-#include "platform/linux/x11/windows/x_frontmost_application_lookup.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/keyboard/xkb_modifier_state.h"
+#include "platform/linux/x11/windows/x_frontmost_application_lookup.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -43,7 +44,10 @@ struct X11DesktopSession::Worker {
     void startIfNeeded()
     {
         if (!thread.joinable() && !stopping)
-            thread = std::thread([this] { run(); });
+            thread = std::thread([this] {
+                nameThisThread("desktop-session");
+                run();
+            });
     }
 
     // Waits until the thread has opened its connection.

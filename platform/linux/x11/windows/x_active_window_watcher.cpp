@@ -1,6 +1,7 @@
 #include "platform/linux/x11/windows/x_active_window_watcher.h"
 
 #include "platform/linux/x11/events/x_display_shared.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include "platform/linux/x11/windows/x_frontmost_application_lookup.h"
 #include "platform/linux/x11/events/xcb_basics.h"
@@ -177,6 +178,7 @@ struct XActiveWindowWatcher::Impl {
 
     void run()
     {
+        nameThisThread("active-window");
         XFrontmostApplicationLookup lookup(displayName);
         // The readings below are round trips on this connection: a switch told meanwhile is
         // queued, and only the wait's look at the queue finds it.

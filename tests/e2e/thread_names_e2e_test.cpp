@@ -1,0 +1,81 @@
+// A thread without a name of its own shows as the program's in a backtrace, `top -H` and the
+// start-up trace, and nobody can tell whose it is or why it is there: the real program, after a
+// dictation, has none.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/dictation_session.h"
+#include "tests/support/runner/test_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace venkal::testing {
+namespace {
+
+// The name of each thread of a process, by its thread id.
+QMap<qint64, QString> threadNamesOfProcess(qint64 pid)
+{
+    QMap<qint64, QString> names;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        // A thread that ended between the listing and the read has no name to check.
+        if (comm.open(QIODevice::ReadOnly))
+            names.insert(task.toLongLong(), QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    return names;
+}
+
+QString describe(const QMap<qint64, QString>& names)
+{
+    QStringList lines;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        lines << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    return lines.join(QLatin1Char('\n'));
+}
+
+class ThreadNamesEndToEnd : public E2eSessionTest {};
+
+TEST_F(ThreadNamesEndToEnd, NoThreadButTheMainOneCarriesTheProgramsNameAfterADictation)
+{
+    session = std::make_unique<DictationSession>(e2eBuildSessionOptions());
+    const QString started = session->start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the dictation's HUD gone"));
+
+    const qint64 pid = session->venkal().pid();
+    const QMap<qint64, QString> names = threadNamesOfProcess(pid);
+    const QString program = names.value(pid);
+    ASSERT_FALSE(program.isEmpty()) << "no main thread in /proc/" << pid << "/task";
+    ASSERT_GT(names.size(), 1) << "the program runs no thread beside its main one:\n" << describe(names).toStdString();
+    // A thread carries the program's name from its start until it names itself: one listed in
+    // between is unnamed only until it runs. One that keeps the name is the fault.
+    QList<qint64> unnamed;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+        if (it.key() != pid && it.value() == program)
+            unnamed << it.key();
+    }
+    QMap<qint64, QString> now = names;
+    const bool named = waitUntil(
+        [&] {
+            now = threadNamesOfProcess(pid);
+            return std::none_of(unnamed.cbegin(), unnamed.cend(),
+                [&](qint64 thread) { return now.value(thread, QString()) == program; });
+        },
+        "every thread beside the main one named");
+    EXPECT_TRUE(named) << "threads that keep the program's name after a dictation; every thread:\n"
+                       << describe(now).toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

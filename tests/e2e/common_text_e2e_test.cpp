@@ -296,9 +296,9 @@ TEST_F(CommonTextEndToEnd, ASnippetOverATerminalReachesItsProgramAndTheClipboard
 }
 
 // In xterm only typing reaches the shell: a snippet whose text holds control characters and a
-// tab arrives as its plain characters (no Ctrl+C, no escape sequence, no completion), and one
-// with a line break is not typed at all (each Return would run a line in bash) but offered
-// beside the terminal, whose Copy puts the whole of it on the clipboard.
+// tab arrives as its plain characters, the tab as a space (no Ctrl+C, no escape sequence, no
+// completion), and one with a line break is not typed at all (each Return would run a line in
+// bash) but offered beside the terminal, whose Copy puts the whole of it on the clipboard.
 TEST_F(CommonTextEndToEnd, ControlCharactersATabAndLineBreaksNeverRunAnythingInATerminal)
 {
     const QString controls = QStringLiteral("echo one") + QChar(0x03) + QStringLiteral("\tTWO") + QChar(0x1B) + QStringLiteral("[2J");
@@ -315,7 +315,7 @@ TEST_F(CommonTextEndToEnd, ControlCharactersATabAndLineBreaksNeverRunAnythingInA
         GTEST_SKIP() << "the machine was too busy for the write's window";
     // A letter typed after the receipt reaches the program after anything Venkal sent it.
     ASSERT_TRUE(session->typeText(QStringLiteral("z")));
-    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo oneTWO[2Jz")))
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo one TWO[2Jz")))
         << "the terminal's program received: " << terminal.received().toHex(' ').toStdString();
 
     ASSERT_TRUE(chooseSnippet(QStringLiteral("Two lines"))) << session->venkal().output().right(4000).toStdString();
@@ -325,7 +325,7 @@ TEST_F(CommonTextEndToEnd, ControlCharactersATabAndLineBreaksNeverRunAnythingInA
         << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(terminal.focus()) << terminal.errorText().toStdString();
     ASSERT_TRUE(session->typeText(QStringLiteral("y")));
-    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo oneTWO[2Jzy")))
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo one TWO[2Jzy")))
         << "nothing of the two lines: " << terminal.received().toHex(' ').toStdString();
     EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me"))) << "nothing copied unasked";
     ASSERT_TRUE(press(QStringLiteral("Copy"), "the offer's Copy")) << session->venkal().output().right(4000).toStdString();

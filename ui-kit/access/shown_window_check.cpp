@@ -11,8 +11,10 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
 
@@ -429,6 +432,34 @@ bool coveredByAnother(QWidget& window, const QWidget& widget, const QRect& room)
     return order.indexOf(theirs) > order.indexOf(mine);
 }
 
+// What an editable field shows the person: its text, or while empty the placeholder it offers
+// instead, in the colour its palette gives each, and the room it writes in (a text edit's
+// viewport). A field holding neither shows no text.
+struct EditableText {
+    QString text;
+    QColor colour;
+    const QWidget* room = nullptr;
+};
+
+std::optional<EditableText> editableTextOf(const QWidget& widget)
+{
+    const auto shown = [&](const QString& text, const QString& placeholder, const QWidget* room) -> std::optional<EditableText> {
+        const bool empty = text.trimmed().isEmpty();
+        const QString words = empty ? placeholder : text;
+        if (words.trimmed().isEmpty())
+            return std::nullopt;
+        const QPalette::ColorRole role = empty ? QPalette::PlaceholderText : QPalette::Text;
+        return EditableText { words, widget.palette().color(role), room };
+    };
+    if (const auto* line = qobject_cast<const QLineEdit*>(&widget))
+        return shown(line->displayText(), line->placeholderText(), line);
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&widget))
+        return shown(plain->toPlainText(), plain->placeholderText(), plain->viewport());
+    if (const auto* rich = qobject_cast<const QTextEdit*>(&widget))
+        return shown(rich->toPlainText(), rich->placeholderText(), rich->viewport());
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
@@ -521,6 +552,17 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             if (needs.height() > has.height() + 2)
                 findings.append({ QStringLiteral("clipped"), object,
                     QStringLiteral("needs %1, has %2").arg(sizeText(needs), sizeText(has)), tracked->text() });
+        }
+        // What a person types or is offered to type reads under the same floor as a label.
+        if (const std::optional<EditableText> editable = widget->isEnabled() ? editableTextOf(*widget) : std::nullopt) {
+            const Placement room = editable->room == widget ? placement : placementOf(*editable->room, window);
+            const QRect contents(editable->room->mapTo(&window, editable->room->contentsRect().topLeft()), editable->room->contentsRect().size());
+            const QRect area = room.shown & contents;
+            const QFontInfo font(widget->font());
+            if (const auto low = area.isEmpty() || coveredByAnother(window, *widget, area)
+                    ? std::nullopt
+                    : lowContrast(image, area, editable->colour, font.pixelSize(), font.bold(), editable->text, area != contents))
+                findings.append({ QStringLiteral("low contrast"), object, *low, editable->text });
         }
         if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
             for (const DrawnText& text : drawn(*widget)) {

@@ -6,8 +6,10 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -408,6 +410,57 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
             },
             dark);
         EXPECT_EQ(found.size(), symbolCase.second ? 1 : 0) << describe(found).toStdString();
+    }
+}
+
+// What a person types, or the placeholder an empty field offers, reads under the same floor as
+// a label: a field that writes white into its near-white box is found, the text field's and
+// the text edit's alike; ink in the same box is not.
+TEST(ShownWindowCheck, TextInAnEditableFieldUnderTheContrastFloorIsFound)
+{
+    const QColor nearWhite(0xED, 0xF0, 0xF5), ink(0x1C, 0x1C, 0x1E);
+    const struct {
+        const char* what;
+        bool multiline;
+        QString text;
+        QString placeholder;
+        QColor colour;
+        bool low;
+    } cases[] = {
+        { "typed text, white", false, QStringLiteral("Thursday works"), QString(), Qt::white, true },
+        { "typed text, ink", false, QStringLiteral("Thursday works"), QString(), ink, false },
+        { "placeholder, white", false, QString(), QStringLiteral("Describe your reply"), Qt::white, true },
+        { "placeholder, ink", false, QString(), QStringLiteral("Describe your reply"), ink, false },
+        { "text edit, white", true, QStringLiteral("Thursday works"), QString(), Qt::white, true },
+        { "text edit, ink", true, QStringLiteral("Thursday works"), QString(), ink, false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> found = findingsOf(QStringLiteral("low contrast"), [&](QWidget& window) {
+            QWidget* field = nullptr;
+            if (each.multiline) {
+                auto* edit = new QPlainTextEdit(each.text, &window);
+                edit->setFrameShape(QFrame::NoFrame);
+                field = edit;
+            } else {
+                auto* line = new QLineEdit(each.text, &window);
+                line->setFrame(false);
+                line->setPlaceholderText(each.placeholder);
+                field = line;
+            }
+            field->setObjectName(QStringLiteral("field"));
+            field->setGeometry(10, 10, 260, each.multiline ? 80 : 34);
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::Base, nearWhite);
+            palette.setColor(QPalette::Text, each.colour);
+            palette.setColor(QPalette::PlaceholderText, each.colour);
+            field->setPalette(palette);
+        });
+        ASSERT_EQ(found.size(), each.low ? 1 : 0) << describe(found).toStdString();
+        if (each.low) {
+            EXPECT_EQ(found.first().object, QStringLiteral("field"));
+            EXPECT_EQ(found.first().text, each.text.isEmpty() ? each.placeholder : each.text);
+        }
     }
 }
 

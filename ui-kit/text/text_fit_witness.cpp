@@ -420,8 +420,9 @@ void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const
         shared->shownTexts[widget].append({ text, painter.transform().mapRect(room), colour.isValid() ? colour : painter.pen().color(),
             font.pixelSize(), font.bold() });
     }
-    // A line box a pixel or two taller than its room still shows its glyphs whole.
-    const bool clipped = needed.height() > room.height() + 2 || needed.width() > room.width() + 1;
+    // A line box a pixel or two taller than its room still shows its glyphs whole. A text
+    // shortened to its room tells its whole width, wider than the room it fits in shortened.
+    const bool clipped = needed.height() > room.height() + 2 || (!elided && needed.width() > room.width() + 1);
     if (!clipped && !elided)
         return;
     shared->note(*widget, { clipped ? QStringLiteral("clipped") : QStringLiteral("elided"),

@@ -460,6 +460,26 @@ std::optional<EditableText> editableTextOf(const QWidget& widget)
     return std::nullopt;
 }
 
+// A see-through panel draws its surface itself, over a window left clear: one whose drawing
+// leaves all but its words clear shows, where no compositor runs, black round them (a glass of
+// the faintest tint is painted all the same). The share of its pixels not clear, of a picture
+// of the window as it draws itself; none for a picture with nothing in it.
+constexpr qreal unpaintedShare = 0.15;
+
+std::optional<qreal> paintedShare(const QImage& image)
+{
+    const qint64 all = qint64(image.width()) * image.height();
+    if (all == 0)
+        return std::nullopt;
+    qint64 painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            painted += qAlpha(line[x]) >= 4;
+    }
+    return qreal(painted) / qreal(all);
+}
+
 } // namespace
 
 QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
@@ -482,6 +502,11 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
         }
     }
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (window.testAttribute(Qt::WA_TranslucentBackground) && window.isWindow()) {
+        if (const std::optional<qreal> covered = paintedShare(image); covered && *covered < unpaintedShare)
+            findings.append({ QStringLiteral("unpainted surface"), windowObject,
+                QStringLiteral("%1% of its %2 painted").arg(qRound(*covered * 100)).arg(sizeText(window.size())), window.windowTitle() });
+    }
     if (const QRect dots = windowButtonDots(image); !dots.isEmpty()) {
         const qreal scale = image.devicePixelRatio();
         findings.append({ QStringLiteral("window controls"), windowObject,

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace venkal {
 namespace {
@@ -410,6 +411,47 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
             },
             dark);
         EXPECT_EQ(found.size(), symbolCase.second ? 1 : 0) << describe(found).toStdString();
+    }
+}
+
+// A see-through panel paints its own surface: one that paints its words alone, its surface left
+// clear (which a desktop without a compositor shows black), is found; one that paints its surface,
+// opaque or a glass of the faintest tint, is not.
+TEST(ShownWindowCheck, ASeeThroughPanelWhoseSurfaceIsLeftUnpaintedIsFound)
+{
+    struct Panel : QWidget {
+        std::optional<QColor> surface;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            if (surface)
+                painter.fillRect(rect().adjusted(16, 16, -16, -16), *surface);
+            painter.setPen(Qt::white);
+            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Polish"));
+        }
+    };
+    const struct {
+        const char* what;
+        std::optional<QColor> surface;
+        bool unpainted;
+    } cases[] = {
+        { "words alone", std::nullopt, true },
+        { "an opaque surface", QColor(0x23, 0x23, 0x23), false },
+        { "a glass of the faintest tint", QColor(255, 255, 255, 16), false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Panel panel;
+        panel.setObjectName(QStringLiteral("status-panel"));
+        panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        panel.surface = each.surface;
+        panel.setGeometry(40, 40, 240, 80);
+        panel.show();
+        int found = 0;
+        for (const Finding& finding : shown_window_check::check(panel, {}))
+            found += finding.kind == QLatin1String("unpainted surface");
+        EXPECT_EQ(found, each.unpainted ? 1 : 0);
     }
 }
 

@@ -154,6 +154,35 @@ TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
     }
 }
 
+// The window a second start brings back is the active one, whichever window of the desktop had
+// the keyboard: the person asked for it just now, minimized or only behind another.
+TEST(VenkalAppOwnProcess, ASecondStartMakesTheMainWindowTheActiveOne)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    QCoreApplication::sendPostedEvents();
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
+            window = widget;
+    }
+    ASSERT_NE(window, nullptr);
+    QWidget elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("Another application"));
+    elsewhere.resize(240, 120);
+    elsewhere.show();
+    for (const bool minimized : { true, false }) {
+        SCOPED_TRACE(minimized ? "minimized" : "behind another window");
+        elsewhere.activateWindow();
+        ASSERT_TRUE(testing::waitUntil([&] { return elsewhere.isActiveWindow(); }, "the other window active"));
+        if (minimized)
+            window->setWindowState(Qt::WindowMinimized);
+        emit instance.showRequested();
+        EXPECT_TRUE(testing::waitUntil([&] { return window->isActiveWindow(); }, "the main window active"));
+    }
+}
+
 // The first window is shown before its page is made, so the page is made while the window
 // manager maps the window; the page is in the window's first picture all the same, and it stays
 // after an appearance change rebuilds the window's views.

@@ -12,4 +12,18 @@ namespace venkal::X11WindowStates {
 // connection, so the requests reach the server before Qt's map. Nothing off X11. GUI thread.
 void keepOnAllDesktopsBeforeMap(QWindow& window);
 
+// Asks the window manager to move a mapped or iconified top-level window to the virtual desktop
+// the person is on now (_NET_CURRENT_DESKTOP), as a pager does: a window asked for (a second
+// start) comes to the person rather than the person being sent to the desktop it was left on.
+// Nothing when the manager keeps no desktops, the window is on all of them or on this one
+// already. One round trip for the current desktop. Nothing off X11. GUI thread.
+void moveToCurrentDesktop(QWindow& window);
+
+// Asks the window manager to make a top-level window the active one as the person's own request
+// (_NET_ACTIVE_WINDOW from a pager, source 2): an application's own request, sent with the time
+// of the last input it received, is refused as stealing the focus when the asking came by
+// another road (a second start hands it over a local socket, with no input of ours). Nothing off
+// X11. GUI thread.
+void activateAsAskedFor(QWindow& window);
+
 } // namespace venkal::X11WindowStates

@@ -129,6 +129,9 @@ Placement placementOf(const QWidget& widget, const QWidget& window)
     return placement;
 }
 
+// Below this opacity what a text is drawn on is what lies behind the window.
+constexpr int seeThroughAlpha = 200;
+
 // The most frequent colour of the pixels in `area` (sampled) and whether one of them is close to
 // `colour`; the pixel most unlike the most frequent colour stands for the text where none is.
 struct Pixels {
@@ -165,8 +168,10 @@ std::optional<Pixels> pixelsIn(const QImage& image, const QRect& area, QRgb colo
             found.background = entry.key();
         }
     }
-    // Drawn on what the screen shows behind a see-through window: not the window's to tell.
-    if (qAlpha(found.background) < 250)
+    // Drawn on what the screen shows behind a see-through window (a panel's margin, a clear
+    // glass): not the window's to tell. A box all but opaque (a field of a see-through panel)
+    // is the window's, whatever shows through it.
+    if (qAlpha(found.background) < seeThroughAlpha)
         return std::nullopt;
     const auto eachPixel = [&](const auto& take) {
         for (int y = inImage.top(); y <= inImage.bottom(); ++y) {
@@ -222,17 +227,30 @@ std::optional<QString> lowContrast(
     const std::optional<Pixels> pixels = pixelsIn(image, inPixels, colour.rgb());
     if (!pixels)
         return std::nullopt;
-    const QColor background = QColor::fromRgb(pixels->background);
     // Neither the colour it says nor any other shows there: something else covers it.
     if (!pixels->holdsColour && distance(pixels->farthest, pixels->background) < 48)
         return std::nullopt;
-    // The colour the widget says it draws in, when its pixels show it; else what they show.
-    const QColor text
-        = pixels->holdsColour || colour.alpha() < 255 || partlyInView ? over(colour, background) : QColor::fromRgb(pixels->farthest);
+    // A box not wholly opaque shows a little of what lies behind the window: judged over black
+    // and over white, the text keeps the better of the two.
+    const QColor box = QColor::fromRgba(pixels->background);
+    QColor background = QColor::fromRgb(pixels->background);
+    QColor text;
+    qreal ratio = -1;
+    for (const QColor& behind : { QColor(Qt::black), QColor(Qt::white) }) {
+        const QColor under = box.alpha() == 255 ? QColor::fromRgb(box.rgb()) : over(box, behind);
+        // The colour the widget says it draws in, when its pixels show it; else what they show.
+        const QColor drawn = pixels->holdsColour || colour.alpha() < 255 || partlyInView || box.alpha() < 255
+            ? over(colour, under)
+            : QColor::fromRgb(pixels->farthest);
+        if (const qreal measured = contrastRatio(drawn, under); measured > ratio) {
+            ratio = measured;
+            text = drawn;
+            background = under;
+        }
+    }
     const bool symbol = isSymbol(shown);
     const qreal floor
         = symbol || pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
-    const qreal ratio = contrastRatio(text, background);
     if (ratio >= floor)
         return std::nullopt;
     return QStringLiteral("%1:1 under the floor %2:1 (%3 px%4): %5 on %6")

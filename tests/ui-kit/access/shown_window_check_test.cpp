@@ -504,6 +504,31 @@ TEST(ShownWindowCheck, TextInAnEditableFieldUnderTheContrastFloorIsFound)
             EXPECT_EQ(found.first().text, each.text.isEmpty() ? each.placeholder : each.text);
         }
     }
+
+    // A see-through panel's field all but opaque is the panel's own box, judged whatever shows
+    // through it; a clear glass shows what lies behind the window, which is not its to tell.
+    for (const auto& [alpha, low] : { std::pair { 215, true }, std::pair { 40, false } }) {
+        SCOPED_TRACE(alpha);
+        QWidget panel;
+        panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        panel.setGeometry(40, 40, 300, 60);
+        auto* line = new QLineEdit(QStringLiteral("Can we move the review to Thursday?"), &panel);
+        line->setObjectName(QStringLiteral("field"));
+        line->setFrame(false);
+        line->setGeometry(10, 10, 280, 34);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Base, QColor(0xF7, 0xFA, 0xFF, alpha));
+        palette.setColor(QPalette::Window, QColor(0xF7, 0xFA, 0xFF, alpha));
+        palette.setColor(QPalette::Text, Qt::white);
+        line->setPalette(palette);
+        line->setAutoFillBackground(true);
+        panel.show();
+        int found = 0;
+        for (const Finding& finding : shown_window_check::check(panel, {}))
+            found += finding.kind == QLatin1String("low contrast") && finding.object == QLatin1String("field");
+        EXPECT_EQ(found, low ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -130,6 +130,16 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
     qInstallMessageHandler(previous);
 }
 
+// The main window of the VenkalApp started in this process.
+QWidget* shownMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
+            return widget;
+    }
+    return nullptr;
+}
+
 // A second start asks the first to show its window: a window the person minimized comes back
 // (on a desktop without a tray it is otherwise hard to find), a maximized one stays maximized.
 TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
@@ -138,11 +148,7 @@ TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
     ASSERT_TRUE(instance.claim());
     VenkalApp app(instance, {});
     QCoreApplication::sendPostedEvents();
-    QWidget* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
-            window = widget;
-    }
+    QWidget* window = shownMainWindow();
     ASSERT_NE(window, nullptr);
     for (const Qt::WindowStates before : { Qt::WindowStates(Qt::WindowMinimized), Qt::WindowMinimized | Qt::WindowMaximized }) {
         window->setWindowState(before);
@@ -162,11 +168,7 @@ TEST(VenkalAppOwnProcess, ASecondStartMakesTheMainWindowTheActiveOne)
     ASSERT_TRUE(instance.claim());
     VenkalApp app(instance, {});
     QCoreApplication::sendPostedEvents();
-    QWidget* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
-            window = widget;
-    }
+    QWidget* window = shownMainWindow();
     ASSERT_NE(window, nullptr);
     QWidget elsewhere;
     elsewhere.setWindowTitle(QStringLiteral("Another application"));

@@ -16,14 +16,36 @@ namespace venkal::X11WindowStates {
 
 namespace {
 
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A request to the window manager about `window`, sent to the root window as a pager sends it
+// (source indication 2).
+void askTheManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::uint32_t first, std::uint32_t second)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
 } // namespace
 
 void keepOnAllDesktopsBeforeMap(QWindow& window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
     const xcb_atom_t states = xcbAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t sticky = xcbAtom(connection, "_NET_WM_STATE_STICKY");
@@ -52,10 +74,9 @@ void keepOnAllDesktopsBeforeMap(QWindow& window)
 
 void moveToCurrentDesktop(QWindow& window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
     const xcb_atom_t current = xcbAtom(connection, "_NET_CURRENT_DESKTOP");
     const xcb_atom_t desktop = xcbAtom(connection, "_NET_WM_DESKTOP");
     if (current == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE)
@@ -80,39 +101,17 @@ void moveToCurrentDesktop(QWindow& window)
     constexpr std::uint32_t allDesktops = 0xFFFFFFFFU;
     if (!now || !own || *own == allDesktops || *own == *now)
         return;
-    // The manager's own move, as a pager asks it (source 2): it keeps the window's other states.
-    xcb_client_message_event_t move {};
-    move.response_type = XCB_CLIENT_MESSAGE;
-    move.format = 32;
-    move.window = id;
-    move.type = desktop;
-    move.data.data32[0] = *now;
-    move.data.data32[1] = 2;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&move));
-    xcb_flush(connection);
+    // The manager's own move: it keeps the window's other states.
+    askTheManager(connection, id, desktop, *now, 2);
 }
 
 void activateAsAskedFor(QWindow& window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_atom_t active = xcbAtom(connection, "_NET_ACTIVE_WINDOW");
-    if (active == XCB_ATOM_NONE)
-        return;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_client_message_event_t activate {};
-    activate.response_type = XCB_CLIENT_MESSAGE;
-    activate.format = 32;
-    activate.window = xcb_window_t(window.winId());
-    activate.type = active;
-    activate.data.data32[0] = 2;
-    activate.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&activate));
-    xcb_flush(connection);
+    if (const xcb_atom_t active = xcbAtom(connection, "_NET_ACTIVE_WINDOW"); active != XCB_ATOM_NONE)
+        askTheManager(connection, xcb_window_t(window.winId()), active, 2, XCB_CURRENT_TIME);
 }
 
 } // namespace venkal::X11WindowStates

@@ -157,6 +157,22 @@ TEST_F(ExpressionOnboardingPracticePage, ARefusedAttemptShowsItsPhaseStoppedNotU
     }
 }
 
+// A new take starts with an empty result: the last take's words never stand under a take
+// the server refused, as though it had written them.
+TEST_F(ExpressionOnboardingPracticePage, ANewTakeStartsWithoutTheLastTakesResult)
+{
+    driveTo(QStringLiteral("completed"));
+    ASSERT_FALSE(sheet->practiceState(PageStep::voiceDemo).output.isEmpty());
+    sheet->handleHotkeyInvocationChanged(HotkeyInvocation { QUuid::createUuid(), HotkeyInvocation::Kind::base() });
+    EXPECT_EQ(sheet->practiceState(PageStep::voiceDemo).output, QString());
+    sheet->handleRecordingStateChanged(true);
+    sheet->handleRecordingStateChanged(false);
+    sheet->handleVoiceCaptureFeedbackChanged(VoiceCaptureFeedbackEvent { QUuid::createUuid(), VoiceCaptureOperation::aiVoiceInput(WritingStyle {}),
+        std::nullopt, VoiceCaptureFeedbackEvent::Failed { QStringLiteral("The server could not process the recording."), false } });
+    EXPECT_EQ(sheet->practiceState(PageStep::voiceDemo).output, QString());
+    EXPECT_TRUE(PageModel::of(*sheet, InterfaceLanguage::english).railStopped);
+}
+
 TEST_F(ExpressionOnboardingPracticePage, TheTranslatePracticeHasItsOwnTextsAndABlockedOneDimsAndWaits)
 {
     sheet->setInputFlowMode(PageSheet::InputFlowMode::translate);

@@ -180,8 +180,9 @@ protected:
         QCoro::Task<void> opening = flow->toggle(smartActionsAgent(), QStringLiteral("Hello"));
         ASSERT_TRUE(waitUntil([&] { return !trustAsked.expired(); }, "the press asking for the permission"));
         EXPECT_FALSE(draft()) << "no draft before the desktop was read";
-        if (escapeMeanwhile)
+        if (escapeMeanwhile) {
             EXPECT_TRUE(flow->closePanelForEscape());
+        }
         trustAsked.lock()->resolve(true);
         resultOf(std::move(opening), "the opening");
     }

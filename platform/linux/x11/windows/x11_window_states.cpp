@@ -22,24 +22,22 @@ xcb_connection_t* qtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// A request to the window manager about `window`, sent to the root window as a pager sends it
-// (source indication 2).
-void askTheManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::uint32_t first, std::uint32_t second)
+} // namespace
+
+void askTheWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+    const std::array<std::uint32_t, 4>& data)
 {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = type;
-    message.data.data32[0] = first;
-    message.data.data32[1] = second;
+    for (std::size_t at = 0; at < data.size(); ++at)
+        message.data.data32[at] = data[at];
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
 }
-
-} // namespace
 
 void keepOnAllDesktopsBeforeMap(QWindow& window)
 {
@@ -101,8 +99,8 @@ void moveToCurrentDesktop(QWindow& window)
     constexpr std::uint32_t allDesktops = 0xFFFFFFFFU;
     if (!now || !own || *own == allDesktops || *own == *now)
         return;
-    // The manager's own move: it keeps the window's other states.
-    askTheManager(connection, id, desktop, *now, 2);
+    // The manager's own move, asked as a pager asks it (source 2): it keeps the window's other states.
+    askTheWindowManager(connection, root, id, desktop, { *now, 2, 0, 0 });
 }
 
 void activateAsAskedFor(QWindow& window)
@@ -110,8 +108,11 @@ void activateAsAskedFor(QWindow& window)
     xcb_connection_t* connection = qtConnection();
     if (!connection)
         return;
-    if (const xcb_atom_t active = xcbAtom(connection, "_NET_ACTIVE_WINDOW"); active != XCB_ATOM_NONE)
-        askTheManager(connection, xcb_window_t(window.winId()), active, 2, XCB_CURRENT_TIME);
+    const xcb_atom_t active = xcbAtom(connection, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    askTheWindowManager(connection, root, xcb_window_t(window.winId()), active, { 2, XCB_CURRENT_TIME, 0, 0 });
 }
 
 } // namespace venkal::X11WindowStates

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+
 class QWindow;
 
 namespace venkal::X11WindowStates {
+
+// A request to the window manager about `window` (a client message to the root window, as EWMH
+// has it), on `connection`, flushed. Any thread that owns `connection`.
+void askTheWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+    const std::array<std::uint32_t, 4>& data);
 
 // Asks the window manager to keep a top-level window on every virtual desktop: the sticky
 // state in _NET_WM_STATE and "all desktops" in _NET_WM_DESKTOP. Call it while the window is

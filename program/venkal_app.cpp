@@ -80,6 +80,7 @@
 #include "platform/linux/system_tray_item.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
+#include "platform/linux/x11/windows/x11_window_states.h"
 #include "platform/linux/x11/clipboard/x11_pasteboard.h"
 #include "platform/linux/x11/prepared_for_display.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
@@ -678,7 +679,10 @@ void VenkalApp::showMainWindow()
         pagesHeld = true;
     }
     // Whatever state the person left it in: a second start or the tray brings a minimized window
-    // back, which on a desktop without a tray is otherwise hard to find. A maximized one stays so.
+    // back, which on a desktop without a tray is otherwise hard to find, and one left on another
+    // workspace comes to this one. A maximized one stays so.
+    if (!pagesHeld && m_mainWindow->windowHandle())
+        X11WindowStates::moveToCurrentDesktop(*m_mainWindow->windowHandle());
     const bool minimized = m_mainWindow->isMinimized();
     if (minimized)
         m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
@@ -693,6 +697,10 @@ void VenkalApp::showMainWindow()
         m_mainWindow->activateWindow();
     else
         m_mainWindow->bringForward();
+    // The asking came over the instance socket or the tray's menu, with no input of ours the
+    // manager could weigh: its own activation is refused as stealing the focus.
+    if (!pagesHeld && m_mainWindow->windowHandle())
+        X11WindowStates::activateAsAskedFor(*m_mainWindow->windowHandle());
 }
 
 void VenkalApp::releaseWindowsForExit()

@@ -26,6 +26,9 @@ public:
     virtual std::optional<QString> serverDebugDetail() const = 0;
     // The HTTP status of a failed request, where the error carries one.
     virtual std::optional<int> reportedHTTPStatus() const { return std::nullopt; }
+    // What the person can do about it, as the title of the panel that tells it ("Sign in
+    // again"); none where trying again is what helps, and the panel's own title stands.
+    virtual std::optional<QString> title(InterfaceLanguage) const { return std::nullopt; }
 
 protected:
     ReportableError() = default;

@@ -88,8 +88,20 @@ void AppState::toggleCommonTextPalette(const QString& entrySource)
 {
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
     if (isRecording()) {
-        m_runtimeStatus->setStatusMessage(VenkalCopy(language).text(QStringLiteral("请先结束当前录音，再打开常用文本。"),
-            QStringLiteral("Finish the current recording before opening common texts.")));
+        const QString refusal = VenkalCopy(language).text(QStringLiteral("请先结束当前录音，再打开常用文本。"),
+            QStringLiteral("Finish the current recording before opening common texts."));
+        m_runtimeStatus->setStatusMessage(refusal);
+        // Said where the person pressed it, not only in the tray menu's header: on the recording's
+        // own panel, which stays; a panel of its own when none is shown. An open palette stays
+        // as it is: the press changes nothing there.
+        if (!isCommonTextPaletteOpen() && !statusHUD().showToast(refusal, 2.6)) {
+            StatusHUDController::Presentation presentation;
+            presentation.kind = StatusHUDController::Kind::error;
+            presentation.title = common_text_palette::title(language);
+            presentation.detail = refusal;
+            presentation.showsDetail = true;
+            statusHUD().show(std::move(presentation), 2.6, true);
+        }
         return;
     }
     if (isCommonTextPaletteOpen()) {

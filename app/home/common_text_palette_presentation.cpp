@@ -47,16 +47,18 @@ QString title(InterfaceLanguage language)
             u"자주 쓰는 텍스트" });
 }
 
+// Snippets are added on the Dashboard's Snippets card (Add), the one place this build has for them.
 QString noSnippetHint(InterfaceLanguage language)
 {
     return inLanguage(language,
-        { u"Add a common text in Venkal Assistants before using the shortcut.",
-            u"Añade un texto común en Asistentes de Venkal antes de usar el atajo.",
-            u"Füge vor dem Verwenden des Kurzbefehls einen häufigen Text in Venkal-Assistenten hinzu.",
-            u"Ajoutez un texte courant dans Assistants Venkal avant d'utiliser le raccourci.",
-            u"Adicione um texto comum em Assistentes Venkal antes de usar o atalho.", u"先在 Venkal 助手新增一条常用文本。",
-            u"ショートカットを使う前に、Venkal アシスタントで常用テキストを追加してください。",
-            u"단축키를 사용하기 전에 Venkal 어시스턴트에서 자주 쓰는 텍스트를 추가하세요." });
+        { u"Add a snippet on the Dashboard’s Snippets card before using the shortcut.",
+            u"Añade un fragmento en la tarjeta Fragmentos del Panel antes de usar el atajo.",
+            u"Füge auf der Karte „Textbausteine“ der Übersicht einen Textbaustein hinzu, bevor du den Kurzbefehl verwendest.",
+            u"Ajoutez un extrait dans la carte Extraits du Tableau de bord avant d'utiliser le raccourci.",
+            u"Adicione um trecho no cartão Trechos do Painel antes de usar o atalho.",
+            u"先在仪表盘的“常用文本”卡片中新增一条常用文本。",
+            u"ショートカットを使う前に、ダッシュボードの「定型文」カードで定型文を追加してください。",
+            u"단축키를 사용하기 전에 대시보드의 '자주 쓰는 텍스트' 카드에서 텍스트를 추가하세요." });
 }
 
 QString copyFailed(InterfaceLanguage language)
@@ -67,14 +69,14 @@ QString copyFailed(InterfaceLanguage language)
 QString emptyBody(InterfaceLanguage language)
 {
     return inLanguage(language,
-        { u"Add one in Venkal Assistants first, then use the shortcut to bring it up.",
-            u"Añade uno en Asistentes de Venkal y luego usa el atajo para abrirlo rápido.",
-            u"Füge zuerst einen in Venkal-Assistenten hinzu, dann kannst du ihn per Kurzbefehl schnell öffnen.",
-            u"Ajoutez-en un dans Assistants Venkal, puis utilisez le raccourci pour l'ouvrir rapidement.",
-            u"Adicione um em Assistentes Venkal e depois use o atalho para abrir rapidamente.",
-            u"去 Venkal 助手新增一条，之后就可以用快捷键快速调起。",
-            u"まず Venkal アシスタントで 1 件追加すると、ショートカットですぐ呼び出せます。",
-            u"먼저 Venkal 어시스턴트에서 하나를 추가하면 단축키로 빠르게 불러올 수 있습니다." });
+        { u"Add one on the Dashboard’s Snippets card first, then use the shortcut to bring it up.",
+            u"Añade uno en la tarjeta Fragmentos del Panel y luego usa el atajo para abrirlo rápido.",
+            u"Füge zuerst auf der Karte „Textbausteine“ der Übersicht einen hinzu, dann kannst du ihn per Kurzbefehl schnell öffnen.",
+            u"Ajoutez-en un dans la carte Extraits du Tableau de bord, puis utilisez le raccourci pour l'ouvrir rapidement.",
+            u"Adicione um no cartão Trechos do Painel e depois use o atalho para abrir rapidamente.",
+            u"先在仪表盘的“常用文本”卡片中新增一条，之后就可以用快捷键快速调起。",
+            u"まずダッシュボードの「定型文」カードで 1 件追加すると、ショートカットですぐ呼び出せます。",
+            u"먼저 대시보드의 '자주 쓰는 텍스트' 카드에서 하나를 추가하면 단축키로 빠르게 불러올 수 있습니다." });
 }
 
 QString emptyTitle(InterfaceLanguage language, const LocalizedTextLookup& catalog)

@@ -482,6 +482,10 @@ public:
     virtual ~SmartActionsFlowHubService() = default;
     virtual void toggleBuiltInSmartTranslate(const QUuid& agentID) = 0;
     virtual void dismissSmartTranslateDraft(bool preservingHUD) = 0;
+    // An Escape that another window of the program took (the first run's), meant for the panel a
+    // press of the shortcut is opening or opened: that panel closes, or never opens. False when
+    // there is neither, and the Escape is the other window's.
+    virtual bool closePanelForEscape() = 0;
 };
 
 // The smart-reply panel's flow (smart-actions/reply/): a reply assistant's shortcut opens the

@@ -1,6 +1,7 @@
 #include "app/shortcuts/shortcut_owner_names.h"
 
 #include "app/assistants/workspace/expression_workspace.h"
+#include "app/home/common_text_palette_presentation.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 
@@ -39,9 +40,10 @@ QString smartActions(InterfaceLanguage language)
     return QStringLiteral("Smart Actions");
 }
 
-QString commonTexts(InterfaceLanguage language, const LocalizedTextLookup& catalog)
+// Named as the Dashboard's card and the palette name it, so a conflict names what the person sees.
+QString commonTexts(InterfaceLanguage language, const LocalizedTextLookup&)
 {
-    return VenkalCopy(language, catalog).text(QStringLiteral("常用文本"), QStringLiteral("Common Texts"));
+    return common_text_palette::title(language);
 }
 
 QString agent(const QString& name)

@@ -52,6 +52,11 @@ Kind classify(const QString& code, int statusCode)
     }
 }
 
+bool asksForUpdate(const QString& code, int statusCode)
+{
+    return statusCode == 426 || among(normalizedCode(code), { "voice_workflow_client_upgrade_required", "client_version_unsupported" });
+}
+
 QString message(Kind kind, InterfaceLanguage language)
 {
     static const Row authenticationRequired { "Your sign-in has expired. Sign in again and retry.",

@@ -27,6 +27,9 @@ namespace voice_workflow_failure {
 // Trimmed of white space and line breaks, lower-cased: every code comparison uses this.
 QString normalizedCode(const QString& code);
 VoiceWorkflowOperationalFailureKind classify(const QString& code, int statusCode);
+// The service no longer serves this version of Venkal (426, or a code that says so): only an
+// update helps, never another try.
+bool asksForUpdate(const QString& code, int statusCode);
 // The eight languages are carried here, not looked up in the catalog.
 QString message(VoiceWorkflowOperationalFailureKind kind, InterfaceLanguage language);
 

@@ -7,6 +7,7 @@
 #include "app/assistants/agents/expression_agent.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
+#include "app/errors/reportable_error.h"
 #include "app/storage/raw_value_enum.h"
 #include "audio/devices/audio_input_device_selection.h"
 #include "audio/devices/audio_input_device_switch_result.h"
@@ -208,6 +209,10 @@ QString failureTitle(const VoicePipelineError& error, InterfaceLanguage language
         }
         if (error.routeError()->kind() == VoiceRouteError::Kind::emptyOutput)
             return localized(language, QStringLiteral("未识别到语音"), QStringLiteral("No speech detected"));
+        if (const ReportableError* reported = error.routeError()->reportedError()) {
+            if (std::optional<QString> own = reported->title(language))
+                return *own;
+        }
         return generic;
     case VoicePipelineError::Kind::cancelled:
     case VoicePipelineError::Kind::emptyOutput:

@@ -2,6 +2,7 @@
 
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_services.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/permissions/permissions_manager.h"
@@ -312,11 +313,19 @@ void VenkalOnboardingFlow::finish()
 
 void VenkalOnboardingFlow::reject()
 {
-    // Escape is the close button.
-    if (m_finished)
+    // Escape is the close button, but for one pressed just after the Smart Actions shortcut
+    // (the step's own demo): the panel was opening over this window, not yet holding the
+    // keyboard, and the Escape was meant for it.
+    if (m_finished) {
         QDialog::reject();
-    else
-        finish();
+        return;
+    }
+    if (m_root) {
+        if (SmartActionsFlowHubService* smartActions = m_root->state().services().smartActionsFlow.get();
+            smartActions && smartActions->closePanelForEscape())
+            return;
+    }
+    finish();
 }
 
 void VenkalOnboardingFlow::closeEvent(QCloseEvent* event)

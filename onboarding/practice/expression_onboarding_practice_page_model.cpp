@@ -425,6 +425,7 @@ ExpressionOnboardingPracticePageModel Page::of(const ExpressionOnboardingSheetMo
     page.activeIndex = railActiveIndex(sheet, page.practice);
     page.completedCount = railCompletedCount(sheet, page.practice);
     page.pulses = shouldPulseShortcutPrompt(sheet, page.practice);
+    page.railStopped = isPractice(page.practice) && practice.interaction.kind == StateKind::failed && page.activeIndex > 0;
     page.status = statusMessage(sheet, page.practice, language);
     page.idle = idleText(page.practice, language);
     page.blocker = sheet.liveDemoBlockingMessage(page.practice);

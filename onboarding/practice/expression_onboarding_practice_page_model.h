@@ -81,6 +81,9 @@ struct ExpressionOnboardingPracticePageModel {
     int activeIndex = 0;
     int completedCount = 0;
     bool pulses = false;
+    // The attempt stopped at the active phase (the server refused it, the write failed): the
+    // rail shows that phase stopped, and says why, not as still under way.
+    bool railStopped = false;
     std::optional<Status> status;
     QString idle;
     std::optional<QString> blocker;

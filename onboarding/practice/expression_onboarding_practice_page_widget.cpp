@@ -124,17 +124,19 @@ public:
     {
         return { int(PracticePage::railMaximumWidth), itemHeight() };
     }
-    void setShown(QList<PracticePage::RailItem> items, int active, int completed, bool pulses)
+    // `stoppedBecause`: the attempt stopped at the active phase, and why (the status line).
+    void setShown(QList<PracticePage::RailItem> items, int active, int completed, bool pulses, const std::optional<QString>& stoppedBecause)
     {
         m_items = std::move(items);
         m_active = active;
         m_completed = completed;
         m_pulses = pulses;
+        m_stopped = stoppedBecause.has_value();
         QStringList titles;
         for (qsizetype at = 0; at < m_items.size(); ++at)
             titles.append(m_items.at(at).title);
         setAccessibleName(titles.join(QStringLiteral(", ")));
-        setPlainDescription(*this, m_items.value(active).title);
+        setPlainDescription(*this, stoppedBecause.value_or(m_items.value(active).title));
         update();
     }
     void setPulsePhase(qreal phase)
@@ -176,6 +178,9 @@ protected:
             if (done) {
                 glyph = palette.textPrimary;
                 ring = expressionOnboardingFaded(palette.textPrimary, 0.72);
+            } else if (active && m_stopped) {
+                glyph = palette.danger;
+                ring = expressionOnboardingFaded(palette.danger, 0.78);
             } else if (active) {
                 glyph = accent;
                 ring = expressionOnboardingFaded(accent, 0.78);
@@ -186,7 +191,9 @@ protected:
             painter.setBrush(expressionOnboardingFaded(palette.subtleSurface, 0.96));
             painter.setPen(QPen(ring, ringWidth));
             painter.drawEllipse(disc.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2));
-            const QString symbol = done ? QStringLiteral("checkmark") : m_items.at(at).systemName;
+            const QString symbol = done ? QStringLiteral("checkmark")
+                : active && m_stopped   ? QStringLiteral("exclamationmark")
+                                        : m_items.at(at).systemName;
             VenkalSymbolCatalog::shared().paint(painter, QRectF(disc.center() - QPointF(7, 7), QSizeF(14, 14)), symbol, glyph, 13);
             painter.resetTransform();
 
@@ -196,7 +203,7 @@ protected:
             painted_text::draw(painter, titleRect, Qt::AlignCenter, m_items.at(at).title);
             const qreal dot = active ? 7 : 6;
             painter.setPen(Qt::NoPen);
-            painter.setBrush(active ? accent : (light ? outline : QColor(255, 255, 255, qRound(0.18 * 255))));
+            painter.setBrush(active ? (m_stopped ? palette.danger : accent) : (light ? outline : QColor(255, 255, 255, qRound(0.18 * 255))));
             painter.drawEllipse(QRectF(middle - dot / 2, titleRect.bottom() + 7 + (7 - dot) / 2, dot, dot));
         }
     }
@@ -212,6 +219,7 @@ private:
     int m_active = 0;
     int m_completed = 0;
     bool m_pulses = false;
+    bool m_stopped = false;
     qreal m_phase = 0;
 };
 
@@ -626,7 +634,8 @@ void ExpressionOnboardingPracticePageWidget::refresh()
     const ExpressionOnboardingSheetModel::Practice& practice = m_sheet.practiceState(m_shown.practice);
     for (qsizetype at = 0; at < m_modes.size(); ++at)
         m_modes.at(at)->setChecked((at == 1) == (m_sheet.inputFlowMode() == PracticeMode::translate));
-    static_cast<PracticeRail*>(m_rail)->setShown(m_shown.rail, m_shown.activeIndex, m_shown.completedCount, m_shown.pulses);
+    static_cast<PracticeRail*>(m_rail)->setShown(m_shown.rail, m_shown.activeIndex, m_shown.completedCount, m_shown.pulses,
+        m_shown.railStopped && m_shown.status ? std::optional<QString>(m_shown.status->text) : std::nullopt);
     m_sourceTitle->setText(m_shown.sourceTitle);
     m_sourceBody->setText(m_shown.sourceBody);
     m_sourceFootnote->setText(m_shown.sourceFootnote);

@@ -244,6 +244,10 @@ void ExpressionOnboardingSheetModel::handleExpectedHotkeyDetected(Step practice)
     cancelShortcutHint();
     this->practice(practice).outputFocusTrigger = QUuid::createUuid();
     const bool recording = m_host.isRecording();
+    // A new take starts with an empty result: the last take's words left under it read as this
+    // one's, above all when this one fails.
+    if (!recording)
+        this->practice(practice).output.clear();
     if (m_mode == EntryMode::initialSetup && !recording)
         m_host.trackDemoStarted(practiceStepName(practice), setupProgressIndex(practice));
     setInteraction(practice, DemoInteractionState::of(recording ? DemoInteractionState::Kind::processing : DemoInteractionState::Kind::arming));

@@ -32,8 +32,9 @@ void ProfileSingleLineField::applyColours()
 {
     QPalette palette = this->palette();
     const QColor text = VenkalControlLook::textPrimary();
-    QColor placeholder = VenkalControlLook::textSecondary();
-    placeholder.setAlphaF(placeholder.alphaF() * placeholderOpacity);
+    // The secondary text colour as it stands: faded further, the placeholder fell under the
+    // contrast floor on the dark appearance's field (3.75:1).
+    const QColor placeholder = VenkalControlLook::textSecondary();
     for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::WindowText, text);

@@ -16,7 +16,6 @@ class ProfileSingleLineField : public QLineEdit {
 public:
     static constexpr int fieldHeight = 48;
     static constexpr int horizontalPadding = 12;
-    static constexpr qreal placeholderOpacity = 0.72;
 
     // `owner`: the sheet, named to the own-editor registry.
     ProfileSingleLineField(QWidget* owner, QWidget* parent = nullptr);

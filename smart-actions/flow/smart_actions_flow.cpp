@@ -221,6 +221,15 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
         co_return;
     if (blockContentActionsForExecutionStateIfNeeded())
         co_return;
+    m_opening = true;
+    m_openingClosed = false;
+    const auto closedWhileOpening = [this] {
+        if (!m_openingClosed)
+            return false;
+        m_opening = false;
+        m_openingClosed = false;
+        return true;
+    };
 
     // 5. The onboarding's own text stands in for a selection.
     std::optional<ContentActionSourceRepresentation> candidate;
@@ -236,6 +245,8 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
         sourceApp = co_await std::move(front);
         if (!self || !m_hub)
             co_return;
+        if (closedWhileOpening())
+            co_return;
     }
     // 7. Current permission states.
     {
@@ -243,6 +254,8 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
             = m_hub->refreshPermissions(false, QStringLiteral("status_refresh"), false);
         co_await std::move(refresh);
         if (!self || !m_hub)
+            co_return;
+        if (closedWhileOpening())
             co_return;
     }
     bool trusted = false;
@@ -253,8 +266,9 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
         QCoro::Task<bool> asking = permissions->isAccessibilityTrusted();
         trusted = co_await std::move(asking);
     }
-    if (!self || !m_hub)
+    if (!self || !m_hub || closedWhileOpening())
         co_return;
+    m_opening = false;
     const bool canRead = prefetchedSelection.has_value() || trusted || SelectedTextReader::hasSuppliedSelfSelection();
 
     // 9. Clear the stage.
@@ -378,6 +392,19 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
     presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
     if (!selfSelection && trusted)
         startSmartTranslateSelectionMonitoring(agent.id);
+}
+
+bool SmartActionsFlow::closePanelForEscape()
+{
+    if (m_opening) {
+        m_openingClosed = true;
+        return true;
+    }
+    if (m_hub && m_hub->panels().smartTranslateDraft()) {
+        dismissSmartTranslateDraft(false);
+        return true;
+    }
+    return false;
 }
 
 void SmartActionsFlow::dismissSmartTranslateDraft(bool preservingHUD)

@@ -107,6 +107,7 @@ public:
     // --- The hub's side ----------------------------------------------------------------------
     void toggleBuiltInSmartTranslate(const QUuid& agentID) override;
     void dismissSmartTranslateDraft(bool preservingHUD) override;
+    bool closePanelForEscape() override;
 
     // --- Opening -----------------------------------------------------------------------------
     QCoro::Task<void> toggle(ExpressionAgent agent, std::optional<QString> prefetchedSelection);
@@ -301,6 +302,10 @@ private:
     // The hub owns this flow, so it outlives it.
     AppState* m_hub = nullptr;
     std::optional<QDateTime> m_openedAt;
+    // A press of the shortcut reads the desktop (the application in front, the permissions)
+    // before its draft exists; an Escape meanwhile is to stop it there.
+    bool m_opening = false;
+    bool m_openingClosed = false;
     // A spoken instruction's recording is being admitted and started.
     bool m_startingVoiceInstruction = false;
 };

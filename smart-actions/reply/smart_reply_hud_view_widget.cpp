@@ -124,6 +124,8 @@ QWidget* SmartReplyHUDViewWidget::buildDraft(QWidget* parent)
     field->setFixedHeight(34);
     auto fieldRow = new QHBoxLayout(field);
     fieldRow->setSpacing(8);
+    // The field is near white in the creative appearance, whose words are otherwise white.
+    const QColor fieldSurface = palette.hudSurfaceShown(palette.hudFieldBackground());
     if (m_presentation.isMessagePreviewReadOnly) {
         fieldRow->setContentsMargins(14, 0, 14, 0);
         HUDTileButton::Look quote;
@@ -131,7 +133,6 @@ QWidget* SmartReplyHUDViewWidget::buildDraft(QWidget* parent)
         quote.stroke = Qt::transparent;
         quote.symbol = "text.quote"_symbol;
         quote.symbolSize = 12;
-        const QColor fieldSurface = palette.hudSurfaceShown(palette.hudFieldBackground());
         quote.glyphColour = palette.hudDetailOn(fieldSurface);
         auto mark = new HUDTileButton(quote, field);
         mark->setEnabled(false);
@@ -148,6 +149,9 @@ QWidget* SmartReplyHUDViewWidget::buildDraft(QWidget* parent)
         configuration.isWarning = m_presentation.isWarning;
         configuration.autoFocus = m_presentation.shouldFocusInput;
         configuration.fontSize = 14;
+        configuration.foregroundColor = palette.hudWordsOn(fieldSurface);
+        configuration.warningColor = colour_contrast::legibleOn(values.danger, fieldSurface);
+        configuration.placeholderColor = colour_contrast::legibleOn(palette.hudSurfacePlaceholder(), fieldSurface);
         configuration.onTextChange = [this](const QString& text) {
             runPresentationCallback(m_presentation.onTextChange, text);
         };

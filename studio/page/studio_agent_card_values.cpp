@@ -96,7 +96,7 @@ QString emptyStateTitle(InterfaceLanguage language)
     return interface_language::textInRow(language,
         { "No custom agents yet.", "Aún no hay agentes personalizados", "Noch keine eigenen Agents",
             "Pas encore d’agent personnalisé", "Ainda não há agentes personalizados", "还没有自定义 Agent",
-            "カスタムエージェント はまだありません", "사용자 에이전트가 아직 없습니다" });
+            "カスタムエージェントはまだありません", "사용자 에이전트가 아직 없습니다" });
 }
 
 QString emptyStateBody(InterfaceLanguage language)

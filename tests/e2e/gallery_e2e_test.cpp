@@ -245,6 +245,57 @@ protected:
         return texts;
     }
 
+    // For Japanese and Korean, what a text of the catalog must not hold: the English word for
+    // which the catalog has the language's own, where it holds that word alone and translates it
+    // with no Latin letter ("Agent": "エージェント"), as in "Agent を作成" beside "エージェント".
+    // Only the catalog's own texts in the language are judged: a text made with a name in it
+    // (a snippet's title, a connected app's name, an action the catalog server named) holds the
+    // name as its owner wrote it.
+    struct OwnWords {
+        // By the English word in lower case (a plural's singular too): the language's word.
+        QHash<QString, QString> words;
+        // The catalog's texts in the language.
+        QSet<QString> texts;
+    };
+    static OwnWords ownWordsOf(InterfaceLanguage language)
+    {
+        OwnWords own;
+        if (language != InterfaceLanguage::japanese && language != InterfaceLanguage::korean)
+            return own;
+        static const QRegularExpression oneWord(QStringLiteral("^[A-Za-z]{2,}$"));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+        for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+            const std::optional<QString> translated = entry.value().text(language);
+            if (!translated || translated->isEmpty())
+                continue;
+            own.texts.insert(*translated);
+            if (!oneWord.match(entry.key()).hasMatch() || latin.match(*translated).hasMatch())
+                continue;
+            const QString word = entry.key().toLower();
+            own.words.insert(word, *translated);
+            if (word.size() > 3 && word.endsWith(u's'))
+                own.words.insert(word.chopped(1), *translated);
+        }
+        return own;
+    }
+
+    // The English words of a catalog text in the language that the language has its own word
+    // for, each with that word.
+    static QStringList latinWordsBesideOwn(const QString& text, const OwnWords& own)
+    {
+        QStringList found;
+        if (own.words.isEmpty() || !own.texts.contains(text))
+            return found;
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+        for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();) {
+            const QString latin = it.next().captured(0);
+            if (const auto ownWord = own.words.constFind(latin.toLower()); ownWord != own.words.constEnd())
+                found << latin + QStringLiteral(" (the program's word: ") + ownWord.value() + u')';
+        }
+        return found;
+    }
+
     // Every object of Venkal's shown windows, checked; the windows pictured as `what`.
     // A sheet just opened is pictured once each window `settles`: holds still over two reads
     // running (the onboarding's sample note moves by itself, so that one is never waited on).
@@ -252,6 +303,7 @@ protected:
         const QString& what, const QString& languageName, const QString& appearance, InterfaceLanguage language, bool settles = false)
     {
         const QHash<QString, QString> untranslated = untranslatedEnglish(language);
+        const OwnWords ownWords = ownWordsOf(language);
         int windowIndex = 0;
         for (const AccessibleTree::Node& top : tree->children(*venkal)) {
             // Every top-level object the program shows is a window of its own, whatever role its
@@ -279,7 +331,7 @@ protected:
                 ++m_pictures;
             else
                 record(QStringLiteral("no picture"), what, picture);
-            walk(top, *frame, what + QLatin1Char('/') + windowName, untranslated);
+            walk(top, *frame, what + QLatin1Char('/') + windowName, untranslated, ownWords);
         }
         checkTextFit(what, language);
     }
@@ -382,6 +434,7 @@ protected:
             { QStringLiteral("window controls"), QStringLiteral("another platform's window controls") },
             { QStringLiteral("off screen"), QStringLiteral("window off the screen") },
             { QStringLiteral("low contrast"), QStringLiteral("text under the contrast floor") },
+            { QStringLiteral("unpainted surface"), QStringLiteral("panel never painted") },
         };
         for (const QString& line : lines.mid(1)) {
             const QStringList fields = line.split(QLatin1Char('\t'));
@@ -419,7 +472,8 @@ protected:
         return texts;
     }
 
-    void walk(const AccessibleTree::Node& top, const QRect& frame, const QString& where, const QHash<QString, QString>& untranslated)
+    void walk(const AccessibleTree::Node& top, const QRect& frame, const QString& where, const QHash<QString, QString>& untranslated,
+        const OwnWords& ownWords)
     {
         // Each object with whether a scroll area holds it: what lies outside the window there is
         // scrolled away, and comes into view when the area scrolls. Breadth first, a level at a
@@ -472,6 +526,8 @@ protected:
                         record(QStringLiteral("another platform's word"), place, text);
                     if (const auto found = untranslated.constFind(text); found != untranslated.constEnd())
                         record(QStringLiteral("untranslated text"), place, text + QStringLiteral(" (the catalog: ") + found.value() + u')');
+                    for (const QString& latin : latinWordsBesideOwn(text, ownWords))
+                        record(QStringLiteral("English word in the language's text"), place, text + QStringLiteral(": ") + latin);
                 }
                 // A container reaching past the window is a scroll area's content (the toolkit names
                 // scroll areas with a generic role): what it holds scrolls into view.
@@ -1157,14 +1213,28 @@ protected:
                 previous = shown;
                 // A window mapped before its first paint shows one colour (black where no
                 // compositor runs), different from the screen before it and still: not a panel.
-                return differs && settled && !showsOneColour(*shown);
+                // Each window's own rectangle is judged, the panel's and its popup's apart: the
+                // screen between them is neither's, and made the two "not one colour".
+                const auto ownPainted = [&](const QRect& own) {
+                    const QRect part = own.intersected(visible).translated(-visible.topLeft());
+                    return !part.isEmpty() && !showsOneColour(shown->copy(part));
+                };
+                bool eachPainted = ownPainted(*frame);
+                if (withPopup) {
+                    for (const DesktopWindows::Placement& popup : session->windows().popupMenus())
+                        eachPainted = eachPainted && ownPainted(popup.frame);
+                }
+                return differs && settled && eachPainted;
             },
             (what + QStringLiteral(" painted")).toStdString());
         ASSERT_TRUE(frame) << role.toStdString() << " is not on the screen";
         const QString picture = QStringLiteral("%1/%2-%3-%4.png").arg(m_out, what, languageName, appearance + m_pictureSuffix);
-        if (!painted)
+        if (!painted) {
             record(QStringLiteral("panel never painted"), what, QString::fromLatin1(role));
-        else if (shown && shown->save(picture, "PNG", kGalleryPictureQuality))
+            // As the screen showed it, for a person to see what was judged unpainted.
+            if (shown)
+                shown->save(picture, "PNG", kGalleryPictureQuality);
+        } else if (shown && shown->save(picture, "PNG", kGalleryPictureQuality))
             ++m_pictures;
         else
             record(QStringLiteral("no picture"), what, picture);
@@ -1190,7 +1260,7 @@ protected:
             record(QStringLiteral("panel not on the accessibility bus"), what, QString::fromLatin1(role));
             return;
         }
-        walk(*panel, busFrame, what, untranslatedEnglish(language));
+        walk(*panel, busFrame, what, untranslatedEnglish(language), ownWordsOf(language));
         checkTextFit(what, language);
     }
 
@@ -1211,6 +1281,7 @@ protected:
         if (listing.open(QIODevice::WriteOnly))
             listing.write(menu.describe().join(u'\n').toUtf8() + '\n');
         const QHash<QString, QString> untranslated = untranslatedEnglish(language);
+        const OwnWords ownWords = ownWordsOf(language);
         int entries = 0;
         QList<const DbusMenuNode*> queue { &menu };
         while (!queue.isEmpty()) {
@@ -1228,6 +1299,8 @@ protected:
                     record(QStringLiteral("another platform's word"), where, shown);
                 if (const auto found = untranslated.constFind(shown); found != untranslated.constEnd())
                     record(QStringLiteral("untranslated text"), where, shown + QStringLiteral(" (the catalog: ") + found.value() + u')');
+                for (const QString& latin : latinWordsBesideOwn(shown, ownWords))
+                    record(QStringLiteral("English word in the language's text"), where, shown + QStringLiteral(": ") + latin);
                 queue.append(&child);
             }
         }

@@ -134,6 +134,46 @@ protected:
     }
 };
 
+// A second start asks the running Venkal for its window: one the person minimized on another
+// workspace comes to the workspace they are on, and is the active window there, whatever the
+// window manager would otherwise do with an activation on another workspace.
+TEST_F(SettingsEndToEnd, ASecondStartBringsTheWindowLeftMinimizedOnAnotherWorkspaceHereActive)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    QString why;
+    const std::optional<quint64> window = session->venkalWindow(why);
+    ASSERT_TRUE(window) << why.toStdString();
+    const QString id = QString::number(*window);
+    TestDesktop& desktop = session->desktop();
+    const auto number = [&](const QStringList& arguments) -> std::optional<quint64> {
+        const DesktopToolRun run = desktop.xdotool(arguments);
+        bool read = false;
+        const quint64 value = run.standardOutput.trimmed().toULongLong(&read);
+        return run.succeeded() && read ? std::optional<quint64>(value) : std::nullopt;
+    };
+    ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_num_desktops"), QStringLiteral("3") }).succeeded());
+    ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_num_desktops") }) == 3u; }, "three workspaces"));
+    ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop_for_window"), id, QStringLiteral("2") }).succeeded());
+    ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_desktop_for_window"), id }) == 2u; }, "the window on workspace 2"));
+    ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowminimize"), id }).succeeded());
+    ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") }).succeeded());
+    ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_desktop") }) == 0u; }, "workspace 0 shown"));
+    ASSERT_NE(number({ QStringLiteral("getactivewindow") }), std::optional<quint64>(*window));
+
+    const QString again = session->startVenkalAgain();
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return number({ QStringLiteral("get_desktop") }) == 0u && number({ QStringLiteral("get_desktop_for_window"), id }) == 0u
+                && number({ QStringLiteral("getactivewindow") }) == std::optional<quint64>(*window);
+        },
+        "the window active on workspace 0"))
+        << "workspace " << number({ QStringLiteral("get_desktop") }).value_or(99) << ", the window's "
+        << number({ QStringLiteral("get_desktop_for_window"), id }).value_or(99) << ", active "
+        << number({ QStringLiteral("getactivewindow") }).value_or(0);
+}
+
 TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)
 {
     const QString started = start();

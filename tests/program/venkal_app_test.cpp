@@ -130,6 +130,16 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
     qInstallMessageHandler(previous);
 }
 
+// The main window of the VenkalApp started in this process.
+QWidget* shownMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
+            return widget;
+    }
+    return nullptr;
+}
+
 // A second start asks the first to show its window: a window the person minimized comes back
 // (on a desktop without a tray it is otherwise hard to find), a maximized one stays maximized.
 TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
@@ -138,11 +148,7 @@ TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
     ASSERT_TRUE(instance.claim());
     VenkalApp app(instance, {});
     QCoreApplication::sendPostedEvents();
-    QWidget* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
-            window = widget;
-    }
+    QWidget* window = shownMainWindow();
     ASSERT_NE(window, nullptr);
     for (const Qt::WindowStates before : { Qt::WindowStates(Qt::WindowMinimized), Qt::WindowMinimized | Qt::WindowMaximized }) {
         window->setWindowState(before);
@@ -151,6 +157,31 @@ TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
         EXPECT_FALSE(window->isMinimized());
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->isMaximized(), before.testFlag(Qt::WindowMaximized));
+    }
+}
+
+// The window a second start brings back is the active one, whichever window of the desktop had
+// the keyboard: the person asked for it just now, minimized or only behind another.
+TEST(VenkalAppOwnProcess, ASecondStartMakesTheMainWindowTheActiveOne)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    QCoreApplication::sendPostedEvents();
+    QWidget* window = shownMainWindow();
+    ASSERT_NE(window, nullptr);
+    QWidget elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("Another application"));
+    elsewhere.resize(240, 120);
+    elsewhere.show();
+    for (const bool minimized : { true, false }) {
+        SCOPED_TRACE(minimized ? "minimized" : "behind another window");
+        elsewhere.activateWindow();
+        ASSERT_TRUE(testing::waitUntil([&] { return elsewhere.isActiveWindow(); }, "the other window active"));
+        if (minimized)
+            window->setWindowState(Qt::WindowMinimized);
+        emit instance.showRequested();
+        EXPECT_TRUE(testing::waitUntil([&] { return window->isActiveWindow(); }, "the main window active"));
     }
 }
 

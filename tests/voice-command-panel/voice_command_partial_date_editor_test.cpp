@@ -2,6 +2,7 @@
 
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/widgets/colour_contrast.h"
+#include "tests/support/widgets/text_fit.h"
 #include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/access/shown_window_check.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
@@ -197,6 +198,27 @@ TEST(VoiceCommandPartialDateEditor, ItsWordsAreThePanelsCopyInEveryLanguage)
         editor.popover()->hide();
     }
     EXPECT_EQ(Copy::text(Copy::Key::useDate, InterfaceLanguage::english), QStringLiteral("Use date"));
+}
+
+// The menu of the days holds each of its rows whole, in every language, the dates as the
+// language writes them and "Another date…": it is as wide as its rows, and none is shortened.
+TEST(VoiceCommandPartialDateEditor, TheMenuOfTheDaysShowsEachRowWholeInEveryLanguage)
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 15, 0, "UTC", {} });
+    hint.referenceNow = QStringLiteral("2027-01-03T09:00:00Z");
+    hint.dateChoices = { QStringLiteral("2027-01-04"), QStringLiteral("2027-01-05") };
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::spanish, InterfaceLanguage::german,
+             InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese,
+             InterfaceLanguage::korean }) {
+        SCOPED_TRACE(int(language));
+        VoiceCommandPartialDateEditor editor(hint, language, [](QString) -> QCoro::Task<bool> { co_return true; });
+        editor.show();
+        editor.openMenu();
+        QPointer<MenuRowPopup> menu = editor.openMenuPopup();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(testing::cutTexts(*menu), QStringList()) << editor.menuTitles().join(u'|').toStdString();
+        menu->close();
+    }
 }
 
 // The menu button and the picker take the dark appearance's colours, with text that reads on the

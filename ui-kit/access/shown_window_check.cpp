@@ -11,8 +11,10 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
 
@@ -126,6 +129,9 @@ Placement placementOf(const QWidget& widget, const QWidget& window)
     return placement;
 }
 
+// Below this opacity what a text is drawn on is what lies behind the window.
+constexpr int seeThroughAlpha = 200;
+
 // The most frequent colour of the pixels in `area` (sampled) and whether one of them is close to
 // `colour`; the pixel most unlike the most frequent colour stands for the text where none is.
 struct Pixels {
@@ -162,8 +168,10 @@ std::optional<Pixels> pixelsIn(const QImage& image, const QRect& area, QRgb colo
             found.background = entry.key();
         }
     }
-    // Drawn on what the screen shows behind a see-through window: not the window's to tell.
-    if (qAlpha(found.background) < 250)
+    // Drawn on what the screen shows behind a see-through window (a panel's margin, a clear
+    // glass): not the window's to tell. A box all but opaque (a field of a see-through panel)
+    // is the window's, whatever shows through it.
+    if (qAlpha(found.background) < seeThroughAlpha)
         return std::nullopt;
     const auto eachPixel = [&](const auto& take) {
         for (int y = inImage.top(); y <= inImage.bottom(); ++y) {
@@ -219,17 +227,30 @@ std::optional<QString> lowContrast(
     const std::optional<Pixels> pixels = pixelsIn(image, inPixels, colour.rgb());
     if (!pixels)
         return std::nullopt;
-    const QColor background = QColor::fromRgb(pixels->background);
     // Neither the colour it says nor any other shows there: something else covers it.
     if (!pixels->holdsColour && distance(pixels->farthest, pixels->background) < 48)
         return std::nullopt;
-    // The colour the widget says it draws in, when its pixels show it; else what they show.
-    const QColor text
-        = pixels->holdsColour || colour.alpha() < 255 || partlyInView ? over(colour, background) : QColor::fromRgb(pixels->farthest);
+    // A box not wholly opaque shows a little of what lies behind the window: judged over black
+    // and over white, the text keeps the better of the two.
+    const QColor box = QColor::fromRgba(pixels->background);
+    QColor background = QColor::fromRgb(pixels->background);
+    QColor text;
+    qreal ratio = -1;
+    for (const QColor& behind : { QColor(Qt::black), QColor(Qt::white) }) {
+        const QColor under = box.alpha() == 255 ? QColor::fromRgb(box.rgb()) : over(box, behind);
+        // The colour the widget says it draws in, when its pixels show it; else what they show.
+        const QColor drawn = pixels->holdsColour || colour.alpha() < 255 || partlyInView || box.alpha() < 255
+            ? over(colour, under)
+            : QColor::fromRgb(pixels->farthest);
+        if (const qreal measured = contrastRatio(drawn, under); measured > ratio) {
+            ratio = measured;
+            text = drawn;
+            background = under;
+        }
+    }
     const bool symbol = isSymbol(shown);
     const qreal floor
         = symbol || pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
-    const qreal ratio = contrastRatio(text, background);
     if (ratio >= floor)
         return std::nullopt;
     return QStringLiteral("%1:1 under the floor %2:1 (%3 px%4): %5 on %6")
@@ -429,6 +450,54 @@ bool coveredByAnother(QWidget& window, const QWidget& widget, const QRect& room)
     return order.indexOf(theirs) > order.indexOf(mine);
 }
 
+// What an editable field shows the person: its text, or while empty the placeholder it offers
+// instead, in the colour its palette gives each, and the room it writes in (a text edit's
+// viewport). A field holding neither shows no text.
+struct EditableText {
+    QString text;
+    QColor colour;
+    const QWidget* room = nullptr;
+};
+
+std::optional<EditableText> editableTextOf(const QWidget& widget)
+{
+    const auto shown = [&](const QString& text, const QString& placeholder, const QWidget* room) -> std::optional<EditableText> {
+        const bool empty = text.trimmed().isEmpty();
+        const QString words = empty ? placeholder : text;
+        if (words.trimmed().isEmpty())
+            return std::nullopt;
+        const QPalette::ColorRole role = empty ? QPalette::PlaceholderText : QPalette::Text;
+        return EditableText { words, widget.palette().color(role), room };
+    };
+    if (const auto* line = qobject_cast<const QLineEdit*>(&widget))
+        return shown(line->displayText(), line->placeholderText(), line);
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&widget))
+        return shown(plain->toPlainText(), plain->placeholderText(), plain->viewport());
+    if (const auto* rich = qobject_cast<const QTextEdit*>(&widget))
+        return shown(rich->toPlainText(), rich->placeholderText(), rich->viewport());
+    return std::nullopt;
+}
+
+// A see-through panel draws its surface itself, over a window left clear: one whose drawing
+// leaves all but its words clear shows, where no compositor runs, black round them (a glass of
+// the faintest tint is painted all the same). The share of its pixels not clear, of a picture
+// of the window as it draws itself; none for a picture with nothing in it.
+constexpr qreal unpaintedShare = 0.15;
+
+std::optional<qreal> paintedShare(const QImage& image)
+{
+    const qint64 all = qint64(image.width()) * image.height();
+    if (all == 0)
+        return std::nullopt;
+    qint64 painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            painted += qAlpha(line[x]) >= 4;
+    }
+    return qreal(painted) / qreal(all);
+}
+
 } // namespace
 
 QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
@@ -451,6 +520,11 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
         }
     }
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (window.testAttribute(Qt::WA_TranslucentBackground) && window.isWindow()) {
+        if (const std::optional<qreal> covered = paintedShare(image); covered && *covered < unpaintedShare)
+            findings.append({ QStringLiteral("unpainted surface"), windowObject,
+                QStringLiteral("%1% of its %2 painted").arg(qRound(*covered * 100)).arg(sizeText(window.size())), window.windowTitle() });
+    }
     if (const QRect dots = windowButtonDots(image); !dots.isEmpty()) {
         const qreal scale = image.devicePixelRatio();
         findings.append({ QStringLiteral("window controls"), windowObject,
@@ -521,6 +595,17 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             if (needs.height() > has.height() + 2)
                 findings.append({ QStringLiteral("clipped"), object,
                     QStringLiteral("needs %1, has %2").arg(sizeText(needs), sizeText(has)), tracked->text() });
+        }
+        // What a person types or is offered to type reads under the same floor as a label.
+        if (const std::optional<EditableText> editable = widget->isEnabled() ? editableTextOf(*widget) : std::nullopt) {
+            const Placement room = editable->room == widget ? placement : placementOf(*editable->room, window);
+            const QRect contents(editable->room->mapTo(&window, editable->room->contentsRect().topLeft()), editable->room->contentsRect().size());
+            const QRect area = room.shown & contents;
+            const QFontInfo font(widget->font());
+            if (const auto low = area.isEmpty() || coveredByAnother(window, *widget, area)
+                    ? std::nullopt
+                    : lowContrast(image, area, editable->colour, font.pixelSize(), font.bold(), editable->text, area != contents))
+                findings.append({ QStringLiteral("low contrast"), object, *low, editable->text });
         }
         if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
             for (const DrawnText& text : drawn(*widget)) {

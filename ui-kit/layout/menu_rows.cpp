@@ -4,6 +4,7 @@
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/painted_text.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,14 +12,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace venkal {
-
-namespace {
-
-constexpr int kMaximumPopupWidth = 420;
-
-}  // namespace
 
 MenuRowButton::MenuRowButton(const MenuRowEntry& entry, const MenuRowLook& look, QWidget* parent)
     : QAbstractButton(parent)
@@ -49,7 +45,11 @@ bool MenuRowButton::isHighlighted() const
 
 QSize MenuRowButton::sizeHint() const
 {
-    const int title = QFontMetrics(m_look.titleFont).horizontalAdvance(text());
+    // Measured as the row draws it: in its own font and device, and rounded up. The rounded
+    // advance of the whole pixels was a fraction short of the title, which was then elided in a
+    // menu whose width it had itself chosen.
+    const QFontMetricsF metrics(m_look.titleFont.resolve(font()), this);
+    const int title = int(std::ceil(metrics.horizontalAdvance(text())));
     return QSize(2 * horizontalPadding + markSide + markSpacing + title + (m_opensSubmenu ? markSpacing + markSide : 0), rowHeight);
 }
 
@@ -86,9 +86,14 @@ void MenuRowButton::paintEvent(QPaintEvent*)
         right = arrow.left() - markSpacing;
     }
     const QRectF title(left, 0, std::max<qreal>(0, right - left), height());
-    painter.setFont(m_look.titleFont);
+    painter.setFont(m_look.titleFont.resolve(font()));
     painter.setPen(colour);
-    painted_text::draw(painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(), Qt::ElideRight);
+    // The menu is as wide as its widest row up to its cap: only there does a title give way,
+    // shortened on purpose. Short of the cap a row without room is a fault of the menu's, and
+    // is drawn whole for the measure of cut texts to tell.
+    const auto* menu = qobject_cast<const MenuRowPopup*>(window());
+    const bool atTheCap = menu && menu->isCappedInWidth();
+    painted_text::draw(painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(), atTheCap ? Qt::ElideRight : Qt::ElideNone);
 }
 
 void MenuRowButton::keyPressEvent(QKeyEvent* event)
@@ -229,7 +234,9 @@ void MenuRowPopup::popUp()
     QSize size = sizeHint();
     if (m_anchor)
         size.setWidth(std::max(size.width(), m_anchor->width()));
-    size.setWidth(std::min(size.width(), std::max(kMaximumPopupWidth, m_anchor ? m_anchor->width() : 0)));
+    const int widest = std::max(maximumWidth, m_anchor ? m_anchor->width() : 0);
+    m_cappedInWidth = size.width() > widest;
+    size.setWidth(std::min(size.width(), widest));
     resize(size);
     if (m_anchor && m_beside) {
         // Beside the row, its first row level with it; on the other side without room.

@@ -88,6 +88,8 @@ class MenuRowPopup : public QWidget {
 public:
     static constexpr int inset = 4;
     static constexpr qreal cornerRadius = 8;
+    // The widest a menu grows for its rows (unless the control that opened it is wider).
+    static constexpr int maximumWidth = 420;
 
     MenuRowPopup(const QList<MenuRowEntry>& entries, MenuRowLook look, QWidget* anchor);
     void popUp();
@@ -96,6 +98,8 @@ public:
     int focusedRow() const;
     // The submenu open beside this menu, if any.
     MenuRowPopup* openSubmenu() const { return m_submenu; }
+    // Whether its rows asked for more width than a menu grows to: only then are titles shortened.
+    bool isCappedInWidth() const { return m_cappedInWidth; }
     // The panel as the menu draws it (its fills and hairline in `rect`), and the window shape
     // that cuts its corners away where no compositor runs: for a panel of other content in the
     // menus' look.
@@ -116,6 +120,7 @@ private:
     QPointer<MenuRowPopup> m_submenu;
     // A submenu opens beside the row that opened it, not under it.
     bool m_beside = false;
+    bool m_cappedInWidth = false;
 };
 
 }  // namespace venkal

@@ -33,9 +33,8 @@ QString draw(QPainter& painter, const QRectF& room, int flags, const QString& te
     const bool shortened = elide != Qt::ElideNone && needed.width() > room.width() && !text.contains(QLatin1Char('\n'));
     const QString shown = shortened ? metrics.elidedText(text, elide, room.width()) : text;
     painter.drawText(room, flags, shown);
-    // A shortened line is measured as drawn: it fits, and says it was shortened.
-    text_fit_witness::textDrawn(
-        painter, text, room, shortened ? QSizeF(metrics.horizontalAdvance(shown), needed.height()) : needed, shortened);
+    // A shortened line says so with what its whole text needs, the room it was shortened to beside.
+    text_fit_witness::textDrawn(painter, text, room, needed, shortened);
     return shown;
 }
 

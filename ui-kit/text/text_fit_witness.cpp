@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +42,9 @@ struct Witness : QObject {
     // While the shown windows are checked on request: their drawing for the check is no paint
     // of what the screen shows.
     bool checking = false;
+    // While what lies past a scroll area's view is drawn for the measure: no change of what
+    // the window shows.
+    bool measuringBeyond = false;
     QString lastAsk;
     QFileSystemWatcher asks;
     // What the last check found in each window, kept while nothing in it paints, moves or
@@ -103,7 +107,8 @@ struct Witness : QObject {
             ++deferredWork;
         if (!watched->isWidgetType())
             return false;
-        if (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)
+        if (!measuringBeyond
+            && (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide))
             changed.insert(static_cast<QWidget*>(watched)->window());
         if ((type != QEvent::Paint && type != QEvent::Resize && type != QEvent::Hide) || !watched->isWidgetType())
             return false;
@@ -205,11 +210,30 @@ struct Witness : QObject {
 
     QList<shown_window_check::Finding> check(QWidget& window)
     {
+        measureBeyondTheViews(window);
         checking = true;
         QList<shown_window_check::Finding> findings
             = shown_window_check::check(window, [this](const QWidget& widget) { return shownTexts.value(&widget); });
         checking = false;
         return findings;
+    }
+
+    // What a scroll area holds past its view is never painted until a person scrolls to it:
+    // drawn once for the measure alone, the whole content of each, so that the texts of a page
+    // below its first screen are measured as those in view are.
+    void measureBeyondTheViews(QWidget& window)
+    {
+        measuringBeyond = true;
+        for (QScrollArea* area : window.findChildren<QScrollArea*>()) {
+            QWidget* content = area->widget();
+            if (!content || !area->isVisibleTo(&window) || !content->isVisibleTo(&window))
+                continue;
+            const QRect inView(content->mapTo(area->viewport(), QPoint(0, 0)), content->size());
+            if (area->viewport()->rect().contains(inView))
+                continue;
+            (void)content->grab();
+        }
+        measuringBeyond = false;
     }
 
     // The request file beside the report names a check; its answer, the findings of every
@@ -420,8 +444,9 @@ void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const
         shared->shownTexts[widget].append({ text, painter.transform().mapRect(room), colour.isValid() ? colour : painter.pen().color(),
             font.pixelSize(), font.bold() });
     }
-    // A line box a pixel or two taller than its room still shows its glyphs whole.
-    const bool clipped = needed.height() > room.height() + 2 || needed.width() > room.width() + 1;
+    // A line box a pixel or two taller than its room still shows its glyphs whole. A text
+    // shortened to its room tells its whole width, wider than the room it fits in shortened.
+    const bool clipped = needed.height() > room.height() + 2 || (!elided && needed.width() > room.width() + 1);
     if (!clipped && !elided)
         return;
     shared->note(*widget, { clipped ? QStringLiteral("clipped") : QStringLiteral("elided"),

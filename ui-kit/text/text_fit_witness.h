@@ -48,8 +48,8 @@ bool enabled();
 QStringList unfitTexts();
 
 // A text drawn through the view kit: its whole text, the room it was given, the size its lines
-// took at that width, whether it was elided to its line limit, and its colour (the painter's pen's
-// when not given).
+// took at that width (for a line elided to its room, what the whole line needs), whether it was
+// elided to its line limit, and its colour (the painter's pen's when not given).
 void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour = {});
 // A line a view draws itself in the painter's font (never wrapped, never elided) in `room`.
 void lineDrawn(QPainter& painter, const QString& text, const QRectF& room);

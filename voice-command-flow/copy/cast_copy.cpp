@@ -162,8 +162,7 @@ QString CastCopy::text(Key key, InterfaceLanguage language)
 CastCopy::Key CastCopy::serviceFailureKey(const QString& code, int statusCode)
 {
     const QString normalized = voice_workflow_failure::normalizedCode(code);
-    if (statusCode == 426 || normalized == QLatin1String("voice_workflow_client_upgrade_required")
-        || normalized == QLatin1String("client_version_unsupported"))
+    if (voice_workflow_failure::asksForUpdate(normalized, statusCode))
         return Key::updateRequired;
     switch (voice_workflow_failure::classify(normalized, statusCode)) {
     case VoiceWorkflowOperationalFailureKind::authenticationRequired:

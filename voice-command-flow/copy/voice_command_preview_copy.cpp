@@ -184,7 +184,7 @@ constexpr Entry kTable[] = {
     { "done",
         { "Done", "Listo", "Fertig", "Terminé", "Concluído", "完成", "完了", "완료" } },
     { "connectApp",
-        { "Connect app", "Conectar app", "App verbinden", "Connecter l’app", "Conectar app", "连接 App", "Appを接続",
+        { "Connect app", "Conectar app", "App verbinden", "Connecter l’app", "Conectar app", "连接 App", "アプリを接続",
             "앱 연결" } },
     { "completeSetup",
         { "Finish setup", "Completar configuración", "Einrichtung abschließen", "Terminer la configuration",

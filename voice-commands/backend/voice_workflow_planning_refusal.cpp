@@ -66,6 +66,10 @@ QString VoiceWorkflowPlanningRefusal::message(InterfaceLanguage language) const
             "Vozudi Ridi에서 사용할 수 있는 메모 앱이 없습니다. Gnote를 한 번 실행한 뒤 Vozudi Ridi를 다시 실행하세요." };
         return interface_language::textInRow(language, noNotesApp);
     }
+    // Trying again cannot help a version the planner no longer serves.
+    if (voice_workflow_failure::asksForUpdate(code, statusCode))
+        return interface_language::localized(language, QStringLiteral("当前版本的 Venkal 无法再使用 Vozudi Ridi。请更新 Venkal 后重新运行 Vozudi Ridi。"),
+            QStringLiteral("This version of Venkal can no longer use Vozudi Ridi. Update Venkal, then run Vozudi Ridi again."));
     const Kind kind = voice_workflow_failure::classify(code, statusCode);
     if (kind != Kind::unavailable)
         return voice_workflow_failure::message(kind, language);
@@ -76,6 +80,28 @@ QString VoiceWorkflowPlanningRefusal::message(InterfaceLanguage language) const
     if (const std::optional<QString> said = firebaseLocalizedServerMessage(detail, language))
         return ServerDisplayText::message(*said);
     return voice_workflow_failure::message(Kind::unavailable, language);
+}
+
+std::optional<QString> VoiceWorkflowPlanningRefusal::title(InterfaceLanguage language) const
+{
+    using interface_language::localized;
+    if (voice_workflow_failure::asksForUpdate(code, statusCode))
+        return localized(language, QStringLiteral("请更新 Venkal"), QStringLiteral("Update Venkal"));
+    if (voice_workflow_failure::normalizedCode(code) == QLatin1String("no_ready_notes_app"))
+        return localized(language, QStringLiteral("启动 Gnote"), QStringLiteral("Start Gnote"));
+    switch (voice_workflow_failure::classify(code, statusCode)) {
+    case Kind::authenticationRequired:
+        return localized(language, QStringLiteral("请重新登录"), QStringLiteral("Sign in again"));
+    case Kind::accessDenied:
+        return localized(language, QStringLiteral("请检查访问权限"), QStringLiteral("Check your access"));
+    case Kind::rateLimited:
+        return localized(language, QStringLiteral("请稍候"), QStringLiteral("Wait a moment"));
+    case Kind::planSafetyRejected:
+    case Kind::planningUnavailable:
+    case Kind::unavailable:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString VoiceWorkflowPlanningRefusal::analyticsCode() const

@@ -25,6 +25,9 @@ struct VoiceWorkflowPlanningRefusal final : public ReportableError {
     static std::optional<VoiceWorkflowPlanningRefusal> of(const VoiceCommandPreviewBackendFailure& failure);
 
     QString message(InterfaceLanguage language) const override;
+    // What the person can do: sign in, check the account's access, wait, update Venkal; none
+    // where running Vozudi Ridi again is it.
+    std::optional<QString> title(InterfaceLanguage language) const override;
     // The server's code when it is 1-64 of [a-z0-9_], else the failure kind's name.
     QString analyticsCode() const override;
     std::optional<QString> serverDebugDetail() const override;

@@ -133,7 +133,7 @@ TEST_F(CommonTextActionsTest, ShortcutRefusesDuringRecordingAndWithoutSnippets)
     t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(t.status(),
-        QStringLiteral("Füge vor dem Verwenden des Kurzbefehls einen häufigen Text in Venkal-Assistenten hinzu."));
+        QStringLiteral("Füge auf der Karte „Textbausteine“ der Übersicht einen Textbaustein hinzu, bevor du den Kurzbefehl verwendest."));
     // Said where the person pressed it too: no window of ours is there, and a desktop may have no tray.
     const auto& told = t.hub->statusHUD().currentPresentation();
     ASSERT_TRUE(told);
@@ -144,9 +144,25 @@ TEST_F(CommonTextActionsTest, ShortcutRefusesDuringRecordingAndWithoutSnippets)
     t.setLanguage(InterfaceLanguage::english);
     storeSnippets({ snippet(QStringLiteral("Sign-off"), QStringLiteral("Best, Ana"), 0, today) });
     t.hub->setIsRecording(true);
+    const QString finishFirst = QStringLiteral("Finish the current recording before opening common texts.");
+    // With no panel shown, one of its own says it; over the recording's panel, a toast on it,
+    // the recording's panel staying as it is.
+    t.hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
     t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
     EXPECT_FALSE(isOpen());
-    EXPECT_EQ(t.status(), QStringLiteral("Finish the current recording before opening common texts."));
+    EXPECT_EQ(t.status(), finishFirst);
+    ASSERT_TRUE(t.hub->statusHUD().currentPresentation());
+    EXPECT_EQ(t.hub->statusHUD().currentPresentation()->detail, finishFirst);
+    StatusHUDController::Presentation recordingPanel;
+    recordingPanel.kind = StatusHUDController::Kind::recording;
+    recordingPanel.title = QStringLiteral("Listening");
+    t.hub->statusHUD().show(recordingPanel);
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    const auto& overRecording = t.hub->statusHUD().currentPresentation();
+    ASSERT_TRUE(overRecording);
+    EXPECT_EQ(overRecording->kind, StatusHUDController::Kind::recording);
+    ASSERT_TRUE(overRecording->toast);
+    EXPECT_EQ(overRecording->toast->message, finishFirst);
     // A recording neither opens nor closes the palette.
     t.hub->setIsRecording(false);
     t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
@@ -198,7 +214,7 @@ TEST_F(CommonTextActionsTest, OpensOverTheOrderedSnippetsAndClosesOnTheNextPress
     EXPECT_EQ(shown.title, QStringLiteral("Snippets"));
     EXPECT_EQ(shown.copyLabel, QStringLiteral("Copy"));
     EXPECT_EQ(shown.shortcutLabel, QStringLiteral("Alt+C"));
-    EXPECT_EQ(shown.emptyBody, QStringLiteral("Add one in Venkal Assistants first, then use the shortcut to bring it up."));
+    EXPECT_EQ(shown.emptyBody, QStringLiteral("Add one on the Dashboard\u2019s Snippets card first, then use the shortcut to bring it up."));
     EXPECT_TRUE(t.hub->commonTextPalette().placementContext());
     EXPECT_EQ(t.eventNames(), QStringList({ "common_text_palette_opened", "modal_opened", "screen_view" }));
     EXPECT_EQ(t.parameter("common_text_palette_opened", "entry_source"), QStringLiteral("hotkey"));

@@ -237,7 +237,7 @@ TEST_F(CustomAssistantSaveTest, RefusalsStoreNothingAndSayWhy)
             message(HotkeyValidationIssue::missingModifier, InterfaceLanguage::english) },
         // The refusal the shortcut recorder gave when the shortcut was recorded.
         { "shortcut of the snippet palette", [](ExpressionAgent& a) { a.shortcut = Hotkey { 8, Hotkey::option }; },
-            QStringLiteral("Already used by Common Texts") },
+            QStringLiteral("Already used by Snippets") },
     };
     for (const Case& c : cases) {
         ExpressionAgent agent = customAgent();

@@ -216,7 +216,7 @@ TEST_F(HotkeyRegistrationTest, FailedRegistrationKeepsTheCombinationTaken)
     const QList<HotkeyRegistrationIssue> expected {
         { ShortcutValidationScope::base(), "Default shortcut", doubleTapCommand,
             HotkeyRegistrationFailure::accessibilityPermissionRequired() },
-        { ShortcutValidationScope::commonTexts(), "Common Texts", optionC,
+        { ShortcutValidationScope::commonTexts(), "Snippets", optionC,
             HotkeyRegistrationFailure::systemRegistrationFailed(-9878) },
         duplicate(ShortcutValidationScope::agent(writerID), "Writer", doubleTapCommand),
         duplicate(ShortcutValidationScope::agent(editorID), "Editor", optionC),
@@ -332,11 +332,11 @@ TEST_F(HotkeyRegistrationTest, OwnerNamesFollowTheInterfaceLanguage)
     };
 
     EXPECT_EQ(namesIn(InterfaceLanguage::english, {}),
-        QStringList({ "Default shortcut", "Cloud Voice Input", "Smart Actions", "Common Texts" }));
+        QStringList({ "Default shortcut", "Cloud Voice Input", "Smart Actions", "Snippets" }));
     EXPECT_EQ(
         namesIn(InterfaceLanguage::chinese, {}), QStringList({ "默认快捷键", "云端语音输入", "智能操作", "常用文本" }));
     EXPECT_EQ(namesIn(InterfaceLanguage::german, german),
-        QStringList({ "Standardkürzel", "Cloud Voice Input", "KI-Aktionen", "Common Texts" }));
+        QStringList({ "Standardkürzel", "Cloud Voice Input", "KI-Aktionen", "Textbausteine" }));
     EXPECT_EQ(namesIn(InterfaceLanguage::spanish, {}).at(2), QStringLiteral("Acciones IA"));
     EXPECT_EQ(namesIn(InterfaceLanguage::french, {}).at(2), QStringLiteral("Actions IA"));
     EXPECT_EQ(namesIn(InterfaceLanguage::portuguese, {}).at(2), QStringLiteral("Ações IA"));

@@ -67,7 +67,7 @@ TEST_F(ShortcutConflictsTest, LeavesOutTheExcludedFeatureButNeverTheCommonTexts)
     EXPECT_EQ(conflict({ 41, ctrl | opt }, ShortcutValidationScope::voiceInput()), std::nullopt);
     EXPECT_EQ(conflict({ 43, ctrl | opt }, ShortcutValidationScope::agent(conflictsCustomAgentID)), std::nullopt);
     EXPECT_EQ(conflict(HotkeyRegistrar::commonTextsHotkey, ShortcutValidationScope::commonTexts()),
-        QStringLiteral("Common Texts"));
+        QStringLiteral("Snippets"));
     // A switched-off setting owns nothing, even a combination stored with it.
     settings.voiceInputModule.shortcut = Hotkey::off();
     EXPECT_EQ(conflict(Hotkey::off()), std::nullopt);

@@ -402,6 +402,15 @@ struct OwnWordsError final : ReportableError {
     std::optional<QString> serverDebugDetail() const override { return std::nullopt; }
 };
 
+// One that says too what the person can do about it, as the panel's title.
+struct OwnTitleError final : ReportableError {
+    QString reportedTypeName() const override { return QStringLiteral("OwnTitleError"); }
+    QString message(InterfaceLanguage) const override { return QStringLiteral("Your sign-in has expired."); }
+    QString analyticsCode() const override { return QStringLiteral("unauthorized"); }
+    std::optional<QString> serverDebugDetail() const override { return std::nullopt; }
+    std::optional<QString> title(InterfaceLanguage) const override { return QStringLiteral("Sign in again"); }
+};
+
 TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
 {
     const auto serverError = [](int status, const char* message, std::optional<QString> detail,
@@ -458,6 +467,8 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
             "Network or service is temporarily unavailable. Please try again in a moment.", "invalid_response" },
         { "a failure in its own words", VoiceRouteError::reported(std::make_shared<const OwnWordsError>(), QStringLiteral("diagnostics")),
             "The plan could not be read.", "plan_unreadable" },
+        { "a failure that names what to do", VoiceRouteError::reported(std::make_shared<const OwnTitleError>(), QStringLiteral("diagnostics")),
+            "Your sign-in has expired.", "unauthorized", "Sign in again" },
         { "no sign-in configuration",
             VoiceRouteError::identity(IdentityOperationError::service(
                 FirebaseAuthServiceError::unavailable(FirebaseAuthAvailability::missingConfiguration()))),

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,44 @@ TEST_F(HomePageHost, ParkedVoiceCommandsAndCastsAreOfferedOnTheHomePageByWhatThe
     feature->casts.clear();
     hub.state->panels().setPendingVozudiRidiTasks({});
     ASSERT_TRUE(testing::waitUntil([&] { return !page.parkedWorkCard(); }, "the section gone"));
+}
+
+// Many parked casts, one of them named by a headline longer than the window: the section's
+// buttons go on as many lines as they need and the page keeps its window's width, each button
+// whole inside the card, in reading order.
+TEST_F(HomePageHost, ManyParkedCastsWrapOntoLinesAndThePageKeepsItsWindowsWidth)
+{
+    auto owned = std::make_unique<ParkedCasts>();
+    ParkedCasts* feature = owned.get();
+    hub.state->services().contentActions = std::move(owned);
+    const QDateTime minute = QDateTime::currentDateTimeUtc();
+    for (const char* headline : { "Pack the tent", "Charge the lamps", "Book the campsite", "Buy gas canisters", "Check the weather",
+             "Print the map", "Tell the neighbours about the trip and ask them to water the plants while we are away for the week" })
+        feature->casts.append({ QUuid::createUuid(), minute, { QString::fromLatin1(headline) } });
+
+    HomePageWidget page(*host);
+    page.resize(1120, 900);
+    page.show();
+    page.refresh();
+    HomeParkedWorkCard* card = page.parkedWorkCard();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(testing::waitUntil([&] { return card->width() > 0; }, "the card laid out"));
+    EXPECT_EQ(page.width(), 1120) << "the parked row widened the page";
+    EXPECT_LE(page.minimumSizeHint().width(), 1120);
+    const QList<QAbstractButton*> casts = card->findChildren<QAbstractButton*>(QStringLiteral("home-parked-cast"));
+    ASSERT_EQ(casts.size(), 7);
+    QSet<int> lines;
+    for (int index = 0; index < casts.size(); ++index) {
+        const QRect place(casts[index]->mapTo(card, QPoint(0, 0)), casts[index]->size());
+        EXPECT_TRUE(card->rect().contains(place)) << index << " outside the card";
+        lines.insert(place.top());
+        if (index > 0) {
+            const QRect before(casts[index - 1]->mapTo(card, QPoint(0, 0)), casts[index - 1]->size());
+            EXPECT_TRUE(place.top() > before.top() || (place.top() == before.top() && place.left() > before.right()))
+                << index << " out of reading order";
+        }
+    }
+    EXPECT_GT(lines.size(), 1) << "everything on one line";
 }
 
 TEST_F(HomePageHost, WithoutAssistantsThePageStillHasItsFallbacks)

@@ -1,6 +1,7 @@
 // The onboarding window as the main window presents it, over a real hub.
 
 #include "app/assistants/workspace/expression_workspace.h"
+#include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/shell/root/tarvo_root_view_model.h"
@@ -421,6 +422,40 @@ TEST_F(OnboardingWindow, ThePanelsTakeInputWhileTheOnboardingIsOpenAndTheMainWin
     ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
     QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(pressed, 1) << behind->objectName().toStdString() << " took no click with the onboarding gone";
+}
+
+// Escape is the first run's close, but for one meant for the Smart Actions panel (its step's
+// demo) that a press of the shortcut was opening over the first run, the keyboard still here:
+// that panel closes and the first run stays; with no such panel the Escape closes the first run.
+TEST_F(OnboardingWindow, EscapeGoesToTheSmartActionsPanelThatIsOpeningAndOtherwiseClosesTheFirstRun)
+{
+    struct OpeningPanel final : SmartActionsFlowHubService {
+        bool opening = true;
+        int closed = 0;
+        void toggleBuiltInSmartTranslate(const QUuid&) override { }
+        void dismissSmartTranslateDraft(bool) override { }
+        bool closePanelForEscape() override
+        {
+            if (!opening)
+                return false;
+            opening = false;
+            ++closed;
+            return true;
+        }
+    };
+    auto made = std::make_unique<OpeningPanel>();
+    OpeningPanel* panel = made.get();
+    hub.state->services().smartActionsFlow = std::move(made);
+    present();
+    QTest::keyClick(flow(), Qt::Key_Escape);
+    EXPECT_EQ(panel->closed, 1);
+    ASSERT_TRUE(root->isOnboardingPresented()) << "the panel's Escape closed the first run";
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
+
+    QTest::keyClick(flow(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the first run to close"));
+    EXPECT_EQ(panel->closed, 1);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 1);
 }
 
 // A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the

@@ -65,6 +65,10 @@ protected:
             fail(VoiceCaptureFeedbackEvent::Failed { QStringLiteral("No speech was heard."), true });
             return;
         }
+        if (state == QLatin1String("refused")) {
+            fail(VoiceCaptureFeedbackEvent::Failed { QStringLiteral("The server could not process the recording."), false });
+            return;
+        }
         if (state == QLatin1String("writeback")) {
             fail(VoiceCaptureFeedbackEvent::ManualCopy { ManualCopyReason::writeFailed, true, false }, QStringLiteral("Result"));
             return;
@@ -122,6 +126,51 @@ TEST_F(ExpressionOnboardingPracticePage, TheRailTheStatusAndTheInstructionFollow
     }
     EXPECT_EQ(shortcut, QStringLiteral("Super + Super")) << "a double tap is its key twice";
     EXPECT_EQ(PageModel::shortcutLabel(Hotkey::off(), InterfaceLanguage::chinese), QStringLiteral("未设置"));
+}
+
+// An attempt the server refused stops at its refining phase: the rail keeps that phase as the
+// one reached, shown stopped, and tells a screen reader why rather than "Refining", as it does
+// while the refining is under way.
+TEST_F(ExpressionOnboardingPracticePage, ARefusedAttemptShowsItsPhaseStoppedNotUnderWay)
+{
+    ExpressionOnboardingPracticePageWidget widget(*sheet, InterfaceLanguage::english);
+    const auto railSays = [&] {
+        widget.refresh();
+        auto* rail = widget.findChild<QWidget*>(QStringLiteral("expression-onboarding-rail"));
+        return rail ? rail->accessibleDescription() : QStringLiteral("(no rail)");
+    };
+    driveTo(QStringLiteral("processing"));
+    EXPECT_FALSE(widget.shown().railStopped || PageModel::of(*sheet, InterfaceLanguage::english).railStopped);
+    EXPECT_EQ(railSays(), QStringLiteral("Refining"));
+
+    driveTo(QStringLiteral("refused"));
+    const PageModel page = PageModel::of(*sheet, InterfaceLanguage::english);
+    EXPECT_EQ(page.activeIndex, 3);
+    EXPECT_TRUE(page.railStopped);
+    ASSERT_TRUE(page.status);
+    EXPECT_EQ(railSays(), page.status->text);
+    EXPECT_NE(railSays(), QStringLiteral("Refining"));
+
+    for (const char* state : { "idle", "noAudio", "wrong" }) {
+        driveTo(QString::fromLatin1(state));
+        EXPECT_FALSE(PageModel::of(*sheet, InterfaceLanguage::english).railStopped) << state;
+    }
+}
+
+// A new take starts with an empty result: the last take's words never stand under a take
+// the server refused, as though it had written them.
+TEST_F(ExpressionOnboardingPracticePage, ANewTakeStartsWithoutTheLastTakesResult)
+{
+    driveTo(QStringLiteral("completed"));
+    ASSERT_FALSE(sheet->practiceState(PageStep::voiceDemo).output.isEmpty());
+    sheet->handleHotkeyInvocationChanged(HotkeyInvocation { QUuid::createUuid(), HotkeyInvocation::Kind::base() });
+    EXPECT_EQ(sheet->practiceState(PageStep::voiceDemo).output, QString());
+    sheet->handleRecordingStateChanged(true);
+    sheet->handleRecordingStateChanged(false);
+    sheet->handleVoiceCaptureFeedbackChanged(VoiceCaptureFeedbackEvent { QUuid::createUuid(), VoiceCaptureOperation::aiVoiceInput(WritingStyle {}),
+        std::nullopt, VoiceCaptureFeedbackEvent::Failed { QStringLiteral("The server could not process the recording."), false } });
+    EXPECT_EQ(sheet->practiceState(PageStep::voiceDemo).output, QString());
+    EXPECT_TRUE(PageModel::of(*sheet, InterfaceLanguage::english).railStopped);
 }
 
 TEST_F(ExpressionOnboardingPracticePage, TheTranslatePracticeHasItsOwnTextsAndABlockedOneDimsAndWaits)

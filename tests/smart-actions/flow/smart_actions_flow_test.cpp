@@ -4,6 +4,7 @@
 
 #include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
 
+#include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/shell/runtime_status_model.h"
 #include "content-actions/content_action_configuration.h"
 #include "tests/support/fixtures/discover_fixture.h"
@@ -155,6 +156,56 @@ TEST_F(SmartActionsFlowTest, RefusalsLeaveNoDraft)
         hub->panels().setSmartTranslateTriggerCooldownUntil(std::nullopt);
     }
     EXPECT_EQ(hub->errorCenter().appErrorLogEntries().size(), 1) << "only the recording refusal is an error";
+}
+
+// The shortcut's press reads the desktop before its draft exists. An Escape another window of the
+// program took meanwhile (the first run's) is the panel's: that press never opens it; one pressed
+// once it is open closes it; with no panel opening or open the Escape is the other window's.
+class SmartActionsEscapeFromAnotherWindowTest : public SmartActionsFlowFixture {
+protected:
+    void SetUp() override
+    {
+        prepareFlow = [this](SmartActionsFlow::Dependencies& dependencies) {
+            dependencies.isAccessibilityTrusted = [this]() -> QCoro::Task<bool> {
+                auto wakeup = std::make_shared<RecordingWakeup>();
+                trustAsked = wakeup;
+                auto awaiter = wakeup->wait();
+                co_await awaiter;
+                co_return true;
+            };
+        };
+        SmartActionsFlowFixture::SetUp();
+    }
+    // The press, held where it asks whether selections may be read; `escapeMeanwhile` as it waits.
+    void pressAndAnswer(bool escapeMeanwhile)
+    {
+        trustAsked.reset();
+        QCoro::Task<void> opening = flow->toggle(smartActionsAgent(), QStringLiteral("Hello"));
+        ASSERT_TRUE(waitUntil([&] { return !trustAsked.expired(); }, "the press asking for the permission"));
+        EXPECT_FALSE(draft()) << "no draft before the desktop was read";
+        if (escapeMeanwhile) {
+            EXPECT_TRUE(flow->closePanelForEscape());
+        }
+        trustAsked.lock()->resolve(true);
+        resultOf(std::move(opening), "the opening");
+    }
+    std::weak_ptr<RecordingWakeup> trustAsked;
+};
+
+TEST_F(SmartActionsEscapeFromAnotherWindowTest, ClosesThePanelThatIsOpeningOrOpenAndNothingElse)
+{
+    ASSERT_NO_FATAL_FAILURE(pressAndAnswer(true));
+    EXPECT_FALSE(draft()) << "the panel opened after its Escape";
+    EXPECT_FALSE(shown());
+
+    ASSERT_NO_FATAL_FAILURE(pressAndAnswer(false));
+    ASSERT_TRUE(draft()) << "a press without an Escape opens the panel";
+    EXPECT_TRUE(flow->closePanelForEscape());
+    EXPECT_FALSE(draft());
+
+    EXPECT_FALSE(flow->closePanelForEscape()) << "no panel: the Escape is the other window's";
+    // The hub's start warms the backend once the event loop runs, as the waits above let it.
+    EXPECT_TRUE(waitUntil([&] { return !hub->prewarmScheduler().pipelinePrewarmTask(); }, "the start's prewarm answered"));
 }
 
 TEST_F(SmartActionsFlowTest, LengthLimitsCountCharactersAndKeepTheDraft)

@@ -1299,7 +1299,22 @@ QString DictationSession::restartVenkal()
     return focusTarget(QStringLiteral("singleLine"));
 }
 
-QString DictationSession::launchVenkal(const QString& logName)
+QString DictationSession::startVenkalAgain()
+{
+    const QString logName = QStringLiteral("venkal-second-start-%1.log").arg(++m_secondStarts);
+    LoggedChild second(QStringLiteral("Venkal"), m_desktop->logDirectory() + QLatin1Char('/') + logName);
+    if (!second.start(m_options.venkalProgram, m_options.venkalArguments, venkalEnvironment()))
+        return second.errorText();
+    if (!QTest::qWaitFor([&] { return !second.isRunning(); }, 120000))
+        return QStringLiteral("the second start did not end within 120 s; its log: ") + QString::fromUtf8(second.output().right(4000));
+    if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+        return QStringLiteral("the second start ended with %1; its log: %2")
+            .arg(second.exitCode())
+            .arg(QString::fromUtf8(second.output().right(4000)));
+    return {};
+}
+
+QProcessEnvironment DictationSession::venkalEnvironment() const
 {
     QProcessEnvironment environment = m_desktop->environment();
     environment.insert(QStringLiteral("PULSE_SERVER"), m_pulse->serverAddress());
@@ -1317,6 +1332,12 @@ QString DictationSession::launchVenkal(const QString& logName)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     for (auto it = m_options.environment.constBegin(); it != m_options.environment.constEnd(); ++it)
         environment.insert(it.key(), it.value());
+    return environment;
+}
+
+QString DictationSession::launchVenkal(const QString& logName)
+{
+    const QProcessEnvironment environment = venkalEnvironment();
     m_venkal = std::make_unique<LoggedChild>(QStringLiteral("Venkal"), m_desktop->logDirectory() + QLatin1Char('/') + logName);
     const bool other = m_restarts > 0 && !m_options.restartProgram.isEmpty();
     if (!m_venkal->start(other ? m_options.restartProgram : m_options.venkalProgram, other ? QStringList() : m_options.venkalArguments,

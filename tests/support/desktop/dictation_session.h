@@ -402,6 +402,10 @@ public:
     // in a log of its own (venkal-restarted-N.log); empty once its window is on screen again and
     // the target is in front, else why not.
     QString restartVenkal();
+    // Venkal started once more while it runs, as a person starts it again from the launcher: the
+    // second start hands the running one the request to show its window, and ends. Empty once it
+    // ended so, else why not (its log is venkal-second-start-N.log).
+    QString startVenkalAgain();
     // Ends Venkal with SIGKILL, as a crash or a power cut ends it: nothing is flushed. True once
     // it has ended.
     bool killVenkal();
@@ -547,6 +551,8 @@ private:
     QString saveConnectorToken(const QString& connectorID, const QString& token);
     // Venkal on the session's folders as they stand, its output in `logName`.
     QString launchVenkal(const QString& logName);
+    // The environment every start of Venkal on this session gets.
+    QProcessEnvironment venkalEnvironment() const;
     static QJsonObject customAssistantRecord(const Options::CustomAssistant& assistant);
     // The double tap or the assistant's shortcut starts, `stop` ends the recording; the words
     // go in once `recording` holds, or the status HUD is mapped without it.
@@ -568,6 +574,7 @@ private:
     QString m_backendOrigin;
     QString m_identityOrigin;
     int m_restarts = 0;
+    int m_secondStarts = 0;
 };
 
 } // namespace venkal::testing

@@ -6,8 +6,10 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace venkal {
 namespace {
@@ -408,6 +411,123 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
             },
             dark);
         EXPECT_EQ(found.size(), symbolCase.second ? 1 : 0) << describe(found).toStdString();
+    }
+}
+
+// A see-through panel paints its own surface: one that paints its words alone, its surface left
+// clear (which a desktop without a compositor shows black), is found; one that paints its surface,
+// opaque or a glass of the faintest tint, is not.
+TEST(ShownWindowCheck, ASeeThroughPanelWhoseSurfaceIsLeftUnpaintedIsFound)
+{
+    struct Panel : QWidget {
+        std::optional<QColor> surface;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            if (surface)
+                painter.fillRect(rect().adjusted(16, 16, -16, -16), *surface);
+            painter.setPen(Qt::white);
+            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Polish"));
+        }
+    };
+    const struct {
+        const char* what;
+        std::optional<QColor> surface;
+        bool unpainted;
+    } cases[] = {
+        { "words alone", std::nullopt, true },
+        { "an opaque surface", QColor(0x23, 0x23, 0x23), false },
+        { "a glass of the faintest tint", QColor(255, 255, 255, 16), false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Panel panel;
+        panel.setObjectName(QStringLiteral("status-panel"));
+        panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        panel.surface = each.surface;
+        panel.setGeometry(40, 40, 240, 80);
+        panel.show();
+        int found = 0;
+        for (const Finding& finding : shown_window_check::check(panel, {}))
+            found += finding.kind == QLatin1String("unpainted surface");
+        EXPECT_EQ(found, each.unpainted ? 1 : 0);
+    }
+}
+
+// What a person types, or the placeholder an empty field offers, reads under the same floor as
+// a label: a field that writes white into its near-white box is found, the text field's and
+// the text edit's alike; ink in the same box is not.
+TEST(ShownWindowCheck, TextInAnEditableFieldUnderTheContrastFloorIsFound)
+{
+    const QColor nearWhite(0xED, 0xF0, 0xF5), ink(0x1C, 0x1C, 0x1E);
+    const struct {
+        const char* what;
+        bool multiline;
+        QString text;
+        QString placeholder;
+        QColor colour;
+        bool low;
+    } cases[] = {
+        { "typed text, white", false, QStringLiteral("Thursday works"), QString(), Qt::white, true },
+        { "typed text, ink", false, QStringLiteral("Thursday works"), QString(), ink, false },
+        { "placeholder, white", false, QString(), QStringLiteral("Describe your reply"), Qt::white, true },
+        { "placeholder, ink", false, QString(), QStringLiteral("Describe your reply"), ink, false },
+        { "text edit, white", true, QStringLiteral("Thursday works"), QString(), Qt::white, true },
+        { "text edit, ink", true, QStringLiteral("Thursday works"), QString(), ink, false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> found = findingsOf(QStringLiteral("low contrast"), [&](QWidget& window) {
+            QWidget* field = nullptr;
+            if (each.multiline) {
+                auto* edit = new QPlainTextEdit(each.text, &window);
+                edit->setFrameShape(QFrame::NoFrame);
+                field = edit;
+            } else {
+                auto* line = new QLineEdit(each.text, &window);
+                line->setFrame(false);
+                line->setPlaceholderText(each.placeholder);
+                field = line;
+            }
+            field->setObjectName(QStringLiteral("field"));
+            field->setGeometry(10, 10, 260, each.multiline ? 80 : 34);
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::Base, nearWhite);
+            palette.setColor(QPalette::Text, each.colour);
+            palette.setColor(QPalette::PlaceholderText, each.colour);
+            field->setPalette(palette);
+        });
+        ASSERT_EQ(found.size(), each.low ? 1 : 0) << describe(found).toStdString();
+        if (each.low) {
+            EXPECT_EQ(found.first().object, QStringLiteral("field"));
+            EXPECT_EQ(found.first().text, each.text.isEmpty() ? each.placeholder : each.text);
+        }
+    }
+
+    // A see-through panel's field all but opaque is the panel's own box, judged whatever shows
+    // through it; a clear glass shows what lies behind the window, which is not its to tell.
+    for (const auto& [alpha, low] : { std::pair { 215, true }, std::pair { 40, false } }) {
+        SCOPED_TRACE(alpha);
+        QWidget panel;
+        panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        panel.setGeometry(40, 40, 300, 60);
+        auto* line = new QLineEdit(QStringLiteral("Can we move the review to Thursday?"), &panel);
+        line->setObjectName(QStringLiteral("field"));
+        line->setFrame(false);
+        line->setGeometry(10, 10, 280, 34);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Base, QColor(0xF7, 0xFA, 0xFF, alpha));
+        palette.setColor(QPalette::Window, QColor(0xF7, 0xFA, 0xFF, alpha));
+        palette.setColor(QPalette::Text, Qt::white);
+        line->setPalette(palette);
+        line->setAutoFillBackground(true);
+        panel.show();
+        int found = 0;
+        for (const Finding& finding : shown_window_check::check(panel, {}))
+            found += finding.kind == QLatin1String("low contrast") && finding.object == QLatin1String("field");
+        EXPECT_EQ(found, low ? 1 : 0);
     }
 }
 

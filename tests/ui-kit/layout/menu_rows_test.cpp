@@ -1,6 +1,7 @@
 #include "ui-kit/layout/menu_rows.h"
 
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/text_fit.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -200,6 +201,53 @@ TEST_F(MenuRowsFixture, ARowWithASubmenuOpensItBesideItAndAChoiceThereClosesBoth
     EXPECT_EQ(chosen, QList<int>({ 11 }));
     ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull() && submenu.isNull(); }, "both menus closed"));
     EXPECT_EQ(chosen, QList<int>({ 11 }));
+}
+
+// A menu is as wide as its widest row: no title of it is shortened, whatever fraction of a pixel
+// its width ends in (the days a question offers, in the languages that write them longest). A
+// title wider than a menu grows is shortened on purpose, and says what it needed; a row left
+// narrower than its title by anything else is told as cut, never as shortened on purpose.
+TEST_F(MenuRowsFixture, EveryRowFitsTheMenuItsTitlesSizedAndOnlyTheCapShortensOne)
+{
+    const QStringList days = { QStringLiteral("Another date…"), QStringLiteral("Otra fecha…"), QStringLiteral("Anderes Datum…"),
+        QStringLiteral("4 janv. 2027"), QStringLiteral("5 janv. 2027"), QStringLiteral("2027년 1월 4일 (월)"), QStringLiteral("Mon, Jan 4, 2027"),
+        QStringLiteral("lun., 4 ene. 2027"), QStringLiteral("Mo., 4. Jan. 2027"), QStringLiteral("2027年1月4日(月)"), QStringLiteral("Tomorrow"),
+        QStringLiteral("Outra data…") };
+    const auto cutRows = [](MenuRowPopup& menu) {
+        QStringList rows;
+        for (const QString& line : testing::cutTexts(menu)) {
+            if (line.section(u'\t', 2, 2).endsWith(QLatin1String("menu-row")))
+                rows << line;
+        }
+        return rows;
+    };
+    for (const QString& day : days) {
+        SCOPED_TRACE(day.toStdString());
+        QPointer<MenuRowPopup> menu = new MenuRowPopup({ MenuRowEntry { day, false, {} } }, look, anchor);
+        menu->popUp();
+        EXPECT_EQ(cutRows(*menu), QStringList()) << "a row cut in the menu its own title sized";
+        menu->close();
+    }
+
+    const QString longest = QStringLiteral("A calendar named by its owner at such a length that no menu should grow to hold it whole");
+    QPointer<MenuRowPopup> capped = new MenuRowPopup({ MenuRowEntry { longest, false, {} } }, look, anchor);
+    capped->popUp();
+    ASSERT_TRUE(capped->isCappedInWidth());
+    const QStringList shortened = cutRows(*capped);
+    ASSERT_EQ(shortened.size(), 1);
+    EXPECT_EQ(shortened.first().section(u'\t', 0, 0), QStringLiteral("elided"));
+    const int needs = shortened.first().section(u'\t', 3, 3).section(u'x', 0, 0).toInt();
+    const int has = shortened.first().section(u'\t', 4, 4).section(u'x', 0, 0).toInt();
+    EXPECT_GT(needs, has) << "a shortened title tells what its whole text needs: " << shortened.first().toStdString();
+    capped->close();
+
+    QPointer<MenuRowPopup> squeezed = new MenuRowPopup({ MenuRowEntry { days.first(), false, {} } }, look, anchor);
+    squeezed->popUp();
+    squeezed->resize(squeezed->width() - 30, squeezed->height());
+    const QStringList cut = cutRows(*squeezed);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut.first().section(u'\t', 0, 0), QStringLiteral("clipped")) << cut.first().toStdString();
+    squeezed->close();
 }
 
 } // namespace

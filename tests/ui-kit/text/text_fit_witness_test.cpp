@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -222,6 +224,42 @@ TEST(TextFitWitness, AnswersACheckOfTheShownWindowsWhenAsked)
     ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check 2\n")); }, "the second answer"))
         << answer().toStdString();
     EXPECT_FALSE(answer().contains(QStringLiteral("\tAsked\t"))) << answer().toStdString();
+}
+
+// A page taller than its window: what lies below the first screen is never painted until a person
+// scrolls to it, yet a check measures it as it measures what is in view. A label and a painted
+// text cut far down the page are told once the window is checked, not before.
+TEST(TextFitWitness, ACheckMeasuresWhatAScrollAreaHoldsPastItsView)
+{
+    text_fit_witness::installWithoutReport();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Long page"));
+    window.resize(360, 200);
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(0, 0, 360, 200);
+    auto* page = new QWidget;
+    page->resize(340, 900);
+    auto* name = new QLabel(QStringLiteral("Calendar and reminders"), page);
+    name->setObjectName(QStringLiteral("card-name"));
+    name->setGeometry(10, 700, 40, 20);
+    QWidget* drawn = paintedTextDrawer(page, QStringLiteral("Obsidian vault"), Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideNone);
+    drawn->setObjectName(QStringLiteral("card-title"));
+    drawn->setGeometry(10, 760, 30, 20);
+    area->setWidget(page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto cutHere = [] {
+        QStringList cut;
+        for (const QString& line : text_fit_witness::unfitTexts()) {
+            if (line.section(u'\t', 1, 1) == QLatin1String("Long page"))
+                cut << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2, 2).section(u'/', -1);
+        }
+        cut.sort();
+        return cut;
+    };
+    EXPECT_EQ(cutHere(), QStringList()) << "measured before anything below the view painted";
+    (void)text_fit_witness::checkWindow(window);
+    EXPECT_EQ(cutHere(), (QStringList { QStringLiteral("clipped card-name"), QStringLiteral("clipped card-title") }));
 }
 
 // A window under way is checked once it settled, as a person then sees it: a label cut while a

@@ -450,7 +450,8 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, AReminderWhoseDayWasNotSaidIsCo
 
 // A refused creation is the plan service's structured error, told to the user in the
 // planner's words for the reason it named and recorded under its code: never as the network's
-// trouble. A transfer that got no answer is no refusal.
+// trouble. A transfer that got no answer is no refusal. The panel's title says what the person
+// can do where another try is not it (sign in, check the access, wait, update Venkal).
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServicesStructuredError)
 {
     const char* const planningUnavailable
@@ -463,20 +464,28 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServic
         int status;
         bool retryable;
         const char* english;
+        const char* title;
     } cases[] = {
-        { "422 with only an error", Script::raw(422, R"({"error":"audio_too_short"})"), "audio_too_short", 422, false, couldNotContinue },
-        { "422 without a body", Script::raw(422, {}), "voice_command_preview_failed", 422, false, couldNotContinue },
-        { "503 without a flag", Script::error(503, "busy"), "busy", 503, true, planningUnavailable },
+        { "422 with only an error", Script::raw(422, R"({"error":"audio_too_short"})"), "audio_too_short", 422, false, couldNotContinue,
+            nullptr },
+        { "422 without a body", Script::raw(422, {}), "voice_command_preview_failed", 422, false, couldNotContinue, nullptr },
+        { "503 without a flag", Script::error(503, "busy"), "busy", 503, true, planningUnavailable, nullptr },
         { "503 that says not retryable", Script::raw(503, R"({"error_code":"busy","retryable":false})"), "busy", 503, false,
-            planningUnavailable },
+            planningUnavailable, nullptr },
         { "the planner unavailable", Script::error(503, "voice_command_preview_unavailable"), "voice_command_preview_unavailable", 503,
-            true, planningUnavailable },
+            true, planningUnavailable, nullptr },
         { "no notes app in the snapshot", Script::error(422, "no_ready_notes_app", "The capability snapshot offers no ready notes app."),
-            "no_ready_notes_app", 422, false, "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again." },
-        { "an overloaded model", Script::error(500, "model_overloaded"), "model_overloaded", 500, true, planningUnavailable },
+            "no_ready_notes_app", 422, false, "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again.",
+            "Start Gnote" },
+        { "an overloaded model", Script::error(500, "model_overloaded"), "model_overloaded", 500, true, planningUnavailable, nullptr },
         { "rate limited", Script::error(429, "voice_workflow_rate_limited"), "voice_workflow_rate_limited", 429, false,
-            "Too many requests were made. Wait a moment and retry." },
-        { "signed out", Script::error(401, "unauthorized"), "unauthorized", 401, false, "Your sign-in has expired. Sign in again and retry." },
+            "Too many requests were made. Wait a moment and retry.", "Wait a moment" },
+        { "signed out", Script::error(401, "unauthorized"), "unauthorized", 401, false, "Your sign-in has expired. Sign in again and retry.",
+            "Sign in again" },
+        { "access denied", Script::error(403, "device_access_denied"), "device_access_denied", 403, false,
+            "This account or computer can’t access Vozudi Ridi. Check the account and device access.", "Check your access" },
+        { "an upgrade required", Script::raw(426, R"({"error":"upgrade_required"})"), "upgrade_required", 426, false,
+            "This version of Venkal can no longer use Vozudi Ridi. Update Venkal, then run Vozudi Ridi again.", "Update Venkal" },
     };
     auto service = client();
     for (const auto& each : cases) {
@@ -492,9 +501,15 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServic
         EXPECT_TRUE(leftBodies().isEmpty());
         const std::optional<VoiceWorkflowPlanningRefusal> told = VoiceWorkflowPlanningRefusal::of(result.error());
         ASSERT_TRUE(told);
-        EXPECT_EQ(told->message(InterfaceLanguage::english), QLatin1String(each.english));
+        EXPECT_EQ(told->message(InterfaceLanguage::english), QString::fromUtf8(each.english));
         EXPECT_EQ(told->analyticsCode(), each.code);
-        EXPECT_NE(told->message(InterfaceLanguage::german), QLatin1String(each.english)) << "the German text is missing";
+        EXPECT_NE(told->message(InterfaceLanguage::german), QString::fromUtf8(each.english)) << "the German text is missing";
+        const std::optional<QString> title = told->title(InterfaceLanguage::english);
+        ASSERT_EQ(title.has_value(), each.title != nullptr) << title.value_or(QString()).toStdString();
+        if (each.title) {
+            EXPECT_EQ(*title, QString::fromUtf8(each.title));
+            EXPECT_NE(told->title(InterfaceLanguage::german).value_or(QString()), QString::fromUtf8(each.title)) << "the German title is missing";
+        }
     }
     EXPECT_FALSE(VoiceWorkflowPlanningRefusal::of(
         VoiceCommandPreviewBackendFailure { BackendTransportError { BackendTransportError::Kind::network, QString() } }));

@@ -124,22 +124,9 @@ private:
     // The requests a managed window sends to move itself: its desktop, then its sticky state.
     void askToKeep(xcb_window_t window, xcb_window_t root) const
     {
-        const auto send = [&](xcb_atom_t type, std::uint32_t first, std::uint32_t second, std::uint32_t third, std::uint32_t fourth) {
-            xcb_client_message_event_t message {};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = window;
-            message.type = type;
-            message.data.data32[0] = first;
-            message.data.data32[1] = second;
-            message.data.data32[2] = third;
-            message.data.data32[3] = fourth;
-            xcb_send_event(m_connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                reinterpret_cast<const char*>(&message));
-        };
-        send(m_desktop, kKeeperAllDesktops, kKeeperSourceApplication, 0, 0);
-        send(m_state, kKeeperStateAdd, m_sticky, XCB_ATOM_NONE, kKeeperSourceApplication);
-        xcb_flush(m_connection);
+        X11WindowStates::askTheWindowManager(m_connection, root, window, m_desktop, { kKeeperAllDesktops, kKeeperSourceApplication, 0, 0 });
+        X11WindowStates::askTheWindowManager(
+            m_connection, root, window, m_state, { kKeeperStateAdd, m_sticky, XCB_ATOM_NONE, kKeeperSourceApplication });
     }
 
     static inline KeeperWatch* s_instance = nullptr;

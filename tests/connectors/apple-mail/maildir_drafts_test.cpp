@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,47 @@ protected:
     }
 };
 
+// The Subject field as a strict reader takes it: each line within 76 characters, each encoded
+// word decoding alone to whole UTF-8 characters, the words together the subject.
+void expectWholeEncodedWords(const QByteArray& message, const QString& subject)
+{
+    const qsizetype start = message.indexOf("\nSubject:");
+    if (subject.isEmpty()) {
+        EXPECT_EQ(start, -1);
+        return;
+    }
+    ASSERT_NE(start, -1);
+    QByteArray field;
+    for (qsizetype at = start + 1;;) {
+        const qsizetype end = message.indexOf('\n', at);
+        const QByteArray line = message.mid(at, end - at);
+        EXPECT_LE(line.size(), 76) << line.toStdString();
+        field += line;
+        at = end + 1;
+        if (at >= message.size() || (message.at(at) != ' ' && message.at(at) != '\t'))
+            break;
+    }
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?Q\\?([^?]*)\\?="));
+    QString joined;
+    for (const QRegularExpressionMatch& match : word.globalMatch(QString::fromLatin1(field))) {
+        QByteArray bytes;
+        const QByteArray payload = match.captured(1).toLatin1();
+        for (qsizetype i = 0; i < payload.size(); ++i) {
+            if (payload.at(i) == '=') {
+                bytes += QByteArray::fromHex(payload.mid(i + 1, 2));
+                i += 2;
+            } else {
+                bytes += payload.at(i) == '_' ? ' ' : payload.at(i);
+            }
+        }
+        auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString piece = decoder(bytes);
+        EXPECT_FALSE(decoder.hasError()) << "a word cuts a character: " << payload.toStdString();
+        joined += piece;
+    }
+    EXPECT_EQ(joined, subject);
+}
+
 TEST_F(MaildirDraftsTest, HardSubjectsAndBodiesReadBackIdentical)
 {
     const QString longLine(1200, QLatin1Char('x'));
@@ -56,6 +99,21 @@ TEST_F(MaildirDraftsTest, HardSubjectsAndBodiesReadBackIdentical)
         { QStringLiteral("Caf\u00e9 \u4e2d\u6587 \U0001F600 =?UTF-8?B?x?= and a long tail that needs more than one encoded word"),
             QStringLiteral("final line feed\n") },
         { QString(), QString() },
+        // Everyday subjects in each script of the interface, long enough to need several
+        // encoded words: a reader that joins a run of words must read them whole.
+        { QStringLiteral("Встреча в понедельник в десять"), QString() },
+        { QStringLiteral("会議は月曜日の10時からです。資料を準備してください"), QString() },
+        { QStringLiteral("下周一上午十点开会，请提前准备好季度报告和预算表"), QString() },
+        { QStringLiteral("월요일 오전 열 시 회의, 분기 보고서를 준비해 주세요"), QString() },
+        { QStringLiteral("Réunion : ordre du jour — prévoir l’équipe élargie"), QString() },
+        { QStringLiteral("Überprüfung der Größenänderung für Straßenschäden"), QString() },
+        { QStringLiteral("Reunião às três: revisão orçamentária e ações"), QString() },
+        { QStringLiteral("¿Reunión mañana? Añadir el año fiscal y la señal"), QString() },
+        { QString(31, QChar(0x00e9)), QString() },
+        { QStringLiteral("e\u0301").repeated(20) + QStringLiteral(" decomposed"), QString() },
+        { QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466").repeated(10), QString() },
+        { QStringLiteral("\U0001F44D\U0001F3FD thumbs with a modifier, \U0001F1EB\U0001F1F7 flag"), QString() },
+        { QStringLiteral("_under_score_ = equals ? question"), QString() },
     };
     for (const auto& c : cases) {
         const MailDraftMessage message { QStringLiteral("id-%1@localhost").arg(qHash(c.subject)), QStringLiteral("me@example.com"),
@@ -63,6 +121,7 @@ TEST_F(MaildirDraftsTest, HardSubjectsAndBodiesReadBackIdentical)
         const auto parsed = MaildirDrafts::parsed(MaildirDrafts::serialized(message).value());
         ASSERT_TRUE(parsed.hasValue()) << parsed.error().toStdString();
         EXPECT_EQ(*parsed, message) << c.subject.toStdString();
+        expectWholeEncodedWords(MaildirDrafts::serialized(message).value(), c.subject);
     }
 }
 

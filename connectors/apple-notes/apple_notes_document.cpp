@@ -111,10 +111,13 @@ bool AppleNotesCanonicalDocument::matches(
     if (equal(read, m_expectedPlaintext))
         return true;
     // A title the store holds already is written with a number of its own ("Groceries (2)"):
-    // the note is ours when only its first line carries that number.
-    const QString numbered = numberedTitleOf(note.title, m_title);
-    return !numbered.isEmpty() && m_expectedPlaintext.startsWith(m_title)
-        && equal(read, numbered + m_expectedPlaintext.mid(m_title.size()));
+    // the note is ours when only its first line carries that number. The titles are compared
+    // as the texts are, or a no-break space or a decomposed accent in a taken title would leave
+    // a created note unproved and invite a second one.
+    const QString title = normalizedPlaintext(m_title);
+    const QString numbered = numberedTitleOf(normalizedPlaintext(note.title), title);
+    return !numbered.isEmpty() && m_expectedPlaintext.startsWith(title)
+        && read == numbered + m_expectedPlaintext.mid(title.size());
 }
 
 QString AppleNotesCanonicalDocument::numberedTitle(const QString& title, int number)

@@ -48,15 +48,28 @@ void makeAllDay(CalendarEvent& event, const QTimeZone& zone)
     event.timeZone.reset();
 }
 
-// The first date of the item the store cannot keep, refused in words before any write.
+// The first date of the item the store cannot keep, refused in words before any write. The
+// dates are the item's own, in its own zone: a time just after midnight on the store's first
+// day is that day, wherever UTC puts it. Written out by hand, as Qt writes no ISO date past 9999.
 std::optional<ConnectorFailure> dateOutOfRange(const QList<QDate>& dates)
 {
     for (const QDate& date : dates) {
         if (date.isValid() && !CalendarStore::keepsYear(date.year()))
-            return ConnectorFailure(Error::preflightFailure(ConnectorFailure(
-                Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, date.toString(Qt::ISODate)))));
+            return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange,
+                QStringLiteral("%1-%2-%3")
+                    .arg(date.year(), 4, 10, QLatin1Char('0'))
+                    .arg(date.month(), 2, 10, QLatin1Char('0'))
+                    .arg(date.day(), 2, 10, QLatin1Char('0'))))));
     }
     return std::nullopt;
+}
+
+QDate dateIn(const QDateTime& instant, const std::optional<QString>& zone)
+{
+    if (instant.timeSpec() == Qt::LocalTime || !zone)
+        return instant.date();
+    const QTimeZone own(zone->toUtf8());
+    return own.isValid() ? instant.toTimeZone(own).date() : instant.date();
 }
 
 std::optional<ConnectorFailure> authorize(
@@ -235,7 +248,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (!event)
         co_return Unexpected { event.error() };
     const ConnectedAppCalendarReadback expected = ConnectedAppCalendarReadback::of(event.value());
-    if (std::optional<ConnectorFailure> refused = dateOutOfRange({ event->start.date(), event->end.date() }))
+    if (std::optional<ConnectorFailure> refused
+        = dateOutOfRange({ dateIn(event->start, event->timeZone), dateIn(event->end, event->timeZone) }))
         co_return Unexpected { std::move(*refused) };
 
     if (std::optional<ConnectorFailure> refused = authorize(authorizeWrite, writePhase))

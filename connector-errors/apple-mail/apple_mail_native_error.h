@@ -23,6 +23,8 @@ public:
         selectedAccountChanged,
         replayProhibited,
         issuanceCapacityReached,
+        // The Drafts folder, or one of its own folders, is a link to another place; nothing was written.
+        draftsFolderIsALink,
     };
 
     AppleMailNativeError() = default;

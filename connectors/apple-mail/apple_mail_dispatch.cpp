@@ -92,6 +92,7 @@ Failure translated(const AppleMailFailure& failure)
     case AppleMailNativeError::Case::ambiguousSender:
     case AppleMailNativeError::Case::selectedAccountChanged:
     case AppleMailNativeError::Case::issuanceCapacityReached:
+    case AppleMailNativeError::Case::draftsFolderIsALink:
         return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, native.errorDescription() };
     case AppleMailNativeError::Case::writeFailed:
         return VoiceCommandEffectAdapterError { AdapterCase::failedAfterWrite, native.errorDescription() };

@@ -186,6 +186,32 @@ TEST_F(MaildirDraftsTest, TheHostRechecksTheAccountAndItsDeadline)
     EXPECT_EQ(std::get<AppleMailNativeError>(late.error()).errorCase(), AppleMailNativeError::Case::outcomeUnknown);
 }
 
+// Refused in words the person can act on, not as an unavailable mail program.
+void expectRefusedAsALink(const AppleMailFailure& refused)
+{
+    const auto* native = std::get_if<AppleMailNativeError>(&refused);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->errorCase(), AppleMailNativeError::Case::draftsFolderIsALink);
+    EXPECT_TRUE(native->errorDescription().contains(QStringLiteral("is a link to another place"))) << native->errorDescription().toStdString();
+}
+
+// A Drafts folder linked to another place is refused the same way, and nothing lands where it points.
+TEST_F(MaildirDraftsTest, ALinkedDraftsFolderIsRefusedAndNothingIsWrittenWhereItPoints)
+{
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/cur")));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("Drafts"))));
+    EXPECT_FALSE(drafts->ensureWritable().hasValue());
+    auto mail = automation();
+    const auto refused = resultOf(mail.createDraft({ QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {},
+                                                      QStringLiteral("S"), QStringLiteral("B") },
+        QStringLiteral("linked-drafts")));
+    ASSERT_FALSE(refused.hasValue());
+    expectRefusedAsALink(refused.error());
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { QStringLiteral("cur") });
+    EXPECT_TRUE(QDir(outside + QStringLiteral("/cur")).isEmpty());
+}
+
 // A "cur" or "tmp" linked to another place would carry the draft out of the mail store: the
 // folders are opened without following a link, and a linked one is refused before anything is
 // written, wherever the link points (inside the drafts folder's parent too).
@@ -205,7 +231,7 @@ TEST_F(MaildirDraftsTest, ALinkedCurOrTmpIsRefusedAndNothingIsWrittenAnywhere)
         auto mail = automation();
         const auto refused = resultOf(mail.createDraft(request, QStringLiteral("linked-") + QLatin1String(linked)));
         ASSERT_FALSE(refused.hasValue()) << linked;
-        EXPECT_EQ(std::get<AppleMailNativeError>(refused.error()).errorCase(), AppleMailNativeError::Case::unavailable) << linked;
+        expectRefusedAsALink(refused.error());
         EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << linked;
 
         // The link swapped in after the check: the write through the folders' own descriptors

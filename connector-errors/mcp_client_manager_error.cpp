@@ -192,6 +192,13 @@ MCPClientManagerError MCPClientManagerError::invalidResponse(QString detail)
     return error;
 }
 
+MCPClientManagerError MCPClientManagerError::appDidNotAnswer(QString appName)
+{
+    MCPClientManagerError error(Case::appDidNotAnswer);
+    error.m_text = std::move(appName);
+    return error;
+}
+
 MCPClientManagerError MCPClientManagerError::remoteMCPNoTools(QString displayName, int listedToolCount)
 {
     MCPClientManagerError error(Case::remoteMCPNoTools);
@@ -464,6 +471,17 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "Insert Content를 켜세요." });
     case Case::refusedBeforeWrite:
         return refusalMessage(language);
+    case Case::appDidNotAnswer:
+        return inRowNamed(language,
+            { "{0} did not answer in time. Check that it is running and responding, then try again.",
+                "{0} no respondió a tiempo. Comprueba que esté abierto y responda, y vuelve a intentarlo.",
+                "{0} hat nicht rechtzeitig geantwortet. Prüfe, ob es läuft und reagiert, und versuche es dann erneut.",
+                "{0} n’a pas répondu à temps. Vérifiez qu’il est lancé et qu’il répond, puis réessayez.",
+                "O {0} não respondeu a tempo. Verifique se está em execução e a responder e tente novamente.",
+                "{0} 未能及时响应。请确认它正在运行且有响应，然后重试。",
+                "{0} から時間内に応答がありませんでした。起動していて応答することを確認してから、もう一度お試しください。",
+                "{0}이(가) 제때 응답하지 않았습니다. 실행 중이고 응답하는지 확인한 뒤 다시 시도하세요." },
+            m_text);
     }
     return inRow(language, kInvalidResponse);
 }
@@ -587,6 +605,8 @@ QString MCPClientManagerError::errorDescription() const
         return QStringLiteral("Notion has no authorized writable page or database.");
     case Case::refusedBeforeWrite:
         return refusalMessage(InterfaceLanguage::english);
+    case Case::appDidNotAnswer:
+        return m_text + QStringLiteral(" did not answer in time.");
     }
     return {};
 }
@@ -641,6 +661,8 @@ QString MCPClientManagerError::analyticsCode() const
         return QStringLiteral("connector_notion_parent_unavailable");
     case Case::refusedBeforeWrite:
         return QStringLiteral("connector_refused_before_write");
+    case Case::appDidNotAnswer:
+        return QStringLiteral("connector_app_did_not_answer");
     }
     return {};
 }
@@ -656,6 +678,7 @@ std::optional<QString> MCPClientManagerError::serverDebugDetail() const
     case Case::notionParentRequired:
     case Case::notionNoWritableParent:
     case Case::refusedBeforeWrite:
+    case Case::appDidNotAnswer:
         return std::nullopt;
     case Case::invalidEndpoint:
     case Case::invalidResponse:

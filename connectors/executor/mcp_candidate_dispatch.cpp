@@ -204,6 +204,7 @@ ConnectorFailure MCPClientManager::normalizedCandidateDispatchFailure(ConnectorF
             break;
         }
         case Case::invalidResponse:
+        case Case::appDidNotAnswer:
         case Case::outcomeUnknownWithReference:
             break;
         default:

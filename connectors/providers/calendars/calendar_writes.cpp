@@ -72,6 +72,14 @@ QDate dateIn(const QDateTime& instant, const std::optional<QString>& zone)
     return own.isValid() ? instant.toTimeZone(own).date() : instant.date();
 }
 
+// The calendars could not be reached: nothing was written, so it fails before the write and may
+// be tried again, in the words that say where to look.
+ConnectorFailure notReached(CalendarEntityType type)
+{
+    return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::plain(
+        type == CalendarEntityType::reminder ? Error::Case::localRemindersPermissionDenied : Error::Case::localCalendarPermissionDenied))));
+}
+
 std::optional<ConnectorFailure> authorize(
     const MCPClientManager::AuthorizeWrite& authorizeWrite, const std::shared_ptr<MCPDispatchWritePhase>& writePhase)
 {
@@ -130,6 +138,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([reminder](CalendarStore& s) { return s.saveReminder(reminder); });
     const Result<QString, CalendarStoreError> saved = co_await save;
+    if (!saved && saved.error().notReached)
+        co_return Unexpected { notReached(CalendarEntityType::reminder) };
     // The store refused: nothing was created. Its own text stays in diagnostics.
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
@@ -193,7 +203,9 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
 
     QList<CalendarInfo> writable;
     for (const CalendarInfo& calendar : store.calendars(CalendarEntityType::event)) {
-        if (calendar.allowsContentModifications)
+        // One the service did not answer for may be the one asked for: it is refused as not
+        // reached once chosen, never as a calendar that cannot be written.
+        if (calendar.allowsContentModifications || !calendar.reached)
             writable.append(calendar);
     }
     const std::optional<CalendarInfo> fallback = store.defaultCalendar(CalendarEntityType::event);
@@ -210,6 +222,8 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         [&](const CalendarInfo& info) { return info.identifier == write.calendarIdentifier; });
     if (calendar == writable.cend())
         return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+    if (!calendar->reached)
+        return Unexpected { notReached(CalendarEntityType::event) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
     event.title = PlainStoredText::cleanedLine(payload.title);
@@ -257,6 +271,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([prepared = event.value()](CalendarStore& s) { return s.saveEvent(prepared); });
     const Result<QString, CalendarStoreError> saved = co_await save;
+    if (!saved && saved.error().notReached)
+        co_return Unexpected { notReached(CalendarEntityType::event) };
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
     const QString reference = saved.value();

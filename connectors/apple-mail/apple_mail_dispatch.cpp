@@ -154,8 +154,8 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
     }
     // The plan's text is outside input: cleaned as every store's text is, so no control character
     // reaches the draft's headers or body.
-    const AppleMailDraftRequest request { target->accountID, target->sender, {}, {}, {}, PlainStoredText::cleaned(subject),
-        PlainStoredText::cleaned(bodyText->value) };
+    const AppleMailDraftRequest request { target->accountID, target->sender, {}, {}, {}, PlainStoredText::storedTitle(subject),
+        PlainStoredText::storedBody(bodyText->value) };
     const std::shared_ptr<AppleMailAutomating> mail = m_appleMail;
     if (!mail)
         co_return adapterError(AdapterCase::failedBeforeWrite, QStringLiteral("No mail automation."));

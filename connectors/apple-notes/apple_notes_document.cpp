@@ -87,8 +87,8 @@ Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocumen
     AppleNotesCanonicalDocument document;
     // The note store keeps its notes as XML, which cannot hold most control characters: a note
     // written with one is unreadable at the store's next start. A title is one line.
-    document.m_title = PlainStoredText::cleanedLine(title);
-    document.m_content = PlainStoredText::cleaned(content);
+    document.m_title = PlainStoredText::storedTitle(title);
+    document.m_content = PlainStoredText::storedBody(content);
     title = document.m_title;
     document.m_htmlBody = htmlBodyOf(document.m_title, document.m_content);
     // Qt's HTML import never refuses a body; the failure path stays for the callers' sake.

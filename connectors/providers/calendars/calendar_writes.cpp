@@ -28,7 +28,7 @@ ConnectorFailure invalidResponse(const char* detail)
 // the store drop such a property or the whole item.
 std::optional<QString> cleanedText(const std::optional<QString>& text)
 {
-    return text ? std::optional(PlainStoredText::cleaned(*text)) : std::nullopt;
+    return text ? std::optional(PlainStoredText::storedBody(*text)) : std::nullopt;
 }
 
 // The store keeps whole seconds.
@@ -161,7 +161,7 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     CalendarReminder reminder;
     reminder.calendarIdentifier = listIdentifier;
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
-    reminder.title = PlainStoredText::cleanedLine(payload.title);
+    reminder.title = PlainStoredText::storedTitle(payload.title);
     reminder.notes = cleanedText(payload.notes);
     reminder.due = parseDateComponents(firstArgument(candidate.arguments,
         { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
@@ -190,7 +190,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         const ContentActionCalendarEventPayload& payload = *review.calendarEvent;
         const QTimeZone zone(payload.timeZoneIdentifier.toUtf8());
         event.calendarIdentifier = calendar->identifier;
-        event.title = PlainStoredText::cleanedLine(payload.title);
+        event.title = PlainStoredText::storedTitle(payload.title);
         event.notes = cleanedText(payload.notes);
         event.location = cleanedText(payload.location);
         event.start = toWholeSeconds(payload.startDate);
@@ -226,7 +226,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         return Unexpected { notReached(CalendarEntityType::event) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
-    event.title = PlainStoredText::cleanedLine(payload.title);
+    event.title = PlainStoredText::storedTitle(payload.title);
     event.notes = cleanedText(payload.notes);
     event.location = cleanedText(
         firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") }));

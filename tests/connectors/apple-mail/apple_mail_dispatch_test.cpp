@@ -162,7 +162,7 @@ TEST_F(AppleMailDispatch, ARefusedDraftSaysWhatWasRefusedAndThePlansTextIsCleane
     outcome.projectedFields.insert(QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("a") + QChar(0) + QStringLiteral("b\u001bc") } });
     ASSERT_TRUE(dispatch(outcome).hasValue());
     ASSERT_FALSE(mail->requests.isEmpty());
-    EXPECT_EQ(mail->requests.last().subject, QStringLiteral("Plan\nBcc: x@example.com"));
+    EXPECT_EQ(mail->requests.last().subject, QStringLiteral("Plan Bcc: x@example.com"));
     EXPECT_EQ(mail->requests.last().body, QStringLiteral("abc"));
 }
 

@@ -226,6 +226,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                     row.mailAction = true;
                     row.mailActionEnabled = !(m_mailOpen && m_mailOpen->isOpening());
                     row.mailActionText = Copy::text(m_mailOpen && m_mailOpen->failed() ? Key::openMailFailed : Key::openAppleMail, m_language);
+                    row.mailFailureReason = m_mailOpen && m_mailOpen->failed() ? m_mailOpen->failureReason() : QString();
                 }
                 if (!m_busyOutcomes.contains(outcome.outcomeID)) {
                     const VoiceCommandEffectReceiptRows::Action offered
@@ -1694,12 +1695,23 @@ void VoiceCommandPreviewPanelModel::openMail(const QString& outcomeID)
         // The saved draft itself opens in the desktop's mail program (its application for mail
         // messages); there is no mailbox to show after it, so nothing navigates.
         m_mailOpen = new VoiceCommandMailOpenAction(
-            [self = QPointer<VoiceCommandPreviewPanelModel>(this)]() -> QCoro::Task<bool> {
+            [model = QPointer<VoiceCommandPreviewPanelModel>(this)]() -> QCoro::Task<bool> {
+                // The frame's own copy: the lambda's capture is not the coroutine's to keep past
+                // its first suspension.
+                const QPointer<VoiceCommandPreviewPanelModel> self = model;
                 if (!self)
                     co_return false;
                 const std::shared_ptr<UrlOpener> opener = self->m_urlOpener ? self->m_urlOpener : UrlOpener::system();
-                QCoro::Task<bool> opening = openSavedMailDraft(self->m_mailDraft, opener);
-                co_return co_await std::move(opening);
+                QCoro::Task<MailDraftOpening> opening = openSavedMailDraft(self->m_mailDraft, opener);
+                const MailDraftOpening opened = co_await std::move(opening);
+                if (!self)
+                    co_return opened == MailDraftOpening::opened;
+                // Said where the person pressed, not only in the log.
+                if (self->m_mailOpen && opened == MailDraftOpening::noMailApplication)
+                    self->m_mailOpen->setFailureReason(Copy::text(Key::openMailNoApplication, self->m_language));
+                else if (self->m_mailOpen && opened == MailDraftOpening::noSavedDraft)
+                    self->m_mailOpen->setFailureReason(Copy::text(Key::openMailNoSavedDraft, self->m_language));
+                co_return opened == MailDraftOpening::opened;
             },
             {}, this);
         connect(m_mailOpen, &VoiceCommandMailOpenAction::changed, this, &VoiceCommandPreviewPanelModel::changed);

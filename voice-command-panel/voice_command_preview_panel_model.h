@@ -78,6 +78,8 @@ public:
         bool mailAction = false;
         bool mailActionEnabled = false;
         QString mailActionText;
+        // Why the last open failed, when the open knows.
+        QString mailFailureReason;
         // Its words can be rewritten (its fields, or the request behind it).
         bool editable = false;
         bool correctable = false;

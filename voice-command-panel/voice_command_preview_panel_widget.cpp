@@ -199,6 +199,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* answerDecline = nullptr;
     // A Mail draft's line: the draft opened in the mail program.
     QPushButton* mailAction = nullptr;
+    // Why its last open failed, under its texts.
+    QLabel* mailFailure = nullptr;
     struct StatusLineView {
         QWidget* line = nullptr;
         QLabel* text = nullptr;
@@ -573,6 +575,9 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     view->state->setWordWrap(false);
     rowLayout->addWidget(view->state);
     lineLayout->addLayout(rowLayout);
+    view->mailFailure = plainLabel(QStringLiteral("voiceCommandPreview.outcomeOpenMailFailure"), view->line);
+    view->mailFailure->hide();
+    lineLayout->addWidget(view->mailFailure);
     // The word actions on a line of their own under the texts.
     auto* wordActions = new QHBoxLayout;
     view->edit = button(QStringLiteral("voiceCommandPreview.outcomeEdit"), view->line);
@@ -1047,7 +1052,9 @@ void VoiceCommandPreviewPanelWidget::refresh()
         setText(m_footerMail, Copy::text(shown, m_model->language()));
         m_footerMail->setAccessibleName(m_footerMail->text());
         m_footerMail->setEnabled(!(opening && opening->isOpening()));
-        setPlainToolTip(*m_footerMail, failedHere ? Copy::text(Key::openMailFailed, m_model->language()) : QString());
+        const QString reason = failedHere ? opening->failureReason() : QString();
+        setPlainToolTip(*m_footerMail, failedHere ? (reason.isEmpty() ? Copy::text(Key::openMailFailed, m_model->language()) : reason) : QString());
+        m_footerMail->setAccessibleDescription(reason);
     }
     if (m_confirm->text() != m_model->confirmTitle()) {
         m_confirm->setText(m_model->confirmTitle());
@@ -1528,6 +1535,9 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.mailAction, row.mailActionText);
         view.mailAction->setAccessibleName(row.mailActionText);
         view.mailAction->setEnabled(row.mailActionEnabled);
+        view.mailAction->setAccessibleDescription(row.mailFailureReason);
+        showIf(view.mailFailure, !preview && row.mailAction && !row.mailFailureReason.isEmpty());
+        setText(view.mailFailure, row.mailFailureReason);
         showIf(view.resultAction, !preview && (row.resultAction || row.answerAction));
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));

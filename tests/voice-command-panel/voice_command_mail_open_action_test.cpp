@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QLabel>
 #include <QPromise>
 #include <QPushButton>
 #include <QUrl>
@@ -135,6 +136,13 @@ struct DraftResultPanel {
         QWidget* line = panel->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + QLatin1String(outcomeID));
         return line ? line->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.outcomeOpenMail")) : nullptr;
     }
+    // The reason a failed open shows on the line, when it is shown there.
+    QString failureShownFor(const char* outcomeID) const
+    {
+        QWidget* line = panel->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + QLatin1String(outcomeID));
+        auto* label = line ? line->findChild<QLabel*>(QStringLiteral("voiceCommandPreview.outcomeOpenMailFailure")) : nullptr;
+        return label && label->isVisibleTo(panel.get()) ? label->text() : QString();
+    }
     // Clicks the draft's Open draft and waits for the attempt to end.
     void open(QAbstractButton* button)
     {
@@ -157,6 +165,7 @@ TEST(VoiceCommandMailOpenOwnProcess, ADraftsLineOpensTheSavedDraftWithTheApplica
 
     shown.open(shown.mailButtonOf("d1"));
     EXPECT_EQ(shown.mailButtonOf("d1")->text(), QStringLiteral("Could not open the draft")) << "no draft was saved";
+    EXPECT_EQ(shown.failureShownFor("d1"), QStringLiteral("The saved draft is no longer in the Drafts folder."));
     EXPECT_TRUE(shown.opener->openedUrls().isEmpty());
 
     const QString other = voice_command_panel_test::saveMailDraft(QStringLiteral("Another"), QStringLiteral("Body"));
@@ -210,6 +219,10 @@ TEST(VoiceCommandMailOpenOwnProcess, WithoutAnApplicationForMailMessagesTheDraft
     shown.open(shown.mailButtonOf("d1"));
     EXPECT_EQ(shown.mailButtonOf("d1")->text(), QStringLiteral("Could not open the draft"));
     EXPECT_TRUE(shown.opener->openedUrls().isEmpty());
+    // Why, on the line where the person pressed, not only in the log.
+    const QString why = QStringLiteral("The desktop has no application for mail messages. Install a mail program, such as Evolution, then try again.");
+    EXPECT_EQ(shown.failureShownFor("d1"), why);
+    EXPECT_EQ(shown.mailButtonOf("d1")->accessibleDescription(), why);
 }
 
 // Opens the draft saved with this subject through the desktop, as "Open draft" does, and answers
@@ -218,7 +231,7 @@ bool openedThroughTheDesktop(const QString& subject)
 {
     std::optional<bool> opened;
     QCoro::connect(openSavedMailDraft(MailDraftMessage { {}, {}, {}, {}, {}, subject, QStringLiteral("Body") }, UrlOpener::system()),
-        qApp, [&](bool answer) { opened = answer; });
+        qApp, [&](MailDraftOpening answer) { opened = answer == MailDraftOpening::opened; });
     EXPECT_TRUE(testing::waitUntil([&] { return opened.has_value(); }, "the open's answer"));
     return opened.value_or(false);
 }

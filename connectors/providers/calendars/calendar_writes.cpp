@@ -215,6 +215,16 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
     if (const auto* refused = std::get_if<VoiceCommandCalendarContractError>(&prepared)) {
         if (*refused == VoiceCommandCalendarContractError::targetMissingOrAmbiguous)
             return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+        // A time in a year too far for the time parser is a date the store cannot keep: refused
+        // by name, as every such date is, not as a missing time.
+        for (const QStringList& keys : { QStringList { QStringLiteral("start_date"), QStringLiteral("startDate"), QStringLiteral("start") },
+                 QStringList { QStringLiteral("end_date"), QStringLiteral("endDate"), QStringLiteral("end") } }) {
+            const std::optional<CalendarDateComponents> day = parseDateComponents(firstArgument(candidate.arguments, keys));
+            if (day && !CalendarStore::keepsYear(day->year)) {
+                if (std::optional<ConnectorFailure> outside = dateOutOfRange({ QDate(day->year, day->month, day->day) }))
+                    return Unexpected { std::move(*outside) };
+            }
+        }
         return Unexpected { ConnectorFailure(Error::plain(Error::Case::calendarTimeMissingOrAmbiguous)) };
     }
     const auto& write = std::get<VoiceCommandCalendarWrite>(prepared);

@@ -323,6 +323,8 @@ TEST_F(CalendarWrites, ADateOutsideTheStoresYearsIsRefusedByNameOnTheItemsOwnDay
         // Just after midnight on the first day past them in Berlin is the last kept day in UTC.
         { "2583-01-01T00:30:00+01:00", "2583-01-01T00:50:00+01:00", "2583-01-01" },
         { "1899-12-31T23:00:00+01:00", "1900-01-01T01:00:00+01:00", "1899-12-31" },
+        // Past what the time parser reads, still refused by its date.
+        { "10000-06-01T09:00:00+01:00", "10000-06-01T10:00:00+01:00", "10000-06-01" },
     };
     for (const auto& e : events) {
         const auto outcome = schedule(candidate({ { QStringLiteral("title"), QStringLiteral("At %1").arg(QLatin1String(e.start)) },

@@ -50,7 +50,10 @@ QString refusalText(const AppleMailPreparationError& error)
     using Case = AppleMailPreparationError::Case;
     switch (error.errorCase) {
     case Case::fieldTooLong:
-        return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there. Shorten it, then try again.")
+        // The bound counts Unicode scalar values: said so, or a text of 1,700 family emoji would be
+        // "too long" at far fewer than the characters the person sees.
+        return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there, an emoji or accent made "
+                              "of several parts counting as several. Shorten it, then try again.")
             .arg(boundedFieldName(error.field), QLocale(QLocale::English, QLocale::UnitedStates).toString(error.maximum));
     case Case::tooManyRecipients:
         return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")

@@ -6,6 +6,7 @@
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 #include "platform/linux/mail/mail_draft_opening.h"
 #include "platform/session/url_opener.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include "voice-command-panel/preview/voice_command_preview_footer.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
@@ -167,8 +168,9 @@ QString VoiceCommandPreviewPanelModel::outcomeTitle(const VoiceCommandPreviewOut
     // The kind's own fields first, which hold the user's edits: the app's projection was made
     // from the plan as planned (a reminder's "item" is written as the app's "title", which keeps
     // the planned words until the plan is confirmed).
+    // Shown as the stores keep it: one line, no direction control reordering the card.
     if (const std::optional<QString> headline = outcome.headline())
-        return *headline;
+        return PlainStoredText::storedTitle(*headline);
     return Copy::outcomeType(outcome.kind, m_language);
 }
 

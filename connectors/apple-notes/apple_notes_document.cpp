@@ -37,6 +37,24 @@ QString block(const QString& text)
     return QStringLiteral("<div style=\"white-space: pre-wrap\">") + escaped(text) + QStringLiteral("</div>");
 }
 
+QString normalizedNoteText(QString value, bool keepNoBreakSpaces)
+{
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!keepNoBreakSpaces)
+        value.replace(QChar(0x00A0), QLatin1Char(' '));
+    value.replace(QChar(0x2028), QLatin1Char('\n'));
+    value.replace(QChar(0x2029), QLatin1Char('\n'));
+    value = value.normalized(QString::NormalizationForm_C);
+    qsizetype start = 0;
+    qsizetype end = value.size();
+    while (start < end && isLineBreak(value.at(start)))
+        ++start;
+    while (end > start && isLineBreak(value.at(end - 1)))
+        --end;
+    return value.mid(start, end - start);
+}
+
 } // namespace
 
 bool AppleNotesDestination::isValid() const
@@ -63,22 +81,23 @@ QString AppleNotesCanonicalDocument::renderedPlaintext(const QString& html)
     return normalizedPlaintext(document.toPlainText());
 }
 
+QString AppleNotesCanonicalDocument::storedPlaintext(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    // The raw text, as the plain text is but for the no-break spaces that it makes spaces.
+    QString value = document.toRawText();
+    for (QChar& c : value) {
+        const char16_t u = c.unicode();
+        if (u == 0xFDD0 || u == 0xFDD1 || u == 0x2028 || u == 0x2029)
+            c = u'\n';
+    }
+    return normalizedNoteText(value, true);
+}
+
 QString AppleNotesCanonicalDocument::normalizedPlaintext(const QString& text)
 {
-    QString value = text;
-    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    value.replace(QChar(0x00A0), QLatin1Char(' '));
-    value.replace(QChar(0x2028), QLatin1Char('\n'));
-    value.replace(QChar(0x2029), QLatin1Char('\n'));
-    value = value.normalized(QString::NormalizationForm_C);
-    qsizetype start = 0;
-    qsizetype end = value.size();
-    while (start < end && isLineBreak(value.at(start)))
-        ++start;
-    while (end > start && isLineBreak(value.at(end - 1)))
-        --end;
-    return value.mid(start, end - start);
+    return normalizedNoteText(text, false);
 }
 
 Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocument::make(

@@ -170,7 +170,7 @@ private:
         if (auto error = findFolder())
             return error;
         m_writeIssued = true;
-        QString text = AppleNotesCanonicalDocument::renderedPlaintext(m_script.value);
+        QString text = AppleNotesCanonicalDocument::storedPlaintext(m_script.value);
         const QString title = text.section(QLatin1Char('\n'), 0, 0);
         QString uri;
         // The store keeps titles unique and names a note whose title is taken "New Note N",

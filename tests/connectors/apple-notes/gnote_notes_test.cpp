@@ -121,6 +121,25 @@ TEST_F(GnoteNotes, AVerifiedNoteIsInGnotesFileAndOutlivesGnotesEnd)
     EXPECT_EQ(store->noteContents(created->noteID, 5000).value(), QStringLiteral("Outlives its store 5e1\n") + content);
 }
 
+// A no-break space (French puts one before a colon) is kept in Gnote as in every other store, and
+// a second note of that title is numbered and proved, never left unknown.
+TEST_F(GnoteNotes, NoBreakSpacesAreKeptAndATakenTitleWithOneIsProved)
+{
+    auto automation = automationOn(store);
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_TRUE(destination.hasValue()) << destination.error().description().toStdString();
+    const QString title = QStringLiteral("R\u00e9union\u00a0: ordre du jour 4d2");
+    const QString content = QStringLiteral("Prix\u00a0: 10\u00a0\u20ac");
+    const auto document = AppleNotesCanonicalDocument::make(title, content).value();
+    const auto first = resultOf(automation.createNote(document, *destination));
+    ASSERT_TRUE(first.hasValue()) << first.error().description().toStdString();
+    EXPECT_EQ(store->noteContents(first->noteID, 2000).value(), title + QLatin1Char('\n') + content);
+    const auto second = resultOf(automation.createNote(document, *destination));
+    ASSERT_TRUE(second.hasValue()) << second.error().description().toStdString();
+    EXPECT_EQ(second->title, title + QStringLiteral(" (2)"));
+    EXPECT_EQ(store->noteContents(second->noteID, 2000).value(), title + QStringLiteral(" (2)\n") + content);
+}
+
 // Gnote keeps each note as an XML file, which cannot hold most control characters: written raw,
 // the file is broken and the store loses the note's text at its next start.
 TEST_F(GnoteNotes, TextTheStoresXmlCannotHoldIsCleanedSoTheNoteSurvivesTheStoresRestart)

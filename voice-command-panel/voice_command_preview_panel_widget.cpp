@@ -1054,7 +1054,6 @@ void VoiceCommandPreviewPanelWidget::refresh()
         m_footerMail->setEnabled(!(opening && opening->isOpening()));
         const QString reason = failedHere ? opening->failureReason() : QString();
         setPlainToolTip(*m_footerMail, failedHere ? (reason.isEmpty() ? Copy::text(Key::openMailFailed, m_model->language()) : reason) : QString());
-        m_footerMail->setAccessibleDescription(reason);
     }
     if (m_confirm->text() != m_model->confirmTitle()) {
         m_confirm->setText(m_model->confirmTitle());
@@ -1535,7 +1534,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.mailAction, row.mailActionText);
         view.mailAction->setAccessibleName(row.mailActionText);
         view.mailAction->setEnabled(row.mailActionEnabled);
-        view.mailAction->setAccessibleDescription(row.mailFailureReason);
+        setPlainDescription(*view.mailAction, row.mailFailureReason);
         showIf(view.mailFailure, !preview && row.mailAction && !row.mailFailureReason.isEmpty());
         setText(view.mailFailure, row.mailFailureReason);
         showIf(view.resultAction, !preview && (row.resultAction || row.answerAction));

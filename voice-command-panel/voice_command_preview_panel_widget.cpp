@@ -363,6 +363,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
 
     m_status = new VoiceCommandPreviewStatusLine(this);
     layout->addWidget(m_status);
+    m_footerMailFailure = plainLabel(QStringLiteral("voiceCommandPreview.footerOpenMailFailure"), this);
+    m_footerMailFailure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_footerMailFailure->hide();
+    layout->addWidget(m_footerMailFailure);
 
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("voiceCommandPreview.footer"));
@@ -1037,8 +1041,10 @@ void VoiceCommandPreviewPanelWidget::refresh()
     showIf(m_cancel, preview);
     const bool mailFooter = m_model->showsMailFooter();
     showIf(m_footerMail, mailFooter);
-    if (!mailFooter)
+    if (!mailFooter) {
         m_footerMailAttemptsBefore.reset();
+        showIf(m_footerMailFailure, false);
+    }
     if (mailFooter) {
         const VoiceCommandMailOpenAction* opening = m_model->mailOpenAction();
         if (!m_footerMailAttemptsBefore)
@@ -1054,6 +1060,8 @@ void VoiceCommandPreviewPanelWidget::refresh()
         m_footerMail->setEnabled(!(opening && opening->isOpening()));
         const QString reason = failedHere ? opening->failureReason() : QString();
         setPlainToolTip(*m_footerMail, failedHere ? (reason.isEmpty() ? Copy::text(Key::openMailFailed, m_model->language()) : reason) : QString());
+        setText(m_footerMailFailure, reason);
+        showIf(m_footerMailFailure, !reason.isEmpty());
     }
     if (m_confirm->text() != m_model->confirmTitle()) {
         m_confirm->setText(m_model->confirmTitle());

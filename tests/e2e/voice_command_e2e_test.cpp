@@ -464,6 +464,14 @@ TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAnd
     ASSERT_TRUE(pressNamed(QStringLiteral("Open draft"))) << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Could not open the draft")); }, "the panel saying it could not open the draft"))
         << session->venkal().output().right(3000).toStdString();
+    // And why, on the screen where the person pressed, not only in the log.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibleNamed(QStringLiteral(
+                "The desktop has no application for mail messages. Install a mail program, such as Evolution, then try again."));
+        },
+        "the panel saying why it could not open the draft"))
+        << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(launchedApplications(desktop).isEmpty()) << "started: " << launchedApplications(desktop).join(QLatin1Char('\n')).toStdString();
 
     ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("message/rfc822"), QStringLiteral("venkal-e2e-mail.desktop"), true, desktop));

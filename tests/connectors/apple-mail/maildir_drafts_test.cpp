@@ -153,6 +153,23 @@ TEST_F(MaildirDraftsTest, ADraftIsSavedWithTheDraftFlagAndProved)
     EXPECT_EQ(savedFiles().size(), 2);
 }
 
+// A subject in another script is saved, proved by its read-back, and found again by "Open draft"
+// (which looks the draft up by its subject and body), never left unknown.
+TEST_F(MaildirDraftsTest, ADraftWithASubjectInAnotherScriptIsProvedAndFoundToOpen)
+{
+    auto mail = automation();
+    const QString subjects[] = { QStringLiteral("Встреча в понедельник в десять"),
+        QStringLiteral("会議は月曜日の10時からです。資料を準備してください") };
+    int key = 0;
+    for (const QString& subject : subjects) {
+        const AppleMailDraftRequest request { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {}, subject,
+            QStringLiteral("Body") };
+        const auto created = resultOf(mail.createDraft(request, QStringLiteral("script-%1").arg(key++)));
+        ASSERT_TRUE(created.hasValue()) << subject.toStdString();
+        EXPECT_TRUE(drafts->savedDraftFile({ {}, {}, {}, {}, {}, subject, QStringLiteral("Body") }).has_value()) << subject.toStdString();
+    }
+}
+
 TEST_F(MaildirDraftsTest, TheHostRechecksTheAccountAndItsDeadline)
 {
     auto mail = automation();

@@ -201,6 +201,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* mailAction = nullptr;
     // Why its last open failed, under its texts.
     QLabel* mailFailure = nullptr;
+    // Why its write was refused, under its texts: "Not created" alone leaves nothing to do.
+    QLabel* refusal = nullptr;
     struct StatusLineView {
         QWidget* line = nullptr;
         QLabel* text = nullptr;
@@ -582,6 +584,10 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     view->mailFailure = plainLabel(QStringLiteral("voiceCommandPreview.outcomeOpenMailFailure"), view->line);
     view->mailFailure->hide();
     lineLayout->addWidget(view->mailFailure);
+    view->refusal = plainLabel(QStringLiteral("voiceCommandPreview.outcomeFailureReason"), view->line);
+    view->refusal->setWordWrap(true);
+    view->refusal->hide();
+    lineLayout->addWidget(view->refusal);
     // The word actions on a line of their own under the texts.
     auto* wordActions = new QHBoxLayout;
     view->edit = button(QStringLiteral("voiceCommandPreview.outcomeEdit"), view->line);
@@ -1545,9 +1551,13 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setPlainDescription(*view.mailAction, row.mailFailureReason);
         showIf(view.mailFailure, !preview && row.mailAction && !row.mailFailureReason.isEmpty());
         setText(view.mailFailure, row.mailFailureReason);
+        showIf(view.refusal, !preview && !row.failureReason.isEmpty());
+        setText(view.refusal, row.failureReason);
+        view.refusal->setAccessibleName(row.failureReason);
         showIf(view.resultAction, !preview && (row.resultAction || row.answerAction));
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));
+        setPlainDescription(*view.resultAction, row.answerAction ? QString() : row.failureReason);
         showIf(view.answerDecline, !preview && row.answerAction);
         if (row.answerAction) {
             setText(view.resultAction, row.answerAction->first);

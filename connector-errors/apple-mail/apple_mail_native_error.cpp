@@ -68,10 +68,26 @@ std::optional<QString> AppleMailNativeError::serverDebugDetail() const
     return errorDescription();
 }
 
+std::optional<QString> AppleMailNativeError::refusalReason() const
+{
+    if (m_case == Case::draftsFolderIsALink || m_case == Case::permissionDenied)
+        return QString::fromLatin1(caseName(m_case));
+    return std::nullopt;
+}
+
+std::optional<QString> AppleMailNativeError::refusalText(const QString& reason, InterfaceLanguage language)
+{
+    for (const Case refused : { Case::draftsFolderIsALink, Case::permissionDenied }) {
+        if (reason == QLatin1String(caseName(refused)))
+            return AppleMailNativeError(refused).message(language);
+    }
+    return std::nullopt;
+}
+
 QString AppleMailNativeError::errorDescription() const
 {
     // A refusal the person can act on reads as its own words wherever only the description is carried.
-    if (m_case == Case::draftsFolderIsALink || m_case == Case::permissionDenied)
+    if (refusalReason())
         return message(InterfaceLanguage::english);
     QString text = QStringLiteral("Mail automation failed: ") + QString::fromLatin1(caseName(m_case));
     if (m_outgoingMessageID)

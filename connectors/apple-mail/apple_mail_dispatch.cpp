@@ -96,7 +96,7 @@ Failure translated(const AppleMailFailure& failure)
     case AppleMailNativeError::Case::selectedAccountChanged:
     case AppleMailNativeError::Case::issuanceCapacityReached:
     case AppleMailNativeError::Case::draftsFolderIsALink:
-        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, native.errorDescription() };
+        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, native.errorDescription(), native.refusalReason() };
     case AppleMailNativeError::Case::writeFailed:
         return VoiceCommandEffectAdapterError { AdapterCase::failedAfterWrite, native.errorDescription() };
     case AppleMailNativeError::Case::replayProhibited:

@@ -249,6 +249,22 @@ protected:
             << session->venkal().output().right(3000).toStdString();
     }
 
+    // A mail draft "Lanterns and tea" spoken, planned, shown and confirmed with Space, on a
+    // session started with the mail connector.
+    void speakOneDraftAndConfirm()
+    {
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("draft an email about lanterns and tea"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    }
+
     // The start's first look at the microphone's permission, which a chord pressed before it
     // does not wait for: the command would be dropped without a recording, as for a person who
     // speaks within the program's first moment.
@@ -423,16 +439,7 @@ TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAnd
     ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
     const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
     ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("text/plain"), QStringLiteral("venkal-e2e-editor.desktop"), true, desktop));
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("draft an email about lanterns and tea"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
-        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
-        << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_NO_FATAL_FAILURE(speakOneDraftAndConfirm());
     ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Saved to Drafts")); }, "the panel saying the draft was saved"))
         << session->venkal().output().right(3000).toStdString();
     picturePanel(QStringLiteral("mail-draft"));
@@ -480,6 +487,32 @@ TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAnd
         << session->venkal().output().right(3000).toStdString();
     EXPECT_EQ(launchedApplications(desktop), QStringList { QStringLiteral("venkal-e2e-mail.desktop ") + savedDrafts().value(0) })
         << "only the application for mail messages, on the saved draft";
+}
+
+// A Drafts folder whose own "cur" is a link to another place: the draft is refused before
+// anything is written, and the draft's line says why on the screen, not only "Not created".
+TEST_F(VoiceCommandEndToEnd, ADraftIntoALinkedDraftsFolderIsRefusedWithItsReasonOnTheDraftsLine)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
+    const QString elsewhere = session->logDirectory() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(drafts + QStringLiteral("/tmp")) && QDir().mkpath(drafts + QStringLiteral("/new")) && QDir().mkpath(elsewhere));
+    QDir(drafts + QStringLiteral("/cur")).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere, drafts + QStringLiteral("/cur")));
+
+    ASSERT_NO_FATAL_FAILURE(speakOneDraftAndConfirm());
+    const QString reason = QStringLiteral(
+        "Nothing was written: the mail Drafts folder (or a folder inside it) is a link to another place. Make it a folder of its own, then try again.");
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the draft's line saying why it was not created"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(accessibleNamed(QStringLiteral("Not created")));
+    picturePanel(QStringLiteral("mail-draft-refused"));
+    for (const QString& folder : { elsewhere, drafts + QStringLiteral("/new"), drafts + QStringLiteral("/tmp") })
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
 }
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in

@@ -103,8 +103,11 @@ TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
     const struct {
         AppleMailFailure failure;
         AdapterCase expected;
+        // What the result's line tells the person, for a refusal they can act on.
+        std::optional<QString> reason = std::nullopt;
     } cases[] = {
-        { AppleMailNativeError(Native::permissionDenied), AdapterCase::failedBeforeWrite },
+        { AppleMailNativeError(Native::permissionDenied), AdapterCase::failedBeforeWrite, QStringLiteral("permission_denied") },
+        { AppleMailNativeError(Native::draftsFolderIsALink), AdapterCase::failedBeforeWrite, QStringLiteral("drafts_folder_is_a_link") },
         { AppleMailNativeError(Native::issuanceCapacityReached), AdapterCase::failedBeforeWrite },
         { AppleMailNativeError(Native::selectedAccountChanged), AdapterCase::failedBeforeWrite },
         { AppleMailNativeError(Native::writeFailed), AdapterCase::failedAfterWrite },
@@ -116,7 +119,10 @@ TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
         mail->failure = c.failure;
         VoiceCommandConfirmedOutcome outcome = draftOutcome();
         outcome.effectKey = QStringLiteral("k%1").arg(key++);
-        EXPECT_EQ(adapterCase(dispatch(outcome)), c.expected) << key;
+        const auto answered = dispatch(outcome);
+        EXPECT_EQ(adapterCase(answered), c.expected) << key;
+        const auto* error = answered.hasValue() ? nullptr : std::get_if<VoiceCommandEffectAdapterError>(&answered.error());
+        EXPECT_EQ(error ? error->reason : std::nullopt, c.reason) << key;
     }
     mail->failure = AppleMailFailure(ConnectorCancelled {});
     VoiceCommandConfirmedOutcome outcome = draftOutcome();

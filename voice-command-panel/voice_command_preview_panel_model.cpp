@@ -1691,9 +1691,10 @@ void VoiceCommandPreviewPanelModel::openMail(const QString& outcomeID)
         const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&field->value.value);
         return text ? text->value : QString();
     };
+    // Looked up as the writer saved it: cleaned the one way every store's text is.
     MailDraftMessage draft;
-    draft.subject = textOf("subject");
-    draft.body = textOf("body");
+    draft.subject = PlainStoredText::storedTitle(textOf("subject"));
+    draft.body = PlainStoredText::storedBody(textOf("body"));
     if (!m_mailOpen) {
         // The saved draft itself opens in the desktop's mail program (its application for mail
         // messages); there is no mailbox to show after it, so nothing navigates.

@@ -50,6 +50,9 @@ TEST(PlainStoredText, StoredTitlesAndBodiesHoldNoDirectionControls)
         { QStringLiteral("\u200Fa\u200Eb\u061Cc"), QStringLiteral("\u200Fa\u200Eb\u061Cc"), QStringLiteral("\u200Fa\u200Eb\u061Cc") },
         { QStringLiteral("one\r\ntwo\u2028three\tfour\u0001\u00A0five"), QStringLiteral("one\ntwo\nthree\tfour\u00A0five"),
             QStringLiteral("one two three four\u00A0five") },
+        // Composed, as Gnote keeps it: a decomposed accent reads as the one character.
+        { QStringLiteral("Cafe\u0301\ncre\u0300me \U0001F44B\U0001F3FD"), QStringLiteral("Caf\u00E9\ncr\u00E8me \U0001F44B\U0001F3FD"),
+            QStringLiteral("Caf\u00E9 cr\u00E8me \U0001F44B\U0001F3FD") },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlainStoredText::storedBody(c.text), c.body) << c.text.toStdString();

@@ -83,10 +83,10 @@ struct DraftResultPanel {
     VoiceCommandEffectResult result;
     std::unique_ptr<VoiceCommandPreviewPanelWidget> panel;
 
-    DraftResultPanel()
+    explicit DraftResultPanel(const QString& subject = QStringLiteral("Lanterns & tea"))
     {
         VoiceCommandPreviewOutcome draft = readyOutcome("d1", VoiceCommandOutcomeKind::draft);
-        draft.canonicalFields.insert("subject", { voice_command_test::textValue("Lanterns & tea"), VoiceCommandFieldOrigin::explicitSource, {} });
+        draft.canonicalFields.insert("subject", { voice_command_test::textValue(subject), VoiceCommandFieldOrigin::explicitSource, {} });
         draft.canonicalFields.insert("recipients",
             { voice_command_test::listValue({ "ann@example.org" }), VoiceCommandFieldOrigin::explicitSource, {} });
         plan = planOf({ draft, readyOutcome("n1") });
@@ -109,7 +109,7 @@ struct DraftResultPanel {
             outcome.effectKey = QStringLiteral("effect-") + planned.outcomeID;
             // What the connector wrote: the subject and the body, no addresses.
             if (isDraft) {
-                outcome.projectedFields.insert(QStringLiteral("subject"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Lanterns & tea") } });
+                outcome.projectedFields.insert(QStringLiteral("subject"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { subject } });
                 outcome.projectedFields.insert(QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Body") } });
             }
             confirmed.outcomes.append(outcome);
@@ -206,6 +206,20 @@ TEST(VoiceCommandMailOpenOwnProcess, ADraftsLineOpensTheSavedDraftWithTheApplica
     footer->click();
     ASSERT_TRUE(testing::waitUntil([&] { return shown.opener->openedUrls().size() == 4; }, "the footer's open"));
     EXPECT_EQ(shown.opener->openedUrls().last(), QUrl::fromLocalFile(saved));
+}
+
+// The draft is looked up as the writer saved it: a planned subject with a decomposed accent and a
+// direction override is kept composed and without the override, and that saved draft opens.
+TEST(VoiceCommandMailOpenOwnProcess, ADraftWhoseSubjectWasCleanedAsItWasSavedStillOpens)
+{
+    voice_command_panel_test::registerMailApplication();
+    DraftResultPanel shown(QStringLiteral("Cafe\u0301 \u202Eplan"));
+    const QString saved = voice_command_panel_test::saveMailDraft(QStringLiteral("Caf\u00e9 plan"), QStringLiteral("Body"));
+    ASSERT_FALSE(saved.isEmpty());
+    ASSERT_TRUE(shown.mailButtonOf("d1"));
+    shown.open(shown.mailButtonOf("d1"));
+    ASSERT_EQ(shown.opener->openedUrls().size(), 1) << shown.failureShownFor("d1").toStdString();
+    EXPECT_EQ(shown.opener->openedUrls().first(), QUrl::fromLocalFile(saved));
 }
 
 // A desktop without an application for mail messages: the saved draft is not handed to

@@ -88,7 +88,8 @@ QString storedBody(const QString& text)
         const char16_t u = c.unicode();
         return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
     });
-    return body;
+    // Composed: Gnote composes what it keeps, so one text in every store is the composed one.
+    return body.normalized(QString::NormalizationForm_C);
 }
 
 QString storedTitle(const QString& text)

@@ -50,6 +50,8 @@ TEST(StoredTextWriters, EveryWriterKeepsTheSameOneLineTitle)
             QStringLiteral("\u05E9\u05DC\u05D5\u05DD meeting"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD meeting") },
         { "a no-break space stays", QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union\u00a0: ordre du jour"),
             QStringLiteral("R\u00e9union\u00a0  ordre du jour") },
+        { "decomposed accents are composed", QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00e9 cr\u00e8me"),
+            QStringLiteral("Caf\u00e9 cr\u00e8me") },
     };
     const QDateTime noon(QDate(2026, 1, 2), QTime(12, 0), Qt::LocalTime);
     for (const auto& c : cases) {

@@ -596,6 +596,93 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// Titles of everyday text, each planned as a note into Gnote and one into the vault and confirmed
+// once: each store holds the one title every store keeps, read back from the store itself (Gnote's
+// note over its own bus, the vault's file's front matter). Written as the plan has them but for the
+// right-to-left override, which no store keeps, and composed, as Gnote keeps every accent.
+TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneStoredTitle)
+{
+    const struct {
+        QString planned;
+        QString stored;
+    } titles[] = {
+        { QStringLiteral("会議は月曜日の10時から"), QStringLiteral("会議は月曜日の10時から") },
+        { QStringLiteral("Réunion\u00A0: ordre du jour"), QStringLiteral("Réunion\u00A0: ordre du jour") },
+        { QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00E9 cr\u00E8me") },
+        { QStringLiteral("Wave \U0001F44B\U0001F3FD hello"), QStringLiteral("Wave \U0001F44B\U0001F3FD hello") },
+        { QStringLiteral("Invoice \u202Efdp.exe"), QStringLiteral("Invoice fdp.exe") },
+    };
+    QStringList planned;
+    QStringList expected;
+    for (const auto& title : titles) {
+        planned << title.planned;
+        expected << title.stored;
+    }
+    expected.sort();
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.notesConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList notesBefore = gnoteNotes(bus);
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note these five titles in both places"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(planned) },
+        { QStringLiteral("app_notes"), QJsonArray::fromStringList(planned) } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    const auto newNotes = [&] {
+        QStringList made = gnoteNotes(bus);
+        made.removeIf([&](const QString& uri) { return notesBefore.contains(uri); });
+        return made;
+    };
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    // Gnote proves each note once its own file holds it, seconds each: the notes one by one.
+    for (qsizetype made = 1; made <= planned.size(); ++made) {
+        ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= made; }, "the next note in Gnote"))
+            << made << "\n" << session->venkal().output().right(3000).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("titles-created")));
+
+    QStringList inGnote;
+    for (const QString& uri : newNotes())
+        inGnote << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    inGnote.sort();
+    EXPECT_EQ(inGnote, expected);
+    QStringList inVault;
+    for (const QString& file : vaultFiles()) {
+        QFile note(QDir(session->vaultFolder()).filePath(file));
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << file.toStdString();
+        for (const QByteArray& line : note.readAll().split('\n')) {
+            if (!line.startsWith("title: "))
+                continue;
+            // The front matter's value is a JSON string.
+            const QJsonDocument value = QJsonDocument::fromJson("[" + line.mid(7) + "]");
+            inVault << value.array().at(0).toString();
+            break;
+        }
+    }
+    inVault.sort();
+    EXPECT_EQ(inVault, expected);
+    const auto shown = [](const QStringList& list) {
+        QStringList escaped;
+        for (const QString& text : list) {
+            QString codes;
+            for (const char32_t scalar : text.toUcs4())
+                codes += QStringLiteral("U+%1 ").arg(quint32(scalar), 4, 16, QLatin1Char('0')).toUpper();
+            escaped << codes.trimmed();
+        }
+        return escaped.join(QStringLiteral(" | "));
+    };
+    std::fprintf(stdout, "e2e: Gnote holds %s\ne2e: the vault holds %s\n", qPrintable(shown(inGnote)), qPrintable(shown(inVault)));
+    std::fflush(stdout);
+}
+
 // A plan of five hundred notes, within every bound of the planner's answer: the panel shows it,
 // never a network failure, and Escape closes it with nothing written. The window's stalls are
 // printed: the panel still makes every card at once.

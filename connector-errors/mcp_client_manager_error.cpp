@@ -192,6 +192,13 @@ MCPClientManagerError MCPClientManagerError::invalidResponse(QString detail)
     return error;
 }
 
+MCPClientManagerError MCPClientManagerError::appDidNotAnswer(QString appName)
+{
+    MCPClientManagerError error(Case::appDidNotAnswer);
+    error.m_text = std::move(appName);
+    return error;
+}
+
 MCPClientManagerError MCPClientManagerError::remoteMCPNoTools(QString displayName, int listedToolCount)
 {
     MCPClientManagerError error(Case::remoteMCPNoTools);
@@ -340,6 +347,24 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                     "这个已确认的 Gnote 操作缺少必要的格式信息，无法安全恢复。请重新创建。",
                     "この確認済みの Gnote 操作には必要な形式情報がないため、安全に再開できません。もう一度作成してください。",
                     "확인된 Gnote 작업에 필요한 서식 정보가 없어 안전하게 재개할 수 없습니다. 다시 만들어 주세요." });
+        // A reviewed action that no longer fits what it was reviewed for: the person reads why,
+        // never the review's internal name.
+        if (m_text == QLatin1String("content_action_review") || m_text == QLatin1String("content_action_calendar_review"))
+            return inRow(language,
+                { "Nothing was written: this action no longer matches what was reviewed (its connection was changed or "
+                  "turned off since, or there is nothing to write). Run the action again, then try again.",
+                    "No se escribió nada: esta acción ya no coincide con lo revisado (su conexión se cambió o se desactivó "
+                    "desde entonces, o no hay nada que escribir). Vuelve a ejecutar la acción e inténtalo de nuevo.",
+                    "Nichts wurde geschrieben: Diese Aktion passt nicht mehr zu dem, was geprüft wurde (ihre Verbindung "
+                    "wurde seitdem geändert oder ausgeschaltet, oder es gibt nichts zu schreiben). Führe die Aktion erneut "
+                    "aus und versuche es dann noch einmal.",
+                    "Rien n'a été écrit : cette action ne correspond plus à ce qui a été vérifié (sa connexion a été "
+                    "modifiée ou désactivée depuis, ou il n'y a rien à écrire). Relancez l'action, puis réessayez.",
+                    "Nada foi gravado: esta ação já não corresponde ao que foi revisto (a conexão foi alterada ou "
+                    "desativada desde então, ou não há nada para gravar). Execute a ação novamente e tente outra vez.",
+                    "未写入任何内容：此操作已与审阅时不一致（其连接在此后被更改或关闭，或没有可写入的内容）。请重新运行此操作后重试。",
+                    "何も書き込まれていません。この操作は確認した内容と一致しなくなりました（接続がその後変更またはオフにされたか、書き込む内容がありません）。操作をもう一度実行してから、お試しください。",
+                    "아무것도 쓰지 않았습니다. 이 작업이 검토한 내용과 더 이상 맞지 않습니다(연결이 그 뒤 변경되었거나 꺼졌거나, 쓸 내용이 없습니다). 작업을 다시 실행한 뒤 다시 시도하세요." });
         return inRowNamed(language,
             { "{0} is outside Venkal's current create-only capabilities, so it was not run.",
                 "{0} está fuera de las capacidades de solo creación de Venkal y no se ejecutó.",
@@ -464,6 +489,17 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "Insert Content를 켜세요." });
     case Case::refusedBeforeWrite:
         return refusalMessage(language);
+    case Case::appDidNotAnswer:
+        return inRowNamed(language,
+            { "{0} did not answer in time. Check that it is running and responding, then try again.",
+                "{0} no respondió a tiempo. Comprueba que esté abierto y responda, y vuelve a intentarlo.",
+                "{0} hat nicht rechtzeitig geantwortet. Prüfe, ob es läuft und reagiert, und versuche es dann erneut.",
+                "{0} n’a pas répondu à temps. Vérifiez qu’il est lancé et qu’il répond, puis réessayez.",
+                "O {0} não respondeu a tempo. Verifique se está em execução e a responder e tente novamente.",
+                "{0} 未能及时响应。请确认它正在运行且有响应，然后重试。",
+                "{0} から時間内に応答がありませんでした。起動していて応答することを確認してから、もう一度お試しください。",
+                "{0}이(가) 제때 응답하지 않았습니다. 실행 중이고 응답하는지 확인한 뒤 다시 시도하세요." },
+            m_text);
     }
     return inRow(language, kInvalidResponse);
 }
@@ -587,6 +623,8 @@ QString MCPClientManagerError::errorDescription() const
         return QStringLiteral("Notion has no authorized writable page or database.");
     case Case::refusedBeforeWrite:
         return refusalMessage(InterfaceLanguage::english);
+    case Case::appDidNotAnswer:
+        return m_text + QStringLiteral(" did not answer in time.");
     }
     return {};
 }
@@ -641,6 +679,8 @@ QString MCPClientManagerError::analyticsCode() const
         return QStringLiteral("connector_notion_parent_unavailable");
     case Case::refusedBeforeWrite:
         return QStringLiteral("connector_refused_before_write");
+    case Case::appDidNotAnswer:
+        return QStringLiteral("connector_app_did_not_answer");
     }
     return {};
 }
@@ -656,6 +696,7 @@ std::optional<QString> MCPClientManagerError::serverDebugDetail() const
     case Case::notionParentRequired:
     case Case::notionNoWritableParent:
     case Case::refusedBeforeWrite:
+    case Case::appDidNotAnswer:
         return std::nullopt;
     case Case::invalidEndpoint:
     case Case::invalidResponse:

@@ -40,6 +40,9 @@ public:
         notionNoWritableParent,
         // Refused before anything was written, for a reason the person can act on (`refusal`).
         refusedBeforeWrite,
+        // A desktop app (`text`: its name) took longer than the call's time-out to answer;
+        // whether anything was written is as unknown as with an unreadable answer.
+        appDidNotAnswer,
     };
     enum class Refusal {
         // The vault's inbox folder is a link to another place.
@@ -62,6 +65,7 @@ public:
     // is not a web address, and the address rule's text sent the person to look for one.
     static MCPClientManagerError invalidEndpoint(QString detail, std::optional<VoiceWorkflowConnectorKind> kind = std::nullopt);
     static MCPClientManagerError invalidResponse(QString detail);
+    static MCPClientManagerError appDidNotAnswer(QString appName);
     // `listedToolCount`: how many tools the server listed, all refused by the create-only rules;
     // 0 for a server that listed none.
     static MCPClientManagerError remoteMCPNoTools(QString displayName, int listedToolCount = 0);

@@ -29,6 +29,7 @@ Answer connectorFailureAnswer(const ConnectorFailure& failure)
         case Case::outcomeUnknownWithReference:
             return Fact::outcomeUnknownWithReference(error->text());
         case Case::invalidResponse:
+        case Case::appDidNotAnswer:
             return thrown(AdapterCase::outcomeUnknown, error->errorDescription());
         case Case::httpError:
         case Case::connectorHTTPError: {

@@ -6,6 +6,7 @@
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 #include "platform/linux/mail/mail_draft_opening.h"
 #include "platform/session/url_opener.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include "voice-command-panel/preview/voice_command_preview_footer.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
@@ -167,8 +168,9 @@ QString VoiceCommandPreviewPanelModel::outcomeTitle(const VoiceCommandPreviewOut
     // The kind's own fields first, which hold the user's edits: the app's projection was made
     // from the plan as planned (a reminder's "item" is written as the app's "title", which keeps
     // the planned words until the plan is confirmed).
+    // Shown as the stores keep it: one line, no direction control reordering the card.
     if (const std::optional<QString> headline = outcome.headline())
-        return *headline;
+        return PlainStoredText::storedTitle(*headline);
     return Copy::outcomeType(outcome.kind, m_language);
 }
 
@@ -218,6 +220,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                 row.stateText = VoiceCommandEffectReceiptRows::statusText(*found, *m_confirmed, receiptStoreState(), m_language);
                 row.stateTone = VoiceCommandEffectReceiptRows::statusTone(found->state);
                 row.stateSymbol = VoiceCommandEffectReceiptRows::statusSymbol(*found, *m_confirmed);
+                row.failureReason = VoiceCommandEffectReceiptRows::failureReasonText(*found, m_language);
                 // Handed to the mail program: finished there, from the line unless the Mail
                 // footer offers it.
                 const bool handedOver = found->state == VoiceCommandEffectState::accepted
@@ -226,6 +229,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                     row.mailAction = true;
                     row.mailActionEnabled = !(m_mailOpen && m_mailOpen->isOpening());
                     row.mailActionText = Copy::text(m_mailOpen && m_mailOpen->failed() ? Key::openMailFailed : Key::openAppleMail, m_language);
+                    row.mailFailureReason = m_mailOpen && m_mailOpen->failed() ? m_mailOpen->failureReason() : QString();
                 }
                 if (!m_busyOutcomes.contains(outcome.outcomeID)) {
                     const VoiceCommandEffectReceiptRows::Action offered
@@ -1688,19 +1692,31 @@ void VoiceCommandPreviewPanelModel::openMail(const QString& outcomeID)
         const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&field->value.value);
         return text ? text->value : QString();
     };
+    // Looked up as the writer saved it: cleaned the one way every store's text is.
     MailDraftMessage draft;
-    draft.subject = textOf("subject");
-    draft.body = textOf("body");
+    draft.subject = PlainStoredText::storedTitle(textOf("subject"));
+    draft.body = PlainStoredText::storedBody(textOf("body"));
     if (!m_mailOpen) {
         // The saved draft itself opens in the desktop's mail program (its application for mail
         // messages); there is no mailbox to show after it, so nothing navigates.
         m_mailOpen = new VoiceCommandMailOpenAction(
-            [self = QPointer<VoiceCommandPreviewPanelModel>(this)]() -> QCoro::Task<bool> {
+            [model = QPointer<VoiceCommandPreviewPanelModel>(this)]() -> QCoro::Task<bool> {
+                // The frame's own copy: the lambda's capture is not the coroutine's to keep past
+                // its first suspension.
+                const QPointer<VoiceCommandPreviewPanelModel> self = model;
                 if (!self)
                     co_return false;
                 const std::shared_ptr<UrlOpener> opener = self->m_urlOpener ? self->m_urlOpener : UrlOpener::system();
-                QCoro::Task<bool> opening = openSavedMailDraft(self->m_mailDraft, opener);
-                co_return co_await std::move(opening);
+                QCoro::Task<MailDraftOpening> opening = openSavedMailDraft(self->m_mailDraft, opener);
+                const MailDraftOpening opened = co_await std::move(opening);
+                if (!self)
+                    co_return opened == MailDraftOpening::opened;
+                // Said where the person pressed, not only in the log.
+                if (self->m_mailOpen && opened == MailDraftOpening::noMailApplication)
+                    self->m_mailOpen->setFailureReason(Copy::text(Key::openMailNoApplication, self->m_language));
+                else if (self->m_mailOpen && opened == MailDraftOpening::noSavedDraft)
+                    self->m_mailOpen->setFailureReason(Copy::text(Key::openMailNoSavedDraft, self->m_language));
+                co_return opened == MailDraftOpening::opened;
             },
             {}, this);
         connect(m_mailOpen, &VoiceCommandMailOpenAction::changed, this, &VoiceCommandPreviewPanelModel::changed);

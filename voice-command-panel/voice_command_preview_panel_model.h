@@ -78,6 +78,10 @@ public:
         bool mailAction = false;
         bool mailActionEnabled = false;
         QString mailActionText;
+        // Why the last open failed, when the open knows.
+        QString mailFailureReason;
+        // Why its write was refused, when the refusal said.
+        QString failureReason;
         // Its words can be rewritten (its fields, or the request behind it).
         bool editable = false;
         bool correctable = false;

@@ -199,6 +199,10 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* answerDecline = nullptr;
     // A Mail draft's line: the draft opened in the mail program.
     QPushButton* mailAction = nullptr;
+    // Why its last open failed, under its texts.
+    QLabel* mailFailure = nullptr;
+    // Why its write was refused, under its texts: "Not created" alone leaves nothing to do.
+    QLabel* refusal = nullptr;
     struct StatusLineView {
         QWidget* line = nullptr;
         QLabel* text = nullptr;
@@ -361,6 +365,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
 
     m_status = new VoiceCommandPreviewStatusLine(this);
     layout->addWidget(m_status);
+    m_footerMailFailure = plainLabel(QStringLiteral("voiceCommandPreview.footerOpenMailFailure"), this);
+    m_footerMailFailure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_footerMailFailure->hide();
+    layout->addWidget(m_footerMailFailure);
 
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("voiceCommandPreview.footer"));
@@ -573,6 +581,13 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     view->state->setWordWrap(false);
     rowLayout->addWidget(view->state);
     lineLayout->addLayout(rowLayout);
+    view->mailFailure = plainLabel(QStringLiteral("voiceCommandPreview.outcomeOpenMailFailure"), view->line);
+    view->mailFailure->hide();
+    lineLayout->addWidget(view->mailFailure);
+    view->refusal = plainLabel(QStringLiteral("voiceCommandPreview.outcomeFailureReason"), view->line);
+    view->refusal->setWordWrap(true);
+    view->refusal->hide();
+    lineLayout->addWidget(view->refusal);
     // The word actions on a line of their own under the texts.
     auto* wordActions = new QHBoxLayout;
     view->edit = button(QStringLiteral("voiceCommandPreview.outcomeEdit"), view->line);
@@ -1034,8 +1049,10 @@ void VoiceCommandPreviewPanelWidget::refresh()
     showIf(m_cancel, preview);
     const bool mailFooter = m_model->showsMailFooter();
     showIf(m_footerMail, mailFooter);
-    if (!mailFooter)
+    if (!mailFooter) {
         m_footerMailAttemptsBefore.reset();
+        showIf(m_footerMailFailure, false);
+    }
     if (mailFooter) {
         const VoiceCommandMailOpenAction* opening = m_model->mailOpenAction();
         if (!m_footerMailAttemptsBefore)
@@ -1049,7 +1066,10 @@ void VoiceCommandPreviewPanelWidget::refresh()
         setText(m_footerMail, Copy::text(shown, m_model->language()));
         m_footerMail->setAccessibleName(m_footerMail->text());
         m_footerMail->setEnabled(!(opening && opening->isOpening()));
-        setPlainToolTip(*m_footerMail, failedHere ? Copy::text(Key::openMailFailed, m_model->language()) : QString());
+        const QString reason = failedHere ? opening->failureReason() : QString();
+        setPlainToolTip(*m_footerMail, failedHere ? (reason.isEmpty() ? Copy::text(Key::openMailFailed, m_model->language()) : reason) : QString());
+        setText(m_footerMailFailure, reason);
+        showIf(m_footerMailFailure, !reason.isEmpty());
     }
     if (m_confirm->text() != m_model->confirmTitle()) {
         m_confirm->setText(m_model->confirmTitle());
@@ -1530,9 +1550,16 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.mailAction, row.mailActionText);
         view.mailAction->setAccessibleName(row.mailActionText);
         view.mailAction->setEnabled(row.mailActionEnabled);
+        setPlainDescription(*view.mailAction, row.mailFailureReason);
+        showIf(view.mailFailure, !preview && row.mailAction && !row.mailFailureReason.isEmpty());
+        setText(view.mailFailure, row.mailFailureReason);
+        showIf(view.refusal, !preview && !row.failureReason.isEmpty());
+        setText(view.refusal, row.failureReason);
+        view.refusal->setAccessibleName(row.failureReason);
         showIf(view.resultAction, !preview && (row.resultAction || row.answerAction));
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));
+        setPlainDescription(*view.resultAction, row.answerAction ? QString() : row.failureReason);
         showIf(view.answerDecline, !preview && row.answerAction);
         if (row.answerAction) {
             setText(view.resultAction, row.answerAction->first);

@@ -173,6 +173,8 @@ private:
     VoiceCommandCastSourceEditor* m_castEditor = nullptr;
     QPushButton* m_editSource = nullptr;
     QPushButton* m_footerMail = nullptr;
+    // Why the footer's last open failed, above the footer.
+    QLabel* m_footerMailFailure = nullptr;
     // The opens started before the footer's button appeared (a draft line's own failure is
     // said on that line).
     std::optional<int> m_footerMailAttemptsBefore;

@@ -1,6 +1,7 @@
 #include "app/home/home_workflow_activity_display.h"
 
 #include "app/localization/interface_language.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -93,7 +94,8 @@ std::optional<QString> topicPreview(const HomeWorkflowActivity& activity)
 {
     if (!activity.outcomePreview)
         return std::nullopt;
-    const QString trimmed = activity.outcomePreview->trimmed();
+    // Shown as the stores keep the item's title, whatever an older record holds.
+    const QString trimmed = PlainStoredText::storedTitle(*activity.outcomePreview).trimmed();
     if (trimmed.isEmpty() || actionOnlyPreviewKeys().contains(normalizedActionText(trimmed)))
         return std::nullopt;
     if (activity.destination == HomeWorkflowDestination::appleCalendar

@@ -72,8 +72,8 @@ struct Desk {
     Desk()
     {
         const QString address = desktop.dbusAddress();
-        auto store = std::make_shared<GnoteNoteStore>(
-            [address] { return QDBusConnection::connectToBus(address, QStringLiteral("bench-gnote")); });
+        auto store = std::make_shared<GnoteNoteStore>([address] { return QDBusConnection::connectToBus(address, QStringLiteral("bench-gnote")); },
+            QStringList { desktop.environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote") });
         manager.setAppleNotesAutomation(std::make_shared<SystemAppleNotesAutomation>(
             std::make_shared<SystemAppleNotesScriptExecutor>(desktopNotesScriptRunner(store))));
         for (const Kind kind : { Kind::appleReminders, Kind::appleCalendar, Kind::appleNotes, Kind::appleMail, Kind::obsidianVault })

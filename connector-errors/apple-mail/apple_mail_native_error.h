@@ -23,6 +23,8 @@ public:
         selectedAccountChanged,
         replayProhibited,
         issuanceCapacityReached,
+        // The Drafts folder, or one of its own folders, is a link to another place; nothing was written.
+        draftsFolderIsALink,
     };
 
     AppleMailNativeError() = default;
@@ -41,6 +43,11 @@ public:
     std::optional<QString> serverDebugDetail() const override;
     QString reportedTypeName() const override { return QStringLiteral("AppleMailNativeError"); }
     QString errorDescription() const;
+    // The code a refusal the person can act on travels under to where they acted (a result's
+    // line); none for a failure whose state says all there is.
+    std::optional<QString> refusalReason() const;
+    // The words of a refusal's code, in the person's language; none for a code of no refusal.
+    static std::optional<QString> refusalText(const QString& reason, InterfaceLanguage language);
 
     bool operator==(const AppleMailNativeError& other) const
     {

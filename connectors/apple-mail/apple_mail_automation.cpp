@@ -433,7 +433,8 @@ QCoro::Task<MailOutcome<AppleMailAcceptedDraft>> SystemAppleMailAutomation::crea
             const char* word;
             NativeCase errorCase;
         } refusals[] = { { "denied", NativeCase::permissionDenied }, { "unavailable", NativeCase::unavailable },
-            { "account_changed", NativeCase::selectedAccountChanged }, { "ambiguous_sender", NativeCase::ambiguousSender } };
+            { "account_changed", NativeCase::selectedAccountChanged }, { "ambiguous_sender", NativeCase::ambiguousSender },
+            { "drafts_linked", NativeCase::draftsFolderIsALink }, { "drafts_unwritable", NativeCase::permissionDenied } };
         for (const auto& refusal : refusals) {
             if (status == QLatin1String(refusal.word)) {
                 forget(issuanceID);

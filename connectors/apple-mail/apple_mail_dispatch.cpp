@@ -50,7 +50,10 @@ QString refusalText(const AppleMailPreparationError& error)
     using Case = AppleMailPreparationError::Case;
     switch (error.errorCase) {
     case Case::fieldTooLong:
-        return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there. Shorten it, then try again.")
+        // The bound counts Unicode scalar values: said so, or a text of 1,700 family emoji would be
+        // "too long" at far fewer than the characters the person sees.
+        return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there, an emoji or accent made "
+                              "of several parts counting as several. Shorten it, then try again.")
             .arg(boundedFieldName(error.field), QLocale(QLocale::English, QLocale::UnitedStates).toString(error.maximum));
     case Case::tooManyRecipients:
         return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")
@@ -92,7 +95,8 @@ Failure translated(const AppleMailFailure& failure)
     case AppleMailNativeError::Case::ambiguousSender:
     case AppleMailNativeError::Case::selectedAccountChanged:
     case AppleMailNativeError::Case::issuanceCapacityReached:
-        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, native.errorDescription() };
+    case AppleMailNativeError::Case::draftsFolderIsALink:
+        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, native.errorDescription(), native.refusalReason() };
     case AppleMailNativeError::Case::writeFailed:
         return VoiceCommandEffectAdapterError { AdapterCase::failedAfterWrite, native.errorDescription() };
     case AppleMailNativeError::Case::replayProhibited:
@@ -153,8 +157,8 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
     }
     // The plan's text is outside input: cleaned as every store's text is, so no control character
     // reaches the draft's headers or body.
-    const AppleMailDraftRequest request { target->accountID, target->sender, {}, {}, {}, PlainStoredText::cleaned(subject),
-        PlainStoredText::cleaned(bodyText->value) };
+    const AppleMailDraftRequest request { target->accountID, target->sender, {}, {}, {}, PlainStoredText::storedTitle(subject),
+        PlainStoredText::storedBody(bodyText->value) };
     const std::shared_ptr<AppleMailAutomating> mail = m_appleMail;
     if (!mail)
         co_return adapterError(AdapterCase::failedBeforeWrite, QStringLiteral("No mail automation."));

@@ -5,12 +5,15 @@
 #include "platform/system/files/app_folders.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QUuid>
 
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDesktopMail, "venkal.mail-drafts")
 
 // Reads one literal from `text` at `at`, moving `at` past it.
 std::optional<QString> literalAt(const QString& text, qsizetype& at)
@@ -143,8 +146,13 @@ public:
             return { QStringLiteral("account_changed") };
         if (offering != 1)
             return { QStringLiteral("ambiguous_sender") };
-        if (passed() || !m_host.drafts || !m_host.drafts->ensureWritable())
+        if (passed() || !m_host.drafts)
             return { QStringLiteral("unavailable") };
+        if (const auto ready = m_host.drafts->ensureWritable(); !ready) {
+            qCWarning(lcDesktopMail) << ready.error().detail;
+            return { ready.error().kind == MaildirDrafts::Unusable::Kind::linked ? QStringLiteral("drafts_linked")
+                                                                                : QStringLiteral("drafts_unwritable") };
+        }
 
         // Issued from here on: any failure is "failed", a passed deadline "unknown".
         const auto id = m_host.drafts->nextOutgoingID();

@@ -37,6 +37,24 @@ QString block(const QString& text)
     return QStringLiteral("<div style=\"white-space: pre-wrap\">") + escaped(text) + QStringLiteral("</div>");
 }
 
+QString normalizedNoteText(QString value, bool keepNoBreakSpaces)
+{
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!keepNoBreakSpaces)
+        value.replace(QChar(0x00A0), QLatin1Char(' '));
+    value.replace(QChar(0x2028), QLatin1Char('\n'));
+    value.replace(QChar(0x2029), QLatin1Char('\n'));
+    value = value.normalized(QString::NormalizationForm_C);
+    qsizetype start = 0;
+    qsizetype end = value.size();
+    while (start < end && isLineBreak(value.at(start)))
+        ++start;
+    while (end > start && isLineBreak(value.at(end - 1)))
+        --end;
+    return value.mid(start, end - start);
+}
+
 } // namespace
 
 bool AppleNotesDestination::isValid() const
@@ -63,22 +81,23 @@ QString AppleNotesCanonicalDocument::renderedPlaintext(const QString& html)
     return normalizedPlaintext(document.toPlainText());
 }
 
+QString AppleNotesCanonicalDocument::storedPlaintext(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    // The raw text, as the plain text is but for the no-break spaces that it makes spaces.
+    QString value = document.toRawText();
+    for (QChar& c : value) {
+        const char16_t u = c.unicode();
+        if (u == 0xFDD0 || u == 0xFDD1 || u == 0x2028 || u == 0x2029)
+            c = u'\n';
+    }
+    return normalizedNoteText(value, true);
+}
+
 QString AppleNotesCanonicalDocument::normalizedPlaintext(const QString& text)
 {
-    QString value = text;
-    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    value.replace(QChar(0x00A0), QLatin1Char(' '));
-    value.replace(QChar(0x2028), QLatin1Char('\n'));
-    value.replace(QChar(0x2029), QLatin1Char('\n'));
-    value = value.normalized(QString::NormalizationForm_C);
-    qsizetype start = 0;
-    qsizetype end = value.size();
-    while (start < end && isLineBreak(value.at(start)))
-        ++start;
-    while (end > start && isLineBreak(value.at(end - 1)))
-        --end;
-    return value.mid(start, end - start);
+    return normalizedNoteText(text, false);
 }
 
 Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocument::make(
@@ -87,8 +106,8 @@ Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocumen
     AppleNotesCanonicalDocument document;
     // The note store keeps its notes as XML, which cannot hold most control characters: a note
     // written with one is unreadable at the store's next start. A title is one line.
-    document.m_title = PlainStoredText::cleanedLine(title);
-    document.m_content = PlainStoredText::cleaned(content);
+    document.m_title = PlainStoredText::storedTitle(title);
+    document.m_content = PlainStoredText::storedBody(content);
     title = document.m_title;
     document.m_htmlBody = htmlBodyOf(document.m_title, document.m_content);
     // Qt's HTML import never refuses a body; the failure path stays for the callers' sake.
@@ -111,10 +130,13 @@ bool AppleNotesCanonicalDocument::matches(
     if (equal(read, m_expectedPlaintext))
         return true;
     // A title the store holds already is written with a number of its own ("Groceries (2)"):
-    // the note is ours when only its first line carries that number.
-    const QString numbered = numberedTitleOf(note.title, m_title);
-    return !numbered.isEmpty() && m_expectedPlaintext.startsWith(m_title)
-        && equal(read, numbered + m_expectedPlaintext.mid(m_title.size()));
+    // the note is ours when only its first line carries that number. The titles are compared
+    // as the texts are, or a no-break space or a decomposed accent in a taken title would leave
+    // a created note unproved and invite a second one.
+    const QString title = normalizedPlaintext(m_title);
+    const QString numbered = numberedTitleOf(normalizedPlaintext(note.title), title);
+    return !numbered.isEmpty() && m_expectedPlaintext.startsWith(title)
+        && read == numbered + m_expectedPlaintext.mid(title.size());
 }
 
 QString AppleNotesCanonicalDocument::numberedTitle(const QString& title, int number)

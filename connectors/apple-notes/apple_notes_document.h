@@ -64,8 +64,11 @@ public:
     // Line ends made line feeds, no-break spaces made spaces, NFC, and line breaks (never
     // spaces or tabs) trimmed from both ends: every text the host reports goes through it.
     static QString normalizedPlaintext(const QString& text);
-    // The one renderer of a body: the expected text here, and the text the host stores.
+    // The one renderer of a body: the expected text here (normalised).
     static QString renderedPlaintext(const QString& html);
+    // The same rendering as the store is given it: its no-break spaces kept, as every other
+    // store keeps them, its line ends line feeds and NFC.
+    static QString storedPlaintext(const QString& html);
     // The escaped pre-wrap blocks of the title and the content inside one "<div>".
     static QString htmlBodyOf(const QString& title, const QString& content);
     // The title a note gets when the store holds `title` already: "title (number)".

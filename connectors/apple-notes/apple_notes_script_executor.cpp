@@ -120,6 +120,9 @@ NotesAnswer SystemAppleNotesScriptExecutor::evaluation(const AppleNotesScriptRun
     if (const auto* error = std::get_if<AppleNotesScriptError>(&outcome)) {
         if (error->number == -27001)
             return Unexpected { ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::localNotesAutomationDenied)) };
+        // A stopped or stuck store is not an unreadable one: the person is told it did not answer.
+        if (error->number == -1712)
+            return Unexpected { ConnectorFailure(MCPClientManagerError::appDidNotAnswer(QStringLiteral("Gnote"))) };
         qCCritical(lcAppleNotes, "notes_script status=failed apple_event_code=%ld", long(error->number));
         const QString message = !error->message.isEmpty()
             ? error->message

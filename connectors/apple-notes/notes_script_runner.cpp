@@ -4,7 +4,9 @@
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "platform/linux/gnote_note_store.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
 
 namespace venkal {
 
@@ -168,7 +170,7 @@ private:
         if (auto error = findFolder())
             return error;
         m_writeIssued = true;
-        QString text = AppleNotesCanonicalDocument::renderedPlaintext(m_script.value);
+        QString text = AppleNotesCanonicalDocument::storedPlaintext(m_script.value);
         const QString title = text.section(QLatin1Char('\n'), 0, 0);
         QString uri;
         // The store keeps titles unique and names a note whose title is taken "New Note N",
@@ -200,8 +202,26 @@ private:
         }
         if (!done)
             return AppleNotesScriptError { kGenericError, QStringLiteral("Gnote did not store the note's text.") };
+        // Gnote writes a note's file a few seconds after a change and loses what it has not
+        // written when it ends, as at logout: the note is made once its file holds it.
+        if (!savedAs(uri, text))
+            return AppleNotesScriptError { kTimedOut, QStringLiteral("Gnote did not save the note in time.") };
         values = { uri, m_script.accountID, m_script.folderID };
         return std::nullopt;
+    }
+
+    bool savedAs(const QString& uri, const QString& text) const
+    {
+        const QString expected = AppleNotesCanonicalDocument::normalizedPlaintext(text);
+        const QDeadlineTimer deadline(m_script.timeoutMs);
+        for (;;) {
+            const auto saved = m_store.savedNote(uri);
+            if (saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == expected)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(100);
+        }
     }
 
     std::optional<AppleNotesScriptError> readNote(QStringList& values)
@@ -231,13 +251,13 @@ private:
             values = absent;
             return std::nullopt;
         }
-        QString title;
-        QString contents;
-        if (auto error = take(m_store.noteTitle(uri, m_script.timeoutMs), title))
-            return error;
-        if (auto error = take(m_store.noteContents(uri, m_script.timeoutMs), contents))
-            return error;
-        values = { uri, m_script.accountID, m_script.folderID, title, contents };
+        // What Gnote holds in its file, which it loads at its next start, not only in its memory.
+        const std::optional<GnoteNoteStore::SavedNote> saved = m_store.savedNote(uri);
+        if (!saved) {
+            values = absent;
+            return std::nullopt;
+        }
+        values = { uri, m_script.accountID, m_script.folderID, saved->title, saved->text };
         return std::nullopt;
     }
 

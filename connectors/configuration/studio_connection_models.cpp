@@ -184,6 +184,7 @@ StudioConnectionTestFailure classifyStudioConnectionTestFailure(const ConnectorF
             return StudioFailure::destination;
         case Case::outcomeUnknownWithReference:
         case Case::invalidResponse:
+        case Case::appDidNotAnswer:
         case Case::remoteMCPNoTools:
         case Case::unsupportedWorkflowCapability:
         case Case::missingConnector:

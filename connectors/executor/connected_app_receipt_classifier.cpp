@@ -47,6 +47,7 @@ ConnectedAppDispatchReceipt ConnectedAppReceiptClassifier::classify(
     case Case::outcomeUnknownWithReference:
         return possiblyWritten(connector->text());
     case Case::invalidResponse:
+    case Case::appDidNotAnswer:
         return byFlag();
     case Case::httpError:
     case Case::connectorHTTPError: {

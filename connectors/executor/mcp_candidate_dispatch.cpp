@@ -137,8 +137,9 @@ QCoro::Task<Outcome<MCPDispatchResult>> writeNote(std::shared_ptr<AppleNotesAuto
         co_return Unexpected { ConnectorFailure(AppleNotesOutcomeUnknownError {
             created->noteID, QString::fromLatin1(appleNotesExactReadbackDidNotSettle) }) };
     }
-    co_return MCPDispatchResult { route.connector.effectiveDisplayName(), route.candidate.toolName, document->title(),
-        MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::providerObjectID, created->noteID,
+    // A taken title is written with a number of its own: the answer names the note Gnote holds.
+    co_return MCPDispatchResult { route.connector.effectiveDisplayName(), route.candidate.toolName,
+        created->title.isEmpty() ? document->title() : created->title, MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::providerObjectID, created->noteID,
             destination->targetContainerID() },
         MCPDispatchResult::Outcome::createdVerified };
 }
@@ -203,6 +204,7 @@ ConnectorFailure MCPClientManager::normalizedCandidateDispatchFailure(ConnectorF
             break;
         }
         case Case::invalidResponse:
+        case Case::appDidNotAnswer:
         case Case::outcomeUnknownWithReference:
             break;
         default:

@@ -114,6 +114,20 @@ std::optional<CalendarDateComponents> MCPClientManager::parseDateComponents(cons
         return std::nullopt;
     static const QRegularExpression bareDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     const QString trimmed = text->trimmed();
+    // A year of five digits is past what Qt reads as a date: taken as written, so that the date
+    // is refused by name instead of the item being saved without it.
+    static const QRegularExpression farDate(QStringLiteral("^(\\d{5,9})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::\\d{2})?(?:Z|[+-]\\d{2}:?\\d{2})?)?$"));
+    if (const QRegularExpressionMatch far = farDate.match(trimmed); far.hasMatch()) {
+        const QDate date(far.captured(1).toInt(), far.captured(2).toInt(), far.captured(3).toInt());
+        if (!date.isValid())
+            return std::nullopt;
+        CalendarDateComponents components { date.year(), date.month(), date.day(), std::nullopt, std::nullopt };
+        if (far.hasCaptured(4)) {
+            components.hour = far.captured(4).toInt();
+            components.minute = far.captured(5).toInt();
+        }
+        return components;
+    }
     const std::optional<QDateTime> instant = parseDate(*text);
     if (!instant)
         return std::nullopt;

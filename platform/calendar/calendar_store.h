@@ -24,6 +24,9 @@ struct CalendarInfo {
     bool allowsContentModifications = false;
     // The title of the account the calendar belongs to; none when it belongs to none.
     std::optional<QString> sourceTitle;
+    // False when the store's calendar service could not be reached for it: whether it can be
+    // written is then unknown, not "read-only".
+    bool reached = true;
 
     bool operator==(const CalendarInfo&) const = default;
 };
@@ -82,6 +85,9 @@ struct CalendarEvent {
 
 struct CalendarStoreError {
     QString description;
+    // The store's calendar service could not be reached for the item's calendar, so nothing
+    // was written.
+    bool notReached = false;
 };
 
 struct CalendarAccessAnswer {

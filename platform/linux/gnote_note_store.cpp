@@ -2,6 +2,11 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 
 namespace venkal {
 
@@ -49,11 +54,15 @@ bool GnoteNoteStore::isNotebookTag(const QString& tag)
     return tag.startsWith(QStringLiteral("system:notebook:"), Qt::CaseInsensitive);
 }
 
-GnoteNoteStore::GnoteNoteStore(BusConnector bus)
+GnoteNoteStore::GnoteNoteStore(BusConnector bus, QStringList notesFolders)
     : m_bus(std::move(bus))
+    , m_notesFolders(std::move(notesFolders))
 {
     if (!m_bus)
         m_bus = [] { return QDBusConnection::sessionBus(); };
+    if (m_notesFolders.isEmpty())
+        m_notesFolders = { QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/gnote"),
+            QDir::homePath() + QStringLiteral("/.var/app/org.gnome.Gnote/data/gnote") };
 }
 
 template <class T>
@@ -124,6 +133,41 @@ GnoteNoteStore::Answer<QStringList> GnoteNoteStore::tagsForNote(const QString& u
 GnoteNoteStore::Answer<QStringList> GnoteNoteStore::notesWithTag(const QString& tag, int timeoutMs) const
 {
     return call<QStringList>(QStringLiteral("GetAllNotesWithTag"), { tag }, timeoutMs);
+}
+
+std::optional<GnoteNoteStore::SavedNote> GnoteNoteStore::savedNote(const QString& uri) const
+{
+    // The address names the file: only Gnote's own form of it, so no address reaches another.
+    static const QRegularExpression address(QStringLiteral("^note://gnote/([0-9A-Za-z-]{1,64})$"));
+    const QRegularExpressionMatch match = address.match(uri);
+    if (!match.hasMatch())
+        return std::nullopt;
+    for (const QString& folder : m_notesFolders) {
+        QFile file(folder + QLatin1Char('/') + match.captured(1) + QStringLiteral(".note"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // A note's file is small; one that is not is not a note Gnote loads.
+        if (file.size() > 64 * 1024 * 1024)
+            return std::nullopt;
+        QXmlStreamReader reader(&file);
+        SavedNote saved;
+        bool hasText = false;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (reader.name() == u"title") {
+                saved.title = reader.readElementText();
+            } else if (reader.name() == u"note-content") {
+                // The text's markup (links, styles) wraps the characters; the characters are the text.
+                saved.text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                hasText = true;
+            }
+        }
+        if (reader.hasError() || !hasText)
+            return std::nullopt;
+        return saved;
+    }
+    return std::nullopt;
 }
 
 } // namespace venkal

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace venkal {
 
@@ -39,7 +40,16 @@ public:
     static QString notebookTag(const QString& notebook);
     static bool isNotebookTag(const QString& tag);
 
-    explicit GnoteNoteStore(BusConnector bus = {});
+    // A note as Gnote wrote it into its file: what Gnote loads at its next start.
+    struct SavedNote {
+        QString title;
+        // The whole text, its first line being the title.
+        QString text;
+    };
+
+    // `notesFolders` are where Gnote may keep its notes' files, the first holding one wins; the
+    // default is the desktop's own and a sandboxed Gnote's.
+    explicit GnoteNoteStore(BusConnector bus = {}, QStringList notesFolders = {});
 
     Answer<QString> version(int timeoutMs) const;
     // The new note's address, or empty when the title is taken already.
@@ -53,11 +63,16 @@ public:
     Answer<QString> noteTitle(const QString& uri, int timeoutMs) const;
     Answer<QStringList> tagsForNote(const QString& uri, int timeoutMs) const;
     Answer<QStringList> notesWithTag(const QString& tag, int timeoutMs) const;
+    // None while Gnote has not written the note's file (it does so a few seconds after a
+    // change, and what it has not written is lost when it ends), or when the file does not parse.
+    // Reads a file: never on the GUI thread either.
+    std::optional<SavedNote> savedNote(const QString& uri) const;
 
 private:
     template <class T> Answer<T> call(const QString& method, const QVariantList& arguments, int timeoutMs) const;
 
     BusConnector m_bus;
+    QStringList m_notesFolders;
 };
 
 } // namespace venkal

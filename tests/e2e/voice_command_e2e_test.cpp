@@ -249,6 +249,22 @@ protected:
             << session->venkal().output().right(3000).toStdString();
     }
 
+    // A mail draft "Lanterns and tea" spoken, planned, shown and confirmed with Space, on a
+    // session started with the mail connector.
+    void speakOneDraftAndConfirm()
+    {
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("draft an email about lanterns and tea"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    }
+
     // The start's first look at the microphone's permission, which a chord pressed before it
     // does not wait for: the command would be dropped without a recording, as for a person who
     // speaks within the program's first moment.
@@ -423,16 +439,7 @@ TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAnd
     ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
     const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
     ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("text/plain"), QStringLiteral("venkal-e2e-editor.desktop"), true, desktop));
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("draft an email about lanterns and tea"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
-        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
-        << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_NO_FATAL_FAILURE(speakOneDraftAndConfirm());
     ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Saved to Drafts")); }, "the panel saying the draft was saved"))
         << session->venkal().output().right(3000).toStdString();
     picturePanel(QStringLiteral("mail-draft"));
@@ -464,6 +471,14 @@ TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAnd
     ASSERT_TRUE(pressNamed(QStringLiteral("Open draft"))) << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Could not open the draft")); }, "the panel saying it could not open the draft"))
         << session->venkal().output().right(3000).toStdString();
+    // And why, on the screen where the person pressed, not only in the log.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibleNamed(QStringLiteral(
+                "The desktop has no application for mail messages. Install a mail program, such as Evolution, then try again."));
+        },
+        "the panel saying why it could not open the draft"))
+        << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(launchedApplications(desktop).isEmpty()) << "started: " << launchedApplications(desktop).join(QLatin1Char('\n')).toStdString();
 
     ASSERT_NO_FATAL_FAILURE(registerRecordingApplication(QStringLiteral("message/rfc822"), QStringLiteral("venkal-e2e-mail.desktop"), true, desktop));
@@ -472,6 +487,32 @@ TEST_F(VoiceCommandEndToEnd, OpenDraftStartsOnlyTheApplicationForMailMessagesAnd
         << session->venkal().output().right(3000).toStdString();
     EXPECT_EQ(launchedApplications(desktop), QStringList { QStringLiteral("venkal-e2e-mail.desktop ") + savedDrafts().value(0) })
         << "only the application for mail messages, on the saved draft";
+}
+
+// A Drafts folder whose own "cur" is a link to another place: the draft is refused before
+// anything is written, and the draft's line says why on the screen, not only "Not created".
+TEST_F(VoiceCommandEndToEnd, ADraftIntoALinkedDraftsFolderIsRefusedWithItsReasonOnTheDraftsLine)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
+    const QString elsewhere = session->logDirectory() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(drafts + QStringLiteral("/tmp")) && QDir().mkpath(drafts + QStringLiteral("/new")) && QDir().mkpath(elsewhere));
+    QDir(drafts + QStringLiteral("/cur")).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere, drafts + QStringLiteral("/cur")));
+
+    ASSERT_NO_FATAL_FAILURE(speakOneDraftAndConfirm());
+    const QString reason = QStringLiteral(
+        "Nothing was written: the mail Drafts folder (or a folder inside it) is a link to another place. Make it a folder of its own, then try again.");
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the draft's line saying why it was not created"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(accessibleNamed(QStringLiteral("Not created")));
+    picturePanel(QStringLiteral("mail-draft-refused"));
+    for (const QString& folder : { elsewhere, drafts + QStringLiteral("/new"), drafts + QStringLiteral("/tmp") })
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
 }
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
@@ -553,6 +594,93 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// Titles of everyday text, each planned as a note into Gnote and one into the vault and confirmed
+// once: each store holds the one title every store keeps, read back from the store itself (Gnote's
+// note over its own bus, the vault's file's front matter). Written as the plan has them but for the
+// right-to-left override, which no store keeps, and composed, as Gnote keeps every accent.
+TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneStoredTitle)
+{
+    const struct {
+        QString planned;
+        QString stored;
+    } titles[] = {
+        { QStringLiteral("会議は月曜日の10時から"), QStringLiteral("会議は月曜日の10時から") },
+        { QStringLiteral("Réunion\u00A0: ordre du jour"), QStringLiteral("Réunion\u00A0: ordre du jour") },
+        { QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00E9 cr\u00E8me") },
+        { QStringLiteral("Wave \U0001F44B\U0001F3FD hello"), QStringLiteral("Wave \U0001F44B\U0001F3FD hello") },
+        { QStringLiteral("Invoice \u202Efdp.exe"), QStringLiteral("Invoice fdp.exe") },
+    };
+    QStringList planned;
+    QStringList expected;
+    for (const auto& title : titles) {
+        planned << title.planned;
+        expected << title.stored;
+    }
+    expected.sort();
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.notesConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList notesBefore = gnoteNotes(bus);
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note these five titles in both places"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(planned) },
+        { QStringLiteral("app_notes"), QJsonArray::fromStringList(planned) } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    const auto newNotes = [&] {
+        QStringList made = gnoteNotes(bus);
+        made.removeIf([&](const QString& uri) { return notesBefore.contains(uri); });
+        return made;
+    };
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    // Gnote proves each note once its own file holds it, seconds each: the notes one by one.
+    for (qsizetype made = 1; made <= planned.size(); ++made) {
+        ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= made; }, "the next note in Gnote"))
+            << made << "\n" << session->venkal().output().right(3000).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("titles-created")));
+
+    QStringList inGnote;
+    for (const QString& uri : newNotes())
+        inGnote << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    inGnote.sort();
+    EXPECT_EQ(inGnote, expected);
+    QStringList inVault;
+    for (const QString& file : vaultFiles()) {
+        QFile note(QDir(session->vaultFolder()).filePath(file));
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << file.toStdString();
+        for (const QByteArray& line : note.readAll().split('\n')) {
+            if (!line.startsWith("title: "))
+                continue;
+            // The front matter's value is a JSON string.
+            const QJsonDocument value = QJsonDocument::fromJson("[" + line.mid(7) + "]");
+            inVault << value.array().at(0).toString();
+            break;
+        }
+    }
+    inVault.sort();
+    EXPECT_EQ(inVault, expected);
+    const auto shown = [](const QStringList& list) {
+        QStringList escaped;
+        for (const QString& text : list) {
+            QString codes;
+            for (const char32_t scalar : text.toUcs4())
+                codes += QStringLiteral("U+%1 ").arg(quint32(scalar), 4, 16, QLatin1Char('0')).toUpper();
+            escaped << codes.trimmed();
+        }
+        return escaped.join(QStringLiteral(" | "));
+    };
+    std::fprintf(stdout, "e2e: Gnote holds %s\ne2e: the vault holds %s\n", qPrintable(shown(inGnote)), qPrintable(shown(inVault)));
+    std::fflush(stdout);
 }
 
 // A plan of five hundred notes, within every bound of the planner's answer: the panel shows it,

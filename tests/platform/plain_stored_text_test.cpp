@@ -33,5 +33,32 @@ TEST(PlainStoredText, OnlyWhatEveryStoreCanHoldIsKept)
     }
 }
 
+// A stored item's text reads the same in every store and on every card: no control reorders what
+// follows it; a title is one line.
+TEST(PlainStoredText, StoredTitlesAndBodiesHoldNoDirectionControls)
+{
+    const struct {
+        QString text;
+        QString body;
+        QString title;
+    } cases[] {
+        { QStringLiteral("invoice \u202Efdp.exe\u202C done"), QStringLiteral("invoice fdp.exe done"),
+            QStringLiteral("invoice fdp.exe done") },
+        { QStringLiteral("\u2066\u05E9\u05DC\u05D5\u05DD\u2069 \u202Aa\u202Bb\u202Dc\u2067d\u2068e"),
+            QStringLiteral("\u05E9\u05DC\u05D5\u05DD abcde"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD abcde") },
+        // The marks set no direction of their own for what follows: they stay.
+        { QStringLiteral("\u200Fa\u200Eb\u061Cc"), QStringLiteral("\u200Fa\u200Eb\u061Cc"), QStringLiteral("\u200Fa\u200Eb\u061Cc") },
+        { QStringLiteral("one\r\ntwo\u2028three\tfour\u0001\u00A0five"), QStringLiteral("one\ntwo\nthree\tfour\u00A0five"),
+            QStringLiteral("one two three four\u00A0five") },
+        // Composed, as Gnote keeps it: a decomposed accent reads as the one character.
+        { QStringLiteral("Cafe\u0301\ncre\u0300me \U0001F44B\U0001F3FD"), QStringLiteral("Caf\u00E9\ncr\u00E8me \U0001F44B\U0001F3FD"),
+            QStringLiteral("Caf\u00E9 cr\u00E8me \U0001F44B\U0001F3FD") },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainStoredText::storedBody(c.text), c.body) << c.text.toStdString();
+        EXPECT_EQ(PlainStoredText::storedTitle(c.text), c.title) << c.text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace venkal

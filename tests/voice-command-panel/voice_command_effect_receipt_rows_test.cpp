@@ -215,5 +215,39 @@ TEST(VoiceCommandEffectReceiptRows, TheInlineWordsAreInEveryLanguage)
     EXPECT_EQ(inlineText(InlineText::creationFailed, InterfaceLanguage::korean), QStringLiteral("생성 실패"));
 }
 
+// A refused write says why when its refusal named a reason the person can act on, in their
+// language; a line of any other state, or of a reason no words exist for, says nothing more.
+TEST(VoiceCommandEffectReceiptRows, ARefusedLineSaysWhyInThePersonsLanguage)
+{
+    const QString linked = QStringLiteral("drafts_folder_is_a_link");
+    const struct {
+        const char* what;
+        State state;
+        std::optional<QString> reason;
+        InterfaceLanguage language;
+        const char* contains;
+    } rows[] = {
+        { "linked, before the write", State::failedBeforeWrite, linked, InterfaceLanguage::english,
+            "the mail Drafts folder (or a folder inside it) is a link to another place" },
+        { "linked, in French", State::failedBeforeWrite, linked, InterfaceLanguage::french, "Brouillons" },
+        { "unwritable, after the write", State::failed, QStringLiteral("permission_denied"), InterfaceLanguage::english,
+            "cannot write to the mail Drafts folder" },
+        { "no reason", State::failedBeforeWrite, std::nullopt, InterfaceLanguage::english, nullptr },
+        { "a reason of no words", State::failedBeforeWrite, QStringLiteral("unavailable"), InterfaceLanguage::english, nullptr },
+        { "created", State::created, linked, InterfaceLanguage::english, nullptr },
+        { "unknown", State::outcomeUnknown, linked, InterfaceLanguage::english, nullptr },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        VoiceCommandEffectReceipt receipt = receiptOf("mail", row.state);
+        receipt.failureReason = row.reason;
+        const QString said = failureReasonText(receipt, row.language);
+        if (row.contains)
+            EXPECT_TRUE(said.contains(QString::fromUtf8(row.contains))) << said.toStdString();
+        else
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+    }
+}
+
 } // namespace
 } // namespace venkal

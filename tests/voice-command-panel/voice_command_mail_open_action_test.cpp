@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QLabel>
 #include <QPromise>
 #include <QPushButton>
 #include <QUrl>
@@ -82,10 +83,10 @@ struct DraftResultPanel {
     VoiceCommandEffectResult result;
     std::unique_ptr<VoiceCommandPreviewPanelWidget> panel;
 
-    DraftResultPanel()
+    explicit DraftResultPanel(const QString& subject = QStringLiteral("Lanterns & tea"))
     {
         VoiceCommandPreviewOutcome draft = readyOutcome("d1", VoiceCommandOutcomeKind::draft);
-        draft.canonicalFields.insert("subject", { voice_command_test::textValue("Lanterns & tea"), VoiceCommandFieldOrigin::explicitSource, {} });
+        draft.canonicalFields.insert("subject", { voice_command_test::textValue(subject), VoiceCommandFieldOrigin::explicitSource, {} });
         draft.canonicalFields.insert("recipients",
             { voice_command_test::listValue({ "ann@example.org" }), VoiceCommandFieldOrigin::explicitSource, {} });
         plan = planOf({ draft, readyOutcome("n1") });
@@ -108,7 +109,7 @@ struct DraftResultPanel {
             outcome.effectKey = QStringLiteral("effect-") + planned.outcomeID;
             // What the connector wrote: the subject and the body, no addresses.
             if (isDraft) {
-                outcome.projectedFields.insert(QStringLiteral("subject"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Lanterns & tea") } });
+                outcome.projectedFields.insert(QStringLiteral("subject"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { subject } });
                 outcome.projectedFields.insert(QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Body") } });
             }
             confirmed.outcomes.append(outcome);
@@ -135,6 +136,13 @@ struct DraftResultPanel {
         QWidget* line = panel->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + QLatin1String(outcomeID));
         return line ? line->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.outcomeOpenMail")) : nullptr;
     }
+    // The reason a failed open shows on the line, when it is shown there.
+    QString failureShownFor(const char* outcomeID) const
+    {
+        QWidget* line = panel->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + QLatin1String(outcomeID));
+        auto* label = line ? line->findChild<QLabel*>(QStringLiteral("voiceCommandPreview.outcomeOpenMailFailure")) : nullptr;
+        return label && label->isVisibleTo(panel.get()) ? label->text() : QString();
+    }
     // Clicks the draft's Open draft and waits for the attempt to end.
     void open(QAbstractButton* button)
     {
@@ -157,6 +165,7 @@ TEST(VoiceCommandMailOpenOwnProcess, ADraftsLineOpensTheSavedDraftWithTheApplica
 
     shown.open(shown.mailButtonOf("d1"));
     EXPECT_EQ(shown.mailButtonOf("d1")->text(), QStringLiteral("Could not open the draft")) << "no draft was saved";
+    EXPECT_EQ(shown.failureShownFor("d1"), QStringLiteral("The saved draft is no longer in the Drafts folder."));
     EXPECT_TRUE(shown.opener->openedUrls().isEmpty());
 
     const QString other = voice_command_panel_test::saveMailDraft(QStringLiteral("Another"), QStringLiteral("Body"));
@@ -199,6 +208,20 @@ TEST(VoiceCommandMailOpenOwnProcess, ADraftsLineOpensTheSavedDraftWithTheApplica
     EXPECT_EQ(shown.opener->openedUrls().last(), QUrl::fromLocalFile(saved));
 }
 
+// The draft is looked up as the writer saved it: a planned subject with a decomposed accent and a
+// direction override is kept composed and without the override, and that saved draft opens.
+TEST(VoiceCommandMailOpenOwnProcess, ADraftWhoseSubjectWasCleanedAsItWasSavedStillOpens)
+{
+    voice_command_panel_test::registerMailApplication();
+    DraftResultPanel shown(QStringLiteral("Cafe\u0301 \u202Eplan"));
+    const QString saved = voice_command_panel_test::saveMailDraft(QStringLiteral("Caf\u00e9 plan"), QStringLiteral("Body"));
+    ASSERT_FALSE(saved.isEmpty());
+    ASSERT_TRUE(shown.mailButtonOf("d1"));
+    shown.open(shown.mailButtonOf("d1"));
+    ASSERT_EQ(shown.opener->openedUrls().size(), 1) << shown.failureShownFor("d1").toStdString();
+    EXPECT_EQ(shown.opener->openedUrls().first(), QUrl::fromLocalFile(saved));
+}
+
 // A desktop without an application for mail messages: the saved draft is not handed to
 // anything else, and the line says it could not be opened.
 TEST(VoiceCommandMailOpenOwnProcess, WithoutAnApplicationForMailMessagesTheDraftDoesNotOpen)
@@ -210,6 +233,10 @@ TEST(VoiceCommandMailOpenOwnProcess, WithoutAnApplicationForMailMessagesTheDraft
     shown.open(shown.mailButtonOf("d1"));
     EXPECT_EQ(shown.mailButtonOf("d1")->text(), QStringLiteral("Could not open the draft"));
     EXPECT_TRUE(shown.opener->openedUrls().isEmpty());
+    // Why, on the line where the person pressed, not only in the log.
+    const QString why = QStringLiteral("The desktop has no application for mail messages. Install a mail program, such as Evolution, then try again.");
+    EXPECT_EQ(shown.failureShownFor("d1"), why);
+    EXPECT_EQ(shown.mailButtonOf("d1")->accessibleDescription(), why);
 }
 
 // Opens the draft saved with this subject through the desktop, as "Open draft" does, and answers
@@ -218,7 +245,7 @@ bool openedThroughTheDesktop(const QString& subject)
 {
     std::optional<bool> opened;
     QCoro::connect(openSavedMailDraft(MailDraftMessage { {}, {}, {}, {}, {}, subject, QStringLiteral("Body") }, UrlOpener::system()),
-        qApp, [&](bool answer) { opened = answer; });
+        qApp, [&](MailDraftOpening answer) { opened = answer == MailDraftOpening::opened; });
     EXPECT_TRUE(testing::waitUntil([&] { return opened.has_value(); }, "the open's answer"));
     return opened.value_or(false);
 }

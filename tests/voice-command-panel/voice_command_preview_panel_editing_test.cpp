@@ -80,6 +80,17 @@ TEST(VoiceCommandPreviewPanelEditing, AnEditedItemRetitlesItsCardOverThePlannedP
     EXPECT_EQ(rowOf(model, "task")->title, QStringLiteral("Pay the rent today"));
 }
 
+// The card shows a title as every store keeps it: one line, without a control that would reorder
+// it (an override would show "fdp.exe" as "exe.pdf").
+TEST(VoiceCommandPreviewPanelEditing, ACardsTitleIsTheOneLineTheStoresKeep)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("note") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_TRUE(model.editField("note", "body", "invoice \u202Efdp.exe\u202C\nsecond line"));
+    EXPECT_EQ(rowOf(model, "note")->title, QStringLiteral("invoice fdp.exe second line"));
+}
+
 TEST(VoiceCommandPreviewPanelEditing, ARewrittenRequestIsPlannedAgainIntoThePreview)
 {
     PanelRig rig;

@@ -396,9 +396,23 @@ constexpr Entry kTable[] = {
     { "useDate",
         { "Use date", "Usar fecha", "Datum verwenden", "Utiliser la date", "Usar data", "使用日期", "日付を使用",
             "날짜 사용" } },
+    { "openMailNoApplication",
+        { "The desktop has no application for mail messages. Install a mail program, such as Evolution, then try again.",
+            "El escritorio no tiene ninguna aplicación para mensajes de correo. Instala un programa de correo, como Evolution, y vuelve a intentarlo.",
+            "Der Desktop hat keine Anwendung für E-Mail-Nachrichten. Installiere ein E-Mail-Programm wie Evolution und versuche es erneut.",
+            "Le bureau n’a aucune application pour les messages électroniques. Installez un logiciel de messagerie, comme Evolution, puis réessayez.",
+            "A área de trabalho não tem nenhum aplicativo para mensagens de e-mail. Instale um programa de e-mail, como o Evolution, e tente novamente.",
+            "桌面没有可打开邮件的应用。请安装一个邮件程序（例如 Evolution），然后重试。",
+            "デスクトップにメールを開くアプリケーションがありません。Evolution などのメールソフトをインストールしてから、もう一度お試しください。",
+            "데스크톱에 메일 메시지를 여는 응용 프로그램이 없습니다. Evolution 같은 메일 프로그램을 설치한 뒤 다시 시도하세요." } },
+    { "openMailNoSavedDraft",
+        { "The saved draft is no longer in the Drafts folder.", "El borrador guardado ya no está en la carpeta Borradores.",
+            "Der gespeicherte Entwurf ist nicht mehr im Ordner „Entwürfe“.", "Le brouillon enregistré n’est plus dans le dossier Brouillons.",
+            "O rascunho salvo já não está na pasta Rascunhos.", "已保存的草稿已不在草稿文件夹中。",
+            "保存した下書きが下書きフォルダーにありません。", "저장한 초안이 더 이상 임시 보관함 폴더에 없습니다." } },
 };
 
-static_assert(std::size(kTable) == std::size_t(Key::useDate) + 1, "one entry per key, in the keys' order");
+static_assert(std::size(kTable) == std::size_t(Key::openMailNoSavedDraft) + 1, "one entry per key, in the keys' order");
 
 // The questions for a missing detail named by its field.
 constexpr Row kAskDate { "Add the date", "Añade la fecha", "Datum ergänzen", "Ajouter la date", "Adicione a data", "补充日期",

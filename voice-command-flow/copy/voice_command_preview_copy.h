@@ -146,6 +146,8 @@ public:
         chooseDate,
         customDate,
         useDate,
+        openMailNoApplication,
+        openMailNoSavedDraft,
     };
 
     // The key's text in `language`. Only `readyCount`, `pendingCount` and `confirmCreate` read

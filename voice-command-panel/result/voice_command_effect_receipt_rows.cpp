@@ -1,6 +1,7 @@
 #include "voice-command-panel/result/voice_command_effect_receipt_rows.h"
 
 #include "app/localization/venkal_copy.h"
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 
@@ -69,6 +70,14 @@ QString inlineText(InlineText text, InterfaceLanguage language)
         return interface_language::textInRow(language, kNotCreatingThisTime);
     }
     return QString();
+}
+
+QString failureReasonText(const VoiceCommandEffectReceipt& receipt, InterfaceLanguage language)
+{
+    const bool refused = receipt.state == VoiceCommandEffectState::failedBeforeWrite || receipt.state == VoiceCommandEffectState::failed;
+    if (!refused || !receipt.failureReason)
+        return QString();
+    return AppleMailNativeError::refusalText(*receipt.failureReason, language).value_or(QString());
 }
 
 QString statusSymbol(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan)

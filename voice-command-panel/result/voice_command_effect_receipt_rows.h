@@ -54,6 +54,10 @@ struct Action {
 Action action(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan, const StoreState& store,
     InterfaceLanguage language);
 
+// Why a refused write was refused, in the person's words, when the refusal named a reason they
+// can act on; empty otherwise.
+QString failureReasonText(const VoiceCommandEffectReceipt& receipt, InterfaceLanguage language);
+
 // "Open Mail" beside a Mail draft's line while the panel shows no Mail footer of its own.
 bool showsMailButton(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan, const StoreState& store);
 

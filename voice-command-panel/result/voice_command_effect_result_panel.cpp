@@ -330,6 +330,12 @@ VoiceCommandEffectResultPanel::VoiceCommandEffectResultPanel(VoiceCommandPreview
     m_alertTitle->setWordWrap(true);
     m_alertTitle->setAlignment(Qt::AlignCenter);
     alertRows->addWidget(m_alertTitle);
+    // Why it failed, when the open knows: what the person can do about it.
+    m_alertReason = resultLabel(QStringLiteral("voiceCommandResult.mailFailureReason"), alertBox,
+        VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    m_alertReason->setWordWrap(true);
+    m_alertReason->setAlignment(Qt::AlignCenter);
+    alertRows->addWidget(m_alertReason);
     m_alertDone = ResultControls::button(QStringLiteral("voiceCommandResult.mailFailureDone"), alertBox);
     m_alertDone->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 13));
     alertRows->addWidget(m_alertDone, 0, Qt::AlignHCenter);
@@ -628,6 +634,11 @@ void VoiceCommandEffectResultPanel::refreshAlert()
     ResultControls::setText(m_alertTitle, ResultCopy::text(ResultKey::openMailFailed, m_model->language()));
     ResultControls::setColour(m_alertTitle, QPalette::WindowText, VenkalControlLook::textPrimary());
     m_alertTitle->setAccessibleName(m_alertTitle->text());
+    const QString reason = opening ? opening->failureReason() : QString();
+    ResultControls::setText(m_alertReason, reason);
+    ResultControls::setColour(m_alertReason, QPalette::WindowText, VenkalControlLook::textSecondary());
+    m_alertReason->setAccessibleName(reason);
+    m_alertReason->setVisible(!reason.isEmpty());
     setButtonText(m_alertDone, ResultCopy::text(ResultKey::done, m_model->language()));
     ResultControls::setColour(m_alertDone, QPalette::ButtonText,
         voice_command_panel_controls::legibleOn(TarvoPalette::shared().current().brand, voice_command_panel_controls::rowSurface()));

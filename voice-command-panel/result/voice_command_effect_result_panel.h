@@ -97,6 +97,7 @@ private:
     VozudiRidiCreateButton* m_done = nullptr;
     QWidget* m_alert = nullptr;
     QLabel* m_alertTitle = nullptr;
+    QLabel* m_alertReason = nullptr;
     QPushButton* m_alertDone = nullptr;
     // What was told last; none before the first change (the host sizes the first display).
     int m_toldHeight = -1;

@@ -17,6 +17,7 @@ QCoro::Task<bool> VoiceCommandMailOpenAction::open()
         co_return false;
     m_isOpening = true;
     m_failed = false;
+    m_failureReason.clear();
     ++m_attempts;
     emit changed();
     QPointer<VoiceCommandMailOpenAction> self(this);
@@ -44,6 +45,7 @@ void VoiceCommandMailOpenAction::clearFailure()
     if (!m_failed)
         return;
     m_failed = false;
+    m_failureReason.clear();
     emit changed();
 }
 

@@ -22,6 +22,11 @@ public:
     QCoro::Task<bool> open();
     bool isOpening() const { return m_isOpening; }
     bool failed() const { return m_failed; }
+    // Why the last open failed, in the person's words; empty when it failed for no reason the
+    // activation named.
+    const QString& failureReason() const { return m_failureReason; }
+    // Set by the activation before it answers false.
+    void setFailureReason(QString reason) { m_failureReason = std::move(reason); }
     // How many opens were started: a button that appeared after a failed one tells its own.
     int attempts() const { return m_attempts; }
     // The failure was seen (its alert closed): the buttons read as before it.
@@ -35,6 +40,7 @@ private:
     Navigate m_navigateToDrafts;
     bool m_isOpening = false;
     bool m_failed = false;
+    QString m_failureReason;
     int m_attempts = 0;
 };
 

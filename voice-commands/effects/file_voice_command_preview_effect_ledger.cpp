@@ -503,6 +503,8 @@ QCoro::Task<VoiceCommandPreviewEffectBeginResult> FileVoiceCommandPreviewEffectL
                 issued.retryAllowed = false;
                 issued.adapterFact = VoiceCommandAdapterFactCode::notIssued;
                 issued.evidenceKind = QStringLiteral("not_issued");
+                // The refusal was this attempt's; the next one answers for itself.
+                issued.failureReason.reset();
                 issued.updatedAt = now;
                 store.put(issued);
                 return Result::issued(issued.attempt);

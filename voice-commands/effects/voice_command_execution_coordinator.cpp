@@ -125,6 +125,9 @@ VoiceCommandEffectReceipt VoiceCommandExecutionCoordinator::receiptFor(const Voi
             unknown();
             break;
         }
+        // Kept with a refusal only: a write that may have happened has nothing to say why.
+        if (receipt.state == ExecutionState::failedBeforeWrite || receipt.state == ExecutionState::failed)
+            receipt.failureReason = answer.error().reason;
     } else {
         switch (answer->kind) {
         case Kind::verified:

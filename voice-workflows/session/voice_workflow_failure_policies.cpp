@@ -145,6 +145,7 @@ VoiceWorkflowExecutionFailureDisposition VoiceWorkflowConnectorFailurePolicy::di
     switch (error.errorCase()) {
     case Case::preflightFailure:
     case Case::invalidResponse:
+    case Case::appDidNotAnswer:
         return { Kind::retryableFailure, true };
     case Case::outcomeUnknownWithReference:
         return { Kind::outcomeUnknown, false };

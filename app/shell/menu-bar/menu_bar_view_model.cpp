@@ -2,6 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/localization/venkal_copy.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -121,7 +122,8 @@ QString pendingEntryTitle(const VoiceCommandPreviewPendingEntry& entry, const QL
     const QString created = pendingEntryTitle(entry.createdAt, locale);
     if (entry.headlines.isEmpty())
         return created;
-    QString headline = wrappedRows(entry.headlines.first(), pendingHeadlineColumns, 1).value(0);
+    // The item's title as the stores would keep it: one line, no direction control reordering the row.
+    QString headline = wrappedRows(PlainStoredText::storedTitle(entry.headlines.first()), pendingHeadlineColumns, 1).value(0);
     if (entry.headlines.size() > 1)
         headline += QStringLiteral(" +%1").arg(entry.headlines.size() - 1);
     return headline + QStringLiteral(" \u00b7 ") + created;

@@ -28,7 +28,7 @@ ConnectorFailure invalidResponse(const char* detail)
 // the store drop such a property or the whole item.
 std::optional<QString> cleanedText(const std::optional<QString>& text)
 {
-    return text ? std::optional(PlainStoredText::cleaned(*text)) : std::nullopt;
+    return text ? std::optional(PlainStoredText::storedBody(*text)) : std::nullopt;
 }
 
 // The store keeps whole seconds.
@@ -48,15 +48,36 @@ void makeAllDay(CalendarEvent& event, const QTimeZone& zone)
     event.timeZone.reset();
 }
 
-// The first date of the item the store cannot keep, refused in words before any write.
+// The first date of the item the store cannot keep, refused in words before any write. The
+// dates are the item's own, in its own zone: a time just after midnight on the store's first
+// day is that day, wherever UTC puts it. Written out by hand, as Qt writes no ISO date past 9999.
 std::optional<ConnectorFailure> dateOutOfRange(const QList<QDate>& dates)
 {
     for (const QDate& date : dates) {
         if (date.isValid() && !CalendarStore::keepsYear(date.year()))
-            return ConnectorFailure(Error::preflightFailure(ConnectorFailure(
-                Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, date.toString(Qt::ISODate)))));
+            return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange,
+                QStringLiteral("%1-%2-%3")
+                    .arg(date.year(), 4, 10, QLatin1Char('0'))
+                    .arg(date.month(), 2, 10, QLatin1Char('0'))
+                    .arg(date.day(), 2, 10, QLatin1Char('0'))))));
     }
     return std::nullopt;
+}
+
+QDate dateIn(const QDateTime& instant, const std::optional<QString>& zone)
+{
+    if (instant.timeSpec() == Qt::LocalTime || !zone)
+        return instant.date();
+    const QTimeZone own(zone->toUtf8());
+    return own.isValid() ? instant.toTimeZone(own).date() : instant.date();
+}
+
+// The calendars could not be reached: nothing was written, so it fails before the write and may
+// be tried again, in the words that say where to look.
+ConnectorFailure notReached(CalendarEntityType type)
+{
+    return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::plain(
+        type == CalendarEntityType::reminder ? Error::Case::localRemindersPermissionDenied : Error::Case::localCalendarPermissionDenied))));
 }
 
 std::optional<ConnectorFailure> authorize(
@@ -117,6 +138,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([reminder](CalendarStore& s) { return s.saveReminder(reminder); });
     const Result<QString, CalendarStoreError> saved = co_await save;
+    if (!saved && saved.error().notReached)
+        co_return Unexpected { notReached(CalendarEntityType::reminder) };
     // The store refused: nothing was created. Its own text stays in diagnostics.
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
@@ -138,7 +161,7 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     CalendarReminder reminder;
     reminder.calendarIdentifier = listIdentifier;
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
-    reminder.title = PlainStoredText::cleanedLine(payload.title);
+    reminder.title = PlainStoredText::storedTitle(payload.title);
     reminder.notes = cleanedText(payload.notes);
     reminder.due = parseDateComponents(firstArgument(candidate.arguments,
         { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
@@ -167,7 +190,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         const ContentActionCalendarEventPayload& payload = *review.calendarEvent;
         const QTimeZone zone(payload.timeZoneIdentifier.toUtf8());
         event.calendarIdentifier = calendar->identifier;
-        event.title = PlainStoredText::cleanedLine(payload.title);
+        event.title = PlainStoredText::storedTitle(payload.title);
         event.notes = cleanedText(payload.notes);
         event.location = cleanedText(payload.location);
         event.start = toWholeSeconds(payload.startDate);
@@ -180,7 +203,9 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
 
     QList<CalendarInfo> writable;
     for (const CalendarInfo& calendar : store.calendars(CalendarEntityType::event)) {
-        if (calendar.allowsContentModifications)
+        // One the service did not answer for may be the one asked for: it is refused as not
+        // reached once chosen, never as a calendar that cannot be written.
+        if (calendar.allowsContentModifications || !calendar.reached)
             writable.append(calendar);
     }
     const std::optional<CalendarInfo> fallback = store.defaultCalendar(CalendarEntityType::event);
@@ -190,6 +215,16 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
     if (const auto* refused = std::get_if<VoiceCommandCalendarContractError>(&prepared)) {
         if (*refused == VoiceCommandCalendarContractError::targetMissingOrAmbiguous)
             return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+        // A time in a year too far for the time parser is a date the store cannot keep: refused
+        // by name, as every such date is, not as a missing time.
+        for (const QStringList& keys : { QStringList { QStringLiteral("start_date"), QStringLiteral("startDate"), QStringLiteral("start") },
+                 QStringList { QStringLiteral("end_date"), QStringLiteral("endDate"), QStringLiteral("end") } }) {
+            const std::optional<CalendarDateComponents> day = parseDateComponents(firstArgument(candidate.arguments, keys));
+            if (day && !CalendarStore::keepsYear(day->year)) {
+                if (std::optional<ConnectorFailure> outside = dateOutOfRange({ QDate(day->year, day->month, day->day) }))
+                    return Unexpected { std::move(*outside) };
+            }
+        }
         return Unexpected { ConnectorFailure(Error::plain(Error::Case::calendarTimeMissingOrAmbiguous)) };
     }
     const auto& write = std::get<VoiceCommandCalendarWrite>(prepared);
@@ -197,9 +232,11 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         [&](const CalendarInfo& info) { return info.identifier == write.calendarIdentifier; });
     if (calendar == writable.cend())
         return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+    if (!calendar->reached)
+        return Unexpected { notReached(CalendarEntityType::event) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
-    event.title = PlainStoredText::cleanedLine(payload.title);
+    event.title = PlainStoredText::storedTitle(payload.title);
     event.notes = cleanedText(payload.notes);
     event.location = cleanedText(
         firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") }));
@@ -235,7 +272,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (!event)
         co_return Unexpected { event.error() };
     const ConnectedAppCalendarReadback expected = ConnectedAppCalendarReadback::of(event.value());
-    if (std::optional<ConnectorFailure> refused = dateOutOfRange({ event->start.date(), event->end.date() }))
+    if (std::optional<ConnectorFailure> refused
+        = dateOutOfRange({ dateIn(event->start, event->timeZone), dateIn(event->end, event->timeZone) }))
         co_return Unexpected { std::move(*refused) };
 
     if (std::optional<ConnectorFailure> refused = authorize(authorizeWrite, writePhase))
@@ -243,6 +281,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([prepared = event.value()](CalendarStore& s) { return s.saveEvent(prepared); });
     const Result<QString, CalendarStoreError> saved = co_await save;
+    if (!saved && saved.error().notReached)
+        co_return Unexpected { notReached(CalendarEntityType::event) };
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
     const QString reference = saved.value();

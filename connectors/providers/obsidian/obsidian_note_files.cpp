@@ -31,7 +31,10 @@ QString obsidianFileName(const QString& title, const QDateTime& now, const QStri
 {
     const QString stamp = QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd-HHmmss"));
     const QString shortID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(8);
-    QString part = title.trimmed().isEmpty() ? defaultPart : title;
+    // The name starts from the title every store keeps; what a file name cannot hold besides is
+    // replaced below.
+    const QString stored = PlainStoredText::storedTitle(title);
+    QString part = stored.trimmed().isEmpty() ? defaultPart : stored;
     static const QString replaced = QStringLiteral("/\\:?%*|<>\"");
     for (QChar& c : part) {
         const QChar::Category category = c.category();
@@ -78,7 +81,7 @@ QString quotedList(const QStringList& values)
 {
     QStringList quoted;
     for (const QString& value : values)
-        quoted.append(jsonText(PlainStoredText::cleanedLine(value)));
+        quoted.append(jsonText(PlainStoredText::storedTitle(value)));
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
@@ -115,13 +118,13 @@ QString MCPClientManager::obsidianStandaloneNote(const QString& title, const QSt
         if (shownTitle.isEmpty())
             shownTitle = QStringLiteral("Venkal");
     }
-    QStringList lines { QStringLiteral("---"), QStringLiteral("title: ") + jsonText(PlainStoredText::cleaned(shownTitle)),
+    QStringList lines { QStringLiteral("---"), QStringLiteral("title: ") + jsonText(PlainStoredText::storedTitle(shownTitle)),
         QStringLiteral("created: ") + createdAt.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")),
         QStringLiteral("source: venkal-voice-workflow") };
     if (exactTags) {
         QJsonArray array;
         for (const QString& tag : *exactTags)
-            array.append(PlainStoredText::cleaned(tag));
+            array.append(PlainStoredText::storedTitle(tag));
         lines.append(QStringLiteral("tags: ")
             + QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)).replace(QLatin1Char('/'), QStringLiteral("\\/")));
     } else if (const std::optional<QStringList> names = normalizedTagNames(tags)) {
@@ -130,7 +133,7 @@ QString MCPClientManager::obsidianStandaloneNote(const QString& title, const QSt
     if (const QStringList values = normalizedListValues(aliases); !values.isEmpty())
         lines.append(QStringLiteral("aliases: ") + quotedList(values));
     lines.append(QStringLiteral("---"));
-    const QString body = PlainStoredText::cleaned(content);
+    const QString body = PlainStoredText::storedBody(content);
     return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + (preservesAuthoritativeContent ? body : body.trimmed())
         + QLatin1Char('\n');
 }

@@ -131,7 +131,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (reviewedContentAction) {
         title = reviewedContentAction->itemTitle && !reviewedContentAction->itemTitle->isEmpty() ? *reviewedContentAction->itemTitle
                                                                                                 : defaultArtifactTitle;
-        content = PlainStoredText::cleaned(reviewedContentAction->payload);
+        content = PlainStoredText::storedBody(reviewedContentAction->payload);
     } else {
         const VoiceWorkflowNotePayload payload = VoiceWorkflowContentSanitizer::notePayload(
             candidate, classification ? classification->transcript : QString(), defaultArtifactTitle);

@@ -201,6 +201,8 @@ struct EdsCalendarStore::State {
         GError* error = nullptr;
         if (ECalClient* opened = client(calendar.identifier, type, &error))
             calendar.allowsContentModifications = !e_client_is_readonly(E_CLIENT(opened));
+        else
+            calendar.reached = false;
         g_clear_error(&error);
         return calendar;
     }
@@ -323,7 +325,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
     GError* error = nullptr;
     ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
     if (!opened)
-        return Unexpected { CalendarStoreError { describe(error, "The task list is not available.") } };
+        return Unexpected { CalendarStoreError { describe(error, "The task list is not available."), true } };
     Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
     if (reminder.due) {
         const CalendarDateComponents& due = *reminder.due;
@@ -350,7 +352,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
     GError* error = nullptr;
     ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
     if (!opened)
-        return Unexpected { CalendarStoreError { describe(error, "The calendar is not available.") } };
+        return Unexpected { CalendarStoreError { describe(error, "The calendar is not available."), true } };
     Owned<ICalComponent> component(newItem(I_CAL_VEVENT_COMPONENT, event.title, event.notes));
     if (event.location)
         i_cal_component_set_location(component.get(), event.location->toUtf8().constData());

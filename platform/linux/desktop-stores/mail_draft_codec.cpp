@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace venkal {
 
@@ -23,22 +24,38 @@ template <class T> struct MimeUnref {
 };
 template <class T> using MimeOwned = std::unique_ptr<T, MimeUnref<T>>;
 
-// Encoded words of at most 45 bytes of UTF-8 each, cut at scalar boundaries, folded one to a
-// line: blanks at the ends, tabs and every other character survive the round trip.
+// Q-encoded words, each whole characters: a reader that decodes each word alone and one that
+// joins a run of words before decoding (GMime does) read the same text. Base64 words cannot
+// promise both, as a word whose bytes are not a multiple of three ends in padding in the middle
+// of the run. Blanks at the ends, tabs and every other character survive the round trip; a line
+// holding a word stays within 76 characters.
 QByteArray encodedSubject(const QString& subject)
 {
+    static constexpr std::string_view literal = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!*+-/";
+    static constexpr qsizetype wrapping = 12; // "=?UTF-8?Q?" and "?="
+    // "Subject: " precedes the first word, one folding blank each later one.
+    qsizetype room = 76 - 9 - wrapping;
     QByteArrayList words;
-    QByteArray chunk;
+    QByteArray payload;
     for (const char32_t scalar : subject.toUcs4()) {
-        const QByteArray bytes = QString::fromUcs4(&scalar, 1).toUtf8();
-        if (chunk.size() + bytes.size() > 45) {
-            words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
-            chunk.clear();
+        QByteArray encoded;
+        for (const char byte : QString::fromUcs4(&scalar, 1).toUtf8()) {
+            if (byte == ' ')
+                encoded += '_';
+            else if (literal.find(byte) != std::string_view::npos)
+                encoded += byte;
+            else
+                encoded += '=' + QByteArray(1, byte).toHex().toUpper();
         }
-        chunk += bytes;
+        if (!payload.isEmpty() && payload.size() + encoded.size() > room) {
+            words.append("=?UTF-8?Q?" + payload + "?=");
+            payload.clear();
+            room = 76 - 1 - wrapping;
+        }
+        payload += encoded;
     }
-    if (!chunk.isEmpty())
-        words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
+    if (!payload.isEmpty())
+        words.append("=?UTF-8?Q?" + payload + "?=");
     return " " + words.join("\n ") + "\n";
 }
 

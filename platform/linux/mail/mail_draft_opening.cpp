@@ -17,21 +17,22 @@ const QString mailMessageType = QStringLiteral("message/rfc822");
 
 } // namespace
 
-QCoro::Task<bool> openSavedMailDraft(MailDraftMessage like, std::shared_ptr<UrlOpener> opener, QString folder)
+QCoro::Task<MailDraftOpening> openSavedMailDraft(MailDraftMessage like, std::shared_ptr<UrlOpener> opener, QString folder)
 {
     return onWorkerThread([like = std::move(like), opener = std::move(opener), folder = std::move(folder)] {
         if (!opener)
-            return false;
+            return MailDraftOpening::notStarted;
         const std::optional<QString> file = MaildirDrafts(folder, QString()).savedDraftFile(like);
         if (!file) {
             qCWarning(lcMailDraftOpening) << "No saved draft matches the one to open";
-            return false;
+            return MailDraftOpening::noSavedDraft;
         }
         if (!desktop_handlers::hasDefaultForBlocking(mailMessageType)) {
             qCWarning(lcMailDraftOpening) << "The desktop has no application for mail messages";
-            return false;
+            return MailDraftOpening::noMailApplication;
         }
-        return opener->openWithHandlerOf(QUrl::fromLocalFile(*file), mailMessageType);
+        return opener->openWithHandlerOf(QUrl::fromLocalFile(*file), mailMessageType) ? MailDraftOpening::opened
+                                                                                      : MailDraftOpening::notStarted;
     });
 }
 

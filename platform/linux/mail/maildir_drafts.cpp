@@ -41,14 +41,20 @@ struct Descriptor {
     }
 };
 
-// One of the drafts folder's own folders, opened without following a link: a "tmp" or "cur"
-// linked elsewhere would carry the person's draft out of the mail store.
+// One of the drafts folder's own folders, opened without following a link: a drafts folder, a
+// "tmp" or a "cur" linked elsewhere would carry the person's draft out of the mail store. The
+// folders above the drafts folder are the person's own layout and are followed.
 Descriptor openSubfolder(const QString& folder, const char* name)
 {
-    const Descriptor root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (root.fd < 0)
         return Descriptor();
     return Descriptor(::openat(root.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool isLink(const QString& path)
+{
+    return QFileInfo(path).isSymLink();
 }
 
 } // namespace
@@ -65,19 +71,24 @@ MaildirDrafts::MaildirDrafts(QString folder, QString counterFile)
 {
 }
 
-Result<bool, QString> MaildirDrafts::ensureWritable() const
+Result<bool, MaildirDrafts::Unusable> MaildirDrafts::ensureWritable() const
 {
+    using Kind = Unusable::Kind;
+    if (isLink(m_folder))
+        return Unexpected { Unusable { Kind::linked, QStringLiteral("The drafts folder %1 is a link to another place.").arg(m_folder) } };
     QDir root(m_folder);
     for (const char* sub : { "tmp", "cur", "new" }) {
         if (!root.mkpath(QString::fromLatin1(sub)))
-            return Unexpected { QStringLiteral("The drafts folder %1 cannot be made.").arg(m_folder) };
+            return Unexpected { Unusable { Kind::unwritable, QStringLiteral("The drafts folder %1 cannot be made.").arg(m_folder) } };
         const Descriptor opened = openSubfolder(m_folder, sub);
-        if (opened.fd < 0)
-            return Unexpected { errno == ELOOP || errno == ENOTDIR
-                    ? QStringLiteral("The drafts folder's %1 is not a folder of its own (a link to another place?).").arg(QString::fromLatin1(sub))
-                    : systemError("The drafts folder cannot be opened") };
+        if (opened.fd < 0) {
+            if (errno == ELOOP || errno == ENOTDIR)
+                return Unexpected { Unusable { Kind::linked,
+                    QStringLiteral("The drafts folder's %1 is not a folder of its own (a link to another place?).").arg(QString::fromLatin1(sub)) } };
+            return Unexpected { Unusable { Kind::unwritable, systemError("The drafts folder cannot be opened") } };
+        }
         if (std::strcmp(sub, "new") != 0 && ::faccessat(opened.fd, ".", W_OK, 0) != 0)
-            return Unexpected { systemError("The drafts folder cannot be written") };
+            return Unexpected { Unusable { Kind::unwritable, systemError("The drafts folder cannot be written") } };
     }
     return true;
 }

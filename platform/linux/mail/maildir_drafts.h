@@ -40,8 +40,18 @@ public:
     MaildirDrafts(QString folder, QString counterFile);
 
     const QString& folder() const { return m_folder; }
+    // Why the folder cannot take a draft, with its English detail for the log.
+    struct Unusable {
+        enum class Kind {
+            // The folder, or its tmp/, cur/ or new/, is a link to another place.
+            linked,
+            unwritable,
+        };
+        Kind kind = Kind::unwritable;
+        QString detail;
+    };
     // The folder and its tmp/, cur/ and new/ exist (made when missing) and can be written.
-    Result<bool, QString> ensureWritable() const;
+    Result<bool, Unusable> ensureWritable() const;
     // The next positive id, persisted before it is handed out.
     Result<qint64, QString> nextOutgoingID() const;
     // The message and its parse use GMime, in the desktop stores' module: without it a draft

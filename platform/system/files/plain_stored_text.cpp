@@ -81,4 +81,20 @@ QString cleanedLine(const QString& text)
     return line;
 }
 
+QString storedBody(const QString& text)
+{
+    QString body = cleaned(text);
+    body.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+    // Composed: Gnote composes what it keeps, so one text in every store is the composed one.
+    return body.normalized(QString::NormalizationForm_C);
+}
+
+QString storedTitle(const QString& text)
+{
+    return cleanedLine(storedBody(text));
+}
+
 } // namespace venkal::PlainStoredText

@@ -23,6 +23,17 @@ QString cleanedLine(const QString& text);
 // Whether `cleaned` would change the text.
 bool needsCleaning(const QString& text);
 
+// The body and the title of an item as every desktop store we write keeps it (a note, a vault
+// file, a task or event, a mail draft) and as every card that shows such an item shows it:
+// `cleaned`, less the bidirectional embedding, override and isolate controls (U+202A to U+202E,
+// U+2066 to U+2069), which reorder what follows them differently in each reader that honours
+// them, so one title would read differently in every store. The direction marks stay. Composed
+// (NFC), as Gnote keeps every note whatever it is given: a decomposed accent would otherwise read
+// as one text there and another in every other store.
+QString storedBody(const QString& text);
+// `storedBody` as one line: its line ends and tabs become spaces.
+QString storedTitle(const QString& text);
+
 } // namespace PlainStoredText
 
 } // namespace venkal

@@ -6,6 +6,8 @@
 #include "tests/support/runner/test_wait.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -103,8 +105,11 @@ TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
     const struct {
         AppleMailFailure failure;
         AdapterCase expected;
+        // What the result's line tells the person, for a refusal they can act on.
+        std::optional<QString> reason = std::nullopt;
     } cases[] = {
-        { AppleMailNativeError(Native::permissionDenied), AdapterCase::failedBeforeWrite },
+        { AppleMailNativeError(Native::permissionDenied), AdapterCase::failedBeforeWrite, QStringLiteral("permission_denied") },
+        { AppleMailNativeError(Native::draftsFolderIsALink), AdapterCase::failedBeforeWrite, QStringLiteral("drafts_folder_is_a_link") },
         { AppleMailNativeError(Native::issuanceCapacityReached), AdapterCase::failedBeforeWrite },
         { AppleMailNativeError(Native::selectedAccountChanged), AdapterCase::failedBeforeWrite },
         { AppleMailNativeError(Native::writeFailed), AdapterCase::failedAfterWrite },
@@ -116,7 +121,10 @@ TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
         mail->failure = c.failure;
         VoiceCommandConfirmedOutcome outcome = draftOutcome();
         outcome.effectKey = QStringLiteral("k%1").arg(key++);
-        EXPECT_EQ(adapterCase(dispatch(outcome)), c.expected) << key;
+        const auto answered = dispatch(outcome);
+        EXPECT_EQ(adapterCase(answered), c.expected) << key;
+        const auto* error = answered.hasValue() ? nullptr : std::get_if<VoiceCommandEffectAdapterError>(&answered.error());
+        EXPECT_EQ(error ? error->reason : std::nullopt, c.reason) << key;
     }
     mail->failure = AppleMailFailure(ConnectorCancelled {});
     VoiceCommandConfirmedOutcome outcome = draftOutcome();
@@ -136,9 +144,9 @@ TEST_F(AppleMailDispatch, ARefusedDraftSaysWhatWasRefusedAndThePlansTextIsCleane
         QString detail;
     } cases[] = {
         { Preparation::tooLong(AppleMailBoundedField::subject, 8000),
-            QStringLiteral("The draft's subject is too long: a draft takes at most 8,000 characters there. Shorten it, then try again.") },
+            QStringLiteral("The draft's subject is too long: a draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
         { Preparation::tooLong(AppleMailBoundedField::body, 8000),
-            QStringLiteral("The draft's text is too long: a draft takes at most 8,000 characters there. Shorten it, then try again.") },
+            QStringLiteral("The draft's text is too long: a draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
         { Preparation::plain(Preparation::Case::noEnabledAccounts),
             QStringLiteral("No mail account is set up. Add one in the mail app, then try again.") },
     };
@@ -162,8 +170,48 @@ TEST_F(AppleMailDispatch, ARefusedDraftSaysWhatWasRefusedAndThePlansTextIsCleane
     outcome.projectedFields.insert(QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("a") + QChar(0) + QStringLiteral("b\u001bc") } });
     ASSERT_TRUE(dispatch(outcome).hasValue());
     ASSERT_FALSE(mail->requests.isEmpty());
-    EXPECT_EQ(mail->requests.last().subject, QStringLiteral("Plan\nBcc: x@example.com"));
+    EXPECT_EQ(mail->requests.last().subject, QStringLiteral("Plan Bcc: x@example.com"));
     EXPECT_EQ(mail->requests.last().body, QStringLiteral("abc"));
+}
+
+// The subject's bound and the words that tell it agree: what the preparation counts against the
+// bound is what the refusal says it counts. A family emoji is one character to the eye and seven
+// parts to the bound, so 1,700 of them are refused in words that say parts count, and a subject of
+// exactly the number the words name, in family emoji, is taken.
+TEST_F(AppleMailDispatch, TheLengthRefusalCountsAsItsWordsSay)
+{
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    ASSERT_EQ(AppleMailDraftPreparation::scalarCount(family), 7);
+    const QList<AppleMailAccount> accounts { { QStringLiteral("acct-1"), QStringLiteral("Work"), { QStringLiteral("me@example.com") }, true } };
+    const auto refusalOf = [&](const QString& subject) -> std::optional<QString> {
+        const AppleMailDraftRequest request { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {}, subject,
+            QStringLiteral("Body") };
+        const auto prepared = AppleMailDraftPreparation::prepare(request, AppleMailAccountDiscovery(accounts));
+        if (prepared)
+            return std::nullopt;
+        mail->failure = prepared.error();
+        VoiceCommandConfirmedOutcome outcome = draftOutcome();
+        outcome.effectKey = QStringLiteral("long-") + QString::number(subject.size());
+        const auto refused = dispatch(outcome);
+        mail->failure.reset();
+        const auto* error = refused.hasValue() ? nullptr : std::get_if<VoiceCommandEffectAdapterError>(&refused.error());
+        return error ? std::optional(error->detail) : std::optional(QStringLiteral("(no refusal)"));
+    };
+
+    const std::optional<QString> told = refusalOf(family.repeated(1700));
+    ASSERT_TRUE(told.has_value()) << "1,700 family emoji are 11,900 parts";
+    const QRegularExpressionMatch bound = QRegularExpression(QStringLiteral("at most ([0-9,]+) characters")).match(*told);
+    ASSERT_TRUE(bound.hasMatch()) << told->toStdString();
+    const int named = QString(bound.captured(1)).remove(QLatin1Char(',')).toInt();
+    EXPECT_EQ(named, 8000);
+    EXPECT_TRUE(told->contains(QStringLiteral("an emoji or accent made of several parts counting as several"))) << told->toStdString();
+
+    // The number the words name, in parts: taken whole, and refused at one part more.
+    const QString padding(named % 7, QLatin1Char('a'));
+    const QString atTheBound = family.repeated(named / 7) + padding;
+    ASSERT_EQ(AppleMailDraftPreparation::scalarCount(atTheBound), named);
+    EXPECT_EQ(refusalOf(atTheBound), std::nullopt);
+    EXPECT_EQ(refusalOf(atTheBound + QLatin1Char('b')), told);
 }
 
 TEST_F(AppleMailDispatch, TheTargetEncodesItsTwoKeys)

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,47 @@ protected:
     }
 };
 
+// The Subject field as a strict reader takes it: each line within 76 characters, each encoded
+// word decoding alone to whole UTF-8 characters, the words together the subject.
+void expectWholeEncodedWords(const QByteArray& message, const QString& subject)
+{
+    const qsizetype start = message.indexOf("\nSubject:");
+    if (subject.isEmpty()) {
+        EXPECT_EQ(start, -1);
+        return;
+    }
+    ASSERT_NE(start, -1);
+    QByteArray field;
+    for (qsizetype at = start + 1;;) {
+        const qsizetype end = message.indexOf('\n', at);
+        const QByteArray line = message.mid(at, end - at);
+        EXPECT_LE(line.size(), 76) << line.toStdString();
+        field += line;
+        at = end + 1;
+        if (at >= message.size() || (message.at(at) != ' ' && message.at(at) != '\t'))
+            break;
+    }
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?Q\\?([^?]*)\\?="));
+    QString joined;
+    for (const QRegularExpressionMatch& match : word.globalMatch(QString::fromLatin1(field))) {
+        QByteArray bytes;
+        const QByteArray payload = match.captured(1).toLatin1();
+        for (qsizetype i = 0; i < payload.size(); ++i) {
+            if (payload.at(i) == '=') {
+                bytes += QByteArray::fromHex(payload.mid(i + 1, 2));
+                i += 2;
+            } else {
+                bytes += payload.at(i) == '_' ? ' ' : payload.at(i);
+            }
+        }
+        auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString piece = decoder(bytes);
+        EXPECT_FALSE(decoder.hasError()) << "a word cuts a character: " << payload.toStdString();
+        joined += piece;
+    }
+    EXPECT_EQ(joined, subject);
+}
+
 TEST_F(MaildirDraftsTest, HardSubjectsAndBodiesReadBackIdentical)
 {
     const QString longLine(1200, QLatin1Char('x'));
@@ -56,6 +99,21 @@ TEST_F(MaildirDraftsTest, HardSubjectsAndBodiesReadBackIdentical)
         { QStringLiteral("Caf\u00e9 \u4e2d\u6587 \U0001F600 =?UTF-8?B?x?= and a long tail that needs more than one encoded word"),
             QStringLiteral("final line feed\n") },
         { QString(), QString() },
+        // Everyday subjects in each script of the interface, long enough to need several
+        // encoded words: a reader that joins a run of words must read them whole.
+        { QStringLiteral("Встреча в понедельник в десять"), QString() },
+        { QStringLiteral("会議は月曜日の10時からです。資料を準備してください"), QString() },
+        { QStringLiteral("下周一上午十点开会，请提前准备好季度报告和预算表"), QString() },
+        { QStringLiteral("월요일 오전 열 시 회의, 분기 보고서를 준비해 주세요"), QString() },
+        { QStringLiteral("Réunion : ordre du jour — prévoir l’équipe élargie"), QString() },
+        { QStringLiteral("Überprüfung der Größenänderung für Straßenschäden"), QString() },
+        { QStringLiteral("Reunião às três: revisão orçamentária e ações"), QString() },
+        { QStringLiteral("¿Reunión mañana? Añadir el año fiscal y la señal"), QString() },
+        { QString(31, QChar(0x00e9)), QString() },
+        { QStringLiteral("e\u0301").repeated(20) + QStringLiteral(" decomposed"), QString() },
+        { QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466").repeated(10), QString() },
+        { QStringLiteral("\U0001F44D\U0001F3FD thumbs with a modifier, \U0001F1EB\U0001F1F7 flag"), QString() },
+        { QStringLiteral("_under_score_ = equals ? question"), QString() },
     };
     for (const auto& c : cases) {
         const MailDraftMessage message { QStringLiteral("id-%1@localhost").arg(qHash(c.subject)), QStringLiteral("me@example.com"),
@@ -63,6 +121,7 @@ TEST_F(MaildirDraftsTest, HardSubjectsAndBodiesReadBackIdentical)
         const auto parsed = MaildirDrafts::parsed(MaildirDrafts::serialized(message).value());
         ASSERT_TRUE(parsed.hasValue()) << parsed.error().toStdString();
         EXPECT_EQ(*parsed, message) << c.subject.toStdString();
+        expectWholeEncodedWords(MaildirDrafts::serialized(message).value(), c.subject);
     }
 }
 
@@ -92,6 +151,23 @@ TEST_F(MaildirDraftsTest, ADraftIsSavedWithTheDraftFlagAndProved)
     ASSERT_FALSE(replay.hasValue());
     EXPECT_EQ(std::get<AppleMailNativeError>(replay.error()).errorCase(), AppleMailNativeError::Case::replayProhibited);
     EXPECT_EQ(savedFiles().size(), 2);
+}
+
+// A subject in another script is saved, proved by its read-back, and found again by "Open draft"
+// (which looks the draft up by its subject and body), never left unknown.
+TEST_F(MaildirDraftsTest, ADraftWithASubjectInAnotherScriptIsProvedAndFoundToOpen)
+{
+    auto mail = automation();
+    const QString subjects[] = { QStringLiteral("Встреча в понедельник в десять"),
+        QStringLiteral("会議は月曜日の10時からです。資料を準備してください") };
+    int key = 0;
+    for (const QString& subject : subjects) {
+        const AppleMailDraftRequest request { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {}, subject,
+            QStringLiteral("Body") };
+        const auto created = resultOf(mail.createDraft(request, QStringLiteral("script-%1").arg(key++)));
+        ASSERT_TRUE(created.hasValue()) << subject.toStdString();
+        EXPECT_TRUE(drafts->savedDraftFile({ {}, {}, {}, {}, {}, subject, QStringLiteral("Body") }).has_value()) << subject.toStdString();
+    }
 }
 
 TEST_F(MaildirDraftsTest, TheHostRechecksTheAccountAndItsDeadline)
@@ -127,6 +203,32 @@ TEST_F(MaildirDraftsTest, TheHostRechecksTheAccountAndItsDeadline)
     EXPECT_EQ(std::get<AppleMailNativeError>(late.error()).errorCase(), AppleMailNativeError::Case::outcomeUnknown);
 }
 
+// Refused in words the person can act on, not as an unavailable mail program.
+void expectRefusedAsALink(const AppleMailFailure& refused)
+{
+    const auto* native = std::get_if<AppleMailNativeError>(&refused);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->errorCase(), AppleMailNativeError::Case::draftsFolderIsALink);
+    EXPECT_TRUE(native->errorDescription().contains(QStringLiteral("is a link to another place"))) << native->errorDescription().toStdString();
+}
+
+// A Drafts folder linked to another place is refused the same way, and nothing lands where it points.
+TEST_F(MaildirDraftsTest, ALinkedDraftsFolderIsRefusedAndNothingIsWrittenWhereItPoints)
+{
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/cur")));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("Drafts"))));
+    EXPECT_FALSE(drafts->ensureWritable().hasValue());
+    auto mail = automation();
+    const auto refused = resultOf(mail.createDraft({ QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {},
+                                                      QStringLiteral("S"), QStringLiteral("B") },
+        QStringLiteral("linked-drafts")));
+    ASSERT_FALSE(refused.hasValue());
+    expectRefusedAsALink(refused.error());
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { QStringLiteral("cur") });
+    EXPECT_TRUE(QDir(outside + QStringLiteral("/cur")).isEmpty());
+}
+
 // A "cur" or "tmp" linked to another place would carry the draft out of the mail store: the
 // folders are opened without following a link, and a linked one is refused before anything is
 // written, wherever the link points (inside the drafts folder's parent too).
@@ -146,7 +248,7 @@ TEST_F(MaildirDraftsTest, ALinkedCurOrTmpIsRefusedAndNothingIsWrittenAnywhere)
         auto mail = automation();
         const auto refused = resultOf(mail.createDraft(request, QStringLiteral("linked-") + QLatin1String(linked)));
         ASSERT_FALSE(refused.hasValue()) << linked;
-        EXPECT_EQ(std::get<AppleMailNativeError>(refused.error()).errorCase(), AppleMailNativeError::Case::unavailable) << linked;
+        expectRefusedAsALink(refused.error());
         EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << linked;
 
         // The link swapped in after the check: the write through the folders' own descriptors

@@ -1,5 +1,6 @@
 // The notes executor's machine and the automation's read-back schedule, over scripted answers.
 
+#include "app/localization/interface_language.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_script_executor.h"
 #include "tests/support/runner/test_wait.h"
@@ -52,7 +53,7 @@ TEST(AppleNotesScriptExecutor, EvaluationMapsErrorsCountsAndEmptyValues)
     } cases[] = {
         { "not compiled", AppleNotesScriptNotCompiled {}, 5, QStringLiteral("Unable to prepare Apple Notes automation.") },
         { "-27001", AppleNotesScriptError { -27001, QStringLiteral("x") }, 5, QString(), true },
-        { "script error", AppleNotesScriptError { -1712, QStringLiteral("Gnote timed out.") }, 5, QStringLiteral("Gnote timed out.") },
+        { "script error", AppleNotesScriptError { -1728, QStringLiteral("Gnote failed.") }, 5, QStringLiteral("Gnote failed.") },
         { "error without message", AppleNotesScriptError { -2700, QString() }, 5,
             QStringLiteral("{NSAppleScriptErrorNumber = -2700;}") },
         { "three of four", QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }, 4,
@@ -77,6 +78,20 @@ TEST(AppleNotesScriptExecutor, EvaluationMapsErrorsCountsAndEmptyValues)
             EXPECT_EQ(messageOf(answer.error()), *c.message) << c.name;
         }
     }
+}
+
+// A store that does not answer within the call's time-out (stopped, stuck) is told as that, in
+// the person's words, never as an unreadable answer.
+TEST(AppleNotesScriptExecutor, AStoreThatDoesNotAnswerInTimeIsToldSo)
+{
+    const NotesAnswer answer = SystemAppleNotesScriptExecutor::evaluation(
+        [](const QString&) { return AppleNotesScriptOutcome(AppleNotesScriptError { -1712, QStringLiteral("Gnote timed out.") }); },
+        QStringLiteral("s"), 3, {});
+    ASSERT_FALSE(answer.hasValue());
+    ASSERT_TRUE(isCase(answer.error(), MCPClientManagerError::Case::appDidNotAnswer));
+    EXPECT_EQ(answer.error().as<MCPClientManagerError>()->message(InterfaceLanguage::english),
+        QStringLiteral("Gnote did not answer in time. Check that it is running and responding, then try again."));
+    EXPECT_FALSE(answer.error().as<MCPClientManagerError>()->message(InterfaceLanguage::japanese).contains(QStringLiteral("{0}")));
 }
 
 // A runner that holds each script until the test lets it go.

@@ -84,6 +84,32 @@ TEST(AppleNotesDocument, MatchesOnlyTheSameNoteInTheSameFolderWithTheSameText)
     EXPECT_FALSE(document.matches(blankID, QStringLiteral(" "), destination));
 }
 
+// A taken title comes back with a number of its own, and the store may hand back a no-break
+// space as a space or an accent composed: the note is still ours, and only a number is.
+TEST(AppleNotesDocument, ANumberedTitleMatchesWhateverFormTheStoreKeepsItsSpacesAndAccentsIn)
+{
+    const AppleNotesDestination destination { QStringLiteral("acct"), QString(), QStringLiteral("folder"), QString() };
+    const struct {
+        QString title;
+        QString stored;
+        bool matches;
+    } cases[] = {
+        { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union\u00a0: ordre du jour (2)"), true },
+        { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union : ordre du jour (2)"), true },
+        { QStringLiteral("Re\u0301union : ordre du jour"), QStringLiteral("R\u00e9union : ordre du jour (3)"), true },
+        { QStringLiteral("R\u00e9union : ordre du jour"), QStringLiteral("Re\u0301union : ordre du jour (12)"), true },
+        { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union : ordre du jour (x)"), false },
+        { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union : ordre du jour (1)"), false },
+        { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union : autre (2)"), false },
+    };
+    for (const auto& c : cases) {
+        const auto document = documentOf(c.title, QStringLiteral("point\u00a0un"));
+        const AppleNotesCreatedNote note { QStringLiteral("n1"), QStringLiteral("acct"), QStringLiteral("folder"), c.stored,
+            c.stored + QStringLiteral("\npoint un"), AppleNotesReadbackDepth::body };
+        EXPECT_EQ(document.matches(note, QStringLiteral("n1"), destination), c.matches) << c.stored.toStdString();
+    }
+}
+
 TEST(AppleNotesDocument, DestinationNeedsBothIdentifiersNotTheNames)
 {
     EXPECT_TRUE((AppleNotesDestination { QStringLiteral("a"), QString(), QStringLiteral("f"), QString() }).isValid());

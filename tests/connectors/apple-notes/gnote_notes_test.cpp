@@ -47,11 +47,14 @@ protected:
 
     static std::shared_ptr<GnoteNoteStore> storeOn(const QString& address)
     {
-        return std::make_shared<GnoteNoteStore>([address] {
-            // Connections are shared by name: one name for each bus.
-            return QDBusConnection::connectToBus(address, QStringLiteral("gnote-test ") + address);
-        });
+        return std::make_shared<GnoteNoteStore>(
+            [address] {
+                // Connections are shared by name: one name for each bus.
+                return QDBusConnection::connectToBus(address, QStringLiteral("gnote-test ") + address);
+            },
+            QStringList { notesFolder() });
     }
+    static QString notesFolder() { return desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote"); }
     static SystemAppleNotesAutomation automationOn(std::shared_ptr<GnoteNoteStore> store)
     {
         return SystemAppleNotesAutomation(std::make_shared<SystemAppleNotesScriptExecutor>(desktopNotesScriptRunner(store)));
@@ -98,6 +101,45 @@ TEST_F(GnoteNotes, ANoteIsCreatedInTheUnfiledNotesAndReadBackExactly)
     ASSERT_TRUE(verified.hasValue());
 }
 
+// Gnote keeps a change in its memory for a few seconds before it writes the note's file, and
+// loses it when it ends meanwhile: a note is answered as made only once its file holds it, so
+// ending Gnote at once after the answer keeps the note.
+TEST_F(GnoteNotes, AVerifiedNoteIsInGnotesFileAndOutlivesGnotesEnd)
+{
+    auto automation = automationOn(store);
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_TRUE(destination.hasValue()) << destination.error().description().toStdString();
+    const QString content = QStringLiteral("kept \u00e0 la fin");
+    const auto document = AppleNotesCanonicalDocument::make(QStringLiteral("Outlives its store 5e1"), content).value();
+    const auto created = resultOf(automation.createNote(document, *destination));
+    ASSERT_TRUE(created.hasValue()) << created.error().description().toStdString();
+
+    QFile file(notesFolder() + QLatin1Char('/') + created->noteID.section(QLatin1Char('/'), -1) + QStringLiteral(".note"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no file when the note was answered as made";
+    EXPECT_TRUE(file.readAll().contains(content.toUtf8()));
+    ASSERT_EQ(desktop->killAndRestartNotes(), QString());
+    EXPECT_EQ(store->noteContents(created->noteID, 5000).value(), QStringLiteral("Outlives its store 5e1\n") + content);
+}
+
+// A no-break space (French puts one before a colon) is kept in Gnote as in every other store, and
+// a second note of that title is numbered and proved, never left unknown.
+TEST_F(GnoteNotes, NoBreakSpacesAreKeptAndATakenTitleWithOneIsProved)
+{
+    auto automation = automationOn(store);
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_TRUE(destination.hasValue()) << destination.error().description().toStdString();
+    const QString title = QStringLiteral("R\u00e9union\u00a0: ordre du jour 4d2");
+    const QString content = QStringLiteral("Prix\u00a0: 10\u00a0\u20ac");
+    const auto document = AppleNotesCanonicalDocument::make(title, content).value();
+    const auto first = resultOf(automation.createNote(document, *destination));
+    ASSERT_TRUE(first.hasValue()) << first.error().description().toStdString();
+    EXPECT_EQ(store->noteContents(first->noteID, 2000).value(), title + QLatin1Char('\n') + content);
+    const auto second = resultOf(automation.createNote(document, *destination));
+    ASSERT_TRUE(second.hasValue()) << second.error().description().toStdString();
+    EXPECT_EQ(second->title, title + QStringLiteral(" (2)"));
+    EXPECT_EQ(store->noteContents(second->noteID, 2000).value(), title + QStringLiteral(" (2)\n") + content);
+}
+
 // Gnote keeps each note as an XML file, which cannot hold most control characters: written raw,
 // the file is broken and the store loses the note's text at its next start.
 TEST_F(GnoteNotes, TextTheStoresXmlCannotHoldIsCleanedSoTheNoteSurvivesTheStoresRestart)
@@ -121,7 +163,7 @@ TEST_F(GnoteNotes, TextTheStoresXmlCannotHoldIsCleanedSoTheNoteSurvivesTheStores
         { QStringLiteral("Nul") + nul + QStringLiteral(" title 3"), QStringLiteral("before") + nul + QStringLiteral("after"),
             QStringLiteral("Nul title 3"), QStringLiteral("beforeafter") },
     };
-    const QString folder = desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote");
+    const QString folder = notesFolder();
     std::vector<QString> ids;
     for (const Case& item : cases) {
         const auto document = AppleNotesCanonicalDocument::make(item.title, item.content).value();

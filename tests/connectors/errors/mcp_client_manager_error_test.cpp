@@ -192,6 +192,19 @@ TEST(MCPClientManagerErrorMessage, FrozenFormattingIsMatchedExactly)
         EXPECT_EQ(english(Error::unsupportedWorkflowCapability(name)), name + generic);
 }
 
+// A reviewed action that no longer fits its connection is told in words, never by the review's
+// internal name, in every language.
+TEST(MCPClientManagerErrorMessage, AReviewThatNoLongerFitsIsToldWithoutItsInternalName)
+{
+    for (const QString& name : { QStringLiteral("content_action_review"), QStringLiteral("content_action_calendar_review") }) {
+        const Error error = Error::unsupportedWorkflowCapability(name);
+        EXPECT_TRUE(english(error).startsWith(QStringLiteral("Nothing was written: this action no longer matches what was reviewed")))
+            << english(error).toStdString();
+        for (const InterfaceLanguage language : { InterfaceLanguage::german, InterfaceLanguage::japanese, InterfaceLanguage::chinese })
+            EXPECT_FALSE(error.message(language).contains(QStringLiteral("content_action"))) << error.message(language).toStdString();
+    }
+}
+
 TEST(MCPClientManagerErrorCodes, AnalyticsCodes)
 {
     const struct {

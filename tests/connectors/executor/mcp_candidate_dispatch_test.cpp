@@ -382,6 +382,20 @@ TEST_F(CandidateDispatch, NotesAreWrittenUnderATitleIntoTheFrozenDestinationAndP
     EXPECT_EQ(authorizations, 2);
 }
 
+// A taken title is written with a number of its own: the answer, which the run keeps and the
+// person reads, names the note the store holds.
+TEST_F(CandidateDispatch, ANoteUnderATakenTitleIsReportedByTheNumberedTitle)
+{
+    VoiceWorkflowConnectorConfig notesConnector = connector(Kind::appleNotes, "Notes");
+    notes->takenTitleNumber = 5;
+    MCPCandidateDispatchRequest made = request(QStringLiteral("apple_notes.create_note"),
+        { { QStringLiteral("title"), QStringLiteral("Plain") }, { QStringLiteral("content"), QStringLiteral("body") } }, { notesConnector });
+    const auto created = dispatch(made);
+    ASSERT_TRUE(created) << created.error().description().toStdString();
+    EXPECT_EQ(notes->written->title(), QStringLiteral("Plain"));
+    EXPECT_EQ(created->responsePreview, QStringLiteral("Plain (5)"));
+}
+
 TEST_F(CandidateDispatch, AContentActionReviewMustStillFitItsConnector)
 {
     VoiceWorkflowConnectorConfig vault = connector(Kind::obsidianVault, "Vault");

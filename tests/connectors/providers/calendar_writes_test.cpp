@@ -281,6 +281,67 @@ TEST_F(CalendarWrites, EventRefusals)
     EXPECT_TRUE(calendars.events().first().alarms.isEmpty());
 }
 
+// The store keeps only some years: a date outside them is refused by name before the write,
+// judged on the item's own day (a reminder's floating date, an event's day in its own zone),
+// never saved without its date.
+TEST_F(CalendarWrites, ADateOutsideTheStoresYearsIsRefusedByNameOnTheItemsOwnDay)
+{
+    const struct {
+        const char* due;
+        const char* refusedAs;
+    } reminders[] = {
+        { "10000-06-01", "10000-06-01" },
+        { "10000-06-01T09:00:00Z", "10000-06-01" },
+        { "2583-01-01", "2583-01-01" },
+        { "1899-12-31", "1899-12-31" },
+        { "1900-01-01", nullptr },
+        { "2582-12-31 23:30", nullptr },
+    };
+    for (const auto& r : reminders) {
+        const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("Due %1").arg(QLatin1String(r.due)) },
+            { QStringLiteral("due"), QLatin1String(r.due) } }));
+        if (!r.refusedAs) {
+            EXPECT_TRUE(outcome) << r.due;
+            continue;
+        }
+        ASSERT_FALSE(outcome) << r.due;
+        const auto* refusal = connectorError(outcome) ? connectorError(outcome)->wrapped()->as<Error>() : nullptr;
+        ASSERT_NE(refusal, nullptr) << r.due;
+        EXPECT_EQ(refusal->errorCase(), Case::refusedBeforeWrite) << r.due;
+        EXPECT_TRUE(refusal->message(InterfaceLanguage::english).contains(QLatin1String(r.refusedAs)))
+            << r.due << ": " << refusal->message(InterfaceLanguage::english).toStdString();
+    }
+    EXPECT_EQ(calendars.reminders().size(), 2);
+
+    const struct {
+        const char* start;
+        const char* end;
+        const char* refusedAs;
+    } events[] = {
+        // Just after midnight on the first kept day in Berlin is the day before in UTC.
+        { "1900-01-01T00:30:00+01:00", "1900-01-01T01:30:00+01:00", nullptr },
+        // Just after midnight on the first day past them in Berlin is the last kept day in UTC.
+        { "2583-01-01T00:30:00+01:00", "2583-01-01T00:50:00+01:00", "2583-01-01" },
+        { "1899-12-31T23:00:00+01:00", "1900-01-01T01:00:00+01:00", "1899-12-31" },
+        // Past what the time parser reads, still refused by its date.
+        { "10000-06-01T09:00:00+01:00", "10000-06-01T10:00:00+01:00", "10000-06-01" },
+    };
+    for (const auto& e : events) {
+        const auto outcome = schedule(candidate({ { QStringLiteral("title"), QStringLiteral("At %1").arg(QLatin1String(e.start)) },
+            { QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("personal")) },
+            { QStringLiteral("start_date"), QLatin1String(e.start) }, { QStringLiteral("end_date"), QLatin1String(e.end) },
+            { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") } }, QStringLiteral("apple_calendar.create_event")));
+        if (!e.refusedAs) {
+            EXPECT_TRUE(outcome) << e.start << ": " << (outcome ? std::string() : outcome.error().description().toStdString());
+            continue;
+        }
+        ASSERT_FALSE(outcome) << e.start;
+        EXPECT_TRUE(outcome.error().description().contains(QLatin1String(e.refusedAs)))
+            << e.start << ": " << outcome.error().description().toStdString();
+    }
+    EXPECT_EQ(calendars.events().size(), 1);
+}
+
 TEST_F(CalendarWrites, TargetsForPlanning)
 {
     auto reminders = manager.defaultReminderListTarget(connector);

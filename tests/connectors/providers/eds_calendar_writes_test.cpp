@@ -5,6 +5,7 @@
 #include "app/actions/content_action_records.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
@@ -273,6 +274,44 @@ TEST_F(EdsCalendarWritesOwnProcess, ATaskTheStoreKeepsWithAnotherDueIsAnUnknownO
     const QString ics = Server::icsFile(QStringLiteral("system-task-list"), Server::SourceKind::taskList);
     ASSERT_TRUE(testing::waitUntil([&] { return unfolded(fileText(ics)).contains(uid); }, "the task in tasks.ics"));
     EXPECT_TRUE(unfolded(fileText(ics)).contains(QStringLiteral("DUE;VALUE=DATE:20260306")));
+}
+
+// The calendar service ended while the registry still lists the calendars: nothing is written,
+// and the person is told the calendars cannot be reached, as a failure before the write that may
+// be tried again, never as a refusal of the app or an unreadable answer.
+TEST_F(EdsCalendarWritesOwnProcess, WithoutTheCalendarServiceBothWritesFailBeforeTheWriteInWords)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    server.stopCalendarFactory();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    auto remind = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+        candidateWith(QStringLiteral("apple_reminders.create_reminder"), { { QStringLiteral("title"), QStringLiteral("x") } }),
+        QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+    const VoiceWorkflowConnectorConfig calendar = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+    auto schedule = manager.dispatchAppleCalendar(calendar,
+        candidateWith(QStringLiteral("apple_calendar.create_event"),
+            { { QStringLiteral("title"), QStringLiteral("y") },
+                { QStringLiteral("calendar_target_token"),
+                    VoiceCommandCalendarContract::targetToken(calendar.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar")) },
+                { QStringLiteral("start_date"), QStringLiteral("2026-03-05T09:00:00Z") },
+                { QStringLiteral("end_date"), QStringLiteral("2026-03-05T10:00:00Z") }, { QStringLiteral("time_zone"), QStringLiteral("UTC") } }),
+        std::nullopt, QStringLiteral("Venkal"), allowed());
+    const struct {
+        MCPClientManager::Outcome<MCPDispatchResult> outcome;
+        MCPClientManagerError::Case reason;
+    } writes[] = { { testing::resultOf(remind), MCPClientManagerError::Case::localRemindersPermissionDenied },
+        { testing::resultOf(schedule), MCPClientManagerError::Case::localCalendarPermissionDenied } };
+    for (const auto& write : writes) {
+        ASSERT_FALSE(write.outcome);
+        const auto* error = write.outcome.error().as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << write.outcome.error().description().toStdString();
+        EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::preflightFailure) << error->errorDescription().toStdString();
+        ASSERT_NE(error->wrapped(), nullptr);
+        ASSERT_NE(error->wrapped()->as<MCPClientManagerError>(), nullptr);
+        EXPECT_EQ(error->wrapped()->as<MCPClientManagerError>()->errorCase(), write.reason);
+        EXPECT_EQ(ConnectedAppReceiptClassifier::classify(write.outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
+    }
 }
 
 TEST_F(EdsCalendarWritesOwnProcess, NoRegistryOnTheBusIsARefusal)

@@ -195,9 +195,10 @@ TEST(ObsidianNoteText, EveryFrontMatterValueReadsBackAsTheTextItWas)
         { "YAML's own marks", QStringLiteral("--- &a *a !t {k: v} [1] # c"), QStringLiteral("#tag: 'q' {x}"), std::nullopt,
             QStringLiteral("- item"), QStringLiteral("--- &a *a !t {k: v} [1] # c"), { QStringLiteral("tag:"), QStringLiteral("'q'"), QStringLiteral("{x}") },
             { QStringLiteral("-"), QStringLiteral("item") } },
+        // A title and a tag are one line, as every other store keeps them.
         { "control characters and line separators", QString::fromUtf8("a\u0001b\u007f\u2028c"), QString(),
-            QStringList { QString::fromUtf8("t\u001b[31m"), QStringLiteral("n\u000bl") }, QString(), QStringLiteral("ab\nc"),
-            { QStringLiteral("t[31m"), QStringLiteral("n\nl") }, {} },
+            QStringList { QString::fromUtf8("t\u001b[31m"), QStringLiteral("n\u000bl") }, QString(), QStringLiteral("ab c"),
+            { QStringLiteral("t[31m"), QStringLiteral("n l") }, {} },
     };
     for (const Case& c : cases) {
         const QString note = M::obsidianStandaloneNote(c.title, QStringLiteral("body"), c.tags.isEmpty() ? std::nullopt : std::optional(c.tags),

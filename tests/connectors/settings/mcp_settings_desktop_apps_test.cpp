@@ -103,12 +103,14 @@ TEST(MCPSettingsDesktopAppsOwnProcess, WithoutTheCalendarServiceATaskListIsNotCo
 }
 
 // Notes through the application state's executor, pointed at the Gnote of a given bus.
-void useNotesOn(AppState& state, const QString& busAddress)
+void useNotesOn(AppState& state, const QString& busAddress, const QString& notesFolder)
 {
-    auto store = std::make_shared<GnoteNoteStore>([busAddress] {
-        // Connections are shared by name: one name for each bus.
-        return QDBusConnection::connectToBus(busAddress, QStringLiteral("connection-settings-notes ") + busAddress);
-    });
+    auto store = std::make_shared<GnoteNoteStore>(
+        [busAddress] {
+            // Connections are shared by name: one name for each bus.
+            return QDBusConnection::connectToBus(busAddress, QStringLiteral("connection-settings-notes ") + busAddress);
+        },
+        QStringList { notesFolder });
     state.mcpClientManager().setAppleNotesAutomation(
         std::make_shared<SystemAppleNotesAutomation>(std::make_shared<SystemAppleNotesScriptExecutor>(desktopNotesScriptRunner(store))));
 }
@@ -130,7 +132,7 @@ TEST(MCPSettingsNotesOverGnote, NotesConnectFromTheirCardOnlyWhileGnoteAnswers)
     ASSERT_TRUE(shown.pressCard(Preset::appleNotes, "localConnectionPanel"));
 
     // No Gnote on the bus: nothing is stored, the view says why, the draft stays.
-    useNotesOn(*hub.state, withoutNotes.address());
+    useNotesOn(*hub.state, withoutNotes.address(), QString());
     EXPECT_FALSE(shown.save());
     EXPECT_TRUE(hub.saved().isEmpty());
     EXPECT_EQ(shown.statusShown(),
@@ -138,7 +140,7 @@ TEST(MCPSettingsNotesOverGnote, NotesConnectFromTheirCardOnlyWhileGnoteAnswers)
     EXPECT_TRUE(shown.coordinator.hasConnectorChanges());
 
     // Gnote answers: the same draft is saved, and its test leaves one marked note in Gnote.
-    useNotesOn(*hub.state, desktop.dbusAddress());
+    useNotesOn(*hub.state, desktop.dbusAddress(), desktop.environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote"));
     ASSERT_TRUE(shown.save()) << hub.status().toStdString();
     const std::optional<VoiceWorkflowConnectorConfig> saved = hub.savedOfKind(Kind::appleNotes);
     ASSERT_TRUE(saved);

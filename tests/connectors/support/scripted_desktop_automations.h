@@ -59,6 +59,8 @@ public:
     AppleNotesReadbackDepth readbackDepth = AppleNotesReadbackDepth::body;
     std::optional<ConnectorFailure> destinationFailure;
     std::optional<AppleNotesCreatedNote> verifiedNote;
+    // The number the store gives the note's title when that title is taken already.
+    std::optional<int> takenTitleNumber;
     int destinationRequests = 0;
     int creates = 0;
 
@@ -78,8 +80,14 @@ public:
         written = document;
         if (createFailure)
             co_return Unexpected { *createFailure };
+        QString title = document.title();
+        QString text = document.expectedPlaintext();
+        if (takenTitleNumber) {
+            title = AppleNotesCanonicalDocument::numberedTitle(title, *takenTitleNumber);
+            text = title + text.mid(document.title().size());
+        }
         co_return AppleNotesCreatedNote { QStringLiteral("note://1"), into.accountID, reportedFolder.value_or(into.folderID),
-            document.title(), document.expectedPlaintext(), readbackDepth };
+            title, text, readbackDepth };
     }
     QCoro::Task<Outcome<AppleNotesCreatedNote>> verifyNote(QString, AppleNotesCanonicalDocument, AppleNotesDestination, CancellationToken) override
     {

@@ -45,6 +45,10 @@ TEST(HomeWorkflowActivityDisplay, TheRowShowsTheTopicElseWhatWasDoneWhere)
             "Agenda: Team sync" },
         { "nothing but other", displayed(std::nullopt, std::nullopt, I::other), en, "Action completed" },
         { "nothing, in Korean", displayed("   "), InterfaceLanguage::korean, "작업 완료" },
+        // The title as every store keeps it: no override reordering the row, one line.
+        { "a direction override", displayed(QString::fromUtf8("Invoice \u202Efdp.exe"), D::appleNotes), en, "Invoice fdp.exe" },
+        { "an isolate and a line end", displayed(QString::fromUtf8("\u2067שלום\u2069\nnext"), D::appleNotes), en,
+            QString::fromUtf8("שלום next") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(home_workflow_activity_display::displayTopic(c.activity, c.language), c.title) << c.name;

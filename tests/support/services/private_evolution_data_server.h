@@ -44,6 +44,8 @@ public:
     PrivateEvolutionDataServer& operator=(const PrivateEvolutionDataServer&) = delete;
 
     bool isRunning() const { return m_error.isEmpty(); }
+    // The calendar service ends while the registry still lists the calendars.
+    void stopCalendarFactory() { stop(m_factory); }
     QString errorText() const { return m_error; }
     // The local backend's file of a source ("system" for the built-in ones).
     static QString icsFile(const QString& uid, SourceKind kind);

@@ -261,6 +261,7 @@ TEST(VoiceCommandExecutionCoordinatorTest, EachAdapterAnswerEndsInItsReceiptAndT
         const char* evidence;
         std::optional<QString> reference;
         bool retryAllowed;
+        std::optional<QString> reason = std::nullopt;
     } rows[] = {
         { "verified", Answer { Fact::verified("obj-1") }, false, ExecState::created, ExecFact::verified, "provider_object_verified", "obj-1", false },
         { "unknown with a reference, voice", Answer { Fact::outcomeUnknownWithReference("obj-2") }, false, ExecState::accepted,
@@ -289,6 +290,16 @@ TEST(VoiceCommandExecutionCoordinatorTest, EachAdapterAnswerEndsInItsReceiptAndT
             ExecState::accepted, ExecFact::outcomeUnknown, "issued_without_explicit_failure", std::nullopt, false },
         { "unknown error, cast", Answer { Unexpected { AdapterError { AdapterError::Case::outcomeUnknown, "x" } } }, true,
             ExecState::outcomeUnknown, ExecFact::outcomeUnknown, "outcome_unknown", std::nullopt, false },
+        // A refusal's reason stays with the refusal; a write that may have happened keeps none.
+        { "error before the write, with its reason",
+            Answer { Unexpected { AdapterError { AdapterError::Case::failedBeforeWrite, "x", "drafts_folder_is_a_link" } } }, false,
+            ExecState::failedBeforeWrite, ExecFact::rejected, "pre_write_rejection", std::nullopt, true, "drafts_folder_is_a_link" },
+        { "error after the write, with its reason",
+            Answer { Unexpected { AdapterError { AdapterError::Case::failedAfterWrite, "x", "permission_denied" } } }, false,
+            ExecState::failed, ExecFact::rejected, "explicit_provider_failure", std::nullopt, false, "permission_denied" },
+        { "unknown error with a reason",
+            Answer { Unexpected { AdapterError { AdapterError::Case::outcomeUnknown, "x", "permission_denied" } } }, true,
+            ExecState::outcomeUnknown, ExecFact::outcomeUnknown, "outcome_unknown", std::nullopt, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -297,7 +308,7 @@ TEST(VoiceCommandExecutionCoordinatorTest, EachAdapterAnswerEndsInItsReceiptAndT
         const auto result = rig.execute(coordinatorPlan({ "o1" }, row.cast ? std::optional(Coordinator::castPolicyScope) : std::nullopt));
         ASSERT_EQ(result.receipts.size(), 1);
         const VoiceCommandEffectReceipt expected { "effect-o1", "o1", row.state, row.fact, row.reference, QLatin1String(row.evidence), 1,
-            row.retryAllowed, "2026-12-19T12:05:00Z" };
+            row.retryAllowed, "2026-12-19T12:05:00Z", row.reason };
         EXPECT_EQ(result.receipts.first(), expected);
         EXPECT_EQ(rig.stored("o1"), expected) << "the answer is what the ledger holds";
         EXPECT_EQ(rig.preferences->apps.size(), row.state == ExecState::created ? 1 : 0);
@@ -338,6 +349,30 @@ TEST(VoiceCommandExecutionCoordinatorTest, ProgressFollowsEveryChangeAndAFailure
     EXPECT_EQ(invalid.effectKey, "invalid");
     EXPECT_EQ(invalid.evidenceKind, "ledger_unavailable");
     EXPECT_EQ(rig.adapter->creates, (QStringList { "o1", "o2", "o1" }));
+}
+
+// A refusal's reason is the refused attempt's: the next attempt answers for itself, in the ledger
+// from the moment it is issued.
+TEST(VoiceCommandExecutionCoordinatorTest, ARetriedRefusalKeepsNoReasonOfTheAttemptBefore)
+{
+    CoordinatorRig rig;
+    rig.adapter->answers["o1"].push_back(
+        Answer { Unexpected { AdapterError { AdapterError::Case::failedBeforeWrite, "x", "drafts_folder_is_a_link" } } });
+    rig.adapter->answers["o1"].push_back(Answer { Unexpected { AdapterError { AdapterError::Case::failedBeforeWrite, "x" } } });
+    const auto first = rig.execute(coordinatorPlan({ "o1" }));
+    ASSERT_EQ(first.receipts.size(), 1);
+    EXPECT_EQ(first.receipts.first().failureReason, QStringLiteral("drafts_folder_is_a_link"));
+    std::optional<QString> reasonWhileIssued = QStringLiteral("unset");
+    const auto retried = resultOf(rig.coordinator->retry("o1", coordinatorPlan({ "o1" }), "account-a", "live",
+        [&](const VoiceCommandEffectResult& progress) {
+            if (!progress.receipts.isEmpty() && progress.receipts.first().state == ExecState::dispatching)
+                reasonWhileIssued = progress.receipts.first().failureReason;
+        }));
+    EXPECT_EQ(reasonWhileIssued, std::nullopt);
+    EXPECT_EQ(retried.state, ExecState::failedBeforeWrite);
+    EXPECT_EQ(retried.attempt, 2);
+    EXPECT_EQ(retried.failureReason, std::nullopt);
+    EXPECT_EQ(rig.stored("o1")->failureReason, std::nullopt);
 }
 
 TEST(VoiceCommandExecutionCoordinatorTest, AnUnresolvedEffectHoldsBackTheRestUntilItIsReadBack)

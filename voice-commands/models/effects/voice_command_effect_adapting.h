@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 namespace venkal {
@@ -24,6 +26,9 @@ struct VoiceCommandEffectAdapterError {
     Case errorCase = Case::outcomeUnknown;
     // English, for diagnostics.
     QString detail;
+    // A snake_case code for a refusal the person can act on, which the result tells in words;
+    // none when the state says all there is.
+    std::optional<QString> reason;
 
     bool operator==(const VoiceCommandEffectAdapterError&) const = default;
 };

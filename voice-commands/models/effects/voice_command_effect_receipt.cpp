@@ -33,6 +33,8 @@ JsonResult<VoiceCommandEffectReceipt> VoiceCommandEffectReceipt::decode(const QJ
     receipt.retryAllowed = retry;
     if (auto error = readTexts(object, path, { { "updated_at", &receipt.updatedAt } }))
         return Unexpected { *error };
+    if (auto error = readOptionalText(object, path, "failure_reason", receipt.failureReason))
+        return Unexpected { *error };
     return receipt;
 }
 
@@ -48,6 +50,7 @@ OrderedJsonObject VoiceCommandEffectReceipt::encode() const
     object.insert(QStringLiteral("attempt"), attempt);
     object.insert(QStringLiteral("retry_allowed"), retryAllowed);
     object.insert(QStringLiteral("updated_at"), updatedAt);
+    insertIfPresent(object, QStringLiteral("failure_reason"), failureReason);
     return object;
 }
 
@@ -81,6 +84,10 @@ void VoiceCommandEffectReceipt::appendJson(QByteArray& out) const
     out.append(retryAllowed ? "true" : "false");
     field("updated_at");
     appendJsonString(out, updatedAt);
+    if (failureReason) {
+        field("failure_reason");
+        appendJsonString(out, *failureReason);
+    }
     out.append('}');
 }
 
@@ -88,7 +95,7 @@ size_t qHash(const VoiceCommandEffectReceipt& receipt, size_t seed)
 {
     return qHashMulti(seed, receipt.effectKey, receipt.outcomeID, rawValue(receipt.state), rawValue(receipt.adapterFact),
         receipt.providerObjectReference.has_value(), receipt.providerObjectReference.value_or(QString()), receipt.evidenceKind,
-        receipt.attempt, receipt.retryAllowed, receipt.updatedAt);
+        receipt.attempt, receipt.retryAllowed, receipt.updatedAt, receipt.failureReason.value_or(QString()));
 }
 
 JsonResult<VoiceCommandEffectResult> VoiceCommandEffectResult::decode(const QJsonValue& value, const QString& path)

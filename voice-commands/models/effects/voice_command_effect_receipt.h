@@ -45,6 +45,9 @@ struct VoiceCommandEffectReceipt {
     bool retryAllowed = false;
     // ISO 8601 in UTC, whole seconds, "Z".
     QString updatedAt;
+    // Why the write was refused, as the adapter's snake_case code, for a refusal the person can
+    // act on; absent otherwise and in every receipt stored before it was kept.
+    std::optional<QString> failureReason;
 
     bool operator==(const VoiceCommandEffectReceipt&) const = default;
 

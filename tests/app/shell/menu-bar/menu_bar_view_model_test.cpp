@@ -207,6 +207,8 @@ TEST(MenuBarViewModel, AParkedTaskIsNamedByWhatItHolds)
         { { QStringLiteral("A very long title that goes on and on past the menu row") },
             QStringLiteral("A very long title that goes on and on\u2026 \u00b7 ") + time },
         { {}, time },
+        // Named as the stores keep the item: no direction override reordering the row.
+        { { QStringLiteral("Invoice \u202Efdp.exe") }, QStringLiteral("Invoice fdp.exe \u00b7 ") + time },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title.toStdString());

@@ -56,6 +56,23 @@ TEST(VoiceCommandEffectReceiptTest, ReceiptRoundTripsAndWritesNoNullReference)
     decoded = VoiceCommandEffectReceipt::decode(withNull);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, receiptIn(State::created));
+
+    // A refusal's reason is written only when there is one, and a receipt stored before reasons
+    // were kept reads as one without.
+    EXPECT_FALSE(objectOf(receiptIn(State::failedBeforeWrite).encode()).contains(QStringLiteral("failure_reason")));
+    VoiceCommandEffectReceipt refused = receiptIn(State::failedBeforeWrite);
+    refused.failureReason = QStringLiteral("drafts_folder_is_a_link");
+    const QJsonObject refusedObject = objectOf(refused.encode());
+    EXPECT_EQ(refusedObject.value(QStringLiteral("failure_reason")).toString(), QStringLiteral("drafts_folder_is_a_link"));
+    decoded = VoiceCommandEffectReceipt::decode(refusedObject);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, refused);
+    QJsonObject older = refusedObject;
+    older.remove(QStringLiteral("failure_reason"));
+    decoded = VoiceCommandEffectReceipt::decode(older);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->failureReason, std::nullopt);
+    EXPECT_NE(*decoded, refused) << "the reason is part of what a ledger compares";
 }
 
 // The ledgers write receipts directly; their bytes are the object's, so stored files and digests
@@ -69,7 +86,9 @@ TEST(VoiceCommandEffectReceiptTest, TheDirectWriterWritesTheObjectsBytes)
     VoiceCommandEffectReceipt control = receiptIn(State::cancelled);
     control.evidenceKind = QString(QChar(0x01)) + QChar(0x7f) + QChar(0xd800);
     control.attempt = -1;
-    for (const VoiceCommandEffectReceipt& receipt : { receiptIn(State::prepared), quoted, control }) {
+    VoiceCommandEffectReceipt refused = receiptIn(State::failedBeforeWrite);
+    refused.failureReason = QStringLiteral("reason \"quoted\" ü");
+    for (const VoiceCommandEffectReceipt& receipt : { receiptIn(State::prepared), quoted, control, refused }) {
         QByteArray direct = "prefix";
         receipt.appendJson(direct);
         EXPECT_EQ(direct, "prefix" + receipt.encode().toJson()) << receipt.effectKey.toStdString();
@@ -92,6 +111,7 @@ TEST(VoiceCommandEffectReceiptTest, ReceiptRefusesOutOfVocabularyAndMissingOrMis
         { "effect_key", QJsonValue::Undefined },
         { "evidence_kind", QJsonValue::Undefined },
         { "provider_object_reference", 5 },
+        { "failure_reason", 5 },
     };
     for (const auto& entry : cases) {
         QJsonObject bad = good;

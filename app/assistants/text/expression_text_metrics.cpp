@@ -3,13 +3,57 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace venkal {
+
+namespace {
+
+// Below U+1100 (the first Hangul Jamo) no character is in the four scripts counted one by one,
+// and none is a surrogate.
+constexpr char16_t firstScriptCountedAlone = 0x1100;
+
+bool joinsWordParts(char16_t unit)
+{
+    return unit == u'.' || unit == u'_' || unit == u'/' || unit == u'\'' || unit == u'\u2019' || unit == u'-';
+}
+
+// The words the pattern below finds, counted in one pass over a text that holds no character
+// counted alone. Every History load counts the output of every entry again: at the bound of
+// long dictations that is millions of words, and a match object for each took most of the
+// load. QChar's letters and digits are the pattern's \p{L} and \p{N} for every character.
+qint64 wordsBelowCountedScripts(QStringView text)
+{
+    qint64 words = 0;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        if (!QChar::isLetterOrNumber(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        ++words;
+        for (;;) {
+            while (i < size && QChar::isLetterOrNumber(text[i].unicode()))
+                ++i;
+            if (i + 1 < size && joinsWordParts(text[i].unicode()) && QChar::isLetterOrNumber(text[i + 1].unicode()))
+                ++i;
+            else
+                break;
+        }
+    }
+    return words;
+}
+
+} // namespace
 
 ExpressionTextMetrics::Breakdown ExpressionTextMetrics::breakdown(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
+    if (std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() < firstScriptCountedAlone; }))
+        return { 0, wordsBelowCountedScripts(trimmed) };
     // Unicode properties, so that \p classes and letters of every script are known.
     static const QRegularExpression cjk(QStringLiteral("[\\p{Han}\\p{Hiragana}\\p{Katakana}\\p{Hangul}]"),
         QRegularExpression::UseUnicodePropertiesOption);

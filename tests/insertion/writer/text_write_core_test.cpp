@@ -333,6 +333,27 @@ TEST(TextWriteCore, AFieldOfOneLineIsTypedOneLine)
     }
 }
 
+// Set through accessibility, a field of one line gets the same text as typed: an entry holds a
+// line break it cannot show.
+TEST(TextWriteCore, AFieldOfOneLineIsWrittenOneLineThroughAccessibility)
+{
+    struct Case {
+        const char* role;
+        QString written;
+    };
+    for (const Case& c : { Case { "AXTextField", QStringLiteral("one two three") },
+             Case { "AXTextArea", QStringLiteral("one\r\ntwo\tthree") } }) {
+        SCOPED_TRACE(c.role);
+        CoreDesk desk;
+        desk.target.snapshot.role = QString::fromLatin1(c.role);
+        WritePlan plan = desk.plan(WriteStrategy::axSelectedText);
+        plan.resultText = QStringLiteral("one\r\ntwo\tthree");
+        desk.execute(plan, desk.gate());
+        ASSERT_EQ(desk.client->writes, 1);
+        EXPECT_EQ(desk.client->tree->writes().front().second, AccessibilityValue(c.written));
+    }
+}
+
 TEST(TextWriteCore, RefusalsBeforeAnyEffectLeaveTheGateOpenAndTypeNothing)
 {
     struct Case {

@@ -380,6 +380,9 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     bool issued = false;
     // What the keys carry: the delivered text, without what a terminal would take as a key.
     QString typedText = plan.resultText;
+    // A typing into a terminal that stops leaves the rest to be pasted there by hand, and a
+    // terminal's own paste reads the primary selection.
+    bool intoTerminal = false;
     if (injector.uptimeNanoseconds() >= budget) {
         failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
     } else {
@@ -416,6 +419,7 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
             if (DeliveredTextCleaning::isSingleLineField(firstTarget.snapshot.role)) {
                 typedText = DeliveredTextCleaning::forField(firstTarget.snapshot.role, plan.resultText);
             } else if (TerminalClipboardChordPolicy::isTerminal(firstTarget.appBundleIdentifier)) {
+                intoTerminal = true;
                 typedText = DeliveredTextCleaning::forTypingIntoTerminal(plan.resultText);
                 if (DeliveredTextCleaning::holdsLineBreak(typedText)) {
                     failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::terminalLineBreak };
@@ -483,7 +487,7 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     if (!report.complete)
         record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
     const auto stoppedBy = [&](DeliveryPartialWrite::Cause cause) {
-        return DeliveryPartialWrite { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits) };
+        return DeliveryPartialWrite { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits), intoTerminal };
     };
     if (report.focusLeft) {
         record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);

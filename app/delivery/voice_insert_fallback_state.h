@@ -23,6 +23,8 @@ struct VoiceInsertFallbackState {
     std::optional<WritebackEffectKey> primaryRequestKey;
     std::optional<QString> analyticsEntrySource;
     std::optional<QString> analyticsSurface;
+    // Offered to be pasted by hand into a terminal, whose own paste reads the primary selection.
+    bool forTerminal = false;
 
     bool operator==(const VoiceInsertFallbackState&) const = default;
 };

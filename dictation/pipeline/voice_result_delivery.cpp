@@ -249,7 +249,8 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
         host->setStatusMessage(partial.statusMessage);
         const bool restOffered = !receipt.partialWrite->rest.isEmpty();
         presentVoiceInsertFallbackHUD(weakHost, restOffered ? receipt.partialWrite->rest : text, partial.title, partial.detail,
-            ManualCopyReason::insertionNotConfirmed, nullptr, true, restOffered, receipt.requestKey, entrySource, surface);
+            ManualCopyReason::insertionNotConfirmed, nullptr, true, restOffered, receipt.requestKey, entrySource, surface,
+            receipt.partialWrite->intoTerminal);
         return;
     }
     switch (route) {
@@ -496,7 +497,7 @@ bool deliverVoiceResultViaManualCopy(WeakHost weakHost, const QString& text, con
 void presentVoiceInsertFallbackHUD(WeakHost weakHost, const QString& text, const QString& title,
     const std::optional<QString>& detail, ManualCopyReason reason, std::shared_ptr<const VoiceInsertionProbe> probe,
     bool showsExpandedPreview, bool allowsReinsert, const std::optional<WritebackEffectKey>& primaryRequestKey,
-    const std::optional<QString>& entrySource, const std::optional<QString>& surface)
+    const std::optional<QString>& entrySource, const std::optional<QString>& surface, bool forTerminal)
 {
     const std::shared_ptr<VoiceResultDeliveryHost> host = weakHost.lock();
     if (!host)
@@ -510,6 +511,7 @@ void presentVoiceInsertFallbackHUD(WeakHost weakHost, const QString& text, const
     state.primaryRequestKey = primaryRequestKey;
     state.analyticsEntrySource = entrySource;
     state.analyticsSurface = surface;
+    state.forTerminal = forTerminal;
     host->setVoiceInsertFallbackState(state);
 
     VoiceFallbackPanelOffer offer;
@@ -574,7 +576,7 @@ QCoro::Task<void> reinsertVoiceInsertFallbackResult(WeakHost weakHost)
         = failed->error == TextInjectorError::clientUnresponsive ? std::optional(failure) : std::nullopt;
     presentVoiceInsertFallbackHUD(weakHost, state.text, deliveryCouldNotEnterTitle(host->interfaceLanguage()), detail,
         state.reason, state.probe, false, failed->error == TextInjectorError::accessibilityDenied, state.primaryRequestKey, state.analyticsEntrySource,
-        state.analyticsSurface);
+        state.analyticsSurface, state.forTerminal);
 }
 
 QCoro::Task<void> copyVoiceInsertFallbackResult(WeakHost weakHost)
@@ -583,9 +585,9 @@ QCoro::Task<void> copyVoiceInsertFallbackResult(WeakHost weakHost)
     if (!host || !host->voiceInsertFallbackState())
         co_return;
     const VoiceInsertFallbackState state = *host->voiceInsertFallbackState();
-    // Offered for a terminal, to paste there by hand: the terminal's own paste reads the primary
-    // selection.
-    if (state.reason == ManualCopyReason::terminalLineBreak)
+    // Offered for a terminal, to paste there by hand (held back for its lines, or the rest of a
+    // typing into it): the terminal's own paste reads the primary selection.
+    if (state.reason == ManualCopyReason::terminalLineBreak || state.forTerminal)
         host->copyTextToPrimarySelection(state.text);
     QCoro::Task<bool> copying = host->copyTextToClipboard(state.text);
     host.reset();

@@ -159,7 +159,7 @@ bool deliverVoiceResultViaManualCopy(WeakHost host, const QString& text, const s
 void presentVoiceInsertFallbackHUD(WeakHost host, const QString& text, const QString& title,
     const std::optional<QString>& detail, ManualCopyReason reason, std::shared_ptr<const VoiceInsertionProbe> probe,
     bool showsExpandedPreview, bool allowsReinsert, const std::optional<WritebackEffectKey>& primaryRequestKey,
-    const std::optional<QString>& entrySource, const std::optional<QString>& surface);
+    const std::optional<QString>& entrySource, const std::optional<QString>& surface, bool forTerminal = false);
 QCoro::Task<void> reinsertVoiceInsertFallbackResult(WeakHost host);
 QCoro::Task<void> copyVoiceInsertFallbackResult(WeakHost host);
 void presentVoiceDeliveryStatusHUD(WeakHost host, const QString& title);

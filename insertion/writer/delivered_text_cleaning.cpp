@@ -23,6 +23,11 @@ bool isSingleLineField(const std::optional<QString>& role)
     return role && role->compare(QLatin1String("AXTextField"), Qt::CaseInsensitive) == 0;
 }
 
+QString forField(const std::optional<QString>& role, const QString& text)
+{
+    return isSingleLineField(role) ? PlainStoredText::cleanedLine(text) : text;
+}
+
 } // namespace DeliveredTextCleaning
 
 } // namespace venkal

@@ -24,6 +24,11 @@ QString forTypingIntoTerminal(const QString& text);
 // Return there (its form submits) and a typed tab moves to the next field.
 bool isSingleLineField(const std::optional<QString>& role);
 
+// The text as a field of that role can hold it, whichever road writes it (typed, pasted or set
+// through accessibility): into a field of one line, line breaks and tabs as spaces; elsewhere
+// the text as it is.
+QString forField(const std::optional<QString>& role, const QString& text);
+
 } // namespace DeliveredTextCleaning
 
 } // namespace venkal

@@ -259,7 +259,7 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     std::shared_ptr<WriteAttemptGate> gate, std::shared_ptr<CorrectionObservationAuthorizationToken> correctionObservationAuthorization,
     InputTransportTransactionCoordinator::Lease lease)
 {
-    const WritePlan planCopy = plan;
+    WritePlan planCopy = plan;
     TextInjector& injector = *m_dependencies.injector;
     TextInjectorRequestRecords& records = injector.requestRecords();
     const QUuid requestID = planCopy.requestID;
@@ -414,6 +414,10 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             std::nullopt, true, { ConfirmationNegativeSignal::writerRejected }, DeliveryClipboardDisposition::unchanged, std::nullopt);
         co_return receipt(WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
     }
+    // A field of one line gets the text the keys would give it: a pasted line break stays in a
+    // Qt or GTK entry as a character the person never sees. The read-back expects the same.
+    // (A terminal was asked first: whatever role its view gives, it takes no text of lines.)
+    planCopy.resultText = DeliveredTextCleaning::forField(initial->snapshot.role, planCopy.resultText);
 
     // The user's own modifiers first, or the target sees Shift+Ctrl+V (and typed letters
     // become capitals or shortcuts). Still down after the wait: nothing is written, and the

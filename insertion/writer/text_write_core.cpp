@@ -15,7 +15,6 @@
 #include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/input/synthetic_keyboard.h"
-#include "platform/system/files/plain_stored_text.h"
 
 #include <QCoreApplication>
 
@@ -279,8 +278,10 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionSelectedTextAXWrite(co
                     if (!captured || !m_dependencies.recordedWriteAuthorityPermits(plan.requestID, *captured))
                         return WriteEffectCommitState::notCommitted;
                     const float configured = reader.accessibilityMessagingTimeout.value_or(AccessibilityReader::defaultMessagingTimeoutSeconds);
+                    // The same text the keys would give the field: a field of one line holds no line break.
+                    const QString text = DeliveredTextCleaning::forField(captured->snapshot.role, plan.resultText);
                     const AccessibilityStatus status = reader.client().setAttributeValue(prepared->element, kWriteCoreSelectedText,
-                        AccessibilityValue(plan.resultText), std::chrono::milliseconds(qint64(double(configured) * 1000)));
+                        AccessibilityValue(text), std::chrono::milliseconds(qint64(double(configured) * 1000)));
                     switch (status) {
                     case AccessibilityStatus::success:
                         return WriteEffectCommitState::committed;
@@ -379,6 +380,9 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     bool issued = false;
     // What the keys carry: the delivered text, without what a terminal would take as a key.
     QString typedText = plan.resultText;
+    // A typing into a terminal that stops leaves the rest to be pasted there by hand, and a
+    // terminal's own paste reads the primary selection.
+    bool intoTerminal = false;
     if (injector.uptimeNanoseconds() >= budget) {
         failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
     } else {
@@ -413,8 +417,9 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
             // one line, Return submits its form and Tab moves to the next field: both go as
             // spaces, as the field could only hold one line.
             if (DeliveredTextCleaning::isSingleLineField(firstTarget.snapshot.role)) {
-                typedText = PlainStoredText::cleanedLine(plan.resultText);
+                typedText = DeliveredTextCleaning::forField(firstTarget.snapshot.role, plan.resultText);
             } else if (TerminalClipboardChordPolicy::isTerminal(firstTarget.appBundleIdentifier)) {
+                intoTerminal = true;
                 typedText = DeliveredTextCleaning::forTypingIntoTerminal(plan.resultText);
                 if (DeliveredTextCleaning::holdsLineBreak(typedText)) {
                     failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::terminalLineBreak };
@@ -482,7 +487,7 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     if (!report.complete)
         record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
     const auto stoppedBy = [&](DeliveryPartialWrite::Cause cause) {
-        return DeliveryPartialWrite { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits) };
+        return DeliveryPartialWrite { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits), intoTerminal };
     };
     if (report.focusLeft) {
         record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);

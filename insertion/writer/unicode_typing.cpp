@@ -305,7 +305,7 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
     // A field of one line: a typed Return submits its form, a typed Tab moves on to the next.
     if (DeliveredTextCleaning::isSingleLineField(focusedRole)) {
-        text = PlainStoredText::cleanedLine(text);
+        text = DeliveredTextCleaning::forField(focusedRole, text);
     } else if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
         text = DeliveredTextCleaning::forTypingIntoTerminal(text);
         if (DeliveredTextCleaning::holdsLineBreak(text))

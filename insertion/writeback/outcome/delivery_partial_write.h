@@ -30,6 +30,9 @@ struct DeliveryPartialWrite {
     // stopped on the way): what the person is offered, so that pasting it does not repeat the
     // start. Empty where the field took the whole and kept its start.
     QString rest;
+    // The field was a terminal's: the rest is pasted there by hand, with the terminal's own
+    // paste (Shift+Insert, a middle click), which reads the primary selection.
+    bool intoTerminal = false;
 
     bool operator==(const DeliveryPartialWrite&) const = default;
 

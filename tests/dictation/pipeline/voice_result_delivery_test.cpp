@@ -352,6 +352,28 @@ TEST_F(VoiceResultDeliveryTest, CopyForATerminalSetsThePrimarySelectionToo)
     }
 }
 
+// The rest of a typing stopped in a terminal is pasted there by hand: Copy makes it the primary
+// selection too, which xterm's Shift+Insert and middle click read. Elsewhere the person's primary
+// selection stays theirs.
+TEST_F(VoiceResultDeliveryTest, CopyOfTheRestOfATypingIntoATerminalSetsThePrimarySelectionToo)
+{
+    const QString text = QStringLiteral("echo one; echo two");
+    for (const bool intoTerminal : { true, false }) {
+        SCOPED_TRACE(intoTerminal);
+        SetUp();
+        DeliveryReceipt receipt = VoiceResultDelivery::canceledReceipt({ session.id, 7 }, std::nullopt);
+        receipt.outcome = DeliveryOutcome::writeUnverified();
+        receipt.writeState = DeliveryWriteState::issued;
+        receipt.transportState = DeliveryTransportState::effectCommitted;
+        receipt.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::keyboardInUse, 9, text.size(), text.mid(9), intoTerminal };
+        VoiceResultDelivery::applyOwnedUnifiedDeliveryReceipt(host, receipt, text, session, {});
+        ASSERT_TRUE(host->fallback);
+        testing::resultOf(VoiceResultDelivery::copyVoiceInsertFallbackResult(host));
+        EXPECT_EQ(host->copied, QStringList { text.mid(9) });
+        EXPECT_EQ(host->primarySelections, intoTerminal ? QStringList { text.mid(9) } : QStringList {});
+    }
+}
+
 // An editor frontmost with its text field focused; keys go to a recording keyboard.
 struct ReinsertTypingDesk {
     std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();

@@ -260,6 +260,30 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
     }
 }
 
+// A typing stopped on the way into a terminal says so: the rest is pasted there by hand, with the
+// terminal's own paste.
+TEST(TextWriteCore, ATypingStoppedInATerminalSaysItWasOne)
+{
+    struct Case {
+        QString application;
+        bool intoTerminal;
+    };
+    for (const Case& c : { Case { QStringLiteral("xterm"), true }, Case { QStringLiteral("org.example.Editor"), false } }) {
+        SCOPED_TRACE(c.application.toStdString());
+        CoreDesk desk;
+        desk.typingReport = TypingReport { 3, false, false, false, false, true };
+        desk.target.appBundleIdentifier = c.application;
+        desk.target.snapshot.appBundleIdentifier = c.application;
+        WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+        plan.targetToken.processIdentity.bundleIdentifier = c.application;
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
+        ASSERT_TRUE(evidence.partialWrite);
+        EXPECT_EQ(evidence.partialWrite->intoTerminal, c.intoTerminal);
+    }
+}
+
 // Typed into a terminal, a tab is the Tab key (the shell completes) and a line break is Return
 // (the shell runs the line): the tab goes as a space, and a text with a line break is not typed.
 TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
@@ -330,6 +354,27 @@ TEST(TextWriteCore, AFieldOfOneLineIsTypedOneLine)
         const WriteExecutionReceipt receipt = desk.execute(plan, gate);
         EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
         EXPECT_EQ(desk.typed, c.typed);
+    }
+}
+
+// Set through accessibility, a field of one line gets the same text as typed: an entry holds a
+// line break it cannot show.
+TEST(TextWriteCore, AFieldOfOneLineIsWrittenOneLineThroughAccessibility)
+{
+    struct Case {
+        const char* role;
+        QString written;
+    };
+    for (const Case& c : { Case { "AXTextField", QStringLiteral("one two three") },
+             Case { "AXTextArea", QStringLiteral("one\r\ntwo\tthree") } }) {
+        SCOPED_TRACE(c.role);
+        CoreDesk desk;
+        desk.target.snapshot.role = QString::fromLatin1(c.role);
+        WritePlan plan = desk.plan(WriteStrategy::axSelectedText);
+        plan.resultText = QStringLiteral("one\r\ntwo\tthree");
+        desk.execute(plan, desk.gate());
+        ASSERT_EQ(desk.client->writes, 1);
+        EXPECT_EQ(desk.client->tree->writes().front().second, AccessibilityValue(c.written));
     }
 }
 

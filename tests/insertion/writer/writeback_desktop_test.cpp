@@ -231,6 +231,31 @@ TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
     EXPECT_LE(presses, 2) << desk.app->transcript().toStdString();
 }
 
+// A paste into a field of one line gives it the text the keys would: pasted as it stands, a Qt
+// entry holds the line break and the tab as characters no one sees, and the form takes them.
+TEST(WritebackOnDesktop, APasteIntoAFieldOfOneLineHoldsNoLineBreak)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+
+    QJsonObject receipt;
+    for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+        ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QString()));
+        receipt = desk.deliverUntilTimely(QStringLiteral("one\r\ntwo\u000Bthree\tend"));
+        // A loaded desktop may leave the clipboard read no room and type the text instead: only
+        // a paste shows this road.
+        if (receipt.value("clipboardDisposition").toString() == QLatin1String("temporary_restored"))
+            break;
+    }
+    const std::string shown = QJsonDocument(receipt).toJson().toStdString();
+    ASSERT_EQ(receipt.value("clipboardDisposition").toString(), QStringLiteral("temporary_restored")) << shown;
+    EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << shown;
+    EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("one two three end")))
+        << desk.app->transcript().toStdString();
+}
+
 // A dialog over the field, or a menu open in front of it, takes the keys: nothing may be
 // posted there. The target app's own field is focused when the harness starts (the recording
 // start's focus guard), then covered; the delivery refuses before any key, the field keeps its

@@ -90,14 +90,23 @@ FailedRecordingStore hubFailedRecordings(const AppState& hub)
     return hubFailedRecordingsOf(hub.firebaseDataNamespace());
 }
 
-// Keeps a take under the account it was spoken for, which may be gone by now (a refused
-// sign-in), and tells the views that list kept recordings.
-std::optional<QString> keptForSession(AppState& hub, const QString& filePath, const RecordingSession& session, int& error)
+// Keeps a take for the person and tells the views that list kept recordings. A failed run's
+// take stays with the account it was spoken for. One whose account went while it was under way
+// (a refused sign-in, a sign-out) belongs to no account this program can still reach: left in
+// that account's folder, no guest that follows would ever see it. It is kept with the account
+// that has taken its place, or, while none has (the change may still be under way), in the
+// folder of no account, which whoever is signed in next takes over: the person signed in again,
+// or the guest that follows.
+std::optional<QString> keptForSession(
+    AppState& hub, const QString& filePath, const RecordingSession& session, bool accountWent, int& error)
 {
     const std::optional<QString>& spokenFor = session.homeWorkflowActivityScope.firebaseDataNamespace;
-    std::optional<QString> kept = (spokenFor ? hubFailedRecordingsOf(spokenFor) : hubFailedRecordings(hub))
-                                      .keep(filePath, session.id, QDateTime::currentDateTimeUtc(),
-                                          KeptRecordingSession::describe(session), &error);
+    const std::optional<QString> current = hub.firebaseDataNamespace();
+    std::optional<QString> owner = spokenFor ? spokenFor : current;
+    if (accountWent)
+        owner = current != spokenFor ? current : std::nullopt;
+    std::optional<QString> kept = hubFailedRecordingsOf(owner).keep(
+        filePath, session.id, QDateTime::currentDateTimeUtc(), KeptRecordingSession::describe(session), &error);
     emit hubKeptRecordingsNotifier(hub).changed();
     return kept;
 }
@@ -461,7 +470,9 @@ public:
     }
     std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
     {
-        return keptForSession(m_hub, filePath, session, error);
+        const bool accountWent
+            = m_cancellations.sourceForRecording(session.id) == VoiceProcessingCancellationSource::identityChanged;
+        return keptForSession(m_hub, filePath, session, accountWent, error);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {
@@ -910,7 +921,7 @@ KeptRecordingsNotifier& hubKeptRecordingsNotifier(AppState& hub)
 bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSession& session)
 {
     int error = 0;
-    return keptForSession(hub, filePath, session, error).has_value();
+    return keptForSession(hub, filePath, session, true, error).has_value();
 }
 
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
@@ -970,8 +981,10 @@ void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scop
     QList<std::optional<QString>> sources;
     if (scope.migrationSourceNamespace && scope.migrationSourceNamespace != scope.currentNamespace)
         sources << scope.migrationSourceNamespace;
-    if (scope.migratesUnscopedLegacyData)
-        sources << std::optional<QString>();
+    // The folder of no account always: what waits there (a take of a start before any account,
+    // or of an account that went) is the words of whoever is signed in next, whichever backend
+    // they use; unlike stored data it has no live copy to keep apart from a test account's.
+    sources << std::optional<QString>();
     int moved = 0;
     for (const std::optional<QString>& source : sources) {
         const FailedRecordingStore from = hubFailedRecordingsOf(source);

@@ -65,13 +65,13 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors);
 
 // The account's data scope is set: the kept recordings of the data it takes over (its
-// migration source, and the folder of the start before any account when it takes that data
-// too) move into its own folder, so that they are offered, listed and bounded there; once the
-// program runs, the newest that can be sent is offered.
+// migration source) and those of the folder of no account move into its own folder, so that
+// they are offered, listed and bounded there; once the program runs, the newest that can be
+// sent is offered.
 void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope);
 
-// Keeps a take for the person as a failed run's is kept (the folder of the account it was
-// spoken for) and tells History; false when it could not be kept.
+// Keeps a take whose account went while it was recorded, for whoever is signed in next (see
+// the pipeline's keep), and tells History; false when it could not be kept.
 bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSession& session);
 
 // The current account's kept recordings, newest first, for History.

@@ -359,8 +359,7 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
             owner.cancel(run.taskID, VoiceProcessingCancellationSource::taskReplaced);
         const VoiceProcessingCancellationSource source = owner.source(run.taskID);
         // The account went (a refused sign-in, a sign-out) while the words were on their way:
-        // nobody chose to drop them. They stay kept under the account they were spoken for,
-        // offered once it is signed in again.
+        // nobody chose to drop them. They stay kept for whoever is signed in next.
         if (source == VoiceProcessingCancellationSource::identityChanged && !session.operation.isVoiceWorkflow()) {
             int keepFailure = 0;
             if (host.keepFailedRecording(run.filePath, session, keepFailure))

@@ -1228,7 +1228,7 @@ TEST_F(AccountSessionEndToEnd, ARenewedGuestKeepsThePersonsDataAndTheDictationTh
 
 // A signed-in account whose session the backend and its identity service forget: the person is
 // asked, on screen, to sign in again, and the account's data stays under it for that sign-in;
-// no guest takes it over.
+// no guest takes it over. Only the take the refusal met goes to whoever comes next.
 TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsDataAndAsksToSignInAgain)
 {
     DictationSession::Options options = e2eSessionOptions();
@@ -1253,13 +1253,26 @@ TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsData
     EXPECT_TRUE(told().contains("stored session refused (INVALID_REFRESH_TOKEN): signed out"));
     EXPECT_FALSE(told().contains("takes over the local data")) << "no guest takes the account's data";
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
-    // The words met the refusal on their way: kept, under the account, for its next sign-in.
+    // The words met the refusal on their way: kept where nobody is signed in, for whoever comes
+    // next, the account signed in again or the guest that follows.
     QStringList kept;
-    EXPECT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
         << kept.join(u' ').toStdString();
-    EXPECT_FALSE(kept.value(0).contains(QStringLiteral("/local/"))) << "under the account, not before any account";
+    EXPECT_TRUE(kept.value(0).contains(QStringLiteral("/FailedRecordings/local/"))) << kept.value(0).toStdString();
     EXPECT_FALSE(session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).isNull())
         << "the account's dictionary stays under it";
+
+    // The person dictates on without signing in: the guest that follows has the take to send.
+    const QString followed = dictateIntoTheField();
+    ASSERT_TRUE(followed.isEmpty()) << followed.toStdString();
+    QStringList moved;
+    EXPECT_TRUE(waitUntil([&] {
+        moved = e2eKeptRecordings(*session);
+        return moved.size() == 1 && QFileInfo(moved.value(0)).path() != QFileInfo(kept.value(0)).path();
+    }, "the take under the guest that followed"))
+        << moved.join(u' ').toStdString();
+    EXPECT_EQ(QFileInfo(moved.value(0)).fileName(), QFileInfo(kept.value(0)).fileName()) << "the same take";
+    EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
     e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data"));
 }
 

@@ -57,13 +57,18 @@ protected:
         session.id = QUuid::createUuid();
         session.operation = operation;
         session.startedAt = keptAt;
-        const QString wav = QDir(QDir::tempPath()).filePath(session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
+        EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
+        return session.id;
+    }
+    // A recorded file of no length, named by its take, as the recorder leaves one.
+    static QString emptyTake(const QUuid& id)
+    {
+        const QString wav = QDir(QDir::tempPath()).filePath(id.toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
         QFile file(wav);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(WavFileWriter::header(16000, 1, 0));
         file.close();
-        EXPECT_TRUE(store.keep(wav, session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
-        return session.id;
+        return wav;
     }
 
     // One dictation of a second of 16 kHz audio, voiced or silent, to the end of its processing.
@@ -220,6 +225,49 @@ TEST_F(HubVoicePipelineTest, AGuestWhoSignsUpLaterTakesOverTheKeptRecordingsOfTh
         + FailedRecordingStore::accountFolderName(hub->firebaseDataNamespace()));
     ASSERT_EQ(guest.kept().size(), 1);
     EXPECT_EQ(guest.kept()[0].about.value(u"operation"_qs).toString(), u"aiTranslation"_qs) << "what it was for moved with it";
+}
+
+// A take whose account went while it was under way (a refused sign-in) belongs to no account the
+// program can still reach: it is listed to send or discard where the person is now, signed out
+// or the guest that follows, and never left in the folder of an account nobody here signs in to.
+TEST_F(HubVoicePipelineTest, ATakeWhoseAccountWentIsListedWhereThePersonIsNow)
+{
+    identity = std::make_unique<AuthServiceFixture>();
+    guestBeforeStart = false;
+    makeHub();
+    ASSERT_FALSE(hub->firebaseDataNamespace());
+    const QString gone = QStringLiteral("firebase.person-1.live");
+    const FailedRecordingStore goneFolder(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/")
+        + FailedRecordingStore::accountFolderName(gone));
+    const auto listed = [&] {
+        QList<QUuid> ids;
+        for (const HubKeptRecording& kept : hubKeptRecordings(*hub))
+            ids << kept.id;
+        return ids;
+    };
+    const auto keepTakeOfTheGoneAccount = [&] {
+        RecordingSession session;
+        session.id = QUuid::createUuid();
+        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise);
+        session.startedAt = QDateTime::currentDateTimeUtc();
+        session.homeWorkflowActivityScope.firebaseDataNamespace = gone;
+        EXPECT_TRUE(keepHubRecording(*hub, emptyTake(session.id), session));
+        return session.id;
+    };
+
+    const QUuid keptSignedOut = keepTakeOfTheGoneAccount();
+    EXPECT_EQ(listed(), QList<QUuid> { keptSignedOut }) << "listed while nobody is signed in";
+    identity->signInGuest();
+    ASSERT_TRUE(waitUntil([&] { return hub->firebaseDataNamespace().has_value(); }, "the guest's data"));
+    EXPECT_EQ(listed(), QList<QUuid> { keptSignedOut }) << "the guest that follows lists it";
+
+    const QUuid keptUnderTheGuest = keepTakeOfTheGoneAccount();
+    EXPECT_EQ(listed().size(), 2) << "one kept once the guest had taken the account's place";
+    EXPECT_TRUE(listed().contains(keptUnderTheGuest));
+    EXPECT_TRUE(goneFolder.recordings().isEmpty()) << "nothing waits where nobody looks";
+
+    discardHubKeptRecording(*hub, keptSignedOut);
+    EXPECT_EQ(listed(), QList<QUuid> { keptUnderTheGuest }) << "and each can be discarded";
 }
 
 // In internal test mode a failed recording worth keeping is kept private, and the error center

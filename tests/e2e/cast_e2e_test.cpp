@@ -195,18 +195,30 @@ protected:
         ASSERT_TRUE(pendingInTray(1, shown));
     }
 
-    // A cast of `titles` confirmed by Space on its focused preview and killed (SIGKILL) once its
-    // first note is in the vault: `written` gets the vault's notes then, fewer than the titles.
-    void killWhileTheCastWrites(const QString& source, const QStringList& titles, QStringList& written)
+    // A cast of `titles` confirmed by Space on its focused preview and killed (SIGKILL) once
+    // `afterNotes` of its notes are in the vault: `written` gets the vault's notes then, fewer than
+    // the titles unless the kill was meant to come after the last note.
+    void killWhileTheCastWrites(const QString& source, const QStringList& titles, QStringList& written, qsizetype afterNotes = 1)
     {
         ASSERT_NO_FATAL_FAILURE(castSelection(source, titles));
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
         ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-        ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written"))
+        ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() >= afterNotes; }, "the notes before the kill written"))
             << session->venkal().output().right(4000).toStdString();
         ASSERT_TRUE(session->killVenkal());
         written = vaultFiles();
-        ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+        if (afterNotes < titles.size())
+            ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+    }
+
+    // Whether the tray lists no parked cast: its menu read, with no "Pending Zoze" or an empty one.
+    bool noCastPendingInTray()
+    {
+        const std::optional<DbusMenuNode> shown = trayMenu();
+        if (!shown)
+            return false;
+        const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Zoze"));
+        return !pending || pending->children.isEmpty();
     }
 
     // A row left unverified by a kill is gone on from the way the resumed panel offers it, once
@@ -886,6 +898,98 @@ TEST_F(CastEndToEnd, ADamagedParkedCastPickedFromTheTrayIsKeptAsideAndSaidOnTheS
     EXPECT_FALSE(session->windowWithRoleShown(kCastPreviewPanelRole));
     EXPECT_TRUE(vaultFiles().isEmpty());
 }
+
+// SIGKILL at spread moments of a confirmed cast of five notes, on the profile a person has: with
+// two or four notes in the vault (the kill lands in or between writes) and with all five. Started
+// again on the same profile, a cast left with a note not recorded is listed once and resumed, and
+// the person answers the note in doubt as the panel asks; one with every note recorded is not
+// listed. Either way the vault ends with each note once, and one more start lists nothing and
+// writes nothing.
+struct CastKillMoment {
+    const char* name;
+    qsizetype notesInTheVault;
+    // The kill waits for the last note's outcome recorded, not only for its file.
+    bool lastRecorded = false;
+};
+
+class CastKilledAcrossItsWrites : public CastEndToEnd, public ::testing::WithParamInterface<CastKillMoment> { };
+
+TEST_P(CastKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheCastIsNotLeftPending)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList titles { QStringLiteral("Feed the cat"), QStringLiteral("Wash the car"), QStringLiteral("Pay the rent"),
+        QStringLiteral("Call the vet"), QStringLiteral("Mend the fence") };
+    // A note can be in the vault with its outcome not yet recorded: the kill fell between the two,
+    // and that note is in doubt until it is read back.
+    static const QRegularExpression recordedCreated(QStringLiteral("content_action_cast_outcome [^\n]*status=\"created\""));
+    const auto recordedNow = [&] { return QString::fromUtf8(session->venkal().output()).count(recordedCreated); };
+    QStringList written;
+    if (GetParam().lastRecorded) {
+        ASSERT_NO_FATAL_FAILURE(castSelection(
+            QStringLiteral("Feed the cat, wash the car, pay the rent, call the vet and mend the fence"), titles));
+        ASSERT_NO_FATAL_FAILURE(pressCreate());
+        ASSERT_TRUE(waitUntil([&] { return recordedNow() >= titles.size(); }, "every note recorded created"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(session->killVenkal());
+        written = vaultFiles();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(killWhileTheCastWrites(QStringLiteral("Feed the cat, wash the car, pay the rent, call the vet and mend the fence"),
+            titles, written, GetParam().notesInTheVault));
+    }
+    const qsizetype recorded = recordedNow();
+    std::fprintf(stdout, "e2e: killed with %lld of %lld notes written, %lld recorded\n", static_cast<long long>(written.size()),
+        static_cast<long long>(titles.size()), static_cast<long long>(recorded));
+    std::fflush(stdout);
+
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    // The log of the last record can be lost to the kill while the record itself is on disk, so
+    // the start tells which it was: the cast listed, or settled with nothing kept.
+    std::optional<DbusMenuNode> shown;
+    const auto listed = [&] {
+        shown = trayMenu();
+        const DbusMenuNode* pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
+        return pending && pending->children.size() == 1;
+    };
+    const auto settled = [&] { return !QFile::exists(castRecoveryFile()) && parkedCasts().isEmpty(); };
+    ASSERT_TRUE(waitUntil([&] { return listed() || settled(); }, "the cast listed or settled by the start"))
+        << session->venkal().output().right(4000).toStdString();
+    if (!listed()) {
+        EXPECT_EQ(written.size(), titles.size()) << "a cast with notes to write is not listed";
+        EXPECT_GE(recorded, titles.size() - 1) << "a cast with more than its last note unrecorded was settled";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed cast's panel"))
+            << session->venkal().output().right(4000).toStdString();
+        const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
+        std::fprintf(stdout, "e2e: pressed on the resumed panel: %s\n", qPrintable(pressed.join(QStringLiteral(", "))));
+        std::fflush(stdout);
+        // The note in doubt is in the vault before it is read back: the run is settled once every
+        // note is recorded created.
+        EXPECT_TRUE(waitUntil([&] { return recordedNow() >= titles.size(); },
+            "every note recorded created"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
+    for (const QString& file : written)
+        EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
+
+    const QStringList vault = vaultFiles();
+    const QByteArray text = vaultText();
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    // The start settles a cast it finds with every note written: its saved preview goes and
+    // nothing is parked in its place.
+    EXPECT_TRUE(waitUntil(settled, "no cast kept to resume"))
+        << "kept: " << parkedCasts().join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(noCastPendingInTray()) << "a cast with every note written is still listed";
+    EXPECT_EQ(vaultFiles(), vault);
+    EXPECT_EQ(vaultText(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotesWrittenAtTheKill, CastKilledAcrossItsWrites,
+    ::testing::Values(CastKillMoment { "TwoNotesInTheVault", 2 }, CastKillMoment { "FourNotesInTheVault", 4 },
+        CastKillMoment { "EveryNoteInTheVault", 5 }, CastKillMoment { "EveryNoteRecorded", 5, true }),
+    [](const ::testing::TestParamInfo<CastKillMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace venkal::testing

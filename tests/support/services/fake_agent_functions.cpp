@@ -106,6 +106,26 @@ bool FakeAgentFunctions::changeElsewhere(const QJsonObject& fields)
     return changed;
 }
 
+bool FakeAgentFunctions::deleteElsewhere(const QString& agentID, bool hard)
+{
+    bool deleted = false;
+    const QString stamp = nextChangeTime();
+    for (auto account = m_records.begin(); account != m_records.end(); ++account) {
+        const qsizetype index = indexOfAgent(account.value(), agentID);
+        if (agentID.isEmpty() || index < 0)
+            continue;
+        if (hard) {
+            account.value().removeAt(index);
+        } else {
+            account.value()[index].insert(QStringLiteral("status"), QStringLiteral("deleted"));
+            account.value()[index].insert(QStringLiteral("updated_at"), stamp);
+        }
+        deleted = true;
+    }
+    m_log.append(QStringLiteral("deleted elsewhere ") + agentID + (deleted ? QStringLiteral(" -> 200") : QStringLiteral(" -> 404")));
+    return deleted;
+}
+
 QList<QJsonObject> FakeAgentFunctions::records(const QString& account) const
 {
     return m_records.value(account, m_seed);
@@ -136,6 +156,12 @@ QJsonObject FakeAgentFunctions::snapshot() const
 
 LoopbackHttpResponse FakeAgentFunctions::answer(const QString& operation, const LoopbackHttpRequest& request)
 {
+    if (m_outage) {
+        m_log.append(operation + QStringLiteral(" -> outage"));
+        LoopbackHttpResponse cut;
+        cut.raw = QByteArray();
+        return cut;
+    }
     const std::optional<QString> account = m_backend.accountForRequest(request);
     if (!account) {
         m_log.append(operation + QStringLiteral(" -> 401"));

@@ -291,9 +291,8 @@ QHBoxLayout* editorRow(int spacing)
 }
 
 // The save's toast said the backend write was under way; the sheet is gone by the time it
-// ends. What the write had to tell (it failed; the other device had deleted the assistant) is
-// said over the window where the person saved, not only on the status line (a desktop may have
-// no tray); a write with nothing to tell ends the watch quietly.
+// ends. A write that fails is told over the window where the person saved, not only on the
+// status line (a desktop may have no tray); one that succeeds ends the watch quietly.
 void tellUploadOutcome(QWidget& window, AppState& hub, const QUuid& agentID)
 {
     auto* watch = new QObject(&window);
@@ -303,11 +302,10 @@ void tellUploadOutcome(QWidget& window, AppState& hub, const QUuid& agentID)
             if (ended != agentID)
                 return;
             watch->deleteLater();
-            if (!where || message.isEmpty())
-                return;
-            VenkalToastPresenter::present(*where,
-                VenkalToastModel::answer(succeeded ? VenkalToastModel::Kind::success : VenkalToastModel::Kind::error,
-                    message, hub.settingsModel().value().interfaceLanguage));
+            if (!succeeded && where && !message.isEmpty())
+                VenkalToastPresenter::present(*where,
+                    VenkalToastModel::answer(VenkalToastModel::Kind::error, message,
+                        hub.settingsModel().value().interfaceLanguage));
         });
 }
 

@@ -308,7 +308,10 @@ void CustomAgentRemoteSync::scheduleRetryPass()
 {
     if (m_retry.isActive())
         return;
-    m_retry.start(m_retryDelay);
+    // The delay spares a backend that refuses; while no server answers at all there is none to
+    // spare, and the change should go out soon after the network is back, even when nothing
+    // else of the program's reaches a server to say so.
+    m_retry.start(m_networkGone ? std::min(m_retryDelay, 2 * m_firstRetryDelay) : m_retryDelay);
     m_retryDelay = std::min(m_retryDelay * 2, std::chrono::milliseconds(longestRetryDelay));
 }
 
@@ -564,18 +567,18 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
             parameters.insert_or_assign(QStringLiteral("has_shortcut"), AnalyticsValue(!stored.shortcut.isOff()));
             parameters.insert_or_assign(QStringLiteral("sync_status"), AnalyticsValue(QStringLiteral("synced")));
             hub->analytics().logEvent(QStringLiteral("custom_agent_sync_done"), parameters);
-            QString said;
             if (outcome->madeAgainAfterDeleteElsewhere) {
                 // Kept, not lost, but not what the other device asked for: the person decides.
+                // Said in the main window, over which the person saved, or when it next shows.
                 const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
-                said = copy.templateText(QStringLiteral("“{0}”已在另一台设备上删除。它连同你的更改保留在这里，并已重新保存到 Firebase。"),
+                const QString said = copy.templateText(QStringLiteral("“{0}”已在另一台设备上删除。它连同你的更改保留在这里，并已重新保存到 Firebase。"),
                     QStringLiteral("“{0}” had been deleted on another device. It was kept here with your changes and saved to "
                                    "Firebase again."),
                     { stored.name });
                 hub->runtimeStatus().setStatusMessage(said);
                 hub->presentAssistantSyncNotice(said);
             }
-            emit hub->customAgentUploadEnded(agent.id, true, said);
+            emit hub->customAgentUploadEnded(agent.id, true, QString());
         } else if (!outcome.error().isSilent()) {
             const QString said = reportUploadFailure(agent, saveMode, outcome.error());
             retryLater(metNoServer(outcome.error()));

@@ -59,9 +59,9 @@ public:
         // The account's ID token; the hub's own (no forced refresh) when none is given.
         TokenRequest idToken;
         // How long after a failed write or pass the first pass tries the owed changes again;
-        // each further failure doubles it, up to `longestRetryDelay`, and a written change
-        // starts it over. A request that reaches a server while the network was gone runs the
-        // waiting pass at once.
+        // each further failure doubles it, up to `longestRetryDelay` (twice this one while no
+        // server answers), and a written change starts it over. A request that reaches a
+        // server while the network was gone runs the waiting pass at once.
         std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(30);
         // A fresh token in place of one the backend refused, the session renewed where it is
         // lost (a guest's); the hub's own, as the dictation asks for it, when none is given.
@@ -93,8 +93,9 @@ public:
     // A request reached a server: when a pass waits because the network was gone, it runs now
     // rather than at the end of its delay. The hub's network session calls it for every answer.
     void networkAnswered();
-    // Whether a pass waits to send owed changes again.
+    // Whether a pass waits to send owed changes again, and the delay it was given.
     bool retryIsWaiting() const { return m_retry.isActive(); }
+    std::chrono::milliseconds retryDelayGiven() const { return m_retry.intervalAsDuration(); }
 
     // What one backend write gave: the assistant as the backend now knows it (a created one with
     // the backend's id), the id it had here, and whether the backend created it.

@@ -909,6 +909,32 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeNotYetSentOutlivesTheOtherDevicesDelete
     }
 }
 
+// A save in the editor of an assistant the other device had deleted: the window where the person
+// saved says it was kept here, not only the save's "syncing" answer.
+TEST_F(CustomAgentRemoteSyncTest, ASaveAfterTheOtherDevicesDeleteIsToldInTheWindowWhereItWasSaved)
+{
+    TarvoRootViewModel root(*t.hub);
+    TarvoRootViewWidget view(root);
+    TarvoSheetFactories sheets;
+    sheets.agentEditor = agent_editor_sheet::maker({});
+    view.setSheetFactories(std::move(sheets));
+    view.resize(1120, 760);
+    view.show();
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly notes"));
+    agent.remoteSyncState = State::synced;
+    storeLocally(agent);
+    root.openAgentEditor(agent);
+    ASSERT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+    qobject_cast<QWidget*>(root.agentEditorSheet())->findChild<QAbstractButton*>(QStringLiteral("save"))->click();
+    const QString kept = QStringLiteral("“Weekly notes” had been deleted on another device. It was kept here with your changes "
+                                        "and saved to Firebase again.");
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const VenkalToastWidget* toast = VenkalToastPresenter::shown(view);
+        return toast && toast->isVisible() && toast->model().message == kept && toast->model().kind == VenkalToastModel::Kind::success;
+    }, "the window says so"));
+    EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+}
+
 // The retry delay made short: a failed pass or write is tried again within moments, doubling as
 // it goes, so a test waits for the outcome and never for a delay.
 class CustomAgentSyncRetryTest : public CustomAgentRemoteSyncTest {
@@ -945,8 +971,10 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
             agent.instructions = QStringLiteral("Written offline, change %1.").arg(int(change));
             ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
         }
-        // Two passes at least (two listings each) met the outage after the write did.
+        // Two passes at least (two listings each) met the outage after the write did; with no
+        // server answering, the delay stopped growing at twice the first.
         ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 6; }, "passes during the outage"));
+        EXPECT_LE(sync->retryDelayGiven(), std::chrono::milliseconds(10));
         agents.setOutage(false);
 
         const auto backendCopy = [&]() -> std::optional<QJsonObject> {

@@ -13,6 +13,7 @@
 #include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/sync/remote_agent_record_mapping.h"
 #include "tests/app/home/hub_actions_test_hub.h"
+#include "tests/assistants/main_window_with_editor.h"
 #include "tests/assistants/custom_agent_sync_fixture.h"
 #include "tests/support/services/fake_agent_functions.h"
 #include "tests/support/services/venkal_fake_backend.h"
@@ -33,6 +34,8 @@ namespace {
 
 using State = ExpressionAgentRemoteSyncState;
 using Fault = testing::FakeAgentFunctions::Fault;
+
+using testing::MainWindowWithEditor;
 
 class CustomAgentRemoteSyncTest : public ::testing::Test {
 protected:
@@ -480,19 +483,10 @@ TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
 // and the editor says the assistant is not synced yet until a pass sends it.
 TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsToldInTheWindowWhereTheAssistantWasSaved)
 {
-    TarvoRootViewModel root(*t.hub);
-    TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.agentEditor = agent_editor_sheet::maker({});
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1120, 760);
-    view.show();
-    const auto toastSays = [&](const QString& message, VenkalToastModel::Kind kind) {
-        return testing::waitUntil([&] {
-            const VenkalToastWidget* toast = VenkalToastPresenter::shown(view);
-            return toast && toast->isVisible() && toast->model().message == message && toast->model().kind == kind;
-        });
-    };
+    MainWindowWithEditor window(*t.hub);
+    TarvoRootViewModel& root = window.root;
+    TarvoRootViewWidget& view = window.view;
+    const auto toastSays = [&](const QString& message, VenkalToastModel::Kind kind) { return window.toastSays(message, kind); };
     struct Case {
         InterfaceLanguage language;
         QString failed;
@@ -913,13 +907,8 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeNotYetSentOutlivesTheOtherDevicesDelete
 // saved says it was kept here, not only the save's "syncing" answer.
 TEST_F(CustomAgentRemoteSyncTest, ASaveAfterTheOtherDevicesDeleteIsToldInTheWindowWhereItWasSaved)
 {
-    TarvoRootViewModel root(*t.hub);
-    TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.agentEditor = agent_editor_sheet::maker({});
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1120, 760);
-    view.show();
+    MainWindowWithEditor window(*t.hub);
+    TarvoRootViewModel& root = window.root;
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly notes"));
     agent.remoteSyncState = State::synced;
     storeLocally(agent);
@@ -928,24 +917,24 @@ TEST_F(CustomAgentRemoteSyncTest, ASaveAfterTheOtherDevicesDeleteIsToldInTheWind
     qobject_cast<QWidget*>(root.agentEditorSheet())->findChild<QAbstractButton*>(QStringLiteral("save"))->click();
     const QString kept = QStringLiteral("“Weekly notes” had been deleted on another device. It was kept here with your changes "
                                         "and saved to Firebase again.");
-    ASSERT_TRUE(testing::waitUntil([&] {
-        const VenkalToastWidget* toast = VenkalToastPresenter::shown(view);
-        return toast && toast->isVisible() && toast->model().message == kept && toast->model().kind == VenkalToastModel::Kind::success;
-    }, "the window says so"));
+    ASSERT_TRUE(window.toastSays(kept, VenkalToastModel::Kind::success));
     EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
 }
 
-// The retry delay made short: a failed pass or write is tried again within moments, doubling as
-// it goes, so a test waits for the outcome and never for a delay.
-class CustomAgentSyncRetryTest : public CustomAgentRemoteSyncTest {
+// The sync with its first retry delay set: short, so that a failed pass or write is tried again
+// within moments, doubling as it goes (a test waits for the outcome and never for a delay); or an
+// hour, so that only something else can bring the retry within a test.
+template <long long Milliseconds> class CustomAgentSyncRetryingAfter : public CustomAgentRemoteSyncTest {
 protected:
-    CustomAgentSyncRetryTest()
+    CustomAgentSyncRetryingAfter()
         : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
-            dependencies.firstRetryDelay = std::chrono::milliseconds(5);
+            dependencies.firstRetryDelay = std::chrono::milliseconds(Milliseconds);
         })
     {
     }
 };
+using CustomAgentSyncRetryTest = CustomAgentSyncRetryingAfter<5>;
+using CustomAgentSyncSlowRetryTest = CustomAgentSyncRetryingAfter<3'600'000>;
 
 // A create, an edit or a removal made while the network is gone goes out once it is back, once,
 // whatever failed meanwhile: the write itself, then the passes that try it again, whose listings
@@ -1005,17 +994,6 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
         ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the writes ended"));
     }
 }
-
-// A retry that would come only in an hour.
-class CustomAgentSyncSlowRetryTest : public CustomAgentRemoteSyncTest {
-protected:
-    CustomAgentSyncSlowRetryTest()
-        : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
-            dependencies.firstRetryDelay = std::chrono::hours(1);
-        })
-    {
-    }
-};
 
 // With the network gone, the pass that sends the owed change again waits; the first answer a
 // server gives to any request of the program's (a dictation, a token) says the network is back,
@@ -1121,15 +1099,9 @@ TEST_F(CustomAgentSyncSessionTest, AListingOfAnotherAccountsStoreChangesNothingH
 // at its next showing when it was closed, and once.
 TEST_F(CustomAgentRemoteSyncTest, WhatAPassChangesOnItsOwnIsSaidInTheMainWindow)
 {
-    TarvoRootViewModel root(*t.hub);
-    TarvoRootViewWidget view(root);
-    view.resize(1120, 760);
-    const auto toastSays = [&](const QString& message) {
-        return testing::waitUntil([&] {
-            const VenkalToastWidget* toast = VenkalToastPresenter::shown(view);
-            return toast && toast->isVisible() && toast->model().message == message;
-        });
-    };
+    MainWindowWithEditor window(*t.hub, false);
+    TarvoRootViewWidget& view = window.view;
+    const auto toastSays = [&](const QString& message) { return window.toastSays(message); };
     ExpressionAgent cut = testing::customAgent(QStringLiteral("Notes"));
     QJsonObject cutRecord = testing::remoteRecord(cut, QStringLiteral("active"));
     cutRecord.insert(QStringLiteral("name"), QString::fromUtf8("Notes\u200b"));

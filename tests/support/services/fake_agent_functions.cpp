@@ -87,43 +87,44 @@ QString FakeAgentFunctions::nextChangeTime()
     return now.toString(Qt::ISODateWithMs);
 }
 
-bool FakeAgentFunctions::changeElsewhere(const QJsonObject& fields)
+bool FakeAgentFunctions::actElsewhere(const QString& what, const QString& agentID,
+    const std::function<void(QList<QJsonObject>& records, qsizetype index, const QString& stamp)>& act)
 {
-    const QString id = fields.value(QStringLiteral("agent_id")).toString();
-    bool changed = false;
-    const QString stamp = nextChangeTime();
-    for (auto account = m_records.begin(); account != m_records.end(); ++account) {
-        const qsizetype index = indexOfAgent(account.value(), id);
-        if (id.isEmpty() || index < 0)
-            continue;
-        QJsonObject& record = account.value()[index];
-        for (auto field = fields.begin(); field != fields.end(); ++field)
-            record.insert(field.key(), field.value());
-        record.insert(QStringLiteral("updated_at"), stamp);
-        changed = true;
-    }
-    m_log.append(QStringLiteral("changed elsewhere ") + id + (changed ? QStringLiteral(" -> 200") : QStringLiteral(" -> 404")));
-    return changed;
-}
-
-bool FakeAgentFunctions::deleteElsewhere(const QString& agentID, bool hard)
-{
-    bool deleted = false;
+    bool acted = false;
     const QString stamp = nextChangeTime();
     for (auto account = m_records.begin(); account != m_records.end(); ++account) {
         const qsizetype index = indexOfAgent(account.value(), agentID);
         if (agentID.isEmpty() || index < 0)
             continue;
-        if (hard) {
-            account.value().removeAt(index);
-        } else {
-            account.value()[index].insert(QStringLiteral("status"), QStringLiteral("deleted"));
-            account.value()[index].insert(QStringLiteral("updated_at"), stamp);
-        }
-        deleted = true;
+        act(account.value(), index, stamp);
+        acted = true;
     }
-    m_log.append(QStringLiteral("deleted elsewhere ") + agentID + (deleted ? QStringLiteral(" -> 200") : QStringLiteral(" -> 404")));
-    return deleted;
+    m_log.append(what + QLatin1Char(' ') + agentID + (acted ? QStringLiteral(" -> 200") : QStringLiteral(" -> 404")));
+    return acted;
+}
+
+bool FakeAgentFunctions::changeElsewhere(const QJsonObject& fields)
+{
+    return actElsewhere(QStringLiteral("changed elsewhere"), fields.value(QStringLiteral("agent_id")).toString(),
+        [&fields](QList<QJsonObject>& records, qsizetype index, const QString& stamp) {
+            QJsonObject& record = records[index];
+            for (auto field = fields.begin(); field != fields.end(); ++field)
+                record.insert(field.key(), field.value());
+            record.insert(QStringLiteral("updated_at"), stamp);
+        });
+}
+
+bool FakeAgentFunctions::deleteElsewhere(const QString& agentID, bool hard)
+{
+    return actElsewhere(QStringLiteral("deleted elsewhere"), agentID,
+        [hard](QList<QJsonObject>& records, qsizetype index, const QString& stamp) {
+            if (hard) {
+                records.removeAt(index);
+                return;
+            }
+            records[index].insert(QStringLiteral("status"), QStringLiteral("deleted"));
+            records[index].insert(QStringLiteral("updated_at"), stamp);
+        });
 }
 
 QList<QJsonObject> FakeAgentFunctions::records(const QString& account) const

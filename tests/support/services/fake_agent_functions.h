@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace venkal::testing {
 
@@ -74,6 +75,10 @@ private:
     // The time of a write: to the millisecond, each later than the one before, as a backend's
     // own record of a change is.
     QString nextChangeTime();
+    // Another device's act on the record of `agentID` in every account that holds it, logged as
+    // "<what> <id> -> 200", or 404 when none holds it.
+    bool actElsewhere(const QString& what, const QString& agentID,
+        const std::function<void(QList<QJsonObject>& records, qsizetype index, const QString& stamp)>& act);
 
     VenkalFakeBackend& m_backend;
     QHash<QString, std::deque<Fault>> m_faults;

@@ -176,6 +176,18 @@ std::optional<QString> accountUID(const QPointer<AppState>& hub)
     return hub->account().firebaseAuthenticatedUser()->uid;
 }
 
+// Whether the tokens come from the session of `account`, the account whose data the hub holds:
+// a session another account took over (two profiles on one keyring) lists and writes that
+// account's store, not this one's. A session that names nobody gives no token of anyone else's.
+bool sessionIsTheAccounts(const QPointer<AppState>& hub, const CustomAgentRemoteSync::SessionAccount& sessionAccount,
+    const std::optional<QString>& account)
+{
+    if (!hub || accountUID(hub) != account)
+        return false;
+    const std::optional<QString> owner = sessionAccount ? sessionAccount() : std::nullopt;
+    return !owner || owner == account;
+}
+
 // The answer to a call made with the account's token. A token the backend refuses (its session
 // is gone) is renewed once, as the dictation's requests renew it, and the call is made again
 // with the fresh token while the account is the one the call was for. When the renewal brought
@@ -446,10 +458,18 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     const WireTurn turn = co_await std::move(waiting);
     if (!generationHolds())
         co_return Unexpected(stoppedSync());
+    const std::optional<QString> account = accountUID(hub);
+    const SessionAccount sessionAccount = m_sessionAccount;
     auto asking = idToken();
     Result<QString, IdentityOperationError> token = co_await std::move(asking);
     if (!token)
         co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt });
+    // Another account's token would write this assistant into that account's store; the change
+    // stays owed here for the account whose it is.
+    if (!sessionIsTheAccounts(hub, sessionAccount, account)) {
+        qCInfo(lcAgentSync) << "custom_agent_sync_not_sent reason=session_of_another_account";
+        co_return Unexpected(stoppedSync());
+    }
     QString session = *token;
     if (!neverReachedBackend(agent.remoteSyncState)) {
         // The backend keeps whichever write came last: its copy is read first, so that a change
@@ -676,10 +696,18 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
             const WireTurn turn = co_await std::move(waiting);
             if (!generationHolds())
                 co_return;
+            const std::optional<QString> account = accountUID(hub);
+            const SessionAccount sessionAccount = m_sessionAccount;
             auto asking = idToken();
             Result<QString, IdentityOperationError> token = co_await std::move(asking);
             if (!token) {
                 failure = CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt };
+            } else if (!sessionIsTheAccounts(hub, sessionAccount, account)) {
+                // Another account's store would answer 404 and settle a removal this account's
+                // store still owes: it stays owed.
+                qCInfo(lcAgentSync) << "custom_agent_delete_not_sent reason=session_of_another_account";
+                if (generationHolds())
+                    insertPendingRemoteDelete(agent.id);
             } else {
                 QString session = *token;
                 auto deleting = withRenewedSession<FirebaseAgentDeleteOutcome>(hub, m_renewRejectedToken, session,
@@ -787,13 +815,7 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     // account whose session the tokens come from.
     const std::optional<QString> account = accountUID(hub);
     const SessionAccount sessionAccount = m_sessionAccount;
-    const auto listingIsTheAccounts = [&] {
-        if (!hub || accountUID(hub) != account)
-            return false;
-        // A session that names nobody gives no token of anyone else's.
-        const std::optional<QString> owner = sessionAccount ? sessionAccount() : std::nullopt;
-        return !owner || owner == account;
-    };
+    const auto listingIsTheAccounts = [&] { return sessionIsTheAccounts(hub, sessionAccount, account); };
     auto asking = idToken();
     Result<QString, IdentityOperationError> token = co_await std::move(asking);
     if (!hub || !token) {

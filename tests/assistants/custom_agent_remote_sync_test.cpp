@@ -1045,7 +1045,9 @@ struct PlayedSession {
 
 QCoro::Task<Result<QString, IdentityOperationError>> playedToken(std::shared_ptr<PlayedSession> session)
 {
-    co_return session->token;
+    // A copy of its own: the task's return takes what it is given by move.
+    const QString token = session->token;
+    co_return token;
 }
 
 class CustomAgentSyncSessionTest : public CustomAgentRemoteSyncTest {
@@ -1063,35 +1065,61 @@ protected:
 };
 
 // Two profiles on one keyring: the other profile's guest took over the stored session before
-// this hub adopted it, so the tokens list that guest's store. Its complete listing lacks this
-// account's assistants and holds others: neither removes nor brings anything here. Once the
-// session is this account's again, the pass settles as usual.
-TEST_F(CustomAgentSyncSessionTest, AListingOfAnotherAccountsStoreChangesNothingHere)
+// this hub adopted it, so the tokens reach that guest's store. Its complete listing lacks this
+// account's assistants and holds others: neither removes nor brings anything here; nor is an
+// edit or a removal made meanwhile sent there (a removal would meet 404 and count as done): both
+// stay owed. Once the session is this account's again, everything settles with its own store.
+TEST_F(CustomAgentSyncSessionTest, AnotherAccountsStoreChangesNothingHereAndTakesNothingOfThisOne)
 {
     backend.acceptIDToken(QStringLiteral("other-token"), QStringLiteral("account-2"));
     ExpressionAgent mine = testing::customAgent(QStringLiteral("Mine"));
     mine.remoteSyncState = State::synced;
     ExpressionAgent goneHere = testing::customAgent(QStringLiteral("Deleted in my store"));
     goneHere.remoteSyncState = State::synced;
-    putRemote({ testing::remoteRecord(mine, QStringLiteral("active")), testing::remoteRecord(goneHere, QStringLiteral("deleted")) });
+    ExpressionAgent removed = testing::customAgent(QStringLiteral("Removed here"));
+    removed.remoteSyncState = State::synced;
+    putRemote({ testing::remoteRecord(mine, QStringLiteral("active")), testing::remoteRecord(goneHere, QStringLiteral("deleted")),
+        testing::remoteRecord(removed, QStringLiteral("active")) });
     agents.store(QStringLiteral("account-2"),
         testing::remoteRecord(testing::customAgent(QStringLiteral("The other guest's")), QStringLiteral("active")));
     storeLocally(mine);
     storeLocally(goneHere);
+    storeLocally(removed);
 
     session->token = QStringLiteral("other-token");
     session->owner = QStringLiteral("guest-of-the-other-profile");
     runPass();
     EXPECT_TRUE(local(mine.id));
     EXPECT_TRUE(local(goneHere.id));
-    EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 2);
+    EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 3);
+    ExpressionAgent edited = *local(mine.id);
+    edited.instructions = QStringLiteral("Edited while the session was the other's.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(t.hub->removeExpressionAgent(removed.id));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return sync->runningTaskCount() == 0 && !t.hub->remoteCustomAgentSyncTask(mine.id)
+            && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+    }, "the writes ended"));
     EXPECT_TRUE(writeLog().isEmpty()) << writeLog().join(u'|').toStdString();
+    EXPECT_EQ(agents.records(QStringLiteral("account-2")).size(), 1);
+    EXPECT_EQ(local(mine.id)->remoteSyncState, State::pendingUpdate);
+    EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(removed.id));
 
     session->token = QStringLiteral("agent-token");
     session->owner = QStringLiteral("ana");
     runPass();
-    EXPECT_TRUE(local(mine.id));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return sync->runningTaskCount() == 0 && t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty()
+            && local(mine.id)->remoteSyncState == State::synced;
+    }, "settled with this account's store")) << agents.log().join(u'|').toStdString();
     EXPECT_FALSE(local(goneHere.id));
+    for (const QJsonObject& record : remoteRecords()) {
+        const QString id = record.value(QStringLiteral("agent_id")).toString();
+        if (id == testing::wireID(mine.id))
+            EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(), edited.instructions);
+        if (id == testing::wireID(removed.id))
+            EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+    }
 }
 
 // What a pass changes on its own (texts cut on import, a shortcut gone with its assistant) is

@@ -309,11 +309,19 @@ CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
     , m_retryDelay(dependencies.firstRetryDelay)
 {
     m_retry.setSingleShot(true);
-    QObject::connect(&m_retry, &QTimer::timeout, [this] {
-        m_networkGone = false;
-        if (m_hub && m_hub->account().hasFirebaseSession())
-            m_hub->scheduleRemoteAgentSync();
-    });
+    QObject::connect(&m_retry, &QTimer::timeout, [this] { runRetryPass(); });
+}
+
+void CustomAgentRemoteSync::runRetryPass()
+{
+    m_networkGone = false;
+    if (!m_hub || !m_hub->account().hasFirebaseSession())
+        return;
+    // A pass under way sends the owed changes itself, and asks again if it fails; another one
+    // now would cancel it, and find its mark, and do nothing at all.
+    if (m_hub->userData().synchronizingRemoteAgentsGeneration())
+        return;
+    m_hub->scheduleRemoteAgentSync();
 }
 
 void CustomAgentRemoteSync::scheduleRetryPass()
@@ -351,11 +359,9 @@ void CustomAgentRemoteSync::networkAnswered()
     // delay, or every answer elsewhere would send the owed changes again at once.
     if (!m_networkGone || !m_retry.isActive())
         return;
-    m_networkGone = false;
     m_retry.stop();
     qCInfo(lcAgentSync) << "custom_agent_sync_retry reason=network_back";
-    if (m_hub && m_hub->account().hasFirebaseSession())
-        m_hub->scheduleRemoteAgentSync();
+    runRetryPass();
 }
 
 void CustomAgentRemoteSync::attach(AppState& hub)

@@ -151,6 +151,7 @@ private:
     void scheduleRetryPass();
     // After a failure: a pass later, sooner when `networkGone` and a server answers meanwhile.
     void retryLater(bool networkGone);
+    void runRetryPass();
     // Whether an upload or a removal is still owed to the backend: a pass that could not run
     // must then be tried again, however it failed.
     bool owesBackend() const;

@@ -1037,6 +1037,35 @@ TEST_F(CustomAgentSyncSlowRetryTest, AnAnswerAfterTheNetworkWasGoneSendsTheOwedC
     }
 }
 
+// The network comes back while a pass (the account's, a start's) waits for the backend: that pass
+// sends the owed change. The waiting retry does not cancel it for one of its own, which would
+// find the first one's mark and do nothing, leaving the change unsent.
+TEST_F(CustomAgentSyncSlowRetryTest, ARetryLeavesAPassUnderWayToSendTheOwedChange)
+{
+    backend.server().route("GET", "/__ping", [](const testing::LoopbackHttpRequest&) {
+        return testing::LoopbackHttpResponse::json(200, "{}");
+    });
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Under way"));
+    agent.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+    storeLocally(agent);
+    agents.setOutage(true);
+    agent.instructions = QStringLiteral("Saved while the network was gone.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+    agents.setOutage(false);
+    agents.scriptNext(QStringLiteral("agent_list"), Fault::held);
+    t.hub->scheduleRemoteAgentSync();
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the pass waiting for the backend"));
+
+    std::unique_ptr<QNetworkReply> ping(t.hub->sharedNetworkSession()->get(QNetworkRequest(backend.server().url(QStringLiteral("/__ping")))));
+    ASSERT_TRUE(testing::waitUntil([&] { return ping->isFinished(); }, "the other request"));
+    EXPECT_FALSE(sync->retryIsWaiting());
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent by the pass"))
+        << agents.log().join(u'|').toStdString();
+}
+
 // Whose session the tokens come from, as the test plays it.
 struct PlayedSession {
     QString token = QStringLiteral("agent-token");

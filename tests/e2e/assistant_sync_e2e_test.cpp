@@ -1,7 +1,8 @@
 // The custom assistants of the real program kept in step with the test backend on a private
 // desktop (tests/support/desktop/dictation_session.h): a kill while the backend holds the first upload's
 // answer, a write whose connection closes unanswered, a computer without assistants of its own
-// taking the backend's, and a change another device made kept beside the person's save.
+// taking the backend's, a change another device made kept beside the person's save, and an edit
+// saved offline kept through the other device's delete.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/runner/test_wait.h"
@@ -333,6 +334,61 @@ TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAnd
     EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "SIGTERM took " << sinceTheSignal.elapsed() << " ms to end the program";
     EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(session->venkal().exitCode(), 0);
+}
+
+// The person edits the assistant in the Studio while the network is gone (the backend's
+// assistant calls cut off), so the change stays owed; another device deletes the assistant
+// meanwhile; the next start is online. Its pass does not remove the assistant with the unsent
+// text: the owed upload makes it again on the backend with that text, and the person is told
+// the other device had deleted it.
+TEST_F(AssistantSyncEndToEnd, AnEditSavedOfflineOutlivesTheOtherDevicesDelete)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    ASSERT_EQ(start(options), QString());
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant written"));
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    const QJsonObject seeded = storedCustomAssistants().first();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
+    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    const QString offline = QStringLiteral(" Written while offline.");
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), offline));
+    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QJsonObject> stored = storedCustomAssistants();
+        return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("failedUpdate")
+            && stored.first().value(QStringLiteral("instructions")).toString().contains(offline.trimmed());
+    }, "the edit stored, owed to the backend")) << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_TRUE(session->scriptBackendAgents(
+        { { QStringLiteral("delete_elsewhere"), QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("hard"), false } } } }));
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+    ASSERT_EQ(session->restartVenkal(), QString());
+
+    const auto backendHoldsTheEdit = [&] {
+        for (const QJsonValue& account : session->backendAgents()->value(QStringLiteral("accounts")).toObject()) {
+            for (const QJsonValue& value : account.toArray()) {
+                const QJsonObject record = value.toObject();
+                if (record.value(QStringLiteral("agent_id")).toString() == wireID(seeded))
+                    return record.value(QStringLiteral("status")).toString() == QLatin1String("active")
+                        && record.value(QStringLiteral("instruction")).toString().contains(offline.trimmed());
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && backendHoldsTheEdit(); }, "the edit made again on the backend"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(storedCustomAssistants().first().value(QStringLiteral("instructions")).toString().contains(offline.trimmed()));
+    EXPECT_EQ(storedCustomAssistants().first().value(QStringLiteral("id")), seeded.value(QStringLiteral("id")));
+    EXPECT_TRUE(session->venkal().output().contains("custom_agent_sync_recreated"));
 }
 
 } // namespace

@@ -348,9 +348,12 @@ bool CustomAgentRemoteSync::owesBackend() const
     const ExpressionWorkspace& workspace = m_hub->userData().workspace();
     if (!workspace.pendingRemoteDeletedAgentIDs.isEmpty())
         return true;
+    // One never uploaded (made before signing in) is owed as well: only a pass uploads it.
     const QList<ExpressionAgent> agents = workspace.userCustomAgents();
-    return std::any_of(agents.begin(), agents.end(),
-        [](const ExpressionAgent& agent) { return isUploadableCustomAgent(agent) && owesUpload(agent.remoteSyncState); });
+    return std::any_of(agents.begin(), agents.end(), [](const ExpressionAgent& agent) {
+        return isUploadableCustomAgent(agent)
+            && (owesUpload(agent.remoteSyncState) || agent.remoteSyncState == SyncState::localOnly);
+    });
 }
 
 void CustomAgentRemoteSync::networkAnswered()

@@ -938,15 +938,16 @@ using CustomAgentSyncSlowRetryTest = CustomAgentSyncRetryingAfter<3'600'000>;
 
 // A create, an edit or a removal made while the network is gone goes out once it is back, once,
 // whatever failed meanwhile: the write itself, then the passes that try it again, whose listings
-// the outage cuts off too. Nobody saves again, nothing waits for the next start.
+// the outage cuts off too. So does an assistant made before signing in, which only a pass
+// uploads. Nobody saves again, nothing waits for the next start.
 TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
 {
-    enum class Change { create, edit, removal };
-    for (const Change change : { Change::create, Change::edit, Change::removal }) {
+    enum class Change { create, edit, removal, madeBeforeSignIn };
+    for (const Change change : { Change::create, Change::edit, Change::removal, Change::madeBeforeSignIn }) {
         SCOPED_TRACE(int(change));
         ExpressionAgent agent = testing::customAgent(QStringLiteral("Offline %1").arg(int(change)));
         const QString wire = testing::wireID(agent.id);
-        if (change != Change::create) {
+        if (change == Change::edit || change == Change::removal) {
             agent.remoteSyncState = State::synced;
             putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
             storeLocally(agent);
@@ -956,6 +957,9 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
         const qsizetype cutBefore = cutListings();
         if (change == Change::removal) {
             ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+        } else if (change == Change::madeBeforeSignIn) {
+            storeLocally(agent);
+            t.hub->scheduleRemoteAgentSync();
         } else {
             agent.instructions = QStringLiteral("Written offline, change %1.").arg(int(change));
             ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
@@ -987,7 +991,7 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
                 << agents.log().join(u'|').toStdString();
             ASSERT_TRUE(backendCopy());
             EXPECT_EQ(backendCopy()->value(QStringLiteral("instruction")).toString(), agent.instructions);
-            EXPECT_EQ(agents.createCount(wire), change == Change::create ? 1 : 0);
+            EXPECT_EQ(agents.createCount(wire), change == Change::edit ? 0 : 1);
             if (change == Change::edit)
                 EXPECT_EQ(agents.log().filter("agent_update " + wire + " -> 200").size(), 1);
         }

@@ -77,6 +77,18 @@ protected:
             { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
             { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } };
     }
+    // The person opens "Standup notes" in the Studio's Mine, adds `addition` to its style
+    // preferences and saves.
+    void addToStandupNotesInTheStudio(const QString& addition)
+    {
+        ASSERT_TRUE(openStudio());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
+        const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), addition));
+        ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+    }
     // The backend's id of a stored assistant: its UUID without hyphens, lower-cased.
     static QString wireID(const QJsonObject& agent)
     {
@@ -229,14 +241,8 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSa
     ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("change_elsewhere"),
         QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("instruction"), laptop } } } }));
 
-    ASSERT_TRUE(openStudio());
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
     const QString mine = QStringLiteral(" Two lines are enough.");
-    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), mine));
-    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(mine));
 
     const auto bothKept = [&] {
         const QList<QJsonObject> stored = storedCustomAssistants();
@@ -354,14 +360,8 @@ TEST_F(AssistantSyncEndToEnd, AnEditSavedOfflineOutlivesTheOtherDevicesDelete)
     ASSERT_EQ(attachAccessibility(), QString());
 
     ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
-    ASSERT_TRUE(openStudio());
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
     const QString offline = QStringLiteral(" Written while offline.");
-    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), offline));
-    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(offline));
     ASSERT_TRUE(waitUntil([&] {
         const QList<QJsonObject> stored = storedCustomAssistants();
         return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("failedUpdate")

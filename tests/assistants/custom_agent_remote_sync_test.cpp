@@ -992,8 +992,9 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
             ASSERT_TRUE(backendCopy());
             EXPECT_EQ(backendCopy()->value(QStringLiteral("instruction")).toString(), agent.instructions);
             EXPECT_EQ(agents.createCount(wire), change == Change::edit ? 0 : 1);
-            if (change == Change::edit)
+            if (change == Change::edit) {
                 EXPECT_EQ(agents.log().filter("agent_update " + wire + " -> 200").size(), 1);
+            }
         }
         ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the writes ended"));
     }
@@ -1148,10 +1149,12 @@ TEST_F(CustomAgentSyncSessionTest, AnotherAccountsStoreChangesNothingHereAndTake
     EXPECT_FALSE(local(goneHere.id));
     for (const QJsonObject& record : remoteRecords()) {
         const QString id = record.value(QStringLiteral("agent_id")).toString();
-        if (id == testing::wireID(mine.id))
+        if (id == testing::wireID(mine.id)) {
             EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(), edited.instructions);
-        if (id == testing::wireID(removed.id))
+        }
+        if (id == testing::wireID(removed.id)) {
             EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+        }
     }
 }
 
@@ -1304,8 +1307,9 @@ TEST(RemoteAgentRecordMapping, AListingsTextsAreBoundedAndCleanedAsTheEditorBoun
             continue;
         EXPECT_EQ(agent->name, *c.readName) << c.what;
         EXPECT_EQ(agent->instructions.size(), c.instructionLength) << c.what;
-        if (c.readInstruction)
+        if (c.readInstruction) {
             EXPECT_EQ(agent->instructions, *c.readInstruction) << c.what;
+        }
     }
 }
 

@@ -925,9 +925,13 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     }
     for (ExpressionAgent confirmed : plan.localAgentsConfirmedRemoteActive) {
         confirmed.remoteSyncState = SyncState::synced;
-        // The backend's copy is this computer's own create, whose answer was lost.
-        if (const auto held = activeByID.constFind(confirmed.id); held != activeByID.constEnd())
+        // The backend's copy is this computer's own create, whose answer was lost. A change
+        // saved here since is still owed: it goes over that copy as an update (queued below).
+        if (const auto held = activeByID.constFind(confirmed.id); held != activeByID.constEnd()) {
             confirmed.remoteUpdatedAt = held->updatedAt;
+            if (!backendHoldsThisVersion(*held, confirmed))
+                confirmed.remoteSyncState = SyncState::pendingUpdate;
+        }
         hub->persistExpressionAgentLocally(confirmed, std::nullopt);
     }
     // A synced assistant whose backend time this computer does not know (a document from before

@@ -921,6 +921,36 @@ TEST_F(CustomAgentRemoteSyncTest, ASaveAfterTheOtherDevicesDeleteIsToldInTheWind
     EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
 }
 
+// The backend made the assistant but its answer was lost, and the person edited it since while
+// the network was gone: the next pass finds the backend's copy, which is this computer's own
+// create, and sends the edit over it instead of taking the older copy for the newest.
+TEST_F(CustomAgentRemoteSyncTest, AnEditAfterACreateWhoseAnswerWasLostIsSentOverIt)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Answer lost"));
+    storeLocally(agent);
+    agents.scriptNext(QStringLiteral("agent_create_with_pending_files"), Fault::closedUnanswered);
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !t.hub->remoteCustomAgentSyncTask(agent.id) && local(agent.id)->remoteSyncState == State::failedCreate;
+    }, "the create's answer lost"));
+    agents.setOutage(true);
+    agent.instructions = QStringLiteral("Edited after the create.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !t.hub->remoteCustomAgentSyncTask(agent.id) && local(agent.id)->remoteSyncState == State::failedCreate
+            && sync->runningTaskCount() == 0;
+    }, "the edit cut off"));
+    agents.setOutage(false);
+
+    runPass();
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "settled"));
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().first().value(QStringLiteral("instruction")).toString(), agent.instructions);
+    EXPECT_EQ(local(agent.id)->instructions, agent.instructions);
+    EXPECT_EQ(agents.createCount(testing::wireID(agent.id)), 1);
+}
+
 // The sync with its first retry delay set: short, so that a failed pass or write is tried again
 // within moments, doubling as it goes (a test waits for the outcome and never for a delay); or an
 // hour, so that only something else can bring the retry within a test.

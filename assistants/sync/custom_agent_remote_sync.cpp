@@ -14,6 +14,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/venkal_copy.h"
+#include "app/settings/builtin_model_secrets.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
@@ -293,6 +294,18 @@ bool CustomAgentSyncFailure::isNotFound() const
     const auto* service = std::get_if<FirebaseAuthenticatedServiceError>(&*serviceError);
     return service && service->errorCase() == FirebaseAuthenticatedServiceError::Case::serverError && service->server()
         && service->server()->statusCode == 404;
+}
+
+std::chrono::milliseconds CustomAgentRemoteSync::effectiveFirstRetryDelay(
+    const std::optional<QString>& handed, bool internalTestMode, const QString& buildTestBackendOrigin)
+{
+    if (!handed || !internalTestMode || !loopback_test_origin::isLoopbackOrigin(buildTestBackendOrigin))
+        return standardFirstRetryDelay;
+    bool number = false;
+    const qlonglong milliseconds = handed->trimmed().toLongLong(&number);
+    if (!number || milliseconds < 1 || milliseconds > standardFirstRetryDelay.count())
+        return standardFirstRetryDelay;
+    return std::chrono::milliseconds(milliseconds);
 }
 
 CustomAgentRemoteSync::CustomAgentRemoteSync()

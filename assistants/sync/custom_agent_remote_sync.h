@@ -53,6 +53,7 @@ public:
     using TokenRequest = std::function<QCoro::Task<Result<QString, IdentityOperationError>>()>;
     using TokenRenewal = std::function<QCoro::Task<Result<QString, IdentityOperationError>>(QString rejected)>;
     using SessionAccount = std::function<std::optional<QString>()>;
+    static constexpr std::chrono::milliseconds standardFirstRetryDelay = std::chrono::seconds(30);
     struct Dependencies {
         // The backend client over the hub's network session when none is given.
         std::shared_ptr<FirebaseAgentCalls> calls;
@@ -62,7 +63,7 @@ public:
         // each further failure doubles it, up to `longestRetryDelay` (twice this one while no
         // server answers), and a written change starts it over. A request that reaches a
         // server while the network was gone runs the waiting pass at once.
-        std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(30);
+        std::chrono::milliseconds firstRetryDelay = standardFirstRetryDelay;
         // A fresh token in place of one the backend refused, the session renewed where it is
         // lost (a guest's); the hub's own, as the dictation asks for it, when none is given.
         TokenRenewal renewRejectedToken;
@@ -72,6 +73,14 @@ public:
         SessionAccount sessionAccount;
     };
     static constexpr std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(15);
+
+    // A test run of the program may shorten the first retry delay, so that a change sent again
+    // after an outage is seen within a test's patience. Honoured only in internal test mode of a
+    // build whose test backend is a loopback one (never a release build's), and only as a whole
+    // number of milliseconds from 1 to the standard delay; else the standard delay.
+    static constexpr const char* testFirstRetryDelayVariable = "VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS";
+    static std::chrono::milliseconds effectiveFirstRetryDelay(
+        const std::optional<QString>& handed, bool internalTestMode, const QString& buildTestBackendOrigin);
 
     // The page size of both listings of a pass: the first 200 records only.
     static constexpr int listingPageSize = 200;

@@ -1221,6 +1221,40 @@ TEST_F(CustomAgentRemoteSyncTest, WhatAPassChangesOnItsOwnIsSaidInTheMainWindow)
     EXPECT_TRUE(t.hub->takeAssistantSyncNotices().isEmpty());
 }
 
+// Only a test build's internal test run shortens the first retry; a release build (whose test
+// backend is no loopback one) keeps the standard delay whatever it is handed.
+TEST(CustomAgentSyncRetryDelay, AShorterFirstRetryIsTakenOnlyInATestBuildsInternalTestModeAndOnlyAsMilliseconds)
+{
+    using std::chrono::milliseconds;
+    const milliseconds standard = CustomAgentRemoteSync::standardFirstRetryDelay;
+    const QString loopback = QStringLiteral("http://127.0.0.1:8787");
+    const struct {
+        std::optional<QString> handed;
+        bool internalTestMode;
+        QString buildTestOrigin;
+        milliseconds first;
+    } cases[] = {
+        { QStringLiteral("1500"), true, loopback, milliseconds(1500) },
+        { QStringLiteral(" 1500 "), true, loopback, milliseconds(1500) },
+        { QStringLiteral("1"), true, loopback, milliseconds(1) },
+        { QStringLiteral("1500"), false, loopback, standard },
+        { QStringLiteral("1500"), true, QStringLiteral("https://test.example.com"), standard },
+        { QStringLiteral("1500"), true, QString(), standard },
+        { std::nullopt, true, loopback, standard },
+        { QStringLiteral(""), true, loopback, standard },
+        { QStringLiteral("1.5s"), true, loopback, standard },
+        { QStringLiteral("0"), true, loopback, standard },
+        { QStringLiteral("-1"), true, loopback, standard },
+        // Never longer than the program's own delay.
+        { QString::number(standard.count() + 1), true, loopback, standard },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CustomAgentRemoteSync::effectiveFirstRetryDelay(c.handed, c.internalTestMode, c.buildTestOrigin), c.first)
+            << c.handed.value_or(QStringLiteral("(unset)")).toStdString() << " " << c.internalTestMode << " "
+            << c.buildTestOrigin.toStdString();
+    }
+}
+
 TEST(RemoteAgentMapping, TheBackendsVocabularyReadBack)
 {
     using namespace remote_agent_mapping;

@@ -5,6 +5,7 @@
 #include "app/design/images/venkal_app_icon.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "app/design/hud/desktop_hud_focus_return.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
@@ -70,6 +71,7 @@
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "platform/linux/x_input_focus_process.h"
 #include "platform/session/desktop_session.h"
+#include "platform/system/process/environment.h"
 #include "smart-actions/writing-check/writing_check_accessibility_target.h"
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 #include "platform/linux/dbus_input_source_probe.h"
@@ -468,7 +470,11 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     OfficialParameterLabels::installAsErrorLabels();
     services.catalog = std::move(discoverHost);
     // The custom assistants' uploads, removals and reconciliation with the backend.
-    auto assistantSync = std::make_unique<CustomAgentRemoteSync>();
+    CustomAgentRemoteSync::Dependencies assistantSyncDependencies;
+    assistantSyncDependencies.firstRetryDelay = CustomAgentRemoteSync::effectiveFirstRetryDelay(
+        Environment::value(QLatin1String(CustomAgentRemoteSync::testFirstRetryDelayVariable)),
+        VenkalRuntimeFeatures::internalTestMode(), BackendOrigins::compiledIn().test);
+    auto assistantSync = std::make_unique<CustomAgentRemoteSync>(std::move(assistantSyncDependencies));
     CustomAgentRemoteSync* assistantSyncService = assistantSync.get();
     services.assistants = std::move(assistantSync);
     const bool showsCommonTextPalette = environment.showsHUDPanels;

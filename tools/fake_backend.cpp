@@ -165,8 +165,10 @@ int main(int argc, char** argv)
     // "kind": "not_found" | "empty_502" | "deferred_delete" | "not_json" | "held"}} scripts the
     // operation's next answer ("held" is released by POST /__release_held), {"seed": [records]}
     // gives every account those remote assistants, {"change_elsewhere": {"agent_id", fields}} is
-    // another device's save of that assistant; GET /__agents answers what was stored and how
-    // many creates arrived per assistant.
+    // another device's save of that assistant, {"delete_elsewhere": {"agent_id", "hard"}} its
+    // removal there, {"outage": true | false} cuts every assistant call off unanswered (the
+    // network gone) or ends that; GET /__agents answers what was stored and how many creates
+    // arrived per assistant.
     venkal::testing::FakeAgentFunctions agents(backend);
     backend.server().route("POST", "/__agents", [&agents, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
@@ -182,6 +184,18 @@ int main(int argc, char** argv)
             if (!agents.changeElsewhere(fields))
                 return venkal::testing::LoopbackHttpResponse::json(404, R"({"error":"no such assistant"})");
             out << "agents: " << fields.value(QStringLiteral("agent_id")).toString() << " changed by another device" << Qt::endl;
+        }
+        if (asked.value(QStringLiteral("delete_elsewhere")).isObject()) {
+            const QJsonObject removal = asked.value(QStringLiteral("delete_elsewhere")).toObject();
+            const QString id = removal.value(QStringLiteral("agent_id")).toString();
+            if (!agents.deleteElsewhere(id, removal.value(QStringLiteral("hard")).toBool()))
+                return venkal::testing::LoopbackHttpResponse::json(404, R"({"error":"no such assistant"})");
+            out << "agents: " << id << " deleted by another device" << Qt::endl;
+        }
+        if (asked.value(QStringLiteral("outage")).isBool()) {
+            const bool cut = asked.value(QStringLiteral("outage")).toBool();
+            agents.setOutage(cut);
+            out << "agents: " << (cut ? "outage begins" : "outage ends") << Qt::endl;
         }
         if (asked.value(QStringLiteral("fault")).isObject()) {
             const QJsonObject fault = asked.value(QStringLiteral("fault")).toObject();

@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace venkal {
 
 namespace {
@@ -137,6 +139,22 @@ ExpressionAgent AppState::persistExpressionAgentLocally(const ExpressionAgent& a
     m_userData->setWorkspace(workspace);
     // The workspace's own normalisation may have renumbered or cleaned it.
     return expressionAgent(stored.id).value_or(stored);
+}
+
+void AppState::presentAssistantSyncNotice(const QString& message)
+{
+    // A window closed for days must not collect a backlog: the newest few say what matters.
+    constexpr qsizetype kept = 5;
+    m_assistantSyncNotices.removeAll(message);
+    m_assistantSyncNotices.append(message);
+    if (m_assistantSyncNotices.size() > kept)
+        m_assistantSyncNotices.remove(0, m_assistantSyncNotices.size() - kept);
+    emit assistantSyncNoticeAdded();
+}
+
+QStringList AppState::takeAssistantSyncNotices()
+{
+    return std::exchange(m_assistantSyncNotices, {});
 }
 
 void AppState::recordFirebaseAgentDebugMessage(

@@ -838,6 +838,13 @@ public:
     // mode. The operation names the request and is not part of the report.
     void recordFirebaseAgentDebugMessage(
         const CaughtError& error, const QString& operation, const QHash<QString, QString>& context);
+    // What the assistant sync changed that the person did not ask for here (texts cut on import,
+    // a shortcut gone with its assistant, an assistant kept after another device deleted it),
+    // for the main window to say where the person is: at once when it is open, else when it
+    // next shows (a desktop may have no tray, and the status line is only in its menu).
+    void presentAssistantSyncNotice(const QString& message);
+    // The notices not shown yet, oldest first; taking them marks them shown.
+    QStringList takeAssistantSyncNotices();
     // Records the verdict an error carries when it asks for an update and it is new: stores it
     // (the blocking overlay follows), logs it and starts a background update check. Whether
     // the error carried an update-required verdict.
@@ -938,6 +945,7 @@ signals:
     // The backend write a save queued for an assistant ended: written, or failed with the text
     // the status line got. A write stopped on purpose (superseded, another account) says nothing.
     void customAgentUploadEnded(const QUuid& agentID, bool succeeded, const QString& message);
+    void assistantSyncNoticeAdded();
 
 private:
     void runStartupSequence();
@@ -1161,6 +1169,7 @@ private:
     };
     std::unique_ptr<ContentActionWaitRegistry, WaitRegistryDeleter> m_contentActionWaits;
     bool m_shouldShowOfficialAgentMigrationNotice = false;
+    QStringList m_assistantSyncNotices;
     QString m_aiConnectionStatus;
     QString m_rewriteConnectionStatus;
     std::optional<QString> m_firebaseDataNamespace;

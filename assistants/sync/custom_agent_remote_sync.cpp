@@ -2,6 +2,7 @@
 
 #include "account/backend/exchange/backend_value_readers.h"
 #include "account/backend/services/firebase_builtin_agent_service_error.h"
+#include "account/signin/firebase_auth_service.h"
 #include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_error_code.h"
 #include "app/analytics/analytics_service.h"
@@ -13,12 +14,15 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/venkal_copy.h"
+#include "app/settings/builtin_model_secrets.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
 #include "assistants/sync/remote_agent_record_mapping.h"
 
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <qcoro/qcorofuture.h>
@@ -49,6 +53,30 @@ bool neverReachedBackend(SyncState state)
 bool isActiveStatus(const QString& status)
 {
     return status.trimmed().toLower() == QLatin1String("active");
+}
+
+// A change of the assistant saved here that the backend has not taken yet.
+bool owesUpload(SyncState state)
+{
+    return state == SyncState::pendingCreate || state == SyncState::pendingUpdate || state == SyncState::failedCreate
+        || state == SyncState::failedUpdate;
+}
+
+// The failure met no server (no connection, no answer in time, or no token, which a refresh
+// that could not connect gives): the network may be gone, and an answer from a server says it
+// is back.
+bool metNoServer(const FirebaseAgentServiceFailure& failure)
+{
+    const auto* transport = std::get_if<BackendTransportError>(&failure);
+    return transport
+        && (transport->kind == BackendTransportError::Kind::network || transport->kind == BackendTransportError::Kind::timedOut);
+}
+
+bool metNoServer(const CustomAgentSyncFailure& failure)
+{
+    if (failure.kind == CustomAgentSyncFailure::Kind::token)
+        return true;
+    return failure.serviceError && metNoServer(*failure.serviceError);
 }
 
 // An assistant the queue and the pass may write to the backend.
@@ -149,6 +177,18 @@ std::optional<QString> accountUID(const QPointer<AppState>& hub)
     return hub->account().firebaseAuthenticatedUser()->uid;
 }
 
+// Whether the tokens come from the session of `account`, the account whose data the hub holds:
+// a session another account took over (two profiles on one keyring) lists and writes that
+// account's store, not this one's. A session that names nobody gives no token of anyone else's.
+bool sessionIsTheAccounts(const QPointer<AppState>& hub, const CustomAgentRemoteSync::SessionAccount& sessionAccount,
+    const std::optional<QString>& account)
+{
+    if (!hub || accountUID(hub) != account)
+        return false;
+    const std::optional<QString> owner = sessionAccount ? sessionAccount() : std::nullopt;
+    return !owner || owner == account;
+}
+
 // The answer to a call made with the account's token. A token the backend refuses (its session
 // is gone) is renewed once, as the dictation's requests renew it, and the call is made again
 // with the fresh token while the account is the one the call was for. When the renewal brought
@@ -227,6 +267,13 @@ bool changedElsewhere(
     return !lastRead || *record.updatedAt != *lastRead;
 }
 
+// The name of an assistant from the backend that has none left once cleaned, in the person's language.
+QString untitledAssistantName(AppState& hub)
+{
+    return VenkalCopy(hub.settingsModel().value().interfaceLanguage)
+        .text(QStringLiteral("未命名助手"), QStringLiteral("Untitled assistant"));
+}
+
 // Notes on the stored assistant the backend's time of the copy this computer wrote or read,
 // whether or not the write that learnt it is still the newest: the next write compares with it.
 void noteBackendTime(AppState& hub, const QUuid& id, const std::optional<QDateTime>& time)
@@ -249,6 +296,18 @@ bool CustomAgentSyncFailure::isNotFound() const
         && service->server()->statusCode == 404;
 }
 
+std::chrono::milliseconds CustomAgentRemoteSync::effectiveFirstRetryDelay(
+    const std::optional<QString>& handed, bool internalTestMode, const QString& buildTestBackendOrigin)
+{
+    if (!handed || !internalTestMode || !loopback_test_origin::isLoopbackOrigin(buildTestBackendOrigin))
+        return standardFirstRetryDelay;
+    bool number = false;
+    const qlonglong milliseconds = handed->trimmed().toLongLong(&number);
+    if (!number || milliseconds < 1 || milliseconds > standardFirstRetryDelay.count())
+        return standardFirstRetryDelay;
+    return std::chrono::milliseconds(milliseconds);
+}
+
 CustomAgentRemoteSync::CustomAgentRemoteSync()
     : CustomAgentRemoteSync(Dependencies {})
 {
@@ -258,22 +317,67 @@ CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
     : m_calls(std::move(dependencies.calls))
     , m_idToken(std::move(dependencies.idToken))
     , m_renewRejectedToken(std::move(dependencies.renewRejectedToken))
+    , m_sessionAccount(std::move(dependencies.sessionAccount))
     , m_firstRetryDelay(dependencies.firstRetryDelay)
     , m_retryDelay(dependencies.firstRetryDelay)
 {
     m_retry.setSingleShot(true);
-    QObject::connect(&m_retry, &QTimer::timeout, [this] {
-        if (m_hub && m_hub->account().hasFirebaseSession())
-            m_hub->scheduleRemoteAgentSync();
-    });
+    QObject::connect(&m_retry, &QTimer::timeout, [this] { runRetryPass(); });
+}
+
+void CustomAgentRemoteSync::runRetryPass()
+{
+    m_networkGone = false;
+    if (!m_hub || !m_hub->account().hasFirebaseSession())
+        return;
+    // A pass under way sends the owed changes itself, and asks again if it fails; another one
+    // now would cancel it, and find its mark, and do nothing at all.
+    if (m_hub->userData().synchronizingRemoteAgentsGeneration())
+        return;
+    m_hub->scheduleRemoteAgentSync();
 }
 
 void CustomAgentRemoteSync::scheduleRetryPass()
 {
     if (m_retry.isActive())
         return;
-    m_retry.start(m_retryDelay);
+    // The delay spares a backend that refuses; while no server answers at all there is none to
+    // spare, and the change should go out soon after the network is back, even when nothing
+    // else of the program's reaches a server to say so.
+    m_retry.start(m_networkGone ? std::min(m_retryDelay, 2 * m_firstRetryDelay) : m_retryDelay);
     m_retryDelay = std::min(m_retryDelay * 2, std::chrono::milliseconds(longestRetryDelay));
+}
+
+void CustomAgentRemoteSync::retryLater(bool networkGone)
+{
+    m_networkGone = networkGone;
+    scheduleRetryPass();
+}
+
+bool CustomAgentRemoteSync::owesBackend() const
+{
+    if (!m_hub)
+        return false;
+    const ExpressionWorkspace& workspace = m_hub->userData().workspace();
+    if (!workspace.pendingRemoteDeletedAgentIDs.isEmpty())
+        return true;
+    // One never uploaded (made before signing in) is owed as well: only a pass uploads it.
+    const QList<ExpressionAgent> agents = workspace.userCustomAgents();
+    return std::any_of(agents.begin(), agents.end(), [](const ExpressionAgent& agent) {
+        return isUploadableCustomAgent(agent)
+            && (owesUpload(agent.remoteSyncState) || agent.remoteSyncState == SyncState::localOnly);
+    });
+}
+
+void CustomAgentRemoteSync::networkAnswered()
+{
+    // Only a pass that waits for the network: one that waits after a server's refusal keeps its
+    // delay, or every answer elsewhere would send the owed changes again at once.
+    if (!m_networkGone || !m_retry.isActive())
+        return;
+    m_retry.stop();
+    qCInfo(lcAgentSync) << "custom_agent_sync_retry reason=network_back";
+    runRetryPass();
 }
 
 void CustomAgentRemoteSync::attach(AppState& hub)
@@ -285,6 +389,23 @@ void CustomAgentRemoteSync::attach(AppState& hub)
         m_idToken = [&hub] { return hub.currentFirebaseIDToken(false); };
     if (!m_renewRejectedToken)
         m_renewRejectedToken = [&hub](QString rejected) { return hub.refreshRejectedFirebaseIDToken(std::move(rejected)); };
+    if (!m_sessionAccount) {
+        m_sessionAccount = [&hub]() -> std::optional<QString> {
+            FirebaseAuthService* auth = hub.firebaseAuthService();
+            if (!auth)
+                return hub.account().firebaseAuthenticatedUser() ? std::optional(hub.account().firebaseAuthenticatedUser()->uid)
+                                                                 : std::nullopt;
+            const std::optional<FirebaseAuthenticatedUser> user = auth->currentUser();
+            return user ? std::optional(user->uid) : std::nullopt;
+        };
+    }
+    // Any answer of a server through the hub's session (a dictation, a token, this sync's own)
+    // says the network is back.
+    QObject::connect(hub.sharedNetworkSession(), &QNetworkAccessManager::finished, &m_retry, [this](QNetworkReply* reply) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 200 && status <= 299)
+            networkAnswered();
+    });
 }
 
 void CustomAgentRemoteSync::syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, int revision,
@@ -359,10 +480,18 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     const WireTurn turn = co_await std::move(waiting);
     if (!generationHolds())
         co_return Unexpected(stoppedSync());
+    const std::optional<QString> account = accountUID(hub);
+    const SessionAccount sessionAccount = m_sessionAccount;
     auto asking = idToken();
     Result<QString, IdentityOperationError> token = co_await std::move(asking);
     if (!token)
         co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt });
+    // Another account's token would write this assistant into that account's store; the change
+    // stays owed here for the account whose it is.
+    if (!sessionIsTheAccounts(hub, sessionAccount, account)) {
+        qCInfo(lcAgentSync) << "custom_agent_sync_not_sent reason=session_of_another_account";
+        co_return Unexpected(stoppedSync());
+    }
     QString session = *token;
     if (!neverReachedBackend(agent.remoteSyncState)) {
         // The backend keeps whichever write came last: its copy is read first, so that a change
@@ -413,7 +542,8 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     // Removed here since this write was queued: the backend's absence is what the person asked for.
     if (hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id) || !hub->expressionAgent(agent.id))
         co_return Unexpected(stoppedSync());
-    if (!neverReachedBackend(agent.remoteSyncState))
+    const bool deletedElsewhere = !neverReachedBackend(agent.remoteSyncState);
+    if (deletedElsewhere)
         qCInfo(lcAgentSync) << "custom_agent_sync_recreated reason=update_not_found";
     auto creating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
         [calls, agent](QString used) { return calls->createAgent(std::move(used), agent); });
@@ -428,7 +558,7 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     if (!generationHolds())
         co_return Unexpected(stoppedSync());
     noteBackendTime(*hub, previousID, agent.remoteUpdatedAt);
-    co_return Persisted { agent, previousID, true, std::nullopt };
+    co_return Persisted { agent, previousID, true, std::nullopt, deletedElsewhere };
 }
 
 QCoro::Task<std::optional<QDateTime>> CustomAgentRemoteSync::backendTimeAfterWrite(
@@ -479,10 +609,21 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
             parameters.insert_or_assign(QStringLiteral("has_shortcut"), AnalyticsValue(!stored.shortcut.isOff()));
             parameters.insert_or_assign(QStringLiteral("sync_status"), AnalyticsValue(QStringLiteral("synced")));
             hub->analytics().logEvent(QStringLiteral("custom_agent_sync_done"), parameters);
+            if (outcome->madeAgainAfterDeleteElsewhere) {
+                // Kept, not lost, but not what the other device asked for: the person decides.
+                // Said in the main window, over which the person saved, or when it next shows.
+                const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
+                const QString said = copy.templateText(QStringLiteral("“{0}”已在另一台设备上删除。它连同你的更改保留在这里，并已重新保存到 Firebase。"),
+                    QStringLiteral("“{0}” had been deleted on another device. It was kept here with your changes and saved to "
+                                   "Firebase again."),
+                    { stored.name });
+                hub->runtimeStatus().setStatusMessage(said);
+                hub->presentAssistantSyncNotice(said);
+            }
             emit hub->customAgentUploadEnded(agent.id, true, QString());
         } else if (!outcome.error().isSilent()) {
             const QString said = reportUploadFailure(agent, saveMode, outcome.error());
-            scheduleRetryPass();
+            retryLater(metNoServer(outcome.error()));
             emit hub->customAgentUploadEnded(agent.id, false, said);
         }
     }
@@ -499,7 +640,7 @@ QString CustomAgentRemoteSync::keepBothCopies(const ExpressionAgent& ours, const
     mine.remoteSyncState = SyncState::pendingCreate;
     mine.remoteUpdatedAt.reset();
     const ExpressionAgent stored = m_hub->persistExpressionAgentLocally(mine, ours.id);
-    if (std::optional<ExpressionAgent> other = remote_agent_mapping::localExpressionAgentRecord(theirs))
+    if (std::optional<ExpressionAgent> other = remote_agent_mapping::localExpressionAgentRecord(theirs, untitledAssistantName(*m_hub)))
         m_hub->persistExpressionAgentLocally(*other, std::nullopt);
     m_hub->enqueueRemoteCustomAgentSync(stored, QStringLiteral("create"));
     const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
@@ -577,10 +718,18 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
             const WireTurn turn = co_await std::move(waiting);
             if (!generationHolds())
                 co_return;
+            const std::optional<QString> account = accountUID(hub);
+            const SessionAccount sessionAccount = m_sessionAccount;
             auto asking = idToken();
             Result<QString, IdentityOperationError> token = co_await std::move(asking);
             if (!token) {
                 failure = CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt };
+            } else if (!sessionIsTheAccounts(hub, sessionAccount, account)) {
+                // Another account's store would answer 404 and settle a removal this account's
+                // store still owes: it stays owed.
+                qCInfo(lcAgentSync) << "custom_agent_delete_not_sent reason=session_of_another_account";
+                if (generationHolds())
+                    insertPendingRemoteDelete(agent.id);
             } else {
                 QString session = *token;
                 auto deleting = withRenewedSession<FirebaseAgentDeleteOutcome>(hub, m_renewRejectedToken, session,
@@ -594,10 +743,14 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
             if (!hub)
                 co_return;
             if (answer && !task.isCancelled() && generationHolds()) {
-                if (*answer == FirebaseAgentDeleteOutcome::deleted)
+                if (*answer == FirebaseAgentDeleteOutcome::deleted) {
+                    m_retryDelay = m_firstRetryDelay;
                     hub->clearExpressionAgentPendingRemoteDelete({ agent.id });
-                else
+                } else {
+                    // The backend finishes it later: a later pass sees it settled, or sends it again.
                     insertPendingRemoteDelete(agent.id);
+                    retryLater(false);
+                }
             } else if (failure && failure->isNotFound()) {
                 // Already gone on the backend.
                 if (generationHolds())
@@ -605,6 +758,13 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
             } else if (failure && !task.isCancelled() && generationHolds()) {
                 insertPendingRemoteDelete(agent.id);
                 reportDeleteFailure(agent, hardDelete, *failure);
+                // Still owed: nothing else sends it before the next start, and the backend would
+                // keep the assistant, back at the next listing here and on the other device. One
+                // that no retry mends waits for the person.
+                const bool permanent = failure->serviceError
+                    && deleteFailureDisposition(*failure->serviceError) == FirebaseAgentDeleteFailureDisposition::permanent;
+                if (!permanent)
+                    retryLater(metNoServer(*failure));
             }
         }
     }
@@ -673,12 +833,20 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         finished();
     };
 
+    // The account whose assistants the workspace holds; a listing counts only while it is the
+    // account whose session the tokens come from.
+    const std::optional<QString> account = accountUID(hub);
+    const SessionAccount sessionAccount = m_sessionAccount;
+    const auto listingIsTheAccounts = [&] { return sessionIsTheAccounts(hub, sessionAccount, account); };
     auto asking = idToken();
     Result<QString, IdentityOperationError> token = co_await std::move(asking);
     if (!hub || !token) {
         endPass();
+        if (hub && !token && !pass.isCancelled() && owesBackend())
+            retryLater(true);
         co_return;
     }
+    const bool tokenIsTheAccounts = listingIsTheAccounts();
     // Both listings at once; one page each, the first 200 records. A refused session is renewed.
     QString activeSession = *token;
     QString lifecycleSession = *token;
@@ -690,9 +858,14 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> active = co_await std::move(activeListing);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> lifecycle = co_await std::move(lifecycleListing);
     if (!hub || pass.isCancelled() || hub->account().agentAccountGeneration() != generation || !active || !lifecycle) {
-        if (!active || !lifecycle)
+        const bool listingFailed = !active || !lifecycle;
+        if (listingFailed)
             qCInfo(lcAgentSync) << "custom_agent_sync_pass_ended reason=listing_failed";
         endPass();
+        // The owed changes wait for the next pass; none comes by itself before the next start.
+        if (listingFailed && hub && !pass.isCancelled() && hub->account().agentAccountGeneration() == generation
+            && owesBackend())
+            retryLater((!active && metNoServer(active.error())) || (!lifecycle && metNoServer(lifecycle.error())));
         // A new guest took the lost one's place meanwhile: its own pass, which its arrival asked
         // for while this one still ran, runs now.
         if (accountRenewed && hub)
@@ -700,14 +873,24 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         co_return;
     }
 
+    // Another account's store (its session took this one's place before the hub adopted it):
+    // what it lacks says nothing of this account's assistants, and what it holds is not theirs.
+    // The account change that follows runs a pass of its own.
+    if (!tokenIsTheAccounts || !listingIsTheAccounts()) {
+        qCInfo(lcAgentSync) << "custom_agent_sync_pass_ended reason=listing_of_another_account";
+        endPass();
+        co_return;
+    }
+
     const ExpressionAgentRemoteReconciliationPlan plan = ExpressionAgentRemoteReconciliationPlan::make(
         hub->userData().workspace().userCustomAgents(), active->agents, lifecycle->agents, lifecycle->isComplete);
+    const QString untitled = untitledAssistantName(*hub);
     QList<ExpressionAgent> importable;
     QSet<QUuid> cutOnImport;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
         if (!isActiveStatus(record.status))
             continue;
-        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record)) {
+        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record, untitled)) {
             if (remote_agent_mapping::textsWereCut(record, *mapped))
                 cutOnImport.insert(mapped->id);
             importable.append(std::move(*mapped));
@@ -717,7 +900,7 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     for (const FirebaseRemoteAgentRecord& record : plan.remoteAgentsForDeleteRetry) {
         if (record.status.trimmed().toLower() == QLatin1String("deleted"))
             continue;
-        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record))
+        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record, untitled))
             deletionCandidates.append(std::move(*mapped));
     }
 
@@ -740,10 +923,12 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     hub->removeRemoteUnavailableExpressionAgentsFromWorkspace(plan.localAgentIDsToRemove);
     if (!removedShortcuts.isEmpty()) {
         const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
-        hub->runtimeStatus().setStatusMessage(copy.templateText(
+        const QString said = copy.templateText(
             QStringLiteral("这些助手已在 Firebase 中删除，已从这台电脑移除，它们的快捷键也不再可用：{0}。"),
             QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their shortcuts with them: {0}."),
-            { removedShortcuts.join(QStringLiteral(", ")) }));
+            { removedShortcuts.join(QStringLiteral(", ")) });
+        hub->runtimeStatus().setStatusMessage(said);
+        hub->presentAssistantSyncNotice(said);
         qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_removed_with_shortcuts count=%1").arg(removedShortcuts.size());
     }
     QHash<QUuid, FirebaseRemoteAgentRecord> activeByID;
@@ -753,9 +938,13 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     }
     for (ExpressionAgent confirmed : plan.localAgentsConfirmedRemoteActive) {
         confirmed.remoteSyncState = SyncState::synced;
-        // The backend's copy is this computer's own create, whose answer was lost.
-        if (const auto held = activeByID.constFind(confirmed.id); held != activeByID.constEnd())
+        // The backend's copy is this computer's own create, whose answer was lost. A change
+        // saved here since is still owed: it goes over that copy as an update (queued below).
+        if (const auto held = activeByID.constFind(confirmed.id); held != activeByID.constEnd()) {
             confirmed.remoteUpdatedAt = held->updatedAt;
+            if (!backendHoldsThisVersion(*held, confirmed))
+                confirmed.remoteSyncState = SyncState::pendingUpdate;
+        }
         hub->persistExpressionAgentLocally(confirmed, std::nullopt);
     }
     // A synced assistant whose backend time this computer does not know (a document from before
@@ -793,10 +982,12 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         }
         if (!cutNames.isEmpty()) {
             const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
-            hub->runtimeStatus().setStatusMessage(copy.templateText(
+            const QString said = copy.templateText(
                 QStringLiteral("从 Firebase 取回的这些助手被截短或清理，以符合编辑器的限制：{0}。"),
                 QStringLiteral("These assistants from Firebase were shortened or cleaned to fit the editor's limits: {0}."),
-                { cutNames.join(QStringLiteral(", ")) }));
+                { cutNames.join(QStringLiteral(", ")) });
+            hub->runtimeStatus().setStatusMessage(said);
+            hub->presentAssistantSyncNotice(said);
             qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_import_cut count=%1").arg(cutNames.size());
         }
         endPass();
@@ -822,9 +1013,13 @@ QCoro::Task<void> CustomAgentRemoteSync::bootstrapRemoteCustomAgents(
         Result<Persisted, CustomAgentSyncFailure> outcome = co_await std::move(persisting);
         if (!hub)
             co_return;
-        // A failure leaves it local-only, for a later pass.
-        if (!outcome)
+        // A failure leaves it local-only, for a later pass, which nothing else would bring
+        // before the next start.
+        if (!outcome) {
+            if (!outcome.error().isSilent())
+                retryLater(metNoServer(outcome.error()));
             continue;
+        }
         if (pass.isCancelled() || hub->account().agentAccountGeneration() != accountGeneration)
             co_return;
         ExpressionAgent uploaded = outcome->agent;

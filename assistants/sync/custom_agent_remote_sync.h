@@ -52,19 +52,35 @@ class CustomAgentRemoteSync final : public AssistantHubService {
 public:
     using TokenRequest = std::function<QCoro::Task<Result<QString, IdentityOperationError>>()>;
     using TokenRenewal = std::function<QCoro::Task<Result<QString, IdentityOperationError>>(QString rejected)>;
+    using SessionAccount = std::function<std::optional<QString>()>;
+    static constexpr std::chrono::milliseconds standardFirstRetryDelay = std::chrono::seconds(30);
     struct Dependencies {
         // The backend client over the hub's network session when none is given.
         std::shared_ptr<FirebaseAgentCalls> calls;
         // The account's ID token; the hub's own (no forced refresh) when none is given.
         TokenRequest idToken;
-        // How long after a failed upload the first pass tries the owed changes again; each
-        // further failure doubles it, up to `longestRetryDelay`, and a success starts it over.
-        std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(30);
+        // How long after a failed write or pass the first pass tries the owed changes again;
+        // each further failure doubles it, up to `longestRetryDelay` (twice this one while no
+        // server answers), and a written change starts it over. A request that reaches a
+        // server while the network was gone runs the waiting pass at once.
+        std::chrono::milliseconds firstRetryDelay = standardFirstRetryDelay;
         // A fresh token in place of one the backend refused, the session renewed where it is
         // lost (a guest's); the hub's own, as the dictation asks for it, when none is given.
         TokenRenewal renewRejectedToken;
+        // The account whose session the tokens come from now (none when it names nobody): the
+        // sign-in service's, which may have moved to another account (a stored session taken
+        // over) before the hub adopts it. The hub's sign-in service's when none is given.
+        SessionAccount sessionAccount;
     };
     static constexpr std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(15);
+
+    // A test run of the program may shorten the first retry delay, so that a change sent again
+    // after an outage is seen within a test's patience. Honoured only in internal test mode of a
+    // build whose test backend is a loopback one (never a release build's), and only as a whole
+    // number of milliseconds from 1 to the standard delay; else the standard delay.
+    static constexpr const char* testFirstRetryDelayVariable = "VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS";
+    static std::chrono::milliseconds effectiveFirstRetryDelay(
+        const std::optional<QString>& handed, bool internalTestMode, const QString& buildTestBackendOrigin);
 
     // The page size of both listings of a pass: the first 200 records only.
     static constexpr int listingPageSize = 200;
@@ -83,6 +99,13 @@ public:
     void deleteCustomAgent(const ExpressionAgent& agent, bool hardDelete, const QUuid& accountGeneration,
         const HubTaskHandle& task) override;
 
+    // A request reached a server: when a pass waits because the network was gone, it runs now
+    // rather than at the end of its delay. The hub's network session calls it for every answer.
+    void networkAnswered();
+    // Whether a pass waits to send owed changes again, and the delay it was given.
+    bool retryIsWaiting() const { return m_retry.isActive(); }
+    std::chrono::milliseconds retryDelayGiven() const { return m_retry.intervalAsDuration(); }
+
     // What one backend write gave: the assistant as the backend now knows it (a created one with
     // the backend's id), the id it had here, and whether the backend created it.
     struct Persisted {
@@ -92,6 +115,9 @@ public:
         // The backend's copy when another device changed it since this computer last read it:
         // then nothing was written, and both copies are kept here.
         std::optional<FirebaseRemoteAgentRecord> changedElsewhere;
+        // The backend no longer held the assistant it had held (another device deleted it): it
+        // was made again there from this copy.
+        bool madeAgainAfterDeleteElsewhere = false;
     };
     // Uploads, removals and passes begun and not yet ended.
     int runningTaskCount() const { return *m_running; }
@@ -132,6 +158,12 @@ private:
     // A pass a while after a failed upload: the network or the backend may be back by then, and
     // nothing else sends a failed change again before the next start.
     void scheduleRetryPass();
+    // After a failure: a pass later, sooner when `networkGone` and a server answers meanwhile.
+    void retryLater(bool networkGone);
+    void runRetryPass();
+    // Whether an upload or a removal is still owed to the backend: a pass that could not run
+    // must then be tried again, however it failed.
+    bool owesBackend() const;
 
     // A write's hold on the wire for its assistant, released when it is destroyed: the next write
     // of the same assistant goes out after that.
@@ -164,9 +196,12 @@ private:
     std::shared_ptr<FirebaseAgentCalls> m_calls;
     TokenRequest m_idToken;
     TokenRenewal m_renewRejectedToken;
+    SessionAccount m_sessionAccount;
     std::chrono::milliseconds m_firstRetryDelay;
     std::chrono::milliseconds m_retryDelay;
     QTimer m_retry;
+    // The last failure met no server: an answer from one means the network is back.
+    bool m_networkGone = false;
 };
 
 } // namespace venkal

@@ -165,9 +165,14 @@ ExpressionAgentRemoteReconciliationPlan ExpressionAgentRemoteReconciliationPlan:
         const SyncState state = agent.remoteSyncState;
         const bool knownRemotely = plan.knownRemoteAgentIDs.contains(agent.id);
         if (isEligibleLocalAgent(agent)) {
-            const bool uploaded
-                = state == SyncState::synced || state == SyncState::pendingUpdate || state == SyncState::failedUpdate;
-            if (unavailable.contains(agent.id) || (lifecycleSnapshotIsComplete && uploaded && !knownRemotely))
+            // A change saved here and not yet on the backend is the person's newest text: a
+            // listing that no longer holds the assistant (another device deleted it) must not
+            // take it away with that text. Its owed upload makes it again there.
+            const bool owesChange = state == SyncState::pendingCreate || state == SyncState::pendingUpdate
+                || state == SyncState::failedCreate || state == SyncState::failedUpdate;
+            const bool goneRemotely = unavailable.contains(agent.id)
+                || (lifecycleSnapshotIsComplete && state == SyncState::synced && !knownRemotely);
+            if (goneRemotely && !owesChange)
                 plan.localAgentIDsToRemove.insert(agent.id);
             const bool notYetUploaded
                 = state == SyncState::localOnly || state == SyncState::pendingCreate || state == SyncState::failedCreate;

@@ -23,7 +23,8 @@ struct ExpressionAgentRemoteReconciliationPlan {
     QList<FirebaseRemoteAgentRecord> mergedActiveRemoteAgents;
     QList<FirebaseRemoteAgentRecord> remoteAgentsForDeleteRetry;
     // The backend no longer has these (an unavailable id; with a complete lifecycle listing also
-    // an uploaded one it never listed).
+    // a synced one it never listed). One with a change still owed to the backend is never among
+    // them: its upload makes it again there.
     QSet<QUuid> localAgentIDsToRemove;
     // Not yet marked as uploaded, but the backend holds them as active.
     QList<ExpressionAgent> localAgentsConfirmedRemoteActive;

@@ -5,19 +5,22 @@
 #include "app/storage/raw_value_enum.h"
 #include "platform/system/files/plain_stored_text.h"
 
+#include <QList>
+
 namespace venkal::remote_agent_mapping {
 
 namespace {
 
-// Embeddings, overrides and isolates: in a one-line name from outside they only make it read as
-// something else ("name\u202eevil" shows as "namelive").
-QString withoutDirectionOverrides(QString text)
+// Characters that change how a text from outside reads without being seen: direction marks,
+// embeddings, overrides and isolates ("name\u202eevil" shows as "namelive"), zero-width spaces,
+// the byte-order mark and the other format characters. The zero-width joiner and non-joiner
+// stay: emoji sequences and several scripts are written with them. Line breaks are no format
+// characters and stay.
+QString withoutHiddenFormatting(const QString& text)
 {
-    text.removeIf([](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-    });
-    return text;
+    QList<uint> kept = text.toUcs4();
+    kept.removeIf([](uint c) { return QChar::category(char32_t(c)) == QChar::Other_Format && c != 0x200C && c != 0x200D; });
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
 }
 
 QString remoteWord(const QString& text)
@@ -132,7 +135,8 @@ ExpressionInputLanguage localInputLanguage(const QString& remoteInputLanguage)
     return ExpressionInputLanguage::automatic;
 }
 
-std::optional<ExpressionAgent> localExpressionAgentRecord(const FirebaseRemoteAgentRecord& record, const QDateTime& now)
+std::optional<ExpressionAgent> localExpressionAgentRecord(
+    const FirebaseRemoteAgentRecord& record, const QString& untitledName, const QDateTime& now)
 {
     const std::optional<QUuid> id = firebaseUUID(record.agentID);
     const std::optional<ExpressionAgentMode> mode = localMode(record.agentType);
@@ -140,16 +144,17 @@ std::optional<ExpressionAgent> localExpressionAgentRecord(const FirebaseRemoteAg
         return std::nullopt;
     // What a listing brings is bounded and cleaned as the editor bounds what a person types: the
     // name one line of at most the editor's characters, no direction overrides that would show
-    // it other than it is, the instructions within the editor's limit. A record with no name
-    // left would be a blank card: it is not taken.
-    const QString name = GraphemeText::prefix(withoutDirectionOverrides(PlainStoredText::cleanedLine(record.name)), importedNameLimit);
+    // it other than it is, the instructions within the editor's limit and cleaned the same way
+    // (they show on the card and go to the model). A record with no name left would be a blank
+    // card, and dropping it would lose its instructions: it takes the untitled name.
+    QString name = withoutHiddenFormatting(PlainStoredText::cleanedLine(record.name));
     if (name.trimmed().isEmpty())
-        return std::nullopt;
+        name = untitledName;
     ExpressionAgent agent;
     agent.id = *id;
-    agent.name = name;
-    agent.summary = GraphemeText::prefix(withoutDirectionOverrides(PlainStoredText::cleanedLine(record.summary)), importedSummaryLimit);
-    agent.instructions = GraphemeText::prefix(PlainStoredText::cleaned(record.instruction), importedInstructionLimit);
+    agent.name = GraphemeText::prefix(name, importedNameLimit);
+    agent.summary = GraphemeText::prefix(withoutHiddenFormatting(PlainStoredText::cleanedLine(record.summary)), importedSummaryLimit);
+    agent.instructions = GraphemeText::prefix(withoutHiddenFormatting(PlainStoredText::cleaned(record.instruction)), importedInstructionLimit);
     agent.shortcut = Hotkey::off();
     agent.mode = *mode;
     agent.translationTargetLanguage = localTranslationLanguage(record.outputLanguage);

@@ -28,16 +28,17 @@ std::optional<TranslationTargetLanguage> localTranslationLanguage(const QString&
 // Automatic for "auto", blank and anything not recognised.
 ExpressionInputLanguage localInputLanguage(const QString& remoteInputLanguage);
 
-// The record as a synced custom assistant without shortcut, its texts cleaned of control
-// characters and direction overrides and bounded as above; none when its id or its type cannot
-// be read, or no name is left. `now` is the creation time of a record that has none.
 // The bounds of what a listing brings, as the assistant editor bounds what a person types.
 inline constexpr int importedNameLimit = 20;
 inline constexpr int importedSummaryLimit = 200;
 inline constexpr int importedInstructionLimit = 1000;
 
-std::optional<ExpressionAgent> localExpressionAgentRecord(
-    const FirebaseRemoteAgentRecord& record, const QDateTime& now = QDateTime::currentDateTimeUtc());
+// The record as a synced custom assistant without shortcut, its texts cleaned of control and
+// invisible format characters (direction controls, zero-width spaces) and bounded as above,
+// named `untitledName` when no name is left; none when its id or its type cannot be read.
+// `now` is the creation time of a record that has none.
+std::optional<ExpressionAgent> localExpressionAgentRecord(const FirebaseRemoteAgentRecord& record,
+    const QString& untitledName, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // Whether the mapping cut or cleaned one of the record's texts (beyond the blanks at its ends),
 // which the person is told of: what they wrote elsewhere is not all here.

@@ -13,6 +13,7 @@
 #include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/sync/remote_agent_record_mapping.h"
 #include "tests/app/home/hub_actions_test_hub.h"
+#include "tests/assistants/main_window_with_editor.h"
 #include "tests/assistants/custom_agent_sync_fixture.h"
 #include "tests/support/services/fake_agent_functions.h"
 #include "tests/support/services/venkal_fake_backend.h"
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -33,9 +35,11 @@ namespace {
 using State = ExpressionAgentRemoteSyncState;
 using Fault = testing::FakeAgentFunctions::Fault;
 
+using testing::MainWindowWithEditor;
+
 class CustomAgentRemoteSyncTest : public ::testing::Test {
 protected:
-    CustomAgentRemoteSyncTest()
+    explicit CustomAgentRemoteSyncTest(testing::AgentSyncAdjustment adjust = {}) : adjustSync(std::move(adjust))
     {
         sync->attach(*t.hub);
         t.signIn();
@@ -109,6 +113,7 @@ protected:
     testing::FakeAgentFunctions agents { backend };
     QNetworkAccessManager network;
     testing::CustomAgentSyncFixture fixture { backend, network };
+    testing::AgentSyncAdjustment adjustSync;
     CustomAgentRemoteSync* sync = nullptr;
     std::shared_ptr<BackgroundFileStore> files;
     testing::HubActionsTestHub t { [this](AppState::Environment& environment, HubServices& services) {
@@ -117,7 +122,7 @@ protected:
         files = std::make_shared<BackgroundFileStore>(
             environment.files->directory(), std::chrono::hours(1), QStringLiteral("test-slow-store"));
         environment.files = files;
-        auto made = fixture.makeSync();
+        auto made = fixture.makeSync(adjustSync);
         sync = made.get();
         services.assistants = std::move(made);
     } };
@@ -287,7 +292,8 @@ TEST_F(CustomAgentRemoteSyncTest, FailedUploadsLeaveTheirStateAndSayWhy)
 }
 
 // Another device removed the assistant on the backend; the person saves it here: the update meets
-// 404 and the assistant is made again from this copy, with what was just written, never removed.
+// 404 and the assistant is made again from this copy, with what was just written, never removed,
+// and the person is told so.
 TEST_F(CustomAgentRemoteSyncTest, AnAssistantRemovedElsewhereIsMadeAgainFromThisCopyWhenSaved)
 {
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly notes"));
@@ -306,6 +312,11 @@ TEST_F(CustomAgentRemoteSyncTest, AnAssistantRemovedElsewhereIsMadeAgainFromThis
     ASSERT_EQ(remoteRecords().size(), 1);
     EXPECT_TRUE(QJsonDocument(remoteRecords().first()).toJson().contains("Written just now."));
     EXPECT_TRUE(t.eventNames().contains(QStringLiteral("custom_agent_sync_done")));
+    // Not only "syncing": the other device's delete did not happen here, and the person decides.
+    const QString told = QStringLiteral("“Weekly notes” had been deleted on another device. It was kept here with your changes "
+                                        "and saved to Firebase again.");
+    EXPECT_EQ(t.status(), told);
+    EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { told });
 }
 
 // Another device saved the assistant on the backend since this computer last read it, and the
@@ -472,19 +483,10 @@ TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
 // and the editor says the assistant is not synced yet until a pass sends it.
 TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsToldInTheWindowWhereTheAssistantWasSaved)
 {
-    TarvoRootViewModel root(*t.hub);
-    TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.agentEditor = agent_editor_sheet::maker({});
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1120, 760);
-    view.show();
-    const auto toastSays = [&](const QString& message, VenkalToastModel::Kind kind) {
-        return testing::waitUntil([&] {
-            const VenkalToastWidget* toast = VenkalToastPresenter::shown(view);
-            return toast && toast->isVisible() && toast->model().message == message && toast->model().kind == kind;
-        });
-    };
+    MainWindowWithEditor window(*t.hub);
+    TarvoRootViewModel& root = window.root;
+    TarvoRootViewWidget& view = window.view;
+    const auto toastSays = [&](const QString& message, VenkalToastModel::Kind kind) { return window.toastSays(message, kind); };
     struct Case {
         InterfaceLanguage language;
         QString failed;
@@ -840,6 +842,419 @@ TEST_F(CustomAgentRemoteSyncTest, APassScheduledAgainWhileTheBackendListsIsCance
     EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 1);
 }
 
+// A change saved here that had not reached the backend when the other device deleted the
+// assistant is the person's newest text: the listing that no longer holds the assistant never
+// takes it away; its owed upload makes it again with that text, and the person is told, in the
+// main window too. Whether the other device's delete was soft or hard, whether the change was an
+// edit cut off by the outage or a create whose answer was lost.
+TEST_F(CustomAgentRemoteSyncTest, AChangeNotYetSentOutlivesTheOtherDevicesDelete)
+{
+    struct Case {
+        const char* name;
+        State before;
+        bool answerLost; // the write reached the backend, its answer did not come back
+        bool hardDelete;
+        bool told;
+    };
+    const Case cases[] {
+        { "an edit offline, deleted elsewhere", State::synced, false, false, true },
+        { "an edit offline, hard deleted elsewhere", State::synced, false, true, true },
+        { "a create whose answer was lost, deleted elsewhere", State::localOnly, true, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name).left(20));
+        agent.remoteSyncState = c.before;
+        if (c.before == State::synced)
+            putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+        agent.instructions = QStringLiteral("Written here: %1.").arg(QString::fromLatin1(c.name));
+        if (c.answerLost)
+            agents.scriptNext(QStringLiteral("agent_create_with_pending_files"), Fault::closedUnanswered);
+        else
+            agents.setOutage(true);
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const State state = local(agent.id)->remoteSyncState;
+            return !t.hub->remoteCustomAgentSyncTask(agent.id) && (state == State::failedUpdate || state == State::failedCreate);
+        }, "the write cut off"));
+        agents.setOutage(false);
+        ASSERT_TRUE(agents.deleteElsewhere(testing::wireID(agent.id), c.hardDelete));
+        t.hub->runtimeStatus().setStatusMessage(QString());
+        t.hub->takeAssistantSyncNotices();
+
+        runPass();
+        ASSERT_TRUE(local(agent.id)) << agents.log().join(u'|').toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+            "made again")) << agents.log().join(u'|').toStdString();
+        EXPECT_EQ(local(agent.id)->instructions, agent.instructions);
+        bool onBackend = false;
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id))
+                onBackend = record.value(QStringLiteral("status")).toString() == QLatin1String("active")
+                    && record.value(QStringLiteral("instruction")).toString() == agent.instructions;
+        }
+        EXPECT_TRUE(onBackend);
+        const QString told = QStringLiteral("“%1” had been deleted on another device. It was kept here with your changes and saved "
+                                            "to Firebase again.")
+                                 .arg(agent.name);
+        EXPECT_EQ(t.status(), c.told ? told : QString());
+        EXPECT_EQ(t.hub->takeAssistantSyncNotices(), c.told ? QStringList { told } : QStringList {});
+    }
+}
+
+// A save in the editor of an assistant the other device had deleted: the window where the person
+// saved says it was kept here, not only the save's "syncing" answer.
+TEST_F(CustomAgentRemoteSyncTest, ASaveAfterTheOtherDevicesDeleteIsToldInTheWindowWhereItWasSaved)
+{
+    MainWindowWithEditor window(*t.hub);
+    TarvoRootViewModel& root = window.root;
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly notes"));
+    agent.remoteSyncState = State::synced;
+    storeLocally(agent);
+    root.openAgentEditor(agent);
+    ASSERT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+    qobject_cast<QWidget*>(root.agentEditorSheet())->findChild<QAbstractButton*>(QStringLiteral("save"))->click();
+    const QString kept = QStringLiteral("“Weekly notes” had been deleted on another device. It was kept here with your changes "
+                                        "and saved to Firebase again.");
+    ASSERT_TRUE(window.toastSays(kept, VenkalToastModel::Kind::success));
+    EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+}
+
+// The backend made the assistant but its answer was lost, and the person edited it since while
+// the network was gone: the next pass finds the backend's copy, which is this computer's own
+// create, and sends the edit over it instead of taking the older copy for the newest.
+TEST_F(CustomAgentRemoteSyncTest, AnEditAfterACreateWhoseAnswerWasLostIsSentOverIt)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Answer lost"));
+    storeLocally(agent);
+    agents.scriptNext(QStringLiteral("agent_create_with_pending_files"), Fault::closedUnanswered);
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !t.hub->remoteCustomAgentSyncTask(agent.id) && local(agent.id)->remoteSyncState == State::failedCreate;
+    }, "the create's answer lost"));
+    agents.setOutage(true);
+    agent.instructions = QStringLiteral("Edited after the create.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !t.hub->remoteCustomAgentSyncTask(agent.id) && local(agent.id)->remoteSyncState == State::failedCreate
+            && sync->runningTaskCount() == 0;
+    }, "the edit cut off"));
+    agents.setOutage(false);
+
+    runPass();
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "settled"));
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().first().value(QStringLiteral("instruction")).toString(), agent.instructions);
+    EXPECT_EQ(local(agent.id)->instructions, agent.instructions);
+    EXPECT_EQ(agents.createCount(testing::wireID(agent.id)), 1);
+}
+
+// The sync with its first retry delay set: short, so that a failed pass or write is tried again
+// within moments, doubling as it goes (a test waits for the outcome and never for a delay); or an
+// hour, so that only something else can bring the retry within a test.
+template <long long Milliseconds> class CustomAgentSyncRetryingAfter : public CustomAgentRemoteSyncTest {
+protected:
+    CustomAgentSyncRetryingAfter()
+        : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
+            dependencies.firstRetryDelay = std::chrono::milliseconds(Milliseconds);
+        })
+    {
+    }
+};
+using CustomAgentSyncRetryTest = CustomAgentSyncRetryingAfter<5>;
+using CustomAgentSyncSlowRetryTest = CustomAgentSyncRetryingAfter<3'600'000>;
+
+// A create, an edit or a removal made while the network is gone goes out once it is back, once,
+// whatever failed meanwhile: the write itself, then the passes that try it again, whose listings
+// the outage cuts off too. So does an assistant made before signing in, which only a pass
+// uploads. Nobody saves again, nothing waits for the next start.
+TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
+{
+    enum class Change { create, edit, removal, madeBeforeSignIn };
+    for (const Change change : { Change::create, Change::edit, Change::removal, Change::madeBeforeSignIn }) {
+        SCOPED_TRACE(int(change));
+        ExpressionAgent agent = testing::customAgent(QStringLiteral("Offline %1").arg(int(change)));
+        const QString wire = testing::wireID(agent.id);
+        if (change == Change::edit || change == Change::removal) {
+            agent.remoteSyncState = State::synced;
+            putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+            storeLocally(agent);
+        }
+        agents.setOutage(true);
+        const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
+        const qsizetype cutBefore = cutListings();
+        if (change == Change::removal) {
+            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+        } else if (change == Change::madeBeforeSignIn) {
+            storeLocally(agent);
+            t.hub->scheduleRemoteAgentSync();
+        } else {
+            agent.instructions = QStringLiteral("Written offline, change %1.").arg(int(change));
+            ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        }
+        // Two passes at least (two listings each) met the outage after the write did; with no
+        // server answering, the delay stopped growing at twice the first.
+        ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 6; }, "passes during the outage"));
+        EXPECT_LE(sync->retryDelayGiven(), std::chrono::milliseconds(10));
+        agents.setOutage(false);
+
+        const auto backendCopy = [&]() -> std::optional<QJsonObject> {
+            for (const QJsonObject& record : remoteRecords()) {
+                if (record.value(QStringLiteral("agent_id")).toString() == wire)
+                    return record;
+            }
+            return std::nullopt;
+        };
+        if (change == Change::removal) {
+            ASSERT_TRUE(testing::waitUntil([&] {
+                return t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty()
+                    && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+            }, "the removal sent")) << agents.log().join(u'|').toStdString();
+            ASSERT_TRUE(backendCopy());
+            EXPECT_EQ(backendCopy()->value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+            EXPECT_EQ(agents.log().filter("agent_delete " + wire + " -> 200").size(), 1);
+            EXPECT_FALSE(local(agent.id));
+        } else {
+            ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "the change sent"))
+                << agents.log().join(u'|').toStdString();
+            ASSERT_TRUE(backendCopy());
+            EXPECT_EQ(backendCopy()->value(QStringLiteral("instruction")).toString(), agent.instructions);
+            EXPECT_EQ(agents.createCount(wire), change == Change::edit ? 0 : 1);
+            if (change == Change::edit) {
+                EXPECT_EQ(agents.log().filter("agent_update " + wire + " -> 200").size(), 1);
+            }
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the writes ended"));
+    }
+}
+
+// With the network gone, the pass that sends the owed change again waits; the first answer a
+// server gives to any request of the program's (a dictation, a token) says the network is back,
+// and the change goes out then, not at the end of the delay. After a server's refusal the
+// network was never gone: an answer elsewhere changes nothing, and the delay holds.
+TEST_F(CustomAgentSyncSlowRetryTest, AnAnswerAfterTheNetworkWasGoneSendsTheOwedChangeAtOnce)
+{
+    backend.server().route("GET", "/__ping", [](const testing::LoopbackHttpRequest&) {
+        return testing::LoopbackHttpResponse::json(200, "{}");
+    });
+    struct Case {
+        const char* name;
+        bool outage;
+        bool sentAtOnce;
+    };
+    const Case cases[] { { "the network was gone", true, true }, { "the backend refused", false, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name).left(20));
+        agent.remoteSyncState = State::synced;
+        putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+        if (c.outage)
+            agents.setOutage(true);
+        else
+            agents.scriptNext(QStringLiteral("agent_update"), Fault::emptyBadGateway);
+        agent.instructions = QStringLiteral("Saved while %1.").arg(QString::fromLatin1(c.name));
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+        ASSERT_TRUE(sync->retryIsWaiting());
+        agents.setOutage(false);
+
+        std::unique_ptr<QNetworkReply> ping(t.hub->sharedNetworkSession()->get(QNetworkRequest(backend.server().url(QStringLiteral("/__ping")))));
+        ASSERT_TRUE(testing::waitUntil([&] { return ping->isFinished(); }, "the other request"));
+        EXPECT_EQ(sync->retryIsWaiting(), !c.sentAtOnce);
+        if (c.sentAtOnce) {
+            ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent at once"));
+        } else {
+            EXPECT_EQ(local(agent.id)->remoteSyncState, State::failedUpdate);
+        }
+    }
+}
+
+// The network comes back while a pass (the account's, a start's) waits for the backend: that pass
+// sends the owed change. The waiting retry does not cancel it for one of its own, which would
+// find the first one's mark and do nothing, leaving the change unsent.
+TEST_F(CustomAgentSyncSlowRetryTest, ARetryLeavesAPassUnderWayToSendTheOwedChange)
+{
+    backend.server().route("GET", "/__ping", [](const testing::LoopbackHttpRequest&) {
+        return testing::LoopbackHttpResponse::json(200, "{}");
+    });
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Under way"));
+    agent.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+    storeLocally(agent);
+    agents.setOutage(true);
+    agent.instructions = QStringLiteral("Saved while the network was gone.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+    agents.setOutage(false);
+    agents.scriptNext(QStringLiteral("agent_list"), Fault::held);
+    t.hub->scheduleRemoteAgentSync();
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the pass waiting for the backend"));
+
+    std::unique_ptr<QNetworkReply> ping(t.hub->sharedNetworkSession()->get(QNetworkRequest(backend.server().url(QStringLiteral("/__ping")))));
+    ASSERT_TRUE(testing::waitUntil([&] { return ping->isFinished(); }, "the other request"));
+    EXPECT_FALSE(sync->retryIsWaiting());
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent by the pass"))
+        << agents.log().join(u'|').toStdString();
+}
+
+// Whose session the tokens come from, as the test plays it.
+struct PlayedSession {
+    QString token = QStringLiteral("agent-token");
+    std::optional<QString> owner = QStringLiteral("ana");
+};
+
+QCoro::Task<Result<QString, IdentityOperationError>> playedToken(std::shared_ptr<PlayedSession> session)
+{
+    // A copy of its own: the task's return takes what it is given by move.
+    const QString token = session->token;
+    co_return token;
+}
+
+class CustomAgentSyncSessionTest : public CustomAgentRemoteSyncTest {
+protected:
+    CustomAgentSyncSessionTest() : CustomAgentSyncSessionTest(std::make_shared<PlayedSession>()) { }
+    explicit CustomAgentSyncSessionTest(std::shared_ptr<PlayedSession> played)
+        : CustomAgentRemoteSyncTest([played](CustomAgentRemoteSync::Dependencies& dependencies) {
+            dependencies.idToken = [played] { return playedToken(played); };
+            dependencies.sessionAccount = [played] { return played->owner; };
+        })
+        , session(std::move(played))
+    {
+    }
+    std::shared_ptr<PlayedSession> session;
+};
+
+// Two profiles on one keyring: the other profile's guest took over the stored session before
+// this hub adopted it, so the tokens reach that guest's store. Its complete listing lacks this
+// account's assistants and holds others: neither removes nor brings anything here; nor is an
+// edit or a removal made meanwhile sent there (a removal would meet 404 and count as done): both
+// stay owed. Once the session is this account's again, everything settles with its own store.
+TEST_F(CustomAgentSyncSessionTest, AnotherAccountsStoreChangesNothingHereAndTakesNothingOfThisOne)
+{
+    backend.acceptIDToken(QStringLiteral("other-token"), QStringLiteral("account-2"));
+    ExpressionAgent mine = testing::customAgent(QStringLiteral("Mine"));
+    mine.remoteSyncState = State::synced;
+    ExpressionAgent goneHere = testing::customAgent(QStringLiteral("Deleted in my store"));
+    goneHere.remoteSyncState = State::synced;
+    ExpressionAgent removed = testing::customAgent(QStringLiteral("Removed here"));
+    removed.remoteSyncState = State::synced;
+    putRemote({ testing::remoteRecord(mine, QStringLiteral("active")), testing::remoteRecord(goneHere, QStringLiteral("deleted")),
+        testing::remoteRecord(removed, QStringLiteral("active")) });
+    agents.store(QStringLiteral("account-2"),
+        testing::remoteRecord(testing::customAgent(QStringLiteral("The other guest's")), QStringLiteral("active")));
+    storeLocally(mine);
+    storeLocally(goneHere);
+    storeLocally(removed);
+
+    session->token = QStringLiteral("other-token");
+    session->owner = QStringLiteral("guest-of-the-other-profile");
+    runPass();
+    EXPECT_TRUE(local(mine.id));
+    EXPECT_TRUE(local(goneHere.id));
+    EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 3);
+    ExpressionAgent edited = *local(mine.id);
+    edited.instructions = QStringLiteral("Edited while the session was the other's.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(t.hub->removeExpressionAgent(removed.id));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return sync->runningTaskCount() == 0 && !t.hub->remoteCustomAgentSyncTask(mine.id)
+            && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+    }, "the writes ended"));
+    EXPECT_TRUE(writeLog().isEmpty()) << writeLog().join(u'|').toStdString();
+    EXPECT_EQ(agents.records(QStringLiteral("account-2")).size(), 1);
+    EXPECT_EQ(local(mine.id)->remoteSyncState, State::pendingUpdate);
+    EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(removed.id));
+
+    session->token = QStringLiteral("agent-token");
+    session->owner = QStringLiteral("ana");
+    runPass();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return sync->runningTaskCount() == 0 && t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty()
+            && local(mine.id)->remoteSyncState == State::synced;
+    }, "settled with this account's store")) << agents.log().join(u'|').toStdString();
+    EXPECT_FALSE(local(goneHere.id));
+    for (const QJsonObject& record : remoteRecords()) {
+        const QString id = record.value(QStringLiteral("agent_id")).toString();
+        if (id == testing::wireID(mine.id)) {
+            EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(), edited.instructions);
+        }
+        if (id == testing::wireID(removed.id)) {
+            EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+        }
+    }
+}
+
+// What a pass changes on its own (texts cut on import, a shortcut gone with its assistant) is
+// said in the main window, not only on the tray's status line: at once while the window shows,
+// at its next showing when it was closed, and once.
+TEST_F(CustomAgentRemoteSyncTest, WhatAPassChangesOnItsOwnIsSaidInTheMainWindow)
+{
+    MainWindowWithEditor window(*t.hub, false);
+    TarvoRootViewWidget& view = window.view;
+    const auto toastSays = [&](const QString& message) { return window.toastSays(message); };
+    ExpressionAgent cut = testing::customAgent(QStringLiteral("Notes"));
+    QJsonObject cutRecord = testing::remoteRecord(cut, QStringLiteral("active"));
+    cutRecord.insert(QStringLiteral("name"), QString::fromUtf8("Notes\u200b"));
+    putRemote(cutRecord);
+    runPass();
+    ASSERT_TRUE(local(cut.id));
+    const QString imported
+        = QString::fromUtf8("These assistants from Firebase were shortened or cleaned to fit the editor's limits: “Notes”.");
+    // Closed while the pass ran: said when the window opens.
+    EXPECT_FALSE(VenkalToastPresenter::shown(view));
+    view.show();
+    ASSERT_TRUE(toastSays(imported));
+
+    ExpressionAgent withShortcut = *local(cut.id);
+    withShortcut.shortcut = Hotkey { 40, Hotkey::option };
+    t.hub->persistExpressionAgentLocally(withShortcut, std::nullopt);
+    ASSERT_TRUE(agents.deleteElsewhere(testing::wireID(cut.id), false));
+    runPass();
+    ASSERT_FALSE(local(cut.id));
+    ASSERT_TRUE(toastSays(QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their "
+                                         "shortcuts with them: “Notes” (%1).")
+                              .arg(withShortcut.shortcut.displayString())));
+    EXPECT_TRUE(t.hub->takeAssistantSyncNotices().isEmpty());
+}
+
+// Only a test build's internal test run shortens the first retry; a release build (whose test
+// backend is no loopback one) keeps the standard delay whatever it is handed.
+TEST(CustomAgentSyncRetryDelay, AShorterFirstRetryIsTakenOnlyInATestBuildsInternalTestModeAndOnlyAsMilliseconds)
+{
+    using std::chrono::milliseconds;
+    const milliseconds standard = CustomAgentRemoteSync::standardFirstRetryDelay;
+    const QString loopback = QStringLiteral("http://127.0.0.1:8787");
+    const struct {
+        std::optional<QString> handed;
+        bool internalTestMode;
+        QString buildTestOrigin;
+        milliseconds first;
+    } cases[] = {
+        { QStringLiteral("1500"), true, loopback, milliseconds(1500) },
+        { QStringLiteral(" 1500 "), true, loopback, milliseconds(1500) },
+        { QStringLiteral("1"), true, loopback, milliseconds(1) },
+        { QStringLiteral("1500"), false, loopback, standard },
+        { QStringLiteral("1500"), true, QStringLiteral("https://test.example.com"), standard },
+        { QStringLiteral("1500"), true, QString(), standard },
+        { std::nullopt, true, loopback, standard },
+        { QStringLiteral(""), true, loopback, standard },
+        { QStringLiteral("1.5s"), true, loopback, standard },
+        { QStringLiteral("0"), true, loopback, standard },
+        { QStringLiteral("-1"), true, loopback, standard },
+        // Never longer than the program's own delay.
+        { QString::number(standard.count() + 1), true, loopback, standard },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CustomAgentRemoteSync::effectiveFirstRetryDelay(c.handed, c.internalTestMode, c.buildTestOrigin), c.first)
+            << c.handed.value_or(QStringLiteral("(unset)")).toStdString() << " " << c.internalTestMode << " "
+            << c.buildTestOrigin.toStdString();
+    }
+}
+
 TEST(RemoteAgentMapping, TheBackendsVocabularyReadBack)
 {
     using namespace remote_agent_mapping;
@@ -882,7 +1297,8 @@ TEST(RemoteAgentMapping, ARecordBecomesASyncedCustomAssistantWithoutShortcut)
     record.sourceTemplateHash = QStringLiteral("  ");
     record.sourceOfficialAgentID = QStringLiteral("brief-v1");
     const QDateTime now(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
-    const std::optional<ExpressionAgent> agent = remote_agent_mapping::localExpressionAgentRecord(record, now);
+    const QString untitled = QStringLiteral("Untitled assistant");
+    const std::optional<ExpressionAgent> agent = remote_agent_mapping::localExpressionAgentRecord(record, untitled, now);
     ASSERT_TRUE(agent);
     EXPECT_EQ(agent->id, QUuid::fromString(QStringLiteral("ABCDEFAB-CDEF-4BCD-AEFA-BCDEFABCDEFA")));
     EXPECT_EQ(agent->name, QStringLiteral(" Brief "));
@@ -902,17 +1318,19 @@ TEST(RemoteAgentMapping, ARecordBecomesASyncedCustomAssistantWithoutShortcut)
 
     record.agentType = QStringLiteral("voice_workflow");
     record.origin = QStringLiteral("elsewhere");
-    EXPECT_TRUE(remote_agent_mapping::localExpressionAgentRecord(record, now)->workflowAppsEnabled);
-    EXPECT_EQ(remote_agent_mapping::localExpressionAgentRecord(record, now)->origin, ExpressionAgentOrigin::custom);
+    EXPECT_TRUE(remote_agent_mapping::localExpressionAgentRecord(record, untitled, now)->workflowAppsEnabled);
+    EXPECT_EQ(remote_agent_mapping::localExpressionAgentRecord(record, untitled, now)->origin, ExpressionAgentOrigin::custom);
     record.agentType = QStringLiteral("unknown");
-    EXPECT_FALSE(remote_agent_mapping::localExpressionAgentRecord(record, now));
+    EXPECT_FALSE(remote_agent_mapping::localExpressionAgentRecord(record, untitled, now));
     record.agentType = QStringLiteral("polish");
     record.agentID = QStringLiteral("not-an-id");
-    EXPECT_FALSE(remote_agent_mapping::localExpressionAgentRecord(record, now));
+    EXPECT_FALSE(remote_agent_mapping::localExpressionAgentRecord(record, untitled, now));
 }
 
 // A listing's texts are outside input: bounded and cleaned as the editor bounds what a person
-// types, and a record with no name left is not taken (it would be a blank card).
+// types, nothing left in them that shows them other than they are, and a record with no name
+// left is taken under the untitled name (a blank card would say nothing, and dropping it would
+// lose its instructions).
 TEST(RemoteAgentRecordMapping, AListingsTextsAreBoundedAndCleanedAsTheEditorBoundsThem)
 {
     FirebaseRemoteAgentRecord record;
@@ -924,6 +1342,7 @@ TEST(RemoteAgentRecordMapping, AListingsTextsAreBoundedAndCleanedAsTheEditorBoun
         QString instruction;
         std::optional<QString> readName;
         qsizetype instructionLength;
+        std::optional<QString> readInstruction = std::nullopt;
     };
     const Case cases[] {
         { "a long name and instructions are cut", QString(100'000, u'n'), QString(100'000, u'i'), QString(20, u'n'), 1000 },
@@ -931,17 +1350,30 @@ TEST(RemoteAgentRecordMapping, AListingsTextsAreBoundedAndCleanedAsTheEditorBoun
             QStringLiteral("Line one\nline\u001b two"), QStringLiteral("Table name"), 17 },
         { "a direction override cannot turn the name around", QStringLiteral("name\u202eevil"), QStringLiteral("x"),
             QStringLiteral("nameevil"), 1 },
-        { "no name left is not taken", QStringLiteral(" \u0002\u202e "), QStringLiteral("x"), std::nullopt, 0 },
+        { "no name left takes the untitled name", QStringLiteral(" \u0002\u202e\u200b "), QStringLiteral("x"),
+            QStringLiteral("Untitled"), 1 },
+        { "an empty name takes the untitled name", QString(), QStringLiteral("x"), QStringLiteral("Untitled"), 1 },
+        { "an override in the instructions goes, their line breaks stay", QStringLiteral("n"),
+            QStringLiteral("\u202ebidi override\u202c\nline two\u2067x\u2069"), QStringLiteral("n"), 23,
+            QStringLiteral("bidi override\nline two") + QStringLiteral("x") },
+        { "zero-width space, byte-order mark and marks go from the name", QStringLiteral("\ufeffNa\u200bme\u200f"),
+            QStringLiteral("Do\u200bit\u2060."), QStringLiteral("Name"), 5, QStringLiteral("Doit.") },
+        { "the joiners of an emoji and of a script stay",
+            QStringLiteral("\U0001F469\u200D\U0001F4BB \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"),
+            QStringLiteral("x"), QStringLiteral("\U0001F469\u200D\U0001F4BB \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"), 1 },
     };
     for (const Case& c : cases) {
         record.name = c.name;
         record.instruction = c.instruction;
-        const std::optional<ExpressionAgent> agent = remote_agent_mapping::localExpressionAgentRecord(record);
+        const std::optional<ExpressionAgent> agent = remote_agent_mapping::localExpressionAgentRecord(record, QStringLiteral("Untitled"));
         ASSERT_EQ(agent.has_value(), c.readName.has_value()) << c.what;
         if (!agent)
             continue;
         EXPECT_EQ(agent->name, *c.readName) << c.what;
         EXPECT_EQ(agent->instructions.size(), c.instructionLength) << c.what;
+        if (c.readInstruction) {
+            EXPECT_EQ(agent->instructions, *c.readInstruction) << c.what;
+        }
     }
 }
 

@@ -20,8 +20,11 @@ inline QString renewedAgentToken()
     return QStringLiteral("agent-token-renewed");
 }
 
-inline std::unique_ptr<CustomAgentRemoteSync> makeAgentSync(
-    QNetworkAccessManager& network, std::function<QString(const QString& function)> functionURL)
+// `adjust` changes what a test needs of the sync's dependencies (its retry delay, its tokens).
+using AgentSyncAdjustment = std::function<void(CustomAgentRemoteSync::Dependencies&)>;
+
+inline std::unique_ptr<CustomAgentRemoteSync> makeAgentSync(QNetworkAccessManager& network,
+    std::function<QString(const QString& function)> functionURL, const AgentSyncAdjustment& adjust = {})
 {
     const auto address = [functionURL](const char* function) {
         return [functionURL, function] { return functionURL(QString::fromLatin1(function)); };
@@ -40,6 +43,8 @@ inline std::unique_ptr<CustomAgentRemoteSync> makeAgentSync(
     dependencies.renewRejectedToken = [](QString) -> QCoro::Task<Result<QString, IdentityOperationError>> {
         co_return renewedAgentToken();
     };
+    if (adjust)
+        adjust(dependencies);
     return std::make_unique<CustomAgentRemoteSync>(std::move(dependencies));
 }
 
@@ -51,10 +56,11 @@ struct CustomAgentSyncFixture {
         backend.acceptIDToken(QStringLiteral("agent-token"), QStringLiteral("account-1"));
     }
 
-    std::unique_ptr<CustomAgentRemoteSync> makeSync() const
+    std::unique_ptr<CustomAgentRemoteSync> makeSync(const AgentSyncAdjustment& adjust = {}) const
     {
         VenkalFakeBackend* server = &backend;
-        return makeAgentSync(network, [server](const QString& function) { return server->functionURL(function).toString(); });
+        return makeAgentSync(
+            network, [server](const QString& function) { return server->functionURL(function).toString(); }, adjust);
     }
 
     VenkalFakeBackend& backend;

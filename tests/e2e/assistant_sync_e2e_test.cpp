@@ -1,7 +1,9 @@
 // The custom assistants of the real program kept in step with the test backend on a private
 // desktop (tests/support/desktop/dictation_session.h): a kill while the backend holds the first upload's
 // answer, a write whose connection closes unanswered, a computer without assistants of its own
-// taking the backend's, and a change another device made kept beside the person's save.
+// taking the backend's, a change another device made kept beside the person's save, and an edit
+// saved offline kept through the other device's delete, and a create, an edit and a delete made
+// offline sent once by the program's own retry when the network is back.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/runner/test_wait.h"
@@ -75,6 +77,72 @@ protected:
             { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
             { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
             { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } };
+    }
+    // The person opens "Standup notes" in the Studio's Mine, adds `addition` to its style
+    // preferences and saves.
+    void addToStandupNotesInTheStudio(const QString& addition)
+    {
+        ASSERT_TRUE(openStudio());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
+        const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), addition));
+        ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+    }
+    // The person opens `name` in the Studio's Mine, deletes it with the editor's Delete and
+    // confirms; the sheet closes.
+    void deleteInTheStudio(const QString& name)
+    {
+        ASSERT_TRUE(openStudio());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Edit ") + name)) << describedNames(*venkal);
+        const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Delete")));
+        // The question is a dialog inside the sheet, whose own Delete confirms.
+        std::optional<AccessibleTree::Node> question;
+        ASSERT_TRUE(waitUntil([&] { return (question = tree->firstNamed(*sheet, QStringLiteral("Delete this assistant?"))).has_value(); },
+            "the question whether to delete"))
+            << describedNames(*sheet);
+        ASSERT_TRUE(press(*question, QStringLiteral("Delete"))) << describedNames(*question);
+        ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Style preferences")).has_value(); }, "the sheet closed"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+    // The person makes a new dictation assistant in the Studio's Mine with `name` and
+    // `instructions` as its style preferences, and saves.
+    void createInTheStudio(const QString& name, const QString& instructions)
+    {
+        ASSERT_TRUE(openStudio());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << describedNames(*venkal);
+        const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); }, "the AI Dictation tab"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), instructions));
+        ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+    }
+    // The stored assistant named `name`, if the workspace holds it.
+    std::optional<QJsonObject> storedAssistantNamed(const QString& name) const
+    {
+        for (const QJsonObject& agent : storedCustomAssistants()) {
+            if (agent.value(QStringLiteral("name")).toString() == name)
+                return agent;
+        }
+        return std::nullopt;
+    }
+    // The record of `wire` the backend holds in any account.
+    std::optional<QJsonObject> backendRecord(const QString& wire)
+    {
+        for (const QJsonValue& account : session->backendAgents()->value(QStringLiteral("accounts")).toObject()) {
+            for (const QJsonValue& value : account.toArray()) {
+                if (value.toObject().value(QStringLiteral("agent_id")).toString() == wire)
+                    return value.toObject();
+            }
+        }
+        return std::nullopt;
     }
     // The backend's id of a stored assistant: its UUID without hyphens, lower-cased.
     static QString wireID(const QJsonObject& agent)
@@ -228,14 +296,8 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSa
     ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("change_elsewhere"),
         QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("instruction"), laptop } } } }));
 
-    ASSERT_TRUE(openStudio());
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-    ASSERT_TRUE(press(*venkal, QStringLiteral("Edit Standup notes"))) << describedNames(*venkal);
-    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Style preferences"));
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
     const QString mine = QStringLiteral(" Two lines are enough.");
-    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), mine));
-    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Style preferences")));
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(mine));
 
     const auto bothKept = [&] {
         const QList<QJsonObject> stored = storedCustomAssistants();
@@ -333,6 +395,174 @@ TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAnd
     EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "SIGTERM took " << sinceTheSignal.elapsed() << " ms to end the program";
     EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(session->venkal().exitCode(), 0);
+}
+
+// The person edits the assistant in the Studio while the network is gone (the backend's
+// assistant calls cut off), so the change stays owed; another device deletes the assistant
+// meanwhile; the next start is online. Its pass does not remove the assistant with the unsent
+// text: the owed upload makes it again on the backend with that text, and the person is told
+// the other device had deleted it.
+TEST_F(AssistantSyncEndToEnd, AnEditSavedOfflineOutlivesTheOtherDevicesDelete)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    ASSERT_EQ(start(options), QString());
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant written"));
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    const QJsonObject seeded = storedCustomAssistants().first();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
+    const QString offline = QStringLiteral(" Written while offline.");
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(offline));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QJsonObject> stored = storedCustomAssistants();
+        return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("failedUpdate")
+            && stored.first().value(QStringLiteral("instructions")).toString().contains(offline.trimmed());
+    }, "the edit stored, owed to the backend")) << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_TRUE(session->scriptBackendAgents(
+        { { QStringLiteral("delete_elsewhere"), QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("hard"), false } } } }));
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+    ASSERT_EQ(session->restartVenkal(), QString());
+
+    const auto backendHoldsTheEdit = [&] {
+        for (const QJsonValue& account : session->backendAgents()->value(QStringLiteral("accounts")).toObject()) {
+            for (const QJsonValue& value : account.toArray()) {
+                const QJsonObject record = value.toObject();
+                if (record.value(QStringLiteral("agent_id")).toString() == wireID(seeded))
+                    return record.value(QStringLiteral("status")).toString() == QLatin1String("active")
+                        && record.value(QStringLiteral("instruction")).toString().contains(offline.trimmed());
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && backendHoldsTheEdit(); }, "the edit made again on the backend"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(storedCustomAssistants().first().value(QStringLiteral("instructions")).toString().contains(offline.trimmed()));
+    EXPECT_EQ(storedCustomAssistants().first().value(QStringLiteral("id")), seeded.value(QStringLiteral("id")));
+    EXPECT_TRUE(session->venkal().output().contains("custom_agent_sync_recreated"));
+}
+
+// The person creates, edits or deletes an assistant in the Studio while the network is gone
+// (the backend's assistant calls cut off). The change is kept here and the card says it is not
+// synced, also after the program's first retry met the network still gone; once the network is
+// back, the program's own retry sends it, once, with no restart, and the card says nothing more
+// (a deleted assistant's card is gone throughout). The first retry is shortened for the test.
+TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetworkIsBack)
+{
+    enum class Change { create, edit, remove };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = { { "create", Change::create }, { "edit", Change::edit }, { "delete", Change::remove } };
+    const QString standup = QStringLiteral("Standup notes");
+    const QString created = QStringLiteral("Offline notes");
+    const QString offline = QStringLiteral("Written while offline.");
+    const QString notSynced = QStringLiteral("Not synced to Firebase yet");
+    const QString failedPass = QStringLiteral("custom_agent_sync_pass_ended reason=listing_failed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.environment.insert(QStringLiteral("VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS"), QStringLiteral("1000"));
+        if (c.change != Change::create)
+            options.customAssistant = DictationSession::Options::CustomAssistant { standup,
+                QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+        ASSERT_EQ(start(options), QString());
+        if (c.change != Change::create) {
+            ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant written"));
+        }
+        const QString name = c.change == Change::create ? created : standup;
+        const QString edit = QStringLiteral("Edit ") + name;
+        std::optional<QString> wire;
+        if (c.change != Change::create)
+            wire = wireID(storedCustomAssistants().first());
+        const qsizetype writesBefore = wire ? backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size() : 0;
+
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
+        if (c.change == Change::create) {
+            ASSERT_NO_FATAL_FAILURE(createInTheStudio(created, offline));
+        } else if (c.change == Change::edit) {
+            ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(QLatin1Char(' ') + offline));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(deleteInTheStudio(standup));
+        }
+
+        // The change kept here, owed, its first try cut off.
+        const auto owed = [&] {
+            const QJsonObject workspace = e2eJsonDocument(session->workspaceDocumentPath());
+            if (c.change == Change::remove)
+                return storedCustomAssistants().isEmpty()
+                    && workspace.value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().size() == 1;
+            const std::optional<QJsonObject> stored = storedAssistantNamed(name);
+            const QString state = stored ? stored->value(QStringLiteral("remoteSyncState")).toString() : QString();
+            return stored && (state == QLatin1String("failedCreate") || state == QLatin1String("failedUpdate"))
+                && stored->value(QStringLiteral("instructions")).toString().contains(offline);
+        };
+        ASSERT_TRUE(waitUntil(owed, "the change stored, owed to the backend")) << session->venkal().output().right(3000).toStdString();
+        if (c.change == Change::create)
+            wire = wireID(*storedAssistantNamed(created));
+        // Its state as the Mine card shows it: not synced, or no card for a deleted assistant.
+        const auto cardReads = [&](bool synced) {
+            const bool cardShown = tree->firstNamed(*venkal, edit).has_value();
+            if (c.change == Change::remove)
+                return !cardShown;
+            const bool saysNotSynced = tree->firstNamed(*venkal, notSynced).has_value();
+            const bool saysSyncing = tree->firstNamed(*venkal, QStringLiteral("Syncing to Firebase")).has_value();
+            return cardShown && (synced ? !saysNotSynced && !saysSyncing : saysNotSynced);
+        };
+        EXPECT_TRUE(waitUntil([&] { return cardReads(false); }, "the card not synced after the save")) << describedNames(*venkal);
+
+        // The program's first retry meets the network still gone.
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().mid(from).contains(failedPass.toUtf8()); }, "a retry failed offline"))
+            << session->venkal().output().right(3000).toStdString();
+        EXPECT_TRUE(owed());
+        EXPECT_TRUE(cardReads(false)) << describedNames(*venkal);
+
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+        QElapsedTimer sinceTheNetworkCameBack;
+        sinceTheNetworkCameBack.start();
+        const auto onTheBackend = [&] {
+            const std::optional<QJsonObject> record = backendRecord(*wire);
+            if (c.change == Change::remove)
+                return !record || record->value(QStringLiteral("status")).toString() == QLatin1String("deleted");
+            return record && record->value(QStringLiteral("status")).toString() == QLatin1String("active")
+                && record->value(QStringLiteral("instruction")).toString().contains(offline);
+        };
+        const auto settledHere = [&] {
+            if (c.change == Change::remove)
+                return storedCustomAssistants().isEmpty()
+                    && e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().isEmpty();
+            const std::optional<QJsonObject> stored = storedAssistantNamed(name);
+            return stored && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+        };
+        ASSERT_TRUE(waitUntil([&] { return onTheBackend() && settledHere(); }, "the change on the backend and settled here"))
+            << session->venkal().output().right(4000).toStdString();
+        std::fprintf(stdout, "e2e: the %s made offline was on the backend %lld ms after the network came back\n", c.name,
+            static_cast<long long>(sinceTheNetworkCameBack.elapsed()));
+        std::fflush(stdout);
+        EXPECT_TRUE(waitUntil([&] { return cardReads(true); }, "the card synced")) << describedNames(*venkal);
+
+        // Once: one write of the change reached the backend.
+        switch (c.change) {
+        case Change::create:
+            EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(*wire).toInt(), 1);
+            EXPECT_EQ(backendLog(QStringLiteral("agent_create_with_pending_files ") + *wire).size(), 1);
+            break;
+        case Change::edit:
+            EXPECT_EQ(backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size(), writesBefore + 1);
+            EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(*wire).toInt(), 1);
+            break;
+        case Change::remove:
+            EXPECT_EQ(backendLog(QStringLiteral("agent_delete ") + *wire).size(), 1);
+            break;
+        }
+        tree.reset();
+        session.reset();
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "app/shell/root/tarvo_root_view_widget.h"
 
 #include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
+#include "app/design/feedback/venkal_toast_model.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -122,6 +124,7 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
     connect(&m_model, &TarvoRootViewModel::stateChanged, this, &TarvoRootViewWidget::refresh);
     connect(&m_model, &TarvoRootViewModel::sidebarCollapsedChanged, this, &TarvoRootViewWidget::sidebarCollapsedChanged);
     connect(&m_model, &TarvoRootViewModel::pageChanged, this, &TarvoRootViewWidget::rebuildPageSlot);
+    connect(&m_model.state(), &AppState::assistantSyncNoticeAdded, this, &TarvoRootViewWidget::showAssistantSyncNotices);
     rebuildPageSlot(m_model.page());
     refresh();
     orderTabStops();
@@ -282,6 +285,20 @@ void TarvoRootViewWidget::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_model.setSheetWindowSize(QSizeF(size()));
     m_model.shellWidthChanged(m_shell->width());
+    // Said while the window was closed: said now that the person is here.
+    QMetaObject::invokeMethod(this, &TarvoRootViewWidget::showAssistantSyncNotices, Qt::QueuedConnection);
+}
+
+void TarvoRootViewWidget::showAssistantSyncNotices()
+{
+    // Held for the window's next showing while nobody can see it.
+    if (!isVisible() || window()->isMinimized())
+        return;
+    const QStringList notices = m_model.state().takeAssistantSyncNotices();
+    if (notices.isEmpty())
+        return;
+    VenkalToastPresenter::present(*this,
+        VenkalToastModel::answer(VenkalToastModel::Kind::success, notices.join(u'\n'), m_model.language()));
 }
 
 void TarvoRootViewWidget::layoutShell()

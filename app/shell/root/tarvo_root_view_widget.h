@@ -83,6 +83,7 @@ private:
     void syncSignInDialog();
     void syncResetDialog();
     void syncSheets();
+    void showAssistantSyncNotices();
     QWidget* makeAccountPopover();
 
     TarvoRootViewModel& m_model;

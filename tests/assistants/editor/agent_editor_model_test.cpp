@@ -29,6 +29,7 @@
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/assistants/main_window_with_editor.h"
 #include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
@@ -945,19 +946,7 @@ TEST_F(AgentEditor, TheVoiceTranslationEditorEmbedsTheLearningExtensionsSettings
 
 // The main window presents the editor for the assistant being edited, makes it afresh for
 // another one, and its close ends the editing.
-// The main window over the hub, presenting the editor sheet as the program does.
-struct MainWindowWithEditor {
-    explicit MainWindowWithEditor(AppState& state) : root(state), view(root)
-    {
-        TarvoSheetFactories sheets;
-        sheets.agentEditor = agent_editor_sheet::maker({});
-        view.setSheetFactories(std::move(sheets));
-        view.resize(1120, 760);
-        view.show();
-    }
-    TarvoRootViewModel root;
-    TarvoRootViewWidget view;
-};
+using testing::MainWindowWithEditor;
 
 TEST_F(AgentEditor, TheMainWindowPresentsTheEditorWhileAnAssistantIsEdited)
 {

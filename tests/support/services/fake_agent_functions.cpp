@@ -87,23 +87,44 @@ QString FakeAgentFunctions::nextChangeTime()
     return now.toString(Qt::ISODateWithMs);
 }
 
-bool FakeAgentFunctions::changeElsewhere(const QJsonObject& fields)
+bool FakeAgentFunctions::actElsewhere(const QString& what, const QString& agentID,
+    const std::function<void(QList<QJsonObject>& records, qsizetype index, const QString& stamp)>& act)
 {
-    const QString id = fields.value(QStringLiteral("agent_id")).toString();
-    bool changed = false;
+    bool acted = false;
     const QString stamp = nextChangeTime();
     for (auto account = m_records.begin(); account != m_records.end(); ++account) {
-        const qsizetype index = indexOfAgent(account.value(), id);
-        if (id.isEmpty() || index < 0)
+        const qsizetype index = indexOfAgent(account.value(), agentID);
+        if (agentID.isEmpty() || index < 0)
             continue;
-        QJsonObject& record = account.value()[index];
-        for (auto field = fields.begin(); field != fields.end(); ++field)
-            record.insert(field.key(), field.value());
-        record.insert(QStringLiteral("updated_at"), stamp);
-        changed = true;
+        act(account.value(), index, stamp);
+        acted = true;
     }
-    m_log.append(QStringLiteral("changed elsewhere ") + id + (changed ? QStringLiteral(" -> 200") : QStringLiteral(" -> 404")));
-    return changed;
+    m_log.append(what + QLatin1Char(' ') + agentID + (acted ? QStringLiteral(" -> 200") : QStringLiteral(" -> 404")));
+    return acted;
+}
+
+bool FakeAgentFunctions::changeElsewhere(const QJsonObject& fields)
+{
+    return actElsewhere(QStringLiteral("changed elsewhere"), fields.value(QStringLiteral("agent_id")).toString(),
+        [&fields](QList<QJsonObject>& records, qsizetype index, const QString& stamp) {
+            QJsonObject& record = records[index];
+            for (auto field = fields.begin(); field != fields.end(); ++field)
+                record.insert(field.key(), field.value());
+            record.insert(QStringLiteral("updated_at"), stamp);
+        });
+}
+
+bool FakeAgentFunctions::deleteElsewhere(const QString& agentID, bool hard)
+{
+    return actElsewhere(QStringLiteral("deleted elsewhere"), agentID,
+        [hard](QList<QJsonObject>& records, qsizetype index, const QString& stamp) {
+            if (hard) {
+                records.removeAt(index);
+                return;
+            }
+            records[index].insert(QStringLiteral("status"), QStringLiteral("deleted"));
+            records[index].insert(QStringLiteral("updated_at"), stamp);
+        });
 }
 
 QList<QJsonObject> FakeAgentFunctions::records(const QString& account) const
@@ -136,6 +157,12 @@ QJsonObject FakeAgentFunctions::snapshot() const
 
 LoopbackHttpResponse FakeAgentFunctions::answer(const QString& operation, const LoopbackHttpRequest& request)
 {
+    if (m_outage) {
+        m_log.append(operation + QStringLiteral(" -> outage"));
+        LoopbackHttpResponse cut;
+        cut.raw = QByteArray();
+        return cut;
+    }
     const std::optional<QString> account = m_backend.accountForRequest(request);
     if (!account) {
         m_log.append(operation + QStringLiteral(" -> 401"));

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace venkal::testing {
 
@@ -49,6 +50,13 @@ public:
     // Another device's save: the fields given (with "agent_id") change the record of that id in
     // every account that holds it, and its "updated_at" moves on; false when none holds it.
     bool changeElsewhere(const QJsonObject& fields);
+    // Another device's removal of the assistant in every account that holds it: a soft delete
+    // marks it "deleted", a hard one takes the record away; false when none holds it.
+    bool deleteElsewhere(const QString& agentID, bool hard);
+
+    // While the outage lasts, every call is cut off unanswered (the connection closes) and
+    // changes nothing, as with the network gone; logged "<operation> -> outage".
+    void setOutage(bool cut) { m_outage = cut; }
 
     // The account's records as stored, in creation order; soft-deleted ones included.
     QList<QJsonObject> records(const QString& account) const;
@@ -67,6 +75,10 @@ private:
     // The time of a write: to the millisecond, each later than the one before, as a backend's
     // own record of a change is.
     QString nextChangeTime();
+    // Another device's act on the record of `agentID` in every account that holds it, logged as
+    // "<what> <id> -> 200", or 404 when none holds it.
+    bool actElsewhere(const QString& what, const QString& agentID,
+        const std::function<void(QList<QJsonObject>& records, qsizetype index, const QString& stamp)>& act);
 
     VenkalFakeBackend& m_backend;
     QHash<QString, std::deque<Fault>> m_faults;
@@ -75,6 +87,7 @@ private:
     QHash<QString, int> m_creates;
     QStringList m_log;
     QDateTime m_lastChange;
+    bool m_outage = false;
 };
 
 } // namespace venkal::testing

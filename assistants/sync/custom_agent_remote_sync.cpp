@@ -345,7 +345,10 @@ void CustomAgentRemoteSync::scheduleRetryPass()
     // spare, and the change should go out soon after the network is back, even when nothing
     // else of the program's reaches a server to say so.
     m_retry.start(m_networkGone ? std::min(m_retryDelay, 2 * m_firstRetryDelay) : m_retryDelay);
-    m_retryDelay = std::min(m_retryDelay * 2, std::chrono::milliseconds(longestRetryDelay));
+    // Passes that met no server were refused by nobody: a long outage must not leave the first
+    // refusal after it (a 502 while the backend comes up) waiting many minutes.
+    const auto grownTo = m_networkGone ? 2 * m_firstRetryDelay : std::chrono::milliseconds(longestRetryDelay);
+    m_retryDelay = std::max(m_retryDelay, std::min(m_retryDelay * 2, grownTo));
 }
 
 void CustomAgentRemoteSync::retryLater(bool networkGone)

@@ -1030,6 +1030,35 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
     }
 }
 
+// A long outage is no refusal: the passes that met no server leave the delay where a refusal
+// would find it short. A backend that answers 502 once as the network comes back (still coming
+// up) gets the change on the next retry, not after the minutes that the doubling of every
+// offline pass had reached.
+TEST_F(CustomAgentSyncRetryTest, TheFirstRefusalAfterALongOutageIsRetriedSoon)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("After the outage"));
+    agent.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+    storeLocally(agent);
+    agents.setOutage(true);
+    const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
+    const qsizetype cutBefore = cutListings();
+    agent.instructions = QStringLiteral("Written during a long outage.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    // Enough passes that doubling each of them would have passed the cap many times over.
+    ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 16; }, "passes during the outage"));
+    agents.scriptNext(QStringLiteral("agent_list"), Fault::emptyBadGateway);
+    agents.setOutage(false);
+
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "the change sent"))
+        << agents.log().join(u'|').toStdString();
+    EXPECT_FALSE(agents.log().filter(QStringLiteral("-> 502")).filter(QStringLiteral("agent_list")).isEmpty()) << agents.log().join(u'|').toStdString();
+    // The retry after the refusal waited what a first refusal waits, at most twice the first delay.
+    EXPECT_LE(sync->retryDelayGiven(), std::chrono::milliseconds(10));
+    EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(agent.id) + " -> 200").size(), 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the writes ended"));
+}
+
 // With the network gone, the pass that sends the owed change again waits; the first answer a
 // server gives to any request of the program's (a dictation, a token) says the network is back,
 // and the change goes out then, not at the end of the delay. After a server's refusal the

@@ -33,15 +33,16 @@ protected:
 TEST_F(HomeWorkflowActivityStoreTest, ARunCountsOncePerIdAndItsTopicIsCutAt48Graphemes)
 {
     const QUuid run = QUuid::createUuid();
-    // 50 clusters of a letter and a combining mark: 100 code units, 50 graphemes.
-    const QString topic = QString(QStringLiteral("e\u0301")).repeated(50);
+    // 50 clusters of a letter and a combining mark that no letter composes with (the stored text
+    // is composed): 100 code units, 50 graphemes.
+    const QString topic = QString(QStringLiteral("q\u0301")).repeated(50);
     const auto first = store.recordSuccessfulRun(run, now, kActionsAgent, topic);
     ASSERT_TRUE(first.didRecord);
     EXPECT_EQ(first.snapshot.successfulRunCount, 1);
     EXPECT_EQ(first.snapshot.firstSuccessfulRunAt, now);
     ASSERT_EQ(first.snapshot.recentActivities.size(), 1);
     EXPECT_EQ(first.snapshot.recentActivities[0].outcomePreview,
-        QString(QStringLiteral("e\u0301")).repeated(47) + QChar(0x2026));
+        QString(QStringLiteral("q\u0301")).repeated(47) + QChar(0x2026));
     ASSERT_EQ(first.snapshot.agentDailyBuckets.size(), 1);
     EXPECT_EQ(first.snapshot.agentDailyBuckets[0].dayStart, now.date().startOfDay());
 

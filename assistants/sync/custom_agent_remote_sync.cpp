@@ -465,6 +465,7 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     QPointer<AppState> hub(m_hub);
     const std::shared_ptr<FirebaseAgentCalls> calls = m_calls;
     const TokenRequest idToken = m_idToken;
+    const std::shared_ptr<QHash<QUuid, ExpressionAgent>> unansweredUpdates = m_unansweredUpdates;
     const auto generationHolds = [&hub, accountGeneration] {
         return hub && hub->account().agentAccountGeneration() == accountGeneration;
     };
@@ -512,15 +513,25 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
             // The stored assistant's time: a write of it that ended since this one was queued
             // may have moved it.
             const std::optional<ExpressionAgent> stored = hub->expressionAgent(agent.id);
-            if (changedElsewhere(*held, agent, stored ? stored->remoteUpdatedAt : agent.remoteUpdatedAt)) {
+            // An update of ours that the backend applied but never answered moved its time and
+            // not the one stored here: its copy is then ours, and this one goes over it.
+            const auto sent = unansweredUpdates->constFind(agent.id);
+            const bool ownLostUpdate = sent != unansweredUpdates->constEnd() && backendHoldsThisVersion(*held, *sent);
+            if (ownLostUpdate)
+                noteBackendTime(*hub, agent.id, held->updatedAt);
+            else if (changedElsewhere(*held, agent, stored ? stored->remoteUpdatedAt : agent.remoteUpdatedAt)) {
                 qCInfo(lcAgentSync) << "custom_agent_sync_conflict reason=changed_elsewhere";
                 co_return Persisted { agent, agent.id, false, *held };
             }
         }
     }
+    unansweredUpdates->insert(agent.id, agent);
     auto updating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
         [calls, agent](QString used) { return calls->updateAgent(std::move(used), agent); });
     Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> updated = co_await std::move(updating);
+    // Only a write that met no answer may have been applied unseen; any answer says what became of it.
+    if (updated || !std::holds_alternative<BackendTransportError>(updated.error()))
+        unansweredUpdates->remove(agent.id);
     if (updated) {
         if (!generationHolds())
             co_return Unexpected(stoppedSync());

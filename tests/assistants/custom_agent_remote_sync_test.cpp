@@ -951,6 +951,35 @@ TEST_F(CustomAgentRemoteSyncTest, AnEditAfterACreateWhoseAnswerWasLostIsSentOver
     EXPECT_EQ(agents.createCount(testing::wireID(agent.id)), 1);
 }
 
+// The backend applied an update of this computer's but its answer was lost, and the person edited
+// again: the backend's copy, newer than the time stored here, is this computer's own write, and the
+// second edit goes over it; nothing is said of another device.
+TEST_F(CustomAgentRemoteSyncTest, AnEditAfterAnUpdateWhoseAnswerWasLostIsSentOverIt)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly report"));
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "the first upload"));
+    agents.scriptNext(QStringLiteral("agent_update"), Fault::closedUnanswered);
+    agent.instructions = QStringLiteral("Keep it short. First.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !t.hub->remoteCustomAgentSyncTask(agent.id) && local(agent.id)->remoteSyncState == State::failedUpdate
+            && sync->runningTaskCount() == 0;
+    }, "the update's answer lost"));
+    ASSERT_EQ(remoteRecords().first().value(QStringLiteral("instruction")).toString(), agent.instructions);
+    t.hub->runtimeStatus().setStatusMessage(QString());
+
+    agent.instructions = QStringLiteral("Keep it short. First. Second.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "the second edit sent")) << agents.log().join(u'|').toStdString();
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().first().value(QStringLiteral("instruction")).toString(), agent.instructions);
+    EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 1);
+    EXPECT_FALSE(t.status().contains(QStringLiteral("another device"))) << t.status().toStdString();
+}
+
 // The sync with its first retry delay set: short, so that a failed pass or write is tried again
 // within moments, doubling as it goes (a test waits for the outcome and never for a delay); or an
 // hour, so that only something else can bring the retry within a test.

@@ -961,6 +961,20 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         }
         hub->persistExpressionAgentLocally(confirmed, std::nullopt);
     }
+    // A create of this computer's whose answer was lost, and which the other device deleted since:
+    // the listing shows it reached the backend, so it is owed as an edit. That finds it gone,
+    // makes it again and tells the person, as for any owed edit of an assistant deleted elsewhere;
+    // sent as a create, the other device's delete would be undone without a word.
+    for (const FirebaseRemoteAgentRecord& record : lifecycle->agents) {
+        const std::optional<QUuid> id = firebaseUUID(record.agentID);
+        if (!id || record.status.trimmed().toLower() != QLatin1String("deleted"))
+            continue;
+        std::optional<ExpressionAgent> lost = hub->expressionAgent(*id);
+        if (!lost || !neverReachedBackend(lost->remoteSyncState) || hub->remoteCustomAgentSyncTask(*id))
+            continue;
+        lost->remoteSyncState = SyncState::failedUpdate;
+        hub->persistExpressionAgentLocally(*lost, std::nullopt);
+    }
     // A synced assistant whose backend time this computer does not know (a document from before
     // it was kept) takes it where both copies say the same: nothing of another device's is then
     // taken for this computer's.

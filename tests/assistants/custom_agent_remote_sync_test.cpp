@@ -859,7 +859,9 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeNotYetSentOutlivesTheOtherDevicesDelete
     const Case cases[] {
         { "an edit offline, deleted elsewhere", State::synced, false, false, true },
         { "an edit offline, hard deleted elsewhere", State::synced, false, true, true },
-        { "a create whose answer was lost, deleted elsewhere", State::localOnly, true, false, false },
+        { "a create whose answer was lost, deleted elsewhere", State::localOnly, true, false, true },
+        // Nothing left on the backend says that the create ever reached it.
+        { "a create whose answer was lost, hard deleted elsewhere", State::localOnly, true, true, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -465,6 +465,7 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     QPointer<AppState> hub(m_hub);
     const std::shared_ptr<FirebaseAgentCalls> calls = m_calls;
     const TokenRequest idToken = m_idToken;
+    const std::shared_ptr<QHash<QUuid, ExpressionAgent>> unansweredUpdates = m_unansweredUpdates;
     const auto generationHolds = [&hub, accountGeneration] {
         return hub && hub->account().agentAccountGeneration() == accountGeneration;
     };
@@ -512,15 +513,25 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
             // The stored assistant's time: a write of it that ended since this one was queued
             // may have moved it.
             const std::optional<ExpressionAgent> stored = hub->expressionAgent(agent.id);
-            if (changedElsewhere(*held, agent, stored ? stored->remoteUpdatedAt : agent.remoteUpdatedAt)) {
+            // An update of ours that the backend applied but never answered moved its time and
+            // not the one stored here: its copy is then ours, and this one goes over it.
+            const auto sent = unansweredUpdates->constFind(agent.id);
+            const bool ownLostUpdate = sent != unansweredUpdates->constEnd() && backendHoldsThisVersion(*held, *sent);
+            if (ownLostUpdate)
+                noteBackendTime(*hub, agent.id, held->updatedAt);
+            else if (changedElsewhere(*held, agent, stored ? stored->remoteUpdatedAt : agent.remoteUpdatedAt)) {
                 qCInfo(lcAgentSync) << "custom_agent_sync_conflict reason=changed_elsewhere";
                 co_return Persisted { agent, agent.id, false, *held };
             }
         }
     }
+    unansweredUpdates->insert(agent.id, agent);
     auto updating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
         [calls, agent](QString used) { return calls->updateAgent(std::move(used), agent); });
     Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> updated = co_await std::move(updating);
+    // Only a write that met no answer may have been applied unseen; any answer says what became of it.
+    if (updated || !std::holds_alternative<BackendTransportError>(updated.error()))
+        unansweredUpdates->remove(agent.id);
     if (updated) {
         if (!generationHolds())
             co_return Unexpected(stoppedSync());
@@ -949,6 +960,20 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
                 confirmed.remoteSyncState = SyncState::pendingUpdate;
         }
         hub->persistExpressionAgentLocally(confirmed, std::nullopt);
+    }
+    // A create of this computer's whose answer was lost, and which the other device deleted since:
+    // the listing shows it reached the backend, so it is owed as an edit. That finds it gone,
+    // makes it again and tells the person, as for any owed edit of an assistant deleted elsewhere;
+    // sent as a create, the other device's delete would be undone without a word.
+    for (const FirebaseRemoteAgentRecord& record : lifecycle->agents) {
+        const std::optional<QUuid> id = firebaseUUID(record.agentID);
+        if (!id || record.status.trimmed().toLower() != QLatin1String("deleted"))
+            continue;
+        std::optional<ExpressionAgent> lost = hub->expressionAgent(*id);
+        if (!lost || !neverReachedBackend(lost->remoteSyncState) || hub->remoteCustomAgentSyncTask(*id))
+            continue;
+        lost->remoteSyncState = SyncState::failedUpdate;
+        hub->persistExpressionAgentLocally(*lost, std::nullopt);
     }
     // A synced assistant whose backend time this computer does not know (a document from before
     // it was kept) takes it where both copies say the same: nothing of another device's is then

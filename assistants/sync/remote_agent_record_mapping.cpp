@@ -23,6 +23,18 @@ QString withoutHiddenFormatting(const QString& text)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
 }
 
+// Whether a name would read blank: only spaces, and letters that take a place but draw nothing
+// (the Hangul fillers, the blank Braille pattern).
+bool showsNothing(const QString& name)
+{
+    for (const char32_t c : name.toUcs4()) {
+        const bool blankLetter = c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x2800;
+        if (!blankLetter && !QChar::isSpace(c))
+            return false;
+    }
+    return true;
+}
+
 QString remoteWord(const QString& text)
 {
     return text.trimmed().toLower();
@@ -148,7 +160,7 @@ std::optional<ExpressionAgent> localExpressionAgentRecord(
     // (they show on the card and go to the model). A record with no name left would be a blank
     // card, and dropping it would lose its instructions: it takes the untitled name.
     QString name = withoutHiddenFormatting(PlainStoredText::cleanedLine(record.name));
-    if (name.trimmed().isEmpty())
+    if (showsNothing(name))
         name = untitledName;
     ExpressionAgent agent;
     agent.id = *id;

@@ -859,7 +859,9 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeNotYetSentOutlivesTheOtherDevicesDelete
     const Case cases[] {
         { "an edit offline, deleted elsewhere", State::synced, false, false, true },
         { "an edit offline, hard deleted elsewhere", State::synced, false, true, true },
-        { "a create whose answer was lost, deleted elsewhere", State::localOnly, true, false, false },
+        { "a create whose answer was lost, deleted elsewhere", State::localOnly, true, false, true },
+        // Nothing left on the backend says that the create ever reached it.
+        { "a create whose answer was lost, hard deleted elsewhere", State::localOnly, true, true, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -949,6 +951,35 @@ TEST_F(CustomAgentRemoteSyncTest, AnEditAfterACreateWhoseAnswerWasLostIsSentOver
     EXPECT_EQ(remoteRecords().first().value(QStringLiteral("instruction")).toString(), agent.instructions);
     EXPECT_EQ(local(agent.id)->instructions, agent.instructions);
     EXPECT_EQ(agents.createCount(testing::wireID(agent.id)), 1);
+}
+
+// The backend applied an update of this computer's but its answer was lost, and the person edited
+// again: the backend's copy, newer than the time stored here, is this computer's own write, and the
+// second edit goes over it; nothing is said of another device.
+TEST_F(CustomAgentRemoteSyncTest, AnEditAfterAnUpdateWhoseAnswerWasLostIsSentOverIt)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly report"));
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "the first upload"));
+    agents.scriptNext(QStringLiteral("agent_update"), Fault::closedUnanswered);
+    agent.instructions = QStringLiteral("Keep it short. First.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !t.hub->remoteCustomAgentSyncTask(agent.id) && local(agent.id)->remoteSyncState == State::failedUpdate
+            && sync->runningTaskCount() == 0;
+    }, "the update's answer lost"));
+    ASSERT_EQ(remoteRecords().first().value(QStringLiteral("instruction")).toString(), agent.instructions);
+    t.hub->runtimeStatus().setStatusMessage(QString());
+
+    agent.instructions = QStringLiteral("Keep it short. First. Second.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "the second edit sent")) << agents.log().join(u'|').toStdString();
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().first().value(QStringLiteral("instruction")).toString(), agent.instructions);
+    EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 1);
+    EXPECT_FALSE(t.status().contains(QStringLiteral("another device"))) << t.status().toStdString();
 }
 
 // The sync with its first retry delay set: short, so that a failed pass or write is tried again
@@ -1382,6 +1413,10 @@ TEST(RemoteAgentRecordMapping, AListingsTextsAreBoundedAndCleanedAsTheEditorBoun
         { "no name left takes the untitled name", QStringLiteral(" \u0002\u202e\u200b "), QStringLiteral("x"),
             QStringLiteral("Untitled"), 1 },
         { "an empty name takes the untitled name", QString(), QStringLiteral("x"), QStringLiteral("Untitled"), 1 },
+        { "a name of letters that show nothing takes the untitled name",
+            QStringLiteral("\u3164 \u2800\u2800\u115f\u1160\uffa0\u00a0\u3000"), QStringLiteral("x"), QStringLiteral("Untitled"), 1 },
+        { "a name with one visible letter among them keeps them", QStringLiteral("\u3164a\u2800"), QStringLiteral("x"),
+            QStringLiteral("\u3164a\u2800"), 1 },
         { "an override in the instructions goes, their line breaks stay", QStringLiteral("n"),
             QStringLiteral("\u202ebidi override\u202c\nline two\u2067x\u2069"), QStringLiteral("n"), 23,
             QStringLiteral("bidi override\nline two") + QStringLiteral("x") },

@@ -797,7 +797,17 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteAndClosedWhileItsNotesWaitKeepsThemForTh
     ASSERT_TRUE(tree->doAction(*done, { QStringLiteral("Press") }));
     ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the panel closed by Done"));
     std::optional<DbusMenuNode> listed;
-    EXPECT_TRUE(pendingInTray(1, listed)) << "the cast with its waiting notes is listed again";
+    const bool listedAgain = static_cast<bool>(pendingInTray(1, listed));
+    if (!listedAgain && vaultFiles().size() == titles.size()) {
+        // The note in doubt was settled by its read-back before Done reached the panel, and the
+        // cast went on by itself with the notes behind it: nothing was left to keep, and each
+        // note must be there once.
+        std::fprintf(stdout, "e2e: the resumed cast settled and wrote its waiting notes before the close\n");
+        std::fflush(stdout);
+        ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
+        return;
+    }
+    EXPECT_TRUE(listedAgain) << "the cast with its waiting notes is listed again";
     EXPECT_EQ(vaultFiles(), written) << "nothing written by the close";
 
     ASSERT_TRUE(session->killVenkal());

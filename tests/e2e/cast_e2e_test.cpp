@@ -207,8 +207,9 @@ protected:
             << session->venkal().output().right(4000).toStdString();
         ASSERT_TRUE(session->killVenkal());
         written = vaultFiles();
-        if (afterNotes < titles.size())
+        if (afterNotes < titles.size()) {
             ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+        }
     }
 
     // Whether the tray lists no parked cast: its menu read, with no "Pending Zoze" or an empty one.

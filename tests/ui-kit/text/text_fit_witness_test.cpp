@@ -1,6 +1,7 @@
 #include "ui-kit/text/text_fit_witness.h"
 
 #include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/shown_window_check.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/tracked_text.h"
 

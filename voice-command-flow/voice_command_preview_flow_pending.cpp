@@ -3,6 +3,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/workflows/voice_command_preview_records.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QLoggingCategory>
@@ -222,6 +223,10 @@ QCoro::Task<void> VoiceCommandPreviewFlow::restoreCurrentSnapshot(QUuid lifecycl
         content.notCreatedAttentionItems = context.notCreatedAttentionItems;
         content.sourceInputs = context.sourceInputs;
         content.canonicalOutcomes = context.canonicalOutcomes;
+        // Only the person's pick restores a snapshot, so the run may show again even though its
+        // panel was closed while items waited.
+        if (m_dependencies.panel)
+            m_dependencies.panel->reopenRun(confirmed->plan.runID);
         startVoiceCommandPreviewV1Execution(
             confirmed->plan, accountScope, environment, context.agentID, content, runToken, lifecycle, task);
         co_return;

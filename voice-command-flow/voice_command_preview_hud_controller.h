@@ -71,6 +71,9 @@ public:
         = 0;
     virtual void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan) = 0;
     virtual void dismiss() = 0;
+    // The person picked a parked run to go on with: its result may be shown again though a
+    // panel of it was dismissed before (a run closed while items waited behind one in doubt).
+    virtual void reopenRun(const QString& runID) { (void)runID; }
 
     // Stepping aside for a connection recovery. The panel hides for a system prompt or the
     // settings window while its store still holds `request` as current, and remembers it.

@@ -134,6 +134,29 @@ TEST(VoiceCommandPreviewHUDController, ARetiredRunOrAResultOfAnotherVersionIsNev
     EXPECT_FALSE(panel.controller.resultStore());
 }
 
+// A run closed while items waited behind one in doubt is parked; the person resuming it asks for
+// a new presentation of the same run, which its earlier dismissal must not refuse. Another
+// dismissed run stays retired.
+TEST(VoiceCommandPreviewHUDController, ADismissedRunThePersonResumesIsShownAgainAndNoOtherIs)
+{
+    ConfirmedPanel panel;
+    ASSERT_TRUE(panel.confirm());
+    ASSERT_TRUE(panel.flowShows("run"));
+    panel.controller.dismiss();
+    ASSERT_FALSE(panel.flowShows("late"));
+
+    panel.controller.reopenRun(QStringLiteral("run-other"));
+    EXPECT_FALSE(panel.flowShows("still retired"));
+    panel.controller.reopenRun(panel.rig.confirmed->runID);
+    ASSERT_TRUE(panel.flowShows("resumed"));
+    EXPECT_TRUE(panel.controller.resultStore());
+    EXPECT_TRUE(panel.controller.model());
+
+    // Closed once more, it is retired again until the next pick.
+    panel.controller.dismiss();
+    EXPECT_FALSE(panel.flowShows("late again"));
+}
+
 TEST(VoiceCommandPreviewHUDController, AnotherRunsResultStopsTheShownRunFirstAndShowsOnItsOwn)
 {
     ConfirmedPanel panel;

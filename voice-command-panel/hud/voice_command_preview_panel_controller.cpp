@@ -337,6 +337,13 @@ void VoiceCommandPreviewPanelController::stopCountdown()
     m_countdown.reset();
 }
 
+void VoiceCommandPreviewPanelController::reopenRun(const QString& runID)
+{
+    // The retirement keeps late answers of the dismissed presentation out; a run the person
+    // resumes is a new presentation of it, whose items are still to be written.
+    m_retiredExecutionRunIDs.remove(runID);
+}
+
 void VoiceCommandPreviewPanelController::dismiss()
 {
     m_previewSession.reset();

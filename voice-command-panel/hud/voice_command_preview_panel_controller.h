@@ -63,6 +63,7 @@ public:
     void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan) override;
     // Closes the panel and forgets its presentation; a run it showed is retired and stopped last.
     void dismiss() override;
+    void reopenRun(const QString& runID) override;
     void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override;
     void yieldConnectionToSettings() override;
     void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override;

@@ -169,14 +169,16 @@ protected:
         return desk->lastLayout();
     }
 
-    // Waits for the tray's "Pending Zoze" to list `count` parked casts; the menu as last read.
-    ::testing::AssertionResult pendingInTray(qsizetype count, std::optional<DbusMenuNode>& shown)
+    // Waits for the tray's "Pending Zoze" (or `menu`, "Pending Vozudi Ridi" for the voice
+    // commands) to list `count` parked runs; the menu as last read.
+    ::testing::AssertionResult pendingInTray(
+        qsizetype count, std::optional<DbusMenuNode>& shown, const QString& menu = QStringLiteral("Pending Zoze"))
     {
         const DbusMenuNode* pending = nullptr;
         ::testing::AssertionResult listed = waitUntil(
             [&] {
                 shown = trayMenu();
-                pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
+                pending = shown ? shown->find(menu) : nullptr;
                 return pending && pending->children.size() == count;
             },
             "\"Pending Zoze\" listing the parked casts in the tray");
@@ -212,13 +214,14 @@ protected:
         }
     }
 
-    // Whether the tray lists no parked cast: its menu read, with no "Pending Zoze" or an empty one.
-    bool noCastPendingInTray()
+    // Whether the tray lists no parked cast: its menu read, with no "Pending Zoze" (or `listing`)
+    // or an empty one.
+    bool noCastPendingInTray(const QString& listing = QStringLiteral("Pending Zoze"))
     {
         const std::optional<DbusMenuNode> shown = trayMenu();
         if (!shown)
             return false;
-        const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Zoze"));
+        const DbusMenuNode* pending = shown->find(listing);
         return !pending || pending->children.isEmpty();
     }
 
@@ -241,10 +244,44 @@ protected:
         return pressed;
     }
 
-    // Clicks the first parked cast of "Pending Zoze" in the tray.
-    void resumeFromTray(const DbusMenuNode& menu)
+    // On a resumed run's panel: closed with its Done while notes wait behind the one in doubt,
+    // and resumed once more from the tray's `listing`, where the closed run is listed again (what
+    // waited was confirmed and never stopped). Nothing is closed when the read-back settled the
+    // note in doubt first and the run went on to write every note.
+    void closeWhileNotesWaitAndResume(const QStringList& titles, const QString& listing = QStringLiteral("Pending Zoze"))
     {
-        const DbusMenuNode* pending = menu.find(QStringLiteral("Pending Zoze"));
+        const auto waiting = [&] {
+            return !tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Waiting")); }).isEmpty();
+        };
+        ASSERT_TRUE(waitUntil([&] { return waiting() || vaultFiles().size() == titles.size(); }, "notes waiting or every note written"))
+            << session->venkal().output().right(4000).toStdString();
+        if (!waiting())
+            return;
+        const std::optional<AccessibleTree::Node> done = tree->firstNamed(*venkal, QStringLiteral("Done"));
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(tree->doAction(*done, { QStringLiteral("Press") }));
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the panel closed by Done"));
+        std::fprintf(stdout, "e2e: the resumed panel closed with Done while notes waited\n");
+        std::fflush(stdout);
+        std::optional<DbusMenuNode> shown;
+        const auto listed = [&] {
+            shown = trayMenu();
+            const DbusMenuNode* pending = shown ? shown->find(listing) : nullptr;
+            return pending && pending->children.size() == 1;
+        };
+        ASSERT_TRUE(waitUntil([&] { return listed() || vaultFiles().size() == titles.size(); }, "the closed run listed again"))
+            << "the waiting notes were dropped by the close\n" << session->venkal().output().right(4000).toStdString();
+        if (!listed())
+            return;
+        ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown, listing));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the run resumed again"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // Clicks the first parked run of "Pending Zoze" (or `listing`) in the tray.
+    void resumeFromTray(const DbusMenuNode& menu, const QString& listing = QStringLiteral("Pending Zoze"))
+    {
+        const DbusMenuNode* pending = menu.find(listing);
         ASSERT_TRUE(pending && !pending->children.isEmpty());
         EXPECT_TRUE(pending->isEnabled());
         desk->click(trayItem, pending->children.first().id);
@@ -921,6 +958,9 @@ struct CastKillMoment {
     qsizetype notesInTheVault;
     // The kill waits for the last note's outcome recorded, not only for its file.
     bool lastRecorded = false;
+    // The resumed panel is closed with its Done while notes wait behind the one in doubt, and the
+    // cast resumed once more: what waited was confirmed and never stopped.
+    bool closedWhileWaiting = false;
 };
 
 class CastKilledAcrossItsWrites : public CastEndToEnd, public ::testing::WithParamInterface<CastKillMoment> { };
@@ -971,6 +1011,8 @@ TEST_P(CastKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheCastIsNotLeftPen
         ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed cast's panel"))
             << session->venkal().output().right(4000).toStdString();
+        if (GetParam().closedWhileWaiting)
+            ASSERT_NO_FATAL_FAILURE(closeWhileNotesWaitAndResume(titles));
         const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
         std::fprintf(stdout, "e2e: pressed on the resumed panel: %s\n", qPrintable(pressed.join(QStringLiteral(", "))));
         std::fflush(stdout);
@@ -999,8 +1041,114 @@ TEST_P(CastKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheCastIsNotLeftPen
 
 INSTANTIATE_TEST_SUITE_P(NotesWrittenAtTheKill, CastKilledAcrossItsWrites,
     ::testing::Values(CastKillMoment { "TwoNotesInTheVault", 2 }, CastKillMoment { "FourNotesInTheVault", 4 },
-        CastKillMoment { "EveryNoteInTheVault", 5 }, CastKillMoment { "EveryNoteRecorded", 5, true }),
+        CastKillMoment { "EveryNoteInTheVault", 5 }, CastKillMoment { "EveryNoteRecorded", 5, true },
+        CastKillMoment { "TwoNotesInTheVaultClosedWhileTheRestWait", 2, false, true },
+        CastKillMoment { "FourNotesInTheVaultClosedWhileTheRestWait", 4, false, true }),
     [](const ::testing::TestParamInfo<CastKillMoment>& info) { return std::string(info.param.name); });
+
+// The same sweep for a spoken voice command of five notes, on the stored guest's profile and on a
+// signed-in account's: killed with two or four notes in the vault, with all five, and once the run
+// is accounted. Started again, a run with a note not recorded is listed once in "Pending Vozudi
+// Ridi" and resumed; a run with every note recorded is not listed. The vault ends with each note
+// once, the Home page counts the run once, and one more start lists nothing, writes nothing and
+// counts nothing again.
+struct VoiceCommandKillMoment {
+    const char* name;
+    qsizetype notesInTheVault;
+    // The kill waits for the run's accounting, not only for its files.
+    bool accounted = false;
+    bool signedIn = false;
+    bool closedWhileWaiting = false;
+};
+
+class VoiceCommandKilledAcrossItsWrites : public CastEndToEnd, public ::testing::WithParamInterface<VoiceCommandKillMoment> { };
+
+TEST_P(VoiceCommandKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheRunIsCountedOnceAndNotLeftPending)
+{
+    DictationSession::Options options = castOptions();
+    if (GetParam().signedIn)
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("uid-ana") };
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
+    const QString listing = QStringLiteral("Pending Vozudi Ridi");
+    const QStringList titles { QStringLiteral("Rake the leaves"), QStringLiteral("Fill the tank"), QStringLiteral("Ring the plumber"),
+        QStringLiteral("Pack the tent"), QStringLiteral("Buy the stamps") };
+    const SpokenClip clip = SpokenClip::make(
+        QStringLiteral("note rake the leaves, fill the tank, ring the plumber, pack the tent and buy the stamps"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
+    const QString spoken = session->speakVoiceCommand(clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+    ASSERT_NO_FATAL_FAILURE(pressCreate());
+    const auto accounted = [&] { return session->venkal().output().contains("vc_run_finished "); };
+    if (GetParam().accounted) {
+        ASSERT_TRUE(waitUntil(accounted, "the run accounted")) << session->venkal().output().right(4000).toStdString();
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() >= GetParam().notesInTheVault; }, "the notes before the kill written"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    ASSERT_TRUE(session->killVenkal());
+    const QStringList written = vaultFiles();
+    std::fprintf(stdout, "e2e: killed with %lld of %lld notes written%s\n", static_cast<long long>(written.size()),
+        static_cast<long long>(titles.size()), GetParam().accounted ? ", the run accounted" : "");
+    std::fflush(stdout);
+    if (GetParam().notesInTheVault < titles.size()) {
+        ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+    }
+
+    const QString saved = session->venkalDataFolder() + QStringLiteral("/VoiceCommandPreview");
+    const auto settled = [&] {
+        return !QFile::exists(saved + QStringLiteral("/preview-v1.enc")) && QDir(saved + QStringLiteral("/pending")).entryList(QDir::Files).isEmpty();
+    };
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    std::optional<DbusMenuNode> shown;
+    const auto listed = [&] {
+        shown = trayMenu();
+        const DbusMenuNode* pending = shown ? shown->find(listing) : nullptr;
+        return pending && pending->children.size() == 1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return listed() || settled(); }, "the run listed or settled by the start"))
+        << session->venkal().output().right(4000).toStdString();
+    if (!listed()) {
+        EXPECT_EQ(written.size(), titles.size()) << "a run with notes to write is not listed";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown, listing));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed run's panel"))
+            << session->venkal().output().right(4000).toStdString();
+        if (GetParam().closedWhileWaiting)
+            ASSERT_NO_FATAL_FAILURE(closeWhileNotesWaitAndResume(titles, listing));
+        const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
+        std::fprintf(stdout, "e2e: pressed on the resumed panel: %s\n", qPrintable(pressed.join(QStringLiteral(", "))));
+        std::fflush(stdout);
+        // Its saved state goes once every note is recorded.
+        EXPECT_TRUE(waitUntil(settled, "the resumed run settled")) << session->venkal().output().right(4000).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
+    for (const QString& file : written)
+        EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
+    EXPECT_TRUE(dashboardCountsOneRun()) << "the run counted once\n" << session->venkal().output().right(3000).toStdString();
+
+    const QStringList vault = vaultFiles();
+    const QByteArray text = vaultText();
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    EXPECT_TRUE(waitUntil(settled, "no run kept to resume")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(noCastPendingInTray(listing)) << "a run with every note written is still listed";
+    EXPECT_TRUE(dashboardCountsOneRun()) << "the run counted once after one more start\n"
+                                         << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(vaultFiles(), vault);
+    EXPECT_EQ(vaultText(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotesWrittenAtTheKill, VoiceCommandKilledAcrossItsWrites,
+    ::testing::Values(VoiceCommandKillMoment { "TwoNotesInTheVault", 2 }, VoiceCommandKillMoment { "FourNotesInTheVault", 4 },
+        VoiceCommandKillMoment { "EveryNoteInTheVault", 5 }, VoiceCommandKillMoment { "RunAccounted", 5, true },
+        VoiceCommandKillMoment { "SignedInTwoNotesInTheVault", 2, false, true },
+        VoiceCommandKillMoment { "SignedInEveryNoteInTheVault", 5, false, true },
+        VoiceCommandKillMoment { "SignedInRunAccounted", 5, true, true },
+        VoiceCommandKillMoment { "TwoNotesInTheVaultClosedWhileTheRestWait", 2, false, false, true },
+        VoiceCommandKillMoment { "SignedInFourNotesInTheVaultClosedWhileTheRestWait", 4, false, true, true }),
+    [](const ::testing::TestParamInfo<VoiceCommandKillMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace venkal::testing

@@ -606,6 +606,25 @@ public:
         return tops.join(QStringLiteral(", "));
     }
 
+    // The Dashboard's page in Venkal's window, pressed in its sidebar through the accessibility
+    // bus, and its voice-command card counting `runs` ("1 run" and "2 runs" tell themselves
+    // apart by the unit, which is the card's label of its own).
+    bool dashboardCountsOneRun()
+    {
+        const bool opened = waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Dashboard"))) {
+                    if (tree->doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            "the Dashboard's entry in the sidebar");
+        return opened
+            && waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("run")).has_value(); },
+                "the Home page's voice-command card to count one run (\"1\" \"run\")");
+    }
+
     // Venkal's top-level object (a window, a sheet) holding an object named `landmark`.
     std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
     {

@@ -92,25 +92,6 @@ protected:
         return venkal && tree->firstNamed(*venkal, name).has_value();
     }
 
-    // The Dashboard's page in Venkal's window, pressed in its sidebar through the accessibility
-    // bus, and its voice-command card counting `runs` ("1 run" and "2 runs" tell themselves
-    // apart by the unit, which is the card's label of its own).
-    bool dashboardCountsOneRun()
-    {
-        const bool opened = waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Dashboard"))) {
-                    if (tree->doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            "the Dashboard's entry in the sidebar");
-        return opened
-            && waitUntil([&] { return accessibleNamed(QStringLiteral("run")); },
-                "the Home page's voice-command card to count one run (\"1\" \"run\")");
-    }
-
     // The preview panel's window as it is on the screen, if it is.
     std::optional<DesktopWindows::Placement> shownPanel()
     {

@@ -11,9 +11,9 @@ namespace {
 using CopyTexts = std::array<const char*, 8>;
 
 // Rows in the order of the keys.
-const std::array<CopyTexts, 21>& copyRows()
+const std::array<CopyTexts, 22>& copyRows()
 {
-    static const std::array<CopyTexts, 21> table { {
+    static const std::array<CopyTexts, 22> table { {
         { "Add snippet", "Añadir fragmento", "Textbaustein hinzufügen", "Ajouter un extrait", "Adicionar trecho",
             "新增常用文本", "定型文を追加", "텍스트 추가" },
         { "Edit snippet", "Editar fragmento", "Textbaustein bearbeiten", "Modifier l’extrait", "Editar trecho",
@@ -52,6 +52,10 @@ const std::array<CopyTexts, 21>& copyRows()
             "전체 기간" },
         { "No trend data yet", "Aún no hay datos de tendencia", "Noch keine Trenddaten", "Pas encore de tendance",
             "Ainda não há dados de tendência", "暂无趋势数据", "推移データはありません", "추세 데이터가 없습니다" },
+        { "Your estimate comes back with your account", "Tu estimación volverá con tu cuenta",
+            "Deine Schätzung kommt mit deinem Konto zurück", "Votre estimation reviendra avec votre compte",
+            "Sua estimativa volta com sua conta", "估算数据将随你的账号恢复", "推定はアカウントと一緒に戻ります",
+            "추정치는 계정과 함께 돌아옵니다" },
     } };
     return table;
 }

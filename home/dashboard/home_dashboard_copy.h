@@ -33,6 +33,7 @@ enum class HomeDashboardCopy {
     sevenDayWindow,
     allTimeWindow,
     noTrendData,
+    estimateWaitsForAccount,
 };
 
 namespace home_dashboard_copy {

@@ -27,6 +27,10 @@ std::optional<QString> HomeDashboardView::estimateNotice() const
 {
     if (savingsPresentation().hasValue())
         return std::nullopt;
+    // The estimate is the account's: while the account waits for the keyring there is nothing
+    // wrong with its data, it is only not here yet.
+    if (accountWaitsForKeyring)
+        return text(HomeDashboardCopy::estimateWaitsForAccount);
     return text(savingsSummary.storageAvailable ? HomeDashboardCopy::estimateInsufficientData
                                                 : HomeDashboardCopy::estimateUnavailable);
 }

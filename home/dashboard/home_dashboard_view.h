@@ -149,6 +149,8 @@ struct HomeDashboardView {
     // ---- Estimated time saved
 
     HomeSavingsPresentation savingsPresentation() const { return HomeSavingsPresentation(savingsSummary); }
+    // The stored account waits for the keyring: its estimate is not read yet.
+    bool accountWaitsForKeyring = false;
     // The notice shown instead of a figure; none while there is a figure.
     std::optional<QString> estimateNotice() const;
     struct ContributionSegment {

@@ -1,5 +1,6 @@
 #include "home/dashboard/home_page_host.h"
 
+#include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/agents/built_in_agent_lookup.h"
 #include "app/assistants/agents/expression_agent.h"
@@ -79,6 +80,8 @@ HomePageHostModel::HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObj
     connect(&hub.userData(), &HubUserDataState::expressionAnalyticsChanged, this, &HomePageHostModel::changed);
     connect(&hub.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, this, &HomePageHostModel::changed);
     connect(&hub, &AppState::homeSavingsRevisionChanged, this, &HomePageHostModel::changed);
+    connect(&hub.account(), &HubAccountState::isWaitingForKeyringChanged, this, &HomePageHostModel::changed);
+    connect(&hub.account(), &HubAccountState::hasFirebaseSessionChanged, this, &HomePageHostModel::changed);
     connect(&root, &TarvoRootViewModel::stateChanged, this, &HomePageHostModel::rootChanged);
     // What the parked tasks' section shows, as the tray's menu follows it; the page is drawn
     // again only when the section changes (a dictation's start and end leave it as it was).
@@ -249,6 +252,7 @@ HomeDashboardView HomePageHostModel::dashboardView()
     };
     const QDateTime now = m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTimeUtc();
     view.savingsSummary = hub.homeSavingsSummary(m_root.trendWindow(), now);
+    view.accountWaitsForKeyring = m_root.accountWaitsForKeyring();
     view.onAddSnippet = [self] {
         if (!self)
             return;

@@ -37,6 +37,21 @@ TEST(HomeDashboardView, TheSelectedChipDoesNothingAnotherSetsThePeriodThenReport
     EXPECT_EQ(HomeDashboardView::periodFeature(TarvoTrendWindow::today), "today");
 }
 
+// While the stored account waits for the keyring its estimate is not read yet: the notice says
+// it comes back with the account, not that the data is unavailable; a figure shown stays shown.
+TEST(HomeDashboardView, WhileTheAccountWaitsForTheKeyringTheEstimateSaysItComesBackWithIt)
+{
+    HomeDashboardView v = view(kNow);
+    v.accountWaitsForKeyring = true;
+    v.savingsSummary = savings(std::nullopt, {}, false);
+    EXPECT_EQ(v.estimateNotice(), "Your estimate comes back with your account");
+    v.savingsSummary = savings(5, { { HomeTimeSavingsFeature::aiDictation, 5 } });
+    EXPECT_EQ(v.estimateNotice(), std::nullopt);
+    v.accountWaitsForKeyring = false;
+    v.savingsSummary = savings(std::nullopt, {}, false);
+    EXPECT_EQ(v.estimateNotice(), "Estimate data unavailable");
+}
+
 TEST(HomeDashboardView, EstimateNoticeWhenThereIsNoFigure)
 {
     HomeDashboardView v = view(kNow);

@@ -1122,6 +1122,10 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
         const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
         EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
+        // Nor is the account's estimate told as broken: it comes back with the account.
+        EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Your estimate comes back with your account")); },
+            "the Home page's estimate waiting for the account"));
+        EXPECT_FALSE(says(QStringLiteral("Estimate data unavailable"))) << "the estimate is told as broken";
         EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session stays while it cannot be read";
         EXPECT_FALSE(log().contains("start-up steps run now")) << "nothing goes on without the account";
         e2eSay(QStringLiteral("the keyring is locked; the person was told and the stored session stays"));

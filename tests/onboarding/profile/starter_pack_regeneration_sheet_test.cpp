@@ -4,7 +4,9 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
+#include "app/shell/root/tarvo_root_view_model.h"
 #include "onboarding/profile/profile_single_line_field.h"
+#include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet_model.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
 #include "tests/app/design/design_test_resources.h"
@@ -15,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,55 @@ TEST_F(ProfileSheetTest, ADraftThatDiffersOnlyBySpacesIsUnchangedAndClosesAtOnce
     EXPECT_FALSE(model->confirmsClose());
     model->saveProfile();
     EXPECT_EQ(steps.size(), 1) << "saving an unchanged draft does nothing";
+}
+
+// The profile sheet as the program shows it (its window, the themed chrome and all): Escape with
+// the focus in a field of a changed draft asks "Save changes?" and keeps the sheet and the draft;
+// Escape in an unchanged sheet closes it at once.
+TEST_F(ProfileSheetTest, EscapeFromAFieldOfTheShownSheetAsksOnlyWhenTheDraftChanged)
+{
+    TarvoRootViewModel root(*hub.state);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto present = [&] {
+        QPointer<QWidget> sheet = StarterPackRegenerationSheet::present(root, &window);
+        EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    };
+
+    QPointer<QWidget> sheet = present();
+    ASSERT_TRUE(sheet);
+    auto* name = sheet->findChild<ProfileSingleLineField*>(QStringLiteral("profile-name-field"));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" Lovelace"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet && sheet->findChild<QWidget*>(QStringLiteral("profile-save-changes")); },
+        "the question before the changed draft is dropped"));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(hub.state->userData().workspace().profile.displayName, QStringLiteral("Ada")) << "nothing saved by the Escape";
+
+    // Discarded, the sheet goes and the stored profile is as it was.
+    QAbstractButton* discard = nullptr;
+    for (QAbstractButton* button : sheet->findChild<QWidget*>(QStringLiteral("profile-save-changes"))->findChildren<QAbstractButton*>()) {
+        if (button->text() == QLatin1String("Discard") || button->accessibleName() == QLatin1String("Discard"))
+            discard = button;
+    }
+    ASSERT_TRUE(discard);
+    discard->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !sheet || !sheet->isVisible(); }, "the discarded sheet closed"));
+    EXPECT_EQ(hub.state->userData().workspace().profile.displayName, QStringLiteral("Ada"));
+
+    QPointer<QWidget> unchanged = present();
+    ASSERT_TRUE(unchanged);
+    auto* field = unchanged->findChild<ProfileSingleLineField*>(QStringLiteral("profile-name-field"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(testing::waitUntil([&] { return !unchanged || !unchanged->isVisible(); }, "the unchanged sheet closed by Escape"));
 }
 
 TEST_F(ProfileSheetTest, TheDictionaryRequestIsForgottenByKeepEditingAndKeptThroughASave)

@@ -273,9 +273,18 @@ protected:
             << "the waiting notes were dropped by the close\n" << session->venkal().output().right(4000).toStdString();
         if (!listed())
             return;
+        EXPECT_FALSE(castToldSucceeded()) << "a run with notes still to write is told as succeeded";
         ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown, listing));
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the run resumed again"))
             << session->venkal().output().right(4000).toStdString();
+    }
+
+    // Whether this Venkal told a cast as completed: the analytics' "succeeded", which only a run
+    // with nothing left to write may get.
+    bool castToldSucceeded()
+    {
+        static const QRegularExpression told(QStringLiteral("content_action_completed [^\n]*cast_workflow[^\n]*status=\"succeeded\""));
+        return QString::fromUtf8(session->venkal().output()).contains(told);
     }
 
     // Clicks the first parked run of "Pending Zoze" (or `listing`) in the tray.
@@ -991,6 +1000,9 @@ TEST_P(CastKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheCastIsNotLeftPen
     std::fprintf(stdout, "e2e: killed with %lld of %lld notes written, %lld recorded\n", static_cast<long long>(written.size()),
         static_cast<long long>(titles.size()), static_cast<long long>(recorded));
     std::fflush(stdout);
+    if (written.size() < titles.size()) {
+        EXPECT_FALSE(castToldSucceeded()) << "a cast killed with notes to write was told as succeeded";
+    }
 
     ASSERT_NO_FATAL_FAILURE(startAgain());
     // The log of the last record can be lost to the kill while the record itself is on disk, so

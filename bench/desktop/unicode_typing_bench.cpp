@@ -171,6 +171,29 @@ void BM_TypeThousandMixedCharactersIntoXterm(benchmark::State& state)
 }
 BENCHMARK(BM_TypeThousandMixedCharactersIntoXterm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// 1,000 CJK characters, 460 of them different, into xterm: the spare keys are mapped anew three
+// times, each once xterm has read the keys typed through them.
+void BM_TypeThousandCjkCharactersOfManyKindsIntoXterm(benchmark::State& state)
+{
+    TypingBenchDesktop& bench = xtermTypingBenchDesktop();
+    if (!bench.keyboard) {
+        state.SkipWithError(bench.error.toUtf8().constData());
+        return;
+    }
+    const QString text = venkal::testing::distinctCjkText(1000, 460);
+    QByteArray expected = bench.terminal->received();
+    for (auto _ : state) {
+        expected += text.toUtf8();
+        if (!typeWhileTheTargetIsRead(*bench.keyboard, text) || !bench.terminal->waitForReceived(expected)) {
+            state.SkipWithError("the text did not arrive whole");
+            return;
+        }
+    }
+    state.counters["characters"] = 1000;
+    state.counters["different"] = 460;
+}
+BENCHMARK(BM_TypeThousandCjkCharactersOfManyKindsIntoXterm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -242,13 +242,8 @@ TEST(CommonTextInsertion, APartialWriteSaysHowMuchWentIn)
     // The rest of a typing into a terminal is pasted there by hand.
     DeliveryPartialWrite intoTerminal = stopped;
     intoTerminal.intoTerminal = true;
-    const CommonTextInsertionAttempt rest = venkal::testing::resultOf(typed.inserter->insertCommonText(
-        QStringLiteral("ls"), std::nullopt, [intoTerminal](QString) -> QCoro::Task<DeliveryReceipt> {
-            DeliveryReceipt receipt;
-            receipt.outcome = DeliveryOutcome::writeUnverified();
-            receipt.partialWrite = intoTerminal;
-            co_return receipt;
-        }));
+    CommonTextInsertionAttempt rest = told;
+    rest.partial = intoTerminal;
     EXPECT_TRUE(rest.offeredForTerminal());
 
     // A terminal that only typing reaches, and a snippet of two lines: not written, and why.

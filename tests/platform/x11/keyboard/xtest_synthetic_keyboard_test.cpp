@@ -1270,7 +1270,9 @@ TEST_F(XTestSyntheticKeyboardTest, AStoppedTypistNeverHoldsUpTheDisplay)
             break;
         ::kill(pid, SIGSTOP);
         ASSERT_TRUE(testing::waitUntil([&] { return processStopped(pid); }, "the typist stopped"));
-        EXPECT_TRUE(displayAnswers(other, std::chrono::seconds(10))) << "the display held up by the stopped typist, stop " << stops;
+        // As fast as a person notices a frozen desktop: a grab held across the stop holds every
+        // other client until the typist goes on, however long.
+        EXPECT_TRUE(displayAnswers(other, std::chrono::milliseconds(100))) << "the display held up by the stopped typist, stop " << stops;
         ::kill(pid, SIGCONT);
     }
     EXPECT_GE(stops, 10) << "the typist ended before the sweep";

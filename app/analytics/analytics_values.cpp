@@ -3,6 +3,7 @@
 #include "account/signin/firebase_authenticated_user.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -240,6 +241,12 @@ bool copyTextToPasteboard(const QString& text, QClipboard* clipboard)
     clipboard->clear();
     clipboard->setText(trimmed);
     return clipboard->text() == trimmed;
+}
+
+void setPrimarySelectionText(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
 }
 
 }  // namespace venkal

@@ -76,4 +76,9 @@ int nextExpressionAgentSortOrder(const QList<int>& sortOrders);
 // false; otherwise true when the clipboard holds the text afterwards.
 bool copyTextToPasteboard(const QString& text, QClipboard* clipboard);
 
+// Also sets the primary selection to the text, for a text offered to paste into a terminal by
+// hand: a terminal's own paste (Shift+Insert, the middle button) reads it, not the clipboard.
+// Nothing where the platform has no primary selection.
+void setPrimarySelectionText(const QString& text);
+
 }  // namespace venkal

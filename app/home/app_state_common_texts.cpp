@@ -4,6 +4,7 @@
 
 #include "app/hub/app_state.h"
 
+#include "app/analytics/analytics_values.h"
 #include "app/assistants/workspace/expression_workspace.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "app/home/common_text_palette_presentation.h"
@@ -460,14 +461,16 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
                                         << attempt.partial->causeName()
                                         << attempt.partial->deliveredUnits << "of" << attempt.partial->totalUnits;
         self->offerCommonTextInPanel(attempt.partial->rest.isEmpty() ? text : attempt.partial->rest,
-            VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage));
+            VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage),
+            attempt.offeredForTerminal());
         break;
     case CommonTextInsertionAttempt::Kind::fallback:
         // Typed into a terminal, its line breaks would run commands: the person is told why,
         // and copies it when they choose.
         if (attempt.reason == ManualCopyReason::terminalLineBreak) {
-            self->offerCommonTextInPanel(
-                text, VoiceDeliveryFeedback::terminalLineBreak(self->m_settingsModel->value().interfaceLanguage));
+            self->offerCommonTextInPanel(text,
+                VoiceDeliveryFeedback::terminalLineBreak(self->m_settingsModel->value().interfaceLanguage),
+                attempt.offeredForTerminal());
             break;
         }
         self->copyCommonTextToPasteboard(text);
@@ -539,7 +542,7 @@ QCoro::Task<DeliveryReceipt> AppState::deliverCommonText(QPointer<AppState> self
     co_return receipt;
 }
 
-void AppState::offerCommonTextInPanel(const QString& text, const VoiceDeliveryFeedbackPresentation& told)
+void AppState::offerCommonTextInPanel(const QString& text, const VoiceDeliveryFeedbackPresentation& told, bool forTerminal)
 {
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
     m_runtimeStatus->setStatusMessage(told.statusMessage);
@@ -560,8 +563,10 @@ void AppState::offerCommonTextInPanel(const QString& text, const VoiceDeliveryFe
     presentation.text = text;
     // The field may hold part of the snippet: the whole of it, to compare.
     presentation.showsExpandedPreview = true;
-    presentation.onCopy = later([text](AppState& hub) {
+    presentation.onCopy = later([text, forTerminal](AppState& hub) {
         hub.voiceInsertFallbackHUD().hide();
+        if (forTerminal)
+            setPrimarySelectionText(text);
         hub.copyCommonTextToPasteboard(text);
     });
     presentation.onClose = later([](AppState& hub) { hub.voiceInsertFallbackHUD().hide(); });

@@ -999,7 +999,7 @@ private:
     std::optional<quint32> m_typingEscapeHotkey;
     bool m_typingProgressShown = false;
     // The snippet in the fallback panel with the whole of it to copy, under what the person is told.
-    void offerCommonTextInPanel(const QString& text, const VoiceDeliveryFeedbackPresentation& told);
+    void offerCommonTextInPanel(const QString& text, const VoiceDeliveryFeedbackPresentation& told, bool forTerminal = false);
     static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
     // The snippet goes in by the dictation's writer: at the caret or over the selection, by
     // the road the application's profile gives (paste with the clipboard given back, typing,

@@ -150,15 +150,14 @@ void BM_TypeThousandMixedCharacters(benchmark::State& state)
 }
 BENCHMARK(BM_TypeThousandMixedCharacters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same text into xterm, timed until its program has every byte of it.
-void BM_TypeThousandMixedCharactersIntoXterm(benchmark::State& state)
+// Types the text into xterm each iteration, timed until its program has every byte of it.
+void typeIntoXterm(benchmark::State& state, const QString& text)
 {
     TypingBenchDesktop& bench = xtermTypingBenchDesktop();
     if (!bench.keyboard) {
         state.SkipWithError(bench.error.toUtf8().constData());
         return;
     }
-    const QString text = venkal::testing::mixedScriptText(1000);
     QByteArray expected = bench.terminal->received();
     for (auto _ : state) {
         expected += text.toUtf8();
@@ -167,9 +166,24 @@ void BM_TypeThousandMixedCharactersIntoXterm(benchmark::State& state)
             return;
         }
     }
-    state.counters["characters"] = 1000;
+    state.counters["characters"] = double(text.toStdU32String().size());
+}
+
+// The same text into xterm.
+void BM_TypeThousandMixedCharactersIntoXterm(benchmark::State& state)
+{
+    typeIntoXterm(state, venkal::testing::mixedScriptText(1000));
 }
 BENCHMARK(BM_TypeThousandMixedCharactersIntoXterm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 1,000 CJK characters, 460 of them different, into xterm: the spare keys are mapped anew three
+// times, each once xterm has read the keys typed through them.
+void BM_TypeThousandCjkCharactersOfManyKindsIntoXterm(benchmark::State& state)
+{
+    typeIntoXterm(state, venkal::testing::distinctCjkText(1000, 460));
+    state.counters["different"] = 460;
+}
+BENCHMARK(BM_TypeThousandCjkCharactersOfManyKindsIntoXterm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -55,8 +55,6 @@
 #include "platform/system/files/app_folders.h"
 #include "platform/system/time/monotonic_clock.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QLoggingCategory>
 #include <QFileInfo>
@@ -819,8 +817,7 @@ public:
     void copyTextToPrimarySelection(const QString& text) override
     {
         // The primary selection is apart from the clipboard the hub counts changes of.
-        if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && clipboard->supportsSelection())
-            clipboard->setText(text, QClipboard::Selection);
+        setPrimarySelectionText(text);
     }
 
 private:

@@ -26,6 +26,14 @@ struct CommonTextInsertionAttempt {
     ManualCopyReason reason = ManualCopyReason::noFocusedEditableElement;
     std::optional<DeliveryPartialWrite> partial;
 
+    // What is offered is to be pasted into a terminal by hand: held back for its line breaks,
+    // or the rest of a typing into one.
+    bool offeredForTerminal() const
+    {
+        return (kind == Kind::fallback && reason == ManualCopyReason::terminalLineBreak)
+            || (kind == Kind::partial && partial && partial->intoTerminal);
+    }
+
     bool operator==(const CommonTextInsertionAttempt&) const = default;
 };
 

@@ -9,8 +9,14 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <signal.h>
+
+#include <vector>
 
 namespace venkal::testing {
 namespace {
@@ -18,8 +24,19 @@ namespace {
 const QByteArray kCommonTextPaletteRole = "venkal-common-text-palette";
 const QByteArray kInsertFallbackRole = "venkal-insert-fallback-hud";
 
+// The person's key held down during a typing (xdotool's name), or none for a layout change, and
+// the cause the stop is logged with.
+struct PersonsMove {
+    const char* name;
+    QByteArray cause;
+    QString key;
+};
+
 class CommonTextEndToEnd : public E2eWindowTest {
 protected:
+    // A long typing into xterm, and each of the person's moves at ten moments through it.
+    void sweepTheTyping(const std::vector<PersonsMove>& moves);
+
     QString fieldText()
     {
         return session->target().lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject {}).value("text").toString();
@@ -67,12 +84,12 @@ protected:
         return log.contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded")
             || log.contains("snippet delivery: manualCopyReady not_issued target_changed_before_commit");
     }
-    // How much the log says went in of a snippet written in part, for this cause.
+    // How much the log says went in of the last snippet written in part, for this cause.
     qsizetype loggedPartialUnits(const QByteArray& cause)
     {
         const QByteArray log = session->venkal().output();
         const QByteArray mark = "snippet partial: " + cause + ' ';
-        const qsizetype at = log.indexOf(mark);
+        const qsizetype at = log.lastIndexOf(mark);
         if (at < 0)
             return -1;
         const qsizetype from = at + mark.size();
@@ -358,8 +375,8 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     const qsizetype reached = terminal.received().size();
     EXPECT_LT(reached, body.size());
     // A letter typed now reaches the field after anything Venkal sent it. The keyboard checks
-    // the focus and posts each part of a piece under one grab of the server: once the field's
-    // window has the focus, not one key more goes out, so the field holds only what it held.
+    // the focus right before each part of a piece: once the field's window has the focus, not
+    // one key more goes out, so the field holds only what it held.
     ASSERT_TRUE(session->typeText(QStringLiteral("q")));
     ASSERT_TRUE(waitUntil([&] { return fieldText().contains(QLatin1Char('q')); }, "the person's letter in the field"))
         << "the field holds " << fieldText().left(200).toStdString();
@@ -411,6 +428,144 @@ TEST_F(CommonTextEndToEnd, ALongTypingShowsItsProgressAndEscapeStopsIt)
     const QByteArray received = terminal.received().chopped(1);
     EXPECT_TRUE(body.toUtf8().startsWith(received)) << "ending " << received.right(40).toStdString();
     EXPECT_EQ(received.size(), typed);
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// What `xkbcomp` dumps of the desktop's keymap: its key symbols, its types and its indicators.
+QByteArray keymapDump(const TestDesktop& desktop)
+{
+    const DesktopToolRun dump = desktop.run(QStringLiteral("xkbcomp"),
+        { QStringLiteral("-xkb"), desktop.environment().value(QStringLiteral("DISPLAY")), QStringLiteral("-") });
+    return dump.succeeded() ? dump.standardOutput : QByteArray();
+}
+
+// A long typing into xterm, and the person's move at ten moments through it: the typing stops
+// before any key of Venkal's combines with the person's or goes out under the other layout, the
+// person is told how much went in (exactly what the terminal's program has of the snippet, the
+// person's own `q` aside, with not one control byte), and the keymap is as before.
+TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsHeldKeyAtEveryMoment)
+{
+    sweepTheTyping({ { "q held", "keyboard_in_use", QStringLiteral("q") } });
+}
+
+// Disabled until the look at the person's keys and the layout and a piece's keys are one at the
+// server: a modifier pressed, or another layout loaded, while a piece's keys go out changes the
+// rest of them (about one moment in fifteen: Ctrl+letters into xterm, Alt+letters as 8-bit
+// characters, a piece's last characters lost under the German layout).
+TEST_F(CommonTextEndToEnd, DISABLED_ALongTypingStopsAtThePersonsModifierOrLayoutAtEveryMoment)
+{
+    sweepTheTyping({ { "Ctrl held", "keyboard_in_use", QStringLiteral("ctrl") }, { "Alt held", "keyboard_in_use", QStringLiteral("alt") },
+        { "Shift held", "keyboard_in_use", QStringLiteral("shift") }, { "German layout loaded", "layout_changed", QString() } });
+}
+
+void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
+{
+    // "z" and "y" change places in the German layout, and "ö" is typed through a spare key.
+    QString body;
+    while (body.size() < 30'000)
+        body += QStringLiteral("lazy wörd ");
+    body = body.trimmed();
+    const QString started = startOverXterm({ { QStringLiteral("Long"), body } });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram& terminal = *xterm;
+    const TestDesktop& desktop = session->desktop();
+    // The layout the rows go back to, as setxkbmap makes it.
+    ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("us") }).succeeded());
+    const QByteArray keymapBefore = keymapDump(desktop);
+    ASSERT_FALSE(keymapBefore.isEmpty());
+    for (const PersonsMove& row : moves) {
+        for (int moment = 0; moment < 10; ++moment) {
+            SCOPED_TRACE(std::string(row.name) + ", moment " + std::to_string(moment));
+            const qsizetype before = terminal.received().size();
+            const int stopsBefore = session->venkal().output().count("snippet partial: " + row.cause + ' ');
+            ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+            // The moment: this much more in the terminal.
+            const qsizetype at = before + 100 + 250 * moment;
+            ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= at; }, "the typing under way"))
+                << session->venkal().output().right(4000).toStdString();
+            if (deliveryLostToTheClock())
+                GTEST_SKIP() << "the machine was too busy for the write's window";
+            if (row.key.isEmpty())
+                ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("de") }).succeeded());
+            else
+                ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keydown"), row.key }).succeeded());
+            const bool told = waitUntil(
+                [&] { return session->venkal().output().count("snippet partial: " + row.cause + ' ') > stopsBefore; }, "the stop told");
+            if (row.key.isEmpty())
+                ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("us") }).succeeded());
+            else
+                ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keyup"), row.key }).succeeded());
+            ASSERT_TRUE(told) << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer of the rest"));
+            const qsizetype typed = loggedPartialUnits(row.cause);
+            ASSERT_GT(typed, 0);
+            ASSERT_LT(typed, body.size());
+            // The person's own letter is theirs; everything else is the snippet's start.
+            const QByteArray expected = body.left(typed).toUtf8();
+            ASSERT_TRUE(waitUntil([&] {
+                QByteArray arrived = terminal.received().mid(before);
+                arrived.replace('q', QByteArray());
+                return arrived.size() >= expected.size();
+            }, "the typed characters in the terminal"));
+            QByteArray arrived = terminal.received().mid(before);
+            arrived.replace('q', QByteArray());
+            qsizetype differs = 0;
+            while (differs < std::min(arrived.size(), expected.size()) && arrived.at(differs) == expected.at(differs))
+                ++differs;
+            EXPECT_TRUE(arrived == expected) << typed << " typed; " << arrived.size() << " bytes arrived, " << expected.size()
+                                             << " expected; from byte " << differs << ": \"" << arrived.mid(differs, 40).toStdString()
+                                             << "\" for \"" << expected.mid(differs, 40).toStdString() << '"';
+            EXPECT_TRUE(waitUntil([&] { return keymapDump(desktop) == keymapBefore; }, "the keymap as it was"));
+            ASSERT_TRUE(press(QStringLiteral("Close"), "the offer's Close"));
+            ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer closed"));
+            ASSERT_TRUE(xterm->focus()) << xterm->errorText().toStdString();
+        }
+    }
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Venkal stopped (SIGSTOP) at thirty moments of a long typing into xterm: every other client of
+// the display is answered while it is stopped (xdpyinfo within 100 ms), since Venkal holds no
+// server grab across anything that can wait, and the terminal gets only the snippet's start.
+TEST_F(CommonTextEndToEnd, AStoppedVenkalNeverHoldsUpTheDesktopWhileItTypes)
+{
+    QString body;
+    while (body.size() < 60'000)
+        body += QStringLiteral("word ");
+    body = body.trimmed();
+    const QString started = startOverXterm({ { QStringLiteral("Long"), body } });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram& terminal = *xterm;
+    const TestDesktop& desktop = session->desktop();
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    const pid_t pid = pid_t(session->venkal().pid());
+    const auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const qsizetype close = line.lastIndexOf(')');
+        return close > 0 && line.mid(close + 2, 1) == "T";
+    };
+    int stops = 0;
+    for (; stops < 30; ++stops) {
+        SCOPED_TRACE("stop " + std::to_string(stops));
+        const qsizetype at = terminal.received().size() + 50;
+        if (!waitUntil([&] { return terminal.received().size() >= at || session->venkal().output().contains("snippet delivery:"); },
+                "more of the snippet")
+            || session->venkal().output().contains("snippet delivery:"))
+            break;
+        ::kill(pid, SIGSTOP);
+        ASSERT_TRUE(waitUntil(stopped, "Venkal stopped"));
+        QElapsedTimer answer;
+        answer.start();
+        const DesktopToolRun info = desktop.run(QStringLiteral("xdpyinfo"), {}, {}, std::chrono::seconds(5));
+        const qint64 took = answer.elapsed();
+        ::kill(pid, SIGCONT);
+        EXPECT_TRUE(info.succeeded()) << info.description.toStdString();
+        EXPECT_LE(took, 100) << "xdpyinfo answered after " << took << " ms";
+    }
+    EXPECT_GE(stops, 30) << "the typing ended before the sweep: " << session->venkal().output().right(2000).toStdString();
+    EXPECT_TRUE(body.toUtf8().startsWith(terminal.received())) << "ending " << terminal.received().right(60).toStdString();
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -35,18 +35,20 @@ constexpr FeedbackTextRow kFeedbackReviewTranscript { "Review transcript", "Revi
     "Transkript prüfen", "Vérifier la transcription", "Revisar transcrição", "转写待确认", "文字起こしを確認",
     "전사본 확인" };
 
+// Said the same whichever way the text would have gone in (typed or pasted): a terminal cannot
+// tell whether its shell takes a line break as the end of a command, so nothing was written.
 constexpr FeedbackTextRow kFeedbackTerminalLineBreak {
-    "Typed into this terminal, each line break would run a command. Copy the text and paste it there.",
-    "Escrito en esta terminal, cada salto de línea ejecutaría un comando. Copia el texto y pégalo allí.",
-    "In dieses Terminal getippt, würde jeder Zeilenumbruch einen Befehl ausführen. Kopiere den Text und füge ihn dort ein.",
-    "Saisi dans ce terminal, chaque saut de ligne lancerait une commande. Copiez le texte et collez-le dans le terminal.",
-    "Digitado neste terminal, cada quebra de linha executaria um comando. Copie o texto e cole-o lá.",
-    "在这个终端里逐字输入时，每个换行都会执行一条命令。请复制文本后粘贴到终端。",
-    "このターミナルに入力すると、改行ごとにコマンドが実行されます。テキストをコピーして貼り付けてください。",
-    "이 터미널에 입력하면 줄바꿈마다 명령이 실행됩니다. 텍스트를 복사해 붙여 넣으세요.",
+    "Nothing was written: in this terminal, each line break could run a command. Check the text below, then copy it and paste it there yourself.",
+    "No se escribió nada: en esta terminal, cada salto de línea podría ejecutar un comando. Revisa el texto de abajo y luego cópialo y pégalo tú allí.",
+    "Es wurde nichts eingegeben: In diesem Terminal könnte jeder Zeilenumbruch einen Befehl ausführen. Prüfe den Text unten, kopiere ihn dann und füge ihn selbst dort ein.",
+    "Rien n’a été saisi : dans ce terminal, chaque saut de ligne pourrait lancer une commande. Vérifiez le texte ci-dessous, puis copiez-le et collez-le vous-même dans le terminal.",
+    "Nada foi inserido: neste terminal, cada quebra de linha poderia executar um comando. Confira o texto abaixo e depois copie e cole você mesmo lá.",
+    "未写入任何内容：在这个终端里，每个换行都可能执行一条命令。请检查下方文本，然后自行复制并粘贴到终端。",
+    "何も入力していません：このターミナルでは、改行ごとにコマンドが実行されるおそれがあります。下のテキストを確認してから、コピーしてご自身で貼り付けてください。",
+    "아무것도 입력하지 않았습니다: 이 터미널에서는 줄바꿈마다 명령이 실행될 수 있습니다. 아래 텍스트를 확인한 뒤 직접 복사해 붙여 넣으세요.",
 };
-constexpr FeedbackTextRow kFeedbackNotTypedIntoTerminal { "Not typed into the terminal", "No se escribió en la terminal",
-    "Nicht ins Terminal getippt", "Non saisi dans le terminal", "Não digitado no terminal", "未输入到终端",
+constexpr FeedbackTextRow kFeedbackNotWrittenIntoTerminal { "Not written into the terminal", "No se escribió en la terminal",
+    "Nicht ins Terminal eingegeben", "Non saisi dans le terminal", "Não inserido no terminal", "未写入终端",
     "ターミナルには入力していません", "터미널에 입력하지 않았습니다" };
 constexpr FeedbackTextRow kFeedbackPartialTitle { "Only part of the text went in", "Solo se introdujo una parte del texto",
     "Nur ein Teil des Textes wurde eingegeben", "Seule une partie du texte a été saisie", "Só parte do texto foi inserida",
@@ -200,7 +202,7 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryP
 
 VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::terminalLineBreak(InterfaceLanguage language)
 {
-    const QString title = feedbackText(kFeedbackNotTypedIntoTerminal, language);
+    const QString title = feedbackText(kFeedbackNotWrittenIntoTerminal, language);
     return { title, feedbackText(kFeedbackTerminalLineBreak, language), title, title };
 }
 

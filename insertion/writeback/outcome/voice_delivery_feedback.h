@@ -34,7 +34,7 @@ struct VoiceDeliveryFeedback {
     static VoiceDeliveryFeedbackPresentation unconfirmed(InterfaceLanguage language);
     // "Only part of the text went in", with how much of how much and why it stopped there.
     static VoiceDeliveryFeedbackPresentation partial(const DeliveryPartialWrite& partial, InterfaceLanguage language);
-    // "Not typed into the terminal", with why: each typed line break would run a command.
+    // "Not written into the terminal", with why: each line break could run a command.
     static VoiceDeliveryFeedbackPresentation terminalLineBreak(InterfaceLanguage language);
     // The detail line of a delivery that ended in manual copy: only the raw-transcript,
     // transcription-conflict and terminal line-break reasons have one; every other gives "".

@@ -219,7 +219,11 @@ TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
         EXPECT_EQ(told.fallbackTitle, std::optional(told.title));
     }
     const auto terminal = VoiceDeliveryFeedback::terminalLineBreak(dispositionLanguage(0));
-    EXPECT_EQ(terminal.title, QStringLiteral("Not typed into the terminal"));
+    // The same words whether it would have been typed or pasted.
+    EXPECT_EQ(terminal.title, QStringLiteral("Not written into the terminal"));
+    EXPECT_EQ(terminal.detail,
+        QStringLiteral("Nothing was written: in this terminal, each line break could run a command. Check the text below, then "
+                       "copy it and paste it there yourself."));
     EXPECT_EQ(terminal.detail, VoiceDeliveryFeedback::failureDetail(ManualCopyReason::terminalLineBreak, dispositionLanguage(0)));
     EXPECT_FALSE(terminal.detail.isEmpty());
 }

@@ -238,6 +238,13 @@ TEST(CommonTextInsertion, APartialWriteSaysHowMuchWentIn)
         }));
     EXPECT_EQ(told.kind, Kind::partial);
     EXPECT_EQ(told.partial, stopped);
+    EXPECT_FALSE(told.offeredForTerminal());
+    // The rest of a typing into a terminal is pasted there by hand.
+    DeliveryPartialWrite intoTerminal = stopped;
+    intoTerminal.intoTerminal = true;
+    CommonTextInsertionAttempt rest = told;
+    rest.partial = intoTerminal;
+    EXPECT_TRUE(rest.offeredForTerminal());
 
     // A terminal that only typing reaches, and a snippet of two lines: not written, and why.
     const CommonTextInsertionAttempt refused = venkal::testing::resultOf(typed.inserter->insertCommonText(
@@ -248,6 +255,7 @@ TEST(CommonTextInsertion, APartialWriteSaysHowMuchWentIn)
         }));
     EXPECT_EQ(refused.kind, Kind::fallback);
     EXPECT_EQ(refused.reason, ManualCopyReason::terminalLineBreak);
+    EXPECT_TRUE(refused.offeredForTerminal());
 
     // Control characters never reach the writer.
     SnippetDesk control;

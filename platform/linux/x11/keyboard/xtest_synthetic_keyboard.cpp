@@ -6,6 +6,7 @@
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/events/xcb_basics.h"
 #include "platform/linux/x11/keyboard/xkb_typing_plan.h"
+#include "platform/linux/x11/keyboard/x_client_input_drain.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 #include "platform/system/tasks/thread_name.h"
 
@@ -1057,6 +1058,42 @@ bool XTestSyntheticKeyboard::focusedClientStoppedLocked()
     return close > 0 && close + 2 < line.size() && (line.at(close + 2) == 'T' || line.at(close + 2) == 't');
 }
 
+std::optional<bool> XTestSyntheticKeyboard::awaitFocusedClientDrainedLocked(std::chrono::steady_clock::time_point until)
+{
+    const std::optional<std::uint32_t> focus = inputFocusLocked();
+    if (!focus || *focus == XCB_NONE || *focus == XCB_INPUT_FOCUS_POINTER_ROOT || *focus == m_root
+        || !xcbServerNamesClientProcesses(m_connection))
+        return std::nullopt;
+    const std::optional<std::uint32_t> pid = xcbClientProcess(m_connection, *focus);
+    if (!pid || *pid == 0)
+        return std::nullopt;
+    bool looked = false;
+    for (;;) {
+        switch (xClientInputDrain(pid_t(*pid))) {
+        case XClientInputDrain::unknown:
+            // Gone since it was seen reading: no one is left to read the keys wrongly.
+            return looked ? std::optional(true) : std::nullopt;
+        case XClientInputDrain::drained:
+            // The server may not have written all of its events yet when our own answer came
+            // (it writes its clients' output one after the other): drained again after another
+            // round trip, it had them all.
+            if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
+                std::free(reply);
+            if (readQueuedEventsLocked())
+                m_errorSeen = true;
+            if (xClientInputDrain(pid_t(*pid)) == XClientInputDrain::drained)
+                return true;
+            break;
+        case XClientInputDrain::pending:
+            break;
+        }
+        looked = true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool XTestSyntheticKeyboard::awaitFocusedClientRunningLocked(
     std::chrono::steady_clock::time_point until, std::chrono::steady_clock::time_point& holdFrom)
 {
@@ -1084,7 +1121,14 @@ bool XTestSyntheticKeyboard::awaitFocusedClientLocked(
     case PingAnswer::notAsked:
         break;
     }
-    // A client that takes no pings is given the hold, counted from when its process last ran: a
+    // A client that takes no pings but whose reading can be seen is waited for until it has read
+    // everything, as long as one that takes pings: a busy one reads late, whatever the hold.
+    if (const std::optional<bool> drained = awaitFocusedClientDrainedLocked(answerBy)) {
+        if (!*drained)
+            qCInfo(lcSyntheticKeys) << unanswered;
+        return *drained;
+    }
+    // Otherwise it is given the hold, counted from when its process last ran: a
     // stopped one (SIGSTOP) reads the keys only once it goes on, and read after a remapping they
     // would be other characters. Still stopped after the patience: like a client that never
     // answered.
@@ -1231,8 +1275,22 @@ void XTestSyntheticKeyboard::restorerLoop()
             m_restorerWake.wait_until(lock, std::min(m_focusStoppedAt + m_options.remapHold, now + askedFor));
             continue;
         }
-        if (now < heldUntil) {
+        // One that takes no pings but is seen reading: back once it has read everything, given
+        // the patience again from the run's end as a stopped one is.
+        const auto patientUntil = std::max(heldUntil, m_runEndedAt + m_options.pingPatience);
+        if (now < patientUntil) {
             const PingAnswer answer = pingFocusedClientLocked(std::min(heldUntil, now + askedFor), true);
+            if (answer == PingAnswer::notAsked) {
+                if (const std::optional<bool> drained = awaitFocusedClientDrainedLocked(now)) {
+                    if (!*drained) {
+                        m_restorerWake.wait_until(lock, std::min(patientUntil, std::chrono::steady_clock::now() + askedFor));
+                        continue;
+                    }
+                    putBackKeysLocked(m_heldRemaps);
+                    m_heldRemaps.clear();
+                    continue;
+                }
+            }
             const auto due
                 = answer == PingAnswer::notAnswered ? heldUntil : std::max(m_lastRemappedKeyAt, m_focusStoppedAt) + m_options.remapHold;
             if (answer != PingAnswer::answered && std::chrono::steady_clock::now() < due) {

@@ -50,7 +50,10 @@ struct XTestLibrary;
 // typed through it, since a client reads the keymap when it handles the change notice (or at
 // its next key) and would read the new character for the old key. A client that answers the
 // window manager's ping (_NET_WM_PING, most toolkits) is asked: its answer comes after it
-// handled every event before the ping. Another client gets `remapHold`.
+// handled every event before the ping. Another, on this machine, is seen to have read its keys
+// (xClientInputDrain: nothing unread on its connection, its process waiting for input) and is
+// waited for as long as one that takes pings; only one whose reading cannot be seen gets
+// `remapHold`.
 class XTestSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     // Called with each event just before it is posted (press or release, keycode): the raw
@@ -58,11 +61,12 @@ public:
     using Registration = std::function<void(bool press, std::uint16_t keyCode)>;
 
     struct Options {
-        // How long a changed mapping is left to reach a client that does not answer a ping
-        // before a key is typed through it.
+        // How long a changed mapping is left to reach a client that does not answer a ping, and
+        // whose reading cannot be seen, before a key is typed through it.
         std::chrono::milliseconds remapSettle{60};
-        // How long typed keys keep their mapping, for a client that does not answer a ping,
-        // before it changes again or is put back (and the longest wait for an answer): a client
+        // How long typed keys keep their mapping, for a client that does not answer a ping and
+        // whose reading cannot be seen, before it changes again or is put back (and the longest
+        // wait for an answer): a client
         // re-reads the keymap when it handles the change notice, which comes to it in order with
         // the keys but is handled whenever the client gets to it, and a busy client that reads it
         // after the mapping changed reads the wrong characters.
@@ -140,6 +144,9 @@ private:
     // that takes no pings starts again once it goes on, from `holdFrom`. False when it was still
     // stopped at `until`.
     bool awaitFocusedClientRunningLocked(std::chrono::steady_clock::time_point until, std::chrono::steady_clock::time_point& holdFrom);
+    // For a focused client that takes no pings, whether it has read every event sent to it by
+    // `until` (looked at least once); none when its reading cannot be seen.
+    std::optional<bool> awaitFocusedClientDrainedLocked(std::chrono::steady_clock::time_point until);
     // Returns once the focused client has handled every key sent so far through remapped keys
     // (its answer to a ping, or the hold since the last of them); false when it takes pings
     // and did not answer within `pingPatience`.

@@ -1,6 +1,7 @@
 #include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 
 #include "platform/linux/x11/keyboard/ansi_key_table.h"
+#include "platform/linux/x11/keyboard/x_client_input_drain.h"
 #include "platform/linux/x11/keyboard/x_global_key_grabs.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 
@@ -1049,6 +1050,110 @@ TEST_F(XTestSyntheticKeyboardTest, NoKeyIsMappedAnewUnderAStoppedTarget)
     EXPECT_EQ(terminal.received(), text.left(typedTotal).toUtf8() + 'z');
 }
 
+// A target that takes no pings and reads nothing for a while though it is not stopped (frozen in
+// a cgroup: to a look at its process it sleeps, as a busy one is not stopped either). With no
+// hold at all, none of its keys is mapped anew or put back before it has read them all, seen
+// from its connection's unread bytes and its wait for input: past the patience the run ends
+// unfinished, and once it reads again it reads what went out as it was typed.
+class CgroupFreezer {
+public:
+    explicit CgroupFreezer(qint64 pid)
+        : m_folder(QStringLiteral("/sys/fs/cgroup/freezer/venkal-test-%1").arg(QCoreApplication::applicationPid()))
+    {
+        m_joined = QDir().mkpath(m_folder) && write(m_folder + QStringLiteral("/cgroup.procs"), QByteArray::number(pid));
+    }
+    ~CgroupFreezer()
+    {
+        thaw();
+        // Its processes back where they came from, or the folder cannot go.
+        QFile procs(m_folder + QStringLiteral("/cgroup.procs"));
+        const QByteArray left = procs.open(QIODevice::ReadOnly) ? procs.readAll() : QByteArray();
+        for (const QByteArray& pid : left.split('\n')) {
+            if (!pid.isEmpty())
+                write(QStringLiteral("/sys/fs/cgroup/freezer/cgroup.procs"), pid);
+        }
+        QDir().rmdir(m_folder);
+    }
+    bool available() const { return m_joined; }
+    bool freeze() const { return write(m_folder + QStringLiteral("/freezer.state"), "FROZEN"); }
+    bool thaw() const { return write(m_folder + QStringLiteral("/freezer.state"), "THAWED"); }
+
+private:
+    static bool write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    QString m_folder;
+    bool m_joined = false;
+};
+
+TEST_F(XTestSyntheticKeyboardTest, NoKeyIsMappedAnewUnderATargetThatReadsNothing)
+{
+    testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    CgroupFreezer freezer(terminal.pid());
+    if (!freezer.available())
+        GTEST_SKIP() << "no cgroup freezer of this test's own";
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    XTestSyntheticKeyboard keyboard(nullptr, display(), remappingOftenOptions(std::chrono::seconds(2)));
+    QStringList pieces;
+    for (int round = 0; round < 4; ++round)
+        pieces << QStringLiteral("aé bü") << QStringLiteral("cж çñ") << QStringLiteral("dø ßд");
+    const QString text = pieces.join(QString());
+    std::vector<Result<Done, SyntheticKeyError>> outcomes;
+    qsizetype typedTotal = 0;
+    auto typing = std::async(std::launch::async, [&] {
+        SyntheticTypingRun run(keyboard, text);
+        for (const QString& piece : pieces) {
+            qsizetype typedUnits = 0;
+            outcomes.push_back(keyboard.typeTextCounted(piece, typedUnits));
+            typedTotal += typedUnits;
+            if (!outcomes.back())
+                break;
+        }
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) != mappingBefore; }, "a key taken"));
+    ASSERT_TRUE(freezer.freeze());
+    const bool ended = testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end");
+    ASSERT_TRUE(freezer.thaw());
+    ASSERT_TRUE(ended);
+    typing.get();
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_FALSE(outcomes.back()) << "typed on into the terminal that read nothing";
+    if (!outcomes.back()) {
+        EXPECT_EQ(outcomes.back().error(), SyntheticKeyError::clientUnresponsive);
+    }
+    ASSERT_TRUE(terminal.waitForReceived(text.left(typedTotal).toUtf8())) << terminal.received().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+}
+
+// What a client's reading is seen as: an idle one has read everything, a stopped one has not,
+// and a process without an X connection of its own cannot be told.
+TEST_F(XTestSyntheticKeyboardTest, AClientsReadingIsSeenFromItsConnectionAndItsWait)
+{
+    testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    const pid_t pid = pid_t(terminal.pid());
+    EXPECT_TRUE(testing::waitUntil([&] { return xClientInputDrain(pid) == XClientInputDrain::drained; }, "the idle terminal"));
+    ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return processStopped(pid); }, "the terminal stopped"));
+    // A key sent to it now waits unread in its connection.
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("z")}).succeeded());
+    EXPECT_EQ(xClientInputDrain(pid), XClientInputDrain::pending);
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("z"))) << terminal.received().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return xClientInputDrain(pid) == XClientInputDrain::drained; }, "the terminal idle again"));
+
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    EXPECT_EQ(xClientInputDrain(pid_t(sleeper.processId())), XClientInputDrain::unknown);
+    sleeper.kill();
+    sleeper.waitForFinished();
+}
+
 // A typist killed while it types: a caught signal puts the keys back on its way out, and after
 // SIGKILL the next keyboard on the display puts back what the record of the killed one names.
 // Either way the keymap and the locked group are exactly as before, and no record is left.
@@ -1165,7 +1270,9 @@ TEST_F(XTestSyntheticKeyboardTest, AStoppedTypistNeverHoldsUpTheDisplay)
             break;
         ::kill(pid, SIGSTOP);
         ASSERT_TRUE(testing::waitUntil([&] { return processStopped(pid); }, "the typist stopped"));
-        EXPECT_TRUE(displayAnswers(other, std::chrono::seconds(10))) << "the display held up by the stopped typist, stop " << stops;
+        // As fast as a person notices a frozen desktop: a grab held across the stop holds every
+        // other client until the typist goes on, however long.
+        EXPECT_TRUE(displayAnswers(other, std::chrono::milliseconds(100))) << "the display held up by the stopped typist, stop " << stops;
         ::kill(pid, SIGCONT);
     }
     EXPECT_GE(stops, 10) << "the typist ended before the sweep";

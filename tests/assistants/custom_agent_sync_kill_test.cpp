@@ -118,5 +118,93 @@ TEST(CustomAgentSyncKill, AKillWhileTheBackendHoldsTheCreateLosesNothingAndCreat
     EXPECT_TRUE(agents.log().filter(QStringLiteral("agent_update")).size() == 1) << agents.log().join(u'\n').toStdString();
 }
 
+// Run only as the child of the test below: edits the synced assistant whose update the backend
+// applies without an answer, and waits to be killed.
+TEST(CustomAgentSyncKillChild, DISABLED_EditsAnAssistantUntilKilled)
+{
+    const QString storeDirectory = qEnvironmentVariable("VENKAL_TEST_AGENT_STORE");
+    const QString origin = qEnvironmentVariable("VENKAL_TEST_AGENT_BACKEND");
+    const QUuid id = QUuid::fromString(qEnvironmentVariable("VENKAL_TEST_AGENT_ID"));
+    if (storeDirectory.isEmpty() || origin.isEmpty() || id.isNull())
+        GTEST_SKIP() << "only as a child process";
+    QNetworkAccessManager network;
+    CustomAgentRemoteSync* sync = nullptr;
+    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(storeDirectory, origin, network, sync);
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly report"));
+    agent.id = id;
+    agent.remoteSyncState = State::synced;
+    sync->attach(*hub->hub);
+    hub->signIn();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the sign-in's pass"));
+    ExpressionWorkspace workspace = hub->hub->userData().workspace();
+    workspace.agents.append(agent);
+    hub->hub->userData().setWorkspace(workspace);
+    agent.instructions = QStringLiteral("Keep it short. First.");
+    ASSERT_TRUE(hub->hub->upsertExpressionAgent(agent));
+    testing::waitUntil([] { return false; }, "the parent's kill");
+}
+
+// The backend applied this computer's update and its answer never came; the program was killed
+// before anything else was learnt, and the person edits again on the next start before any pass
+// could read the backend. The backend's newer copy is this computer's own write: the second
+// edit goes over it, one assistant, nothing said of another device.
+TEST(CustomAgentSyncKill, AnEditAfterAKillThatLostAnUpdatesAnswerIsSentOverTheBackendsCopy)
+{
+    testing::VenkalFakeBackend backend;
+    testing::FakeAgentFunctions agents { backend };
+    backend.acceptIDToken(QStringLiteral("agent-token"), QStringLiteral("account-1"));
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly report"));
+    agents.store(QStringLiteral("account-1"), testing::remoteRecord(agent, QStringLiteral("active")));
+    agents.scriptNext(QStringLiteral("agent_update"), testing::FakeAgentFunctions::Fault::closedUnanswered);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_STORE"), store.path());
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_BACKEND"), backend.origin().toString());
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_ID"), agent.id.toString());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CustomAgentSyncKillChild.DISABLED_EditsAnAssistantUntilKilled") });
+    const QString lost = QStringLiteral("agent_update ") + testing::wireID(agent.id) + QStringLiteral(" -> closed");
+    ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains(lost); }, "the child's update left unanswered"))
+        << agents.log().join(u'|').toStdString();
+    child.kill();
+    ASSERT_TRUE(testing::waitUntil([&] { return child.state() == QProcess::NotRunning; }, "the child's end"));
+    ASSERT_EQ(agents.records(QStringLiteral("account-1")).size(), 1);
+    ASSERT_EQ(agents.records(QStringLiteral("account-1")).first().value(QStringLiteral("instruction")).toString(),
+        QStringLiteral("Keep it short. First."));
+
+    // The next start cannot reach the backend's assistants when the person edits again.
+    agents.setOutage(true);
+    QNetworkAccessManager network;
+    CustomAgentRemoteSync* sync = nullptr;
+    const std::unique_ptr<testing::HubActionsTestHub> restarted
+        = makeKillableHub(store.path(), backend.origin().toString(), network, sync);
+    sync->attach(*restarted->hub);
+    restarted->signIn();
+    std::optional<ExpressionAgent> stored = restarted->hub->expressionAgent(agent.id);
+    ASSERT_TRUE(stored) << "the assistant the killed run saved";
+    stored->instructions = QStringLiteral("Keep it short. First. Second.");
+    ASSERT_TRUE(restarted->hub->upsertExpressionAgent(*stored));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return restarted->hub->expressionAgent(agent.id)->remoteSyncState == State::failedUpdate && sync->runningTaskCount() == 0;
+    }, "the second edit cut off")) << agents.log().join(u'|').toStdString();
+    agents.setOutage(false);
+    restarted->hub->scheduleRemoteAgentSync();
+
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const std::optional<ExpressionAgent> now = restarted->hub->expressionAgent(agent.id);
+        return now && now->remoteSyncState == State::synced && sync->runningTaskCount() == 0;
+    }, "the second edit sent")) << agents.log().join(u'|').toStdString();
+    const QList<QJsonObject> remote = agents.records(QStringLiteral("account-1"));
+    ASSERT_EQ(remote.size(), 1);
+    EXPECT_EQ(remote.first().value(QStringLiteral("instruction")).toString(), stored->instructions);
+    EXPECT_EQ(restarted->hub->userData().workspace().userCustomAgents().size(), 1);
+    EXPECT_FALSE(restarted->status().contains(QStringLiteral("another device"))) << restarted->status().toStdString();
+}
+
 } // namespace
 } // namespace venkal

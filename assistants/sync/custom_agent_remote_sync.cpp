@@ -298,6 +298,18 @@ QString untitledAssistantName(AppState& hub)
         .text(QStringLiteral("未命名助手"), QStringLiteral("Untitled assistant"));
 }
 
+// A name in a list of names, in the person's language's own quotes.
+QString quotedName(const VenkalCopy& copy, const QString& name)
+{
+    return copy.templateText(QStringLiteral("“{0}”"), QStringLiteral("“{0}”"), { name });
+}
+
+QString joinedNames(const VenkalCopy& copy, const QStringList& names)
+{
+    const bool ideographic = copy.language() == InterfaceLanguage::chinese || copy.language() == InterfaceLanguage::japanese;
+    return names.join(ideographic ? QStringLiteral("、") : QStringLiteral(", "));
+}
+
 // Notes on the stored assistant the backend's time of the copy this computer wrote or read,
 // whether or not the write that learnt it is still the newest: the next write compares with it.
 void noteBackendTime(AppState& hub, const QUuid& id, const std::optional<QDateTime>& time)
@@ -946,12 +958,15 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     const QString untitled = untitledAssistantName(*hub);
     QList<ExpressionAgent> importable;
     QSet<QUuid> cutOnImport;
+    QSet<QUuid> namelessOnImport;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
         if (!isActiveStatus(record.status))
             continue;
         if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record, untitled)) {
             if (remote_agent_mapping::textsWereCut(record, *mapped))
                 cutOnImport.insert(mapped->id);
+            if (mapped->name == untitled && record.name.trimmed() != untitled)
+                namelessOnImport.insert(mapped->id);
             importable.append(std::move(*mapped));
         }
     }
@@ -974,18 +989,19 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id); });
     // An assistant the backend no longer has takes its global shortcut with it: a chord that
     // stops working is said, once, with the removal.
+    const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
     QStringList removedShortcuts;
     for (const ExpressionAgent& agent : hub->userData().workspace().userCustomAgents()) {
         if (plan.localAgentIDsToRemove.contains(agent.id) && !agent.shortcut.isOff())
-            removedShortcuts.append(QStringLiteral("“%1” (%2)").arg(agent.name, agent.shortcut.displayString()));
+            removedShortcuts.append(copy.templateText(
+                QStringLiteral("“{0}”（{1}）"), QStringLiteral("“{0}” ({1})"), { agent.name, agent.shortcut.displayString() }));
     }
     hub->removeRemoteUnavailableExpressionAgentsFromWorkspace(plan.localAgentIDsToRemove);
     if (!removedShortcuts.isEmpty()) {
-        const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
         const QString said = copy.templateText(
             QStringLiteral("这些助手已在 Firebase 中删除，已从这台电脑移除，它们的快捷键也不再可用：{0}。"),
             QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their shortcuts with them: {0}."),
-            { removedShortcuts.join(QStringLiteral(", ")) });
+            { joinedNames(copy, removedShortcuts) });
         hub->runtimeStatus().setStatusMessage(said);
         hub->presentAssistantSyncNotice(said);
         qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_removed_with_shortcuts count=%1").arg(removedShortcuts.size());
@@ -1050,18 +1066,23 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         // none of its own.
         QStringList cutNames;
         for (const ExpressionAgent& agent : std::as_const(importable)) {
-            if (cutOnImport.contains(agent.id))
-                cutNames.append(QStringLiteral("“%1”").arg(agent.name));
+            if (cutOnImport.contains(agent.id) && !namelessOnImport.contains(agent.id))
+                cutNames.append(quotedName(copy, agent.name));
         }
+        // Alike on their cards and in the list: said once, with how many there are.
+        if (namelessOnImport.size() == 1)
+            cutNames.append(copy.templateText(QStringLiteral("“{0}”（原本没有名称）"), QStringLiteral("“{0}” (it had no name)"), { untitled }));
+        else if (namelessOnImport.size() > 1)
+            cutNames.append(copy.templateText(QStringLiteral("“{0}”（{1} 个原本没有名称的助手）"),
+                QStringLiteral("“{0}” ({1} assistants that had no name)"), { untitled, QString::number(namelessOnImport.size()) }));
         if (!cutNames.isEmpty()) {
-            const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
             const QString said = copy.templateText(
                 QStringLiteral("从 Firebase 取回的这些助手被截短或清理，以符合编辑器的限制：{0}。"),
                 QStringLiteral("These assistants from Firebase were shortened or cleaned to fit the editor's limits: {0}."),
-                { cutNames.join(QStringLiteral(", ")) });
+                { joinedNames(copy, cutNames) });
             hub->runtimeStatus().setStatusMessage(said);
             hub->presentAssistantSyncNotice(said);
-            qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_import_cut count=%1").arg(cutNames.size());
+            qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_import_cut count=%1").arg(cutOnImport.size());
         }
         endPass();
         co_return;

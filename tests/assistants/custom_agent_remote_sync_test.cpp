@@ -730,6 +730,78 @@ TEST_F(CustomAgentRemoteSyncTest, AnImportThatCutTextsSaysWhichAssistants)
     EXPECT_EQ(t.status(), QString());
 }
 
+// The chords gone with their assistants are listed in the person's language's quotes.
+TEST_F(CustomAgentRemoteSyncTest, TheShortcutsGoneWithTheirAssistantsAreListedInThePersonsQuotes)
+{
+    t.setLanguage(InterfaceLanguage::japanese);
+    ExpressionAgent first = testing::customAgent(QStringLiteral("Standup notes"));
+    first.remoteSyncState = State::synced;
+    first.shortcut = Hotkey { 40, Hotkey::option };
+    ExpressionAgent second = testing::customAgent(QStringLiteral("Weekly report"));
+    second.remoteSyncState = State::synced;
+    second.shortcut = Hotkey { 41, Hotkey::option };
+    putRemote({ testing::remoteRecord(first, QStringLiteral("deleted")), testing::remoteRecord(second, QStringLiteral("deleted")) });
+    storeLocally(first);
+    storeLocally(second);
+    t.hub->runtimeStatus().setStatusMessage(QString());
+
+    runPass();
+    EXPECT_EQ(t.status(),
+        QStringLiteral("次のアシスタントは Firebase で削除されたため、このコンピューターからも削除され、そのショートカットも使えなくなりました: "
+                       "「Standup notes」（%1）、「Weekly report」（%2）。")
+            .arg(first.shortcut.displayString(), second.shortcut.displayString()));
+}
+
+// Assistants that came without a name are alike on their cards: the import's notice says how
+// many took the untitled name instead of listing it once for each, and every name in its list
+// wears the quotes of the person's language.
+TEST_F(CustomAgentRemoteSyncTest, AnImportSaysHowManyCameWithoutANameInThePersonsQuotes)
+{
+    struct Case {
+        const char* name;
+        InterfaceLanguage language;
+        int nameless;
+        const char* said;
+    };
+    const Case cases[] {
+        { "several without a name", InterfaceLanguage::english, 3,
+            "These assistants from Firebase were shortened or cleaned to fit the editor's limits: “Notesevil”, "
+            "“Untitled assistant” (3 assistants that had no name)." },
+        { "one without a name", InterfaceLanguage::english, 1,
+            "These assistants from Firebase were shortened or cleaned to fit the editor's limits: “Notesevil”, "
+            "“Untitled assistant” (it had no name)." },
+        { "in Japanese", InterfaceLanguage::japanese, 2,
+            "Firebase から取得した次のアシスタントは、エディターの制限に合わせて短縮または整理されました: "
+            "「Notesevil」、「無題のアシスタント」（名前のなかった 2 個のアシスタント）。" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case imports into a computer without assistants of its own, from a backend
+        // holding only its records.
+        for (const QJsonObject& record : remoteRecords())
+            agents.deleteElsewhere(record.value(QStringLiteral("agent_id")).toString(), true);
+        ExpressionWorkspace emptied = t.hub->userData().workspace();
+        emptied.agents.removeIf([](const ExpressionAgent& agent) { return agent.origin == ExpressionAgentOrigin::custom && !agent.isBuiltIn; });
+        t.hub->userData().setWorkspace(emptied);
+        t.setLanguage(c.language);
+        QList<QJsonObject> records;
+        QJsonObject overridden = testing::remoteRecord(testing::customAgent(QStringLiteral("Notes")), QStringLiteral("active"));
+        overridden.insert(QStringLiteral("name"), QString::fromUtf8("Notes\u202eevil"));
+        records.append(overridden);
+        records.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Whole")), QStringLiteral("active")));
+        for (int i = 0; i < c.nameless; ++i) {
+            QJsonObject blank = testing::remoteRecord(testing::customAgent(QStringLiteral("Blank")), QStringLiteral("active"));
+            blank.insert(QStringLiteral("name"), i % 2 ? QStringLiteral("   ") : QString());
+            records.append(blank);
+        }
+        putRemote(records);
+        t.hub->runtimeStatus().setStatusMessage(QString());
+        runPass();
+        ASSERT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 2 + c.nameless);
+        EXPECT_EQ(t.status(), QString::fromUtf8(c.said));
+    }
+}
+
 TEST_F(CustomAgentRemoteSyncTest, APassSettlesLocalAssistantsAgainstTheBackend)
 {
     ExpressionAgent neverUploaded = testing::customAgent(QStringLiteral("Never uploaded"));

@@ -389,9 +389,10 @@ void CustomAgentRemoteSync::scheduleRetryPass()
     if (m_retry.isActive())
         return;
     // The delay spares a backend that refuses; while no server answers at all there is none to
-    // spare, and the change should go out soon after the network is back, even when nothing
-    // else of the program's reaches a server to say so.
-    m_retry.start(m_networkGone ? std::min(m_retryDelay, 2 * m_firstRetryDelay) : m_retryDelay);
+    // spare, and the change should go out well within a minute of the network's return, even
+    // when nothing else of the program's reaches a server to say so: each try waits the first
+    // delay, whatever the passes before it met.
+    m_retry.start(m_networkGone ? m_firstRetryDelay : m_retryDelay);
     // Passes that met no server were refused by nobody: a long outage must not leave the first
     // refusal after it (a 502 while the backend comes up) waiting many minutes.
     const auto grownTo = m_networkGone ? 2 * m_firstRetryDelay : std::chrono::milliseconds(longestRetryDelay);

@@ -1133,6 +1133,30 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
     }
 }
 
+// However long no server answers, the next try is never further off than the first delay: the
+// change goes out within it of the network's return, with room to spare within the minute that
+// a person waits, even when nothing else of the program's reaches a server to say so.
+TEST_F(CustomAgentSyncRetryTest, WhileNoServerAnswersEachTryWaitsOnlyTheFirstDelay)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("During the outage"));
+    agent.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+    storeLocally(agent);
+    agents.setOutage(true);
+    const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
+    const qsizetype cutBefore = cutListings();
+    agent.instructions = QStringLiteral("Written during the outage.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    for (int pass = 1; pass <= 4; ++pass) {
+        ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 2 * pass && sync->retryIsWaiting(); },
+            "a pass cut off by the outage"));
+        EXPECT_EQ(sync->retryDelayGiven(), std::chrono::milliseconds(5)) << "after pass " << pass;
+    }
+    agents.setOutage(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "the change sent"));
+}
+
 // A long outage is no refusal: the passes that met no server leave the delay where a refusal
 // would find it short. A backend that answers 502 once as the network comes back (still coming
 // up) gets the change on the next retry, not after the minutes that the doubling of every

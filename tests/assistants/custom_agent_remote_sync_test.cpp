@@ -85,6 +85,15 @@ protected:
         workspace.agents.append(agent);
         t.hub->userData().setWorkspace(workspace);
     }
+    // The assistant synced: alike here and on the backend.
+    void storeSynced(ExpressionAgent& agent)
+    {
+        agent.remoteSyncState = State::synced;
+        putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+    }
+    // How many listings the backend's outage has cut off so far.
+    qsizetype cutListings() const { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); }
     void putRemote(const QJsonObject& record) { agents.store(QStringLiteral("account-1"), record); }
     void putRemote(const QList<QJsonObject>& records)
     {
@@ -1080,13 +1089,9 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
         SCOPED_TRACE(int(change));
         ExpressionAgent agent = testing::customAgent(QStringLiteral("Offline %1").arg(int(change)));
         const QString wire = testing::wireID(agent.id);
-        if (change == Change::edit || change == Change::removal) {
-            agent.remoteSyncState = State::synced;
-            putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
-            storeLocally(agent);
-        }
+        if (change == Change::edit || change == Change::removal)
+            storeSynced(agent);
         agents.setOutage(true);
-        const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
         const qsizetype cutBefore = cutListings();
         if (change == Change::removal) {
             ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
@@ -1139,11 +1144,8 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
 TEST_F(CustomAgentSyncRetryTest, WhileNoServerAnswersEachTryWaitsOnlyTheFirstDelay)
 {
     ExpressionAgent agent = testing::customAgent(QStringLiteral("During the outage"));
-    agent.remoteSyncState = State::synced;
-    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
-    storeLocally(agent);
+    storeSynced(agent);
     agents.setOutage(true);
-    const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
     const qsizetype cutBefore = cutListings();
     agent.instructions = QStringLiteral("Written during the outage.");
     ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
@@ -1164,11 +1166,8 @@ TEST_F(CustomAgentSyncRetryTest, WhileNoServerAnswersEachTryWaitsOnlyTheFirstDel
 TEST_F(CustomAgentSyncRetryTest, TheFirstRefusalAfterALongOutageIsRetriedSoon)
 {
     ExpressionAgent agent = testing::customAgent(QStringLiteral("After the outage"));
-    agent.remoteSyncState = State::synced;
-    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
-    storeLocally(agent);
+    storeSynced(agent);
     agents.setOutage(true);
-    const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
     const qsizetype cutBefore = cutListings();
     agent.instructions = QStringLiteral("Written during a long outage.");
     ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));

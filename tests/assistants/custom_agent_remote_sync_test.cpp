@@ -1343,6 +1343,67 @@ TEST_F(CustomAgentSyncSessionTest, AnotherAccountsStoreChangesNothingHereAndTake
     }
 }
 
+// An edit and a removal are owed while the network is gone; the person signs out, and another
+// account signs in on this computer. Nothing of the first account's goes to the other's store,
+// nor is any of it lost: when the first account signs in again, its owed changes reach its own
+// store, once.
+TEST_F(CustomAgentSyncSessionTest, ChangesOwedWhenTheAccountChangesReachOnlyTheirOwnStoreWhenItIsBack)
+{
+    backend.acceptIDToken(QStringLiteral("other-token"), QStringLiteral("account-2"));
+    ExpressionAgent edited = testing::customAgent(QStringLiteral("Edited offline"));
+    storeSynced(edited);
+    ExpressionAgent removed = testing::customAgent(QStringLiteral("Removed offline"));
+    storeSynced(removed);
+    const QJsonObject othersOwn = testing::remoteRecord(testing::customAgent(QStringLiteral("Bea's own")), QStringLiteral("active"));
+    agents.store(QStringLiteral("account-2"), othersOwn);
+
+    agents.setOutage(true);
+    edited.instructions = QStringLiteral("Written offline before signing out.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(t.hub->removeExpressionAgent(removed.id));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return sync->runningTaskCount() == 0 && local(edited.id)->remoteSyncState == State::failedUpdate
+            && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+    }, "both cut off"));
+    ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(removed.id));
+
+    const qsizetype writesBefore = writeLog().size();
+    t.hub->handleFirebaseSessionChange(std::nullopt);
+    agents.setOutage(false);
+    session->token = QStringLiteral("other-token");
+    session->owner = QStringLiteral("bea");
+    t.hub->handleFirebaseSessionChange(FirebaseAuthenticatedUser { QStringLiteral("bea"), std::nullopt, std::nullopt, false });
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QList<ExpressionAgent> custom = t.hub->userData().workspace().userCustomAgents();
+        return sync->runningTaskCount() == 0 && custom.size() == 1 && custom.first().name == QStringLiteral("Bea's own");
+    }, "the other account's assistants taken"));
+    EXPECT_EQ(agents.records(QStringLiteral("account-2")), QList<QJsonObject> { othersOwn });
+    EXPECT_EQ(writeLog().mid(writesBefore), QStringList {}) << "nothing written while the other account is signed in";
+
+    session->token = QStringLiteral("agent-token");
+    session->owner = QStringLiteral("ana");
+    t.signIn();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const std::optional<ExpressionAgent> back = local(edited.id);
+        return sync->runningTaskCount() == 0 && back && back->remoteSyncState == State::synced
+            && t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty();
+    }, "the owed changes settled with the first account's store")) << agents.log().join(u'|').toStdString();
+    EXPECT_EQ(local(edited.id)->instructions, edited.instructions);
+    EXPECT_FALSE(local(removed.id));
+    for (const QJsonObject& record : remoteRecords()) {
+        const QString id = record.value(QStringLiteral("agent_id")).toString();
+        if (id == testing::wireID(edited.id)) {
+            EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(), edited.instructions);
+        }
+        if (id == testing::wireID(removed.id)) {
+            EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+        }
+    }
+    EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(edited.id) + " -> 200").size(), 1);
+    EXPECT_EQ(agents.log().filter("agent_delete " + testing::wireID(removed.id) + " -> 200").size(), 1);
+    EXPECT_EQ(agents.records(QStringLiteral("account-2")), QList<QJsonObject> { othersOwn });
+}
+
 // What a pass changes on its own (texts cut on import, a shortcut gone with its assistant) is
 // said in the main window, not only on the tray's status line: at once while the window shows,
 // at its next showing when it was closed, and once.

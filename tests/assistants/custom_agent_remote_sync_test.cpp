@@ -941,7 +941,8 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeNotYetSentOutlivesTheOtherDevicesDelete
         { "an edit offline, deleted elsewhere", State::synced, false, false, true },
         { "an edit offline, hard deleted elsewhere", State::synced, false, true, true },
         { "a create whose answer was lost, deleted elsewhere", State::localOnly, true, false, true },
-        // Nothing left on the backend says that the create ever reached it.
+        // Nothing left on the backend tells a create that never arrived from one deleted there:
+        // it is made again as any create not yet sent, and nothing is said that could be false.
         { "a create whose answer was lost, hard deleted elsewhere", State::localOnly, true, true, false },
     };
     for (const Case& c : cases) {

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -55,21 +57,49 @@ QString storedSyncState(const QString& storeDirectory, const QUuid& id)
     return {};
 }
 
+// What a child run of this program is handed by its parent test: the store's folder, the
+// backend's origin and the assistant's id; nothing when it runs as no child.
+struct ChildRun {
+    QString storeDirectory;
+    QString origin;
+    QUuid id;
+};
+
+std::optional<ChildRun> childRun()
+{
+    ChildRun run { qEnvironmentVariable("VENKAL_TEST_AGENT_STORE"), qEnvironmentVariable("VENKAL_TEST_AGENT_BACKEND"),
+        QUuid::fromString(qEnvironmentVariable("VENKAL_TEST_AGENT_ID")) };
+    if (run.storeDirectory.isEmpty() || run.origin.isEmpty() || run.id.isNull())
+        return std::nullopt;
+    return run;
+}
+
+// Starts this test program as a child that runs only `childTest` with `run`.
+void startChild(QProcess& child, const ChildRun& run, const QString& childTest)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_STORE"), run.storeDirectory);
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_BACKEND"), run.origin);
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_ID"), run.id.toString());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CustomAgentSyncKillChild.") + childTest });
+}
+
 // Run only as the child of the test below: saves a new custom assistant and waits to be killed.
 TEST(CustomAgentSyncKillChild, DISABLED_SavesAnAssistantUntilKilled)
 {
-    const QString storeDirectory = qEnvironmentVariable("VENKAL_TEST_AGENT_STORE");
-    const QString origin = qEnvironmentVariable("VENKAL_TEST_AGENT_BACKEND");
-    const QUuid id = QUuid::fromString(qEnvironmentVariable("VENKAL_TEST_AGENT_ID"));
-    if (storeDirectory.isEmpty() || origin.isEmpty() || id.isNull())
+    const std::optional<ChildRun> run = childRun();
+    if (!run)
         GTEST_SKIP() << "only as a child process";
     QNetworkAccessManager network;
     CustomAgentRemoteSync* sync = nullptr;
-    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(storeDirectory, origin, network, sync);
+    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(run->storeDirectory, run->origin, network, sync);
     sync->attach(*hub->hub);
     hub->signIn();
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Standup notes"));
-    agent.id = id;
+    agent.id = run->id;
     ASSERT_TRUE(hub->hub->upsertExpressionAgent(agent));
     // The backend holds the create's answer; the parent kills this process meanwhile.
     testing::waitUntil([] { return false; }, "the parent's kill");
@@ -86,14 +116,7 @@ TEST(CustomAgentSyncKill, AKillWhileTheBackendHoldsTheCreateLosesNothingAndCreat
     agents.scriptNext(QStringLiteral("agent_create_with_pending_files"), testing::FakeAgentFunctions::Fault::held);
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_STORE"), store.path());
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_BACKEND"), backend.origin().toString());
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_ID"), id.toString());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CustomAgentSyncKillChild.*") });
+    startChild(child, { store.path(), backend.origin().toString(), id }, QStringLiteral("DISABLED_SavesAnAssistantUntilKilled"));
     const QString heldCreate = QStringLiteral("agent_create_with_pending_files ") + testing::wireID(id) + QStringLiteral(" -> held");
     ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains(heldCreate); }, "the child's held create"));
     child.kill();
@@ -122,16 +145,14 @@ TEST(CustomAgentSyncKill, AKillWhileTheBackendHoldsTheCreateLosesNothingAndCreat
 // applies without an answer, and waits to be killed.
 TEST(CustomAgentSyncKillChild, DISABLED_EditsAnAssistantUntilKilled)
 {
-    const QString storeDirectory = qEnvironmentVariable("VENKAL_TEST_AGENT_STORE");
-    const QString origin = qEnvironmentVariable("VENKAL_TEST_AGENT_BACKEND");
-    const QUuid id = QUuid::fromString(qEnvironmentVariable("VENKAL_TEST_AGENT_ID"));
-    if (storeDirectory.isEmpty() || origin.isEmpty() || id.isNull())
+    const std::optional<ChildRun> run = childRun();
+    if (!run)
         GTEST_SKIP() << "only as a child process";
     QNetworkAccessManager network;
     CustomAgentRemoteSync* sync = nullptr;
-    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(storeDirectory, origin, network, sync);
+    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(run->storeDirectory, run->origin, network, sync);
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly report"));
-    agent.id = id;
+    agent.id = run->id;
     agent.remoteSyncState = State::synced;
     sync->attach(*hub->hub);
     hub->signIn();
@@ -160,14 +181,7 @@ TEST(CustomAgentSyncKill, AnEditAfterAKillThatLostAnUpdatesAnswerIsSentOverTheBa
     agents.scriptNext(QStringLiteral("agent_update"), testing::FakeAgentFunctions::Fault::closedUnanswered);
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_STORE"), store.path());
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_BACKEND"), backend.origin().toString());
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_ID"), agent.id.toString());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CustomAgentSyncKillChild.DISABLED_EditsAnAssistantUntilKilled") });
+    startChild(child, { store.path(), backend.origin().toString(), agent.id }, QStringLiteral("DISABLED_EditsAnAssistantUntilKilled"));
     const QString lost = QStringLiteral("agent_update ") + testing::wireID(agent.id) + QStringLiteral(" -> closed");
     ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains(lost); }, "the child's update left unanswered"))
         << agents.log().join(u'|').toStdString();

@@ -94,6 +94,18 @@ protected:
     }
     // How many listings the backend's outage has cut off so far.
     qsizetype cutListings() const { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); }
+    // An assistant synced, then edited to `instructions` once the network is gone; `cutBefore`
+    // takes the listings cut off before the edit.
+    ExpressionAgent editedDuringAnOutage(const QString& name, const QString& instructions, qsizetype& cutBefore)
+    {
+        ExpressionAgent agent = testing::customAgent(name);
+        storeSynced(agent);
+        agents.setOutage(true);
+        cutBefore = cutListings();
+        agent.instructions = instructions;
+        EXPECT_TRUE(t.hub->upsertExpressionAgent(agent));
+        return agent;
+    }
     void putRemote(const QJsonObject& record) { agents.store(QStringLiteral("account-1"), record); }
     void putRemote(const QList<QJsonObject>& records)
     {
@@ -1144,12 +1156,8 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
 // a person waits, even when nothing else of the program's reaches a server to say so.
 TEST_F(CustomAgentSyncRetryTest, WhileNoServerAnswersEachTryWaitsOnlyTheFirstDelay)
 {
-    ExpressionAgent agent = testing::customAgent(QStringLiteral("During the outage"));
-    storeSynced(agent);
-    agents.setOutage(true);
-    const qsizetype cutBefore = cutListings();
-    agent.instructions = QStringLiteral("Written during the outage.");
-    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("During the outage"), QStringLiteral("Written during the outage."), cutBefore);
     for (int pass = 1; pass <= 4; ++pass) {
         ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 2 * pass && sync->retryIsWaiting(); },
             "a pass cut off by the outage"));
@@ -1166,12 +1174,8 @@ TEST_F(CustomAgentSyncRetryTest, WhileNoServerAnswersEachTryWaitsOnlyTheFirstDel
 // offline pass had reached.
 TEST_F(CustomAgentSyncRetryTest, TheFirstRefusalAfterALongOutageIsRetriedSoon)
 {
-    ExpressionAgent agent = testing::customAgent(QStringLiteral("After the outage"));
-    storeSynced(agent);
-    agents.setOutage(true);
-    const qsizetype cutBefore = cutListings();
-    agent.instructions = QStringLiteral("Written during a long outage.");
-    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("After the outage"), QStringLiteral("Written during a long outage."), cutBefore);
     // Enough passes that doubling each of them would have passed the cap many times over.
     ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 16; }, "passes during the outage"));
     agents.scriptNext(QStringLiteral("agent_list"), Fault::emptyBadGateway);

@@ -74,18 +74,47 @@ std::optional<ChildRun> childRun()
     return run;
 }
 
-// Starts this test program as a child that runs only `childTest` with `run`.
-void startChild(QProcess& child, const ChildRun& run, const QString& childTest)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_STORE"), run.storeDirectory);
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_BACKEND"), run.origin);
-    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_ID"), run.id.toString());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CustomAgentSyncKillChild.") + childTest });
-}
+// A backend with its assistant functions and a store folder, shared by a child run of this
+// program that is killed and by the restart after it.
+class CustomAgentSyncKill : public ::testing::Test {
+protected:
+    CustomAgentSyncKill() { backend.acceptIDToken(QStringLiteral("agent-token"), QStringLiteral("account-1")); }
+
+    // Starts this test program as a child that runs only `childTest` for the assistant `id`,
+    // and kills it once the backend's log holds `line`.
+    void killChildAt(const QUuid& id, const QString& childTest, const QString& line)
+    {
+        ASSERT_TRUE(store.isValid());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VENKAL_TEST_AGENT_STORE"), store.path());
+        environment.insert(QStringLiteral("VENKAL_TEST_AGENT_BACKEND"), backend.origin().toString());
+        environment.insert(QStringLiteral("VENKAL_TEST_AGENT_ID"), id.toString());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CustomAgentSyncKillChild.") + childTest });
+        ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains(line); }, "the child's write"))
+            << agents.log().join(u'|').toStdString();
+        child.kill();
+        ASSERT_TRUE(testing::waitUntil([&] { return child.state() == QProcess::NotRunning; }, "the child's end"));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    }
+
+    // The next start, on the same folder and backend.
+    std::unique_ptr<testing::HubActionsTestHub> restart(CustomAgentRemoteSync*& sync)
+    {
+        std::unique_ptr<testing::HubActionsTestHub> restarted = makeKillableHub(store.path(), backend.origin().toString(), network, sync);
+        sync->attach(*restarted->hub);
+        restarted->signIn();
+        return restarted;
+    }
+
+    testing::VenkalFakeBackend backend;
+    testing::FakeAgentFunctions agents { backend };
+    QTemporaryDir store;
+    QNetworkAccessManager network;
+};
 
 // Run only as the child of the test below: saves a new custom assistant and waits to be killed.
 TEST(CustomAgentSyncKillChild, DISABLED_SavesAnAssistantUntilKilled)
@@ -105,34 +134,19 @@ TEST(CustomAgentSyncKillChild, DISABLED_SavesAnAssistantUntilKilled)
     testing::waitUntil([] { return false; }, "the parent's kill");
 }
 
-TEST(CustomAgentSyncKill, AKillWhileTheBackendHoldsTheCreateLosesNothingAndCreatesOnce)
+TEST_F(CustomAgentSyncKill, AKillWhileTheBackendHoldsTheCreateLosesNothingAndCreatesOnce)
 {
-    testing::VenkalFakeBackend backend;
-    testing::FakeAgentFunctions agents { backend };
-    backend.acceptIDToken(QStringLiteral("agent-token"), QStringLiteral("account-1"));
-    QTemporaryDir store;
-    ASSERT_TRUE(store.isValid());
     const QUuid id = QUuid::createUuid();
     agents.scriptNext(QStringLiteral("agent_create_with_pending_files"), testing::FakeAgentFunctions::Fault::held);
-
-    QProcess child;
-    startChild(child, { store.path(), backend.origin().toString(), id }, QStringLiteral("DISABLED_SavesAnAssistantUntilKilled"));
-    const QString heldCreate = QStringLiteral("agent_create_with_pending_files ") + testing::wireID(id) + QStringLiteral(" -> held");
-    ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains(heldCreate); }, "the child's held create"));
-    child.kill();
-    ASSERT_TRUE(testing::waitUntil([&] { return child.state() == QProcess::NotRunning; }, "the child's end"));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ASSERT_NO_FATAL_FAILURE(killChildAt(id, QStringLiteral("DISABLED_SavesAnAssistantUntilKilled"),
+        QStringLiteral("agent_create_with_pending_files ") + testing::wireID(id) + QStringLiteral(" -> held")));
 
     // Killed with the create unanswered, the assistant is on disk, still owed to the backend.
     EXPECT_EQ(storedSyncState(store.path(), id), QStringLiteral("pendingCreate"));
 
     // The next start finds it on the backend and settles it without a second create.
-    QNetworkAccessManager network;
     CustomAgentRemoteSync* sync = nullptr;
-    const std::unique_ptr<testing::HubActionsTestHub> restarted
-        = makeKillableHub(store.path(), backend.origin().toString(), network, sync);
-    sync->attach(*restarted->hub);
-    restarted->signIn();
+    const std::unique_ptr<testing::HubActionsTestHub> restarted = restart(sync);
     ASSERT_TRUE(restarted->hub->expressionAgent(id)) << "the assistant the killed run saved";
     ASSERT_TRUE(testing::waitUntil(
         [&] { return restarted->hub->expressionAgent(id)->remoteSyncState == State::synced; }, "the pass's confirmation"));
@@ -169,36 +183,21 @@ TEST(CustomAgentSyncKillChild, DISABLED_EditsAnAssistantUntilKilled)
 // before anything else was learnt, and the person edits again on the next start before any pass
 // could read the backend. The backend's newer copy is this computer's own write: the second
 // edit goes over it, one assistant, nothing said of another device.
-TEST(CustomAgentSyncKill, AnEditAfterAKillThatLostAnUpdatesAnswerIsSentOverTheBackendsCopy)
+TEST_F(CustomAgentSyncKill, AnEditAfterAKillThatLostAnUpdatesAnswerIsSentOverTheBackendsCopy)
 {
-    testing::VenkalFakeBackend backend;
-    testing::FakeAgentFunctions agents { backend };
-    backend.acceptIDToken(QStringLiteral("agent-token"), QStringLiteral("account-1"));
-    QTemporaryDir store;
-    ASSERT_TRUE(store.isValid());
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly report"));
     agents.store(QStringLiteral("account-1"), testing::remoteRecord(agent, QStringLiteral("active")));
     agents.scriptNext(QStringLiteral("agent_update"), testing::FakeAgentFunctions::Fault::closedUnanswered);
-
-    QProcess child;
-    startChild(child, { store.path(), backend.origin().toString(), agent.id }, QStringLiteral("DISABLED_EditsAnAssistantUntilKilled"));
-    const QString lost = QStringLiteral("agent_update ") + testing::wireID(agent.id) + QStringLiteral(" -> closed");
-    ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains(lost); }, "the child's update left unanswered"))
-        << agents.log().join(u'|').toStdString();
-    child.kill();
-    ASSERT_TRUE(testing::waitUntil([&] { return child.state() == QProcess::NotRunning; }, "the child's end"));
+    ASSERT_NO_FATAL_FAILURE(killChildAt(agent.id, QStringLiteral("DISABLED_EditsAnAssistantUntilKilled"),
+        QStringLiteral("agent_update ") + testing::wireID(agent.id) + QStringLiteral(" -> closed")));
     ASSERT_EQ(agents.records(QStringLiteral("account-1")).size(), 1);
     ASSERT_EQ(agents.records(QStringLiteral("account-1")).first().value(QStringLiteral("instruction")).toString(),
         QStringLiteral("Keep it short. First."));
 
     // The next start cannot reach the backend's assistants when the person edits again.
     agents.setOutage(true);
-    QNetworkAccessManager network;
     CustomAgentRemoteSync* sync = nullptr;
-    const std::unique_ptr<testing::HubActionsTestHub> restarted
-        = makeKillableHub(store.path(), backend.origin().toString(), network, sync);
-    sync->attach(*restarted->hub);
-    restarted->signIn();
+    const std::unique_ptr<testing::HubActionsTestHub> restarted = restart(sync);
     std::optional<ExpressionAgent> stored = restarted->hub->expressionAgent(agent.id);
     ASSERT_TRUE(stored) << "the assistant the killed run saved";
     stored->instructions = QStringLiteral("Keep it short. First. Second.");

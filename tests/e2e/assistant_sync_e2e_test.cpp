@@ -63,6 +63,17 @@ protected:
         };
         return options;
     }
+    // The program started with the person's "Standup notes", written to the backend with the
+    // backend's time kept, and the sign-in stored.
+    void startWithStandupNotesSynced(DictationSession::Options options)
+    {
+        options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+            QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+        ASSERT_EQ(start(options), QString());
+        ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && storedCustomAssistants().first().contains(QStringLiteral("remoteUpdatedAt")); },
+            "the assistant written and the backend's time kept"));
+        ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    }
     // The stored workspace holds the one assistant, synced.
     bool theOneAssistantIsSynced() const
     {
@@ -279,13 +290,7 @@ TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends
 // stay so across the next restart with nothing more sent.
 TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSaveAcrossARestart)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
-        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
-    ASSERT_EQ(start(options), QString());
-    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && storedCustomAssistants().first().contains(QStringLiteral("remoteUpdatedAt")); },
-        "the assistant written and the backend's time kept"));
-    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(e2eBuildSessionOptions()));
     const QJsonObject seeded = storedCustomAssistants().first();
     const QString update = QStringLiteral("agent_update ") + wireID(seeded);
     const qsizetype updatesBefore = backendLog(update).size();
@@ -575,12 +580,7 @@ TEST_F(AssistantSyncEndToEnd, AnEditAfterAKillThatLostTheFirstEditsAnswerGoesOve
 {
     DictationSession::Options options = e2eBuildSessionOptions();
     options.environment.insert(QStringLiteral("VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS"), QStringLiteral("1000"));
-    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
-        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
-    ASSERT_EQ(start(options), QString());
-    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && storedCustomAssistants().first().contains(QStringLiteral("remoteUpdatedAt")); },
-        "the assistant written and the backend's time kept"));
-    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(options));
     const QString wire = wireID(storedCustomAssistants().first());
     // A clean quit keeps the sign-in, which the kill below would lose.
     ASSERT_EQ(session->restartVenkal(), QString());

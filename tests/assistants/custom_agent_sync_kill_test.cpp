@@ -24,12 +24,12 @@ namespace {
 
 using State = ExpressionAgentRemoteSyncState;
 
-// A hub whose file store, in `storeDirectory`, would write a change only an hour later, with the
-// assistant sync against the backend at `backendOrigin`.
-std::unique_ptr<testing::HubActionsTestHub> makeKillableHub(const QString& storeDirectory, const QString& backendOrigin,
+// A signed-in hub whose file store, in `storeDirectory`, would write a change only an hour later,
+// with the assistant sync against the backend at `backendOrigin`.
+std::unique_ptr<testing::HubActionsTestHub> startKillableHub(const QString& storeDirectory, const QString& backendOrigin,
     QNetworkAccessManager& network, CustomAgentRemoteSync*& sync)
 {
-    return std::make_unique<testing::HubActionsTestHub>(
+    auto hub = std::make_unique<testing::HubActionsTestHub>(
         [&, storeDirectory, backendOrigin](AppState::Environment& environment, HubServices& services) {
             environment.files = std::make_shared<BackgroundFileStore>(
                 storeDirectory, std::chrono::hours(1), QStringLiteral("test-killable-store"));
@@ -39,6 +39,9 @@ std::unique_ptr<testing::HubActionsTestHub> makeKillableHub(const QString& store
             sync = made.get();
             services.assistants = std::move(made);
         });
+    sync->attach(*hub->hub);
+    hub->signIn();
+    return hub;
 }
 
 // The assistant's sync state in the workspace documents of the folder, read as the file stands.
@@ -57,21 +60,26 @@ QString storedSyncState(const QString& storeDirectory, const QUuid& id)
     return {};
 }
 
-// What a child run of this program is handed by its parent test: the store's folder, the
-// backend's origin and the assistant's id; nothing when it runs as no child.
-struct ChildRun {
-    QString storeDirectory;
-    QString origin;
+// A child run of this program: the hub it starts on the store's folder and the backend its
+// parent test handed it, and the assistant's id; none when it runs as no child.
+struct ChildHub {
     QUuid id;
+    QNetworkAccessManager network;
+    CustomAgentRemoteSync* sync = nullptr;
+    std::unique_ptr<testing::HubActionsTestHub> hub;
 };
 
-std::optional<ChildRun> childRun()
+std::unique_ptr<ChildHub> childHub()
 {
-    ChildRun run { qEnvironmentVariable("VENKAL_TEST_AGENT_STORE"), qEnvironmentVariable("VENKAL_TEST_AGENT_BACKEND"),
-        QUuid::fromString(qEnvironmentVariable("VENKAL_TEST_AGENT_ID")) };
-    if (run.storeDirectory.isEmpty() || run.origin.isEmpty() || run.id.isNull())
-        return std::nullopt;
-    return run;
+    const QString storeDirectory = qEnvironmentVariable("VENKAL_TEST_AGENT_STORE");
+    const QString origin = qEnvironmentVariable("VENKAL_TEST_AGENT_BACKEND");
+    const QUuid id = QUuid::fromString(qEnvironmentVariable("VENKAL_TEST_AGENT_ID"));
+    if (storeDirectory.isEmpty() || origin.isEmpty() || id.isNull())
+        return nullptr;
+    auto child = std::make_unique<ChildHub>();
+    child->id = id;
+    child->hub = startKillableHub(storeDirectory, origin, child->network, child->sync);
+    return child;
 }
 
 // A backend with its assistant functions and a store folder, shared by a child run of this
@@ -104,10 +112,7 @@ protected:
     // The next start, on the same folder and backend.
     std::unique_ptr<testing::HubActionsTestHub> restart(CustomAgentRemoteSync*& sync)
     {
-        std::unique_ptr<testing::HubActionsTestHub> restarted = makeKillableHub(store.path(), backend.origin().toString(), network, sync);
-        sync->attach(*restarted->hub);
-        restarted->signIn();
-        return restarted;
+        return startKillableHub(store.path(), backend.origin().toString(), network, sync);
     }
 
     testing::VenkalFakeBackend backend;
@@ -119,17 +124,12 @@ protected:
 // Run only as the child of the test below: saves a new custom assistant and waits to be killed.
 TEST(CustomAgentSyncKillChild, DISABLED_SavesAnAssistantUntilKilled)
 {
-    const std::optional<ChildRun> run = childRun();
-    if (!run)
+    const std::unique_ptr<ChildHub> child = childHub();
+    if (!child)
         GTEST_SKIP() << "only as a child process";
-    QNetworkAccessManager network;
-    CustomAgentRemoteSync* sync = nullptr;
-    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(run->storeDirectory, run->origin, network, sync);
-    sync->attach(*hub->hub);
-    hub->signIn();
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Standup notes"));
-    agent.id = run->id;
-    ASSERT_TRUE(hub->hub->upsertExpressionAgent(agent));
+    agent.id = child->id;
+    ASSERT_TRUE(child->hub->hub->upsertExpressionAgent(agent));
     // The backend holds the create's answer; the parent kills this process meanwhile.
     testing::waitUntil([] { return false; }, "the parent's kill");
 }
@@ -159,23 +159,19 @@ TEST_F(CustomAgentSyncKill, AKillWhileTheBackendHoldsTheCreateLosesNothingAndCre
 // applies without an answer, and waits to be killed.
 TEST(CustomAgentSyncKillChild, DISABLED_EditsAnAssistantUntilKilled)
 {
-    const std::optional<ChildRun> run = childRun();
-    if (!run)
+    const std::unique_ptr<ChildHub> child = childHub();
+    if (!child)
         GTEST_SKIP() << "only as a child process";
-    QNetworkAccessManager network;
-    CustomAgentRemoteSync* sync = nullptr;
-    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(run->storeDirectory, run->origin, network, sync);
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly report"));
-    agent.id = run->id;
+    agent.id = child->id;
     agent.remoteSyncState = State::synced;
-    sync->attach(*hub->hub);
-    hub->signIn();
-    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the sign-in's pass"));
-    ExpressionWorkspace workspace = hub->hub->userData().workspace();
+    ASSERT_TRUE(testing::waitUntil([&] { return child->sync->runningTaskCount() == 0; }, "the sign-in's pass"));
+    AppState& hub = *child->hub->hub;
+    ExpressionWorkspace workspace = hub.userData().workspace();
     workspace.agents.append(agent);
-    hub->hub->userData().setWorkspace(workspace);
+    hub.userData().setWorkspace(workspace);
     agent.instructions = QStringLiteral("Keep it short. First.");
-    ASSERT_TRUE(hub->hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(hub.upsertExpressionAgent(agent));
     testing::waitUntil([] { return false; }, "the parent's kill");
 }
 

@@ -74,6 +74,7 @@ std::optional<QUuid> AppState::upsertExpressionAgent(const ExpressionAgent& agen
     // before a write ended carries an older time, which would make the next write take the
     // backend's copy for another device's change.
     toStore.remoteUpdatedAt = previous ? previous->remoteUpdatedAt : std::nullopt;
+    toStore.remoteUnansweredCopyDigest = previous ? previous->remoteUnansweredCopyDigest : std::nullopt;
     toStore.remoteSyncState
         = custom_assistant_save::remoteSyncStateAfterSave(previousState, hasAccount, validated->origin);
     const ExpressionAgent stored = persistExpressionAgentLocally(toStore, std::nullopt);

@@ -20,6 +20,9 @@
 #include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
 #include "assistants/sync/remote_agent_record_mapping.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -230,24 +233,45 @@ std::optional<FirebaseRemoteAgentRecord> backendCopy(const FirebaseRemoteAgentLi
     return std::nullopt;
 }
 
+// What an assistant's copy says in the fields the backend keeps of it, as this computer would
+// send it or as the backend holds it: two copies that read the same here lose nothing of each
+// other when one is written over the other.
+constexpr std::array<const char*, 9> comparedWireKeys { "name", "summary", "instruction", "input_language",
+    "output_language", "origin", "source_official_agent_id", "source_official_agent_version", "source_template_hash" };
+
+QStringList sentForm(const ExpressionAgent& agent)
+{
+    const QJsonObject body = firebase_agent_wire::agentBody(agent, false);
+    QStringList form { rawValue(agent.mode) };
+    for (const char* key : comparedWireKeys)
+        form.append(body.value(QLatin1String(key)).toString());
+    return form;
+}
+
+QStringList heldForm(const FirebaseRemoteAgentRecord& record)
+{
+    const std::optional<ExpressionAgentMode> mode = remote_agent_mapping::localMode(record.agentType);
+    QStringList form { mode ? rawValue(*mode) : QString() };
+    for (const QString* value : { &record.name, &record.summary, &record.instruction, &record.inputLanguage,
+             &record.outputLanguage, &record.origin, &record.sourceOfficialAgentID, &record.sourceOfficialAgentVersion,
+             &record.sourceTemplateHash })
+        form.append(value->trimmed());
+    return form;
+}
+
+// Kept on disk in place of the copy itself: enough to know the backend's copy again, without a
+// second copy of the person's texts.
+QString formDigest(const QStringList& form)
+{
+    const QByteArray joined = QJsonDocument(QJsonArray::fromStringList(form)).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha256).toHex());
+}
+
 // Whether the backend's copy says what this one would write: then nothing of another device's
 // is lost by writing it.
 bool backendHoldsThisVersion(const FirebaseRemoteAgentRecord& record, const ExpressionAgent& agent)
 {
-    if (remote_agent_mapping::localMode(record.agentType) != agent.mode)
-        return false;
-    const QJsonObject body = firebase_agent_wire::agentBody(agent, false);
-    const std::pair<const char*, const QString*> fields[] = { { "name", &record.name },
-        { "summary", &record.summary }, { "instruction", &record.instruction },
-        { "input_language", &record.inputLanguage }, { "output_language", &record.outputLanguage },
-        { "origin", &record.origin }, { "source_official_agent_id", &record.sourceOfficialAgentID },
-        { "source_official_agent_version", &record.sourceOfficialAgentVersion },
-        { "source_template_hash", &record.sourceTemplateHash } };
-    for (const auto& [key, value] : fields) {
-        if (body.value(QLatin1String(key)).toString() != value->trimmed())
-            return false;
-    }
-    return true;
+    return heldForm(record) == sentForm(agent);
 }
 
 // Whether writing this copy would replace a change another device made on the backend since
@@ -274,6 +298,18 @@ QString untitledAssistantName(AppState& hub)
         .text(QStringLiteral("未命名助手"), QStringLiteral("Untitled assistant"));
 }
 
+// A name in a list of names, in the person's language's own quotes.
+QString quotedName(const VenkalCopy& copy, const QString& name)
+{
+    return copy.templateText(QStringLiteral("“{0}”"), QStringLiteral("“{0}”"), { name });
+}
+
+QString joinedNames(const VenkalCopy& copy, const QStringList& names)
+{
+    const bool ideographic = copy.language() == InterfaceLanguage::chinese || copy.language() == InterfaceLanguage::japanese;
+    return names.join(ideographic ? QStringLiteral("、") : QStringLiteral(", "));
+}
+
 // Notes on the stored assistant the backend's time of the copy this computer wrote or read,
 // whether or not the write that learnt it is still the newest: the next write compares with it.
 void noteBackendTime(AppState& hub, const QUuid& id, const std::optional<QDateTime>& time)
@@ -282,6 +318,17 @@ void noteBackendTime(AppState& hub, const QUuid& id, const std::optional<QDateTi
     if (!stored || !time || stored->remoteUpdatedAt == time)
         return;
     stored->remoteUpdatedAt = time;
+    hub.persistExpressionAgentLocally(*stored, std::nullopt);
+}
+
+// Notes on the stored assistant the digest of the copy an update is about to send, or none once
+// an answer said what became of it; the person's texts stored since are left as they are.
+void noteUnansweredCopy(AppState& hub, const QUuid& id, const std::optional<QString>& digest)
+{
+    std::optional<ExpressionAgent> stored = hub.expressionAgent(id);
+    if (!stored || stored->remoteUnansweredCopyDigest == digest)
+        return;
+    stored->remoteUnansweredCopyDigest = digest;
     hub.persistExpressionAgentLocally(*stored, std::nullopt);
 }
 
@@ -342,9 +389,10 @@ void CustomAgentRemoteSync::scheduleRetryPass()
     if (m_retry.isActive())
         return;
     // The delay spares a backend that refuses; while no server answers at all there is none to
-    // spare, and the change should go out soon after the network is back, even when nothing
-    // else of the program's reaches a server to say so.
-    m_retry.start(m_networkGone ? std::min(m_retryDelay, 2 * m_firstRetryDelay) : m_retryDelay);
+    // spare, and the change should go out well within a minute of the network's return, even
+    // when nothing else of the program's reaches a server to say so: each try waits the first
+    // delay, whatever the passes before it met.
+    m_retry.start(m_networkGone ? m_firstRetryDelay : m_retryDelay);
     // Passes that met no server were refused by nobody: a long outage must not leave the first
     // refusal after it (a 502 while the backend comes up) waiting many minutes.
     const auto grownTo = m_networkGone ? 2 * m_firstRetryDelay : std::chrono::milliseconds(longestRetryDelay);
@@ -465,7 +513,6 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     QPointer<AppState> hub(m_hub);
     const std::shared_ptr<FirebaseAgentCalls> calls = m_calls;
     const TokenRequest idToken = m_idToken;
-    const std::shared_ptr<QHash<QUuid, ExpressionAgent>> unansweredUpdates = m_unansweredUpdates;
     const auto generationHolds = [&hub, accountGeneration] {
         return hub && hub->account().agentAccountGeneration() == accountGeneration;
     };
@@ -515,8 +562,8 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
             const std::optional<ExpressionAgent> stored = hub->expressionAgent(agent.id);
             // An update of ours that the backend applied but never answered moved its time and
             // not the one stored here: its copy is then ours, and this one goes over it.
-            const auto sent = unansweredUpdates->constFind(agent.id);
-            const bool ownLostUpdate = sent != unansweredUpdates->constEnd() && backendHoldsThisVersion(*held, *sent);
+            const std::optional<QString> sent = stored ? stored->remoteUnansweredCopyDigest : std::nullopt;
+            const bool ownLostUpdate = sent && *sent == formDigest(heldForm(*held));
             if (ownLostUpdate)
                 noteBackendTime(*hub, agent.id, held->updatedAt);
             else if (changedElsewhere(*held, agent, stored ? stored->remoteUpdatedAt : agent.remoteUpdatedAt)) {
@@ -525,16 +572,28 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
             }
         }
     }
-    unansweredUpdates->insert(agent.id, agent);
+    // On disk before it goes: a kill before its answer, as much as a lost answer, leaves the
+    // backend holding a copy the next start must know for this computer's own.
+    noteUnansweredCopy(*hub, agent.id, formDigest(sentForm(agent)));
+    auto noting = hub->workspaceWritten();
+    const bool noted = co_await std::move(noting);
+    if (!generationHolds())
+        co_return Unexpected(stoppedSync());
+    if (!noted) {
+        qCWarning(lcAgentSync) << "custom_agent_sync_not_started reason=workspace_not_written";
+        co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::notWritten, std::nullopt, std::nullopt });
+    }
     auto updating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
         [calls, agent](QString used) { return calls->updateAgent(std::move(used), agent); });
     Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> updated = co_await std::move(updating);
+    if (!generationHolds())
+        co_return Unexpected(stoppedSync());
     // Only a write that met no answer may have been applied unseen; any answer says what became of it.
-    if (updated || !std::holds_alternative<BackendTransportError>(updated.error()))
-        unansweredUpdates->remove(agent.id);
+    if (updated || !std::holds_alternative<BackendTransportError>(updated.error())) {
+        noteUnansweredCopy(*hub, agent.id, std::nullopt);
+        agent.remoteUnansweredCopyDigest.reset();
+    }
     if (updated) {
-        if (!generationHolds())
-            co_return Unexpected(stoppedSync());
         if (!isActiveStatus(updated->status))
             co_return Unexpected(serviceFailure(
                 FirebaseAuthenticatedServiceError::invalidResponse(FirebaseAuthenticatedServiceKind::agentUpdate)));
@@ -548,8 +607,6 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     CustomAgentSyncFailure failure = serviceFailure(updated.error());
     if (!failure.isNotFound())
         co_return Unexpected(std::move(failure));
-    if (!generationHolds())
-        co_return Unexpected(stoppedSync());
     // The backend does not hold it: never reached it, or another device removed it there. The
     // person has just saved this copy, so it is made again from it; removing it here would throw
     // away what they wrote.
@@ -653,6 +710,7 @@ QString CustomAgentRemoteSync::keepBothCopies(const ExpressionAgent& ours, const
     mine.id = QUuid::createUuid();
     mine.remoteSyncState = SyncState::pendingCreate;
     mine.remoteUpdatedAt.reset();
+    mine.remoteUnansweredCopyDigest.reset();
     const ExpressionAgent stored = m_hub->persistExpressionAgentLocally(mine, ours.id);
     if (std::optional<ExpressionAgent> other = remote_agent_mapping::localExpressionAgentRecord(theirs, untitledAssistantName(*m_hub)))
         m_hub->persistExpressionAgentLocally(*other, std::nullopt);
@@ -901,12 +959,15 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     const QString untitled = untitledAssistantName(*hub);
     QList<ExpressionAgent> importable;
     QSet<QUuid> cutOnImport;
+    QSet<QUuid> namelessOnImport;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
         if (!isActiveStatus(record.status))
             continue;
         if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record, untitled)) {
             if (remote_agent_mapping::textsWereCut(record, *mapped))
                 cutOnImport.insert(mapped->id);
+            if (mapped->name == untitled && record.name.trimmed() != untitled)
+                namelessOnImport.insert(mapped->id);
             importable.append(std::move(*mapped));
         }
     }
@@ -929,18 +990,19 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id); });
     // An assistant the backend no longer has takes its global shortcut with it: a chord that
     // stops working is said, once, with the removal.
+    const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
     QStringList removedShortcuts;
     for (const ExpressionAgent& agent : hub->userData().workspace().userCustomAgents()) {
         if (plan.localAgentIDsToRemove.contains(agent.id) && !agent.shortcut.isOff())
-            removedShortcuts.append(QStringLiteral("“%1” (%2)").arg(agent.name, agent.shortcut.displayString()));
+            removedShortcuts.append(copy.templateText(
+                QStringLiteral("“{0}”（{1}）"), QStringLiteral("“{0}” ({1})"), { agent.name, agent.shortcut.displayString() }));
     }
     hub->removeRemoteUnavailableExpressionAgentsFromWorkspace(plan.localAgentIDsToRemove);
     if (!removedShortcuts.isEmpty()) {
-        const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
         const QString said = copy.templateText(
             QStringLiteral("这些助手已在 Firebase 中删除，已从这台电脑移除，它们的快捷键也不再可用：{0}。"),
             QStringLiteral("These assistants were deleted in Firebase and are gone from this computer, their shortcuts with them: {0}."),
-            { removedShortcuts.join(QStringLiteral(", ")) });
+            { joinedNames(copy, removedShortcuts) });
         hub->runtimeStatus().setStatusMessage(said);
         hub->presentAssistantSyncNotice(said);
         qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_removed_with_shortcuts count=%1").arg(removedShortcuts.size());
@@ -1005,18 +1067,23 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         // none of its own.
         QStringList cutNames;
         for (const ExpressionAgent& agent : std::as_const(importable)) {
-            if (cutOnImport.contains(agent.id))
-                cutNames.append(QStringLiteral("“%1”").arg(agent.name));
+            if (cutOnImport.contains(agent.id) && !namelessOnImport.contains(agent.id))
+                cutNames.append(quotedName(copy, agent.name));
         }
+        // Alike on their cards and in the list: said once, with how many there are.
+        if (namelessOnImport.size() == 1)
+            cutNames.append(copy.templateText(QStringLiteral("“{0}”（原本没有名称）"), QStringLiteral("“{0}” (it had no name)"), { untitled }));
+        else if (namelessOnImport.size() > 1)
+            cutNames.append(copy.templateText(QStringLiteral("“{0}”（{1} 个原本没有名称的助手）"),
+                QStringLiteral("“{0}” ({1} assistants that had no name)"), { untitled, QString::number(namelessOnImport.size()) }));
         if (!cutNames.isEmpty()) {
-            const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
             const QString said = copy.templateText(
                 QStringLiteral("从 Firebase 取回的这些助手被截短或清理，以符合编辑器的限制：{0}。"),
                 QStringLiteral("These assistants from Firebase were shortened or cleaned to fit the editor's limits: {0}."),
-                { cutNames.join(QStringLiteral(", ")) });
+                { joinedNames(copy, cutNames) });
             hub->runtimeStatus().setStatusMessage(said);
             hub->presentAssistantSyncNotice(said);
-            qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_import_cut count=%1").arg(cutNames.size());
+            qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_import_cut count=%1").arg(cutOnImport.size());
         }
         endPass();
         co_return;

@@ -189,9 +189,6 @@ private:
 
     QHash<QUuid, QFuture<void>> m_wire;
     std::shared_ptr<int> m_waitingWrites = std::make_shared<int>(0);
-    // Each assistant's copy sent in an update that no answer confirmed: the backend may have
-    // applied it, and its copy then holds this computer's own write, not another device's.
-    std::shared_ptr<QHash<QUuid, ExpressionAgent>> m_unansweredUpdates = std::make_shared<QHash<QUuid, ExpressionAgent>>();
     // Held by every task's frame, so that a task ending after the service still counts safely.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<int> m_finishedPasses = std::make_shared<int>(0);

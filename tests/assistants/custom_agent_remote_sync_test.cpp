@@ -85,6 +85,27 @@ protected:
         workspace.agents.append(agent);
         t.hub->userData().setWorkspace(workspace);
     }
+    // The assistant synced: alike here and on the backend.
+    void storeSynced(ExpressionAgent& agent)
+    {
+        agent.remoteSyncState = State::synced;
+        putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+    }
+    // How many listings the backend's outage has cut off so far.
+    qsizetype cutListings() const { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); }
+    // An assistant synced, then edited to `instructions` once the network is gone; `cutBefore`
+    // takes the listings cut off before the edit.
+    ExpressionAgent editedDuringAnOutage(const QString& name, const QString& instructions, qsizetype& cutBefore)
+    {
+        ExpressionAgent agent = testing::customAgent(name);
+        storeSynced(agent);
+        agents.setOutage(true);
+        cutBefore = cutListings();
+        agent.instructions = instructions;
+        EXPECT_TRUE(t.hub->upsertExpressionAgent(agent));
+        return agent;
+    }
     void putRemote(const QJsonObject& record) { agents.store(QStringLiteral("account-1"), record); }
     void putRemote(const QList<QJsonObject>& records)
     {
@@ -730,6 +751,78 @@ TEST_F(CustomAgentRemoteSyncTest, AnImportThatCutTextsSaysWhichAssistants)
     EXPECT_EQ(t.status(), QString());
 }
 
+// The chords gone with their assistants are listed in the person's language's quotes.
+TEST_F(CustomAgentRemoteSyncTest, TheShortcutsGoneWithTheirAssistantsAreListedInThePersonsQuotes)
+{
+    t.setLanguage(InterfaceLanguage::japanese);
+    ExpressionAgent first = testing::customAgent(QStringLiteral("Standup notes"));
+    first.remoteSyncState = State::synced;
+    first.shortcut = Hotkey { 40, Hotkey::option };
+    ExpressionAgent second = testing::customAgent(QStringLiteral("Weekly report"));
+    second.remoteSyncState = State::synced;
+    second.shortcut = Hotkey { 41, Hotkey::option };
+    putRemote({ testing::remoteRecord(first, QStringLiteral("deleted")), testing::remoteRecord(second, QStringLiteral("deleted")) });
+    storeLocally(first);
+    storeLocally(second);
+    t.hub->runtimeStatus().setStatusMessage(QString());
+
+    runPass();
+    EXPECT_EQ(t.status(),
+        QStringLiteral("次のアシスタントは Firebase で削除されたため、このコンピューターからも削除され、そのショートカットも使えなくなりました: "
+                       "「Standup notes」（%1）、「Weekly report」（%2）。")
+            .arg(first.shortcut.displayString(), second.shortcut.displayString()));
+}
+
+// Assistants that came without a name are alike on their cards: the import's notice says how
+// many took the untitled name instead of listing it once for each, and every name in its list
+// wears the quotes of the person's language.
+TEST_F(CustomAgentRemoteSyncTest, AnImportSaysHowManyCameWithoutANameInThePersonsQuotes)
+{
+    struct Case {
+        const char* name;
+        InterfaceLanguage language;
+        int nameless;
+        const char* said;
+    };
+    const Case cases[] {
+        { "several without a name", InterfaceLanguage::english, 3,
+            "These assistants from Firebase were shortened or cleaned to fit the editor's limits: “Notesevil”, "
+            "“Untitled assistant” (3 assistants that had no name)." },
+        { "one without a name", InterfaceLanguage::english, 1,
+            "These assistants from Firebase were shortened or cleaned to fit the editor's limits: “Notesevil”, "
+            "“Untitled assistant” (it had no name)." },
+        { "in Japanese", InterfaceLanguage::japanese, 2,
+            "Firebase から取得した次のアシスタントは、エディターの制限に合わせて短縮または整理されました: "
+            "「Notesevil」、「無題のアシスタント」（名前のなかった 2 個のアシスタント）。" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case imports into a computer without assistants of its own, from a backend
+        // holding only its records.
+        for (const QJsonObject& record : remoteRecords())
+            agents.deleteElsewhere(record.value(QStringLiteral("agent_id")).toString(), true);
+        ExpressionWorkspace emptied = t.hub->userData().workspace();
+        emptied.agents.removeIf([](const ExpressionAgent& agent) { return agent.origin == ExpressionAgentOrigin::custom && !agent.isBuiltIn; });
+        t.hub->userData().setWorkspace(emptied);
+        t.setLanguage(c.language);
+        QList<QJsonObject> records;
+        QJsonObject overridden = testing::remoteRecord(testing::customAgent(QStringLiteral("Notes")), QStringLiteral("active"));
+        overridden.insert(QStringLiteral("name"), QString::fromUtf8("Notes\u202eevil"));
+        records.append(overridden);
+        records.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Whole")), QStringLiteral("active")));
+        for (int i = 0; i < c.nameless; ++i) {
+            QJsonObject blank = testing::remoteRecord(testing::customAgent(QStringLiteral("Blank")), QStringLiteral("active"));
+            blank.insert(QStringLiteral("name"), i % 2 ? QStringLiteral("   ") : QString());
+            records.append(blank);
+        }
+        putRemote(records);
+        t.hub->runtimeStatus().setStatusMessage(QString());
+        runPass();
+        ASSERT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 2 + c.nameless);
+        EXPECT_EQ(t.status(), QString::fromUtf8(c.said));
+    }
+}
+
 TEST_F(CustomAgentRemoteSyncTest, APassSettlesLocalAssistantsAgainstTheBackend)
 {
     ExpressionAgent neverUploaded = testing::customAgent(QStringLiteral("Never uploaded"));
@@ -860,7 +953,8 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeNotYetSentOutlivesTheOtherDevicesDelete
         { "an edit offline, deleted elsewhere", State::synced, false, false, true },
         { "an edit offline, hard deleted elsewhere", State::synced, false, true, true },
         { "a create whose answer was lost, deleted elsewhere", State::localOnly, true, false, true },
-        // Nothing left on the backend says that the create ever reached it.
+        // Nothing left on the backend tells a create that never arrived from one deleted there:
+        // it is made again as any create not yet sent, and nothing is said that could be false.
         { "a create whose answer was lost, hard deleted elsewhere", State::localOnly, true, true, false },
     };
     for (const Case& c : cases) {
@@ -1008,13 +1102,9 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
         SCOPED_TRACE(int(change));
         ExpressionAgent agent = testing::customAgent(QStringLiteral("Offline %1").arg(int(change)));
         const QString wire = testing::wireID(agent.id);
-        if (change == Change::edit || change == Change::removal) {
-            agent.remoteSyncState = State::synced;
-            putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
-            storeLocally(agent);
-        }
+        if (change == Change::edit || change == Change::removal)
+            storeSynced(agent);
         agents.setOutage(true);
-        const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
         const qsizetype cutBefore = cutListings();
         if (change == Change::removal) {
             ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
@@ -1061,21 +1151,31 @@ TEST_F(CustomAgentSyncRetryTest, AChangeMadeOfflineIsSentOnceTheNetworkIsBack)
     }
 }
 
+// However long no server answers, the next try is never further off than the first delay: the
+// change goes out within it of the network's return, with room to spare within the minute that
+// a person waits, even when nothing else of the program's reaches a server to say so.
+TEST_F(CustomAgentSyncRetryTest, WhileNoServerAnswersEachTryWaitsOnlyTheFirstDelay)
+{
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("During the outage"), QStringLiteral("Written during the outage."), cutBefore);
+    for (int pass = 1; pass <= 4; ++pass) {
+        ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 2 * pass && sync->retryIsWaiting(); },
+            "a pass cut off by the outage"));
+        EXPECT_EQ(sync->retryDelayGiven(), std::chrono::milliseconds(5)) << "after pass " << pass;
+    }
+    agents.setOutage(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+        "the change sent"));
+}
+
 // A long outage is no refusal: the passes that met no server leave the delay where a refusal
 // would find it short. A backend that answers 502 once as the network comes back (still coming
 // up) gets the change on the next retry, not after the minutes that the doubling of every
 // offline pass had reached.
 TEST_F(CustomAgentSyncRetryTest, TheFirstRefusalAfterALongOutageIsRetriedSoon)
 {
-    ExpressionAgent agent = testing::customAgent(QStringLiteral("After the outage"));
-    agent.remoteSyncState = State::synced;
-    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
-    storeLocally(agent);
-    agents.setOutage(true);
-    const auto cutListings = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage")).size(); };
-    const qsizetype cutBefore = cutListings();
-    agent.instructions = QStringLiteral("Written during a long outage.");
-    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("After the outage"), QStringLiteral("Written during a long outage."), cutBefore);
     // Enough passes that doubling each of them would have passed the cap many times over.
     ASSERT_TRUE(testing::waitUntil([&] { return cutListings() >= cutBefore + 16; }, "passes during the outage"));
     agents.scriptNext(QStringLiteral("agent_list"), Fault::emptyBadGateway);
@@ -1246,6 +1346,67 @@ TEST_F(CustomAgentSyncSessionTest, AnotherAccountsStoreChangesNothingHereAndTake
             EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
         }
     }
+}
+
+// An edit and a removal are owed while the network is gone; the person signs out, and another
+// account signs in on this computer. Nothing of the first account's goes to the other's store,
+// nor is any of it lost: when the first account signs in again, its owed changes reach its own
+// store, once.
+TEST_F(CustomAgentSyncSessionTest, ChangesOwedWhenTheAccountChangesReachOnlyTheirOwnStoreWhenItIsBack)
+{
+    backend.acceptIDToken(QStringLiteral("other-token"), QStringLiteral("account-2"));
+    ExpressionAgent edited = testing::customAgent(QStringLiteral("Edited offline"));
+    storeSynced(edited);
+    ExpressionAgent removed = testing::customAgent(QStringLiteral("Removed offline"));
+    storeSynced(removed);
+    const QJsonObject othersOwn = testing::remoteRecord(testing::customAgent(QStringLiteral("Bea's own")), QStringLiteral("active"));
+    agents.store(QStringLiteral("account-2"), othersOwn);
+
+    agents.setOutage(true);
+    edited.instructions = QStringLiteral("Written offline before signing out.");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(t.hub->removeExpressionAgent(removed.id));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return sync->runningTaskCount() == 0 && local(edited.id)->remoteSyncState == State::failedUpdate
+            && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+    }, "both cut off"));
+    ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(removed.id));
+
+    const qsizetype writesBefore = writeLog().size();
+    t.hub->handleFirebaseSessionChange(std::nullopt);
+    agents.setOutage(false);
+    session->token = QStringLiteral("other-token");
+    session->owner = QStringLiteral("bea");
+    t.hub->handleFirebaseSessionChange(FirebaseAuthenticatedUser { QStringLiteral("bea"), std::nullopt, std::nullopt, false });
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QList<ExpressionAgent> custom = t.hub->userData().workspace().userCustomAgents();
+        return sync->runningTaskCount() == 0 && custom.size() == 1 && custom.first().name == QStringLiteral("Bea's own");
+    }, "the other account's assistants taken"));
+    EXPECT_EQ(agents.records(QStringLiteral("account-2")), QList<QJsonObject> { othersOwn });
+    EXPECT_EQ(writeLog().mid(writesBefore), QStringList {}) << "nothing written while the other account is signed in";
+
+    session->token = QStringLiteral("agent-token");
+    session->owner = QStringLiteral("ana");
+    t.signIn();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const std::optional<ExpressionAgent> back = local(edited.id);
+        return sync->runningTaskCount() == 0 && back && back->remoteSyncState == State::synced
+            && t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty();
+    }, "the owed changes settled with the first account's store")) << agents.log().join(u'|').toStdString();
+    EXPECT_EQ(local(edited.id)->instructions, edited.instructions);
+    EXPECT_FALSE(local(removed.id));
+    for (const QJsonObject& record : remoteRecords()) {
+        const QString id = record.value(QStringLiteral("agent_id")).toString();
+        if (id == testing::wireID(edited.id)) {
+            EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(), edited.instructions);
+        }
+        if (id == testing::wireID(removed.id)) {
+            EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+        }
+    }
+    EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(edited.id) + " -> 200").size(), 1);
+    EXPECT_EQ(agents.log().filter("agent_delete " + testing::wireID(removed.id) + " -> 200").size(), 1);
+    EXPECT_EQ(agents.records(QStringLiteral("account-2")), QList<QJsonObject> { othersOwn });
 }
 
 // What a pass changes on its own (texts cut on import, a shortcut gone with its assistant) is

@@ -2,8 +2,9 @@
 // desktop (tests/support/desktop/dictation_session.h): a kill while the backend holds the first upload's
 // answer, a write whose connection closes unanswered, a computer without assistants of its own
 // taking the backend's, a change another device made kept beside the person's save, and an edit
-// saved offline kept through the other device's delete, and a create, an edit and a delete made
-// offline sent once by the program's own retry when the network is back.
+// saved offline kept through the other device's delete, a create, an edit and a delete made
+// offline sent once by the program's own retry when the network is back, and an edit after a
+// kill that lost the answer to the one before it.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/runner/test_wait.h"
@@ -61,6 +62,17 @@ protected:
             return session->scriptBackendAgents(scripted) ? QString() : QStringLiteral("the backend refused the fault");
         };
         return options;
+    }
+    // The program started with the person's "Standup notes", written to the backend with the
+    // backend's time kept, and the sign-in stored.
+    void startWithStandupNotesSynced(DictationSession::Options options)
+    {
+        options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+            QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+        ASSERT_EQ(start(options), QString());
+        ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && storedCustomAssistants().first().contains(QStringLiteral("remoteUpdatedAt")); },
+            "the assistant written and the backend's time kept"));
+        ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
     }
     // The stored workspace holds the one assistant, synced.
     bool theOneAssistantIsSynced() const
@@ -278,13 +290,7 @@ TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends
 // stay so across the next restart with nothing more sent.
 TEST_F(AssistantSyncEndToEnd, AChangeMadeOnAnotherDeviceIsKeptBesideThePersonsSaveAcrossARestart)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
-        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
-    ASSERT_EQ(start(options), QString());
-    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && storedCustomAssistants().first().contains(QStringLiteral("remoteUpdatedAt")); },
-        "the assistant written and the backend's time kept"));
-    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(e2eBuildSessionOptions()));
     const QJsonObject seeded = storedCustomAssistants().first();
     const QString update = QStringLiteral("agent_update ") + wireID(seeded);
     const qsizetype updatesBefore = backendLog(update).size();
@@ -563,6 +569,63 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetwo
         tree.reset();
         session.reset();
     }
+}
+
+// The backend applies the person's edit and the connection closes before its answer; the program
+// is killed then, and started again while the backend's assistant calls are cut off, and the
+// person edits again. Once the network is back, the second edit goes over the backend's copy,
+// which was this computer's own first edit: one assistant here and there, both edits in it, and
+// nothing said of another device.
+TEST_F(AssistantSyncEndToEnd, AnEditAfterAKillThatLostTheFirstEditsAnswerGoesOverItAfterTheRestart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.environment.insert(QStringLiteral("VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS"), QStringLiteral("1000"));
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(options));
+    const QString wire = wireID(storedCustomAssistants().first());
+    // A clean quit keeps the sign-in, which the kill below would lose.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("fault"),
+        QJsonObject { { QStringLiteral("operation"), QStringLiteral("agent_update") }, { QStringLiteral("kind"), QStringLiteral("closed_unanswered") } } } }));
+    const QString first = QStringLiteral("First edit.");
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(QLatin1Char(' ') + first));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QJsonObject> record = backendRecord(wire);
+        return backendLog(QStringLiteral("agent_update ") + wire + QStringLiteral(" -> closed")).size() == 1 && record
+            && record->value(QStringLiteral("instruction")).toString().contains(first);
+    }, "the first edit applied and its answer lost")) << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QString second = QStringLiteral("Second edit.");
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(QLatin1Char(' ') + second));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QJsonObject> stored = storedCustomAssistants();
+        return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("failedUpdate")
+            && stored.first().value(QStringLiteral("instructions")).toString().contains(second);
+    }, "the second edit stored, owed to the backend")) << session->venkal().output().right(3000).toStdString();
+    const qsizetype from = session->venkal().output().size();
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+
+    const auto backendHoldsBoth = [&] {
+        const std::optional<QJsonObject> record = backendRecord(wire);
+        return record && record->value(QStringLiteral("status")).toString() == QLatin1String("active")
+            && record->value(QStringLiteral("instruction")).toString().contains(first)
+            && record->value(QStringLiteral("instruction")).toString().contains(second);
+    };
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced() && backendHoldsBoth(); }, "the second edit over the first"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(wireID(storedCustomAssistants().first()), wire);
+    qsizetype records = 0;
+    for (const QJsonValue& account : session->backendAgents()->value(QStringLiteral("accounts")).toObject())
+        records += account.toArray().size();
+    EXPECT_EQ(records, 1);
+    const QByteArray since = session->venkal().output().mid(from);
+    EXPECT_FALSE(since.contains("custom_agent_sync_kept_both")) << since.right(3000).toStdString();
+    EXPECT_FALSE(tree->firstNamed(*venkal, [](const QString& name) { return name.contains(QStringLiteral("another device")); }).has_value()) << describedNames(*venkal);
 }
 
 } // namespace

@@ -104,6 +104,7 @@ VENKAL_AGENT_KEY(sortOrder);
 VENKAL_AGENT_KEY(workflowAppsEnabled);
 VENKAL_AGENT_KEY(workflowAllowedConnectorKinds);
 VENKAL_AGENT_KEY(remoteUpdatedAt);
+VENKAL_AGENT_KEY(remoteUnansweredCopyDigest);
 #undef VENKAL_AGENT_KEY
 
 QJsonObject shortcutObject(const Hotkey& hotkey)
@@ -264,6 +265,7 @@ JsonResult<ExpressionAgent> ExpressionAgent::decode(
             return std::optional<QDateTime>(date);
         },
         agent.remoteUpdatedAt));
+    step(readInto(object, remoteUnansweredCopyDigestKey, path, optionalText, agent.remoteUnansweredCopyDigest));
     if (failure)
         return Unexpected { *failure };
 
@@ -321,6 +323,8 @@ QJsonObject ExpressionAgent::toJson() const
     object.insert(workflowAllowedConnectorKindsKey, kinds);
     if (remoteUpdatedAt)
         object.insert(remoteUpdatedAtKey, expression_json::dateValue(*remoteUpdatedAt));
+    if (remoteUnansweredCopyDigest)
+        object.insert(remoteUnansweredCopyDigestKey, *remoteUnansweredCopyDigest);
     return object;
 }
 

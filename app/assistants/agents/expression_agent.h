@@ -106,6 +106,11 @@ struct ExpressionAgent {
     // without a word. Absent when unknown (never read, or a document from before it was kept);
     // stored only when known, so older documents read as they are.
     std::optional<QDateTime> remoteUpdatedAt;
+    // A digest of the copy last sent in an update that no answer confirmed: the backend may
+    // have applied it, and a backend copy that matches it is then this computer's own write,
+    // not another device's, also after a restart. Absent once an answer came; stored only when
+    // present, so older documents read as they are.
+    std::optional<QString> remoteUnansweredCopyDigest;
 
     // "id" is required; a missing or null key takes its default (`createdAt` the decoding
     // moment; origin and sync state follow "isBuiltIn"; a custom voice-command assistant may
@@ -113,8 +118,8 @@ struct ExpressionAgent {
     // record. "enhancedPolishEnabled" is never read.
     static JsonResult<ExpressionAgent> decode(const QJsonValue& value, const QString& path = {},
         const QDateTime& decodedAt = QDateTime::currentDateTimeUtc());
-    // All 31 keys; absent target language and styles as null, absent official texts and an
-    // unknown backend time left out.
+    // All 31 keys; absent target language and styles as null, absent official texts, an
+    // unknown backend time and the digest of no unanswered copy left out.
     QJsonObject toJson() const;
 
     // The record the editor starts a custom assistant from: a new identifier, created now, a

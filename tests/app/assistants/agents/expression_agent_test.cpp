@@ -177,6 +177,25 @@ TEST(ExpressionAgentRecord, TheBackendsTimeOfTheCopyLastReadIsKeptOnlyWhenKnown)
     EXPECT_FALSE(decoded({ { "remoteUpdatedAt", "2026-03-04T05:06:07Z" } })) << "a time is stored as the other dates are";
 }
 
+// The digest of a copy sent in an update that no answer confirmed: a document from before it was
+// kept, or with none owed, reads without it and is written back without the key; a digest
+// survives the round trip, also through the record's cleaning.
+TEST(ExpressionAgentRecord, TheDigestOfAnUnansweredCopyIsKeptOnlyWhilePresent)
+{
+    const JsonResult<ExpressionAgent> older = decoded({ { "name", "Minutes" } });
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->remoteUnansweredCopyDigest);
+    EXPECT_FALSE(older->toJson().contains(QStringLiteral("remoteUnansweredCopyDigest")));
+
+    ExpressionAgent owed = *older;
+    owed.remoteUnansweredCopyDigest = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    const JsonResult<ExpressionAgent> back = ExpressionAgent::decode(owed.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->remoteUnansweredCopyDigest, owed.remoteUnansweredCopyDigest);
+    EXPECT_EQ(owed.normalized().remoteUnansweredCopyDigest, owed.remoteUnansweredCopyDigest);
+    EXPECT_FALSE(decoded({ { "remoteUnansweredCopyDigest", 7 } }));
+}
+
 TEST(ExpressionAgentRecord, NewCustomDraft)
 {
     const ExpressionAgent draft = ExpressionAgent::newCustomDraft();

@@ -955,6 +955,12 @@ QString DictationSession::startDataServer()
     return {};
 }
 
+void DictationSession::stopCalendarService()
+{
+    if (m_tasks)
+        m_tasks->stopCalendarFactory();
+}
+
 QString DictationSession::seedConnectors()
 {
     // Connector records as the program saves them (the workflow connector list of the defaults

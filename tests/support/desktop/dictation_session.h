@@ -390,6 +390,9 @@ public:
     // the Reminders connector writes to, and another; read them with EdsTaskListReader on the
     // desktop's bus.
     static QString taskListSource() { return QStringLiteral("system-task-list"); }
+    // Ends the session's calendar service, its registry left running, as a desktop whose
+    // service died: the task lists and calendars are listed and cannot be opened.
+    void stopCalendarService();
     static QString otherTaskListSource() { return QStringLiteral("venkal-e2e-errands"); }
     static QString mailAccountAddress() { return QStringLiteral("e2e@mail.example"); }
     // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",

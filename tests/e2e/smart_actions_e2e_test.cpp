@@ -10,6 +10,7 @@
 // to Notion is reviewed under the connector's inbox page and written there once.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/services/fake_content_action_plans.h"
+#include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/stop_process_when.h"
@@ -569,6 +570,66 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWr
     EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 1) << calendar.toStdString();
     EXPECT_EQ(calendar.count(QStringLiteral("SUMMARY:") + QLatin1String(plans::eventTitle) + QStringLiteral("\r\n")), 1)
         << calendar.toStdString();
+}
+
+// Everyday titles as events: the same action planned as one timed event per title (a Japanese
+// one, a no-break space before a colon, decomposed accents, an emoji with a skin tone, a
+// right-to-left override, Russian, 31 accents), reviewed and created once; the data server's
+// calendar, read by a client of the test's own as a calendar application reads it, holds each
+// as every store keeps it: the override removed, the accents composed.
+TEST_F(SmartActionsEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheOneStoredTitle)
+{
+    const struct {
+        QString planned;
+        QString stored;
+    } titles[] = {
+        { QStringLiteral("会議は月曜日の10時から"), QStringLiteral("会議は月曜日の10時から") },
+        { QStringLiteral("Réunion\u00A0: ordre du jour"), QStringLiteral("Réunion\u00A0: ordre du jour") },
+        { QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00E9 cr\u00E8me") },
+        { QStringLiteral("Wave \U0001F44B\U0001F3FD hello"), QStringLiteral("Wave \U0001F44B\U0001F3FD hello") },
+        { QStringLiteral("Invoice \u202Efdp.exe"), QStringLiteral("Invoice fdp.exe") },
+        { QStringLiteral("Встреча в понедельник в десять"), QStringLiteral("Встреча в понедельник в десять") },
+        { QString(31, QChar(0x00E9)), QString(31, QChar(0x00E9)) },
+    };
+    QStringList planned;
+    QStringList expected;
+    for (const auto& title : titles) {
+        planned << title.planned;
+        expected << title.stored;
+    }
+    expected.sort();
+    const QString kAddToCalendar = QStringLiteral("custom.add-to-calendar");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(kAddToCalendar, QStringLiteral("Add to Calendar"),
+        QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."), QStringLiteral("apple_calendar"));
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // The calendar's action makes exactly one event a run: one run per title.
+    for (qsizetype index = 0; index < planned.size(); ++index) {
+        SCOPED_TRACE(planned.at(index).toStdString());
+        ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::titledEvents), { planned.at(index) }));
+        ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Meeting %1").arg(index + 1)));
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        ASSERT_TRUE(waitUntil([&] { return session->backend().output().count("voice_workflow_plan body plan:content_actions") == index + 1; },
+            "the calendar planning request"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return smartActionsE2eCreatedRecords(session->venkalDataFolder()) == index + 1; },
+            "the event settled as created in the content-action ledger"))
+            << session->venkal().output().right(4000).toStdString();
+        // The status HUD's "Saved to Calendar" goes by itself; a key pressed before would go to it.
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.hud info: hide success") == index + 1; },
+            "the saved event's status to go"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    EdsTaskListReader reader(session->desktop().dbusAddress());
+    const std::optional<QStringList> read = reader.eventSummaries(QStringLiteral("system-calendar"));
+    ASSERT_TRUE(read.has_value()) << reader.error().toStdString();
+    QStringList held = *read;
+    held.sort();
+    EXPECT_EQ(held, expected) << held.join(QStringLiteral(" | ")).toStdString();
 }
 
 // A seeded create-in-app action to Notion, in the real program with its web providers at a

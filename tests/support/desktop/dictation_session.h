@@ -512,8 +512,8 @@ public:
     bool answerNextVoiceCommandPlanning(const QString& answer);
     // How the backend's planner answers a spoken instruction on selected content, and a
     // create request to a calendar, from now on (content_action_plans' scenarios: "note",
-    // "timed_event", ...).
-    bool setContentActionPlan(const QString& scenario);
+    // "timed_event", ...), with the titles of a scenario that takes them ("titled_events").
+    bool setContentActionPlan(const QString& scenario, const QStringList& titles = {});
     // The voice-command assistant's default shortcut, the Shift+Alt chord, as a hand makes it.
     qint64 pressVoiceCommandChord();
     // One voice command: the chord, the words, the chord again.

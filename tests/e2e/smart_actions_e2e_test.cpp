@@ -8,6 +8,7 @@
 // as one note at the test backend, reviewed and created in a vault; a seeded create-in-app action
 // to the calendar is planned as an event, reviewed and created in the desktop's data server; one
 // to Notion is reviewed under the connector's inbox page and written there once.
+#include "tests/e2e/e2e_everyday_titles.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/eds_task_list_reader.h"
@@ -541,17 +542,23 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReview
     EXPECT_TRUE(smartActionsE2eFileText(notes.first()).contains(selection)) << smartActionsE2eFileText(notes.first()).toStdString();
 }
 
+// A create-in-app action to the calendar seeded, the calendar connector with it.
+DictationSession::Options smartActionsE2eCalendarOptions()
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.add-to-calendar"),
+        QStringLiteral("Add to Calendar"), QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."),
+        QStringLiteral("apple_calendar"));
+    return options;
+}
+
 // A seeded create-in-app action to the calendar: Return sends the selection to the planner with
 // the calendar's tools alone, the event it plans is reviewed, and Create writes one VEVENT into
 // the desktop's data server.
 TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWritesOneEvent)
 {
-    const QString kAddToCalendar = QStringLiteral("custom.add-to-calendar");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.calendarConnector = true;
-    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(kAddToCalendar, QStringLiteral("Add to Calendar"),
-        QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."), QStringLiteral("apple_calendar"));
-    const QString started = start(options);
+    const QString started = start(smartActionsE2eCalendarOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
 
@@ -579,31 +586,10 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWr
 // as every store keeps it: the override removed, the accents composed.
 TEST_F(SmartActionsEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheOneStoredTitle)
 {
-    const struct {
-        QString planned;
-        QString stored;
-    } titles[] = {
-        { QStringLiteral("会議は月曜日の10時から"), QStringLiteral("会議は月曜日の10時から") },
-        { QStringLiteral("Réunion\u00A0: ordre du jour"), QStringLiteral("Réunion\u00A0: ordre du jour") },
-        { QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00E9 cr\u00E8me") },
-        { QStringLiteral("Wave \U0001F44B\U0001F3FD hello"), QStringLiteral("Wave \U0001F44B\U0001F3FD hello") },
-        { QStringLiteral("Invoice \u202Efdp.exe"), QStringLiteral("Invoice fdp.exe") },
-        { QStringLiteral("Встреча в понедельник в десять"), QStringLiteral("Встреча в понедельник в десять") },
-        { QString(31, QChar(0x00E9)), QString(31, QChar(0x00E9)) },
-    };
     QStringList planned;
     QStringList expected;
-    for (const auto& title : titles) {
-        planned << title.planned;
-        expected << title.stored;
-    }
-    expected.sort();
-    const QString kAddToCalendar = QStringLiteral("custom.add-to-calendar");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.calendarConnector = true;
-    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(kAddToCalendar, QStringLiteral("Add to Calendar"),
-        QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."), QStringLiteral("apple_calendar"));
-    const QString started = start(options);
+    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    const QString started = start(smartActionsE2eCalendarOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     // The calendar's action makes exactly one event a run: one run per title.
     for (qsizetype index = 0; index < planned.size(); ++index) {

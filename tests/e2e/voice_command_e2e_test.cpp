@@ -3,6 +3,7 @@
 // test backend's "create_preview" answer shown in the preview panel, and the panel's own keys;
 // a confirmed plan written into a vault and a task list of the session's own, exactly once.
 // scripts/e2e-voice-command runs it for a person.
+#include "tests/e2e/e2e_everyday_titles.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/desktop_default_application.h"
@@ -41,37 +42,6 @@ namespace venkal::testing {
 namespace {
 
 constexpr char kVoiceCommandPreviewPanelRole[] = "venkal-voice-command-preview-hud";
-
-// A title as planned and as every store keeps it: written as the plan has it but for the
-// right-to-left override, which no store keeps, and composed, as Gnote keeps every accent.
-struct EverydayTitle {
-    QString planned;
-    QString stored;
-};
-
-QList<EverydayTitle> everydayTitles()
-{
-    return {
-        { QStringLiteral("会議は月曜日の10時から"), QStringLiteral("会議は月曜日の10時から") },
-        { QStringLiteral("Réunion\u00A0: ordre du jour"), QStringLiteral("Réunion\u00A0: ordre du jour") },
-        { QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00E9 cr\u00E8me") },
-        { QStringLiteral("Wave \U0001F44B\U0001F3FD hello"), QStringLiteral("Wave \U0001F44B\U0001F3FD hello") },
-        { QStringLiteral("Invoice \u202Efdp.exe"), QStringLiteral("Invoice fdp.exe") },
-    };
-}
-
-// Each text as its code points, for a message a person can compare by eye.
-QString codePoints(const QStringList& list)
-{
-    QStringList escaped;
-    for (const QString& text : list) {
-        QString codes;
-        for (const char32_t scalar : text.toUcs4())
-            codes += QStringLiteral("U+%1 ").arg(quint32(scalar), 4, 16, QLatin1Char('0')).toUpper();
-        escaped << codes.trimmed();
-    }
-    return escaped.join(QStringLiteral(" | "));
-}
 
 class VoiceCommandEndToEnd : public E2eWindowTest {
 protected:
@@ -708,14 +678,10 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
 // note over its own bus, the vault's file's front matter).
 TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneStoredTitle)
 {
-    const QList<EverydayTitle> titles = everydayTitles();
+    const QList<E2eEverydayTitle> titles = e2eEverydayTitles();
     QStringList planned;
     QStringList expected;
-    for (const auto& title : titles) {
-        planned << title.planned;
-        expected << title.stored;
-    }
-    expected.sort();
+    e2eEverydayTitleLists(titles, planned, expected);
     DictationSession::Options options = e2eBuildSessionOptions();
     options.vaultConnector = true;
     options.notesConnector = true;
@@ -766,7 +732,7 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     }
     inVault.sort();
     EXPECT_EQ(inVault, expected);
-    std::fprintf(stdout, "e2e: Gnote holds %s\ne2e: the vault holds %s\n", qPrintable(codePoints(inGnote)), qPrintable(codePoints(inVault)));
+    std::fprintf(stdout, "e2e: Gnote holds %s\ne2e: the vault holds %s\n", qPrintable(e2eCodePoints(inGnote)), qPrintable(e2eCodePoints(inVault)));
     std::fflush(stdout);
 }
 
@@ -778,16 +744,10 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
 // store keeps.
 TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraftsAsTheOneStoredTitle)
 {
-    QList<EverydayTitle> titles = everydayTitles();
-    titles.append({ QStringLiteral("Встреча в понедельник в десять"), QStringLiteral("Встреча в понедельник в десять") });
-    titles.append({ QString(31, QChar(0x00E9)), QString(31, QChar(0x00E9)) });
+    const QList<E2eEverydayTitle> titles = e2eEverydayTitles(true);
     QStringList planned;
     QStringList expected;
-    for (const EverydayTitle& title : titles) {
-        planned << title.planned;
-        expected << title.stored;
-    }
-    expected.sort();
+    e2eEverydayTitleLists(titles, planned, expected);
     DictationSession::Options options = e2eBuildSessionOptions();
     options.remindersConnector = true;
     options.mailConnector = true;
@@ -835,7 +795,7 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraf
     for (const EdsTaskListReader::Task& task : tasksOf(DictationSession::taskListSource()))
         inTasks << task.summary;
     inTasks.sort();
-    EXPECT_EQ(inTasks, expected) << codePoints(inTasks).toStdString();
+    EXPECT_EQ(inTasks, expected) << e2eCodePoints(inTasks).toStdString();
 
     const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
     QStringList files;
@@ -867,8 +827,8 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraf
         EXPECT_EQ(draft.value(QStringLiteral("body")).toString().trimmed(), subject + QLatin1Char('.')) << line.toStdString();
     }
     subjects.sort();
-    EXPECT_EQ(subjects, expected) << codePoints(subjects).toStdString();
-    std::fprintf(stdout, "e2e: the task list holds %s\ne2e: the drafts say %s\n", qPrintable(codePoints(inTasks)), qPrintable(codePoints(subjects)));
+    EXPECT_EQ(subjects, expected) << e2eCodePoints(subjects).toStdString();
+    std::fprintf(stdout, "e2e: the task list holds %s\ne2e: the drafts say %s\n", qPrintable(e2eCodePoints(inTasks)), qPrintable(e2eCodePoints(subjects)));
     std::fflush(stdout);
 }
 

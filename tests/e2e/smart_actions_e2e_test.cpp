@@ -618,6 +618,39 @@ TEST_F(SmartActionsEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheO
     EXPECT_EQ(held, expected) << held.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The calendar service ends after the review: Create writes nothing, and the status card where
+// the person acted says the calendars cannot be reached, as a screen reader reads it.
+TEST_F(SmartActionsEndToEnd, ACalendarServiceGoneAtCreateIsToldInWordsOnTheStatusPanel)
+{
+    const QString started = start(smartActionsE2eCalendarOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
+        << session->venkal().output().right(4000).toStdString();
+    session->stopCalendarService();
+    ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+    // The status card is painted: its title is its name, why it failed its description.
+    const QString reason = QStringLiteral("Venkal could not reach your calendars.");
+    QString described;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Save failed"))) {
+                described = tree->description(node);
+                if (described.contains(reason))
+                    return true;
+            }
+            return false;
+        },
+        "the status saying the calendars cannot be reached"))
+        << "described as \"" << described.toStdString() << "\"\n" << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
+    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+}
+
 // A seeded create-in-app action to Notion, in the real program with its web providers at a
 // Notion fake of this test's own (handed to it as the test backend is, in internal test mode),
 // the connector's token in the desktop's keyring and its inbox page in the connector record.

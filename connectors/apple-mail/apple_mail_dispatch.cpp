@@ -79,13 +79,45 @@ QString refusalText(const AppleMailPreparationError& error)
     return QStringLiteral("Venkal may not write into the mail app's drafts. Check the mail connection, then try again.");
 }
 
+// The code the item's line tells a refusal by (AppleMailNativeError::refusalText): the length
+// bound, which the person can act on; the other refusals say what to do in the mail app's
+// connection, which the detail carries.
+std::optional<QString> refusalReason(const AppleMailPreparationError& error)
+{
+    if (error.errorCase != AppleMailPreparationError::Case::fieldTooLong)
+        return std::nullopt;
+    const char* field = nullptr;
+    switch (error.field) {
+    case AppleMailBoundedField::subject:
+        field = "subject";
+        break;
+    case AppleMailBoundedField::body:
+        field = "body";
+        break;
+    case AppleMailBoundedField::recipient:
+        field = "recipient";
+        break;
+    case AppleMailBoundedField::sender:
+        field = "sender";
+        break;
+    case AppleMailBoundedField::accountID:
+    case AppleMailBoundedField::accountName:
+    case AppleMailBoundedField::accountAddress:
+        field = "account";
+        break;
+    }
+    if (!field)
+        return std::nullopt;
+    return QStringLiteral("mail_field_too_long:%1:%2").arg(QLatin1String(field)).arg(error.maximum);
+}
+
 // The first row of the table that matches.
 Failure translated(const AppleMailFailure& failure)
 {
     if (std::holds_alternative<ConnectorCancelled>(failure))
         return ConnectorCancelled {};
     if (const auto* refused = std::get_if<AppleMailPreparationError>(&failure))
-        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, refusalText(*refused) };
+        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, refusalText(*refused), refusalReason(*refused) };
     const AppleMailNativeError& native = std::get<AppleMailNativeError>(failure);
     switch (native.errorCase()) {
     case AppleMailNativeError::Case::permissionDenied:

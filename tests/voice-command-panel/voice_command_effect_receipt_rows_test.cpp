@@ -239,6 +239,8 @@ TEST(VoiceCommandEffectReceiptRows, ARefusedLineSaysWhyInThePersonsLanguage)
         { "calendars", State::failedBeforeWrite, QStringLiteral("calendars_not_reached"), InterfaceLanguage::english,
             "could not reach your calendars" },
         { "a date", State::failedBeforeWrite, QStringLiteral("date_out_of_range:10000-06-01"), InterfaceLanguage::japanese, "10000-06-01" },
+        { "a subject too long", State::failedBeforeWrite, QStringLiteral("mail_field_too_long:subject:998"), InterfaceLanguage::french,
+            "« objet »" },
         { "no reason", State::failedBeforeWrite, std::nullopt, InterfaceLanguage::english, nullptr },
         { "a reason of no words", State::failedBeforeWrite, QStringLiteral("unavailable"), InterfaceLanguage::english, nullptr },
         { "created", State::created, linked, InterfaceLanguage::english, nullptr },

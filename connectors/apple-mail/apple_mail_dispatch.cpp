@@ -10,7 +10,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 namespace venkal {
 
@@ -22,61 +21,6 @@ using AdapterCase = VoiceCommandEffectAdapterError::Case;
 Unexpected<Failure> adapterError(AdapterCase errorCase, QString detail)
 {
     return Unexpected { Failure(VoiceCommandEffectAdapterError { errorCase, std::move(detail) }) };
-}
-
-QString boundedFieldName(AppleMailBoundedField field)
-{
-    switch (field) {
-    case AppleMailBoundedField::subject:
-        return QStringLiteral("subject");
-    case AppleMailBoundedField::body:
-        return QStringLiteral("text");
-    case AppleMailBoundedField::recipient:
-        return QStringLiteral("recipient's address");
-    case AppleMailBoundedField::sender:
-        return QStringLiteral("sender's address");
-    case AppleMailBoundedField::accountID:
-    case AppleMailBoundedField::accountName:
-    case AppleMailBoundedField::accountAddress:
-        break;
-    }
-    return QStringLiteral("account");
-}
-
-// What was refused and what the person can do about it: a refusal that names nothing ("refused")
-// leaves them guessing which part of a long draft is the trouble.
-QString refusalText(const AppleMailPreparationError& error)
-{
-    using Case = AppleMailPreparationError::Case;
-    switch (error.errorCase) {
-    case Case::fieldTooLong:
-        // The bound counts Unicode scalar values: said so, or a text of 1,700 family emoji would be
-        // "too long" at far fewer than the characters the person sees.
-        return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there, an emoji or accent made "
-                              "of several parts counting as several. Shorten it, then try again.")
-            .arg(boundedFieldName(error.field), QLocale(QLocale::English, QLocale::UnitedStates).toString(error.maximum));
-    case Case::tooManyRecipients:
-        return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")
-            .arg(error.maximum);
-    case Case::blankRecipient:
-        return QStringLiteral("One of the draft's recipients is empty. Fill it in or remove it, then try again.");
-    case Case::aggregatePayloadTooLarge:
-        return QStringLiteral("The draft is too large to save as a whole. Shorten it, then try again.");
-    case Case::blankSender:
-    case Case::senderNotConfiguredForSelectedAccount:
-        return QStringLiteral("The mail account has no sender address. Set one in the mail app, then try again.");
-    case Case::noEnabledAccounts:
-        return QStringLiteral("No mail account is set up. Add one in the mail app, then try again.");
-    case Case::accountSelectionRequired:
-    case Case::selectedAccountUnavailable:
-    case Case::tooManyAccounts:
-    case Case::tooManyAccountAddresses:
-    case Case::blankAccountAddress:
-        return QStringLiteral("The draft's mail account could not be chosen. Choose the account again, then try again.");
-    case Case::automationPermissionDenied:
-        break;
-    }
-    return QStringLiteral("Venkal may not write into the mail app's drafts. Check the mail connection, then try again.");
 }
 
 // The code the item's line tells a refusal by (AppleMailNativeError::refusalText): the length
@@ -109,6 +53,43 @@ std::optional<QString> refusalReason(const AppleMailPreparationError& error)
     if (!field)
         return std::nullopt;
     return QStringLiteral("mail_field_too_long:%1:%2").arg(QLatin1String(field)).arg(error.maximum);
+}
+
+// What was refused and what the person can do about it: a refusal that names nothing ("refused")
+// leaves them guessing which part of a long draft is the trouble.
+QString refusalText(const AppleMailPreparationError& error)
+{
+    using Case = AppleMailPreparationError::Case;
+    switch (error.errorCase) {
+    case Case::fieldTooLong:
+        // The bound counts Unicode scalar values: said so, or a text of 1,700 family emoji would be
+        // "too long" at far fewer than the characters the person sees. The same words as the
+        // item's line.
+        if (const std::optional<QString> reason = refusalReason(error))
+            return AppleMailNativeError::refusalText(*reason, InterfaceLanguage::english).value_or(QString());
+        break;
+    case Case::tooManyRecipients:
+        return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")
+            .arg(error.maximum);
+    case Case::blankRecipient:
+        return QStringLiteral("One of the draft's recipients is empty. Fill it in or remove it, then try again.");
+    case Case::aggregatePayloadTooLarge:
+        return QStringLiteral("The draft is too large to save as a whole. Shorten it, then try again.");
+    case Case::blankSender:
+    case Case::senderNotConfiguredForSelectedAccount:
+        return QStringLiteral("The mail account has no sender address. Set one in the mail app, then try again.");
+    case Case::noEnabledAccounts:
+        return QStringLiteral("No mail account is set up. Add one in the mail app, then try again.");
+    case Case::accountSelectionRequired:
+    case Case::selectedAccountUnavailable:
+    case Case::tooManyAccounts:
+    case Case::tooManyAccountAddresses:
+    case Case::blankAccountAddress:
+        return QStringLiteral("The draft's mail account could not be chosen. Choose the account again, then try again.");
+    case Case::automationPermissionDenied:
+        break;
+    }
+    return QStringLiteral("Venkal may not write into the mail app's drafts. Check the mail connection, then try again.");
 }
 
 // The first row of the table that matches.

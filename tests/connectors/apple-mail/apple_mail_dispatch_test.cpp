@@ -144,9 +144,9 @@ TEST_F(AppleMailDispatch, ARefusedDraftSaysWhatWasRefusedAndThePlansTextIsCleane
         QString detail;
     } cases[] = {
         { Preparation::tooLong(AppleMailBoundedField::subject, 8000),
-            QStringLiteral("The draft's subject is too long: a draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
+            QStringLiteral("Nothing was written: the draft's subject is too long. A draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
         { Preparation::tooLong(AppleMailBoundedField::body, 8000),
-            QStringLiteral("The draft's text is too long: a draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
+            QStringLiteral("Nothing was written: the draft's text is too long. A draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
         { Preparation::plain(Preparation::Case::noEnabledAccounts),
             QStringLiteral("No mail account is set up. Add one in the mail app, then try again.") },
     };

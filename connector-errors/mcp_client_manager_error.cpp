@@ -3,6 +3,7 @@
 #include "connector-errors/connector_failure.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -577,6 +578,75 @@ QString MCPClientManagerError::refusalMessage(InterfaceLanguage language) const
             m_text);
     }
     return inRow(language, kInvalidResponse);
+}
+
+namespace {
+
+// The desktop store whose silence has words of its own on a result's line.
+const QString& silentStoreName()
+{
+    static const QString name = QStringLiteral("Gnote");
+    return name;
+}
+
+} // namespace
+
+std::optional<QString> MCPClientManagerError::refusalReason() const
+{
+    switch (m_case) {
+    case Case::preflightFailure:
+        if (const auto* inner = m_wrapped ? m_wrapped->as<MCPClientManagerError>() : nullptr)
+            return inner->refusalReason();
+        return std::nullopt;
+    case Case::appDidNotAnswer:
+        if (m_text == silentStoreName())
+            return QStringLiteral("gnote_did_not_answer");
+        return std::nullopt;
+    case Case::localRemindersPermissionDenied:
+        return QStringLiteral("task_lists_not_reached");
+    case Case::localCalendarPermissionDenied:
+        return QStringLiteral("calendars_not_reached");
+    case Case::refusedBeforeWrite:
+        switch (m_refusal.value_or(Refusal::vaultInboxIsALink)) {
+        case Refusal::vaultInboxIsALink:
+            return QStringLiteral("vault_inbox_is_a_link");
+        case Refusal::noteTooLarge:
+            return QStringLiteral("note_too_large:") + m_text;
+        case Refusal::dateOutOfRange:
+            return QStringLiteral("date_out_of_range:") + m_text;
+        case Refusal::textTooLong:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> MCPClientManagerError::refusalText(const QString& reason, InterfaceLanguage language)
+{
+    const qsizetype colon = reason.indexOf(QLatin1Char(':'));
+    const QString code = colon < 0 ? reason : reason.left(colon);
+    const QString detail = colon < 0 ? QString() : reason.mid(colon + 1);
+    // The detail comes back from a stored file: only the shape its writer gives it is told.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+    static const QRegularExpression date(QStringLiteral("^[0-9]{4,9}-[0-9]{2}-[0-9]{2}$"));
+    if (colon < 0) {
+        if (code == QLatin1String("gnote_did_not_answer"))
+            return appDidNotAnswer(silentStoreName()).message(language);
+        if (code == QLatin1String("task_lists_not_reached"))
+            return plain(Case::localRemindersPermissionDenied).message(language);
+        if (code == QLatin1String("calendars_not_reached"))
+            return plain(Case::localCalendarPermissionDenied).message(language);
+        if (code == QLatin1String("vault_inbox_is_a_link"))
+            return refusedBeforeWrite(Refusal::vaultInboxIsALink).message(language);
+        return std::nullopt;
+    }
+    if (code == QLatin1String("note_too_large") && digits.match(detail).hasMatch())
+        return refusedBeforeWrite(Refusal::noteTooLarge, detail).message(language);
+    if (code == QLatin1String("date_out_of_range") && date.match(detail).hasMatch())
+        return refusedBeforeWrite(Refusal::dateOutOfRange, detail).message(language);
+    return std::nullopt;
 }
 
 QString MCPClientManagerError::errorDescription() const

@@ -95,6 +95,12 @@ public:
 
     // The user's text; the eight languages are carried here, nothing comes from the catalog.
     QString message(InterfaceLanguage language) const override;
+    // The code a refusal before the write travels under to where the person acted (a result's
+    // stored receipt keeps no error object), "<code>" or "<code>:<detail>"; none for a failure
+    // whose state says all there is.
+    std::optional<QString> refusalReason() const;
+    // The words of a refusal's code, in the person's language; none for a code of no refusal.
+    static std::optional<QString> refusalText(const QString& reason, InterfaceLanguage language);
     // The short English description.
     QString errorDescription() const;
     QString analyticsCode() const override;

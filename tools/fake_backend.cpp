@@ -349,13 +349,17 @@ int main(int argc, char** argv)
     });
     // How a spoken instruction on selected content is planned, while it runs: POST
     // /__content_action_plan {"scenario": "note" | "timed_event" | "all_day_event" | "no_steps" |
-    // "forbidden_edit" | "several_steps" | "unavailable" | "not_a_plan"} (content_action_plans;
-    // "" answers a plan without steps again).
+    // "forbidden_edit" | "several_steps" | "titled_events" | "unavailable" | "not_a_plan"}, with
+    // "titles": [...] for "titled_events" (content_action_plans; "" answers a plan without steps
+    // again).
     backend.server().route("POST", "/__content_action_plan", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
         if (!name.isEmpty() && !venkal::testing::content_action_plans::scenarios().contains(name))
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
         plans.contentActionScenario = name;
+        plans.contentActionTitles.clear();
+        for (const QJsonValue& title : QJsonDocument::fromJson(request.body).object().value(QStringLiteral("titles")).toArray())
+            plans.contentActionTitles.append(title.toString());
         out << "voice_workflow_plan: content actions planned as " << (name.isEmpty() ? QStringLiteral("(no steps)") : name)
             << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");

@@ -14,9 +14,9 @@ using Kind = VoiceCommandAdapterFact::Kind;
 using AdapterCase = VoiceCommandEffectAdapterError::Case;
 using Answer = VoiceCommandEffectAdapting::Answer;
 
-Answer thrown(AdapterCase errorCase, QString detail)
+Answer thrown(AdapterCase errorCase, QString detail, std::optional<QString> reason = std::nullopt)
 {
-    return Unexpected { VoiceCommandEffectAdapterError { errorCase, std::move(detail) } };
+    return Unexpected { VoiceCommandEffectAdapterError { errorCase, std::move(detail), std::move(reason) } };
 }
 
 Answer connectorFailureAnswer(const ConnectorFailure& failure)
@@ -43,7 +43,8 @@ Answer connectorFailureAnswer(const ConnectorFailure& failure)
             return thrown(AdapterCase::outcomeUnknown, error->errorDescription());
         }
         default:
-            return thrown(AdapterCase::failedBeforeWrite, error->errorDescription());
+            // The item's line says why nothing was written, in the person's words.
+            return thrown(AdapterCase::failedBeforeWrite, error->errorDescription(), error->refusalReason());
         }
     }
     if (failure.as<MCPExplicitProviderFailure>())

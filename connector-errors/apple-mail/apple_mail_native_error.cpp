@@ -1,6 +1,12 @@
 #include "connector-errors/apple-mail/apple_mail_native_error.h"
 
+#include "app/localization/interface_language.h"
 #include "app/localization/venkal_copy.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <array>
 
 namespace venkal {
 
@@ -33,6 +39,63 @@ const char* caseName(AppleMailNativeError::Case errorCase)
         return "drafts_folder_is_a_link";
     }
     return "unavailable";
+}
+
+using Row = std::array<const char*, 8>;
+
+// A draft's field a length refusal names, by its code; English, Spanish, German, French,
+// Portuguese, Chinese, Japanese, Korean.
+std::optional<Row> boundedFieldWords(const QString& code)
+{
+    static const struct {
+        const char* code;
+        Row words;
+    } fields[] = {
+        { "subject", { "subject", "asunto", "Betreff", "objet", "assunto", "主题", "件名", "제목" } },
+        { "body", { "text", "texto", "Text", "texte", "texto", "正文", "本文", "본문" } },
+        { "recipient", { "recipient's address", "dirección del destinatario", "Empfängeradresse", "adresse du destinataire",
+                           "endereço do destinatário", "收件人地址", "宛先アドレス", "받는 사람 주소" } },
+        { "sender", { "sender's address", "dirección del remitente", "Absenderadresse", "adresse de l’expéditeur",
+                        "endereço do remetente", "发件人地址", "差出人アドレス", "보내는 사람 주소" } },
+        { "account", { "account", "cuenta", "Konto", "compte", "conta", "账户", "アカウント", "계정" } },
+    };
+    for (const auto& field : fields) {
+        if (code == QLatin1String(field.code))
+            return field.words;
+    }
+    return std::nullopt;
+}
+
+// The length refusal of a draft's field ("mail_field_too_long:<field>:<bound>"), in the words the
+// count is made in: a bound of Unicode scalar values, an emoji of several parts counting as several.
+std::optional<QString> fieldTooLongText(const QString& reason, InterfaceLanguage language)
+{
+    static const QRegularExpression shape(QStringLiteral("^mail_field_too_long:([a-z]{1,16}):([0-9]{1,9})$"));
+    const QRegularExpressionMatch match = shape.match(reason);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::optional<Row> field = boundedFieldWords(match.captured(1));
+    if (!field)
+        return std::nullopt;
+    static const Row texts {
+        "Nothing was written: the draft's {0} is too long. A draft takes at most {1} characters there, an emoji or accent "
+        "made of several parts counting as several. Shorten it, then try again.",
+        "No se escribió nada: el campo «{0}» del borrador es demasiado largo. Admite como máximo {1} caracteres, y un emoji "
+        "o acento formado por varias partes cuenta como varios. Acórtalo y vuelve a intentarlo.",
+        "Nichts wurde geschrieben: Das Feld „{0}“ des Entwurfs ist zu lang. Dort sind höchstens {1} Zeichen möglich; ein "
+        "Emoji oder Akzent aus mehreren Teilen zählt mehrfach. Kürze es und versuche es erneut.",
+        "Rien n’a été écrit : le champ « {0} » du brouillon est trop long. Il accepte au plus {1} caractères ; un emoji ou "
+        "un accent composé de plusieurs parties compte pour plusieurs. Raccourcissez-le, puis réessayez.",
+        "Nada foi gravado: o campo \"{0}\" do rascunho é longo demais. Ele aceita no máximo {1} caracteres, e um emoji ou "
+        "acento formado por várias partes conta como vários. Encurte-o e tente novamente.",
+        "未写入任何内容：草稿的“{0}”过长。此处最多 {1} 个字符，由多个部分组成的表情符号或重音字符按多个计算。请缩短后重试。",
+        "何も書き込まれていません。下書きの「{0}」が長すぎます。ここには最大 {1} 文字まで入り、複数の部分からなる絵文字やアクセントは複数として数えます。短くしてから、もう一度お試しください。",
+        "아무것도 쓰지 않았습니다. 초안의 \"{0}\"이(가) 너무 깁니다. 이곳에는 최대 {1}자까지 들어가며, 여러 부분으로 된 이모지나 악센트는 여러 개로 셉니다. 줄인 뒤 다시 시도하세요.",
+    };
+    const QString bound = QLocale(interface_language::regionDefaultLocale(language)).toString(match.captured(2).toLongLong());
+    QString text = interface_language::textInRow(language, texts);
+    text.replace(QLatin1String("{1}"), bound);
+    return text.replace(QLatin1String("{0}"), interface_language::textInRow(language, *field));
 }
 
 } // namespace
@@ -77,6 +140,8 @@ std::optional<QString> AppleMailNativeError::refusalReason() const
 
 std::optional<QString> AppleMailNativeError::refusalText(const QString& reason, InterfaceLanguage language)
 {
+    if (std::optional<QString> tooLong = fieldTooLongText(reason, language))
+        return tooLong;
     for (const Case refused : { Case::draftsFolderIsALink, Case::permissionDenied }) {
         if (reason == QLatin1String(caseName(refused)))
             return AppleMailNativeError(refused).message(language);

@@ -10,7 +10,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 namespace venkal {
 
@@ -24,23 +23,36 @@ Unexpected<Failure> adapterError(AdapterCase errorCase, QString detail)
     return Unexpected { Failure(VoiceCommandEffectAdapterError { errorCase, std::move(detail) }) };
 }
 
-QString boundedFieldName(AppleMailBoundedField field)
+// The code the item's line tells a refusal by (AppleMailNativeError::refusalText): the length
+// bound, which the person can act on; the other refusals say what to do in the mail app's
+// connection, which the detail carries.
+std::optional<QString> refusalReason(const AppleMailPreparationError& error)
 {
-    switch (field) {
+    if (error.errorCase != AppleMailPreparationError::Case::fieldTooLong)
+        return std::nullopt;
+    const char* field = nullptr;
+    switch (error.field) {
     case AppleMailBoundedField::subject:
-        return QStringLiteral("subject");
+        field = "subject";
+        break;
     case AppleMailBoundedField::body:
-        return QStringLiteral("text");
+        field = "body";
+        break;
     case AppleMailBoundedField::recipient:
-        return QStringLiteral("recipient's address");
+        field = "recipient";
+        break;
     case AppleMailBoundedField::sender:
-        return QStringLiteral("sender's address");
+        field = "sender";
+        break;
     case AppleMailBoundedField::accountID:
     case AppleMailBoundedField::accountName:
     case AppleMailBoundedField::accountAddress:
+        field = "account";
         break;
     }
-    return QStringLiteral("account");
+    if (!field)
+        return std::nullopt;
+    return QStringLiteral("mail_field_too_long:%1:%2").arg(QLatin1String(field)).arg(error.maximum);
 }
 
 // What was refused and what the person can do about it: a refusal that names nothing ("refused")
@@ -51,10 +63,11 @@ QString refusalText(const AppleMailPreparationError& error)
     switch (error.errorCase) {
     case Case::fieldTooLong:
         // The bound counts Unicode scalar values: said so, or a text of 1,700 family emoji would be
-        // "too long" at far fewer than the characters the person sees.
-        return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there, an emoji or accent made "
-                              "of several parts counting as several. Shorten it, then try again.")
-            .arg(boundedFieldName(error.field), QLocale(QLocale::English, QLocale::UnitedStates).toString(error.maximum));
+        // "too long" at far fewer than the characters the person sees. The same words as the
+        // item's line.
+        if (const std::optional<QString> reason = refusalReason(error))
+            return AppleMailNativeError::refusalText(*reason, InterfaceLanguage::english).value_or(QString());
+        break;
     case Case::tooManyRecipients:
         return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")
             .arg(error.maximum);
@@ -85,7 +98,7 @@ Failure translated(const AppleMailFailure& failure)
     if (std::holds_alternative<ConnectorCancelled>(failure))
         return ConnectorCancelled {};
     if (const auto* refused = std::get_if<AppleMailPreparationError>(&failure))
-        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, refusalText(*refused) };
+        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, refusalText(*refused), refusalReason(*refused) };
     const AppleMailNativeError& native = std::get<AppleMailNativeError>(failure);
     switch (native.errorCase()) {
     case AppleMailNativeError::Case::permissionDenied:

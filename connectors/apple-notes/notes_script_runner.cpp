@@ -6,7 +6,6 @@
 
 #include <QDeadlineTimer>
 #include <QStringList>
-#include <QThread>
 
 namespace venkal {
 
@@ -213,15 +212,14 @@ private:
     bool savedAs(const QString& uri, const QString& text) const
     {
         const QString expected = AppleNotesCanonicalDocument::normalizedPlaintext(text);
-        const QDeadlineTimer deadline(m_script.timeoutMs);
-        for (;;) {
-            const auto saved = m_store.savedNote(uri);
-            if (saved && AppleNotesCanonicalDocument::normalizedPlaintext(saved->text) == expected)
-                return true;
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(100);
-        }
+        return m_store
+            .awaitSavedNote(
+                uri,
+                [&expected](const GnoteNoteStore::SavedNote& saved) {
+                    return AppleNotesCanonicalDocument::normalizedPlaintext(saved.text) == expected;
+                },
+                QDeadlineTimer(m_script.timeoutMs))
+            .has_value();
     }
 
     std::optional<AppleNotesScriptError> readNote(QStringList& values)

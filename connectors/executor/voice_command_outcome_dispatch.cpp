@@ -147,6 +147,20 @@ Unexpected<AppleMailDispatchFailure> failed(ConnectorFailure failure)
     return Unexpected { AppleMailDispatchFailure(std::move(failure)) };
 }
 
+// The catalog lists no tool for a desktop store it could not reach (Gnote silent, the calendar
+// service gone): the person is told that, before anything was written, not that the app was
+// removed.
+QCoro::Task<ConnectorFailure> unlistedToolFailure(MCPClientManager self, VoiceWorkflowConnectorConfig connector, CancellationToken cancellation)
+{
+    if (connector.kind != Kind::appleNotes && connector.kind != Kind::appleCalendar)
+        co_return missingConnector();
+    auto checking = self.checkConnectionReadOnly(connector, std::nullopt, cancellation);
+    const MCPClientManager::Outcome<Done> checked = co_await checking;
+    if (checked || !checked.error().as<MCPClientManagerError>())
+        co_return missingConnector();
+    co_return ConnectorFailure(Error::preflightFailure(checked.error()));
+}
+
 } // namespace
 
 QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManager::dispatchVoiceCommandPreviewOutcome(
@@ -189,7 +203,11 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
     auto listing = self.toolCatalog(QList<VoiceWorkflowConnectorConfig> { connector }, true);
     const QList<VoiceWorkflowToolDescriptor> catalog = co_await listing;
     const std::optional<VoiceWorkflowToolDescriptor> found = matchingTool(catalog, outcome);
-    if (!found || !found->localDestinationRevision || *found->localDestinationRevision != outcome.destinationRevision)
+    if (!found) {
+        auto explaining = unlistedToolFailure(self, connector, cancellation);
+        co_return failed(co_await explaining);
+    }
+    if (!found->localDestinationRevision || *found->localDestinationRevision != outcome.destinationRevision)
         co_return failed(missingConnector());
     const VoiceWorkflowToolDescriptor tool = *found;
     if (outcome.profileID.isEmpty() || outcome.schemaFingerprint.isEmpty() || outcome.capabilityRevision.isEmpty())

@@ -6,7 +6,15 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QScopeGuard>
+#include <QThread>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace venkal {
 
@@ -168,6 +176,46 @@ std::optional<GnoteNoteStore::SavedNote> GnoteNoteStore::savedNote(const QString
         return saved;
     }
     return std::nullopt;
+}
+
+std::optional<GnoteNoteStore::SavedNote> GnoteNoteStore::awaitSavedNote(
+    const QString& uri, const std::function<bool(const SavedNote&)>& holds, QDeadlineTimer deadline) const
+{
+    // Gnote writes a note's file seconds after the change; woken by the folder's own events, the
+    // wait ends as the file is in place rather than at a poll's next turn.
+    const int events = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const auto closing = qScopeGuard([events] {
+        if (events >= 0)
+            ::close(events);
+    });
+    bool watching = false;
+    if (events >= 0) {
+        for (const QString& folder : m_notesFolders) {
+            if (::inotify_add_watch(events, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR) >= 0)
+                watching = true;
+        }
+    }
+    for (;;) {
+        std::optional<SavedNote> saved = savedNote(uri);
+        if (saved && holds(*saved))
+            return saved;
+        if (deadline.hasExpired())
+            return std::nullopt;
+        // A folder Gnote has not made yet has no watch: it is looked at again soon. A watched one
+        // is looked at now and then too, should an event be lost to a full queue.
+        const qint64 left = deadline.isForever() ? 1000 : std::max<qint64>(deadline.remainingTime(), 0);
+        const int wait = int(std::min<qint64>(left, watching ? 1000 : 100));
+        if (!watching) {
+            QThread::msleep(wait);
+            continue;
+        }
+        pollfd ready { events, POLLIN, 0 };
+        if (::poll(&ready, 1, wait) > 0) {
+            char drained[4096];
+            while (::read(events, drained, sizeof drained) > 0) {
+            }
+        }
+    }
 }
 
 } // namespace venkal

@@ -3,6 +3,7 @@
 #include "platform/system/tasks/result.h"
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,10 @@ public:
     // change, and what it has not written is lost when it ends), or when the file does not parse.
     // Reads a file: never on the GUI thread either.
     std::optional<SavedNote> savedNote(const QString& uri) const;
+    // savedNote once what it reads `holds`, looked at again as soon as a file in the notes
+    // folders is written or moved into place; none at the deadline. Blocks: a worker's call.
+    std::optional<SavedNote> awaitSavedNote(
+        const QString& uri, const std::function<bool(const SavedNote&)>& holds, QDeadlineTimer deadline) const;
 
 private:
     template <class T> Answer<T> call(const QString& method, const QVariantList& arguments, int timeoutMs) const;

@@ -8,8 +8,10 @@
 // as one note at the test backend, reviewed and created in a vault; a seeded create-in-app action
 // to the calendar is planned as an event, reviewed and created in the desktop's data server; one
 // to Notion is reviewed under the connector's inbox page and written there once.
+#include "tests/e2e/e2e_everyday_titles.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/services/fake_content_action_plans.h"
+#include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/stop_process_when.h"
@@ -540,17 +542,23 @@ TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReview
     EXPECT_TRUE(smartActionsE2eFileText(notes.first()).contains(selection)) << smartActionsE2eFileText(notes.first()).toStdString();
 }
 
+// A create-in-app action to the calendar seeded, the calendar connector with it.
+DictationSession::Options smartActionsE2eCalendarOptions()
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.add-to-calendar"),
+        QStringLiteral("Add to Calendar"), QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."),
+        QStringLiteral("apple_calendar"));
+    return options;
+}
+
 // A seeded create-in-app action to the calendar: Return sends the selection to the planner with
 // the calendar's tools alone, the event it plans is reviewed, and Create writes one VEVENT into
 // the desktop's data server.
 TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWritesOneEvent)
 {
-    const QString kAddToCalendar = QStringLiteral("custom.add-to-calendar");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.calendarConnector = true;
-    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(kAddToCalendar, QStringLiteral("Add to Calendar"),
-        QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."), QStringLiteral("apple_calendar"));
-    const QString started = start(options);
+    const QString started = start(smartActionsE2eCalendarOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
 
@@ -569,6 +577,78 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWr
     EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 1) << calendar.toStdString();
     EXPECT_EQ(calendar.count(QStringLiteral("SUMMARY:") + QLatin1String(plans::eventTitle) + QStringLiteral("\r\n")), 1)
         << calendar.toStdString();
+}
+
+// Everyday titles as events: the same action planned as one timed event per title (a Japanese
+// one, a no-break space before a colon, decomposed accents, an emoji with a skin tone, a
+// right-to-left override, Russian, 31 accents), reviewed and created once; the data server's
+// calendar, read by a client of the test's own as a calendar application reads it, holds each
+// as every store keeps it: the override removed, the accents composed.
+TEST_F(SmartActionsEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheOneStoredTitle)
+{
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    const QString started = start(smartActionsE2eCalendarOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // The calendar's action makes exactly one event a run: one run per title.
+    for (qsizetype index = 0; index < planned.size(); ++index) {
+        SCOPED_TRACE(planned.at(index).toStdString());
+        ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::titledEvents), { planned.at(index) }));
+        ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Meeting %1").arg(index + 1)));
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        ASSERT_TRUE(waitUntil([&] { return session->backend().output().count("voice_workflow_plan body plan:content_actions") == index + 1; },
+            "the calendar planning request"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return smartActionsE2eCreatedRecords(session->venkalDataFolder()) == index + 1; },
+            "the event settled as created in the content-action ledger"))
+            << session->venkal().output().right(4000).toStdString();
+        // The status HUD's "Saved to Calendar" goes by itself; a key pressed before would go to it.
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.hud info: hide success") == index + 1; },
+            "the saved event's status to go"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    EdsTaskListReader reader(session->desktop().dbusAddress());
+    const std::optional<QStringList> read = reader.eventSummaries(QStringLiteral("system-calendar"));
+    ASSERT_TRUE(read.has_value()) << reader.error().toStdString();
+    QStringList held = *read;
+    held.sort();
+    EXPECT_EQ(held, expected) << held.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The calendar service ends after the review: Create writes nothing, and the status card where
+// the person acted says the calendars cannot be reached, as a screen reader reads it.
+TEST_F(SmartActionsEndToEnd, ACalendarServiceGoneAtCreateIsToldInWordsOnTheStatusPanel)
+{
+    const QString started = start(smartActionsE2eCalendarOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
+        << session->venkal().output().right(4000).toStdString();
+    session->stopCalendarService();
+    ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+    // The status card is painted: its title is its name, why it failed its description.
+    const QString reason = QStringLiteral("Venkal could not reach your calendars.");
+    QString described;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Save failed"))) {
+                described = tree->description(node);
+                if (described.contains(reason))
+                    return true;
+            }
+            return false;
+        },
+        "the status saying the calendars cannot be reached"))
+        << "described as \"" << described.toStdString() << "\"\n" << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
+    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
 }
 
 // A seeded create-in-app action to Notion, in the real program with its web providers at a

@@ -3,6 +3,7 @@
 // test backend's "create_preview" answer shown in the preview panel, and the panel's own keys;
 // a confirmed plan written into a vault and a task list of the session's own, exactly once.
 // scripts/e2e-voice-command runs it for a person.
+#include "tests/e2e/e2e_everyday_titles.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/desktop_default_application.h"
@@ -19,7 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTime>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <signal.h>
 #include <utility>
 #include <thread>
 
@@ -496,6 +500,79 @@ TEST_F(VoiceCommandEndToEnd, ADraftIntoALinkedDraftsFolderIsRefusedWithItsReason
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
 }
 
+// One plan into four stores that each refuse before anything is written: Gnote stopped (it
+// answers nothing), the calendar service ended, the vault's inbox a link, the mail Drafts folder
+// a link. Each item's line says why on the screen, in its own words, beside "Not created", and
+// its Retry carries the same words for a screen reader; nothing lands where a link points.
+TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByAScreenReader)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.vaultConnector = true;
+    options.notesConnector = true;
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to buy milk, note the list twice and draft a mail"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+        { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } },
+        { QStringLiteral("app_notes"), QJsonArray { QStringLiteral("Packing list") } },
+        { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 4 items")); }, "the panel's \"Create 4 items\""))
+        << session->venkal().output().right(3000).toStdString();
+
+    // The stores go wrong once the plan is shown, as a person's desktop may while they read it.
+    const QString elsewhere = session->logDirectory() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, session->vaultFolder() + QStringLiteral("/Venkal Inbox")));
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
+    ASSERT_TRUE(QDir().mkpath(drafts + QStringLiteral("/tmp")) && QDir().mkpath(drafts + QStringLiteral("/new")));
+    QDir(drafts + QStringLiteral("/cur")).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere, drafts + QStringLiteral("/cur")));
+    session->stopCalendarService();
+    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+    ASSERT_EQ(::kill(pid_t(gnote), SIGSTOP), 0);
+    const auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
+
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList reasons {
+        QStringLiteral("Gnote did not answer in time. Check that it is running and responding, then try again."),
+        QStringLiteral("Venkal could not reach your task lists. Check that Evolution Data Server is installed and running (GNOME To Do "
+                       "and Evolution use it), then try again."),
+        QStringLiteral("Nothing was written: the vault's \"Venkal Inbox\" folder is a link to another place. Make it a folder inside "
+                       "the vault, then try again."),
+        QStringLiteral("Nothing was written: the mail Drafts folder (or a folder inside it) is a link to another place. Make it a "
+                       "folder of its own, then try again."),
+    };
+    for (const QString& reason : reasons) {
+        SCOPED_TRACE(reason.toStdString());
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the item's line saying why it was not created"))
+            << session->venkal().output().right(3000).toStdString();
+        const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
+        EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
+            << "no Retry described by the reason";
+    }
+    picturePanel(QStringLiteral("every-store-refused"));
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(outcomes.size(), reasons.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : outcomes)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"failed_before_write\""))) << outcome.toStdString();
+    for (const QString& folder : { elsewhere, drafts + QStringLiteral("/new"), drafts + QStringLiteral("/tmp") })
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
+}
+
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
 // them, Space on the create button confirms, and both notes are written once, read back and
@@ -579,27 +656,13 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
 
 // Titles of everyday text, each planned as a note into Gnote and one into the vault and confirmed
 // once: each store holds the one title every store keeps, read back from the store itself (Gnote's
-// note over its own bus, the vault's file's front matter). Written as the plan has them but for the
-// right-to-left override, which no store keeps, and composed, as Gnote keeps every accent.
+// note over its own bus, the vault's file's front matter).
 TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneStoredTitle)
 {
-    const struct {
-        QString planned;
-        QString stored;
-    } titles[] = {
-        { QStringLiteral("会議は月曜日の10時から"), QStringLiteral("会議は月曜日の10時から") },
-        { QStringLiteral("Réunion\u00A0: ordre du jour"), QStringLiteral("Réunion\u00A0: ordre du jour") },
-        { QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00E9 cr\u00E8me") },
-        { QStringLiteral("Wave \U0001F44B\U0001F3FD hello"), QStringLiteral("Wave \U0001F44B\U0001F3FD hello") },
-        { QStringLiteral("Invoice \u202Efdp.exe"), QStringLiteral("Invoice fdp.exe") },
-    };
+    const QList<E2eEverydayTitle> titles = e2eEverydayTitles();
     QStringList planned;
     QStringList expected;
-    for (const auto& title : titles) {
-        planned << title.planned;
-        expected << title.stored;
-    }
-    expected.sort();
+    e2eEverydayTitleLists(titles, planned, expected);
     DictationSession::Options options = e2eBuildSessionOptions();
     options.vaultConnector = true;
     options.notesConnector = true;
@@ -650,17 +713,103 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     }
     inVault.sort();
     EXPECT_EQ(inVault, expected);
-    const auto shown = [](const QStringList& list) {
-        QStringList escaped;
-        for (const QString& text : list) {
-            QString codes;
-            for (const char32_t scalar : text.toUcs4())
-                codes += QStringLiteral("U+%1 ").arg(quint32(scalar), 4, 16, QLatin1Char('0')).toUpper();
-            escaped << codes.trimmed();
-        }
-        return escaped.join(QStringLiteral(" | "));
-    };
-    std::fprintf(stdout, "e2e: Gnote holds %s\ne2e: the vault holds %s\n", qPrintable(shown(inGnote)), qPrintable(shown(inVault)));
+    std::fprintf(stdout, "e2e: Gnote holds %s\ne2e: the vault holds %s\n", qPrintable(e2eCodePoints(inGnote)), qPrintable(e2eCodePoints(inVault)));
+    std::fflush(stdout);
+}
+
+// The same titles, with a subject in Russian and one of many accents (each word of its header
+// cut where a reader joining the words lost the rest), planned as reminders into the desktop's
+// task list and as mail drafts, confirmed once. Each store read back as its own readers read it:
+// the task list by a data-server client of the test's own, each draft by Python's mail parser
+// (its headers' encoded words decoded, its body by its charset). One text in each: the one every
+// store keeps.
+TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraftsAsTheOneStoredTitle)
+{
+    const QList<E2eEverydayTitle> titles = e2eEverydayTitles(true);
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(titles, planned, expected);
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    ASSERT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty());
+    // A plan holds at most ten items: the reminders in one command, the drafts in the next.
+    const struct {
+        const char* key;
+        const char* said;
+    } commands[] = { { "reminders", "remind me of each of these" }, { "mail_drafts", "draft a mail of each of these" } };
+    for (qsizetype run = 1; run <= qsizetype(std::size(commands)); ++run) {
+        const auto& command = commands[run - 1];
+        SCOPED_TRACE(command.key);
+        const SpokenClip clip = SpokenClip::make(QString::fromLatin1(command.said), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QLatin1String(command.key), QJsonArray::fromStringList(planned) } }))
+            << "the test backend did not take the plan";
+        const QString spoken = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")) == run; }, "the plan"))
+            << session->backend().output().right(2000).toStdString();
+        // Every item ready as the panel judges them, else Space creates fewer or none.
+        const QString create = QStringLiteral("Create %1 items").arg(titles.size());
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create))) << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == run; },
+            "the run's accounting (vc_run_finished)"))
+            << session->venkal().output().right(4000).toStdString();
+        picturePanel(QStringLiteral("everyday-%1").arg(QLatin1String(command.key)));
+        // The result's Done closes the panel before the next command.
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Done to close the panel"));
+    }
+    // Each written and proved: a draft may end as saved (accepted) rather than created, never
+    // as unknown or refused.
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(outcomes.size(), 2 * titles.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : outcomes)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\"")) || outcome.contains(QStringLiteral(" terminal=\"accepted\"")))
+            << outcome.toStdString();
+
+    QStringList inTasks;
+    for (const EdsTaskListReader::Task& task : tasksOf(DictationSession::taskListSource()))
+        inTasks << task.summary;
+    inTasks.sort();
+    EXPECT_EQ(inTasks, expected) << e2eCodePoints(inTasks).toStdString();
+
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    QStringList files;
+    for (const char* folder : { "cur", "new" }) {
+        const QDir in(desktop.data + QStringLiteral("/evolution/mail/local/.Drafts/") + QLatin1String(folder));
+        for (const QString& name : in.entryList(QDir::Files))
+            files << in.filePath(name);
+    }
+    ASSERT_EQ(files.size(), titles.size()) << files.join(QLatin1Char(' ')).toStdString();
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+        QStringList { QStringLiteral("-c"),
+            QStringLiteral("import email, email.policy, json, sys\n"
+                           "for path in sys.argv[1:]:\n"
+                           "    with open(path, 'rb') as f:\n"
+                           "        message = email.message_from_binary_file(f, policy=email.policy.default)\n"
+                           "    print(json.dumps({'subject': str(message['subject']),"
+                           " 'body': message.get_body(preferencelist=('plain',)).get_content()}))\n") }
+            + files);
+    ASSERT_TRUE(reader.waitForFinished(60000)) << "python3 did not read the drafts";
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QStringList subjects;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject draft = QJsonDocument::fromJson(line).object();
+        const QString subject = draft.value(QStringLiteral("subject")).toString();
+        subjects << subject;
+        EXPECT_EQ(draft.value(QStringLiteral("body")).toString().trimmed(), subject + QLatin1Char('.')) << line.toStdString();
+    }
+    subjects.sort();
+    EXPECT_EQ(subjects, expected) << e2eCodePoints(subjects).toStdString();
+    std::fprintf(stdout, "e2e: the task list holds %s\ne2e: the drafts say %s\n", qPrintable(e2eCodePoints(inTasks)), qPrintable(e2eCodePoints(subjects)));
     std::fflush(stdout);
 }
 

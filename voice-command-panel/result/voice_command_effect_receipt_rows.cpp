@@ -2,6 +2,7 @@
 
 #include "app/localization/venkal_copy.h"
 #include "connector-errors/apple-mail/apple_mail_native_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 
@@ -77,7 +78,9 @@ QString failureReasonText(const VoiceCommandEffectReceipt& receipt, InterfaceLan
     const bool refused = receipt.state == VoiceCommandEffectState::failedBeforeWrite || receipt.state == VoiceCommandEffectState::failed;
     if (!refused || !receipt.failureReason)
         return QString();
-    return AppleMailNativeError::refusalText(*receipt.failureReason, language).value_or(QString());
+    if (std::optional<QString> mail = AppleMailNativeError::refusalText(*receipt.failureReason, language))
+        return *mail;
+    return MCPClientManagerError::refusalText(*receipt.failureReason, language).value_or(QString());
 }
 
 QString statusSymbol(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan)

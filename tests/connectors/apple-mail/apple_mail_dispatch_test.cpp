@@ -144,9 +144,9 @@ TEST_F(AppleMailDispatch, ARefusedDraftSaysWhatWasRefusedAndThePlansTextIsCleane
         QString detail;
     } cases[] = {
         { Preparation::tooLong(AppleMailBoundedField::subject, 8000),
-            QStringLiteral("The draft's subject is too long: a draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
+            QStringLiteral("Nothing was written: the draft's subject is too long. A draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
         { Preparation::tooLong(AppleMailBoundedField::body, 8000),
-            QStringLiteral("The draft's text is too long: a draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
+            QStringLiteral("Nothing was written: the draft's text is too long. A draft takes at most 8,000 characters there, an emoji or accent made of several parts counting as several. Shorten it, then try again.") },
         { Preparation::plain(Preparation::Case::noEnabledAccounts),
             QStringLiteral("No mail account is set up. Add one in the mail app, then try again.") },
     };
@@ -183,6 +183,7 @@ TEST_F(AppleMailDispatch, TheLengthRefusalCountsAsItsWordsSay)
     const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     ASSERT_EQ(AppleMailDraftPreparation::scalarCount(family), 7);
     const QList<AppleMailAccount> accounts { { QStringLiteral("acct-1"), QStringLiteral("Work"), { QStringLiteral("me@example.com") }, true } };
+    std::optional<QString> reason;
     const auto refusalOf = [&](const QString& subject) -> std::optional<QString> {
         const AppleMailDraftRequest request { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {}, subject,
             QStringLiteral("Body") };
@@ -195,6 +196,7 @@ TEST_F(AppleMailDispatch, TheLengthRefusalCountsAsItsWordsSay)
         const auto refused = dispatch(outcome);
         mail->failure.reset();
         const auto* error = refused.hasValue() ? nullptr : std::get_if<VoiceCommandEffectAdapterError>(&refused.error());
+        reason = error ? error->reason : std::nullopt;
         return error ? std::optional(error->detail) : std::optional(QStringLiteral("(no refusal)"));
     };
 
@@ -205,6 +207,16 @@ TEST_F(AppleMailDispatch, TheLengthRefusalCountsAsItsWordsSay)
     const int named = QString(bound.captured(1)).remove(QLatin1Char(',')).toInt();
     EXPECT_EQ(named, 8000);
     EXPECT_TRUE(told->contains(QStringLiteral("an emoji or accent made of several parts counting as several"))) << told->toStdString();
+    // The item's line tells it by its code, in the same count, in the person's language.
+    ASSERT_EQ(reason, QStringLiteral("mail_field_too_long:subject:8000"));
+    const std::optional<QString> english = AppleMailNativeError::refusalText(*reason, InterfaceLanguage::english);
+    ASSERT_TRUE(english.has_value());
+    EXPECT_TRUE(english->contains(QStringLiteral("subject is too long")) && english->contains(QStringLiteral("at most 8,000 characters"))
+        && english->contains(QStringLiteral("several parts counting as several")))
+        << english->toStdString();
+    EXPECT_TRUE(AppleMailNativeError::refusalText(*reason, InterfaceLanguage::german).value_or(QString()).contains(QStringLiteral("„Betreff“")));
+    for (const char* stored : { "mail_field_too_long:subject:", "mail_field_too_long:other:10", "mail_field_too_long:subject:1e9" })
+        EXPECT_FALSE(AppleMailNativeError::refusalText(QString::fromLatin1(stored), InterfaceLanguage::english).has_value()) << stored;
 
     // The number the words name, in parts: taken whole, and refused at one part more.
     const QString padding(named % 7, QLatin1Char('a'));

@@ -205,6 +205,50 @@ TEST(MCPClientManagerErrorMessage, AReviewThatNoLongerFitsIsToldWithoutItsIntern
     }
 }
 
+// A refusal before the write travels to the item's line as a code, since a stored receipt keeps
+// no error: the code gives back the refusal's own words in every language, and only a refusal the
+// person can act on has one. A detail read back from the file that is not of its writer's shape
+// gives no words.
+TEST(MCPClientManagerErrorCodes, ARefusalsCodeGivesBackItsOwnWordsInEveryLanguage)
+{
+    const auto before = [](Error inner) { return Error::preflightFailure(ConnectorFailure(std::move(inner))); };
+    const struct {
+        const char* what;
+        Error error;
+        std::optional<QString> code;
+    } rows[] = {
+        { "Gnote silent", before(Error::appDidNotAnswer(QStringLiteral("Gnote"))), QStringLiteral("gnote_did_not_answer") },
+        { "task lists", before(Error::plain(Case::localRemindersPermissionDenied)), QStringLiteral("task_lists_not_reached") },
+        { "calendars", before(Error::plain(Case::localCalendarPermissionDenied)), QStringLiteral("calendars_not_reached") },
+        { "linked inbox", before(Error::refusedBeforeWrite(Error::Refusal::vaultInboxIsALink)), QStringLiteral("vault_inbox_is_a_link") },
+        { "large note", before(Error::refusedBeforeWrite(Error::Refusal::noteTooLarge, QStringLiteral("1048576"))),
+            QStringLiteral("note_too_large:1048576") },
+        { "year 10000", before(Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, QStringLiteral("10000-06-01"))),
+            QStringLiteral("date_out_of_range:10000-06-01") },
+        { "year 1899", before(Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, QStringLiteral("1899-12-31"))),
+            QStringLiteral("date_out_of_range:1899-12-31") },
+        { "unreadable", before(Error::invalidResponse(QStringLiteral("x"))), std::nullopt },
+        { "another app silent", before(Error::appDidNotAnswer(QStringLiteral("Other"))), std::nullopt },
+        { "text too long", Error::refusedBeforeWrite(Error::Refusal::textTooLong, QStringLiteral("9"), 8), std::nullopt },
+        { "bare preflight", Error::preflightFailure(ConnectorFailure(ConnectorTimedOut {})), std::nullopt },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.error.refusalReason(), row.code);
+        if (!row.code)
+            continue;
+        for (int language = 0; language < 8; ++language) {
+            const std::optional<QString> said = Error::refusalText(*row.code, InterfaceLanguage(language));
+            ASSERT_TRUE(said.has_value()) << language;
+            EXPECT_EQ(*said, row.error.message(InterfaceLanguage(language))) << language;
+        }
+    }
+    EXPECT_TRUE(Error::refusalText(QStringLiteral("date_out_of_range:10000-06-01"), InterfaceLanguage::english)->contains(QStringLiteral("10000-06-01")));
+    for (const char* stored : { "date_out_of_range:<b>1</b>", "date_out_of_range:", "note_too_large:many", "gnote_did_not_answer:x",
+             "task_lists_not_reached:", "nothing_of_ours", "" })
+        EXPECT_FALSE(Error::refusalText(QString::fromUtf8(stored), InterfaceLanguage::english).has_value()) << stored;
+}
+
 TEST(MCPClientManagerErrorCodes, AnalyticsCodes)
 {
     const struct {

@@ -101,6 +101,39 @@ TEST(VoiceCommandConnectorAdapter, EveryAnswerComesToOneFactOrError)
     }
 }
 
+// A refusal before the write carries its code to the receipt, where the item's line finds its
+// words; a write that may have happened carries none.
+TEST(VoiceCommandConnectorAdapter, ARefusalBeforeTheWriteCarriesTheCodeItsLineIsToldBy)
+{
+    const auto before = [](Error inner) { return failed(ConnectorFailure(Error::preflightFailure(ConnectorFailure(std::move(inner))))); };
+    const struct {
+        const char* name;
+        Adapter::DispatchAnswer answer;
+        Thrown thrown;
+        std::optional<QString> reason;
+    } rows[] = {
+        { "Gnote silent before the write", before(Error::appDidNotAnswer(QStringLiteral("Gnote"))), Thrown::failedBeforeWrite,
+            QStringLiteral("gnote_did_not_answer") },
+        { "Gnote silent during it", failed(ConnectorFailure(Error::appDidNotAnswer(QStringLiteral("Gnote")))), Thrown::outcomeUnknown,
+            std::nullopt },
+        { "task lists", before(Error::plain(Case::localRemindersPermissionDenied)), Thrown::failedBeforeWrite,
+            QStringLiteral("task_lists_not_reached") },
+        { "calendars", before(Error::plain(Case::localCalendarPermissionDenied)), Thrown::failedBeforeWrite,
+            QStringLiteral("calendars_not_reached") },
+        { "a date", before(Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, QStringLiteral("10000-06-01"))),
+            Thrown::failedBeforeWrite, QStringLiteral("date_out_of_range:10000-06-01") },
+        { "a timed-out preflight", failed(ConnectorFailure(Error::preflightFailure(ConnectorTimedOut {}))), Thrown::failedBeforeWrite,
+            std::nullopt },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const VoiceCommandEffectAdapting::Answer answer = Adapter::createAnswer(row.answer);
+        ASSERT_FALSE(answer.hasValue());
+        EXPECT_EQ(answer.error().errorCase, row.thrown);
+        EXPECT_EQ(answer.error().reason, row.reason);
+    }
+}
+
 TEST(VoiceCommandConnectorAdapter, AReadBackIsVerifiedOnlyForTheObjectAskedFor)
 {
     using Outcome = MCPDispatchResult::Outcome;

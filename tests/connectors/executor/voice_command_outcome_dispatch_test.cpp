@@ -184,6 +184,44 @@ TEST_F(ConfirmedOutcomes, ACalendarTargetArrivesAsTheCalendarTokenAndNotesNeedTh
     EXPECT_EQ(notes->creates, 1);
 }
 
+// A store that stops answering after the confirmation lists no tool in the catalog read again
+// at the write: the refusal comes before the write, in the store's own words (its code for the
+// item's line), never as an app that was removed.
+TEST_F(ConfirmedOutcomes, AStoreThatCannotBeReachedAtTheWriteIsRefusedInItsOwnWords)
+{
+    const VoiceCommandConfirmedOutcome note = outcomeFor(notesConnector,
+        { { "title", { Text { QStringLiteral("Idea") } } }, { "content", { Text { QStringLiteral("Body") } } } });
+    const VoiceCommandConfirmedOutcome event = outcomeFor(calendar,
+        { { "title", { Text { QStringLiteral("Review") } } }, { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
+            { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
+            { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } });
+    notes->destinationFailure = ConnectorFailure(MCPClientManagerError::appDidNotAnswer(QStringLiteral("Gnote")));
+    calendars.setAccessGranted(false);
+    const struct {
+        const char* what;
+        VoiceCommandConfirmedOutcome outcome;
+        VoiceWorkflowConnectorConfig connector;
+        const char* reason;
+    } rows[] = {
+        { "Gnote silent", note, notesConnector, "gnote_did_not_answer" },
+        { "calendars gone", event, calendar, "calendars_not_reached" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto refused = write(row.outcome, { row.connector });
+        ASSERT_FALSE(refused);
+        const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
+        ASSERT_NE(failure, nullptr);
+        const auto* error = failure->as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << failure->description().toStdString();
+        EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
+        EXPECT_EQ(error->refusalReason(), QString::fromLatin1(row.reason)) << error->errorDescription().toStdString();
+    }
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_EQ(notes->creates, 0);
+    EXPECT_TRUE(calendars.events().isEmpty());
+}
+
 TEST_F(ConfirmedOutcomes, ReminderDueComponentsReadTheFrozenZone)
 {
     using voice_command_outcome::previewReminderDueComponents;

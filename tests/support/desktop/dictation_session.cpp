@@ -955,6 +955,12 @@ QString DictationSession::startDataServer()
     return {};
 }
 
+void DictationSession::stopCalendarService()
+{
+    if (m_tasks)
+        m_tasks->stopCalendarFactory();
+}
+
 QString DictationSession::seedConnectors()
 {
     // Connector records as the program saves them (the workflow connector list of the defaults
@@ -1603,9 +1609,10 @@ bool DictationSession::answerNextVoiceCommandPlanning(const QString& answer)
         "the test backend takes the next planning answer");
 }
 
-bool DictationSession::setContentActionPlan(const QString& scenario)
+bool DictationSession::setContentActionPlan(const QString& scenario, const QStringList& titles)
 {
-    return postToBackend(QStringLiteral("/__content_action_plan"), QJsonObject { { QStringLiteral("scenario"), scenario } },
+    return postToBackend(QStringLiteral("/__content_action_plan"),
+        QJsonObject { { QStringLiteral("scenario"), scenario }, { QStringLiteral("titles"), QJsonArray::fromStringList(titles) } },
         "the test backend answers a content-action plan change");
 }
 

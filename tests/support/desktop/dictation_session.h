@@ -390,6 +390,9 @@ public:
     // the Reminders connector writes to, and another; read them with EdsTaskListReader on the
     // desktop's bus.
     static QString taskListSource() { return QStringLiteral("system-task-list"); }
+    // Ends the session's calendar service, its registry left running, as a desktop whose
+    // service died: the task lists and calendars are listed and cannot be opened.
+    void stopCalendarService();
     static QString otherTaskListSource() { return QStringLiteral("venkal-e2e-errands"); }
     static QString mailAccountAddress() { return QStringLiteral("e2e@mail.example"); }
     // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",
@@ -509,8 +512,8 @@ public:
     bool answerNextVoiceCommandPlanning(const QString& answer);
     // How the backend's planner answers a spoken instruction on selected content, and a
     // create request to a calendar, from now on (content_action_plans' scenarios: "note",
-    // "timed_event", ...).
-    bool setContentActionPlan(const QString& scenario);
+    // "timed_event", ...), with the titles of a scenario that takes them ("titled_events").
+    bool setContentActionPlan(const QString& scenario, const QStringList& titles = {});
     // The voice-command assistant's default shortcut, the Shift+Alt chord, as a hand makes it.
     qint64 pressVoiceCommandChord();
     // One voice command: the chord, the words, the chord again.

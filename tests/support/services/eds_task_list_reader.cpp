@@ -77,10 +77,12 @@ EdsTaskListReader::EdsTaskListReader(QString busAddress)
 {
 }
 
-std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QString& sourceUid)
+namespace {
+
+// The source's calendar client of the type, connected over `busAddress`; none with `failure`.
+ECalClient* connectedClient(const QString& busAddress, const QString& sourceUid, ECalClientSourceType type, QString& failure)
 {
-    m_error.clear();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
     // The client library reads its settings through GSettings, whose desktop backend keeps a
     // session bus connection of its own that ends the process when that bus goes away (with the
     // test's desktop, as the test ends): the reader's settings are the defaults, kept in memory.
@@ -89,8 +91,8 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
-        m_error = takeError(error, "no session bus");
-        return std::nullopt;
+        failure = takeError(error, "no session bus");
+        return nullptr;
     }
     // GLib ends a process whose session bus goes away (SIGTERM to itself); this bus goes with
     // the test's desktop, while the test runs on.
@@ -98,26 +100,37 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
     g_object_unref(bus);
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
     if (!registry) {
-        m_error = takeError(error, "no source registry on the bus");
-        return std::nullopt;
+        failure = takeError(error, "no source registry on the bus");
+        return nullptr;
     }
     ESource* source = e_source_registry_ref_source(registry, sourceUid.toUtf8().constData());
     g_object_unref(registry);
     if (!source) {
-        m_error = QStringLiteral("the registry knows no source %1 (is this process's session bus %2?)").arg(sourceUid, m_busAddress);
-        return std::nullopt;
+        failure = QStringLiteral("the registry knows no source %1 (is this process's session bus %2?)").arg(sourceUid, busAddress);
+        return nullptr;
     }
-    EClient* opened = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error);
+    EClient* opened = e_cal_client_connect_sync(source, type, guint32(-1), nullptr, &error);
     g_object_unref(source);
     if (!opened) {
-        m_error = takeError(error, "cannot open the task list");
-        return std::nullopt;
+        failure = takeError(error, "cannot open the source");
+        return nullptr;
     }
-    ECalClient* client = E_CAL_CLIENT(opened);
+    return E_CAL_CLIENT(opened);
+}
+
+} // namespace
+
+std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QString& sourceUid)
+{
+    m_error.clear();
+    ECalClient* client = connectedClient(m_busAddress, sourceUid, E_CAL_CLIENT_SOURCE_TYPE_TASKS, m_error);
+    if (!client)
+        return std::nullopt;
+    GError* error = nullptr;
     GSList* components = nullptr;
     if (!e_cal_client_get_object_list_sync(client, "#t", &components, nullptr, &error)) {
         m_error = takeError(error, "cannot list the task list");
-        g_object_unref(opened);
+        g_object_unref(client);
         return std::nullopt;
     }
     QList<Task> read;
@@ -134,7 +147,33 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
         read.append(task);
     }
     g_slist_free_full(components, g_object_unref);
-    g_object_unref(opened);
+    g_object_unref(client);
+    return read;
+}
+
+std::optional<QStringList> EdsTaskListReader::eventSummaries(const QString& sourceUid)
+{
+    m_error.clear();
+    ECalClient* client = connectedClient(m_busAddress, sourceUid, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, m_error);
+    if (!client)
+        return std::nullopt;
+    GError* error = nullptr;
+    GSList* components = nullptr;
+    if (!e_cal_client_get_object_list_sync(client, "#t", &components, nullptr, &error)) {
+        m_error = takeError(error, "cannot list the calendar");
+        g_object_unref(client);
+        return std::nullopt;
+    }
+    QStringList read;
+    for (GSList* item = components; item; item = item->next) {
+        ICalComponent* component = I_CAL_COMPONENT(item->data);
+        if (i_cal_component_isa(component) != I_CAL_VEVENT_COMPONENT)
+            continue;
+        const gchar* summary = i_cal_component_get_summary(component);
+        read.append(QString::fromUtf8(summary ? summary : ""));
+    }
+    g_slist_free_full(components, g_object_unref);
+    g_object_unref(client);
     return read;
 }
 

@@ -31,6 +31,9 @@ public:
     // Every VTODO of the source (a task list's uid, "system-task-list" for the built-in
     // one), in the order the service lists them; none with error() when the list cannot be read.
     std::optional<QList<Task>> tasks(const QString& sourceUid);
+    // The SUMMARY of every VEVENT of a calendar source ("system-calendar" for the built-in
+    // one), as a person's calendar application reads it.
+    std::optional<QStringList> eventSummaries(const QString& sourceUid);
     QString error() const { return m_error; }
 
 private:

@@ -112,20 +112,21 @@ MadeSteps noteStep(const QJsonObject& request, int index, const QString& fingerp
     return { { readyStepInto(*tool, QStringLiteral("note"), index, QStringLiteral("create_note"), arguments, text, fingerprint) }, {} };
 }
 
-MadeSteps eventStep(const QJsonObject& request, int index, bool allDay, const QString& fingerprint)
+MadeSteps eventStep(const QJsonObject& request, int index, bool allDay, const QString& fingerprint,
+    const std::optional<QString>& titled = std::nullopt)
 {
     const std::optional<QJsonObject> tool = catalogToolEndingWith(request, QStringLiteral(".create_event"));
     if (!tool)
         return { {}, QStringLiteral("The catalog holds no calendar tool.") };
     const QString zone = requestZone(request);
-    const QString title = QLatin1String(allDay ? allDayTitle : eventTitle);
+    const QString title = titled ? *titled : QLatin1String(allDay ? allDayTitle : eventTitle);
     QJsonObject arguments { { QStringLiteral("time_zone"), zone }, { QStringLiteral("title"), title },
         { QStringLiteral("notes"), QLatin1String(eventNotes) } };
     if (allDay) {
         arguments.insert(QStringLiteral("start_date"), withOffset(tomorrowAt(request, 0)));
         arguments.insert(QStringLiteral("all_day"), QStringLiteral("true"));
     } else {
-        const QDateTime start = tomorrowAt(request, 9);
+        const QDateTime start = tomorrowAt(request, 9 + index);
         arguments.insert(QStringLiteral("start_date"), withOffset(start));
         arguments.insert(QStringLiteral("end_date"), withOffset(start.addSecs(eventMinutes * 60)));
     }
@@ -175,12 +176,19 @@ Answer fromSteps(const QJsonObject& request, const QList<MadeSteps>& made)
 QStringList scenarios()
 {
     return { QLatin1String(note), QLatin1String(timedEvent), QLatin1String(allDayEvent), QLatin1String(noSteps),
-        QLatin1String(forbiddenEdit), QLatin1String(severalSteps), QLatin1String(unavailable), QLatin1String(notAPlan) };
+        QLatin1String(forbiddenEdit), QLatin1String(severalSteps), QLatin1String(titledEvents), QLatin1String(unavailable),
+        QLatin1String(notAPlan) };
 }
 
-Answer answer(const QString& scenario, const QJsonObject& request, const QString& catalogFingerprint)
+Answer answer(const QString& scenario, const QJsonObject& request, const QString& catalogFingerprint, const QStringList& titles)
 {
     const QString& f = catalogFingerprint;
+    if (scenario == QLatin1String(titledEvents)) {
+        QList<MadeSteps> made;
+        for (qsizetype index = 0; index < titles.size(); ++index)
+            made.append(eventStep(request, int(index), false, f, titles.at(index)));
+        return fromSteps(request, made);
+    }
     if (scenario == QLatin1String(note))
         return fromSteps(request, { noteStep(request, 0, f) });
     if (scenario == QLatin1String(timedEvent))

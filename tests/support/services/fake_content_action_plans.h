@@ -20,6 +20,8 @@ namespace venkal::testing::content_action_plans {
 //   forbidden_edit no steps, routed "none" for "forbidden_existing_content_action" (the
 //                  instruction edits content that exists)
 //   several_steps  two ready steps in a multi plan: the note, then the timed event
+//   titled_events  one ready timed event per title given with the scenario, as given, tomorrow
+//                  from 09:00 one hour apart, into that calendar tool
 //   unavailable    503 "voice_workflow_plan_unavailable"
 //   not_a_plan     200 with a JSON body that is no plan (no schema version, no workflow)
 // Steps keep the planner's text contract (their texts marked as its own and repeated in their
@@ -31,6 +33,7 @@ inline constexpr const char* allDayEvent = "all_day_event";
 inline constexpr const char* noSteps = "no_steps";
 inline constexpr const char* forbiddenEdit = "forbidden_edit";
 inline constexpr const char* severalSteps = "several_steps";
+inline constexpr const char* titledEvents = "titled_events";
 inline constexpr const char* unavailable = "unavailable";
 inline constexpr const char* notAPlan = "not_a_plan";
 
@@ -50,7 +53,7 @@ struct Answer {
 };
 
 // The scenario's answer to a planning request body, its steps bound under the catalog's
-// fingerprint.
-Answer answer(const QString& scenario, const QJsonObject& request, const QString& catalogFingerprint);
+// fingerprint; `titles` for the scenarios that take them.
+Answer answer(const QString& scenario, const QJsonObject& request, const QString& catalogFingerprint, const QStringList& titles = {});
 
 } // namespace venkal::testing::content_action_plans

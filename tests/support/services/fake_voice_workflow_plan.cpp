@@ -1060,7 +1060,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& cal
     const QString runID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     const QString planID = QStringLiteral("plan-%1").arg(m_planCount + 1);
     if (!contentActionScenario.isEmpty() && entryPoint == QLatin1String("content_actions")) {
-        content_action_plans::Answer made = content_action_plans::answer(contentActionScenario, call.body, fingerprint);
+        content_action_plans::Answer made = content_action_plans::answer(contentActionScenario, call.body, fingerprint, contentActionTitles);
         if (made.status != 200 || !made.body.value(QStringLiteral("workflow")).isObject())
             return { made.status, made.body };
         QJsonObject planned = made.body.value(QStringLiteral("workflow")).toObject();

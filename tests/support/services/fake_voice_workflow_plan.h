@@ -205,6 +205,8 @@ public:
     // on selected content ("content_actions") is planned, from its own request. Empty: none.
     // `plans` go first.
     QString contentActionScenario;
+    // The titles of a scenario that takes them ("titled_events").
+    QStringList contentActionTitles;
 
     const QList<Call>& calls() const { return m_calls; }
     QList<Call> callsOf(const QString& operation) const;

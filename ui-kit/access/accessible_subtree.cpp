@@ -1,9 +1,9 @@
 #include "ui-kit/access/accessible_subtree.h"
 
 #include <QAccessible>
+#include <QHash>
 #include <QWidget>
 
-#include <algorithm>
 #include <utility>
 
 namespace venkal {
@@ -11,7 +11,11 @@ namespace venkal {
 namespace {
 
 struct Quieted {
-    QList<const QWidget*> parts;
+    // Each part with the number of those that hold it: a batch's hundreds of cards are looked up
+    // from each widget's parents, not each widget against every card.
+    QHash<const QWidget*, int> parts;
+    // The guards alive: the handler is Qt's while any is.
+    int holders = 0;
     QAccessible::UpdateHandler previous = nullptr;
 };
 
@@ -46,25 +50,35 @@ void quietHandler(QAccessibleEvent* event)
 bool AccessibleSubtreeShownWhole::quiets(const QObject& object)
 {
     const auto* widget = qobject_cast<const QWidget*>(&object);
-    return widget && std::any_of(quieted().parts.cbegin(), quieted().parts.cend(),
-        [widget](const QWidget* part) { return part != widget && part->isAncestorOf(widget); });
+    const QHash<const QWidget*, int>& parts = quieted().parts;
+    if (!widget || parts.isEmpty())
+        return false;
+    for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+        if (parts.contains(above))
+            return true;
+    }
+    return false;
 }
 
 AccessibleSubtreeShownWhole::AccessibleSubtreeShownWhole(QList<const QWidget*> parts)
     : m_parts(std::move(parts))
 {
     Quieted& state = quieted();
-    if (state.parts.isEmpty())
+    if (state.holders++ == 0)
         state.previous = QAccessible::installUpdateHandler(&quietHandler);
-    state.parts.append(m_parts);
+    for (const QWidget* part : std::as_const(m_parts))
+        ++state.parts[part];
 }
 
 AccessibleSubtreeShownWhole::~AccessibleSubtreeShownWhole()
 {
     Quieted& state = quieted();
-    for (const QWidget* part : std::as_const(m_parts))
-        state.parts.removeOne(part);
-    if (state.parts.isEmpty())
+    for (const QWidget* part : std::as_const(m_parts)) {
+        const auto found = state.parts.find(part);
+        if (found != state.parts.end() && --found.value() <= 0)
+            state.parts.erase(found);
+    }
+    if (--state.holders == 0)
         QAccessible::installUpdateHandler(std::exchange(state.previous, nullptr));
 }
 

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -351,9 +352,17 @@ QString StudioMineView::preferenceKey()
 
 namespace {
 
-// The cards made before the page is first drawn: a screenful; the rest come a few milliseconds'
-// worth at a time.
-constexpr int firstScreenful = 24;
+// The cards made before the page is first drawn: as many as the tallest window on the page's
+// screen shows, two columns of cards of their least height; the rest come a few milliseconds'
+// worth at a time. A fixed count large enough for any screen made twice a screenful on most,
+// and the page's first turn (made, laid out and painted at once) took them all.
+int firstScreenful(const QWidget& page)
+{
+    const QScreen* screen = page.screen();
+    const int height = screen ? screen->availableGeometry().height() : 1080;
+    constexpr int rowHeight = StudioResourceCard::minimumHeight + 18;
+    return 2 * (height / rowHeight + 1);
+}
 constexpr qint64 fillBudgetMilliseconds = 12;
 
 // The controls of a card Tab stops at, in their order: the card, then its own.
@@ -502,7 +511,7 @@ void StudioMineView::rebuild()
     if (revealing)
         fillCards(std::numeric_limits<int>::max(), -1);
     else if (fresh)
-        fillCards(firstScreenful, -1);
+        fillCards(firstScreenful(*this), -1);
     else
         fillCards(0, fillBudgetMilliseconds);
     if (parked) {

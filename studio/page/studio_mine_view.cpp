@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace venkal {
 
@@ -510,8 +511,11 @@ void StudioMineView::rebuild()
     const bool revealing = m_inputs.revealCustomAgentID && m_inputs.revealCustomAgentID().has_value();
     if (revealing)
         fillCards(std::numeric_limits<int>::max(), -1);
-    else if (fresh)
+    else if (fresh) {
+        m_firstPicturePending = true;
         fillCards(firstScreenful(*this), -1);
+        m_firstPicturePending = false;
+    }
     else
         fillCards(0, fillBudgetMilliseconds);
     if (parked) {
@@ -775,11 +779,18 @@ void StudioMineView::scheduleFill()
     if (m_fillScheduled)
         return;
     m_fillScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    const auto fill = [this] {
         m_fillScheduled = false;
         if (m_fillPending)
             fillCards(0, fillBudgetMilliseconds);
-    });
+    };
+    // A new page is laid out and painted in the turn after it was made: its next cards wait for
+    // the turn after that (Qt delivers what a turn posts in the next one), so the first picture
+    // is not held up by them.
+    if (std::exchange(m_firstPicturePending, false))
+        QTimer::singleShot(0, this, [this, fill] { QTimer::singleShot(0, this, fill); });
+    else
+        QTimer::singleShot(0, this, fill);
 }
 
 void StudioMineView::placeFocus(const Focused& before)

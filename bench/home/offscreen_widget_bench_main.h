@@ -10,12 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
-// The entry of a benchmark that lays out and paints widgets: offscreen, with the checkout's
-// fonts and symbols unless VENKAL_DEV_ASSET_DIR names others, so that it paints what the
-// program paints. With VENKAL_BENCH_ACCESSIBILITY=1 (scripts/bench-with-screen-reader) it runs
-// on the session's display with the accessibility bridge on: offscreen, Qt has no bridge, and
-// what a screen reader costs the GUI thread is never measured.
-inline int runOffscreenWidgetBenchmarks(int argc, char** argv, const char* checkoutResources)
+// Where a benchmark's widgets live: offscreen, or with VENKAL_BENCH_ACCESSIBILITY=1
+// (scripts/bench-with-screen-reader) on the session's display with the accessibility bridge on:
+// offscreen, Qt has no bridge, and what a screen reader costs the GUI thread is never measured.
+// Before the QApplication is made.
+inline void chooseWidgetBenchPlatform()
 {
     if (qgetenv("VENKAL_BENCH_ACCESSIBILITY") == "1") {
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -23,6 +22,14 @@ inline int runOffscreenWidgetBenchmarks(int argc, char** argv, const char* check
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+}
+
+// The entry of a benchmark that lays out and paints widgets (see chooseWidgetBenchPlatform),
+// with the checkout's fonts and symbols unless VENKAL_DEV_ASSET_DIR names others, so that it
+// paints what the program paints.
+inline int runOffscreenWidgetBenchmarks(int argc, char** argv, const char* checkoutResources)
+{
+    chooseWidgetBenchPlatform();
     if (qgetenv("VENKAL_DEV_ASSET_DIR").isEmpty())
         qputenv("VENKAL_DEV_ASSET_DIR", checkoutResources);
     QApplication application(argc, argv);

@@ -1,7 +1,7 @@
 // What a large history costs a start: 240 entries whose texts make a 50 MB document (a
 // dictation of a long document, a translation of a whole page), the most the history keeps.
 //
-// BM_HistoryLoad: one load of the document through the store (read, parse, decode, bound).
+// BM_HistoryLoad: one load of the document through a new store (read, parse, decode, bound).
 // BM_HistoryStartupRound: what the start-up sequence asks of the store: the first load, the
 //   write-back of what loading repaired, and the load again once the account's scope is set
 //   (the same key without an account), with the file store's queue drained at the end.
@@ -87,11 +87,17 @@ struct HistoryBenchFiles {
 void BM_HistoryLoad(benchmark::State& state)
 {
     HistoryBenchFiles fixture(historyBench50MegabyteDocument());
-    ExpressionHistoryStore store(fixture.defaults, fixture.files);
     for (auto _ : state) {
-        const QList<ExpressionHistoryEntry> loaded = store.load();
+        // A store answers a second load of the same file from what it read: each iteration
+        // takes a new one, so that every figure is a read of the document.
+        auto store = std::make_unique<ExpressionHistoryStore>(fixture.defaults, fixture.files);
+        QList<ExpressionHistoryEntry> loaded = store->load();
         if (loaded.size() != kHistoryBenchEntries)
             state.SkipWithError("the history did not load whole");
+        state.PauseTiming();
+        loaded = {};
+        store.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * historyBench50MegabyteDocument().size());
 }

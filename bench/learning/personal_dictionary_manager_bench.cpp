@@ -7,6 +7,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "bench/bench_status.h"
+#include "bench/home/offscreen_widget_bench_main.h"
 #include "learning/correction_learning_operations.h"
 #include "learning/learning_service.h"
 #include "learning/views/dictionary_sheets.h"
@@ -146,7 +147,7 @@ BENCHMARK(BM_DeleteOneOfFiveThousand)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseWidgetBenchPlatform();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const int status = venkal::bench::runSpecifiedBenchmarks();

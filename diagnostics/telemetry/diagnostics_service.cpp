@@ -194,7 +194,7 @@ void DiagnosticsService::configureResponsivenessMonitoring()
     m_heartbeat = std::make_shared<AppResponsivenessWatchdog>(AppResponsivenessWatchdog::Configuration { 1.0, 5.0 },
         path(QStringLiteral("responsiveness.json")), heartbeatReport, m_options.sleep, runtimeAppVersionString(),
         runtimeAppBuildString());
-    m_stall = std::make_shared<AppResponsivenessWatchdog>(AppResponsivenessWatchdog::Configuration { 0.1, 0.25 },
+    m_stall = std::make_shared<AppResponsivenessWatchdog>(AppResponsivenessWatchdog::Configuration { 0.1, 0.25, AppResponsivenessWatchdog::accessibilityBusRoute() },
         path(QStringLiteral("responsiveness-stall.json")), stallReport, m_options.sleep, runtimeAppVersionString(),
         runtimeAppBuildString());
     HubUserDataState& data = m_hub->userData();

@@ -7,6 +7,10 @@
 #include "platform/session/machine_sleep_notices.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -42,6 +46,12 @@ std::shared_ptr<QThread> watchdogThread()
 }
 
 } // namespace
+
+AppResponsivenessWatchdog::BusRoute AppResponsivenessWatchdog::accessibilityBusRoute()
+{
+    return BusRoute { QStringLiteral("a11y"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping") };
+}
 
 double AppResponsivenessWatchdog::uptime()
 {
@@ -157,13 +167,42 @@ private:
         // posted or woken on the GUI thread's turn. Neither keeps the watchdog alive.
         QMetaObject::invokeMethod(
             application,
-            [weak = self, sequence] {
-                if (const std::shared_ptr<Core> core = weak.lock()) {
-                    core->m_answeredAt.store(uptime(), std::memory_order_relaxed);
-                    core->m_answeredSequence.store(sequence, std::memory_order_release);
+            [weak = self, sequence, route = m_configuration.busRoute] {
+                const std::shared_ptr<Core> core = weak.lock();
+                if (!core)
+                    return;
+                if (route) {
+                    // Sent from this thread, so the call waits behind what this thread has
+                    // queued on the connection before it.
+                    QDBusConnection connection(route->connection);
+                    if (connection.isConnected()) {
+                        const QDBusPendingCall call = connection.asyncCall(QDBusMessage::createMethodCall(
+                            route->service, route->path, route->interface, route->member));
+                        QMetaObject::invokeMethod(
+                            core.get(), [core = core.get(), sequence, call] { core->awaitReply(sequence, call); },
+                            Qt::QueuedConnection);
+                        return;
+                    }
                 }
+                core->markAnswered(sequence);
             },
             Qt::QueuedConnection);
+    }
+
+    void markAnswered(quint64 sequence)
+    {
+        m_answeredAt.store(uptime(), std::memory_order_relaxed);
+        m_answeredSequence.store(sequence, std::memory_order_release);
+    }
+
+    // An error reply (the bus gone) answers too: the probe measures the wait, not the bus.
+    void awaitReply(quint64 sequence, const QDBusPendingCall& call)
+    {
+        auto* watcher = new QDBusPendingCallWatcher(call, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sequence](QDBusPendingCallWatcher* finished) {
+            markAnswered(sequence);
+            finished->deleteLater();
+        });
     }
 
     // The probe in flight, once the GUI thread has run it.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
@@ -22,12 +23,30 @@ class MachineSleepNotices;
 // previousSessionUnresponsive report. Machine sleep pauses the measurement. Times are the
 // monotonic clock. Every operation only queues its work on the watchdog's thread, in call
 // order; `report` is called on that thread.
+//
+// With a bus route whose connection is open, the GUI thread answers a probe by a call on that
+// connection, and the probe counts as answered when the call's reply comes back. Qt queues
+// every message the GUI thread sends (a screen reader's answers, the accessibility events) on
+// its D-Bus thread, so a GUI thread that floods the connection leaves a question unanswered
+// while its own turns are short: only a probe that travels the same way sees that wait.
 class AppResponsivenessWatchdog final : public AppResponsivenessMonitor {
 public:
+    struct BusRoute {
+        // A named connection of the process; none open (no screen reader) is no route.
+        QString connection;
+        QString service;
+        QString path;
+        QString interface;
+        QString member;
+    };
     struct Configuration {
         double interval = 1.0;
         double threshold = 5.0;
+        std::optional<BusRoute> busRoute;
     };
+    // The round trip that a question of a screen reader makes: Qt's accessibility bridge's
+    // connection, to the accessibility bus itself, which answers at once.
+    static BusRoute accessibilityBusRoute();
     using Report = std::function<void(const AppResponsivenessRecord& record)>;
 
     // `sleep` may be none; it must outlive the watchdog.

@@ -8,6 +8,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "studio/page/studio_card_rules.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/painted_text.h"
@@ -80,6 +81,7 @@ void showBatch(QLayout& grid, const QList<QWidget*>& batch)
 {
     if (batch.isEmpty())
         return;
+    const AccessibleSubtreeShownWhole toldWhole({ batch.cbegin(), batch.cend() });
     batch.first()->show();
     grid.setEnabled(false);
     for (qsizetype index = 1; index < batch.size(); ++index)

@@ -11,6 +11,7 @@
 #include "studio/page/studio_card_rules.h"
 #include "studio/page/studio_card_widgets.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/plain_text.h"
@@ -213,6 +214,10 @@ void StudioDiscoverView::applyChanges()
             shown.insert(int(section.group));
             syncBlock(section.group, section.entries);
         }
+        QList<const QWidget*> boxes;
+        for (const Block& block : std::as_const(m_blocks))
+            boxes << block.box;
+        const AccessibleSubtreeShownWhole toldWhole(boxes);
         for (auto block = m_blocks.begin(); block != m_blocks.end(); ++block)
             block->box->setVisible(shown.contains(block.key()));
         if (m_drawnCategory != int(m_model->category()))

@@ -29,11 +29,13 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace venkal {
 
@@ -351,9 +353,17 @@ QString StudioMineView::preferenceKey()
 
 namespace {
 
-// The cards made before the page is first drawn: a screenful; the rest come a few milliseconds'
-// worth at a time.
-constexpr int firstScreenful = 24;
+// The cards made before the page is first drawn: as many as the tallest window on the page's
+// screen shows, two columns of cards of their least height; the rest come a few milliseconds'
+// worth at a time. A fixed count large enough for any screen made twice a screenful on most,
+// and the page's first turn (made, laid out and painted at once) took them all.
+int firstScreenful(const QWidget& page)
+{
+    const QScreen* screen = page.screen();
+    const int height = screen ? screen->availableGeometry().height() : 1080;
+    constexpr int rowHeight = StudioResourceCard::minimumHeight + 18;
+    return 2 * (height / rowHeight + 1);
+}
 constexpr qint64 fillBudgetMilliseconds = 12;
 
 // The controls of a card Tab stops at, in their order: the card, then its own.
@@ -501,8 +511,11 @@ void StudioMineView::rebuild()
     const bool revealing = m_inputs.revealCustomAgentID && m_inputs.revealCustomAgentID().has_value();
     if (revealing)
         fillCards(std::numeric_limits<int>::max(), -1);
-    else if (fresh)
-        fillCards(firstScreenful, -1);
+    else if (fresh) {
+        m_firstPicturePending = true;
+        fillCards(firstScreenful(*this), -1);
+        m_firstPicturePending = false;
+    }
     else
         fillCards(0, fillBudgetMilliseconds);
     if (parked) {
@@ -766,11 +779,18 @@ void StudioMineView::scheduleFill()
     if (m_fillScheduled)
         return;
     m_fillScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    const auto fill = [this] {
         m_fillScheduled = false;
         if (m_fillPending)
             fillCards(0, fillBudgetMilliseconds);
-    });
+    };
+    // A new page is laid out and painted in the turn after it was made: its next cards wait for
+    // the turn after that (Qt delivers what a turn posts in the next one), so the first picture
+    // is not held up by them.
+    if (std::exchange(m_firstPicturePending, false))
+        QTimer::singleShot(0, this, [this, fill] { QTimer::singleShot(0, this, fill); });
+    else
+        QTimer::singleShot(0, this, fill);
 }
 
 void StudioMineView::placeFocus(const Focused& before)

@@ -183,6 +183,8 @@ private:
     QPointer<StudioCustomAgentsSection> m_custom;
     bool m_fillPending = false;
     bool m_fillScheduled = false;
+    // The page is being made anew: the fill it leaves waits for its first picture.
+    bool m_firstPicturePending = false;
     int m_cardsMade = 0;
 };
 

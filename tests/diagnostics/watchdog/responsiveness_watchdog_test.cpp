@@ -12,11 +12,15 @@
 #include "tests/support/runner/thread_names.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -135,6 +139,89 @@ TEST_F(ResponsivenessWatchdogTest, RealStallOfTheGUIThreadIsReportedWhenItEnds)
     EXPECT_EQ(record.appVersion, QStringLiteral("1.0"));
     EXPECT_FALSE(QFile::exists(stallFile)) << "an answered probe removes the file";
     EXPECT_EQ(heartbeat.size(), 0) << "0.4 s is no hang";
+}
+
+// A peer on the session bus that answers every call from a thread of its own, and holds its
+// answers while told to: a bus backed up behind the program, while the GUI thread is free.
+class HeldPeer final : public QDBusVirtualObject {
+public:
+    std::atomic<bool> hold = false;
+    std::atomic<int> answered = 0;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        while (hold.load())
+            QThread::msleep(1);
+        connection.send(message.createReply());
+        ++answered;
+        return true;
+    }
+};
+
+// A stall counts the wait of a call on the route's connection, not only the GUI thread's turn;
+// a route whose connection is not open leaves the probe to the GUI thread alone.
+TEST_F(ResponsivenessWatchdogTest, RealStallOfTheBusRouteIsReportedWhileTheGUIThreadIsFree)
+{
+    QThread peerThread;
+    peerThread.start();
+    HeldPeer peer;
+    peer.moveToThread(&peerThread);
+    QString peerName;
+    QMetaObject::invokeMethod(
+        &peer,
+        [&] {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("held-peer"));
+            if (bus.registerVirtualObject(QStringLiteral("/held"), &peer, QDBusConnection::SubPath))
+                peerName = bus.baseService();
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_FALSE(peerName.isEmpty()) << "the session bus (run under dbus-run-session)";
+    const QDBusConnection route = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watched-route"));
+    ASSERT_TRUE(route.isConnected());
+    const auto cleanUp = qScopeGuard([&] {
+        peer.hold = false;
+        QMetaObject::invokeMethod(
+            &peer,
+            [&] {
+                QDBusConnection::disconnectFromBus(QStringLiteral("held-peer"));
+                peer.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        peerThread.quit();
+        peerThread.wait();
+        QDBusConnection::disconnectFromBus(QStringLiteral("watched-route"));
+    });
+    const auto routeTo = [&](const QString& connection) {
+        return AppResponsivenessWatchdog::BusRoute { connection, peerName, QStringLiteral("/held"),
+            QStringLiteral("com.venkal.Held"), QStringLiteral("Answer") };
+    };
+
+    Reports closed;
+    AppResponsivenessWatchdog unrouted(AppResponsivenessWatchdog::Configuration { 0.1, 0.25, routeTo(QStringLiteral("not-open")) },
+        path("unrouted.json"), closed.sink(), &sleep);
+    unrouted.start();
+    settle(unrouted);
+    EXPECT_EQ(peer.answered.load(), 0) << "a route not open sends nothing";
+
+    Reports stall;
+    const QString file = path("responsiveness-stall.json");
+    AppResponsivenessWatchdog watchdog(AppResponsivenessWatchdog::Configuration { 0.1, 0.25, routeTo(QStringLiteral("watched-route")) },
+        file, stall.sink(), &sleep);
+    watchdog.start();
+    settle(watchdog);
+    EXPECT_GE(peer.answered.load(), 2) << "the probes went by the route";
+    EXPECT_EQ(stall.size(), 0);
+
+    peer.hold = true;
+    ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(file); }, "the stall's record while the bus is held"))
+        << "the GUI thread answered, the bus did not: still a stall";
+    peer.hold = false;
+    ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall's report"));
+    EXPECT_EQ(stall.at(0).status, Status::recovered);
+    EXPECT_GE(stall.at(0).durationMilliseconds, 250);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(closed.size(), 0);
 }
 
 TEST_F(ResponsivenessWatchdogTest, RealStallKeepsTheStageOfItsDetection)

@@ -9,6 +9,7 @@
 
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/shown_and_hidden_told.h"
 #include "ui-kit/access/keyboard_focus.h"
 
 #include <QAccessible>
@@ -318,6 +319,35 @@ TEST_F(StudioDiscoverViewTest, CardsMadeTurnByTurnLeaveTheCardsMadeBeforeShown)
     EXPECT_GT(last->y(), first->y());
     EXPECT_EQ(last->width(), first->width());
     EXPECT_GE(last->height(), StudioResourceCard::minimumHeight);
+}
+
+// A screen reader hears a chip's groups and a fill's cards come and go by themselves, not every
+// widget inside them: each widget told is a message on the bus, and a thousand cards' worth of
+// them froze the window half a second a click.
+TEST_F(StudioDiscoverViewTest, AChipAndAFillTellAScreenReaderOfTheirPartsNotOfEveryWidgetInThem)
+{
+    loadBulk(300);
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    testing::ShownAndHiddenTold told;
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    StudioResourceCard* last = view->card(QStringLiteral("official.bulk_297"));
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(told.told(*last, QEvent::Show)) << "a card made turn by turn is told";
+    EXPECT_EQ(told.toldInside(*last), 0);
+    for (const char* chip : { "smart_actions", "all", "voice_translation", "all" }) {
+        SCOPED_TRACE(chip);
+        told.seen.clear();
+        find<StudioFilterChip>(*view, QStringLiteral("discover.category.") + QLatin1String(chip))->click();
+        QApplication::processEvents();
+        int cards = 0;
+        for (const auto& seen : std::as_const(told.seen))
+            cards += seen.told && qobject_cast<StudioResourceCard*>(seen.widget.data()) != nullptr;
+        EXPECT_EQ(cards, 0) << "cards told one by one";
+        EXPECT_LE(told.toldCount(), 12) << "widgets told for one chip";
+        EXPECT_GE(told.seen.size(), 100) << "the chip showed or hid no group";
+    }
 }
 
 // A newer catalog that cannot be taken (more entries than a catalog may hold, or unreadable)

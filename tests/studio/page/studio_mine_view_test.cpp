@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -197,6 +198,14 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
     area.show();
     QApplication::setActiveWindow(&area);
     EXPECT_LT(view->cardsMade(), 60) << "the first screenful only";
+    // A screenful of the screen the page is on (two columns of the least card's height), not a
+    // count for the tallest screen there is: the page's first turn makes, lays out and paints them.
+    const int screenRows = area.screen()->availableGeometry().height() / (StudioResourceCard::minimumHeight + 18) + 1;
+    EXPECT_LE(view->cardsMade(), 2 * screenRows) << "more than a screenful in the page's first turn";
+    // The turn that lays the new page out and paints it makes no more cards: they wait for the next.
+    const int madeWithThePage = view->cardsMade();
+    QApplication::processEvents();
+    EXPECT_EQ(view->cardsMade(), madeWithThePage) << "cards made in the turn of the page's first picture";
     ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
     ASSERT_EQ(view->cardsMade(), 60);
     const auto card = [&](const QString& name) { return view->findChild<QPushButton*>(name); };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+
+class QObject;
+class QWidget;
+
+namespace venkal {
+
+// While one lives, its parts are told to assistive technology as they are shown or hidden, and
+// nothing inside them is: the part's own show or hide says it for everything it holds, as a
+// browser tells only the root of what comes or goes. Qt tells every widget of a part shown or
+// hidden, each a message the GUI thread writes on the accessibility bus and a screen reader reads
+// back: a thousand cards of ten widgets each took half a second a click. What a reader asks
+// afterwards is answered as things stand. Held only around the showing or hiding of the parts
+// (a widget inside one hidden on its own meanwhile would go untold). GUI thread only; nests.
+class AccessibleSubtreeShownWhole {
+public:
+    explicit AccessibleSubtreeShownWhole(QList<const QWidget*> parts);
+    ~AccessibleSubtreeShownWhole();
+    AccessibleSubtreeShownWhole(const AccessibleSubtreeShownWhole&) = delete;
+    AccessibleSubtreeShownWhole& operator=(const AccessibleSubtreeShownWhole&) = delete;
+
+    // Whether `object` shown or hidden now goes untold: it lies inside a part of one that lives.
+    static bool quiets(const QObject& object);
+
+private:
+    QList<const QWidget*> m_parts;
+};
+
+}  // namespace venkal

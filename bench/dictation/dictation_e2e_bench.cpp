@@ -20,19 +20,24 @@
 // kE2eBenchGrowthBoundKiB, and the idle program after the release within
 // kE2eBenchReleasedBoundMiB of its memory before the first dictation: past either the bench
 // exits 1 (memory does not depend on the machine's load). VENKAL_E2E_RUNS=100 for the day's
-// figure; VENKAL_E2E_RUNS=300 for the growth once History is full.
+// figure; VENKAL_E2E_RUNS=300 for the growth once History is full; VENKAL_E2E_HISTORY_MB=50 to start
+// on a History as large as the program keeps.
 #include "app/assistants/history/expression_history_store.h"
 #include "bench/e2e_bench_figures.h"
+#include "bench/history_bench_document.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -267,6 +272,20 @@ void e2eBenchGrowthShown(const std::vector<E2eBenchMemory>& memoryAfter, size_t 
         kE2eBenchGrowthBoundKiB, kE2eBenchGrowthSpan, kE2eBenchGrowthFrom, kE2eBenchGrowthFrom + kE2eBenchGrowthSpan);
 }
 
+// A History of `megabytes` MB at `path`, as the program keeps it: its folders and the file its
+// user's alone. Empty, else why not.
+QString e2eBenchStoreHistory(const QString& path, int megabytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make ") + folder;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(venkal::bench::historyDocumentOf(megabytes)) < 0
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit())
+        return QStringLiteral("cannot write ") + path;
+    return {};
+}
+
 bool e2eBenchHudShown(DictationSession& session)
 {
     for (const auto& window : session.windows().windowsWithRole("venkal-status-hud")) {
@@ -292,7 +311,22 @@ int main(int argc, char** argv)
     }
     // The start-up trace's mark of its settle: the "before" is read once the program is idle.
     options.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("venkal.startup.debug=true"));
+    // VENKAL_E2E_HISTORY_MB=N: the program starts on a History as large as it keeps, of N MB (a
+    // profile of the bench's own), which its start reads before it is idle.
+    const int historyMegabytes = qEnvironmentVariableIntValue("VENKAL_E2E_HISTORY_MB");
+    QTemporaryDir historyProfile;
+    if (historyMegabytes > 0)
+        options.profile = historyProfile.path();
     DictationSession session(options);
+    if (historyMegabytes > 0) {
+        const QString path = session.storeDocumentPath(venkal::ExpressionHistoryStore::storageKey(), historyProfile.path());
+        if (const QString error = e2eBenchStoreHistory(path, historyMegabytes); !error.isEmpty()) {
+            std::fprintf(stderr, "the History to start on: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("starting on a History of %d entries, %.1f MB\n", int(venkal::ExpressionHistoryStore::maxEntries),
+            double(QFileInfo(path).size()) / 1e6);
+    }
     if (const QString error = session.start(); !error.isEmpty()) {
         std::fprintf(stderr, "cannot start the session: %s\n", qPrintable(error));
         return 1;

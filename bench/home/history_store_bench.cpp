@@ -15,6 +15,7 @@
 #include "app/hub/app_state.h"
 #include "app/storage/background_file_store.h"
 #include "bench/bench_status.h"
+#include "bench/history_bench_document.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_desktop_session.h"
@@ -23,11 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <memory>
 
@@ -37,36 +34,9 @@ using namespace venkal;
 
 constexpr qsizetype kHistoryBenchEntries = ExpressionHistoryStore::maxEntries;
 
-// The document of `megabytes` MB: entries shaped as the hub writes them, newest first.
-QByteArray historyBenchDocument(int megabytes)
-{
-    const qsizetype textLength = qsizetype(megabytes) * 1024 * 1024 / kHistoryBenchEntries / 2;
-    QString text;
-    text.reserve(textLength);
-    const QString sentence = QStringLiteral("A long dictated paragraph about the quarterly figures, read aloud. ");
-    while (text.size() < textLength)
-        text += sentence;
-    text.truncate(textLength);
-    QJsonArray entries;
-    for (qsizetype index = 0; index < kHistoryBenchEntries; ++index) {
-        entries.append(QJsonObject {
-            { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
-            { QStringLiteral("createdAt"), 790000000.0 - double(index) * 60.0 },
-            { QStringLiteral("outputText"), text },
-            { QStringLiteral("transcript"), text },
-            { QStringLiteral("agentName"), QStringLiteral("AI Dictation") },
-            { QStringLiteral("recordingDurationSeconds"), 612.5 },
-            { QStringLiteral("characterCount"), textLength / 6 },
-            { QStringLiteral("deliveryAppIdentifier"), QStringLiteral("org.gnome.texteditor") },
-            { QStringLiteral("confirmedInsertion"), true },
-        });
-    }
-    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
-}
-
 const QByteArray& historyBench50MegabyteDocument()
 {
-    static const QByteArray document = historyBenchDocument(50);
+    static const QByteArray document = bench::historyDocumentOf(50);
     return document;
 }
 
@@ -120,7 +90,7 @@ BENCHMARK(BM_HistoryStartupRound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HubStartup(benchmark::State& state)
 {
-    HistoryBenchFiles fixture(state.range(0) > 0 ? historyBenchDocument(int(state.range(0))) : QByteArray());
+    HistoryBenchFiles fixture(state.range(0) > 0 ? bench::historyDocumentOf(int(state.range(0))) : QByteArray());
     LifecycleNotices lifecycle;
     for (auto _ : state) {
         AppState::Environment env;

@@ -1076,6 +1076,48 @@ protected:
             return QStringLiteral("the text never arrived in the field");
         return waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone") ? QString() : QStringLiteral("the HUD stayed");
     }
+    // Presses the first object of Venkal's named `name` that takes a press, as assistive
+    // technology does; empty, else why not.
+    QString pressInVenkal(const QString& name)
+    {
+        AccessibleTree tree(session->desktop());
+        if (!tree.error().isEmpty())
+            return tree.error();
+        std::optional<AccessibleTree::Node> venkal;
+        if (!waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"))
+            return QStringLiteral("Venkal is not on the accessibility bus");
+        const bool pressed = waitUntil([&] {
+            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, name)) {
+                if (tree.doAction(node, { QStringLiteral("Press") }))
+                    return true;
+            }
+            return false;
+        }, qPrintable(name));
+        return pressed ? QString() : QStringLiteral("nothing named %1 takes a press").arg(name);
+    }
+    // "Send again" of the kept recording's row on the Dashboard's History: Venkal's window in
+    // front (its menus pop up only in the active window), the row's menu opened by its Press and
+    // its first item chosen; empty once the run sent again ended delivered, else why not.
+    QString sendKeptRecordingFromHistory()
+    {
+        const qsizetype from = session->venkal().output().size();
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return activated;
+        if (const QString dashboard = pressInVenkal(QStringLiteral("Dashboard")); !dashboard.isEmpty())
+            return dashboard;
+        if (const QString row = pressInVenkal(QStringLiteral("A recording wasn't sent")); !row.isEmpty())
+            return row;
+        if (!waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"))
+            return QStringLiteral("the row's menu never showed");
+        const DesktopToolRun chosen = session->desktop().xdotool(
+            { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Return") });
+        if (!chosen.succeeded())
+            return chosen.description;
+        return waitUntil([&] { return session->venkal().output().indexOf("delivered after sending again", from) >= 0; },
+                   "the take sent again from History delivered")
+            ? QString()
+            : QStringLiteral("the take sent from History was never delivered");
+    }
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
@@ -1273,7 +1315,79 @@ TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsData
         << moved.join(u' ').toStdString();
     EXPECT_EQ(QFileInfo(moved.value(0)).fileName(), QFileInfo(kept.value(0)).fileName()) << "the same take";
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
-    e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data"));
+
+    // The guest sends the take from its History's row menu: the words in the guest's History
+    // once beside the dictation it made, and the take gone only once they are there.
+    QString guestHistory = history;
+    guestHistory.replace(QStringLiteral(".session.firebase.person-1."),
+        QStringLiteral(".session.firebase.%1.").arg(session->storedSessionAccount()));
+    ASSERT_NE(guestHistory, history);
+    ASSERT_EQ(historyTexts(guestHistory).count(kE2eTranscript), 1) << historyTexts(guestHistory).join(u'|').toStdString();
+    const QString sent = sendKeptRecordingFromHistory();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString() << "\n" << told().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(moved.value(0)); }, "the take gone once sent"))
+        << told().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(guestHistory).count(kE2eTranscript), 2)
+        << "the take's words were not in History when its file went: " << historyTexts(guestHistory).join(u'|').toStdString();
+    EXPECT_TRUE(e2eKeptRecordings(*session).isEmpty());
+    EXPECT_EQ(historyTexts(history).size(), 1) << "nothing of the guest's under the account";
+    e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data; the guest sent the take"));
+}
+
+// The same refusal, but the person signs the account in again before any guest comes: the take
+// the refusal met comes back to that account, is offered, and "Send again" brings its words into
+// the account's History once; the take goes only then.
+TEST_F(AccountSessionEndToEnd, AnAccountSignedInAgainAfterARefusalGetsTheTakeTheRefusalMetAndSendsItOnce)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+    const QString started = startSessionWithClip(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString dictated = dictateIntoTheField();
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"));
+
+    ASSERT_TRUE(session->forgetBackendSessions());
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const qsizetype logFrom = session->venkal().output().size();
+    ASSERT_EQ(session->dictate(clip), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("title: Sign-in expired"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    QStringList kept;
+    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"));
+
+    ASSERT_EQ(session->signInAgain(), QString());
+    EXPECT_EQ(session->storedSessionAccount(), QStringLiteral("person-1")) << "no guest came between";
+    QStringList back;
+    ASSERT_TRUE(waitUntil([&] {
+        back = e2eKeptRecordings(*session);
+        return back.size() == 1 && QFileInfo(back.value(0)).fileName() == QFileInfo(kept.value(0)).fileName()
+            && !back.value(0).contains(QStringLiteral("/FailedRecordings/local/"));
+    }, "the take under the account signed in again"))
+        << kept.join(u' ').toStdString() << " -> " << back.join(u' ').toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }));
+    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QJsonObject> field = target.lastFieldState(QStringLiteral("singleLine"));
+        return (field && field->value("text").toString() == kE2eFieldBefore + kE2eTranscript)
+            || session->windowWithRoleShown("venkal-insert-fallback-hud");
+    }, "the words in the field or offered in the fallback panel"));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(back.value(0)); }, "the take gone once sent"));
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 2)
+        << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
+    EXPECT_TRUE(e2eKeptRecordings(*session).isEmpty());
+    e2eSay(QStringLiteral("PASSED the account signed in again sent the take the refusal met"));
 }
 
 // A desktop without a secret service: each start signs a new guest up, and the person's data

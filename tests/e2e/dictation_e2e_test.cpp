@@ -1118,6 +1118,37 @@ protected:
             ? QString()
             : QStringLiteral("the take sent from History was never delivered");
     }
+    // A signed-in account ("person-1", with the dictionary's "GitHub") that dictated once, then
+    // a dictation into the emptied field that meets the refused refresh of a backend that forgot
+    // the session; empty once "Sign-in expired" is told, else why not. `history` is the
+    // account's History document, `logFrom` where Venkal's log stood before that dictation.
+    QString aDictationThatMeetsARefusedSignIn(QString& history, qsizetype& logFrom)
+    {
+        DictationSession::Options options = e2eSessionOptions();
+        options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        if (const QString started = startSessionWithClip(options); !started.isEmpty())
+            return started;
+        if (const QString dictated = dictateIntoTheField(); !dictated.isEmpty())
+            return dictated;
+        history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        if (!waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"))
+            return QStringLiteral("the first dictation is not in the account's History");
+        if (!session->forgetBackendSessions())
+            return QStringLiteral("the test backend did not forget its sessions");
+        logFrom = session->venkal().output().size();
+        TargetApp& target = session->target();
+        if (!target.setText(QStringLiteral("singleLine"), kE2eFieldBefore))
+            return QStringLiteral("the field: ") + target.errorText();
+        if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+            return focused;
+        if (const QString dictated = session->dictate(clip); !dictated.isEmpty())
+            return dictated;
+        const auto told = [&] { return session->venkal().output().mid(logFrom); };
+        if (!waitUntil([&] { return told().contains("title: Sign-in expired"); }, "the person asked to sign in again"))
+            return QStringLiteral("never asked to sign in again; Venkal's log:\n") + QString::fromUtf8(told().right(4000));
+        return {};
+    }
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
@@ -1273,25 +1304,11 @@ TEST_F(AccountSessionEndToEnd, ARenewedGuestKeepsThePersonsDataAndTheDictationTh
 // no guest takes it over. Only the take the refusal met goes to whoever comes next.
 TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsDataAndAsksToSignInAgain)
 {
-    DictationSession::Options options = e2eSessionOptions();
-    options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
-    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
-    const QString started = startSessionWithClip(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString dictated = dictateIntoTheField();
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
-    ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"));
-
-    ASSERT_TRUE(session->forgetBackendSessions());
-    const qsizetype logFrom = session->venkal().output().size();
-    TargetApp& target = session->target();
-    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-    ASSERT_EQ(session->dictate(clip), QString());
+    QString history;
+    qsizetype logFrom = 0;
+    const QString refused = aDictationThatMeetsARefusedSignIn(history, logFrom);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
     const auto told = [&] { return session->venkal().output().mid(logFrom); };
-    ASSERT_TRUE(waitUntil([&] { return told().contains("title: Sign-in expired"); }, "the person asked to sign in again"))
-        << told().right(4000).toStdString();
     EXPECT_TRUE(told().contains("stored session refused (INVALID_REFRESH_TOKEN): signed out"));
     EXPECT_FALSE(told().contains("takes over the local data")) << "no guest takes the account's data";
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
@@ -1339,23 +1356,11 @@ TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsData
 // the account's History once; the take goes only then.
 TEST_F(AccountSessionEndToEnd, AnAccountSignedInAgainAfterARefusalGetsTheTakeTheRefusalMetAndSendsItOnce)
 {
-    DictationSession::Options options = e2eSessionOptions();
-    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
-    const QString started = startSessionWithClip(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString dictated = dictateIntoTheField();
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
-    ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"));
-
-    ASSERT_TRUE(session->forgetBackendSessions());
+    QString history;
+    qsizetype logFrom = 0;
+    const QString refused = aDictationThatMeetsARefusedSignIn(history, logFrom);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
     TargetApp& target = session->target();
-    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-    const qsizetype logFrom = session->venkal().output().size();
-    ASSERT_EQ(session->dictate(clip), QString());
-    ASSERT_TRUE(session->venkal().waitForOutput("title: Sign-in expired"))
-        << session->venkal().output().mid(logFrom).right(4000).toStdString();
     QStringList kept;
     ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"));
 

@@ -4,6 +4,8 @@
 // start. Each dictation is checked where the person looks (the field, the HUD) and by what
 // reached the backend.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/accessibility_event_recorder.h"
+#include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/services/private_pulse_server.h"
@@ -219,6 +221,10 @@ TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTe
     double spoken = 0;
     const QString recording = recordingIntoTheField(spoken);
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    // Listening as a screen reader does, from before the fault.
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
     session->microphone().play(clip.samples);
     ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the words read"));
     session->microphone().release();
@@ -228,6 +234,10 @@ TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTe
 
     EXPECT_TRUE(session->venkal().waitForOutput("toast The microphone stopped. What you said until then is being processed."))
         << "the HUD never said why the recording stopped";
+    const QString stopped = QStringLiteral("The microphone stopped. What you said until then is being processed.");
+    EXPECT_TRUE(waitUntil([&] { return heard.alertsAnnounced().contains(stopped); }, "the alert on the accessibility bus"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
+        << "; events: " << heard.events().size();
     expectTheWordsLanded(spoken - 0.3);
     EXPECT_FALSE(session->venkal().output().contains("Recording was interrupted by the system and has been canceled."));
 }
@@ -334,11 +344,22 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     const QString started = startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(intoTheField().isEmpty());
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
+    // The failure panel that offers the kept recording is spoken as it shows: its title, and why
+    // it failed as its description.
+    std::optional<AccessibilityEventRecorder::Event> failure;
+    EXPECT_TRUE(waitUntil([&] { return (failure = heard.alert(QStringLiteral("Try again"))).has_value(); },
+        "the failure panel as an alert on the accessibility bus"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (failure)
+        EXPECT_EQ(failure->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."));
 
     const QString keptFolder = session->venkalDataFolder() + QStringLiteral("/FailedRecordings");
     const QStringList kept = keptRecordings();
@@ -572,6 +593,38 @@ TEST_F(RecordingFaultsEndToEnd, AnotherFieldOfTheSameWindowTakenWhileProcessingG
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value("text").toString(), kFaultFieldBefore) << "nothing written where the focus no longer is";
 }
+
+// Every way the recognition can fail once the take is sent (an error answer, an HTML page, an
+// empty body, the connection closed, a rate limit, a body cut short with a true length): the take
+// is kept and offered, and Send again, once the backend answers, brings the words into History
+// once and only then removes the kept file.
+class RecognitionFaultsEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(RecognitionFaultsEndToEnd, TheTakeIsKeptAndOfferedAndSendAgainBringsItIntoHistory)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(session->setBackendScenario(QString::fromLatin1(GetParam())));
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(dictatedWordsInHistory(), 0) << "nothing arrived to be in History yet (-1: no History written)";
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const QString clicked = clickStatusPanelAction(QStringLiteral("Send again"));
+    ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFailure, RecognitionFaultsEndToEnd,
+    ::testing::Values("error_json", "error_html", "error_empty", "drop", "rate_limited", "page_ok", "cut_ok"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace venkal::testing

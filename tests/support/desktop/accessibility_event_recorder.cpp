@@ -1,10 +1,6 @@
 #include "tests/support/desktop/accessibility_event_recorder.h"
 
-#include <QDBusArgument>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-
-#include <optional>
+#include "platform/linux/atspi/atspi_accessibility_observers.h"
 
 namespace venkal::testing {
 
@@ -13,28 +9,6 @@ namespace {
 const QString kObjectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
 const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
-
-// The child a ChildrenChanged names, its fourth argument a variant holding (so).
-std::optional<AccessibleTree::Node> childOf(const QDBusMessage& message)
-{
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 4)
-        return std::nullopt;
-    QVariant inner = arguments[3];
-    if (inner.canConvert<QDBusVariant>())
-        inner = inner.value<QDBusVariant>().variant();
-    if (!inner.canConvert<QDBusArgument>())
-        return std::nullopt;
-    const QDBusArgument argument = inner.value<QDBusArgument>();
-    if (argument.currentSignature() != QLatin1String("(so)"))
-        return std::nullopt;
-    QString bus;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> bus >> path;
-    argument.endStructure();
-    return AccessibleTree::Node { bus, path.path() };
-}
 
 } // namespace
 
@@ -74,8 +48,8 @@ void AccessibilityEventRecorder::onObjectEvent(const QDBusMessage& message)
     event.detail1 = arguments.value(1).toInt();
     event.about = { message.service(), message.path() };
     if (event.member == QLatin1String("ChildrenChanged")) {
-        if (const std::optional<AccessibleTree::Node> child = childOf(message))
-            event.about = *child;
+        if (const std::optional<AccessibilityElement> child = AtspiAccessibilityObservers::elementInVariant(arguments.value(3)))
+            event.about = { child->busName, child->path };
     }
     const QList<AccessibleTree::Reading> read = m_tree.read({ event.about }, AccessibleTree::ReadName | AccessibleTree::ReadDescription | AccessibleTree::ReadRole);
     if (!read.isEmpty()) {

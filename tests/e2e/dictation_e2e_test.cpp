@@ -1056,6 +1056,9 @@ QStringList historyTexts(const QString& path)
     return texts;
 }
 
+// Where in a take the identity service's refusal of the stored session comes.
+enum class RefusalMoment { beforeTheTake, whileRecording };
+
 class AccountSessionEndToEnd : public DictationEndToEnd {
 protected:
     // A dictation into the target's emptied field that lands; empty, else why not.
@@ -1122,7 +1125,7 @@ protected:
     // a dictation into the emptied field that meets the refused refresh of a backend that forgot
     // the session; empty once "Sign-in expired" is told, else why not. `history` is the
     // account's History document, `logFrom` where Venkal's log stood before that dictation.
-    QString aDictationThatMeetsARefusedSignIn(QString& history, qsizetype& logFrom)
+    QString aDictationThatMeetsARefusedSignIn(QString& history, qsizetype& logFrom, RefusalMoment moment = RefusalMoment::beforeTheTake)
     {
         DictationSession::Options options = e2eSessionOptions();
         options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
@@ -1134,7 +1137,7 @@ protected:
         history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
         if (!waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"))
             return QStringLiteral("the first dictation is not in the account's History");
-        if (!session->forgetBackendSessions())
+        if (moment == RefusalMoment::beforeTheTake && !session->forgetBackendSessions())
             return QStringLiteral("the test backend did not forget its sessions");
         logFrom = session->venkal().output().size();
         TargetApp& target = session->target();
@@ -1142,8 +1145,19 @@ protected:
             return QStringLiteral("the field: ") + target.errorText();
         if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
             return focused;
-        if (const QString dictated = session->dictate(clip); !dictated.isEmpty())
+        bool forgotten = moment == RefusalMoment::beforeTheTake;
+        if (moment == RefusalMoment::whileRecording) {
+            // The sessions forgotten once the recording runs, before a word is said.
+            const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); },
+                [&] { return session->statusHudShown() && (forgotten = session->forgetBackendSessions(), true); },
+                [&] { return session->tapControl(); }, clip);
+            if (!spoken.isEmpty())
+                return spoken;
+        } else if (const QString dictated = session->dictate(clip); !dictated.isEmpty()) {
             return dictated;
+        }
+        if (!forgotten)
+            return QStringLiteral("the test backend did not forget its sessions");
         const auto told = [&] { return session->venkal().output().mid(logFrom); };
         if (!waitUntil([&] { return told().contains("title: Sign-in expired"); }, "the person asked to sign in again"))
             return QStringLiteral("never asked to sign in again; Venkal's log:\n") + QString::fromUtf8(told().right(4000));
@@ -1393,6 +1407,37 @@ TEST_F(AccountSessionEndToEnd, AnAccountSignedInAgainAfterARefusalGetsTheTakeThe
         << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
     EXPECT_TRUE(e2eKeptRecordings(*session).isEmpty());
     e2eSay(QStringLiteral("PASSED the account signed in again sent the take the refusal met"));
+}
+
+// The backend forgets the session while the person is still recording: the program learns of it
+// only as the take goes out (Processing), where the refresh is refused. The take is kept where
+// nobody is signed in; the account signed in again gets it offered, and Send again brings it into
+// the account's History once.
+TEST_F(AccountSessionEndToEnd, ASessionForgottenWhileRecordingIsRefusedAsTheTakeGoesOutAndTheTakeReachesHistoryOnce)
+{
+    QString history;
+    qsizetype logFrom = 0;
+    const QString refused = aDictationThatMeetsARefusedSignIn(history, logFrom, RefusalMoment::whileRecording);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    const auto told = [&] { return session->venkal().output().mid(logFrom); };
+    EXPECT_TRUE(waitUntil([&] { return told().contains("cancel_stage=\"processing\""); }, "the refusal met in Processing"))
+        << "the refusal met the take as it went out";
+    QStringList kept;
+    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+        << told().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 1) << "nothing of the take in History yet";
+    ASSERT_EQ(session->signInAgain(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return e2eKeptRecordings(*session).isEmpty(); }, "the take gone once sent"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 2)
+        << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
 }
 
 // A desktop without a secret service: each start signs a new guest up, and the person's data

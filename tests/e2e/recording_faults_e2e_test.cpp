@@ -626,5 +626,124 @@ INSTANTIATE_TEST_SUITE_P(EachFailure, RecognitionFaultsEndToEnd,
     ::testing::Values("error_json", "error_html", "error_empty", "drop", "rate_limited", "page_ok", "cut_ok"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// The faults of sound, each at three points of a take of two sentences: the first words (half
+// of the first sentence) heard, the first sentence heard with the second still to say, both heard
+// before the stop. A microphone removed or a sound server killed ends the take by itself, with what
+// was heard until then; a program stopped for seconds ends nothing and loses nothing. Either way
+// the words land and History holds them once: nothing the person said is dropped by the fault.
+enum class SoundFault { microphoneRemoved, soundServerKilled, programStalled };
+enum class TakeMoment { afterTheFirstWords, betweenTheSentences, afterTheLastWord };
+
+struct SoundFaultCase {
+    const char* name;
+    SoundFault fault;
+    TakeMoment moment;
+};
+
+void PrintTo(const SoundFaultCase& soundFault, std::ostream* os) { *os << soundFault.name; }
+
+class SoundFaultsEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithParamInterface<SoundFaultCase> {
+protected:
+    // Until the microphone's sound server has read all that was played.
+    ::testing::AssertionResult heard(const char* what)
+    {
+        if (waitUntil([&] { return session->microphone().heardThrough(); }, what))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << ": " << session->microphone().status().toStdString();
+    }
+
+    // Empty once the fault happened, else why not.
+    QString makeTheFault(SoundFault fault)
+    {
+        switch (fault) {
+        case SoundFault::microphoneRemoved:
+            session->microphone().release();
+            return session->pulse().pactl({ QStringLiteral("unload-module"), QStringLiteral("module-pipe-source") });
+        case SoundFault::soundServerKilled:
+            session->microphone().release();
+            return session->pulse().kill();
+        case SoundFault::programStalled: {
+            if (!signalVenkal(SIGSTOP))
+                return QStringLiteral("cannot stop Venkal");
+            // Two seconds of the microphone's time while the program stands still: the sound
+            // server holds the backlog, or the pipe stays full.
+            const int stalledBefore = session->microphone().stalledPolls();
+            const bool stalled = waitUntil([&] {
+                return session->microphone().stalledPolls() >= stalledBefore + 10
+                    || session->microphone().heardThrough(std::chrono::milliseconds(2000));
+            }, "two seconds of the microphone's time while Venkal is stopped");
+            if (!signalVenkal(SIGCONT))
+                return QStringLiteral("cannot continue Venkal");
+            return stalled ? QString() : QStringLiteral("no stall: ") + session->microphone().status();
+        }
+        }
+        return QStringLiteral("no such fault");
+    }
+};
+
+TEST_P(SoundFaultsEndToEnd, TheWordsHeardUntilTheFaultLandAndAreInHistoryOnce)
+{
+    const SoundFaultCase param = GetParam();
+    double spoken = 0;
+    const QString recording = recordingIntoTheField(spoken);
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    const std::vector<float> firstWords(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
+    const std::vector<float> restOfTheSentence(clip.samples.begin() + qsizetype(firstWords.size()), clip.samples.end());
+    const bool endsTheTake = param.fault != SoundFault::programStalled;
+
+    session->microphone().play(firstWords);
+    ASSERT_TRUE(heard("the first words"));
+    if (param.moment == TakeMoment::afterTheFirstWords) {
+        const QString fault = makeTheFault(param.fault);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
+    if (!endsTheTake || param.moment != TakeMoment::afterTheFirstWords) {
+        session->microphone().play(restOfTheSentence);
+        ASSERT_TRUE(heard("the first sentence"));
+    }
+    if (param.moment == TakeMoment::betweenTheSentences) {
+        const QString fault = makeTheFault(param.fault);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
+    if (!endsTheTake || param.moment == TakeMoment::afterTheLastWord) {
+        session->microphone().play(clip.samples);
+        ASSERT_TRUE(heard("the second sentence"));
+    }
+    if (param.moment == TakeMoment::afterTheLastWord) {
+        const QString fault = makeTheFault(param.fault);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
+    faultSay(QStringLiteral("the fault came %1").arg(QString::fromLatin1(param.name)));
+    if (!endsTheTake) {
+        ASSERT_GE(session->tapControl(), 0);
+        session->microphone().release();
+    }
+
+    // What was heard before the fault ended the take, or both sentences where nothing ended it.
+    double heardSeconds = 2 * spoken;
+    if (endsTheTake && param.moment == TakeMoment::afterTheFirstWords)
+        heardSeconds = spoken / 2;
+    else if (endsTheTake && param.moment == TakeMoment::betweenTheSentences)
+        heardSeconds = spoken;
+    expectTheWordsLanded(heardSeconds - 0.3);
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(keptRecordings().isEmpty()) << "a take whose words landed is not kept as well";
+    EXPECT_FALSE(session->venkal().output().contains("Recording was interrupted by the system and has been canceled."));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMoment, SoundFaultsEndToEnd,
+    ::testing::Values(
+        SoundFaultCase { "microphoneRemovedAfterTheFirstWords", SoundFault::microphoneRemoved, TakeMoment::afterTheFirstWords },
+        SoundFaultCase { "microphoneRemovedBetweenTheSentences", SoundFault::microphoneRemoved, TakeMoment::betweenTheSentences },
+        SoundFaultCase { "microphoneRemovedAfterTheLastWord", SoundFault::microphoneRemoved, TakeMoment::afterTheLastWord },
+        SoundFaultCase { "soundServerKilledAfterTheFirstWords", SoundFault::soundServerKilled, TakeMoment::afterTheFirstWords },
+        SoundFaultCase { "soundServerKilledBetweenTheSentences", SoundFault::soundServerKilled, TakeMoment::betweenTheSentences },
+        SoundFaultCase { "soundServerKilledAfterTheLastWord", SoundFault::soundServerKilled, TakeMoment::afterTheLastWord },
+        SoundFaultCase { "programStalledAfterTheFirstWords", SoundFault::programStalled, TakeMoment::afterTheFirstWords },
+        SoundFaultCase { "programStalledBetweenTheSentences", SoundFault::programStalled, TakeMoment::betweenTheSentences },
+        SoundFaultCase { "programStalledAfterTheLastWord", SoundFault::programStalled, TakeMoment::afterTheLastWord }),
+    [](const ::testing::TestParamInfo<SoundFaultCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace venkal::testing

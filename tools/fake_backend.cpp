@@ -473,6 +473,19 @@ int main(int argc, char** argv)
         out << "sessions forgotten" << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
+    // The person signs the accounts given with --account in again after a forget: the identity
+    // service knows their refresh tokens again, as a provider's sign-in issues them.
+    backend.server().route("POST", "/__sign_in_again", [&identity, &out, accounts = parser.values(accountOption)](
+                                                          const venkal::testing::LoopbackHttpRequest&) {
+        if (!identity)
+            return venkal::testing::LoopbackHttpResponse::json(409, R"({"error":"no identity service"})");
+        for (const QString& account : accounts) {
+            const qsizetype split = account.indexOf(QLatin1Char('='));
+            identity->addAccount(account.left(split), account.mid(split + 1));
+        }
+        out << "accounts signed in again" << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
 
     QObject::connect(&backend, &VenkalFakeBackend::answered, &application,
         [&out](const QString& summary) { out << summary << Qt::endl; });

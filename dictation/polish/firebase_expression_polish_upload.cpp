@@ -3,6 +3,7 @@
 #include "account/backend/exchange/network_reply_handling.h"
 #include "account/backend/text/server_display_text.h"
 #include "platform/system/network/capped_reply_body.h"
+#include "platform/system/network/reply_idle_deadline.h"
 #include "platform/system/network/single_send_body.h"
 
 #include <QFile>
@@ -91,10 +92,7 @@ QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> Fireba
             state->timedOut = true;
             raw->abort();
         });
-        const auto restart = [&idle, idleMilliseconds] { idle.start(idleMilliseconds); };
-        QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, restart);
-        QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, restart);
-        idle.start(idleMilliseconds);
+        restartOnReplyProgress(raw, idle, upload.idleTimeout);
     }
     // The cancel may come from any thread; the abort happens on the reply's.
     QPointer<QNetworkReply> guarded(raw);

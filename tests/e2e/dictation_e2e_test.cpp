@@ -1056,6 +1056,9 @@ QStringList historyTexts(const QString& path)
     return texts;
 }
 
+// Where in a take the identity service's refusal of the stored session comes.
+enum class RefusalMoment { beforeTheTake, whileRecording };
+
 class AccountSessionEndToEnd : public DictationEndToEnd {
 protected:
     // A dictation into the target's emptied field that lands; empty, else why not.
@@ -1075,6 +1078,90 @@ protected:
         if (!target.waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript))
             return QStringLiteral("the text never arrived in the field");
         return waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone") ? QString() : QStringLiteral("the HUD stayed");
+    }
+    // Presses the first object of Venkal's named `name` that takes a press, as assistive
+    // technology does; empty, else why not.
+    QString pressInVenkal(const QString& name)
+    {
+        AccessibleTree tree(session->desktop());
+        if (!tree.error().isEmpty())
+            return tree.error();
+        std::optional<AccessibleTree::Node> venkal;
+        if (!waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"))
+            return QStringLiteral("Venkal is not on the accessibility bus");
+        const bool pressed = waitUntil([&] {
+            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, name)) {
+                if (tree.doAction(node, { QStringLiteral("Press") }))
+                    return true;
+            }
+            return false;
+        }, qPrintable(name));
+        return pressed ? QString() : QStringLiteral("nothing named %1 takes a press").arg(name);
+    }
+    // "Send again" of the kept recording's row on the Dashboard's History: Venkal's window in
+    // front (its menus pop up only in the active window), the row's menu opened by its Press and
+    // its first item chosen; empty once the run sent again ended delivered, else why not.
+    QString sendKeptRecordingFromHistory()
+    {
+        const qsizetype from = session->venkal().output().size();
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return activated;
+        if (const QString dashboard = pressInVenkal(QStringLiteral("Dashboard")); !dashboard.isEmpty())
+            return dashboard;
+        if (const QString row = pressInVenkal(QStringLiteral("A recording wasn't sent")); !row.isEmpty())
+            return row;
+        if (!waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"))
+            return QStringLiteral("the row's menu never showed");
+        const DesktopToolRun chosen = session->desktop().xdotool(
+            { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Return") });
+        if (!chosen.succeeded())
+            return chosen.description;
+        return waitUntil([&] { return session->venkal().output().indexOf("delivered after sending again", from) >= 0; },
+                   "the take sent again from History delivered")
+            ? QString()
+            : QStringLiteral("the take sent from History was never delivered");
+    }
+    // A signed-in account ("person-1", with the dictionary's "GitHub") that dictated once, then
+    // a dictation into the emptied field that meets the refused refresh of a backend that forgot
+    // the session; empty once "Sign-in expired" is told, else why not. `history` is the
+    // account's History document, `logFrom` where Venkal's log stood before that dictation.
+    QString aDictationThatMeetsARefusedSignIn(QString& history, qsizetype& logFrom, RefusalMoment moment = RefusalMoment::beforeTheTake)
+    {
+        DictationSession::Options options = e2eSessionOptions();
+        options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        if (const QString started = startSessionWithClip(options); !started.isEmpty())
+            return started;
+        if (const QString dictated = dictateIntoTheField(); !dictated.isEmpty())
+            return dictated;
+        history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        if (!waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"))
+            return QStringLiteral("the first dictation is not in the account's History");
+        if (moment == RefusalMoment::beforeTheTake && !session->forgetBackendSessions())
+            return QStringLiteral("the test backend did not forget its sessions");
+        logFrom = session->venkal().output().size();
+        TargetApp& target = session->target();
+        if (!target.setText(QStringLiteral("singleLine"), kE2eFieldBefore))
+            return QStringLiteral("the field: ") + target.errorText();
+        if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+            return focused;
+        bool forgotten = moment == RefusalMoment::beforeTheTake;
+        if (moment == RefusalMoment::whileRecording) {
+            // The sessions forgotten once the recording runs, before a word is said.
+            const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); },
+                [&] { return session->statusHudShown() && (forgotten = session->forgetBackendSessions(), true); },
+                [&] { return session->tapControl(); }, clip);
+            if (!spoken.isEmpty())
+                return spoken;
+        } else if (const QString dictated = session->dictate(clip); !dictated.isEmpty()) {
+            return dictated;
+        }
+        if (!forgotten)
+            return QStringLiteral("the test backend did not forget its sessions");
+        const auto told = [&] { return session->venkal().output().mid(logFrom); };
+        if (!waitUntil([&] { return told().contains("title: Sign-in expired"); }, "the person asked to sign in again"))
+            return QStringLiteral("never asked to sign in again; Venkal's log:\n") + QString::fromUtf8(told().right(4000));
+        return {};
     }
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
@@ -1235,25 +1322,11 @@ TEST_F(AccountSessionEndToEnd, ARenewedGuestKeepsThePersonsDataAndTheDictationTh
 // no guest takes it over. Only the take the refusal met goes to whoever comes next.
 TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsDataAndAsksToSignInAgain)
 {
-    DictationSession::Options options = e2eSessionOptions();
-    options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
-    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
-    const QString started = startSessionWithClip(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString dictated = dictateIntoTheField();
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
-    ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"));
-
-    ASSERT_TRUE(session->forgetBackendSessions());
-    const qsizetype logFrom = session->venkal().output().size();
-    TargetApp& target = session->target();
-    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-    ASSERT_EQ(session->dictate(clip), QString());
+    QString history;
+    qsizetype logFrom = 0;
+    const QString refused = aDictationThatMeetsARefusedSignIn(history, logFrom);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
     const auto told = [&] { return session->venkal().output().mid(logFrom); };
-    ASSERT_TRUE(waitUntil([&] { return told().contains("title: Sign-in expired"); }, "the person asked to sign in again"))
-        << told().right(4000).toStdString();
     EXPECT_TRUE(told().contains("stored session refused (INVALID_REFRESH_TOKEN): signed out"));
     EXPECT_FALSE(told().contains("takes over the local data")) << "no guest takes the account's data";
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
@@ -1277,7 +1350,98 @@ TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsData
         << moved.join(u' ').toStdString();
     EXPECT_EQ(QFileInfo(moved.value(0)).fileName(), QFileInfo(kept.value(0)).fileName()) << "the same take";
     EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
-    e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data"));
+
+    // The guest sends the take from its History's row menu: the words in the guest's History
+    // once beside the dictation it made, and the take gone only once they are there.
+    QString guestHistory = history;
+    guestHistory.replace(QStringLiteral(".session.firebase.person-1."),
+        QStringLiteral(".session.firebase.%1.").arg(session->storedSessionAccount()));
+    ASSERT_NE(guestHistory, history);
+    ASSERT_EQ(historyTexts(guestHistory).count(kE2eTranscript), 1) << historyTexts(guestHistory).join(u'|').toStdString();
+    const QString sent = sendKeptRecordingFromHistory();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString() << "\n" << told().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(moved.value(0)); }, "the take gone once sent"))
+        << told().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(guestHistory).count(kE2eTranscript), 2)
+        << "the take's words were not in History when its file went: " << historyTexts(guestHistory).join(u'|').toStdString();
+    EXPECT_TRUE(e2eKeptRecordings(*session).isEmpty());
+    EXPECT_EQ(historyTexts(history).size(), 1) << "nothing of the guest's under the account";
+    e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data; the guest sent the take"));
+}
+
+// The same refusal, but the person signs the account in again before any guest comes: the take
+// the refusal met comes back to that account, is offered, and "Send again" brings its words into
+// the account's History once; the take goes only then.
+TEST_F(AccountSessionEndToEnd, AnAccountSignedInAgainAfterARefusalGetsTheTakeTheRefusalMetAndSendsItOnce)
+{
+    QString history;
+    qsizetype logFrom = 0;
+    const QString refused = aDictationThatMeetsARefusedSignIn(history, logFrom);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    TargetApp& target = session->target();
+    QStringList kept;
+    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"));
+
+    ASSERT_EQ(session->signInAgain(), QString());
+    EXPECT_EQ(session->storedSessionAccount(), QStringLiteral("person-1")) << "no guest came between";
+    QStringList back;
+    ASSERT_TRUE(waitUntil([&] {
+        back = e2eKeptRecordings(*session);
+        return back.size() == 1 && QFileInfo(back.value(0)).fileName() == QFileInfo(kept.value(0)).fileName()
+            && !back.value(0).contains(QStringLiteral("/FailedRecordings/local/"));
+    }, "the take under the account signed in again"))
+        << kept.join(u' ').toStdString() << " -> " << back.join(u' ').toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }));
+    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QJsonObject> field = target.lastFieldState(QStringLiteral("singleLine"));
+        return (field && field->value("text").toString() == kE2eFieldBefore + kE2eTranscript)
+            || session->windowWithRoleShown("venkal-insert-fallback-hud");
+    }, "the words in the field or offered in the fallback panel"));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(back.value(0)); }, "the take gone once sent"));
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 2)
+        << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
+    EXPECT_TRUE(e2eKeptRecordings(*session).isEmpty());
+    e2eSay(QStringLiteral("PASSED the account signed in again sent the take the refusal met"));
+}
+
+// The backend forgets the session while the person is still recording: the program learns of it
+// only as the take goes out (Processing), where the refresh is refused. The take is kept where
+// nobody is signed in; the account signed in again gets it offered, and Send again brings it into
+// the account's History once.
+TEST_F(AccountSessionEndToEnd, ASessionForgottenWhileRecordingIsRefusedAsTheTakeGoesOutAndTheTakeReachesHistoryOnce)
+{
+    QString history;
+    qsizetype logFrom = 0;
+    const QString refused = aDictationThatMeetsARefusedSignIn(history, logFrom, RefusalMoment::whileRecording);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    const auto told = [&] { return session->venkal().output().mid(logFrom); };
+    EXPECT_TRUE(waitUntil([&] { return told().contains("cancel_stage=\"processing\""); }, "the refusal met in Processing"))
+        << "the refusal met the take as it went out";
+    QStringList kept;
+    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+        << told().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 1) << "nothing of the take in History yet";
+    ASSERT_EQ(session->signInAgain(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return e2eKeptRecordings(*session).isEmpty(); }, "the take gone once sent"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 2)
+        << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
 }
 
 // A desktop without a secret service: each start signs a new guest up, and the person's data

@@ -4,6 +4,8 @@
 // start. Each dictation is checked where the person looks (the field, the HUD) and by what
 // reached the backend.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/accessibility_event_recorder.h"
+#include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/services/private_pulse_server.h"
@@ -219,6 +221,10 @@ TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTe
     double spoken = 0;
     const QString recording = recordingIntoTheField(spoken);
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    // Listening as a screen reader does, from before the fault.
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
     session->microphone().play(clip.samples);
     ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the words read"));
     session->microphone().release();
@@ -228,6 +234,10 @@ TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTe
 
     EXPECT_TRUE(session->venkal().waitForOutput("toast The microphone stopped. What you said until then is being processed."))
         << "the HUD never said why the recording stopped";
+    const QString stopped = QStringLiteral("The microphone stopped. What you said until then is being processed.");
+    EXPECT_TRUE(waitUntil([&] { return heard.alertsAnnounced().contains(stopped); }, "the alert on the accessibility bus"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
+        << "; events: " << heard.events().size();
     expectTheWordsLanded(spoken - 0.3);
     EXPECT_FALSE(session->venkal().output().contains("Recording was interrupted by the system and has been canceled."));
 }
@@ -334,11 +344,22 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     const QString started = startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(intoTheField().isEmpty());
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
+    // The failure panel that offers the kept recording is spoken as it shows: its title, and why
+    // it failed as its description.
+    std::optional<AccessibilityEventRecorder::Event> failure;
+    EXPECT_TRUE(waitUntil([&] { return (failure = heard.alert(QStringLiteral("Try again"))).has_value(); },
+        "the failure panel as an alert on the accessibility bus"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (failure)
+        EXPECT_EQ(failure->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."));
 
     const QString keptFolder = session->venkalDataFolder() + QStringLiteral("/FailedRecordings");
     const QStringList kept = keptRecordings();
@@ -572,6 +593,157 @@ TEST_F(RecordingFaultsEndToEnd, AnotherFieldOfTheSameWindowTakenWhileProcessingG
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value("text").toString(), kFaultFieldBefore) << "nothing written where the focus no longer is";
 }
+
+// Every way the recognition can fail once the take is sent (an error answer, an HTML page, an
+// empty body, the connection closed, a rate limit, a body cut short with a true length): the take
+// is kept and offered, and Send again, once the backend answers, brings the words into History
+// once and only then removes the kept file.
+class RecognitionFaultsEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(RecognitionFaultsEndToEnd, TheTakeIsKeptAndOfferedAndSendAgainBringsItIntoHistory)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(session->setBackendScenario(QString::fromLatin1(GetParam())));
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(dictatedWordsInHistory(), 0) << "nothing arrived to be in History yet (-1: no History written)";
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const QString clicked = clickStatusPanelAction(QStringLiteral("Send again"));
+    ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFailure, RecognitionFaultsEndToEnd,
+    ::testing::Values("error_json", "error_html", "error_empty", "drop", "rate_limited", "page_ok", "cut_ok"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The faults of sound, each at three points of a take of two sentences: the first words (half
+// of the first sentence) heard, the first sentence heard with the second still to say, both heard
+// before the stop. A microphone removed or a sound server killed ends the take by itself, with what
+// was heard until then; a program stopped for seconds ends nothing and loses nothing. Either way
+// the words land and History holds them once: nothing the person said is dropped by the fault.
+enum class SoundFault { microphoneRemoved, soundServerKilled, programStalled };
+enum class TakeMoment { afterTheFirstWords, betweenTheSentences, afterTheLastWord };
+
+struct SoundFaultCase {
+    const char* name;
+    SoundFault fault;
+    TakeMoment moment;
+};
+
+void PrintTo(const SoundFaultCase& soundFault, std::ostream* os) { *os << soundFault.name; }
+
+class SoundFaultsEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithParamInterface<SoundFaultCase> {
+protected:
+    // Until the microphone's sound server has read all that was played.
+    ::testing::AssertionResult heard(const char* what)
+    {
+        if (waitUntil([&] { return session->microphone().heardThrough(); }, what))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << ": " << session->microphone().status().toStdString();
+    }
+
+    // Empty once the fault happened, else why not.
+    QString makeTheFault(SoundFault fault)
+    {
+        switch (fault) {
+        case SoundFault::microphoneRemoved:
+            session->microphone().release();
+            return session->pulse().pactl({ QStringLiteral("unload-module"), QStringLiteral("module-pipe-source") });
+        case SoundFault::soundServerKilled:
+            session->microphone().release();
+            return session->pulse().kill();
+        case SoundFault::programStalled: {
+            if (!signalVenkal(SIGSTOP))
+                return QStringLiteral("cannot stop Venkal");
+            // Two seconds of the microphone's time while the program stands still: the sound
+            // server holds the backlog, or the pipe stays full.
+            const int stalledBefore = session->microphone().stalledPolls();
+            const bool stalled = waitUntil([&] {
+                return session->microphone().stalledPolls() >= stalledBefore + 10
+                    || session->microphone().heardThrough(std::chrono::milliseconds(2000));
+            }, "two seconds of the microphone's time while Venkal is stopped");
+            if (!signalVenkal(SIGCONT))
+                return QStringLiteral("cannot continue Venkal");
+            return stalled ? QString() : QStringLiteral("no stall: ") + session->microphone().status();
+        }
+        }
+        return QStringLiteral("no such fault");
+    }
+};
+
+TEST_P(SoundFaultsEndToEnd, TheWordsHeardUntilTheFaultLandAndAreInHistoryOnce)
+{
+    const SoundFaultCase param = GetParam();
+    double spoken = 0;
+    const QString recording = recordingIntoTheField(spoken);
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    const std::vector<float> firstWords(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
+    const std::vector<float> restOfTheSentence(clip.samples.begin() + qsizetype(firstWords.size()), clip.samples.end());
+    const bool endsTheTake = param.fault != SoundFault::programStalled;
+
+    session->microphone().play(firstWords);
+    ASSERT_TRUE(heard("the first words"));
+    if (param.moment == TakeMoment::afterTheFirstWords) {
+        const QString fault = makeTheFault(param.fault);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
+    if (!endsTheTake || param.moment != TakeMoment::afterTheFirstWords) {
+        session->microphone().play(restOfTheSentence);
+        ASSERT_TRUE(heard("the first sentence"));
+    }
+    if (param.moment == TakeMoment::betweenTheSentences) {
+        const QString fault = makeTheFault(param.fault);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
+    if (!endsTheTake || param.moment == TakeMoment::afterTheLastWord) {
+        session->microphone().play(clip.samples);
+        ASSERT_TRUE(heard("the second sentence"));
+    }
+    if (param.moment == TakeMoment::afterTheLastWord) {
+        const QString fault = makeTheFault(param.fault);
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    }
+    faultSay(QStringLiteral("the fault came %1").arg(QString::fromLatin1(param.name)));
+    if (!endsTheTake) {
+        ASSERT_GE(session->tapControl(), 0);
+        session->microphone().release();
+    }
+
+    // What was heard before the fault ended the take, or both sentences where nothing ended it.
+    double heardSeconds = 2 * spoken;
+    if (endsTheTake && param.moment == TakeMoment::afterTheFirstWords)
+        heardSeconds = spoken / 2;
+    else if (endsTheTake && param.moment == TakeMoment::betweenTheSentences)
+        heardSeconds = spoken;
+    expectTheWordsLanded(heardSeconds - 0.3);
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(keptRecordings().isEmpty()) << "a take whose words landed is not kept as well";
+    EXPECT_FALSE(session->venkal().output().contains("Recording was interrupted by the system and has been canceled."));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMoment, SoundFaultsEndToEnd,
+    ::testing::Values(
+        SoundFaultCase { "microphoneRemovedAfterTheFirstWords", SoundFault::microphoneRemoved, TakeMoment::afterTheFirstWords },
+        SoundFaultCase { "microphoneRemovedBetweenTheSentences", SoundFault::microphoneRemoved, TakeMoment::betweenTheSentences },
+        SoundFaultCase { "microphoneRemovedAfterTheLastWord", SoundFault::microphoneRemoved, TakeMoment::afterTheLastWord },
+        SoundFaultCase { "soundServerKilledAfterTheFirstWords", SoundFault::soundServerKilled, TakeMoment::afterTheFirstWords },
+        SoundFaultCase { "soundServerKilledBetweenTheSentences", SoundFault::soundServerKilled, TakeMoment::betweenTheSentences },
+        SoundFaultCase { "soundServerKilledAfterTheLastWord", SoundFault::soundServerKilled, TakeMoment::afterTheLastWord },
+        SoundFaultCase { "programStalledAfterTheFirstWords", SoundFault::programStalled, TakeMoment::afterTheFirstWords },
+        SoundFaultCase { "programStalledBetweenTheSentences", SoundFault::programStalled, TakeMoment::betweenTheSentences },
+        SoundFaultCase { "programStalledAfterTheLastWord", SoundFault::programStalled, TakeMoment::afterTheLastWord }),
+    [](const ::testing::TestParamInfo<SoundFaultCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace venkal::testing

@@ -3,6 +3,7 @@
 #include "account/backend/exchange/network_reply_handling.h"
 #include "account/backend/text/server_display_text.h"
 #include "platform/system/network/capped_reply_body.h"
+#include "platform/system/network/reply_idle_deadline.h"
 #include "platform/system/network/single_send_body.h"
 
 #include <QFile>
@@ -11,9 +12,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include <QCoroNetworkReply>
 
+#include <chrono>
 #include <memory>
 
 namespace venkal {
@@ -54,6 +57,13 @@ QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>> RuntimeAd
             && exchange.request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt()
                 == QNetworkRequest::AlwaysNetwork);
 
+    // Qt's transfer time-out restarts only on progress the client sees, and none comes while
+    // a buffer that took the whole upload at once is still read by the server: an uploaded
+    // file waits on our own timer instead, which grants the body's time at the slowest uplink.
+    const std::chrono::milliseconds uploadIdle(exchange.uploadFile ? exchange.request.transferTimeout() : 0);
+    if (uploadIdle.count() > 0)
+        exchange.request.setTransferTimeout(0);
+
     std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
     if (exchange.uploadFile) {
         // Once: the network layer never sends the upload again by itself.
@@ -73,6 +83,12 @@ QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>> RuntimeAd
 
     QNetworkReply* raw = reply.get();
     CappedReplyBody received(raw, maximumResponseBytes);
+    QTimer idle;
+    idle.setSingleShot(true);
+    if (uploadIdle.count() > 0) {
+        QObject::connect(&idle, &QTimer::timeout, raw, [raw] { raw->abort(); });
+        restartOnReplyProgress(raw, idle, uploadIdle);
+    }
     bool cancelledByCaller = false;
     // Queued: aborting inside `cancel()` would finish the reply, and resume this task, in the
     // middle of whoever cancelled.
@@ -90,6 +106,7 @@ QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>> RuntimeAd
         auto awaitedReply = qCoro(raw);
         co_await awaitedReply.waitForFinished();
     }
+    idle.stop();
     cancelledByCaller = cancellation.isCancelled();
     if (cancelledByCaller)
         co_return Unexpected { Error::cancelled() };

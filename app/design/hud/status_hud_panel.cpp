@@ -5,6 +5,7 @@
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "insertion/hud/status_hud_view_model.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/text/plain_text.h"
 
 #include <QFontMetricsF>
@@ -170,6 +171,11 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
     // its detail (why it failed, what to do) as its description.
     view->setAccessibleName(presentation.title);
     setPlainDescription(*view, presentation.showsDetail ? presentation.detail : QString());
+    // A failure comes unasked and may hold the person's only copy of what they said (Send
+    // again): a screen reader speaks an alert as it shows, where a plain card waits for the
+    // person to look for it.
+    if (presentation.kind == StatusHUDController::Kind::error)
+        AccessibleRole::set(*view, QAccessible::AlertMessage);
     m_panel->setContent(view, request.panelSize);
     m_panel->setIgnoresMouseEvents(request.ignoresMouseEvents);
     m_hidesOnDeactivate = request.hidesOnDeactivate;

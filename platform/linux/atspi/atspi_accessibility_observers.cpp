@@ -36,24 +36,6 @@ const QSet<QString>& observableNotifications()
     return names;
 }
 
-std::optional<AccessibilityElement> elementInVariant(const QVariant& value)
-{
-    QVariant inner = value;
-    if (inner.canConvert<QDBusVariant>())
-        inner = inner.value<QDBusVariant>().variant();
-    if (!inner.canConvert<QDBusArgument>())
-        return std::nullopt;
-    const QDBusArgument argument = inner.value<QDBusArgument>();
-    if (argument.currentSignature() != QLatin1String("(so)"))
-        return std::nullopt;
-    QString busName;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> busName >> path;
-    argument.endStructure();
-    return AccessibilityElement { busName, path.path() };
-}
-
 class ConnectionObservation final : public AccessibilityObservation {
 public:
     explicit ConnectionObservation(std::vector<QMetaObject::Connection> connections, std::function<void()> onEnd = {})
@@ -203,7 +185,7 @@ void AtspiObserverListener::onNotice(const QDBusMessage& message)
     if (arguments.size() > 1)
         notice.detail1 = arguments[1].toInt();
     if (arguments.size() > 3 && notice.member == QLatin1String("ChildrenChanged"))
-        notice.child = elementInVariant(arguments[3]);
+        notice.child = AtspiAccessibilityObservers::elementInVariant(arguments[3]);
     // A handler may end observers, its own or others: each is asked whether it still lives.
     const std::vector<AtspiProcessObserver*> observers = m_observers;
     for (AtspiProcessObserver* observer : observers) {
@@ -240,6 +222,24 @@ std::optional<QString> AtspiAccessibilityObservers::notificationFor(
         matches = inApplication && notice.interface == kWindowEvents
             && (notice.member == QLatin1String("Activate") || notice.member == QLatin1String("Deactivate"));
     return matches ? std::optional<QString>(name) : std::nullopt;
+}
+
+std::optional<AccessibilityElement> AtspiAccessibilityObservers::elementInVariant(const QVariant& value)
+{
+    QVariant inner = value;
+    if (inner.canConvert<QDBusVariant>())
+        inner = inner.value<QDBusVariant>().variant();
+    if (!inner.canConvert<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = inner.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("(so)"))
+        return std::nullopt;
+    QString busName;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> busName >> path;
+    argument.endStructure();
+    return AccessibilityElement { busName, path.path() };
 }
 
 AtspiAccessibilityObservers::AtspiAccessibilityObservers(Options options) : m_options(std::move(options)) { }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -57,6 +58,9 @@ public:
         std::optional<AccessibilityElement> child;
     };
     static std::optional<QString> notificationFor(const Notice& notice, const AccessibilityElement& registered, const QString& name);
+    // The object a notice's argument names (a variant holding "(so)"), as ChildrenChanged's
+    // fourth names the child; none when it names none.
+    static std::optional<AccessibilityElement> elementInVariant(const QVariant& value);
 
 private:
     Options m_options;

@@ -1,18 +1,22 @@
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 
 #include "account/admission/client/admission_backend_hosts.h"
+#include "account/admission/client/runtime_admission_redirect_guard.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"
 
 #include "dictation/polish/firebase_expression_polish_upload.h"
+#include "platform/system/network/reply_idle_deadline.h"
 #include "tests/support/functions/fake_polish_functions.h"
 #include "tests/support/fakes/fake_runtime_admission.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/services/slow_uplink_proxy.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -522,6 +526,52 @@ TEST_F(PolishV2ServiceTest, AnUploadClosedUnansweredIsSentAgainOnceByTheServiceA
         EXPECT_EQ(identifier, request.requestID.toUtf8());
         EXPECT_EQ(sent.audioSHA256, audioDigest);
     }
+}
+
+// A slow uplink behind a buffer: the client's upload is done at once while the server reads
+// the body for several idle time-outs. Neither send path may fail the take while it is still
+// crossing; the idle time-out still ends a server that went quiet (see the test above).
+TEST_F(PolishV2ServiceTest, ATakeStillCrossingASlowUplinkIsAnsweredOnBothSendPaths)
+{
+    if (external())
+        GTEST_SKIP() << "relays to the in-process backend";
+    testing::SlowUplinkProxy proxy(backend.server().port(), 100 * 1024);
+    ASSERT_TRUE(proxy.isListening());
+    const auto idle = std::chrono::milliseconds(200);
+    const qint64 bodyBytes = QFileInfo(recording).size();
+    // The relay needs several idle time-outs to pass the body on, yet far less than the body's
+    // time at the slowest uplink, which is what the wait grants.
+    ASSERT_GT(bodyBytes * 1000 / (100 * 1024), 3 * idle.count());
+    ASSERT_GT(answerWaitAfterUpload(idle, bodyBytes), 4 * std::chrono::milliseconds(bodyBytes * 1000 / (100 * 1024)));
+
+    auto service = makeService({}, 0, proxy.origin().toString());
+    FirebaseExpressionPolishV2Request r = plainRequest();
+    r.timeoutInterval = double(idle.count()) / 1000;
+    const auto direct = polish(*service, r);
+    ASSERT_TRUE(direct) << direct.error().description.toStdString();
+    EXPECT_EQ(direct->transcript, QStringLiteral("Hello from Venkal."));
+    ASSERT_FALSE(functions.requests().isEmpty());
+    EXPECT_EQ(functions.requests().last().audioSHA256, audioDigest);
+
+    // The broker's exchange, with its transfer time-out as the broker path sets it.
+    QByteArray received;
+    backend.server().route("/slow-uplink", [&received](const testing::LoopbackHttpRequest& request) {
+        received = request.body;
+        return testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+    QUrl target = proxy.origin();
+    target.setPath(QStringLiteral("/slow-uplink"));
+    QNetworkRequest request(target);
+    request.setTransferTimeout(int(idle.count()));
+    RuntimeAdmissionExchange exchange { request, QByteArrayLiteral("POST"), QByteArray(), recording };
+    const auto brokered = testing::resultOf(
+        RuntimeAdmissionRedirectGuard::send(&network, std::move(exchange), 1024, CancellationToken()));
+    ASSERT_TRUE(brokered) << brokered.error().diagnosticDetail().toStdString();
+    EXPECT_EQ(brokered->statusCode, 200);
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received, file.readAll());
+    EXPECT_EQ(proxy.heldBytes(), 0);
 }
 
 TEST_F(PolishV2ServiceTest, BodyFileIsGoneWhenTheTaskIsDropped)

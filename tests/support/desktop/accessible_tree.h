@@ -30,6 +30,8 @@ public:
 
     // Empty when the accessibility bus was reached, else why not.
     QString error() const { return m_error; }
+    // The accessibility bus itself, for what listens on it beside the tree.
+    QDBusConnection bus() const { return m_bus; }
 
     // The application objects the desktop's registry lists.
     QList<Node> applications();

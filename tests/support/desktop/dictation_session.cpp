@@ -1305,6 +1305,23 @@ QString DictationSession::restartVenkal()
     return focusTarget(QStringLiteral("singleLine"));
 }
 
+QString DictationSession::signInAgain()
+{
+    if (!m_options.signedInAccount)
+        return QStringLiteral("no signed-in account to sign in again");
+    if (m_venkal && !m_venkal->terminate(std::chrono::seconds(20)))
+        return QStringLiteral("Venkal did not end within 20 s of SIGTERM");
+    m_venkal.reset();
+    if (!postToBackend(QStringLiteral("/__sign_in_again"), QJsonObject {}, "the identity service knows the account again"))
+        return QStringLiteral("the test backend did not take the account again");
+    if (const QString error = seedSignedInAccount(); !error.isEmpty())
+        return error;
+    if (const QString error = launchVenkal(QStringLiteral("venkal-signed-in-again-%1.log").arg(++m_restarts)); !error.isEmpty())
+        return error;
+    pause();
+    return focusTarget(QStringLiteral("singleLine"));
+}
+
 QString DictationSession::startVenkalAgain()
 {
     const QString logName = QStringLiteral("venkal-second-start-%1.log").arg(++m_secondStarts);

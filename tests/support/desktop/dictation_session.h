@@ -496,6 +496,11 @@ public:
     // refresh token and admission credential issued so far is unknown from now on
     // (POST /__forget_sessions); false when it did not answer.
     bool forgetBackendSessions();
+    // The signed-in account of Options::signedInAccount signs in again after the backend forgot
+    // it: Venkal ended (SIGTERM), the identity service knowing the account again
+    // (POST /__sign_in_again) and its session stored as a sign-in stores it, then Venkal started
+    // again on it. Empty once its window is on screen again, else why not.
+    QString signInAgain();
     // The official catalog the test backend serves from now on (FakeOfficialCatalogFunction's
     // scenarios: "studio", "retired", ...); false when it refused or did not answer.
     bool setOfficialCatalogScenario(const QString& scenario);

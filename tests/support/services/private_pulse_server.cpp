@@ -64,6 +64,14 @@ bool PrivatePulseServer::answers() const
     return pactl.exitCode() == 0 && pactl.readAllStandardOutput().contains("testmic");
 }
 
+QString PrivatePulseServer::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return QStringLiteral("the sound server is not running");
+    m_process.kill();
+    return m_process.waitForFinished(10000) ? QString() : QStringLiteral("the sound server outlived SIGKILL");
+}
+
 QString PrivatePulseServer::start(const QString& logFile)
 {
     m_logFile = logFile;

@@ -30,6 +30,9 @@ public:
     // Runs pactl against this server, as a person's sound settings change the desktop's
     // devices ("unload-module", "module-pipe-source"); empty on success, else what it said.
     QString pactl(const QStringList& arguments) const;
+    // Kills the server at once (SIGKILL), as a crash of the desktop's sound server ends it for
+    // every client mid-stream; empty once it is gone, else why not.
+    QString kill();
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private:

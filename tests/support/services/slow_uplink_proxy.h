@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+namespace venkal::testing {
+
+// A TCP relay on 127.0.0.1 in front of a local server, standing for a slow uplink behind a
+// buffer: it takes everything a client sends at once (so the client's upload is done at
+// once) and passes it to the server at `bytesPerSecond`; answers come back unthrottled.
+// It runs on the event loop of the thread that made it, like LoopbackHttpServer.
+class SlowUplinkProxy : public QObject {
+    Q_OBJECT
+public:
+    SlowUplinkProxy(quint16 serverPort, qint64 bytesPerSecond, QObject* parent = nullptr);
+    ~SlowUplinkProxy() override;
+
+    bool isListening() const { return m_server.isListening(); }
+    // http://127.0.0.1:<the relay's port>
+    QUrl origin() const;
+    // Bytes the clients sent that the server has not been given yet.
+    qint64 heldBytes() const;
+    // Bytes given to the server so far.
+    qint64 forwardedBytes() const { return m_forwarded; }
+
+private:
+    struct Link;
+    void accept();
+    void pace();
+
+    QTcpServer m_server;
+    quint16 m_serverPort;
+    qint64 m_bytesPerTick;
+    QTimer m_pacer;
+    std::vector<std::unique_ptr<Link>> m_links;
+    qint64 m_forwarded = 0;
+};
+
+} // namespace venkal::testing

@@ -167,6 +167,10 @@ std::optional<QString> AppleMailNativeError::refusalReason() const
 {
     if (m_case == Case::draftsFolderIsALink || m_case == Case::permissionDenied)
         return QString::fromLatin1(caseName(m_case));
+    // The account checked again at the write (removed or changed since the plan was shown) is
+    // the draft's own refusal that it could not be chosen, told in the same words.
+    if (m_case == Case::selectedAccountChanged)
+        return QStringLiteral("mail_account_not_chosen");
     return std::nullopt;
 }
 
@@ -186,8 +190,8 @@ std::optional<QString> AppleMailNativeError::refusalText(const QString& reason, 
 QString AppleMailNativeError::errorDescription() const
 {
     // A refusal the person can act on reads as its own words wherever only the description is carried.
-    if (refusalReason())
-        return message(InterfaceLanguage::english);
+    if (const std::optional<QString> reason = refusalReason())
+        return refusalText(*reason, InterfaceLanguage::english).value_or(message(InterfaceLanguage::english));
     QString text = QStringLiteral("Mail automation failed: ") + QString::fromLatin1(caseName(m_case));
     if (m_outgoingMessageID)
         text += QStringLiteral(" (message id %1)").arg(*m_outgoingMessageID);

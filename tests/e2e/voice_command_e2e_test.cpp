@@ -592,6 +592,47 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
 }
 
+// The mail account removed from the desktop while the plan is read: the draft's refusal (no
+// account to save it under) is told on its line in its words, its Retry carries them for a screen
+// reader, and no draft is written.
+TEST_F(VoiceCommandEndToEnd, ADraftWhoseMailAccountIsGoneIsToldSoOnItsLineForAScreenReader)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("draft a mail about lanterns and tea"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Lanterns and tea")); }, "the draft's preview row"))
+        << session->venkal().output().right(3000).toStdString();
+
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    EdsTaskListReader registry(session->desktop().dbusAddress());
+    ASSERT_TRUE(registry.removeSource(QStringLiteral("venkal-e2e-mail"))) << registry.error().toStdString();
+    const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
+
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QString reason = QStringLiteral("No mail account is set up. Add one in the mail app, then try again.");
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the draft's line saying why it was not created"))
+        << session->venkal().output().right(3000).toStdString();
+    const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
+    EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
+        << "no Retry described by the reason";
+    picturePanel(QStringLiteral("mail-account-gone"));
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    ASSERT_EQ(outcomes.size(), 1) << outcomes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(outcomes.first().contains(QStringLiteral(" terminal=\"failed_before_write\""))) << outcomes.first().toStdString();
+    for (const char* folder : { "/new", "/cur", "/tmp" })
+        EXPECT_TRUE(QDir(drafts + QLatin1String(folder)).entryList(QDir::Files).isEmpty()) << "written into " << folder;
+}
+
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
 // them, Space on the create button confirms, and both notes are written once, read back and

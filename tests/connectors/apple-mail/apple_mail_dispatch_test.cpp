@@ -111,7 +111,7 @@ TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
         { AppleMailNativeError(Native::permissionDenied), AdapterCase::failedBeforeWrite, QStringLiteral("permission_denied") },
         { AppleMailNativeError(Native::draftsFolderIsALink), AdapterCase::failedBeforeWrite, QStringLiteral("drafts_folder_is_a_link") },
         { AppleMailNativeError(Native::issuanceCapacityReached), AdapterCase::failedBeforeWrite },
-        { AppleMailNativeError(Native::selectedAccountChanged), AdapterCase::failedBeforeWrite },
+        { AppleMailNativeError(Native::selectedAccountChanged), AdapterCase::failedBeforeWrite, QStringLiteral("mail_account_not_chosen") },
         { AppleMailNativeError(Native::writeFailed), AdapterCase::failedAfterWrite },
         { AppleMailNativeError(Native::outcomeUnknown, 4), AdapterCase::outcomeUnknown },
         { AppleMailPreparationError::plain(AppleMailPreparationError::Case::blankSender), AdapterCase::failedBeforeWrite,

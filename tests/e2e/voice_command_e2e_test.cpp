@@ -243,6 +243,18 @@ protected:
         return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QStringLiteral("; "));
     }
 
+    // A refused item's line reads its reason to a screen reader, and the Retry beside it is
+    // described by the same words: the person hears why before choosing to try again.
+    void expectTheLineAndItsRetryTell(const QString& reason)
+    {
+        SCOPED_TRACE(reason.toStdString());
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the item's line saying why it was not created"))
+            << session->venkal().output().right(3000).toStdString();
+        const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
+        EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
+            << "no Retry described by the reason";
+    }
+
     // The panel asks for the input focus as it is shown, and the window manager hands it over a
     // moment after the map: a key pressed in between would go to the window that had it.
     void awaitPanelFocus()
@@ -575,14 +587,8 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
         QStringLiteral("Nothing was written: the mail Drafts folder (or a folder inside it) is a link to another place. Make it a "
                        "folder of its own, then try again."),
     };
-    for (const QString& reason : reasons) {
-        SCOPED_TRACE(reason.toStdString());
-        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the item's line saying why it was not created"))
-            << session->venkal().output().right(3000).toStdString();
-        const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
-        EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
-            << "no Retry described by the reason";
-    }
+    for (const QString& reason : reasons)
+        expectTheLineAndItsRetryTell(reason);
     picturePanel(QStringLiteral("every-store-refused"));
     const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
     EXPECT_EQ(outcomes.size(), reasons.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
@@ -619,12 +625,7 @@ TEST_F(VoiceCommandEndToEnd, ADraftWhoseMailAccountIsGoneIsToldSoOnItsLineForASc
     ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
         "the run's accounting (vc_run_finished)"))
         << session->venkal().output().right(4000).toStdString();
-    const QString reason = QStringLiteral("No mail account is set up. Add one in the mail app, then try again.");
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the draft's line saying why it was not created"))
-        << session->venkal().output().right(3000).toStdString();
-    const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
-    EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
-        << "no Retry described by the reason";
+    expectTheLineAndItsRetryTell(QStringLiteral("No mail account is set up. Add one in the mail app, then try again."));
     picturePanel(QStringLiteral("mail-account-gone"));
     const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
     ASSERT_EQ(outcomes.size(), 1) << outcomes.join(QLatin1Char('\n')).toStdString();

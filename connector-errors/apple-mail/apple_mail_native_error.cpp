@@ -98,6 +98,38 @@ std::optional<QString> fieldTooLongText(const QString& reason, InterfaceLanguage
     return text.replace(QLatin1String("{0}"), interface_language::textInRow(language, *field));
 }
 
+// The draft's own refusals before anything is written, by the code the item's line keeps: each
+// says what to change, since a retry of the same draft meets the same refusal.
+std::optional<QString> preparationRefusalText(const QString& reason, InterfaceLanguage language)
+{
+    const VenkalCopy copy(language);
+    static const QRegularExpression recipients(QStringLiteral("^mail_too_many_recipients:([0-9]{1,9})$"));
+    if (const QRegularExpressionMatch match = recipients.match(reason); match.hasMatch()) {
+        const QString bound = QLocale(interface_language::regionDefaultLocale(language)).toString(match.captured(1).toLongLong());
+        return copy.templateText(QString::fromUtf8("草稿的收件人太多：最多 {0} 个。请删除一些后重试。"),
+            QStringLiteral("The draft has too many recipients: at most {0}. Remove some, then try again."), { bound });
+    }
+    if (reason == QLatin1String("mail_blank_recipient"))
+        return copy.text(QString::fromUtf8("草稿的某个收件人为空。请填写或删除后重试。"),
+            QStringLiteral("One of the draft's recipients is empty. Fill it in or remove it, then try again."));
+    if (reason == QLatin1String("mail_draft_too_large"))
+        return copy.text(QString::fromUtf8("草稿整体过大，无法保存。请缩短后重试。"),
+            QStringLiteral("The draft is too large to save as a whole. Shorten it, then try again."));
+    if (reason == QLatin1String("mail_no_sender"))
+        return copy.text(QString::fromUtf8("该邮件账户没有发件人地址。请在邮件应用中设置后重试。"),
+            QStringLiteral("The mail account has no sender address. Set one in the mail app, then try again."));
+    if (reason == QLatin1String("mail_no_account"))
+        return copy.text(QString::fromUtf8("尚未设置邮件账户。请在邮件应用中添加一个后重试。"),
+            QStringLiteral("No mail account is set up. Add one in the mail app, then try again."));
+    if (reason == QLatin1String("mail_account_not_chosen"))
+        return copy.text(QString::fromUtf8("无法选定草稿的邮件账户。请重新选择账户后重试。"),
+            QStringLiteral("The draft's mail account could not be chosen. Choose the account again, then try again."));
+    if (reason == QLatin1String("mail_write_not_permitted"))
+        return copy.text(QString::fromUtf8("Venkal 无权写入邮件应用的草稿。请检查邮件连接后重试。"),
+            QStringLiteral("Venkal may not write into the mail app's drafts. Check the mail connection, then try again."));
+    return std::nullopt;
+}
+
 } // namespace
 
 QString AppleMailNativeError::message(InterfaceLanguage language) const
@@ -135,6 +167,10 @@ std::optional<QString> AppleMailNativeError::refusalReason() const
 {
     if (m_case == Case::draftsFolderIsALink || m_case == Case::permissionDenied)
         return QString::fromLatin1(caseName(m_case));
+    // The account checked again at the write (removed or changed since the plan was shown) is
+    // the draft's own refusal that it could not be chosen, told in the same words.
+    if (m_case == Case::selectedAccountChanged)
+        return QStringLiteral("mail_account_not_chosen");
     return std::nullopt;
 }
 
@@ -142,6 +178,8 @@ std::optional<QString> AppleMailNativeError::refusalText(const QString& reason, 
 {
     if (std::optional<QString> tooLong = fieldTooLongText(reason, language))
         return tooLong;
+    if (std::optional<QString> draft = preparationRefusalText(reason, language))
+        return draft;
     for (const Case refused : { Case::draftsFolderIsALink, Case::permissionDenied }) {
         if (reason == QLatin1String(caseName(refused)))
             return AppleMailNativeError(refused).message(language);
@@ -152,8 +190,8 @@ std::optional<QString> AppleMailNativeError::refusalText(const QString& reason, 
 QString AppleMailNativeError::errorDescription() const
 {
     // A refusal the person can act on reads as its own words wherever only the description is carried.
-    if (refusalReason())
-        return message(InterfaceLanguage::english);
+    if (const std::optional<QString> reason = refusalReason())
+        return refusalText(*reason, InterfaceLanguage::english).value_or(message(InterfaceLanguage::english));
     QString text = QStringLiteral("Mail automation failed: ") + QString::fromLatin1(caseName(m_case));
     if (m_outgoingMessageID)
         text += QStringLiteral(" (message id %1)").arg(*m_outgoingMessageID);

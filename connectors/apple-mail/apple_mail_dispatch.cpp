@@ -23,13 +23,34 @@ Unexpected<Failure> adapterError(AdapterCase errorCase, QString detail)
     return Unexpected { Failure(VoiceCommandEffectAdapterError { errorCase, std::move(detail) }) };
 }
 
-// The code the item's line tells a refusal by (AppleMailNativeError::refusalText): the length
-// bound, which the person can act on; the other refusals say what to do in the mail app's
-// connection, which the detail carries.
+// The code the item's line tells a refusal by (AppleMailNativeError::refusalText), in the
+// person's language; the detail is the same words in English, so the two never drift apart.
 std::optional<QString> refusalReason(const AppleMailPreparationError& error)
 {
-    if (error.errorCase != AppleMailPreparationError::Case::fieldTooLong)
-        return std::nullopt;
+    using Case = AppleMailPreparationError::Case;
+    switch (error.errorCase) {
+    case Case::fieldTooLong:
+        break;
+    case Case::tooManyRecipients:
+        return QStringLiteral("mail_too_many_recipients:%1").arg(error.maximum);
+    case Case::blankRecipient:
+        return QStringLiteral("mail_blank_recipient");
+    case Case::aggregatePayloadTooLarge:
+        return QStringLiteral("mail_draft_too_large");
+    case Case::blankSender:
+    case Case::senderNotConfiguredForSelectedAccount:
+        return QStringLiteral("mail_no_sender");
+    case Case::noEnabledAccounts:
+        return QStringLiteral("mail_no_account");
+    case Case::accountSelectionRequired:
+    case Case::selectedAccountUnavailable:
+    case Case::tooManyAccounts:
+    case Case::tooManyAccountAddresses:
+    case Case::blankAccountAddress:
+        return QStringLiteral("mail_account_not_chosen");
+    case Case::automationPermissionDenied:
+        return QStringLiteral("mail_write_not_permitted");
+    }
     const char* field = nullptr;
     switch (error.field) {
     case AppleMailBoundedField::subject:
@@ -56,40 +77,12 @@ std::optional<QString> refusalReason(const AppleMailPreparationError& error)
 }
 
 // What was refused and what the person can do about it: a refusal that names nothing ("refused")
-// leaves them guessing which part of a long draft is the trouble.
+// leaves them guessing which part of a long draft is the trouble. The bound of a length refusal
+// counts Unicode scalar values, and its words say so.
 QString refusalText(const AppleMailPreparationError& error)
 {
-    using Case = AppleMailPreparationError::Case;
-    switch (error.errorCase) {
-    case Case::fieldTooLong:
-        // The bound counts Unicode scalar values: said so, or a text of 1,700 family emoji would be
-        // "too long" at far fewer than the characters the person sees. The same words as the
-        // item's line.
-        if (const std::optional<QString> reason = refusalReason(error))
-            return AppleMailNativeError::refusalText(*reason, InterfaceLanguage::english).value_or(QString());
-        break;
-    case Case::tooManyRecipients:
-        return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")
-            .arg(error.maximum);
-    case Case::blankRecipient:
-        return QStringLiteral("One of the draft's recipients is empty. Fill it in or remove it, then try again.");
-    case Case::aggregatePayloadTooLarge:
-        return QStringLiteral("The draft is too large to save as a whole. Shorten it, then try again.");
-    case Case::blankSender:
-    case Case::senderNotConfiguredForSelectedAccount:
-        return QStringLiteral("The mail account has no sender address. Set one in the mail app, then try again.");
-    case Case::noEnabledAccounts:
-        return QStringLiteral("No mail account is set up. Add one in the mail app, then try again.");
-    case Case::accountSelectionRequired:
-    case Case::selectedAccountUnavailable:
-    case Case::tooManyAccounts:
-    case Case::tooManyAccountAddresses:
-    case Case::blankAccountAddress:
-        return QStringLiteral("The draft's mail account could not be chosen. Choose the account again, then try again.");
-    case Case::automationPermissionDenied:
-        break;
-    }
-    return QStringLiteral("Venkal may not write into the mail app's drafts. Check the mail connection, then try again.");
+    const QString reason = refusalReason(error).value_or(QStringLiteral("mail_write_not_permitted"));
+    return AppleMailNativeError::refusalText(reason, InterfaceLanguage::english).value_or(QString());
 }
 
 // The first row of the table that matches.

@@ -4,6 +4,7 @@
 
 #include "connectors/executor/voice_command_outcome_support.h"
 
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "connectors/executor/mcp_candidate_dispatch.h"
 #include "connectors/providers/flomo/flomo_connection.h"
 #include "voice-commands/effects/voice_command_preview_dispatch_projection.h"
@@ -148,16 +149,26 @@ Unexpected<AppleMailDispatchFailure> failed(ConnectorFailure failure)
 }
 
 // The catalog lists no tool for a desktop store it could not reach (Gnote silent, the calendar
-// service gone): the person is told that, before anything was written, not that the app was
-// removed.
-QCoro::Task<ConnectorFailure> unlistedToolFailure(MCPClientManager self, VoiceWorkflowConnectorConfig connector, CancellationToken cancellation)
+// service gone, no mail account left): the person is told that, before anything was written,
+// not that the app was removed.
+QCoro::Task<AppleMailDispatchFailure> unlistedToolFailure(MCPClientManager self, VoiceWorkflowConnectorConfig connector, CancellationToken cancellation)
 {
-    if (connector.kind != Kind::appleNotes && connector.kind != Kind::appleCalendar)
-        co_return missingConnector();
+    if (connector.kind != Kind::appleNotes && connector.kind != Kind::appleCalendar && connector.kind != Kind::appleMail)
+        co_return ConnectorFailure(missingConnector());
     auto checking = self.checkConnectionReadOnly(connector, std::nullopt, cancellation);
     const MCPClientManager::Outcome<Done> checked = co_await checking;
-    if (checked || !checked.error().as<MCPClientManagerError>())
-        co_return missingConnector();
+    if (checked)
+        co_return ConnectorFailure(missingConnector());
+    if (const auto* mail = checked.error().as<AppleMailNativeError>()) {
+        if (mail->errorCase() != AppleMailNativeError::Case::noEnabledAccounts)
+            co_return ConnectorFailure(missingConnector());
+        // The draft's own refusal of the same name, in the same words and with the same retry.
+        const QString reason = QStringLiteral("mail_no_account");
+        co_return VoiceCommandEffectAdapterError { VoiceCommandEffectAdapterError::Case::failedBeforeWrite,
+            AppleMailNativeError::refusalText(reason, InterfaceLanguage::english).value_or(QString()), reason };
+    }
+    if (!checked.error().as<MCPClientManagerError>())
+        co_return ConnectorFailure(missingConnector());
     co_return ConnectorFailure(Error::preflightFailure(checked.error()));
 }
 
@@ -205,7 +216,7 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
     const std::optional<VoiceWorkflowToolDescriptor> found = matchingTool(catalog, outcome);
     if (!found) {
         auto explaining = unlistedToolFailure(self, connector, cancellation);
-        co_return failed(co_await explaining);
+        co_return Unexpected { co_await explaining };
     }
     if (!found->localDestinationRevision || *found->localDestinationRevision != outcome.destinationRevision)
         co_return failed(missingConnector());

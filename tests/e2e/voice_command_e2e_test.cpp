@@ -224,6 +224,18 @@ protected:
         return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QStringLiteral("; "));
     }
 
+    // A refused item's line reads its reason to a screen reader, and the Retry beside it is
+    // described by the same words: the person hears why before choosing to try again.
+    void expectTheLineAndItsRetryTell(const QString& reason)
+    {
+        SCOPED_TRACE(reason.toStdString());
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the item's line saying why it was not created"))
+            << session->venkal().output().right(3000).toStdString();
+        const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
+        EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
+            << "no Retry described by the reason";
+    }
+
     // The panel asks for the input focus as it is shown, and the window manager hands it over a
     // moment after the map: a key pressed in between would go to the window that had it.
     void awaitPanelFocus()
@@ -556,14 +568,8 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
         QStringLiteral("Nothing was written: the mail Drafts folder (or a folder inside it) is a link to another place. Make it a "
                        "folder of its own, then try again."),
     };
-    for (const QString& reason : reasons) {
-        SCOPED_TRACE(reason.toStdString());
-        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(reason); }, "the item's line saying why it was not created"))
-            << session->venkal().output().right(3000).toStdString();
-        const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
-        EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
-            << "no Retry described by the reason";
-    }
+    for (const QString& reason : reasons)
+        expectTheLineAndItsRetryTell(reason);
     picturePanel(QStringLiteral("every-store-refused"));
     const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
     EXPECT_EQ(outcomes.size(), reasons.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
@@ -571,6 +577,42 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
         EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"failed_before_write\""))) << outcome.toStdString();
     for (const QString& folder : { elsewhere, drafts + QStringLiteral("/new"), drafts + QStringLiteral("/tmp") })
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
+}
+
+// The mail account removed from the desktop while the plan is read: the draft's refusal (no
+// account to save it under) is told on its line in its words, its Retry carries them for a screen
+// reader, and no draft is written.
+TEST_F(VoiceCommandEndToEnd, ADraftWhoseMailAccountIsGoneIsToldSoOnItsLineForAScreenReader)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("draft a mail about lanterns and tea"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Lanterns and tea")); }, "the draft's preview row"))
+        << session->venkal().output().right(3000).toStdString();
+
+    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
+    EdsTaskListReader registry(session->desktop().dbusAddress());
+    ASSERT_TRUE(registry.removeSource(QStringLiteral("venkal-e2e-mail"))) << registry.error().toStdString();
+    const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
+
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    expectTheLineAndItsRetryTell(QStringLiteral("No mail account is set up. Add one in the mail app, then try again."));
+    picturePanel(QStringLiteral("mail-account-gone"));
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    ASSERT_EQ(outcomes.size(), 1) << outcomes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(outcomes.first().contains(QStringLiteral(" terminal=\"failed_before_write\""))) << outcomes.first().toStdString();
+    for (const char* folder : { "/new", "/cur", "/tmp" })
+        EXPECT_TRUE(QDir(drafts + QLatin1String(folder)).entryList(QDir::Files).isEmpty()) << "written into " << folder;
 }
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in

@@ -111,10 +111,11 @@ TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
         { AppleMailNativeError(Native::permissionDenied), AdapterCase::failedBeforeWrite, QStringLiteral("permission_denied") },
         { AppleMailNativeError(Native::draftsFolderIsALink), AdapterCase::failedBeforeWrite, QStringLiteral("drafts_folder_is_a_link") },
         { AppleMailNativeError(Native::issuanceCapacityReached), AdapterCase::failedBeforeWrite },
-        { AppleMailNativeError(Native::selectedAccountChanged), AdapterCase::failedBeforeWrite },
+        { AppleMailNativeError(Native::selectedAccountChanged), AdapterCase::failedBeforeWrite, QStringLiteral("mail_account_not_chosen") },
         { AppleMailNativeError(Native::writeFailed), AdapterCase::failedAfterWrite },
         { AppleMailNativeError(Native::outcomeUnknown, 4), AdapterCase::outcomeUnknown },
-        { AppleMailPreparationError::plain(AppleMailPreparationError::Case::blankSender), AdapterCase::failedBeforeWrite },
+        { AppleMailPreparationError::plain(AppleMailPreparationError::Case::blankSender), AdapterCase::failedBeforeWrite,
+            QStringLiteral("mail_no_sender") },
     };
     int key = 0;
     for (const auto& c : cases) {
@@ -178,6 +179,58 @@ TEST_F(AppleMailDispatch, ARefusedDraftSaysWhatWasRefusedAndThePlansTextIsCleane
 // bound is what the refusal says it counts. A family emoji is one character to the eye and seven
 // parts to the bound, so 1,700 of them are refused in words that say parts count, and a subject of
 // exactly the number the words name, in family emoji, is taken.
+// Each refusal of the draft itself travels under a code the item's line tells in the person's
+// language, the same words as the detail in English: without it the line says only Not created.
+TEST_F(AppleMailDispatch, EachRefusalOfTheDraftIsToldOnItsLineInEveryLanguage)
+{
+    using Preparation = AppleMailPreparationError;
+    using Case = Preparation::Case;
+    const struct {
+        AppleMailFailure failure;
+        const char* reason;
+        const char* english;
+        const char* japanese;
+    } cases[] = {
+        { Preparation::limit(Case::tooManyRecipients, 64), "mail_too_many_recipients:64", "too many recipients: at most 64", "最大 64 件" },
+        { Preparation::blankRecipient(AppleMailRecipientField::cc, 2), "mail_blank_recipient", "recipients is empty", "宛先の1つが空" },
+        { Preparation::limit(Case::aggregatePayloadTooLarge, 100000), "mail_draft_too_large", "too large to save as a whole", "大きすぎて" },
+        { Preparation::plain(Case::blankSender), "mail_no_sender", "no sender address", "差出人アドレス" },
+        { Preparation::plain(Case::senderNotConfiguredForSelectedAccount), "mail_no_sender", "no sender address", "差出人アドレス" },
+        { Preparation::plain(Case::noEnabledAccounts), "mail_no_account", "No mail account is set up", "設定されていません" },
+        { Preparation::plain(Case::accountSelectionRequired), "mail_account_not_chosen", "account could not be chosen", "選べませんでした" },
+        { Preparation::plain(Case::selectedAccountUnavailable), "mail_account_not_chosen", "account could not be chosen", "選べませんでした" },
+        { Preparation::limit(Case::tooManyAccounts, 32), "mail_account_not_chosen", "account could not be chosen", "選べませんでした" },
+        { Preparation::plain(Case::automationPermissionDenied), "mail_write_not_permitted", "may not write into", "書き込めません" },
+    };
+    const InterfaceLanguage languages[] = { InterfaceLanguage::spanish, InterfaceLanguage::german, InterfaceLanguage::french,
+        InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese, InterfaceLanguage::korean };
+    int key = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        mail->failure = c.failure;
+        VoiceCommandConfirmedOutcome outcome = draftOutcome();
+        outcome.effectKey = QStringLiteral("line-%1").arg(key++);
+        const auto refused = dispatch(outcome);
+        ASSERT_FALSE(refused.hasValue());
+        const auto* error = std::get_if<VoiceCommandEffectAdapterError>(&refused.error());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->errorCase, AdapterCase::failedBeforeWrite);
+        ASSERT_EQ(error->reason, QString::fromLatin1(c.reason));
+        const std::optional<QString> english = AppleMailNativeError::refusalText(*error->reason, InterfaceLanguage::english);
+        ASSERT_TRUE(english.has_value());
+        EXPECT_EQ(*english, error->detail);
+        EXPECT_TRUE(english->contains(QString::fromUtf8(c.english))) << english->toStdString();
+        EXPECT_TRUE(AppleMailNativeError::refusalText(*error->reason, InterfaceLanguage::japanese).value_or(QString()).contains(QString::fromUtf8(c.japanese)));
+        // A language the catalog lacks a row for would read the English words.
+        for (const InterfaceLanguage language : languages) {
+            const QString said = AppleMailNativeError::refusalText(*error->reason, language).value_or(QString());
+            EXPECT_FALSE(said.isEmpty() || said == *english) << static_cast<int>(language) << " " << said.toStdString();
+        }
+    }
+    for (const char* stored : { "mail_too_many_recipients:", "mail_too_many_recipients:x", "mail_blank_recipient:1", "mail_no_account " })
+        EXPECT_FALSE(AppleMailNativeError::refusalText(QString::fromLatin1(stored), InterfaceLanguage::english).has_value()) << stored;
+}
+
 TEST_F(AppleMailDispatch, TheLengthRefusalCountsAsItsWordsSay)
 {
     const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");

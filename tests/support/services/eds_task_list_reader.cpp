@@ -79,8 +79,8 @@ EdsTaskListReader::EdsTaskListReader(QString busAddress)
 
 namespace {
 
-// The source's calendar client of the type, connected over `busAddress`; none with `failure`.
-ECalClient* connectedClient(const QString& busAddress, const QString& sourceUid, ECalClientSourceType type, QString& failure)
+// The registry's source of `sourceUid`, over `busAddress`; none with `failure`.
+ESource* registeredSource(const QString& busAddress, const QString& sourceUid, QString& failure)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
     // The client library reads its settings through GSettings, whose desktop backend keeps a
@@ -109,6 +109,16 @@ ECalClient* connectedClient(const QString& busAddress, const QString& sourceUid,
         failure = QStringLiteral("the registry knows no source %1 (is this process's session bus %2?)").arg(sourceUid, busAddress);
         return nullptr;
     }
+    return source;
+}
+
+// The source's calendar client of the type, connected over `busAddress`; none with `failure`.
+ECalClient* connectedClient(const QString& busAddress, const QString& sourceUid, ECalClientSourceType type, QString& failure)
+{
+    ESource* source = registeredSource(busAddress, sourceUid, failure);
+    if (!source)
+        return nullptr;
+    GError* error = nullptr;
     EClient* opened = e_cal_client_connect_sync(source, type, guint32(-1), nullptr, &error);
     g_object_unref(source);
     if (!opened) {
@@ -119,6 +129,20 @@ ECalClient* connectedClient(const QString& busAddress, const QString& sourceUid,
 }
 
 } // namespace
+
+bool EdsTaskListReader::removeSource(const QString& sourceUid)
+{
+    m_error.clear();
+    ESource* source = registeredSource(m_busAddress, sourceUid, m_error);
+    if (!source)
+        return false;
+    GError* error = nullptr;
+    const gboolean removed = e_source_remove_sync(source, nullptr, &error);
+    g_object_unref(source);
+    if (!removed)
+        m_error = takeError(error, "the registry did not remove the source");
+    return removed;
+}
 
 std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QString& sourceUid)
 {

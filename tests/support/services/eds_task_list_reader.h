@@ -34,6 +34,9 @@ public:
     // The SUMMARY of every VEVENT of a calendar source ("system-calendar" for the built-in
     // one), as a person's calendar application reads it.
     std::optional<QStringList> eventSummaries(const QString& sourceUid);
+    // Removes the source (a mail account with its identity left behind) from the registry, as a
+    // person removing it in their mail application does; false with error() when it cannot.
+    bool removeSource(const QString& sourceUid);
     QString error() const { return m_error; }
 
 private:

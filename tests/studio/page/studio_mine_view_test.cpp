@@ -55,6 +55,17 @@ protected:
         return view;
     }
 
+    // The page in a shown scroll area of `size`, as the Studio window holds it.
+    StudioMineView* showInArea(QScrollArea& area, const StudioMineView::Inputs& inputs, QSize size)
+    {
+        area.resize(size);
+        area.setWidgetResizable(true);
+        auto* view = new StudioMineView(*hub, *host, inputs);
+        area.setWidget(view);
+        area.show();
+        return view;
+    }
+
     int creates = 0;
     std::optional<QUuid> reveal;
     QList<MineSheetRequest> sheets;
@@ -194,11 +205,7 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
         return card;
     };
     QScrollArea area;
-    area.resize(900, 600);
-    area.setWidgetResizable(true);
-    auto* view = new StudioMineView(*hub, *host, inputs);
-    area.setWidget(view);
-    area.show();
+    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
     QApplication::setActiveWindow(&area);
     EXPECT_LT(view->cardsMade(), 60) << "the first screenful only";
     // A screenful of the screen the page is on (two columns of the least card's height), not a
@@ -287,11 +294,7 @@ TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChang
             return card;
         };
         QScrollArea area;
-        area.resize(1000, 900);
-        area.setWidgetResizable(true);
-        auto* view = new StudioMineView(*hub, *host, inputs);
-        area.setWidget(view);
-        area.show();
+        StudioMineView* view = showInArea(area, inputs, QSize(1000, 900));
         int made = 0;
         const auto fresh = [&](const QString& name) {
             ExpressionAgent agent = ExpressionAgent::newCustomDraft();

@@ -695,12 +695,19 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
             }
             order << key;
         }
-        if (order.size() > grid.made.size() && std::equal(grid.made.cbegin(), grid.made.cend(), order.cbegin())) {
+        // Compared by widget, as the grid holds them: a card drawn again keeps its key but is a new
+        // widget, which the grid must take in place of the old one (gone with its parent).
+        QList<QWidget*> wanted;
+        for (const QString& key : std::as_const(order))
+            wanted << grid.cards.value(key);
+        QList<QWidget*> placed;
+        for (int index = 0; index < grid.layout->count(); ++index)
+            placed << grid.layout->itemAt(index)->widget();
+        if (wanted.size() > placed.size() && std::equal(placed.cbegin(), placed.cend(), wanted.cbegin())) {
             // A fill's batch after the cards made: only they join the grid.
-            for (qsizetype index = grid.made.size(); index < order.size(); ++index)
-                grid.layout->addWidget(grid.cards.value(order.at(index)));
-            grid.made = order;
-        } else if (order != grid.made) {
+            for (qsizetype index = placed.size(); index < wanted.size(); ++index)
+                grid.layout->addWidget(wanted.at(index));
+        } else if (wanted != placed) {
             while (QLayoutItem* item = grid.layout->takeAt(0))
                 delete item;
             // A kept card past the made ones waits out of the grid until they are made.
@@ -714,8 +721,8 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
                 if (!fresh.contains(card) && card->isHidden())
                     fresh << card;
             }
-            grid.made = order;
         }
+        grid.made = order;
         // Each new card is read in its place, after the card before it or the grid's start. Qt
         // links one stop at a time and walks the window's chain for each: a fill's batch, made
         // in order at the chain's end, stays there, and what stood between the card before it

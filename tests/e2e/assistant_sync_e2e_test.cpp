@@ -10,12 +10,16 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QRect>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include <signal.h>
 
@@ -457,6 +461,74 @@ TEST_F(AssistantSyncEndToEnd, AnEditSavedOfflineOutlivesTheOtherDevicesDelete)
 // synced, also after the program's first retry met the network still gone; once the network is
 // back, the program's own retry sends it, once, with no restart, and the card says nothing more
 // (a deleted assistant's card is gone throughout). The first retry is shortened for the test.
+// A create in the Studio beside an assistant already there: Mine shows both cards side by side,
+// each title and Edit on its own card (none drawn over the other's), and once the backend holds
+// the new assistant its card, where the person reads its state, no longer says it is owed.
+TEST_F(AssistantSyncEndToEnd, ACreatedAssistantsCardStandsBesideTheOthersAndShowsItsOwnState)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(e2eBuildSessionOptions()));
+    const QString standup = QStringLiteral("Standup notes");
+    const QString created = QStringLiteral("Offline notes");
+    ASSERT_NO_FATAL_FAILURE(createInTheStudio(created, QStringLiteral("Written while offline.")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    constexpr quint64 showing = quint64(1) << 25;
+    struct Card {
+        QRect title;
+        QRect edit;
+    };
+    // Each card by its title and its Edit on the screen, as they show.
+    const auto cards = [&] {
+        QHash<QString, Card> found;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [&](const QString& name) {
+                 return name == standup || name == created || name == QStringLiteral("Edit ") + standup
+                     || name == QStringLiteral("Edit ") + created;
+             }, 20000)) {
+            const std::optional<QRect> at = (tree->states(node) & showing) ? tree->extents(node) : std::nullopt;
+            if (!at || at->isEmpty())
+                continue;
+            const QString name = tree->name(node);
+            if (name.startsWith(QStringLiteral("Edit ")))
+                found[name.mid(5)].edit = *at;
+            else
+                found[name].title = *at;
+        }
+        return found;
+    };
+    const auto sideBySide = [&] {
+        const QHash<QString, Card> seen = cards();
+        const Card one = seen.value(standup);
+        const Card other = seen.value(created);
+        if (one.title.isEmpty() || one.edit.isEmpty() || other.title.isEmpty() || other.edit.isEmpty())
+            return false;
+        // Each title before its own Edit, on its row, and neither card's parts over the other's.
+        const auto own = [](const Card& card) {
+            return card.title.right() < card.edit.left() && std::abs(card.title.center().y() - card.edit.center().y()) < 40;
+        };
+        const QRect oneArea = one.title.united(one.edit);
+        const QRect otherArea = other.title.united(other.edit);
+        return own(one) && own(other) && !oneArea.intersects(otherArea);
+    };
+    EXPECT_TRUE(waitUntil(sideBySide, "the two cards side by side")) << describedNames(*venkal);
+    // Whether the new card's own area (its title to its Edit, down to its footer) says it is owed.
+    const auto newCardSaysNotSynced = [&] {
+        const Card card = cards().value(created);
+        if (card.title.isEmpty())
+            return std::optional<bool>();
+        const QRect area(QPoint(card.title.left() - 80, card.title.top() - 30), QPoint(card.edit.right() + 30, card.title.top() + 150));
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Not synced to Firebase yet"), 20000)) {
+            const std::optional<QRect> at = (tree->states(node) & showing) ? tree->extents(node) : std::nullopt;
+            if (at && area.contains(at->center()))
+                return std::optional<bool>(true);
+        }
+        return std::optional<bool>(false);
+    };
+    ASSERT_TRUE(waitUntil([&] { return storedAssistantNamed(created)
+        && storedAssistantNamed(created)->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced"); },
+        "the created assistant synced"));
+    EXPECT_TRUE(waitUntil([&] { return newCardSaysNotSynced() == false; }, "the new card clear of its owed line")) << describedNames(*venkal);
+    EXPECT_TRUE(sideBySide()) << describedNames(*venkal);
+}
+
 TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetworkIsBack)
 {
     enum class Change { create, edit, remove };

@@ -5,6 +5,7 @@
 #include "studio/page/studio_mine_view.h"
 
 #include "app/hub/venkal_runtime_features.h"
+#include "app/localization/interface_language.h"
 #include "platform/system/files/user_defaults.h"
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/runner/test_wait.h"
@@ -18,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,17 @@ protected:
         inputs.openSheet = [this](const MineSheetRequest& request, QWidget*) { sheets.append(request); };
         auto view = std::make_unique<StudioMineView>(*hub, *host, inputs);
         view->resize(900, 1200);
+        return view;
+    }
+
+    // The page in a shown scroll area of `size`, as the Studio window holds it.
+    StudioMineView* showInArea(QScrollArea& area, const StudioMineView::Inputs& inputs, QSize size)
+    {
+        area.resize(size);
+        area.setWidgetResizable(true);
+        auto* view = new StudioMineView(*hub, *host, inputs);
+        area.setWidget(view);
+        area.show();
         return view;
     }
 
@@ -191,11 +205,7 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
         return card;
     };
     QScrollArea area;
-    area.resize(900, 600);
-    area.setWidgetResizable(true);
-    auto* view = new StudioMineView(*hub, *host, inputs);
-    area.setWidget(view);
-    area.show();
+    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
     QApplication::setActiveWindow(&area);
     EXPECT_LT(view->cardsMade(), 60) << "the first screenful only";
     // A screenful of the screen the page is on (two columns of the least card's height), not a
@@ -242,6 +252,99 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 39"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 41"));
+}
+
+// Every change of the custom assistants, alone or after others, leaves each card in its own cell
+// of the grid at the column's full width, its footer whole: a card drawn again for a changed
+// assistant keeps its key but is a new widget, which the grid must place like any other.
+TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChange)
+{
+    enum class Step { createFirst, createLast, edit, remove, importSeveral, removeSeveral };
+    struct Case {
+        const char* name;
+        QList<Step> steps;
+    };
+    const QList<Case> cases {
+        { "create", { Step::createFirst } },
+        { "create, then its state changes", { Step::createFirst, Step::edit } },
+        { "edit", { Step::edit } },
+        { "create at the end, edit, delete", { Step::createLast, Step::edit, Step::remove } },
+        { "import several, edit, remove several", { Step::importSeveral, Step::edit, Step::removeSeveral } },
+        { "delete, create, import several, edit", { Step::remove, Step::createFirst, Step::importSeveral, Step::edit } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QList<ExpressionAgent> agents;
+        for (const char* name : { "Standup notes", "Old notes" }) {
+            ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+            agent.name = QString::fromLatin1(name);
+            agents.append(agent);
+        }
+        StudioMineView::Inputs inputs;
+        inputs.currentCustomAgents = [&] { return agents; };
+        inputs.agentCard = [](const ExpressionAgent& agent, QWidget* parent) {
+            StudioResourceCard::Model model;
+            model.title = agent.name;
+            model.summary = QStringLiteral("Turns standup notes into three lines.");
+            model.isAgent = true;
+            model.language = InterfaceLanguage::english;
+            model.hasFooterMetadata = true;
+            auto* card = new StudioResourceCard(model, parent);
+            card->setFooter(studio_card_footer::row({ QStringLiteral("Used 0x"), QStringLiteral("Not synced to Firebase yet") }, card));
+            return card;
+        };
+        QScrollArea area;
+        StudioMineView* view = showInArea(area, inputs, QSize(1000, 900));
+        int made = 0;
+        const auto fresh = [&](const QString& name) {
+            ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+            agent.name = name + QString::number(++made);
+            return agent;
+        };
+        for (const Step step : test.steps) {
+            switch (step) {
+            case Step::createFirst: agents.prepend(fresh(QStringLiteral("Offline notes "))); break;
+            case Step::createLast: agents.append(fresh(QStringLiteral("Late notes "))); break;
+            case Step::edit: agents.first().instructions += QStringLiteral(" More."); break;
+            case Step::remove: agents.removeLast(); break;
+            case Step::importSeveral:
+                for (int i = 0; i < 3; ++i)
+                    agents.insert(1, fresh(QStringLiteral("Imported ")));
+                break;
+            case Step::removeSeveral: agents.remove(1, 2); break;
+            }
+            emit view->model().changed();
+            ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+            // What the change posted (the grid's layout request, the cards' shows) is delivered.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+
+            QList<StudioResourceCard*> cards;
+            for (StudioResourceCard* card : view->findChildren<StudioResourceCard*>()) {
+                if (card->isVisible())
+                    cards << card;
+            }
+            ASSERT_EQ(cards.size(), agents.size());
+            for (StudioResourceCard* card : std::as_const(cards)) {
+                const QString title = card->model().title;
+                QWidget* grid = card->parentWidget();
+                auto* layout = static_cast<StudioGridLayout*>(grid->layout());
+                ASSERT_TRUE(layout);
+                EXPECT_GE(layout->indexOf(card), 0) << title.toStdString() << " is not in the grid";
+                const int columns = layout->columnsAt(grid->width());
+                EXPECT_EQ(columns, 2);
+                const int column = int(std::floor((grid->width() - (columns - 1) * 18.0) / columns));
+                EXPECT_NEAR(card->width(), column, 1) << title.toStdString();
+                QWidget* footer = card->footer();
+                EXPECT_GE(footer->width(), footer->sizeHint().width()) << title.toStdString() << "'s footer is cut";
+                for (StudioResourceCard* other : std::as_const(cards)) {
+                    if (other != card)
+                        EXPECT_FALSE(card->geometry().intersects(other->geometry()))
+                            << title.toStdString() << " over " << other->model().title.toStdString();
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -792,12 +792,13 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetPractisesDictationAndTranslationAndIsRec
     session->pause();
     ASSERT_TRUE(press(QStringLiteral("Set it later"))) << namesShown();
     ASSERT_TRUE(stepShown(QStringLiteral("profile")));
-    // Each step viewed is numbered as the sheet shows it ("5 / 5" on the last), never past the total.
-    const QRegularExpression viewed(QStringLiteral("onboarding_step_viewed .*step_name=\"(\\w+)\".*step_number=(\\d+) .*total_steps=(\\d+)"));
+    // Each step viewed carries the index the sheet shows ("5 / 5" on the last) and its other
+    // events name, never past the total.
+    const QRegularExpression viewed(QStringLiteral("onboarding_step_viewed .*step_index=(\\d+) step_name=\"(\\w+)\".*total_steps=(\\d+)"));
     QStringList numbered;
     for (QRegularExpressionMatchIterator it = viewed.globalMatch(QString::fromUtf8(session->venkal().output())); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        numbered.append(match.captured(1) + QLatin1Char(' ') + match.captured(2) + QLatin1Char('/') + match.captured(3));
+        numbered.append(match.captured(2) + QLatin1Char(' ') + match.captured(1) + QLatin1Char('/') + match.captured(3));
     }
     EXPECT_EQ(numbered.filter(QStringLiteral("profile ")), QStringList { QStringLiteral("profile 5/5") }) << numbered.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(numbered.contains(QStringLiteral("ai_input_flow 3/5"))) << numbered.join(QStringLiteral(", ")).toStdString();

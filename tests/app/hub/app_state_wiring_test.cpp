@@ -10,6 +10,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/assistants/history/expression_history_entry.h"
 #include "app/assistants/workspace/expression_workspace.h"
+#include "app/catalog/official_catalog.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -723,6 +724,38 @@ TEST_F(AppStateWiringTest, ADamagedWorkspaceKeepsWhatItCanReadAndIsReportedOnce)
         state.runTerminationSequence();
     }
     EXPECT_EQ(QDir(storeDir.path()).entryList({ QStringLiteral("venkal.expression-workspace.v1.json.corrupt-*") }).size(), 1);
+}
+
+// A cached catalog longer than this build reads is not damage: the workspace's entry says what
+// was left out, once across the start's two readings (the launch and the account's).
+TEST_F(AppStateWiringTest, AWorkspaceWhoseCachedCatalogIsOverTheBoundIsToldOnceWithThatCause)
+{
+    {
+        QByteArray stored = R"({"hasCompletedOnboarding":true,"discover":{"added":{},"cachedCatalog":{"catalog_version":4,"entries":[)";
+        for (qsizetype index = 0; index <= OfficialCatalog::maximumEntries; ++index)
+            stored += (index ? "," : "") + QStringLiteral(R"({"id":"official.filler.%1"})").arg(index).toUtf8();
+        stored += "]}}}";
+        QFile file(storeDir.path() + QStringLiteral("/venkal.expression-workspace.v1.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    AppState state(environment(), HubServices {});
+    const auto told = [&] {
+        QStringList details;
+        for (const AppErrorLogEntry& entry : state.errorCenter().appErrorLogEntries()) {
+            if (entry.detail.contains(QStringLiteral("venkal.expression-workspace.v1.json")))
+                details.append(entry.title + QStringLiteral(": ") + entry.detail);
+        }
+        return details;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return !told().isEmpty(); }, "the workspace's entry"));
+    state.reloadScopedUserData(state.userData().workspace());
+    QCoreApplication::processEvents();
+    const QStringList details = told();
+    ASSERT_EQ(details.size(), 1) << details.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(details.first().contains(QStringLiteral("More than 1000 entries"))) << details.first().toStdString();
+    EXPECT_FALSE(details.first().contains(QStringLiteral("does not decode"))) << details.first().toStdString();
+    EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
 }
 
 // The defaults document and the file store find problems on their own threads (and the

@@ -838,6 +838,19 @@ TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
     EXPECT_TRUE(shows(QStringLiteral("Venkal is busy right now. Please try again in a moment."))) << namesShown();
     EXPECT_FALSE(tree->firstNamed(*venkal, QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment.")).has_value())
         << namesShown();
+    // The phases' rail is heard by the phase under way: the refused one is told as stopped, by
+    // the reason, not as "Refining" still running.
+    const auto describedAs = [&](const QString& words) {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
+            if (tree->description(node) == words)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return describedAs(QStringLiteral("Venkal is busy right now. Please try again in a moment.")); },
+        "the rail told stopped by the reason"))
+        << namesShown();
+    EXPECT_FALSE(describedAs(QStringLiteral("Refining"))) << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
 }

@@ -61,6 +61,19 @@ QString contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
 }
 
+// What the witness holds unfit in the window titled `window`: each as its kind and the last name
+// of its object, sorted.
+QStringList unfitIn(const QString& window)
+{
+    QStringList cut;
+    for (const QString& line : text_fit_witness::unfitTexts()) {
+        if (line.section(u'\t', 1, 1) == window)
+            cut << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2, 2).section(u'/', -1);
+    }
+    cut.sort();
+    return cut;
+}
+
 // Asks the witness reporting into `report` for a check named `word`: the request is written
 // anew each time, as a whole, so the folder's watch sees the file come.
 void askForACheck(const QString& report, const QString& word)
@@ -249,15 +262,7 @@ TEST(TextFitWitness, ACheckMeasuresWhatAScrollAreaHoldsPastItsView)
     area->setWidget(page);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const auto cutHere = [] {
-        QStringList cut;
-        for (const QString& line : text_fit_witness::unfitTexts()) {
-            if (line.section(u'\t', 1, 1) == QLatin1String("Long page"))
-                cut << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2, 2).section(u'/', -1);
-        }
-        cut.sort();
-        return cut;
-    };
+    const auto cutHere = [] { return unfitIn(QStringLiteral("Long page")); };
     EXPECT_EQ(cutHere(), QStringList()) << "measured before anything below the view painted";
     (void)text_fit_witness::checkWindow(window);
     EXPECT_EQ(cutHere(), (QStringList { QStringLiteral("clipped card-name"), QStringLiteral("clipped card-title") }));
@@ -295,14 +300,7 @@ TEST(TextFitWitness, ATextDrawnInARoomWiderThanItsWidgetIsCutByTheWidget)
     roomy->setGeometry(10, 40, 120, 24);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const auto cutHere = [] {
-        QStringList cut;
-        for (const QString& line : text_fit_witness::unfitTexts()) {
-            if (line.section(u'\t', 1, 1) == QLatin1String("Narrow controls"))
-                cut << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2, 2).section(u'/', -1);
-        }
-        return cut;
-    };
+    const auto cutHere = [] { return unfitIn(QStringLiteral("Narrow controls")); };
     ASSERT_TRUE(testing::waitUntil([&] { return !cutHere().isEmpty(); }, "the narrow control painted"));
     EXPECT_EQ(cutHere(), QStringList { QStringLiteral("clipped narrow") });
 }

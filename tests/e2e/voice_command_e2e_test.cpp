@@ -903,8 +903,9 @@ TEST_F(VoiceCommandEndToEnd, APlannersRefusalIsToldByItsReasonNotAsTheNetworks)
         // The error center keeps the newest first.
         const QJsonObject failure = told().first().toObject();
         EXPECT_EQ(failure.value(QStringLiteral("area")).toString(), QStringLiteral("voice_input"));
-        if (each.detail)
+        if (each.detail) {
             EXPECT_EQ(failure.value(QStringLiteral("detail")).toString(), QLatin1String(each.detail));
+        }
         EXPECT_TRUE(waitUntil([&] { return readOnThePanel(QLatin1String(each.title), failure.value(QStringLiteral("detail")).toString()); },
             "the refusal's title and words read on the status panel"))
             << session->venkal().output().right(4000).toStdString();

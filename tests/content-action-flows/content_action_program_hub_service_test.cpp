@@ -220,6 +220,33 @@ TEST(ContentActionProgramHubService, ADamagedParkedCastChosenFromTheTrayIsRecord
     EXPECT_EQ(recorded(), 1) << "told once";
 }
 
+// A damaged cast ledger beside a parked confirmed cast: the record that would say whether its
+// item was written is gone, so the notice names the item and the app to check.
+TEST(ContentActionProgramHubService, ADamagedCastLedgerBesideAParkedConfirmedCastNamesItsItemAndItsApp)
+{
+    HubRig rig;
+    rig.castRecovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        rig.dir.filePath(QStringLiteral("ContentCast/preview-v1.enc")), std::make_shared<CastRecoveryKeys>());
+    rig.start();
+    rig.hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("me"), {}, {}, true });
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(testing::resultOf(rig.castRecovery->saveConfirmedSnapshot(
+        { voice_command_test::fixtureConfirmedPlan(), {}, {}, {}, {} }, QStringLiteral("me"), QStringLiteral("live"), std::nullopt, std::nullopt, now, std::nullopt)));
+    ASSERT_TRUE(testing::resultOf(rig.castRecovery->suspendCurrent({ QStringLiteral("me"), QStringLiteral("live"), now })));
+    rig.service->refreshPendingCastTasks();
+    ASSERT_TRUE(waitUntil([&] { return rig.service->pendingCastTasks().size() == 1; }, "the parked cast listed"));
+
+    const QString ledger = rig.dir.filePath(QStringLiteral("ContentCast/effects-v1.enc"));
+    rig.hub->effectLedgerKeptAsideReport(AppState::EffectLedgerKind::casts)(
+        { ledger, QStringLiteral("damaged"), { ledger + QStringLiteral(".corrupt-1") }, now });
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<StatusHUDController::Presentation> notice = rig.shown();
+        return notice && notice->title == QStringLiteral("Venkal repaired its record of created items");
+    }, "the notice"));
+    EXPECT_TRUE(rig.shown()->detail.endsWith(QStringLiteral("\n“Pay rent” may have been written; check Tasks.")))
+        << rig.shown()->detail.toStdString();
+}
+
 TEST(ContentActionProgramHubService, ALegacyMarkerThatFormsNoKeyStaysOneNoLongerInDoubtGoes)
 {
     HubRig rig;

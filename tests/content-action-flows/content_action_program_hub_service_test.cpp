@@ -181,15 +181,21 @@ public:
     QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'k'); }
 };
 
+// The rig's hub with its cast's snapshots in the rig's folder and "me" signed in.
+void startSignedInWithCastRecovery(HubRig& rig)
+{
+    rig.castRecovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        rig.dir.filePath(QStringLiteral("ContentCast/preview-v1.enc")), std::make_shared<CastRecoveryKeys>());
+    rig.start();
+    rig.hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("me"), {}, {}, true });
+}
+
 // A parked cast that no longer opens, chosen from the tray's list: the error center has an entry
 // naming the copy kept, and the status panel (seen without the tray) says what became of it, once.
 TEST(ContentActionProgramHubService, ADamagedParkedCastChosenFromTheTrayIsRecordedAndToldOnce)
 {
     HubRig rig;
-    rig.castRecovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
-        rig.dir.filePath(QStringLiteral("ContentCast/preview-v1.enc")), std::make_shared<CastRecoveryKeys>());
-    rig.start();
-    rig.hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("me"), {}, {}, true });
+    startSignedInWithCastRecovery(rig);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(testing::resultOf(rig.castRecovery->savePreviewSnapshot(voice_command_test::fixturePlan(), QStringLiteral("me"),
         QStringLiteral("live"), std::nullopt, now, std::nullopt, {}, std::nullopt)));
@@ -225,10 +231,7 @@ TEST(ContentActionProgramHubService, ADamagedParkedCastChosenFromTheTrayIsRecord
 TEST(ContentActionProgramHubService, ADamagedCastLedgerBesideAParkedConfirmedCastNamesItsItemAndItsApp)
 {
     HubRig rig;
-    rig.castRecovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
-        rig.dir.filePath(QStringLiteral("ContentCast/preview-v1.enc")), std::make_shared<CastRecoveryKeys>());
-    rig.start();
-    rig.hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("me"), {}, {}, true });
+    startSignedInWithCastRecovery(rig);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(testing::resultOf(rig.castRecovery->saveConfirmedSnapshot(
         { voice_command_test::fixtureConfirmedPlan(), {}, {}, {}, {} }, QStringLiteral("me"), QStringLiteral("live"), std::nullopt, std::nullopt, now, std::nullopt)));

@@ -27,7 +27,7 @@ void VoiceCommandPreviewFlow::publishPendingVozudiRidiTasks(const QList<FileVoic
     QList<VoiceCommandPreviewPendingEntry> listed;
     listed.reserve(entries.size());
     for (const FileVoiceCommandPreviewRecoveryStore::PendingEntry& entry : entries)
-        listed.append({ entry.id, entry.createdAt, entry.headlines });
+        listed.append({ entry.id, entry.createdAt, entry.headlines, entry.waiting });
     qCInfo(lcVozudiRidiRecovery, "pending tasks listed count=%lld", static_cast<long long>(listed.size()));
     m_host.panels().setPendingVozudiRidiTasks(std::move(listed));
 }

@@ -90,7 +90,7 @@ void AppState::toggleCommonTextPalette(const QString& entrySource)
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
     if (isRecording()) {
         const QString refusal = VenkalCopy(language).text(QStringLiteral("请先结束当前录音，再打开常用文本。"),
-            QStringLiteral("Finish the current recording before opening common texts."));
+            QStringLiteral("Finish the current recording before opening snippets."));
         m_runtimeStatus->setStatusMessage(refusal);
         // Said where the person pressed it, not only in the tray menu's header: on the recording's
         // own panel, which stays; a panel of its own when none is shown. An open palette stays

@@ -81,7 +81,8 @@ QString emptyBody(InterfaceLanguage language)
 
 QString emptyTitle(InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
-    return VenkalCopy(language, catalog).text(QStringLiteral("还没有常用文本"), QStringLiteral("No common texts yet"));
+    // Named as the palette's title and the Dashboard's card name them.
+    return VenkalCopy(language, catalog).text(QStringLiteral("还没有常用文本"), QStringLiteral("No snippets yet"));
 }
 
 CommonTextPaletteController::Presentation presentation(

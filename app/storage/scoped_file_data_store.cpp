@@ -49,7 +49,8 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
     return {};
 }
 
-std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& key, const QByteArray& bytes, bool nothingRead)
+std::optional<QString> ScopedFileDataStore::keepUnreadableAside(
+    const QString& key, const QByteArray& bytes, bool nothingRead, const QString& cause)
 {
     const QString current = currentStorageKey(key);
     bool alreadyKept = false;
@@ -59,15 +60,17 @@ std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& k
     // change) were told when they were first kept.
     if (m_reportProblem && !alreadyKept) {
         const QString fileName = BackgroundFileStore::fileName(current);
+        // "Read only in part" already says that part did not decode: the reason is what did not.
+        const QString reason = cause.isEmpty() ? QStringLiteral("it does not decode") : cause;
         if (aside && nothingRead)
             m_reportProblem(key, StorageProblem { StorageProblem::Kind::keptAsideUnread, fileName,
-                                     QFileInfo(*aside).fileName(), QStringLiteral("it does not decode") });
+                                     QFileInfo(*aside).fileName(), reason });
         else if (aside)
             m_reportProblem(key, StorageProblem { StorageProblem::Kind::keptAside, fileName,
-                                     QFileInfo(*aside).fileName(), QStringLiteral("part of it does not decode") });
+                                     QFileInfo(*aside).fileName(), cause.isEmpty() ? QStringLiteral("part of it does not decode") : cause });
         else
             m_reportProblem(key, StorageProblem { StorageProblem::Kind::unreadable, fileName, {},
-                                     QStringLiteral("it does not decode, and no copy of it could be kept aside") });
+                                     reason + QStringLiteral(", and no copy of it could be kept aside") });
     }
     return aside;
 }

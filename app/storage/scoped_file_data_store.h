@@ -88,8 +88,10 @@ public:
     // the current key's file as "<file>.corrupt-<UTC time>". The copy's path, or nothing
     // when it could not be written (then the store should not save over the document). A new
     // copy (not the same bytes again) is told to the problem reporter: read only in part (not
-    // at all when `nothingRead`), or unreadable when no copy could be kept.
-    std::optional<QString> keepUnreadableAside(const QString& key, const QByteArray& bytes, bool nothingRead = false);
+    // at all when `nothingRead`), or unreadable when no copy could be kept, with `cause` when
+    // the store knows what it could not read.
+    std::optional<QString> keepUnreadableAside(
+        const QString& key, const QByteArray& bytes, bool nothingRead = false, const QString& cause = {});
 
 private:
     std::shared_ptr<UserDefaults> m_defaults;

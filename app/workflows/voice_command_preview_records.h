@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -10,6 +11,16 @@
 
 namespace venkal {
 
+enum class VoiceWorkflowConnectorKind;
+
+// An item of a confirmed plan that waits to be written or resumed: it may already have been
+// written into its app, so it is named wherever the record of what was written is lost.
+struct VoiceCommandWaitingItem {
+    QString headline;
+    VoiceWorkflowConnectorKind app {};
+    bool operator==(const VoiceCommandWaitingItem&) const = default;
+};
+
 // A voice-command task parked in the preview recovery store that the user can resume.
 struct VoiceCommandPreviewPendingEntry {
     QUuid id;
@@ -17,6 +28,8 @@ struct VoiceCommandPreviewPendingEntry {
     // What it holds: the headline of each item it would create (text from the plan, shown as
     // plain text).
     QStringList headlines;
+    // Its confirmed items, which may have been written before it was parked.
+    QList<VoiceCommandWaitingItem> waiting;
 
     bool operator==(const VoiceCommandPreviewPendingEntry&) const = default;
 };

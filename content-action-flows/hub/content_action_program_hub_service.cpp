@@ -370,7 +370,7 @@ QList<VoiceCommandPreviewPendingEntry> ContentActionProgramHubService::pendingCa
     QList<VoiceCommandPreviewPendingEntry> entries;
     if (m_cast) {
         for (const FileVoiceCommandPreviewRecoveryStore::PendingEntry& entry : m_cast->coordinator().pending())
-            entries.append({ entry.id, entry.createdAt, entry.headlines });
+            entries.append({ entry.id, entry.createdAt, entry.headlines, entry.waiting });
     }
     return entries;
 }

@@ -238,9 +238,9 @@ void ExpressionOnboardingSheetHubHost::logEvent(const QString& name, const Analy
 void ExpressionOnboardingSheetHubHost::trackStepViewed(
     const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion)
 {
-    // The sheet counts its steps from 1 (the "3 / 5" it shows); the event counts its index from
-    // 0 and its number from 1, as the first-run window's does, so its number is the one shown.
-    m_state.trackOnboardingStepViewed(stepName, stepIndex - 1, totalSteps, flowVersion);
+    // The sheet's index is the one its other events carry (its "3 / 5" counts from 1), so that
+    // a step viewed joins its start and its completion on the same number.
+    m_state.trackOnboardingStepViewed(stepName, stepIndex, totalSteps, flowVersion);
 }
 
 void ExpressionOnboardingSheetHubHost::trackGuestContinue()

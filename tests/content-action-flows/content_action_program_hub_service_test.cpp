@@ -181,15 +181,21 @@ public:
     QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'k'); }
 };
 
+// The rig's hub with its cast's snapshots in the rig's folder and "me" signed in.
+void startSignedInWithCastRecovery(HubRig& rig)
+{
+    rig.castRecovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        rig.dir.filePath(QStringLiteral("ContentCast/preview-v1.enc")), std::make_shared<CastRecoveryKeys>());
+    rig.start();
+    rig.hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("me"), {}, {}, true });
+}
+
 // A parked cast that no longer opens, chosen from the tray's list: the error center has an entry
 // naming the copy kept, and the status panel (seen without the tray) says what became of it, once.
 TEST(ContentActionProgramHubService, ADamagedParkedCastChosenFromTheTrayIsRecordedAndToldOnce)
 {
     HubRig rig;
-    rig.castRecovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
-        rig.dir.filePath(QStringLiteral("ContentCast/preview-v1.enc")), std::make_shared<CastRecoveryKeys>());
-    rig.start();
-    rig.hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("me"), {}, {}, true });
+    startSignedInWithCastRecovery(rig);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(testing::resultOf(rig.castRecovery->savePreviewSnapshot(voice_command_test::fixturePlan(), QStringLiteral("me"),
         QStringLiteral("live"), std::nullopt, now, std::nullopt, {}, std::nullopt)));
@@ -218,6 +224,30 @@ TEST(ContentActionProgramHubService, ADamagedParkedCastChosenFromTheTrayIsRecord
     rig.service->refreshPendingCastTasks();
     ASSERT_TRUE(waitUntil([&] { return rig.service->canResumePendingCastTask(); }, "the cast idle again"));
     EXPECT_EQ(recorded(), 1) << "told once";
+}
+
+// A damaged cast ledger beside a parked confirmed cast: the record that would say whether its
+// item was written is gone, so the notice names the item and the app to check.
+TEST(ContentActionProgramHubService, ADamagedCastLedgerBesideAParkedConfirmedCastNamesItsItemAndItsApp)
+{
+    HubRig rig;
+    startSignedInWithCastRecovery(rig);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(testing::resultOf(rig.castRecovery->saveConfirmedSnapshot(
+        { voice_command_test::fixtureConfirmedPlan(), {}, {}, {}, {} }, QStringLiteral("me"), QStringLiteral("live"), std::nullopt, std::nullopt, now, std::nullopt)));
+    ASSERT_TRUE(testing::resultOf(rig.castRecovery->suspendCurrent({ QStringLiteral("me"), QStringLiteral("live"), now })));
+    rig.service->refreshPendingCastTasks();
+    ASSERT_TRUE(waitUntil([&] { return rig.service->pendingCastTasks().size() == 1; }, "the parked cast listed"));
+
+    const QString ledger = rig.dir.filePath(QStringLiteral("ContentCast/effects-v1.enc"));
+    rig.hub->effectLedgerKeptAsideReport(AppState::EffectLedgerKind::casts)(
+        { ledger, QStringLiteral("damaged"), { ledger + QStringLiteral(".corrupt-1") }, now });
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<StatusHUDController::Presentation> notice = rig.shown();
+        return notice && notice->title == QStringLiteral("Venkal repaired its record of created items");
+    }, "the notice"));
+    EXPECT_TRUE(rig.shown()->detail.endsWith(QStringLiteral("\n“Pay rent” may have been written; check Tasks.")))
+        << rig.shown()->detail.toStdString();
 }
 
 TEST(ContentActionProgramHubService, ALegacyMarkerThatFormsNoKeyStaysOneNoLongerInDoubtGoes)

@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace venkal::testing {
 namespace {
@@ -765,6 +768,56 @@ TEST_F(CastEndToEnd, WithoutATrayAParkedCastIsOfferedOnTheHomePageAndResumesFrom
     ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
     EXPECT_TRUE(waitUntil([&] { return !accessibleNamed(offeredName); }, "the resumed cast no longer offered"));
+}
+
+// A confirmed cast killed while it writes its notes, on a desktop without a tray, and its effect
+// ledger damaged while Venkal is down: the next start keeps the ledger aside, and the notice on
+// the screen, as a screen reader reads it, names each of the parked cast's notes and the app to
+// check, whole, beneath what the damage means.
+TEST_F(CastEndToEnd, ADamagedCastLedgerBesideAParkedConfirmedCastNamesItsNotesOnTheScreen)
+{
+    const QString started = start(castOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QStringList titles { QStringLiteral("Call the bank"), QStringLiteral("Cancel the gym"), QStringLiteral("Book the dentist") };
+    QStringList written;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheCastWrites(QStringLiteral("Call the bank, cancel the gym and book the dentist"), titles, written));
+
+    // The ledger's newest records are in its journal; a ledger not yet compacted has only them.
+    const QDir folder(session->venkalDataFolder() + QStringLiteral("/ContentCast"));
+    QStringList ledgerFiles = folder.entryList({ QStringLiteral("effects-v1.enc"), QStringLiteral("effects-v1.enc.journal") }, QDir::Files);
+    ASSERT_FALSE(ledgerFiles.isEmpty()) << folder.entryList().join(QLatin1Char(' ')).toStdString();
+    std::sort(ledgerFiles.begin(), ledgerFiles.end());
+    const QString damagedFile = folder.filePath(ledgerFiles.last());
+    ASSERT_FALSE(overwriteInMiddle(damagedFile).isEmpty()) << damagedFile.toStdString();
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    QStringList detail { QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed earlier "
+                                        "are not created twice, but Venkal can no longer tell whether they were created: check in the "
+                                        "connected app before asking for them again.") };
+    for (const QString& title : titles)
+        detail << QStringLiteral("\u201c%1\u201d may have been written; check Obsidian Vault.").arg(title);
+    const QString expected = detail.join(QLatin1Char('\n'));
+    // The notice leaves the screen by itself a few seconds on: every reading of it is kept for
+    // the failure's message.
+    QStringList heard;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : shownNamed(QStringLiteral("Venkal repaired its record of created items"))) {
+                if (const QString description = tree->description(node); !heard.contains(description))
+                    heard << description;
+            }
+            return heard.contains(expected);
+        },
+        "the notice read on the screen with the parked cast's notes"))
+        << "heard: " << heard.join(QStringLiteral(" | ")).toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(folder.entryList({ QFileInfo(damagedFile).fileName() + QStringLiteral(".corrupt-*") }, QDir::Files).size(), 1)
+        << folder.entryList().join(QLatin1Char(' ')).toStdString();
+    std::fprintf(stdout, "e2e: killed with %lld of %lld notes written; the notice reads:\n%s\n", static_cast<long long>(written.size()),
+        static_cast<long long>(titles.size()), qPrintable(expected));
+    std::fflush(stdout);
 }
 
 // SIGKILL while a confirmed cast writes its notes, on the profile a person has: the next start

@@ -158,6 +158,38 @@ QString boldTextOf(const QString& html)
     return bold;
 }
 
+// Alt+C that opens nothing is answered on the screen, where a screen reader reads it, on this
+// desktop without a tray (nobody on the session bus hosts tray items): without snippets a panel
+// names the Dashboard's Snippets card, and during a recording the recording's own panel says to
+// finish it first.
+TEST_F(CommonTextEndToEnd, AltCThatOpensNothingSaysWhyOnTheScreenWithoutATray)
+{
+    const QString started = startOverTheField({});
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // A panel is heard by its name and its description (the painted card's detail).
+    const auto read = [&](const QString& words) {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
+            if (tree->name(node).contains(words) || tree->description(node).contains(words))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+    EXPECT_TRUE(waitUntil([&] { return read(QStringLiteral("on the Dashboard\u2019s Snippets card")); }, "the empty snippets' answer read"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown(kCommonTextPaletteRole));
+
+    ASSERT_GE(session->doubleTapControl(), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->statusHudShown() && session->venkal().output().contains("voice_capture_start"); },
+        "the recording's panel"))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+    EXPECT_TRUE(waitUntil([&] { return read(QStringLiteral("Finish the current recording")); }, "the refusal read on the recording's panel"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown(kCommonTextPaletteRole));
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+}
+
 // Into "I saw teh cat." with "saw" bold, the snippet written at the caret, or over the selected
 // word, is the field's own edit: the other text and its formatting stay, the snippet takes the
 // plain formatting around it, and the field's undo takes back the snippet alone.

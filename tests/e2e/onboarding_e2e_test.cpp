@@ -731,6 +731,45 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutTakesTheNotesOwnSelectionAndAD
     ASSERT_NO_FATAL_FAILURE(openThePanelOver(QStringLiteral("design review").size(), false));
 }
 
+// An Escape pressed right behind the Smart Actions shortcut, while the first run's window still
+// holds the keyboard and the panel is only being opened, is the panel's: the first run stays on
+// its step, as a screen reader reads it, and no panel is left open; the shortcut then opens the
+// panel over the note as before, and its close ticks the step.
+TEST_F(OnboardingEndToEnd, AnEscapeRightBehindTheSmartActionsShortcutClosesThePanelNotTheFirstRun)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
+    const QString focused = focusOnboarding();
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+    const std::optional<AccessibleTree::Node> note = sampleNoteText();
+    ASSERT_TRUE(note) << "no object of the program holds the sample note's sentence";
+    const std::pair<int, int> whole { 0, int(kSampleSentence.size()) };
+    ASSERT_TRUE(waitUntil([&] { return tree->textSelection(*note) == whole; }, "the note to select its whole sentence"));
+    const auto reads = [&] {
+        return session->venkal().output().count(QStringLiteral("read: allowed=true suppliedLength=%1\n").arg(kSampleSentence.size()).toUtf8());
+    };
+    const qsizetype readBefore = reads();
+
+    // One run of the key tool: the Escape follows the shortcut before any panel can take the keyboard.
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Super_L+Shift_L"), QStringLiteral("Escape") }).succeeded());
+    // The shortcut again opens the panel over the note: by then the first press has ended, opened
+    // or stopped. A panel the first press left open would be closed by this press instead.
+    ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSmartActionsPanelRole) && reads() > readBefore; },
+        "the Smart Actions panel open over the note's sentence"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(shows(QStringLiteral("Pick an action to try"))) << namesShown();
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSmartActionsPanelRole); }, "Escape to close the panel"));
+    EXPECT_TRUE(shows(QStringLiteral("✓ You just saw Smart Actions in action"))) << namesShown();
+    EXPECT_TRUE(shows(QStringLiteral("Transform any selected text."))) << "the first run is gone: " << namesShown();
+    EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
+    std::fprintf(stdout, "e2e: the panel read the note %lld time(s) for two presses\n", static_cast<long long>(reads() - readBefore));
+    std::fflush(stdout);
+}
+
 // The setup sheet from the Home page, as a person who skipped the first run's voice walkthrough
 // takes it: the practice through the real pipeline (the base shortcut around espeak-ng's words,
 // the test backend's result written into the sheet's own editor; then the translation mode on
@@ -792,12 +831,13 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetPractisesDictationAndTranslationAndIsRec
     session->pause();
     ASSERT_TRUE(press(QStringLiteral("Set it later"))) << namesShown();
     ASSERT_TRUE(stepShown(QStringLiteral("profile")));
-    // Each step viewed is numbered as the sheet shows it ("5 / 5" on the last), never past the total.
-    const QRegularExpression viewed(QStringLiteral("onboarding_step_viewed .*step_name=\"(\\w+)\".*step_number=(\\d+) .*total_steps=(\\d+)"));
+    // Each step viewed carries the index the sheet shows ("5 / 5" on the last) and its other
+    // events name, never past the total.
+    const QRegularExpression viewed(QStringLiteral("onboarding_step_viewed .*step_index=(\\d+) step_name=\"(\\w+)\".*total_steps=(\\d+)"));
     QStringList numbered;
     for (QRegularExpressionMatchIterator it = viewed.globalMatch(QString::fromUtf8(session->venkal().output())); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        numbered.append(match.captured(1) + QLatin1Char(' ') + match.captured(2) + QLatin1Char('/') + match.captured(3));
+        numbered.append(match.captured(2) + QLatin1Char(' ') + match.captured(1) + QLatin1Char('/') + match.captured(3));
     }
     EXPECT_EQ(numbered.filter(QStringLiteral("profile ")), QStringList { QStringLiteral("profile 5/5") }) << numbered.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(numbered.contains(QStringLiteral("ai_input_flow 3/5"))) << numbered.join(QStringLiteral(", ")).toStdString();
@@ -837,6 +877,19 @@ TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
     EXPECT_TRUE(shows(QStringLiteral("Venkal is busy right now. Please try again in a moment."))) << namesShown();
     EXPECT_FALSE(tree->firstNamed(*venkal, QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment.")).has_value())
         << namesShown();
+    // The phases' rail is heard by the phase under way: the refused one is told as stopped, by
+    // the reason, not as "Refining" still running.
+    const auto describedAs = [&](const QString& words) {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
+            if (tree->description(node) == words)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return describedAs(QStringLiteral("Venkal is busy right now. Please try again in a moment.")); },
+        "the rail told stopped by the reason"))
+        << namesShown();
+    EXPECT_FALSE(describedAs(QStringLiteral("Refining"))) << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
 }

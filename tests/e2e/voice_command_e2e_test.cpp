@@ -1016,7 +1016,9 @@ TEST_F(VoiceCommandEndToEnd, APlannerThatNeverAnswersIsToldAsThePlannersOwnTimeO
 
 // Each refusal the planner names is told in its own words and recorded under its code, never
 // as the network's trouble, one command after another in one run: the planner unavailable
-// (503), then no notes app to take the note (422).
+// (503), no notes app to take the note (422), access refused (403), a version the planner no
+// longer serves (426). The status panel, where the person spoke, is read over the accessibility
+// bus on this desktop without a tray: its title says what the person can do.
 TEST_F(VoiceCommandEndToEnd, APlannersRefusalIsToldByItsReasonNotAsTheNetworks)
 {
     ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(e2eBuildSessionOptions()));
@@ -1039,11 +1041,24 @@ TEST_F(VoiceCommandEndToEnd, APlannersRefusalIsToldByItsReasonNotAsTheNetworks)
         const char* answer;
         const char* detail;
         const char* code;
+        const char* title;
     } cases[] = {
         { "unavailable",
             "The Vozudi Ridi planning service is temporarily unavailable. Your instruction is not missing information; run Vozudi Ridi again.",
-            "voice_command_preview_unavailable" },
-        { "no_notes_app", "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again.", "no_ready_notes_app" },
+            "voice_command_preview_unavailable", "Try again" },
+        { "no_notes_app", "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again.", "no_ready_notes_app",
+            "Start Gnote" },
+        { "access_denied", nullptr, "access_denied", "Check your access" },
+        { "upgrade_required", "This version of Venkal can no longer use Vozudi Ridi. Update Venkal, then run Vozudi Ridi again.",
+            "voice_workflow_client_upgrade_required", "Update Venkal" },
+    };
+    // The painted card is heard by its title (its name) and its detail (its description).
+    const auto readOnThePanel = [&](const QString& title, const QString& detail) {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
+            if (tree->description(node) == detail)
+                return true;
+        }
+        return false;
     };
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
@@ -1060,7 +1075,12 @@ TEST_F(VoiceCommandEndToEnd, APlannersRefusalIsToldByItsReasonNotAsTheNetworks)
         // The error center keeps the newest first.
         const QJsonObject failure = told().first().toObject();
         EXPECT_EQ(failure.value(QStringLiteral("area")).toString(), QStringLiteral("voice_input"));
-        EXPECT_EQ(failure.value(QStringLiteral("detail")).toString(), QLatin1String(each.detail));
+        if (each.detail) {
+            EXPECT_EQ(failure.value(QStringLiteral("detail")).toString(), QLatin1String(each.detail));
+        }
+        EXPECT_TRUE(waitUntil([&] { return readOnThePanel(QLatin1String(each.title), failure.value(QStringLiteral("detail")).toString()); },
+            "the refusal's title and words read on the status panel"))
+            << session->venkal().output().right(4000).toStdString();
         // Text values are logged quoted.
         EXPECT_EQ(failureCodes().last(), QStringLiteral("\"%1\"").arg(QLatin1String(each.code)))
             << analyticsEvents().join(QLatin1Char('\n')).toStdString();

@@ -313,6 +313,24 @@ TEST(VoiceCommandPendingTasks, AStateThatMovesDuringTheRestoreShowsNothing)
     }
 }
 
+// The hub names a parked confirmed plan's items where the effect ledger that knew them is lost:
+// the list the flow publishes carries them with their apps, a parked draft none.
+TEST(VoiceCommandPendingTasks, TheListedTasksCarryTheItemsTheyConfirmedWithTheirApps)
+{
+    PendingRig rig;
+    rig.parkDraft();
+    ASSERT_TRUE(resultOf(rig.snapshots->saveConfirmedSnapshot({ voice_command_test::fixtureConfirmedPlan(), {}, {}, {}, {} }, kAccount, QStringLiteral("live"),
+        std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt)));
+    rig.park();
+
+    resultOf(rig.flow->refreshPendingVozudiRidiTasks());
+    QList<QList<VoiceCommandWaitingItem>> waiting;
+    for (const VoiceCommandPreviewPendingEntry& entry : rig.host.state.pendingVozudiRidiTasks())
+        waiting.append(entry.waiting);
+    EXPECT_EQ(waiting, (QList<QList<VoiceCommandWaitingItem>> {
+                           { { QStringLiteral("Pay rent"), VoiceWorkflowConnectorKind::appleReminders } }, {} }));
+}
+
 TEST(VoiceCommandPendingTasks, TheRefreshParksTheCurrentSnapshotAndWithoutAUserDeletesEverything)
 {
     PendingRig rig;

@@ -195,7 +195,15 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("cannot write %1").arg(png));
     }
     QJsonArray findings;
-    for (const venkal::shown_window_check::Finding& finding : venkal::text_fit_witness::checkWindow(*root)) {
+    QList<venkal::shown_window_check::Finding> found = venkal::text_fit_witness::checkWindow(*root);
+    // The texts the kit draws are measured by the witness as they are painted, not by the check:
+    // one that lacks its room (its control's, where it lays out wider) is cut as a label is.
+    for (const QString& line : venkal::text_fit_witness::unfitTexts()) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 6 && fields[0] == QLatin1String("clipped"))
+            found.append({ fields[0], fields[2], QStringLiteral("needs %1, has %2").arg(fields[3], fields[4]), fields[5] });
+    }
+    for (const venkal::shown_window_check::Finding& finding : std::as_const(found)) {
         // Offscreen, the window stands where the platform put it: its screen's edge says nothing;
         // markup and a shortened text are judged by the gallery, which knows outside text and
         // the catalog's.

@@ -535,6 +535,8 @@ const std::map<QString, Builder>& builders() {
          [](QWidget* h, const QString& l, const QSize& s) { homeDashboardView(h, l, s, false); }},
         {QStringLiteral("home-dashboard-empty"),
          [](QWidget* h, const QString& l, const QSize& s) { homeDashboardView(h, l, s, true); }},
+        {QStringLiteral("home-parked-work"),
+         [](QWidget* h, const QString& l, const QSize& s) { homeParkedWorkView(h, l, s); }},
     };
     return all;
 }

@@ -444,14 +444,19 @@ void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const
         shared->shownTexts[widget].append({ text, painter.transform().mapRect(room), colour.isValid() ? colour : painter.pen().color(),
             font.pixelSize(), font.bold() });
     }
+    // A room that reaches past the widget shows only the part inside it: a control narrower
+    // than the text it lays out at its ideal width cuts it there, not at the room's edge.
+    QRectF shows = room;
+    if (onTheWidget && painter.transform().isInvertible())
+        shows = room.intersected(painter.transform().inverted().mapRect(QRectF(widget->rect())));
     // A line box a pixel or two taller than its room still shows its glyphs whole. A text
     // shortened to its room tells its whole width, wider than the room it fits in shortened.
-    const bool clipped = needed.height() > room.height() + 2 || (!elided && needed.width() > room.width() + 1);
+    const bool clipped = needed.height() > shows.height() + 2 || (!elided && needed.width() > shows.width() + 1);
     if (!clipped && !elided)
         return;
     shared->note(*widget, { clipped ? QStringLiteral("clipped") : QStringLiteral("elided"),
                               QSize(int(std::ceil(needed.width())), int(std::ceil(needed.height()))),
-                              QSize(int(std::floor(room.width())), int(std::floor(room.height()))), text });
+                              QSize(int(std::floor(shows.width())), int(std::floor(shows.height()))), text });
 }
 
 void lineDrawn(QPainter& painter, const QString& text, const QRectF& room)

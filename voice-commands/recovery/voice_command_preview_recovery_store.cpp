@@ -226,6 +226,17 @@ struct FileVoiceCommandPreviewRecoveryStore::State {
     }
 };
 
+QList<VoiceCommandWaitingItem> waitingItems(const VoiceCommandRecoveredPreview& preview)
+{
+    QList<VoiceCommandWaitingItem> items;
+    if (const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&preview.state)) {
+        for (const VoiceCommandConfirmedOutcome& outcome : confirmed->plan.outcomes)
+            if (const std::optional<QString> headline = VoiceCommandPreviewOutcome::headline({}, outcome.projectedFields))
+                items.append({ *headline, outcome.connectorKind });
+    }
+    return items;
+}
+
 QString FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath()
 {
     return AppFolders::applicationSupport() + QStringLiteral("/Venkal/VoiceCommandPreview/preview-v1.enc");
@@ -424,7 +435,7 @@ QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoic
                 removeUnusable(*files, path, *read.document, false, damaged, scope.now);
                 continue;
             }
-            entries.append({ id, preview->createdAt, parkedHeadlines(*preview) });
+            entries.append({ id, preview->createdAt, parkedHeadlines(*preview), waitingItems(*preview) });
         }
         std::sort(entries.begin(), entries.end(), [](const PendingEntry& left, const PendingEntry& right) {
             if (left.createdAt != right.createdAt)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workflows/voice_command_preview_records.h"
 #include "platform/system/tasks/result.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_error.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -80,6 +81,9 @@ struct VoiceCommandRecoveredPreview {
     bool operator==(const VoiceCommandRecoveredPreview&) const = default;
 };
 
+// The items of a confirmed plan that have a headline, in the plan's order; none for a preview.
+QList<VoiceCommandWaitingItem> waitingItems(const VoiceCommandRecoveredPreview& preview);
+
 // A draft handed to the store: the base plan with the user's edits and the session's context.
 struct VoiceCommandPreviewDraftSnapshot {
     VoiceCommandPreviewPlan basePlan;
@@ -127,6 +131,8 @@ public:
         QDateTime createdAt;
         // What it holds: the headline of each item it would create, in the plan's order.
         QStringList headlines;
+        // The items it holds confirmed, which may have been written before it was parked.
+        QList<VoiceCommandWaitingItem> waiting;
         bool operator==(const PendingEntry&) const = default;
     };
 

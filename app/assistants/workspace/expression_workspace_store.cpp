@@ -66,7 +66,9 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw(InterfaceLa
     }
 
     std::optional<ExpressionWorkspace> workspace;
+    QStringList causes;
     if (decoded) {
+        causes = leftOutParts;
         workspace = std::move(decoded).value();
         if (!leftOutParts.isEmpty())
             qCWarning(lcWorkspaceStore).noquote()
@@ -74,6 +76,7 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw(InterfaceLa
     } else {
         qCWarning(lcWorkspaceStore).noquote()
             << "Failed to decode expression workspace:" << decoded.error().description();
+        causes.append(decoded.error().description());
         QStringList leftOut;
         skippedAgents.clear();
         workspace = readableMembers(bytes, leftOut, &skippedAgents);
@@ -85,9 +88,10 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw(InterfaceLa
         qCWarning(lcWorkspaceStore).noquote()
             << skippedAgents.size()
             << "stored assistants could not be read and are kept as stored:" << skippedAgents.join(QStringLiteral("; "));
+        causes.append(QStringLiteral("%1 stored assistants could not be read").arg(skippedAgents.size()));
     }
     // The whole original goes aside before anything is written over it.
-    m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes, !workspace));
+    m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes, !workspace, causes.join(QStringLiteral("; "))));
     // A workspace was stored, so the person went through the first run: nothing read of it
     // does not make this a first start.
     if (!workspace) {

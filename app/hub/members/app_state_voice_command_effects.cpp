@@ -3,15 +3,44 @@
 #include "app/errors/error_center_log.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/localization/venkal_copy.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_services.h"
 #include "app/settings/settings_model.h"
+#include "app/workflows/voice_command_preview_records.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "platform/system/files/plain_stored_text.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace venkal {
+
+namespace {
+
+// A notice is read at a glance: a long plan is named by its first items and a count.
+constexpr qsizetype namedWaitingItems = 4;
+
+QStringList waitingItemLines(const QList<VoiceCommandWaitingItem>& items, const VenkalCopy& copy)
+{
+    QStringList lines;
+    for (const VoiceCommandWaitingItem& item : items.first(std::min(items.size(), namedWaitingItems))) {
+        lines.append(copy.templateText(QStringLiteral("“{0}”可能已写入；请在{1}中确认。"),
+            QStringLiteral("“{0}” may have been written; check {1}."),
+            { PlainStoredText::storedTitle(item.headline), voiceWorkflowTitle(item.app, copy.language()) }));
+    }
+    if (items.size() > namedWaitingItems) {
+        lines.append(copy.templateText(QStringLiteral("另有 {0} 项可能已写入。"), QStringLiteral("{0} more items may have been written."),
+            { QString::number(items.size() - namedWaitingItems) }));
+    }
+    return lines;
+}
+
+} // namespace
 
 std::function<void(const QString& cause, const QString& filePath)> AppState::effectLedgerReport(const QString& title)
 {
@@ -94,20 +123,37 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
                                "are not entered twice."));
         } else {
             notice.title = copy.text(QStringLiteral("Venkal 已修复创建记录"), QStringLiteral("Venkal repaired its record of created items"));
-            // The damaged record no longer tells which earlier items were created, so nothing in
-            // Venkal can list them: the person is told where to look instead.
             notice.detail = copy.text(QStringLiteral("该记录已损坏，已另存一份副本。现在可以再次创建项目。之前确认的项目不会重复创建，"
                                                      "但 Venkal 已无法判断它们是否已创建：再次请求之前，请在对应的应用中确认。"),
                 QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed earlier "
                                "are not created twice, but Venkal can no longer tell whether they were created: check in the "
                                "connected app before asking for them again."));
+            // The record names no item; the confirmed plans still waiting to be resumed do, and
+            // theirs are the items whose writing the lost record no longer vouches for.
+            QList<VoiceCommandPreviewPendingEntry> parked;
+            if (kind == EffectLedgerKind::voiceCommands)
+                parked = panels().pendingVozudiRidiTasks();
+            else if (kind == EffectLedgerKind::casts && services().contentActions)
+                parked = services().contentActions->pendingCastTasks();
+            QList<VoiceCommandWaitingItem> waiting;
+            for (const VoiceCommandPreviewPendingEntry& entry : std::as_const(parked))
+                waiting += entry.waiting;
+            const QStringList named = waitingItemLines(waiting, copy);
+            if (!named.isEmpty())
+                notice.detail += QLatin1Char('\n') + named.join(QLatin1Char('\n'));
         }
         notice.showsDetail = true;
         statusHUD().show(std::move(notice), 6.0);
     };
-    auto tell = [this, title, detail, area, notify] {
+    auto tell = [this, kind, title, detail, area, notify] {
         m_errorCenter->recordAppError(title, detail, area, std::nullopt, {});
-        showWhenNoHUDIsShown(notify);
+        if (kind == EffectLedgerKind::writeback) {
+            showWhenNoHUDIsShown(notify);
+            return;
+        }
+        // A start-up finds the damage while it checks the run left over, a moment before it
+        // lists the parked work whose items the notice names.
+        whenStartupParkedWorkListed([this, notify] { showWhenNoHUDIsShown(notify); });
     };
     if (m_errorLogLoaded)
         tell();

@@ -137,14 +137,14 @@ TEST_F(CommonTextActionsTest, ShortcutRefusesDuringRecordingAndWithoutSnippets)
     // Said where the person pressed it too: no window of ours is there, and a desktop may have no tray.
     const auto& told = t.hub->statusHUD().currentPresentation();
     ASSERT_TRUE(told);
-    EXPECT_EQ(told->title, common_text_palette::emptyTitle(InterfaceLanguage::german));
+    EXPECT_EQ(told->title, QStringLiteral("Noch keine Textbausteine")) << "named as the Dashboard's card names them";
     EXPECT_EQ(told->detail, t.status());
     EXPECT_TRUE(told->showsDetail);
 
     t.setLanguage(InterfaceLanguage::english);
     storeSnippets({ snippet(QStringLiteral("Sign-off"), QStringLiteral("Best, Ana"), 0, today) });
     t.hub->setIsRecording(true);
-    const QString finishFirst = QStringLiteral("Finish the current recording before opening common texts.");
+    const QString finishFirst = QStringLiteral("Finish the current recording before opening snippets.");
     // With no panel shown, one of its own says it; over the recording's panel, a toast on it,
     // the recording's panel staying as it is.
     t.hub->statusHUD().hide(StatusHUDController::DismissReason::manual);

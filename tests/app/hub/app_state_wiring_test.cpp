@@ -10,6 +10,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/assistants/history/expression_history_entry.h"
 #include "app/assistants/workspace/expression_workspace.h"
+#include "app/catalog/official_catalog.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -18,6 +19,8 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
+#include "app/workflows/voice_command_preview_records.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "dictation/routes/smart_text_clients.h"
 #include "dictation/routes/voice_translation_context.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
@@ -725,6 +728,38 @@ TEST_F(AppStateWiringTest, ADamagedWorkspaceKeepsWhatItCanReadAndIsReportedOnce)
     EXPECT_EQ(QDir(storeDir.path()).entryList({ QStringLiteral("venkal.expression-workspace.v1.json.corrupt-*") }).size(), 1);
 }
 
+// A cached catalog longer than this build reads is not damage: the workspace's entry says what
+// was left out, once across the start's two readings (the launch and the account's).
+TEST_F(AppStateWiringTest, AWorkspaceWhoseCachedCatalogIsOverTheBoundIsToldOnceWithThatCause)
+{
+    {
+        QByteArray stored = R"({"hasCompletedOnboarding":true,"discover":{"added":{},"cachedCatalog":{"catalog_version":4,"entries":[)";
+        for (qsizetype index = 0; index <= OfficialCatalog::maximumEntries; ++index)
+            stored += (index ? "," : "") + QStringLiteral(R"({"id":"official.filler.%1"})").arg(index).toUtf8();
+        stored += "]}}}";
+        QFile file(storeDir.path() + QStringLiteral("/venkal.expression-workspace.v1.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    AppState state(environment(), HubServices {});
+    const auto told = [&] {
+        QStringList details;
+        for (const AppErrorLogEntry& entry : state.errorCenter().appErrorLogEntries()) {
+            if (entry.detail.contains(QStringLiteral("venkal.expression-workspace.v1.json")))
+                details.append(entry.title + QStringLiteral(": ") + entry.detail);
+        }
+        return details;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return !told().isEmpty(); }, "the workspace's entry"));
+    state.reloadScopedUserData(state.userData().workspace());
+    QCoreApplication::processEvents();
+    const QStringList details = told();
+    ASSERT_EQ(details.size(), 1) << details.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(details.first().contains(QStringLiteral("More than 1000 entries"))) << details.first().toStdString();
+    EXPECT_FALSE(details.first().contains(QStringLiteral("does not decode"))) << details.first().toStdString();
+    EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
+}
+
 // The defaults document and the file store find problems on their own threads (and the
 // defaults' reading happens before the hub exists): each reaches the error center.
 TEST_F(AppStateWiringTest, ProblemsOfTheDefaultsDocumentAndFailedWritesReachTheErrorCenter)
@@ -1415,6 +1450,55 @@ TEST_F(AppStateWiringTest, ADamagedVoiceCommandLedgerIsKeptAsideStartedAgainAndT
             QDateTime::currentDateTimeUtc() });
     EXPECT_EQ(told(), 1);
     EXPECT_EQ(state.statusHUD().presentationCount(), 1u);
+}
+
+
+// The damaged record names no item, but the confirmed plans still parked do: the notice names
+// each of their items with the app it goes into, a long list by its first items and a count,
+// and stays as it was when nothing parked holds a confirmed item.
+TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheParkedConfirmedItemsAndTheirApps)
+{
+    using Kind = VoiceWorkflowConnectorKind;
+    const auto items = [](int count) {
+        QList<VoiceCommandWaitingItem> made;
+        for (int i = 1; i <= count; ++i)
+            made.append({ QStringLiteral("Item %1").arg(i), Kind::notionAPI });
+        return made;
+    };
+    struct Case {
+        const char* name;
+        QList<QList<VoiceCommandWaitingItem>> parked;
+        QStringList lines;
+    };
+    const QList<Case> cases {
+        { "nothing parked", {}, {} },
+        { "a parked preview confirms nothing", { {} }, {} },
+        { "two parked plans", { { { QStringLiteral("Pay rent"), Kind::appleReminders } }, { { QStringLiteral("Call Ana"), Kind::appleCalendar } } },
+            { QStringLiteral("“Pay rent” may have been written; check Tasks."),
+                QStringLiteral("“Call Ana” may have been written; check Calendar.") } },
+        { "a long plan", { items(6) },
+            { QStringLiteral("“Item 1” may have been written; check Notion."), QStringLiteral("“Item 2” may have been written; check Notion."),
+                QStringLiteral("“Item 3” may have been written; check Notion."), QStringLiteral("“Item 4” may have been written; check Notion."),
+                QStringLiteral("2 more items may have been written.") } },
+    };
+    const QString base = QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed "
+                                        "earlier are not created twice, but Venkal can no longer tell whether they were created: "
+                                        "check in the connected app before asking for them again.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state(environment(), HubServices {});
+        QList<VoiceCommandPreviewPendingEntry> parked;
+        for (const QList<VoiceCommandWaitingItem>& waiting : c.parked)
+            parked.append({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, waiting });
+        state.panels().setPendingVozudiRidiTasks(parked);
+        const QString path = storeDir.filePath(QStringLiteral("ledgers/voice-command-preview-v1-effect-ledger.json"));
+        state.effectLedgerKeptAsideReport(AppState::EffectLedgerKind::voiceCommands)(
+            { path, QStringLiteral("damaged"), { path + QStringLiteral(".corrupt-1") }, QDateTime::currentDateTimeUtc() });
+        ASSERT_TRUE(testing::waitUntil([&] { return state.statusHUD().currentPresentation().has_value(); }, "the notice"));
+        const QString detail = state.statusHUD().currentPresentation()->detail;
+        EXPECT_EQ(detail, (QStringList { base } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
+        state.statusHUD().hide(StatusHUDController::DismissReason::manual);
+    }
 }
 
 } // namespace

@@ -116,6 +116,18 @@ protected:
         return count;
     }
 
+    // The integer `key` of every `name` event the hub's analytics recorded, in order.
+    QList<qint64> integers(const QString& name, const QString& key) const
+    {
+        QList<qint64> found;
+        for (const testing::RecordingAnalyticsService::Event& event : hub.analytics->events) {
+            const auto value = event.parameters.find(key);
+            if (event.name == name && value != event.parameters.end())
+                found.append(value->second.integer);
+        }
+        return found;
+    }
+
     // The desktop apps' page with "Set it later" focused, Return sent by `send` (to the button
     // or to the sheet): the page is skipped, nothing connects.
     void returnOnTheFocusedSkipSkips(const std::function<void(QAbstractButton* skip, QWidget* sheet)>& send)
@@ -393,6 +405,32 @@ TEST_F(ExpressionOnboardingSheetWindow, ASheetResumingShortOfItsStoredStepIsMade
     for (QWidget* widget : QApplication::topLevelWidgets())
         shownSheets += qobject_cast<ExpressionOnboardingSheet*>(widget) && !widget->isHidden() ? 1 : 0;
     EXPECT_EQ(shownSheets, 1);
+}
+
+// The funnel is joined on the step's index: each step viewed carries the index its start and
+// the completion before it name.
+TEST_F(ExpressionOnboardingSheetWindow, EveryStepViewedCarriesTheIndexItsStartAndItsCompletionName)
+{
+    const QString viewed = QStringLiteral("onboarding_step_viewed");
+    present();
+    hub.state->userData().setPermissions({ true, true });
+    click(page<ExpressionOnboardingCoreValueStepWidget>()->startButton());
+    ASSERT_TRUE(waitUntil([&] { return integers(viewed, QStringLiteral("step_index")).size() == 2; }, "the second step viewed"));
+    EXPECT_EQ(integers(viewed, QStringLiteral("step_index")), (QList<qint64> { 1, 2 }));
+    EXPECT_EQ(integers(viewed, QStringLiteral("step_number")), (QList<qint64> { 2, 3 }));
+    EXPECT_EQ(integers(viewed, QStringLiteral("total_steps")), (QList<qint64> { 5, 5 }));
+    EXPECT_EQ(integers(QStringLiteral("onboarding_started"), QStringLiteral("step_index")), QList<qint64> { 1 });
+    EXPECT_EQ(integers(QStringLiteral("onboarding_step_completed"), QStringLiteral("step_index")), QList<qint64> { 1 });
+    EXPECT_EQ(integers(QStringLiteral("onboarding_step_completed"), QStringLiteral("next_step_index")), QList<qint64> { 2 });
+}
+
+TEST_F(ExpressionOnboardingSheetWindow, AResumedSheetsStepViewedCarriesTheIndexItsStartNames)
+{
+    const QString viewed = QStringLiteral("onboarding_step_viewed");
+    resumeOn(SheetStep::profile);
+    ASSERT_TRUE(waitUntil([&] { return !integers(viewed, QStringLiteral("step_index")).isEmpty(); }, "the resumed step viewed"));
+    EXPECT_EQ(integers(QStringLiteral("onboarding_started"), QStringLiteral("step_index")), QList<qint64> { 5 });
+    EXPECT_EQ(integers(viewed, QStringLiteral("step_index")), QList<qint64> { 5 });
 }
 
 TEST_F(ExpressionOnboardingSheetWindow, EscapeRecordsTheDismissalAfterTheSheetIsGone)

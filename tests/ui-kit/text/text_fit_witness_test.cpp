@@ -61,6 +61,19 @@ QString contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
 }
 
+// What the witness holds unfit in the window titled `window`: each as its kind and the last name
+// of its object, sorted.
+QStringList unfitIn(const QString& window)
+{
+    QStringList cut;
+    for (const QString& line : text_fit_witness::unfitTexts()) {
+        if (line.section(u'\t', 1, 1) == window)
+            cut << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2, 2).section(u'/', -1);
+    }
+    cut.sort();
+    return cut;
+}
+
 // Asks the witness reporting into `report` for a check named `word`: the request is written
 // anew each time, as a whole, so the folder's watch sees the file come.
 void askForACheck(const QString& report, const QString& word)
@@ -249,18 +262,47 @@ TEST(TextFitWitness, ACheckMeasuresWhatAScrollAreaHoldsPastItsView)
     area->setWidget(page);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const auto cutHere = [] {
-        QStringList cut;
-        for (const QString& line : text_fit_witness::unfitTexts()) {
-            if (line.section(u'\t', 1, 1) == QLatin1String("Long page"))
-                cut << line.section(u'\t', 0, 0) + u' ' + line.section(u'\t', 2, 2).section(u'/', -1);
-        }
-        cut.sort();
-        return cut;
-    };
+    const auto cutHere = [] { return unfitIn(QStringLiteral("Long page")); };
     EXPECT_EQ(cutHere(), QStringList()) << "measured before anything below the view painted";
     (void)text_fit_witness::checkWindow(window);
     EXPECT_EQ(cutHere(), (QStringList { QStringLiteral("clipped card-name"), QStringLiteral("clipped card-title") }));
+}
+
+// A control that lays its title out at the title's own width and is given less (a button in a
+// row too narrow for it) shows only what lies inside it: the witness tells the title cut by the
+// control, though the room it was drawn in held it.
+TEST(TextFitWitness, ATextDrawnInARoomWiderThanItsWidgetIsCutByTheWidget)
+{
+    struct WideRoomDrawer : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            TrackedTextStyle style;
+            style.maxLines = 1;
+            const QString title = objectName() == QLatin1String("narrow") ? QStringLiteral("Pack the tent before the trip")
+                                                                         : QStringLiteral("Map");
+            const TrackedTextLayout layout(title, style);
+            painter.translate(4, 0);
+            layout.draw(painter, QRectF(QPointF(0, 0), QSizeF(std::ceil(layout.idealSize().width()) + 1, height())), Qt::black);
+        }
+    };
+    text_fit_witness::installWithoutReport();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Narrow controls"));
+    window.resize(300, 80);
+    auto* narrow = new WideRoomDrawer(&window);
+    narrow->setObjectName(QStringLiteral("narrow"));
+    narrow->setGeometry(10, 10, 60, 24);
+    // A short title inside its control, its room running on past it, shows whole.
+    auto* roomy = new WideRoomDrawer(&window);
+    roomy->setObjectName(QStringLiteral("roomy"));
+    roomy->setGeometry(10, 40, 120, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto cutHere = [] { return unfitIn(QStringLiteral("Narrow controls")); };
+    ASSERT_TRUE(testing::waitUntil([&] { return !cutHere().isEmpty(); }, "the narrow control painted"));
+    EXPECT_EQ(cutHere(), QStringList { QStringLiteral("clipped narrow") });
 }
 
 // A window under way is checked once it settled, as a person then sees it: a label cut while a

@@ -292,6 +292,23 @@ TEST_F(VoiceCommandPreviewRecoveryStoreTest, ParkingListingAndResuming)
     store.deletePending();
 }
 
+// A parked confirmed plan tells its items and their apps (its writes may have begun before it
+// was parked); a parked preview confirms nothing.
+TEST_F(VoiceCommandPreviewRecoveryStoreTest, AParkedConfirmedPlanListsItsItemsAndTheirApps)
+{
+    ASSERT_TRUE(savePreview("account-a", "live", start));
+    ASSERT_TRUE(resultOf(store.suspendCurrent(scopeAt(1))));
+    ASSERT_TRUE(resultOf(store.saveConfirmedSnapshot({ fixtureConfirmedPlan(), {}, {}, fixturePlan().sourceInputs, {} }, "account-a",
+        "live", std::nullopt, std::nullopt, start.addSecs(5), std::nullopt)));
+    ASSERT_TRUE(resultOf(store.suspendCurrent(scopeAt(10))));
+    const auto entries = resultOf(store.pendingEntries(scopeAt(10)));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2);
+    EXPECT_EQ(entries->at(0).waiting,
+        (QList<VoiceCommandWaitingItem> { { QStringLiteral("Pay rent"), VoiceWorkflowConnectorKind::appleReminders } }));
+    EXPECT_TRUE(entries->at(1).waiting.isEmpty());
+}
+
 QStringList asideCopies(const QString& folder)
 {
     return QDir(folder).entryList({ "*.corrupt-*" }, QDir::Files);

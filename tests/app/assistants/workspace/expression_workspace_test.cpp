@@ -655,8 +655,10 @@ struct Reports {
             keys.append(key);
             kinds.append(problem.kind);
             asideNames.append(problem.asideName);
+            reasons.append(problem.reason);
         };
     }
+    QStringList reasons;
     QStringList keys;
     QList<StorageProblem::Kind> kinds;
     QStringList asideNames;
@@ -669,6 +671,8 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         QByteArray stored;
         std::optional<qsizetype> loadedAgents; // nothing: the whole workspace failed
         const char* logged;
+        // What was not read, as the report names it ("read only in part" says the rest).
+        const char* cause;
         StorageProblem::Kind reported = StorageProblem::Kind::keptAside;
     };
     // The cached catalog of an earlier build, longer than this one reads: left out, the
@@ -679,17 +683,19 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
     longCatalog += "]}}}";
     const Case cases[] = {
         { "a cached catalog over the bound", longCatalog, 0,
-            "venkal.assistants.workspace-store Expression workspace read in part; left out: " },
+            "venkal.assistants.workspace-store Expression workspace read in part; left out: ", "More than 1000 entries" },
         // The member takes its default; the rest of the workspace is kept.
         { "a field of the wrong type", R"({"hasCompletedOnboarding":1,"agents":[]})", 0,
-            "venkal.assistants.workspace-store Failed to decode expression workspace: " },
+            "venkal.assistants.workspace-store Failed to decode expression workspace: ", "hasCompletedOnboarding" },
         // Nothing read: the default workspace, told as not read at all, and no first run again.
         { "not a JSON object", R"(["agents"])", std::nullopt,
-            "venkal.assistants.workspace-store Failed to decode expression workspace: ", StorageProblem::Kind::keptAsideUnread },
+            "venkal.assistants.workspace-store Failed to decode expression workspace: ", "type mismatch at document",
+            StorageProblem::Kind::keptAsideUnread },
         { "one bad assistant of two",
             R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"},)"
             R"({"id":"A1E00001-4D2B-4A00-9000-000000000002","name":"mine"}]})",
-            1, "venkal.assistants.workspace-store 1 stored assistants could not be read and are kept as stored: " },
+            1, "venkal.assistants.workspace-store 1 stored assistants could not be read and are kept as stored: ",
+            "1 stored assistants could not be read" },
     };
     for (const Case& c : cases) {
         m_files = std::make_shared<BackgroundFileStore>(
@@ -723,6 +729,9 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         EXPECT_EQ(reports.kinds, QList { c.reported }) << c.what;
         EXPECT_EQ(reports.keys, QStringList { QStringLiteral("venkal.expression-workspace.v1") }) << c.what;
         EXPECT_EQ(reports.asideNames, copies) << c.what;
+        ASSERT_EQ(reports.reasons.size(), 1) << c.what;
+        EXPECT_TRUE(reports.reasons.first().contains(QString::fromUtf8(c.cause))) << c.what << ": " << reports.reasons.first().toStdString();
+        EXPECT_FALSE(reports.reasons.first().contains(QStringLiteral("does not decode"))) << c.what;
 
         ExpressionWorkspaceStore store(m_defaults, m_files);
         store.save(ExpressionWorkspace::defaultWorkspace());

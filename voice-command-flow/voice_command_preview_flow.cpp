@@ -386,17 +386,14 @@ bool VoiceCommandPreviewFlow::shouldRetainVoiceCommandPreviewRecovery(
     return false;
 }
 
-QCoro::Task<std::optional<VoiceCommandPreviewFlow::SettledRun>> VoiceCommandPreviewFlow::settledCurrentRun(
-    std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery, std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger,
-    VoiceCommandPreviewRecoveryScope scope)
+namespace {
+
+QCoro::Task<std::optional<VoiceCommandPreviewFlow::SettledRun>> settledRunOf(
+    std::optional<VoiceCommandRecoveredPreview> loaded, std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger)
 {
-    if (!recovery || !ledger)
+    if (!loaded)
         co_return std::nullopt;
-    auto loading = recovery->load(scope);
-    const auto loaded = co_await std::move(loading);
-    if (!loaded || !*loaded)
-        co_return std::nullopt;
-    const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&(*loaded)->state);
+    const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&loaded->state);
     if (!confirmed || confirmed->plan.outcomes.isEmpty())
         co_return std::nullopt;
     QStringList keys;
@@ -407,9 +404,48 @@ QCoro::Task<std::optional<VoiceCommandPreviewFlow::SettledRun>> VoiceCommandPrev
     const VoiceCommandEffectResult result = VoiceCommandExecutionCoordinator::wholeResult(confirmed->plan, stored.values());
     // An unreadable ledger answers nothing: the run is then not known settled.
     if (stored.size() != confirmed->plan.outcomes.size()
-        || shouldRetainVoiceCommandPreviewRecovery(result.receipts, confirmed->plan.outcomes.size()))
+        || VoiceCommandPreviewFlow::shouldRetainVoiceCommandPreviewRecovery(result.receipts, confirmed->plan.outcomes.size()))
         co_return std::nullopt;
-    co_return SettledRun { confirmed->plan, result, confirmed->context.agentID };
+    co_return VoiceCommandPreviewFlow::SettledRun { confirmed->plan, result, confirmed->context.agentID };
+}
+
+} // namespace
+
+QCoro::Task<std::optional<VoiceCommandPreviewFlow::SettledRun>> VoiceCommandPreviewFlow::settledCurrentRun(
+    std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery, std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger,
+    VoiceCommandPreviewRecoveryScope scope)
+{
+    if (!recovery || !ledger)
+        co_return std::nullopt;
+    auto loading = recovery->load(scope);
+    const auto loaded = co_await std::move(loading);
+    if (!loaded)
+        co_return std::nullopt;
+    auto settling = settledRunOf(*loaded, ledger);
+    co_return co_await std::move(settling);
+}
+
+QCoro::Task<QList<VoiceCommandPreviewFlow::SettledParkedRun>> VoiceCommandPreviewFlow::settledParkedRuns(
+    std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery, std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger,
+    VoiceCommandPreviewRecoveryScope scope)
+{
+    QList<SettledParkedRun> settled;
+    if (!recovery || !ledger)
+        co_return settled;
+    auto listing = recovery->pendingEntries(scope);
+    const auto listed = co_await std::move(listing);
+    if (!listed)
+        co_return settled;
+    for (const FileVoiceCommandPreviewRecoveryStore::PendingEntry& entry : listed.value()) {
+        auto loading = recovery->loadPending(entry.id, scope);
+        const auto loaded = co_await std::move(loading);
+        if (!loaded)
+            continue;
+        auto settling = settledRunOf(*loaded, ledger);
+        if (std::optional<SettledRun> run = co_await std::move(settling))
+            settled.append({ entry.id, std::move(*run) });
+    }
+    co_return settled;
 }
 
 } // namespace venkal

@@ -302,6 +302,15 @@ public:
     };
     static QCoro::Task<std::optional<SettledRun>> settledCurrentRun(std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery,
         std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger, VoiceCommandPreviewRecoveryScope scope);
+    // The same for the parked snapshots (an earlier build parked runs it had settled whole), read
+    // without changing any of them: each settled one with its id, for the start to count once and
+    // drop; one with an outcome still owed is not among them and stays resumable.
+    struct SettledParkedRun {
+        QUuid id;
+        SettledRun run;
+    };
+    static QCoro::Task<QList<SettledParkedRun>> settledParkedRuns(std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery,
+        std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger, VoiceCommandPreviewRecoveryScope scope);
 
     VoiceCommandPreviewFlowHost& host() const { return m_host; }
     // The cast's coordinator, made by the content-action flows after this flow; must outlive it.

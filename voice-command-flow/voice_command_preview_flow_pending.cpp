@@ -70,12 +70,27 @@ QCoro::Task<void> VoiceCommandPreviewFlow::refreshPendingVozudiRidiTasks()
     const std::optional<SettledRun> settled = co_await std::move(checking);
     if (!self)
         co_return;
-    if (settled && isCurrentVoiceCommandPreviewExecutionScope(accountScope, environment) && canResumePendingVozudiRidi()) {
+    const auto count = [this](const SettledRun& run) {
         QList<VoiceCommandEffectState> states;
-        for (const VoiceCommandEffectReceipt& receipt : settled->result.receipts)
+        for (const VoiceCommandEffectReceipt& receipt : run.result.receipts)
             states.append(receipt.state);
-        m_host.recordPreviewCompletion(settled->plan.runID, states, settled->agentID, now());
+        m_host.recordPreviewCompletion(run.plan.runID, states, run.agentID, now());
+    };
+    if (settled && isCurrentVoiceCommandPreviewExecutionScope(accountScope, environment) && canResumePendingVozudiRidi()) {
+        count(*settled);
         recoveryStore->deleteCurrent();
+    }
+    // Runs an earlier build parked after their last write are settled the same way, so that the
+    // start leaves nothing listed that has nothing left to do.
+    auto checkingParked = settledParkedRuns(recoveryStore, m_dependencies.effectLedger, { accountScope, environment, now() });
+    const QList<SettledParkedRun> settledParked = co_await std::move(checkingParked);
+    if (!self)
+        co_return;
+    if (isCurrentVoiceCommandPreviewExecutionScope(accountScope, environment) && canResumePendingVozudiRidi()) {
+        for (const SettledParkedRun& parkedRun : settledParked) {
+            count(parkedRun.run);
+            recoveryStore->deletePending(parkedRun.id);
+        }
     }
     auto parking = recoveryStore->suspendCurrent({ accountScope, environment, now() });
     const FileVoiceCommandPreviewRecoveryStore::Outcome<Done> parked = co_await std::move(parking);

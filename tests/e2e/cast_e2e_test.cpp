@@ -1117,6 +1117,19 @@ INSTANTIATE_TEST_SUITE_P(NotesWrittenAtTheKill, CastKilledAcrossItsWrites,
 // Ridi" and resumed; a run with every note recorded is not listed. The vault ends with each note
 // once, the Home page counts the run once, and one more start lists nothing, writes nothing and
 // counts nothing again.
+//
+// An earlier build's start settled only the snapshot it was in the middle of and parked any other
+// as it stood. Its record is made here as that build left it: the run's sealed snapshot moved (or
+// its bytes copied while the run went on) into the pending folder. One whose notes are all
+// recorded is counted once and listed at no start; one with notes owed is listed and resumed.
+enum class ParkedByAnEarlierBuild {
+    no,
+    // The snapshot left by the kill, moved there before the start.
+    asKilled,
+    // Its bytes read while the run wrote, put there after the run ended and was accounted.
+    afterTheRunEnded,
+};
+
 struct VoiceCommandKillMoment {
     const char* name;
     qsizetype notesInTheVault;
@@ -1124,7 +1137,28 @@ struct VoiceCommandKillMoment {
     bool accounted = false;
     bool signedIn = false;
     bool closedWhileWaiting = false;
+    ParkedByAnEarlierBuild parked = ParkedByAnEarlierBuild::no;
 };
+
+// `bytes` as a parked snapshot of the voice commands' folder `saved`, named and kept as the store
+// names and keeps them.
+::testing::AssertionResult parkSnapshotBytes(const QString& saved, const QByteArray& bytes)
+{
+    const QString pending = saved + QStringLiteral("/pending");
+    if (!QDir().mkpath(pending) || !QFile::setPermissions(pending, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return ::testing::AssertionFailure() << "the pending folder could not be made";
+    QFile file(pending + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".enc"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        return ::testing::AssertionFailure() << "the parked snapshot could not be written";
+    return ::testing::AssertionSuccess();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class VoiceCommandKilledAcrossItsWrites : public CastEndToEnd, public ::testing::WithParamInterface<VoiceCommandKillMoment> { };
 
@@ -1146,6 +1180,21 @@ TEST_P(VoiceCommandKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheRunIsCou
     ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
     ASSERT_NO_FATAL_FAILURE(pressCreate());
     const auto accounted = [&] { return session->venkal().output().contains("vc_run_finished "); };
+    const QString saved = session->venkalDataFolder() + QStringLiteral("/VoiceCommandPreview");
+    const QString current = saved + QStringLiteral("/preview-v1.enc");
+    const auto settled = [&] {
+        return !QFile::exists(current) && QDir(saved + QStringLiteral("/pending")).entryList(QDir::Files).isEmpty();
+    };
+    const ParkedByAnEarlierBuild parked = GetParam().parked;
+    QByteArray snapshotWhileWriting;
+    if (parked == ParkedByAnEarlierBuild::afterTheRunEnded) {
+        ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the run's first note written"))
+            << session->venkal().output().right(4000).toStdString();
+        snapshotWhileWriting = fileBytes(current);
+        ASSERT_FALSE(snapshotWhileWriting.isEmpty()) << "no snapshot read while the run wrote";
+        ASSERT_TRUE(waitUntil([&] { return accounted() && settled(); }, "the run ended and accounted"))
+            << session->venkal().output().right(4000).toStdString();
+    }
     if (GetParam().accounted) {
         ASSERT_TRUE(waitUntil(accounted, "the run accounted")) << session->venkal().output().right(4000).toStdString();
     } else {
@@ -1153,6 +1202,14 @@ TEST_P(VoiceCommandKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheRunIsCou
             << session->venkal().output().right(4000).toStdString();
     }
     ASSERT_TRUE(session->killVenkal());
+    if (parked == ParkedByAnEarlierBuild::asKilled) {
+        const QByteArray left = fileBytes(current);
+        ASSERT_FALSE(left.isEmpty()) << "the kill left no snapshot";
+        ASSERT_TRUE(parkSnapshotBytes(saved, left));
+        ASSERT_TRUE(QFile::remove(current));
+    } else if (parked == ParkedByAnEarlierBuild::afterTheRunEnded) {
+        ASSERT_TRUE(parkSnapshotBytes(saved, snapshotWhileWriting));
+    }
     const QStringList written = vaultFiles();
     std::fprintf(stdout, "e2e: killed with %lld of %lld notes written%s\n", static_cast<long long>(written.size()),
         static_cast<long long>(titles.size()), GetParam().accounted ? ", the run accounted" : "");
@@ -1161,10 +1218,6 @@ TEST_P(VoiceCommandKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheRunIsCou
         ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
     }
 
-    const QString saved = session->venkalDataFolder() + QStringLiteral("/VoiceCommandPreview");
-    const auto settled = [&] {
-        return !QFile::exists(saved + QStringLiteral("/preview-v1.enc")) && QDir(saved + QStringLiteral("/pending")).entryList(QDir::Files).isEmpty();
-    };
     ASSERT_NO_FATAL_FAILURE(startAgain());
     std::optional<DbusMenuNode> shown;
     const auto listed = [&] {
@@ -1174,6 +1227,10 @@ TEST_P(VoiceCommandKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheRunIsCou
     };
     ASSERT_TRUE(waitUntil([&] { return listed() || settled(); }, "the run listed or settled by the start"))
         << session->venkal().output().right(4000).toStdString();
+    if (parked == ParkedByAnEarlierBuild::afterTheRunEnded) {
+        EXPECT_TRUE(waitUntil(settled, "the parked run settled by the start")) << session->venkal().output().right(4000).toStdString();
+        EXPECT_FALSE(listed()) << "a parked run with every note recorded is still listed";
+    }
     if (!listed()) {
         EXPECT_EQ(written.size(), titles.size()) << "a run with notes to write is not listed";
     } else {
@@ -1212,7 +1269,10 @@ INSTANTIATE_TEST_SUITE_P(NotesWrittenAtTheKill, VoiceCommandKilledAcrossItsWrite
         VoiceCommandKillMoment { "SignedInEveryNoteInTheVault", 5, false, true },
         VoiceCommandKillMoment { "SignedInRunAccounted", 5, true, true },
         VoiceCommandKillMoment { "TwoNotesInTheVaultClosedWhileTheRestWait", 2, false, false, true },
-        VoiceCommandKillMoment { "SignedInFourNotesInTheVaultClosedWhileTheRestWait", 4, false, true, true }),
+        VoiceCommandKillMoment { "SignedInFourNotesInTheVaultClosedWhileTheRestWait", 4, false, true, true },
+        VoiceCommandKillMoment { "TwoNotesInTheVaultParkedByAnEarlierBuild", 2, false, false, false, ParkedByAnEarlierBuild::asKilled },
+        VoiceCommandKillMoment { "RunEndedParkedByAnEarlierBuild", 5, true, false, false, ParkedByAnEarlierBuild::afterTheRunEnded },
+        VoiceCommandKillMoment { "SignedInRunEndedParkedByAnEarlierBuild", 5, true, true, false, ParkedByAnEarlierBuild::afterTheRunEnded }),
     [](const ::testing::TestParamInfo<VoiceCommandKillMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

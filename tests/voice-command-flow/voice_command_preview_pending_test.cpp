@@ -388,6 +388,24 @@ struct ConfirmedPendingRig : PendingRig {
         EXPECT_TRUE(resultOf(store->confirm()));
         return park();
     }
+
+    // A preview of two notes confirmed through the store, its confirmed snapshot left current;
+    // `plan` is that snapshot's plan.
+    void confirmTwoNotes(VoiceCommandConfirmedPlan& plan)
+    {
+        plans.confirmedOutcomes = QJsonArray { QJsonDocument::fromJson(confirmedNoteOutcome("o1").encode().toJson()).object(),
+            QJsonDocument::fromJson(confirmedNoteOutcome("o2").encode().toJson()).object() };
+        store->load(planOf({ readyOutcome("o1"), readyOutcome("o2") }), kAccount, QStringLiteral("live"), std::nullopt, std::nullopt,
+            QDateTime::currentDateTimeUtc().addSecs(-30));
+        ASSERT_TRUE(waitUntil([&] { return hasCurrentSnapshot(); }, "the draft on disk"));
+        ASSERT_TRUE(resultOf(store->confirm()));
+        const auto current = resultOf(snapshots->load(scope()));
+        ASSERT_TRUE(current && current->has_value());
+        const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&(*current)->state);
+        ASSERT_TRUE(confirmed);
+        ASSERT_EQ(confirmed->plan.outcomes.size(), 2);
+        plan = confirmed->plan;
+    }
 };
 
 TEST(VoiceCommandPendingTasks, AParkedConfirmedPlanRunsAgainAndAFinishedRunHoldsBackTheNextTaskUntilItsPanelCloses)
@@ -497,24 +515,15 @@ TEST(VoiceCommandPendingTasks, ARunKilledAfterItsLastWriteIsCountedAtTheNextStar
 TEST(VoiceCommandPendingTasks, AResumedRunClosedWhileANoteWaitsBehindAnUnknownOneIsParkedWithIt)
 {
     ConfirmedPendingRig rig;
-    rig.plans.confirmedOutcomes = QJsonArray { QJsonDocument::fromJson(confirmedNoteOutcome("o1").encode().toJson()).object(),
-        QJsonDocument::fromJson(confirmedNoteOutcome("o2").encode().toJson()).object() };
-    rig.store->load(planOf({ readyOutcome("o1"), readyOutcome("o2") }), kAccount, QStringLiteral("live"), std::nullopt, std::nullopt,
-        QDateTime::currentDateTimeUtc().addSecs(-30));
-    ASSERT_TRUE(waitUntil([&] { return rig.hasCurrentSnapshot(); }, "the draft on disk"));
-    ASSERT_TRUE(resultOf(rig.store->confirm()));
-    const auto current = resultOf(rig.snapshots->load(rig.scope()));
-    ASSERT_TRUE(current && current->has_value());
-    const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&(*current)->state);
-    ASSERT_TRUE(confirmed);
-    ASSERT_EQ(confirmed->plan.outcomes.size(), 2);
-    const QString first = confirmed->plan.outcomes[0].effectKey;
-    const QString second = confirmed->plan.outcomes[1].effectKey;
+    VoiceCommandConfirmedPlan plan;
+    ASSERT_NO_FATAL_FAILURE(rig.confirmTwoNotes(plan));
+    const QString first = plan.outcomes[0].effectKey;
+    const QString second = plan.outcomes[1].effectKey;
     {
         // The killed run's ledger, read at the next start: its first write cut off.
         FileVoiceCommandPreviewEffectLedger earlier(rig.folder.filePath("ledger.json"), rig.ledgerKeys);
-        ASSERT_TRUE(resultOf(earlier.prepare(first, confirmed->plan.outcomes[0].outcomeID)));
-        ASSERT_TRUE(resultOf(earlier.prepare(second, confirmed->plan.outcomes[1].outcomeID)));
+        ASSERT_TRUE(resultOf(earlier.prepare(first, plan.outcomes[0].outcomeID)));
+        ASSERT_TRUE(resultOf(earlier.prepare(second, plan.outcomes[1].outcomeID)));
         ASSERT_EQ(resultOf(earlier.begin(first, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
     }
     const QUuid parked = rig.park();
@@ -532,6 +541,66 @@ TEST(VoiceCommandPendingTasks, AResumedRunClosedWhileANoteWaitsBehindAnUnknownOn
     ASSERT_TRUE(waitUntil([&] { return rig.parkedIDs().size() == 1; }, "the held run parked again"));
     EXPECT_EQ(stateOf(second), VoiceCommandEffectState::prepared) << "the waiting note was cancelled by the close";
     EXPECT_FALSE(rig.hasCurrentSnapshot()) << "parked, not left where the next preview takes its place";
+}
+
+// A voice command an earlier build parked at its start although the ledger held it settled whole
+// (that build settled only the snapshot it was in the middle of): the record is as that build left
+// it, a confirmed snapshot moved into the pending folder. The start counts it once and drops it, so
+// that Home and the tray list nothing for it; one with a note still owed (never issued, or issued
+// with its end unknown) stays listed and resumable. A parked draft beside it is no run and stays.
+TEST(VoiceCommandPendingTasks, ARunParkedByAnEarlierStartAfterItsLastWriteIsCountedOnceAndNoLongerListed)
+{
+    enum class Second { written, neverIssued, issuedEndUnknown };
+    const struct {
+        const char* name;
+        Second second;
+    } cases[] = {
+        { "every note written", Second::written },
+        { "the second note never issued", Second::neverIssued },
+        { "the second note issued, its end unknown", Second::issuedEndUnknown },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ConfirmedPendingRig rig;
+        VoiceCommandConfirmedPlan plan;
+        ASSERT_NO_FATAL_FAILURE(rig.confirmTwoNotes(plan));
+        for (qsizetype index = 0; index < plan.outcomes.size(); ++index) {
+            const VoiceCommandConfirmedOutcome& outcome = plan.outcomes[index];
+            const bool second = index == 1;
+            ASSERT_TRUE(resultOf(rig.ledger->prepare(outcome.effectKey, outcome.outcomeID)));
+            if (second && test.second == Second::neverIssued)
+                continue;
+            ASSERT_EQ(resultOf(rig.ledger->begin(outcome.effectKey, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+            if (second && test.second == Second::issuedEndUnknown)
+                continue;
+            ASSERT_TRUE(resultOf(rig.ledger->complete({ outcome.effectKey, outcome.outcomeID, VoiceCommandEffectState::created,
+                VoiceCommandAdapterFactCode::verified, QStringLiteral("note-%1").arg(index), QStringLiteral("provider_object_verified"), 1,
+                false, QStringLiteral("2026-12-19T12:01:00Z") })));
+        }
+        // What the earlier build's start did with it.
+        const QUuid run = rig.park();
+        const QUuid draft = rig.parkDraft(planOf({ readyOutcome("later") }));
+
+        // Two starts: the second finds nothing more to count.
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+            resultOf(rig.flow->refreshPendingVozudiRidiTasks());
+            QList<QUuid> listed;
+            for (const auto& task : rig.host.state.pendingVozudiRidiTasks())
+                listed.append(task.id);
+            EXPECT_TRUE(listed.contains(draft));
+            EXPECT_TRUE(rig.parkedIDs().contains(draft));
+            if (test.second == Second::written) {
+                EXPECT_EQ(rig.host.completions, QStringList { plan.runID }) << "counted once";
+                EXPECT_FALSE(listed.contains(run)) << "listed as still to be done";
+                EXPECT_FALSE(rig.parkedIDs().contains(run)) << "kept on disk";
+            } else {
+                EXPECT_TRUE(rig.host.completions.isEmpty()) << "a run with a note still owed is counted";
+                EXPECT_TRUE(listed.contains(run)) << "a run with a note still owed is no longer offered";
+                EXPECT_TRUE(rig.parkedIDs().contains(run));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -808,6 +808,21 @@ QCoro::Task<void> CastCoordinator::parkLeftOver(CastScope scope)
             m_parts.resultObserved(settled->plan, settled->result, settled->agentID);
         m_parts.recovery->deleteCurrent();
     }
+    // Casts an earlier build parked after their last write are settled the same way, so that the
+    // start leaves nothing listed that has nothing left to do.
+    auto checkingParked = VoiceCommandPreviewFlow::settledParkedRuns(m_parts.recovery, m_parts.ledger, castRecoveryScope(scope, now()));
+    const QList<VoiceCommandPreviewFlow::SettledParkedRun> settledParked = co_await std::move(checkingParked);
+    if (!self)
+        co_return;
+    if (canResume()) {
+        for (const VoiceCommandPreviewFlow::SettledParkedRun& parkedRun : settledParked) {
+            if (parkedRun.run.plan.policyScope != policyScope)
+                continue;
+            if (m_parts.resultObserved)
+                m_parts.resultObserved(parkedRun.run.plan, parkedRun.run.result, parkedRun.run.agentID);
+            m_parts.recovery->deletePending(parkedRun.id);
+        }
+    }
     auto parking = m_parts.recovery->suspendCurrent(castRecoveryScope(scope, now()));
     const auto parked = co_await std::move(parking);
     if (!self)

@@ -71,6 +71,12 @@ bool entryExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// The one name this store gives a parked snapshot, so that an id always finds its own file.
+QString parkedPath(const Files& files, const QUuid& id)
+{
+    return files.pendingFolder + u'/' + id.toString(QUuid::WithoutBraces).toUpper() + parkedExtension;
+}
+
 // Renames without replacing what stands at the target.
 std::optional<QString> moveFile(const QString& from, const QString& to)
 {
@@ -295,6 +301,12 @@ void FileVoiceCommandPreviewRecoveryStore::deletePending()
     QDir(m_state->files->pendingFolder).removeRecursively();
 }
 
+void FileVoiceCommandPreviewRecoveryStore::deletePending(QUuid id)
+{
+    std::lock_guard guard(m_state->files->lock);
+    ::unlink(QFile::encodeName(parkedPath(*m_state->files, id)).constData());
+}
+
 QStringList FileVoiceCommandPreviewRecoveryStore::takeKeptAside()
 {
     std::lock_guard guard(m_state->files->lock);
@@ -354,30 +366,59 @@ QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::
     co_return co_await working;
 }
 
-QCoro::Task<RecoveryStore::Outcome<std::optional<VoiceCommandRecoveredPreview>>> FileVoiceCommandPreviewRecoveryStore::load(VoiceCommandPreviewRecoveryScope scope)
+namespace {
+
+using Loaded = RecoveryStore::Outcome<std::optional<VoiceCommandRecoveredPreview>>;
+
+// The snapshot `read` finds on the worker, opened under the key; `unusable`, when given, is handed
+// on the worker what opened as nothing for the scope, and whether it was damaged.
+QCoro::Task<Loaded> readSealed(std::shared_ptr<RecoveryStore::State> state, std::function<ReadFile()> read,
+    VoiceCommandPreviewRecoveryScope scope, std::function<void(const OwnedFiles::Document&, bool damaged)> unusable)
 {
-    using Loaded = Outcome<std::optional<VoiceCommandRecoveredPreview>>;
-    const std::shared_ptr<State> state = m_state;
-    const std::shared_ptr<Files> files = state->files;
-    auto readTask = onSealedFileWorker<ReadFile>(state->worker, [files] { return readDocument(*files, files->snapshotPath); }, ReadFile {});
-    const ReadFile read = co_await readTask;
-    if (read.failure)
-        co_return Unexpected { *read.failure };
-    if (!read.document)
+    auto readTask = onSealedFileWorker<ReadFile>(state->worker, std::move(read), ReadFile {});
+    const ReadFile found = co_await readTask;
+    if (found.failure)
+        co_return Unexpected { *found.failure };
+    if (!found.document)
         co_return std::optional<VoiceCommandRecoveredPreview> {};
     auto keying = state->key();
     const KeyResult key = co_await keying;
     if (!key)
         co_return Unexpected { Error::of(key.error()) };
-    std::function<Loaded()> open = [files, document = *read.document, keyBytes = key.value(), scope]() -> Loaded {
+    std::function<Loaded()> open = [document = *found.document, keyBytes = key.value(), scope, unusable]() -> Loaded {
         bool damaged = false;
         auto preview = recovered(document.bytes, keyBytes, scope, &damaged);
-        if (!preview)
-            removeUnusable(*files, files->snapshotPath, document, true, damaged, scope.now);
+        if (!preview && unusable)
+            unusable(document, damaged);
         return preview;
     };
     auto working = onSealedFileWorker<Loaded>(state->worker, std::move(open), std::optional<VoiceCommandRecoveredPreview> {});
     co_return co_await working;
+}
+
+} // namespace
+
+QCoro::Task<Loaded> FileVoiceCommandPreviewRecoveryStore::load(VoiceCommandPreviewRecoveryScope scope)
+{
+    const std::shared_ptr<Files> files = m_state->files;
+    auto reading = readSealed(m_state, [files] { return readDocument(*files, files->snapshotPath); }, scope,
+        [files, now = scope.now](const OwnedFiles::Document& document, bool damaged) {
+            removeUnusable(*files, files->snapshotPath, document, true, damaged, now);
+        });
+    co_return co_await reading;
+}
+
+QCoro::Task<Loaded> FileVoiceCommandPreviewRecoveryStore::loadPending(QUuid id, VoiceCommandPreviewRecoveryScope scope)
+{
+    const std::shared_ptr<Files> files = m_state->files;
+    // A link or anything else that is not a plain file is never read as a snapshot.
+    auto reading = readSealed(m_state, [files, id]() -> ReadFile {
+        const QString path = parkedPath(*files, id);
+        if (!isRegularFile(path))
+            return {};
+        return readDocument(*files, path);
+    }, scope, {});
+    co_return co_await reading;
 }
 
 QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoiceCommandPreviewRecoveryStore::pendingEntries(VoiceCommandPreviewRecoveryScope scope)
@@ -423,7 +464,7 @@ QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoic
     std::function<Listed()> list = [files, ids = candidates.ids, keyBytes = key.value(), scope]() -> Listed {
         QList<PendingEntry> entries;
         for (const QUuid& id : ids) {
-            const QString path = files->pendingFolder + u'/' + id.toString(QUuid::WithoutBraces).toUpper() + parkedExtension;
+            const QString path = parkedPath(*files, id);
             const ReadFile read = readDocument(*files, path);
             if (read.failure)
                 return Unexpected { *read.failure };
@@ -503,7 +544,7 @@ QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::
         if (entryExists(files->snapshotPath))
             return refused;
         ++files->generation;
-        const QString parked = files->pendingFolder + u'/' + id.toString(QUuid::WithoutBraces).toUpper() + parkedExtension;
+        const QString parked = parkedPath(*files, id);
         if (const auto failure = moveFile(parked, files->snapshotPath))
             return Unexpected { Error::file(*failure) };
         return Done {};

@@ -160,6 +160,8 @@ public:
     void deleteCurrentIfUnchangedSince(quint64 generation);
     // Removes the parked snapshots; never fails, and cancels nothing.
     void deletePending();
+    // Removes one parked snapshot, and nothing else; never fails (one already gone is no error).
+    void deletePending(QUuid id);
     // The copies kept aside of snapshots found damaged since the last call (each named once),
     // for the owner to tell the user about.
     QStringList takeKeptAside();
@@ -170,6 +172,9 @@ public:
     // The parked snapshots valid for the scope, newest first (ties by id); unusable ones are
     // deleted, links and foreign names left alone.
     QCoro::Task<Outcome<QList<PendingEntry>>> pendingEntries(VoiceCommandPreviewRecoveryScope scope);
+    // One parked snapshot as it stands, or none when it is gone or unusable for the scope. Unlike
+    // the listing it changes nothing: an unusable one is left to the listing to deal with.
+    QCoro::Task<Outcome<std::optional<VoiceCommandRecoveredPreview>>> loadPending(QUuid id, VoiceCommandPreviewRecoveryScope scope);
     // Parks the current snapshot when it is valid for the scope.
     QCoro::Task<Outcome<Done>> suspendCurrent(VoiceCommandPreviewRecoveryScope scope);
     // Makes a listed parked snapshot current again; refused (invalidCiphertext) while a current

@@ -658,6 +658,73 @@ TEST(CastCoordinator, ACastKilledAfterItsLastWriteIsToldOnceAtTheNextStartAndNot
     }
 }
 
+// A cast an earlier build parked at its start although the ledger held it settled whole (that
+// build settled only the snapshot it was in the middle of): the record is as that build left it,
+// a confirmed snapshot moved into the pending folder. The start tells it once and drops it; one
+// with an item still owed (never issued, or issued with its end unknown) stays, resumable.
+TEST(CastCoordinator, ACastParkedByAnEarlierStartAfterItsLastWriteIsToldOnceAndNoLongerListed)
+{
+    enum class Second { written, neverIssued, issuedEndUnknown };
+    const struct {
+        const char* name;
+        Second second;
+    } cases[] = {
+        { "every item written", Second::written },
+        { "the second item never issued", Second::neverIssued },
+        { "the second item issued, its end unknown", Second::issuedEndUnknown },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        CastRig rig;
+        const VoiceCommandConfirmedPlan plan = castConfirmed({ "o1", "o2" });
+        ASSERT_TRUE(resultOf(rig.recovery->saveConfirmedSnapshot(
+            { plan, {}, {}, {}, {} }, "acct", "live", std::nullopt, std::nullopt, rig.clockBase, std::nullopt)));
+        ASSERT_TRUE(resultOf(rig.recovery->suspendCurrent({ "acct", "live", rig.later() })));
+        // A draft parked beside it is no run: it stays whatever the ledger holds.
+        auto drafting = rig.recovery->savePreviewSnapshot(planOf({ castPreviewOutcome("d1") }), "acct", "live", std::nullopt,
+            rig.clockBase, std::nullopt, {}, std::nullopt);
+        ASSERT_TRUE(resultOf(drafting));
+        ASSERT_TRUE(resultOf(rig.recovery->suspendCurrent({ "acct", "live", rig.later() })));
+        ASSERT_EQ(rig.parked().size(), 2);
+        {
+            FileVoiceCommandPreviewEffectLedger earlier(rig.folder.filePath("ContentCast/effects-v1.enc"), std::make_shared<CastKeys>(),
+                [] { return QDateTime::currentDateTimeUtc(); });
+            for (qsizetype index = 0; index < plan.outcomes.size(); ++index) {
+                const VoiceCommandConfirmedOutcome& outcome = plan.outcomes[index];
+                const bool second = index == 1;
+                ASSERT_TRUE(resultOf(earlier.prepare(outcome.effectKey, outcome.outcomeID)));
+                if (second && test.second == Second::neverIssued)
+                    continue;
+                ASSERT_EQ(resultOf(earlier.begin(outcome.effectKey, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+                if (second && test.second == Second::issuedEndUnknown)
+                    continue;
+                ASSERT_TRUE(resultOf(earlier.complete({ outcome.effectKey, outcome.outcomeID, VoiceCommandEffectState::created,
+                    VoiceCommandAdapterFactCode::verified, "ref-" + outcome.outcomeID, "provider_object_verified", 1, false,
+                    "2026-12-19T12:01:00Z" })));
+            }
+        }
+
+        // Two starts: the second finds nothing more to tell.
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+            resultOf(rig.cast->parkLeftOver(*rig.scope));
+            QStringList listedHeadlines;
+            for (const auto& entry : rig.cast->pending())
+                listedHeadlines += entry.headlines;
+            if (test.second == Second::written) {
+                EXPECT_EQ(rig.observed, QStringList { "created,created" }) << "told once as completed";
+                EXPECT_EQ(rig.parked().size(), 1) << "only the draft is left on disk";
+                EXPECT_FALSE(listedHeadlines.contains("Note o1")) << "the settled cast is still offered";
+            } else {
+                EXPECT_TRUE(rig.observed.isEmpty()) << "a cast with an item still owed is told as completed";
+                EXPECT_EQ(rig.parked().size(), 2);
+                EXPECT_TRUE(listedHeadlines.contains("Note o1")) << "the cast with an item owed is no longer resumable";
+            }
+            EXPECT_EQ(rig.cast->pending().size(), rig.parked().size());
+        }
+    }
+}
+
 // A parked cast damaged on disk and then chosen from the tray: it is not resumed and not lost. Its
 // bytes are kept aside once, the user is told once, and the list no longer offers it.
 TEST(CastCoordinator, ADamagedParkedCastChosenFromTheTrayIsKeptAsideAndToldOnce)

@@ -393,5 +393,64 @@ TEST_F(VoiceCommandPreviewRecoveryStoreTest, ListingLeavesForeignEntriesAloneAnd
     EXPECT_EQ(pending.entryList(QDir::Files | QDir::System).size(), 20 + 4);
 }
 
+// The start reads each parked snapshot by id to see whether its run is settled; that read must
+// not do what the listing does to one unusable for its scope (delete it, keep damaged bytes
+// aside), and the drop of a settled one must take that one alone.
+TEST_F(VoiceCommandPreviewRecoveryStoreTest, AParkedSnapshotReadByIdChangesNothingAndOneDeletedByIdGoesAlone)
+{
+    const auto parkOne = [&](const QString& account) {
+        const QStringList before = QDir(store.pendingFolder()).entryList({ "*.enc" }, QDir::Files);
+        EXPECT_TRUE(savePreview(account));
+        EXPECT_TRUE(resultOf(store.suspendCurrent(scopeAt(1, account))));
+        for (const QString& name : QDir(store.pendingFolder()).entryList({ "*.enc" }, QDir::Files)) {
+            if (!before.contains(name))
+                return QUuid::fromString(name.chopped(4));
+        }
+        ADD_FAILURE() << "nothing was parked";
+        return QUuid();
+    };
+    const QUuid mine = parkOne("account-a");
+    const QUuid damaged = parkOne("account-a");
+    const QUuid foreign = parkOne("account-b");
+    const auto pathOf = [&](const QUuid& id) { return store.pendingFolder() + "/" + id.toString(QUuid::WithoutBraces).toUpper() + ".enc"; };
+    ASSERT_FALSE(testing::overwriteInMiddle(pathOf(damaged)).isEmpty());
+    const QUuid linked = QUuid::createUuid();
+    ASSERT_TRUE(QFile::link(pathOf(mine), pathOf(linked)));
+
+    const auto read = resultOf(store.loadPending(mine, scopeAt(2)));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(pendingNote(*read), "x") << "the parked snapshot with its context";
+
+    const struct {
+        const char* what;
+        QUuid id;
+        VoiceCommandPreviewRecoveryScope scope;
+    } unusable[] = {
+        { "another account's", foreign, scopeAt(2) },
+        { "expired", mine, scopeAt(90000) },
+        { "damaged", damaged, scopeAt(2) },
+        { "a link", linked, scopeAt(2) },
+        { "unknown", QUuid::createUuid(), scopeAt(2) },
+    };
+    for (const auto& test : unusable) {
+        SCOPED_TRACE(test.what);
+        const auto none = resultOf(store.loadPending(test.id, test.scope));
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(none->has_value());
+    }
+    for (const QUuid& id : { mine, damaged, foreign })
+        EXPECT_TRUE(QFileInfo::exists(pathOf(id))) << "changed by a read";
+    EXPECT_TRUE(QFileInfo(pathOf(linked)).isSymLink());
+    EXPECT_TRUE(asideCopies(store.pendingFolder()).isEmpty());
+    EXPECT_TRUE(store.takeKeptAside().isEmpty());
+
+    store.deletePending(mine);
+    EXPECT_FALSE(QFileInfo::exists(pathOf(mine)));
+    for (const QUuid& id : { damaged, foreign })
+        EXPECT_TRUE(QFileInfo::exists(pathOf(id))) << "taken with the one deleted";
+    store.deletePending(mine);
+    EXPECT_TRUE(QFileInfo::exists(pathOf(damaged)));
+}
+
 } // namespace
 } // namespace venkal

@@ -16,8 +16,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace venkal {
 
 namespace {

@@ -238,7 +238,7 @@ bool AppState::addCommonTextSnippet(const QString& title, const QString& body, c
     workspace.commonTexts.append(snippet);
     m_userData->setWorkspace(workspace);
     m_analyticsTrackers->trackCommonTextSaved(QStringLiteral("create"), surface);
-    m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已新增。"), QStringLiteral("Common text added.")));
+    m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已新增。"), QStringLiteral("Snippet added.")));
     return true;
 }
 
@@ -249,7 +249,7 @@ bool AppState::updateCommonTextSnippet(const QUuid& id, const QString& title, co
     const std::optional<qsizetype> index = snippetIndex(workspace.commonTexts, id);
     if (!index) {
         m_runtimeStatus->setStatusMessage(
-            copy.text(QStringLiteral("没有找到这条常用文本。"), QStringLiteral("Couldn't find that common text.")));
+            copy.text(QStringLiteral("没有找到这条常用文本。"), QStringLiteral("Couldn't find that snippet.")));
         return false;
     }
     CommonTextSnippet replacement = workspace.commonTexts.at(*index);
@@ -264,7 +264,7 @@ bool AppState::updateCommonTextSnippet(const QUuid& id, const QString& title, co
     workspace.commonTexts[*index] = replacement;
     m_userData->setWorkspace(workspace);
     m_analyticsTrackers->trackCommonTextSaved(QStringLiteral("update"), surface);
-    m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已更新。"), QStringLiteral("Common text updated.")));
+    m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已更新。"), QStringLiteral("Snippet updated.")));
     return true;
 }
 
@@ -277,7 +277,7 @@ void AppState::deleteCommonTextSnippet(const QUuid& id, const QString& surface)
     m_userData->setWorkspace(workspace);
     m_analytics->logEvent(QStringLiteral("common_text_deleted"), { { QStringLiteral("surface"), AnalyticsValue(surface) } });
     m_runtimeStatus->setStatusMessage(VenkalCopy(m_settingsModel->value().interfaceLanguage)
-                                          .text(QStringLiteral("常用文本已删除。"), QStringLiteral("Common text deleted.")));
+                                          .text(QStringLiteral("常用文本已删除。"), QStringLiteral("Snippet deleted.")));
     // An open palette must not offer the deleted entry.
     if (isCommonTextPaletteOpen()) {
         if (m_userData->workspace().commonTexts.isEmpty())
@@ -302,7 +302,7 @@ bool AppState::restoreCommonTextSnippet(const CommonTextSnippet& snippet, qsizet
     m_userData->setWorkspace(workspace);
     Q_UNUSED(surface);
     m_runtimeStatus->setStatusMessage(VenkalCopy(m_settingsModel->value().interfaceLanguage)
-                                          .text(QStringLiteral("常用文本已恢复。"), QStringLiteral("Common text restored.")));
+                                          .text(QStringLiteral("常用文本已恢复。"), QStringLiteral("Snippet restored.")));
     // An open palette offers the snippet again.
     if (isCommonTextPaletteOpen())
         presentCommonTextPalette(QStringLiteral("refresh"));
@@ -318,7 +318,7 @@ void AppState::copyCommonTextSnippet(const QUuid& id, const QString& surface)
     const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
     if (copyTextToPasteboard(workspace.commonTexts.at(*index).body)) {
         m_analytics->logEvent(QStringLiteral("common_text_copied"), { { QStringLiteral("surface"), AnalyticsValue(surface) } });
-        m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已复制。"), QStringLiteral("Common text copied.")));
+        m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已复制。"), QStringLiteral("Snippet copied.")));
     } else {
         m_runtimeStatus->setStatusMessage(common_text_palette::copyFailed(copy.language()));
     }
@@ -446,7 +446,7 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     case CommonTextInsertionAttempt::Kind::inserted:
         self->m_analyticsTrackers->trackCommonTextInserted(QStringLiteral("auto_insert"), paletteSurface);
         self->m_runtimeStatus->setStatusMessage(VenkalCopy(self->m_settingsModel->value().interfaceLanguage)
-                                                    .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Common text inserted.")));
+                                                    .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Snippet inserted.")));
         break;
     // The text may be in the field, whole or in part: never copied over the user's clipboard
     // unasked.
@@ -591,7 +591,7 @@ void AppState::copyCommonTextToPasteboard(const QString& text)
         m_analytics->logEvent(
             QStringLiteral("common_text_copied"), { { QStringLiteral("surface"), AnalyticsValue(paletteSurface) } });
     const QString message = copied
-        ? copy.text(QStringLiteral("常用文本已复制，可直接粘贴。"), QStringLiteral("Common text copied. Paste it where you need."))
+        ? copy.text(QStringLiteral("常用文本已复制，可直接粘贴。"), QStringLiteral("Snippet copied. Paste it where you need."))
         : copy.text(QStringLiteral("复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again."));
     m_runtimeStatus->setStatusMessage(message);
     // The palette is gone by now: the message goes where the person is, beside the field.

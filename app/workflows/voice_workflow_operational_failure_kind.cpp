@@ -57,6 +57,26 @@ bool asksForUpdate(const QString& code, int statusCode)
     return statusCode == 426 || among(normalizedCode(code), { "voice_workflow_client_upgrade_required", "client_version_unsupported" });
 }
 
+std::optional<QString> actionTitle(const QString& code, int statusCode, InterfaceLanguage language)
+{
+    using interface_language::localized;
+    if (asksForUpdate(code, statusCode))
+        return localized(language, QStringLiteral("请更新 Venkal"), QStringLiteral("Update Venkal"));
+    switch (classify(code, statusCode)) {
+    case Kind::authenticationRequired:
+        return localized(language, QStringLiteral("请重新登录"), QStringLiteral("Sign in again"));
+    case Kind::accessDenied:
+        return localized(language, QStringLiteral("请检查访问权限"), QStringLiteral("Check your access"));
+    case Kind::rateLimited:
+        return localized(language, QStringLiteral("请稍候"), QStringLiteral("Wait a moment"));
+    case Kind::planSafetyRejected:
+    case Kind::planningUnavailable:
+    case Kind::unavailable:
+        break;
+    }
+    return std::nullopt;
+}
+
 QString message(Kind kind, InterfaceLanguage language)
 {
     static const Row authenticationRequired { "Your sign-in has expired. Sign in again and retry.",

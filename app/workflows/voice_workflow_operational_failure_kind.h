@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace venkal {
 
 // What a failed planning or resolution request means to the user, from the backend's code
@@ -30,6 +32,10 @@ VoiceWorkflowOperationalFailureKind classify(const QString& code, int statusCode
 // The service no longer serves this version of Venkal (426, or a code that says so): only an
 // update helps, never another try.
 bool asksForUpdate(const QString& code, int statusCode);
+// What the person can do about a refused request, for every request to the service (a voice
+// command's planning, a dictation): update Venkal, sign in again, check the access, wait; none
+// where trying again is it.
+std::optional<QString> actionTitle(const QString& code, int statusCode, InterfaceLanguage language);
 // The eight languages are carried here, not looked up in the catalog.
 QString message(VoiceWorkflowOperationalFailureKind kind, InterfaceLanguage language);
 

@@ -126,12 +126,12 @@ QString CommonTextManagerSheetModel::quickLaunchTitle() const
 
 QString CommonTextManagerSheetModel::emptyTitle() const
 {
-    return text(QStringLiteral("还没有常用文本"), QStringLiteral("No common texts yet"));
+    return text(QStringLiteral("还没有常用文本"), QStringLiteral("No snippets yet"));
 }
 
 QString CommonTextManagerSheetModel::emptyBody() const
 {
-    return text(QStringLiteral("新增常用文本"), QStringLiteral("Add common text"));
+    return text(QStringLiteral("新增常用文本"), QStringLiteral("Add snippet"));
 }
 
 void CommonTextManagerSheetModel::appeared()
@@ -242,7 +242,7 @@ void CommonTextManagerSheetModel::undoDelete()
 
 QString CommonTextManagerSheetModel::deletedNoticeText() const
 {
-    return text(QStringLiteral("常用文本已删除。"), QStringLiteral("Common text deleted."));
+    return text(QStringLiteral("常用文本已删除。"), QStringLiteral("Snippet deleted."));
 }
 
 QString CommonTextManagerSheetModel::undoTitle() const

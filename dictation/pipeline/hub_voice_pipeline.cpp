@@ -477,7 +477,8 @@ public:
         if (failedRecordings().remove(session.id))
             emit hubKeptRecordingsNotifier(m_hub).changed();
     }
-    void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session) override
+    void presentKeptRecordingFailureHUD(
+        const QString& title, const QString& message, const RecordingSession& session, bool offersSendAgain) override
     {
         StatusHUDController::Presentation presentation;
         presentation.kind = StatusHUDController::Kind::error;
@@ -504,6 +505,16 @@ public:
                 host->m_hub.statusHUD().hide(StatusHUDController::DismissReason::manual);
             }
         };
+        if (!offersSendAgain) {
+            // Sending again fails the same way until the person acts (an update): the take stays
+            // kept, and only its discard is offered now.
+            discard.role = StatusHUDController::Action::Role::primary;
+            presentation.actions = { discard };
+            qCInfo(lcVoicePipeline).noquote() << "the recording of" << session.id.toString(QUuid::WithoutBraces)
+                                                 << "is kept and offered: Discard";
+            m_hub.statusHUD().show(std::move(presentation), kKeptRecordingOfferSeconds, true);
+            return;
+        }
         presentation.actions = { sendAgain, discard };
         // The failure panel goes by itself after a while; the offer stays where the person
         // looks for words that did not arrive: the fallback panel.

@@ -9,6 +9,7 @@
 #include "app/errors/localized_error_message.h"
 #include "app/errors/reportable_error.h"
 #include "app/storage/raw_value_enum.h"
+#include "app/workflows/voice_workflow_operational_failure_kind.h"
 #include "audio/devices/audio_input_device_selection.h"
 #include "audio/devices/audio_input_device_switch_result.h"
 #include "audio/recording/voice_input_failed_audio_retention.h"
@@ -36,6 +37,8 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcVoicePipeline, "venkal.pipeline")
 
@@ -192,6 +195,24 @@ std::optional<AudioInputDeviceInfo> chooseRecordedDevice(const VoicePipelineHost
     return session.audioInputSelection->selectedDevice;
 }
 
+// The service's refusal, as its code and status; none for every other failure.
+std::optional<std::pair<QString, int>> serviceRefusal(const VoicePipelineError& error)
+{
+    const FirebaseBuiltinAgentServiceError* backend = error.backendError();
+    if (!backend || backend->errorCase() != FirebaseBuiltinAgentServiceError::Case::serverError || !backend->server())
+        return std::nullopt;
+    const QString code
+        = FirebaseBuiltinAgentServiceError::parseServerErrorCode(backend->server()->detail, backend->server()->message).value_or(QString());
+    return std::pair { code, backend->server()->statusCode };
+}
+
+// Sending the same take again cannot succeed before Venkal is updated.
+bool refusedForThisVersion(const VoicePipelineError& error)
+{
+    const std::optional<std::pair<QString, int>> refusal = serviceRefusal(error);
+    return refusal && voice_workflow_failure::asksForUpdate(refusal->first, refusal->second);
+}
+
 QString failureTitle(const VoicePipelineError& error, InterfaceLanguage language)
 {
     const QString generic = localized(language, QStringLiteral("输入失败，请重试"), QStringLiteral("Try again"));
@@ -205,6 +226,12 @@ QString failureTitle(const VoicePipelineError& error, InterfaceLanguage language
             // Nothing was heard: an answer without a transcript, or the backend's own "no speech".
             if (VoiceProcessingFailureTexts::saysNothingWasHeard(*backend))
                 return localized(language, QStringLiteral("未识别到语音"), QStringLiteral("No speech detected"));
+            // A refusal is titled by what the person can do, as a voice command's is: sending the
+            // take again cannot help a signed-out, barred, outdated or throttled request.
+            if (const std::optional<std::pair<QString, int>> refusal = serviceRefusal(error)) {
+                if (std::optional<QString> action = voice_workflow_failure::actionTitle(refusal->first, refusal->second, language))
+                    return *action;
+            }
             return generic;
         }
         if (error.routeError()->kind() == VoiceRouteError::Kind::emptyOutput)
@@ -265,6 +292,29 @@ QString failureMessage(const VoicePipelineError& error, InterfaceLanguage langua
         if (backend->errorCase() == FirebaseBuiltinAgentServiceError::Case::serverError && backend->server()
             && backend->server()->statusCode == 429)
             return VoiceProcessingFailureTexts::rateLimitedMessage(backend->server()->retryAfterSeconds, language);
+        // A refusal the service answered is no network trouble: the person reads what to do.
+        if (const std::optional<std::pair<QString, int>> refusal = serviceRefusal(error)) {
+            if (voice_workflow_failure::asksForUpdate(refusal->first, refusal->second))
+                return localized(language, QStringLiteral("当前版本已不再支持，请更新 Venkal 后继续使用。"),
+                    QStringLiteral("This version is no longer supported. Update Venkal to continue."));
+            switch (voice_workflow_failure::classify(refusal->first, refusal->second)) {
+            case VoiceWorkflowOperationalFailureKind::authenticationRequired:
+                return localized(language, QStringLiteral("无法验证登录状态。请重新登录后重试。"),
+                    QStringLiteral("Your sign-in could not be verified. Sign in again and retry."));
+            case VoiceWorkflowOperationalFailureKind::accessDenied:
+                return interface_language::textInRow(language,
+                    { "This account or computer can’t use Venkal’s voice input. Check the account and device access.",
+                        "Esta cuenta u ordenador no puede usar la entrada de voz de Venkal. Revisa el acceso de la cuenta y del dispositivo.",
+                        "Dieses Konto oder dieser Computer kann die Spracheingabe von Venkal nicht nutzen. Prüfe den Zugriff von Konto und Gerät.",
+                        "Ce compte ou cet ordinateur ne peut pas utiliser la saisie vocale de Venkal. Vérifiez l’accès du compte et de l’appareil.",
+                        "Esta conta ou este computador não pode usar a entrada de voz do Venkal. Verifique o acesso da conta e do dispositivo.",
+                        "当前账号或这台电脑无法使用 Venkal 语音输入。请检查账号与设备权限。",
+                        "このアカウントまたはコンピュータは Venkal の音声入力を利用できません。アカウントとデバイスのアクセス権を確認してください。",
+                        "이 계정 또는 컴퓨터에서는 Venkal 음성 입력을 사용할 수 없습니다. 계정과 기기 접근 권한을 확인하세요." });
+            default:
+                break;
+            }
+        }
         return networkOrServiceUnavailable(language);
     }
     // The admission's exchange never got an answer (refused, closed, past its deadline): the
@@ -462,7 +512,7 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         host.setStatusMessage(message);
         host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext, serviceError);
         if (keptForThePerson)
-            host.presentKeptRecordingFailureHUD(title, message, session);
+            host.presentKeptRecordingFailureHUD(title, message, session, !refusedForThisVersion(error));
         else
             host.presentVoiceFailureHUD(title, message);
     } else {

@@ -211,10 +211,12 @@ public:
     // A kept recording sent again and delivered: it goes.
     virtual void removeFailedRecording(const RecordingSession& session) { Q_UNUSED(session); }
     // The failure presentation of a run whose recording is kept: the cause, with "Send again"
-    // (the same dictation, for the same field) and "Discard".
-    virtual void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session)
+    // (the same dictation, for the same field) where sending again can succeed, and "Discard".
+    virtual void presentKeptRecordingFailureHUD(
+        const QString& title, const QString& message, const RecordingSession& session, bool offersSendAgain)
     {
         Q_UNUSED(session);
+        Q_UNUSED(offersSendAgain);
         presentVoiceFailureHUD(title, message);
     }
     virtual void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) = 0;

@@ -325,7 +325,7 @@ TEST_F(CommonTextEndToEnd, ASnippetOverATerminalReachesItsProgramAndTheClipboard
         const QByteArray log = session->venkal().output();
         if (log.contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded")) {
             std::fprintf(stderr, "e2e: the machine was too busy for the write's window: the snippet was copied and said so\n");
-            EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("show success title: Common text copied."); },
+            EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("show success title: Snippet copied."); },
                 "the copy said beside the terminal"));
             EXPECT_EQ(session->readClipboard(), std::optional<QString>(snippet));
             EXPECT_TRUE(terminal.received().isEmpty()) << terminal.received().toHex(' ').toStdString();

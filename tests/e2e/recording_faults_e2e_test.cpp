@@ -401,7 +401,8 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
 }
 
 // A rate limit that names its wait (429 with "Retry-After: 30") is told on the failure panel
-// with that wait, where the person looks, and the recording is kept for later as any failure's.
+// with that wait, where the person looks, under a title that says what to do ("Wait a moment"),
+// and the recording is kept for later as any failure's.
 TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailurePanel)
 {
     const QString started = startSessionWithClip();
@@ -421,7 +422,7 @@ TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailur
     // The failure panel's card is named by its title and described by its detail, as a screen
     // reader reads it.
     const auto described = [&]() -> QString {
-        for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Try again"))) {
+        for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Wait a moment"))) {
             if (const QString description = tree.description(node); !description.isEmpty())
                 return description;
         }

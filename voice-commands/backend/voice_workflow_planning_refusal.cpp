@@ -84,24 +84,9 @@ QString VoiceWorkflowPlanningRefusal::message(InterfaceLanguage language) const
 
 std::optional<QString> VoiceWorkflowPlanningRefusal::title(InterfaceLanguage language) const
 {
-    using interface_language::localized;
-    if (voice_workflow_failure::asksForUpdate(code, statusCode))
-        return localized(language, QStringLiteral("请更新 Venkal"), QStringLiteral("Update Venkal"));
-    if (voice_workflow_failure::normalizedCode(code) == QLatin1String("no_ready_notes_app"))
-        return localized(language, QStringLiteral("启动 Gnote"), QStringLiteral("Start Gnote"));
-    switch (voice_workflow_failure::classify(code, statusCode)) {
-    case Kind::authenticationRequired:
-        return localized(language, QStringLiteral("请重新登录"), QStringLiteral("Sign in again"));
-    case Kind::accessDenied:
-        return localized(language, QStringLiteral("请检查访问权限"), QStringLiteral("Check your access"));
-    case Kind::rateLimited:
-        return localized(language, QStringLiteral("请稍候"), QStringLiteral("Wait a moment"));
-    case Kind::planSafetyRejected:
-    case Kind::planningUnavailable:
-    case Kind::unavailable:
-        break;
-    }
-    return std::nullopt;
+    if (!voice_workflow_failure::asksForUpdate(code, statusCode) && voice_workflow_failure::normalizedCode(code) == QLatin1String("no_ready_notes_app"))
+        return interface_language::localized(language, QStringLiteral("启动 Gnote"), QStringLiteral("Start Gnote"));
+    return voice_workflow_failure::actionTitle(code, statusCode, language);
 }
 
 QString VoiceWorkflowPlanningRefusal::analyticsCode() const

@@ -16,8 +16,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace venkal {
 
 namespace {
@@ -27,15 +25,18 @@ constexpr qsizetype namedWaitingItems = 4;
 
 QStringList waitingItemLines(const QList<VoiceCommandWaitingItem>& items, const VenkalCopy& copy)
 {
+    // A count of one would take the line the item's own name needs, and read as "1 more items":
+    // a single item left over is named like the others.
+    const qsizetype named = items.size() <= namedWaitingItems + 1 ? items.size() : namedWaitingItems;
     QStringList lines;
-    for (const VoiceCommandWaitingItem& item : items.first(std::min(items.size(), namedWaitingItems))) {
+    for (const VoiceCommandWaitingItem& item : items.first(named)) {
         lines.append(copy.templateText(QStringLiteral("“{0}”可能已写入；请在{1}中确认。"),
             QStringLiteral("“{0}” may have been written; check {1}."),
             { PlainStoredText::storedTitle(item.headline), voiceWorkflowTitle(item.app, copy.language()) }));
     }
-    if (items.size() > namedWaitingItems) {
+    if (items.size() > named) {
         lines.append(copy.templateText(QStringLiteral("另有 {0} 项可能已写入。"), QStringLiteral("{0} more items may have been written."),
-            { QString::number(items.size() - namedWaitingItems) }));
+            { QString::number(items.size() - named) }));
     }
     return lines;
 }

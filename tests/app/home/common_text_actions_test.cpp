@@ -1,5 +1,6 @@
 #include "app/assistants/workspace/expression_workspace.h"
 #include "app/home/common_text_palette_presentation.h"
+#include "app/localization/venkal_copy.h"
 #include "app/hub/hub_panel_state.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/focus/common_text_reader.h"
@@ -125,6 +126,56 @@ TEST(CommonTextPalettePreview, FoldsWhiteSpaceAndCutsAfterEightyEightCharacters)
         thumbs += thumb;
     const QString cut = common_text_palette::preview(thumbs);
     EXPECT_EQ(cut, thumbs.left(88 * thumb.size()) + QStringLiteral("…"));
+}
+
+// Snippets go by one name within a language: the word of the palette's and the sheet's title,
+// never the older "common text" beside it, in every text that speaks of them.
+TEST(CommonTextNamesTest, EverySnippetTextUsesTheTitlesWordInEachLanguage)
+{
+    struct Source {
+        const char16_t* chinese;
+        const char16_t* english;
+    };
+    const Source sources[] {
+        { u"还没有常用文本", u"No snippets yet" },
+        { u"新增常用文本", u"Add snippet" },
+        { u"常用文本已新增。", u"Snippet added." },
+        { u"常用文本已更新。", u"Snippet updated." },
+        { u"常用文本已删除。", u"Snippet deleted." },
+        { u"常用文本已恢复。", u"Snippet restored." },
+        { u"常用文本已复制。", u"Snippet copied." },
+        { u"常用文本已复制，可直接粘贴。", u"Snippet copied. Paste it where you need." },
+        { u"常用文本已插入。", u"Snippet inserted." },
+        { u"没有找到这条常用文本。", u"Couldn't find that snippet." },
+        { u"请先结束当前录音，再打开常用文本。", u"Finish the current recording before opening snippets." },
+    };
+    struct Language {
+        InterfaceLanguage language;
+        const char16_t* word;
+        const char16_t* oldWord;
+    };
+    const Language languages[] {
+        { InterfaceLanguage::english, u"snippet", u"common text" },
+        { InterfaceLanguage::spanish, u"fragmento", u"texto" },
+        { InterfaceLanguage::german, u"textbaustein", u"häufig" },
+        { InterfaceLanguage::french, u"extrait", u"texte" },
+        { InterfaceLanguage::portuguese, u"trecho", u"texto" },
+        { InterfaceLanguage::chinese, u"常用文本", u"片段" },
+        { InterfaceLanguage::japanese, u"定型文", u"常用テキスト" },
+        { InterfaceLanguage::korean, u"자주 쓰는 텍스트", u"스니펫" },
+    };
+    for (const Language& l : languages) {
+        const QString word = QString::fromUtf16(l.word);
+        ASSERT_TRUE(common_text_palette::title(l.language).contains(word, Qt::CaseInsensitive))
+            << common_text_palette::title(l.language).toStdString();
+        const VenkalCopy copy(l.language);
+        for (const Source& source : sources) {
+            const QString shown = copy.text(QString::fromUtf16(source.chinese), QString::fromUtf16(source.english));
+            SCOPED_TRACE(shown.toStdString());
+            EXPECT_TRUE(shown.contains(word, Qt::CaseInsensitive));
+            EXPECT_FALSE(shown.contains(QString::fromUtf16(l.oldWord), Qt::CaseInsensitive));
+        }
+    }
 }
 
 TEST_F(CommonTextActionsTest, ShortcutRefusesDuringRecordingAndWithoutSnippets)
@@ -280,7 +331,7 @@ TEST_F(CommonTextActionsTest, DeleteRefreshesAnOpenPaletteOrClosesItWithTheLastS
     t.hub->deleteCommonTextSnippet(drop.id, QStringLiteral("common_text_manager_sheet"));
     EXPECT_TRUE(isOpen());
     EXPECT_EQ(entryTitles(), QStringList({ "Keep" }));
-    EXPECT_EQ(t.status(), QStringLiteral("Common text deleted."));
+    EXPECT_EQ(t.status(), QStringLiteral("Snippet deleted."));
     EXPECT_EQ(t.eventNames(), QStringList({ "common_text_deleted", "common_text_palette_opened", "modal_opened", "screen_view" }));
     EXPECT_EQ(t.parameter("common_text_palette_opened", "entry_source"), QStringLiteral("refresh"));
 
@@ -322,7 +373,7 @@ TEST_F(CommonTextActionsTest, RestorePutsTheSnippetBackAtItsPlaceOnce)
         ASSERT_NE(restored, listed.cend());
         EXPECT_EQ(restored->body, step.deleted->body);
         EXPECT_EQ(restored->createdAt, step.deleted->createdAt);
-        EXPECT_EQ(t.status(), QStringLiteral("Common text restored."));
+        EXPECT_EQ(t.status(), QStringLiteral("Snippet restored."));
         EXPECT_FALSE(t.hub->restoreCommonTextSnippet(*step.deleted, 0, QStringLiteral("common_text_manager_sheet"))) << "twice";
         EXPECT_EQ(t.hub->userData().workspace().commonTexts.size(), 3);
     }
@@ -343,7 +394,7 @@ TEST_F(CommonTextActionsTest, AddAndUpdateTrimValidateAndKeepPlaceAndCreation)
     EXPECT_EQ(t.hub->userData().workspace().commonTexts.size(), 1);
 
     EXPECT_TRUE(t.hub->addCommonTextSnippet(QStringLiteral(" A "), QStringLiteral("b\n"), QStringLiteral("common_text_manager_sheet")));
-    EXPECT_EQ(t.status(), QStringLiteral("Common text added."));
+    EXPECT_EQ(t.status(), QStringLiteral("Snippet added."));
     const CommonTextSnippet added = t.hub->userData().workspace().commonTexts.last();
     EXPECT_EQ(added.title, QStringLiteral("A"));
     EXPECT_EQ(added.body, QStringLiteral("b"));
@@ -356,14 +407,14 @@ TEST_F(CommonTextActionsTest, AddAndUpdateTrimValidateAndKeepPlaceAndCreation)
     EXPECT_EQ(t.status(), QStringLiteral("Please fill in both title and body."));
     EXPECT_EQ(t.hub->userData().workspace().commonTexts.last(), added);
     EXPECT_FALSE(t.hub->updateCommonTextSnippet(QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("home")));
-    EXPECT_EQ(t.status(), QStringLiteral("Couldn't find that common text."));
+    EXPECT_EQ(t.status(), QStringLiteral("Couldn't find that snippet."));
 
     EXPECT_TRUE(t.hub->updateCommonTextSnippet(added.id, QStringLiteral("B"), QStringLiteral("c"), QStringLiteral("home")));
     const CommonTextSnippet updated = t.hub->userData().workspace().commonTexts.last();
     EXPECT_EQ(updated.createdAt, added.createdAt);
     EXPECT_EQ(updated.sortOrder, added.sortOrder);
     EXPECT_EQ(updated.title, QStringLiteral("B"));
-    EXPECT_EQ(t.status(), QStringLiteral("Common text updated."));
+    EXPECT_EQ(t.status(), QStringLiteral("Snippet updated."));
     EXPECT_EQ(t.parameter("common_text_saved", "save_mode"), QStringLiteral("update"));
 
     // Stored through the workspace document: the snippets are there after a reload.
@@ -387,7 +438,7 @@ TEST_F(CommonTextActionsTest, CopyWritesTheTrimmedBodyAndABlankOneFails)
 
     t.hub->copyCommonTextSnippet(sign.id, QStringLiteral("home"));
     EXPECT_EQ(clipboardText(), QStringLiteral("Best, Ana"));
-    EXPECT_EQ(t.status(), QStringLiteral("Common text copied."));
+    EXPECT_EQ(t.status(), QStringLiteral("Snippet copied."));
     EXPECT_EQ(t.parameter("common_text_copied", "surface"), QStringLiteral("home"));
 }
 
@@ -401,12 +452,12 @@ TEST_F(CommonTextActionsTest, SelectionWithoutABoundFieldCopiesAndCloses)
     t.hub->commonTextPalette().select(entry.id);
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(clipboardText(), QStringLiteral("Best, Ana"));
-    EXPECT_EQ(t.status(), QStringLiteral("Common text copied. Paste it where you need."));
+    EXPECT_EQ(t.status(), QStringLiteral("Snippet copied. Paste it where you need."));
     EXPECT_EQ(t.parameter("common_text_copied", "surface"), QStringLiteral("common_text_palette"));
     // The palette is gone: the copy is said where the person is, not only on the status line.
     const auto& told = t.hub->statusHUD().currentPresentation();
     ASSERT_TRUE(told);
-    EXPECT_EQ(told->title, QStringLiteral("Common text copied. Paste it where you need."));
+    EXPECT_EQ(told->title, QStringLiteral("Snippet copied. Paste it where you need."));
     // The read still running has nothing left to bind.
     gate->releaseOldest();
     EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());
@@ -444,7 +495,7 @@ TEST_F(CommonTextActionsTest, SelectionIntoABoundFieldActivatesItsSourceAndAnUnn
     t.hub->commonTextPalette().select(t.hub->commonTextPalette().presentation()->entries.first().id);
     EXPECT_EQ(t.session->activations().size(), 1);
     EXPECT_EQ(clipboardText(), QStringLiteral("Best, Ana"));
-    EXPECT_EQ(t.status(), QStringLiteral("Common text copied. Paste it where you need."));
+    EXPECT_EQ(t.status(), QStringLiteral("Snippet copied. Paste it where you need."));
 }
 
 } // namespace

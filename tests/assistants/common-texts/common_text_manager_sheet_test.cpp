@@ -228,7 +228,7 @@ TEST_F(CommonTextManagerSheet, RowsCopyEditAndDeleteAndTheLastDeletionShowsTheEm
         EXPECT_EQ(button->toolTip(), QString::fromLatin1(tip)) << name;
     }
     row->findChild<QAbstractButton*>(QStringLiteral("copy"))->click();
-    EXPECT_EQ(status(), QStringLiteral("Common text copied."));
+    EXPECT_EQ(status(), QStringLiteral("Snippet copied."));
     EXPECT_EQ(pasteboard->readAsOtherApplication(QStringLiteral("text/plain")), QByteArray("Hello there"));
     row->findChild<QAbstractButton*>(QStringLiteral("edit"))->click();
     ASSERT_NE(sheet.composer(), nullptr);
@@ -426,7 +426,7 @@ TEST_F(CommonTextManagerSheet, ARefusedAddAndACopyAreAnsweredInTheSheet)
              sheet.model().setBodyText(QStringLiteral("Body"));
              sheet.findChild<QAbstractButton*>(QStringLiteral("composer-save"))->click();
          }, QStringLiteral("Please fill in both title and body."), VenkalToastModel::Kind::error },
-        { "a copy", copyFirst, QStringLiteral("Common text copied."), VenkalToastModel::Kind::success },
+        { "a copy", copyFirst, QStringLiteral("Snippet copied."), VenkalToastModel::Kind::success },
         { "a copy the pasteboard refuses", [&] {
              pasteboard->setRefuseWrites(true);
              copyFirst();
@@ -551,7 +551,7 @@ TEST_F(CommonTextManagerSheet, KeysAloneKeepTheFocusInTheSheetAndADeletionComesB
         EXPECT_EQ(window.focusWidget(), manageAll) << "the window behind lost its focus";
     }
     // The restored snippet is the same one, at its place, and the deletion said so.
-    EXPECT_EQ(status(), QStringLiteral("Common text deleted."));
+    EXPECT_EQ(status(), QStringLiteral("Snippet deleted."));
     ASSERT_TRUE(content->findChild<QWidget*>(QStringLiteral("deleted-snippet")));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -37,7 +37,7 @@ Presentation palettePresentation(int entries)
     presentation.title = QStringLiteral("Snippets");
     presentation.shortcutLabel = QStringLiteral("Alt+C");
     presentation.copyLabel = QStringLiteral("Copy");
-    presentation.emptyTitle = QStringLiteral("No common texts yet");
+    presentation.emptyTitle = QStringLiteral("No snippets yet");
     presentation.emptyBody = QStringLiteral("Add one first.");
     for (int i = 0; i < entries; ++i)
         presentation.entries.append(paletteEntry(i));
@@ -261,7 +261,7 @@ TEST_F(CommonTextPalette, EmptyPresentationShowsTheEmptyCard)
     EXPECT_EQ(view()->entries(), nullptr);
     const QWidget* empty = view()->findChild<QWidget*>(QStringLiteral("empty"));
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->accessibleName(), QStringLiteral("No common texts yet"));
+    EXPECT_EQ(empty->accessibleName(), QStringLiteral("No snippets yet"));
     EXPECT_EQ(panel()->height(), 180);
 }
 

@@ -81,6 +81,7 @@ public:
     QStringList failureHUDMessages;
     // Kept recordings offered with "Send again" and "Discard" (their dictations), and those sent.
     QList<QUuid> keptRecordingOffers;
+    QList<bool> keptRecordingSendAgainOffers;
     QList<QUuid> removedKeptRecordings;
     QStringList cancelledHUDs;
     QStringList errorHUDs;
@@ -284,10 +285,12 @@ public:
         if (keptRecordingsFolder)
             FailedRecordingStore(*keptRecordingsFolder).remove(session.id);
     }
-    void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session) override
+    void presentKeptRecordingFailureHUD(
+        const QString& title, const QString& message, const RecordingSession& session, bool offersSendAgain) override
     {
         presentVoiceFailureHUD(title, message);
         keptRecordingOffers << session.id;
+        keptRecordingSendAgainOffers << offersSendAgain;
     }
     void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) override
     {

@@ -444,23 +444,32 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
             serverError(422, "no speech detected", QStringLiteral(R"({"error_code":"no_speech_detected","message":"no speech detected"})")),
             "No speech was heard in this recording. Check the microphone and speak again.", nullptr, "No speech detected" },
         { "too many requests", serverError(429, "rate limited", QStringLiteral(R"({"error_code":"rate_limited"})")),
-            "Too many requests were made. Wait a moment and retry.", nullptr },
+            "Too many requests were made. Wait a moment and retry.", nullptr, "Wait a moment" },
         // The wait the backend asked for is the one the person reads.
         { "too many requests, 30 s to wait", serverError(429, "rate limited", rateLimited, 30),
-            "Too many requests were made. Wait 30 seconds and retry.", nullptr },
+            "Too many requests were made. Wait 30 seconds and retry.", nullptr, "Wait a moment" },
         { "too many requests, a second to wait", serverError(429, "rate limited", rateLimited, 1),
-            "Too many requests were made. Wait a moment and retry.", nullptr },
+            "Too many requests were made. Wait a moment and retry.", nullptr, "Wait a moment" },
         { "too many requests, a minute and a half to wait", serverError(429, "rate limited", rateLimited, 91),
-            "Too many requests were made. Wait 2 minutes and retry.", nullptr },
+            "Too many requests were made. Wait 2 minutes and retry.", nullptr, "Wait a moment" },
         { "too many requests, five minutes to wait", serverError(429, "rate limited", rateLimited, 300),
-            "Too many requests were made. Wait 5 minutes and retry.", nullptr },
+            "Too many requests were made. Wait 5 minutes and retry.", nullptr, "Wait a moment" },
         { "too many requests, an hour to wait", serverError(429, "rate limited", rateLimited, 3600),
-            "Too many requests were made. Wait 60 minutes and retry.", nullptr },
+            "Too many requests were made. Wait 60 minutes and retry.", nullptr, "Wait a moment" },
         // A wait past an hour is no count of minutes anyone waits out.
         { "too many requests, an hour and a second to wait", serverError(429, "rate limited", rateLimited, 3601),
-            "Too many requests were made. Try again later.", nullptr },
+            "Too many requests were made. Try again later.", nullptr, "Wait a moment" },
         { "too many requests, a thousand days to wait", serverError(429, "rate limited", rateLimited, 1000LL * 86400),
-            "Too many requests were made. Try again later.", nullptr },
+            "Too many requests were made. Try again later.", nullptr, "Wait a moment" },
+        // A refusal is titled by what the person can do, as a voice command's is.
+        { "a refused sign-in", serverError(401, "unauthorized", QStringLiteral(R"({"error_code":"unauthorized"})")),
+            "Your sign-in could not be verified. Sign in again and retry.", nullptr,
+            "Sign in again" },
+        { "access denied", serverError(403, "forbidden", QStringLiteral(R"({"error_code":"device_access_denied"})")),
+            "This account or computer can’t use Venkal’s voice input. Check the account and device access.", nullptr,
+            "Check your access" },
+        { "a version no longer served", serverError(426, "Upgrade required", QStringLiteral(R"({"error_code":"client_version_unsupported"})")),
+            "This version is no longer supported. Update Venkal to continue.", nullptr, "Update Venkal" },
         // A success status over what is no answer is the service's fault, not the microphone's.
         { "an answer that is no answer",
             VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::invalidResponse(FirebaseBuiltinAgentServiceKind::expressionPolish)),
@@ -857,6 +866,37 @@ TEST_F(VoicePipelineDriverTest, AVoiceCommandsTakeIsKeptWhenThePlannerFailedAndS
         EXPECT_EQ(host->voiceCommandCalls, 2) << "sent again to the planner";
         EXPECT_EQ(host->processCalls, 0) << "never as a dictation";
         EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id)) << "the plan is shown: the take has done its work";
+    }
+}
+
+// A take refused for what sending it again cannot mend (this version no longer served) stays
+// kept with only its discard offered; one refused for a wait is offered to send again.
+TEST_F(VoicePipelineDriverTest, AVersionRefusalKeepsTheTakeWithoutOfferingToSendItAgain)
+{
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        bool sendsAgain;
+    };
+    const Case cases[] {
+        { "upgrade required", 426, R"({"error_code":"client_version_unsupported"})", false },
+        { "a version code under another status", 400, R"({"error_code":"client_version_unsupported"})", false },
+        { "too many requests", 429, R"({"error_code":"rate_limited"})", true },
+        { "a broken gateway", 502, nullptr, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/guest-1"));
+        const RecordingSession session = *host->currentSession;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, c.status, QStringLiteral("refused"),
+                c.body ? std::optional<QString>(QString::fromLatin1(c.body)) : std::nullopt)) });
+        run();
+        ASSERT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+        EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { c.sendsAgain });
+        EXPECT_TRUE(FailedRecordingStore(*host->keptRecordingsFolder).recording(session.id)) << "the take is kept";
     }
 }
 

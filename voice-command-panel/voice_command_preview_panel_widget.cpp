@@ -1589,11 +1589,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
     // The row's words in colour are read on its card, lighter than the panel in the dark
     // appearance: the brand blue and the success green lighten there until they read.
     const QColor card = rowSurface();
-    // The creative look's panel and cards are translucent over its theme, which shows lighter
-    // through them than the card reckoned over black: its word actions take the soft brand
-    // blue, which reads there as its white words do.
-    const bool creative = TarvoPalette::shared().mode() == TarvoAppearanceMode::creative;
-    const QColor brandWords = legibleOn(creative ? colours.brandSoft : colours.brand, card);
+    const QColor brandWords = voice_command_panel_controls::brandWordsOn(card);
     for (QPushButton* wordAction : { view.edit, view.correct, view.retry, view.resultAction, view.mailAction })
         setColour(wordAction, QPalette::ButtonText, brandWords);
     takeAppearanceColours(view.select);

@@ -272,9 +272,9 @@ void MCPSettingsConnectorEditorWidget::rebuild()
     if (secret || mcpSettingsPresetTypesEndpoint(preset)) {
         const bool flomoWebhook = preset == Preset::flomo && state.selectedFlomoTransport == ConnectedAppTransportKind::webhook;
         const QString pasteTitle = flomoWebhook ? m_model.localized(QStringLiteral("粘贴 Webhook URL"), QStringLiteral("Paste webhook URL"))
-            : secret                            ? m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token"))
+            : secret                            ? m_model.localized(QStringLiteral("从剪贴板填入令牌"), QStringLiteral("Paste token"))
             : preset == Preset::obsidian        ? m_model.localized(QStringLiteral("从剪贴板填入路径"), QStringLiteral("Paste path"))
-                                                : m_model.localized(QStringLiteral("从剪贴板填入 Endpoint"), QStringLiteral("Paste endpoint"));
+                                                : m_model.localized(QStringLiteral("从剪贴板填入端点"), QStringLiteral("Paste endpoint"));
         auto* paste = mcpSettingsButton(pasteTitle, "doc.on.clipboard"_symbol, preset == Preset::flomo && !hasConnector,
             QStringLiteral("connectorPastePrimary"), m_content);
         paste->setEnabled(!busy);
@@ -293,7 +293,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             m_model.setEndpointOrWebhook(*pasted.text);
             m_model.operations().setStatusMessage(preset == Preset::obsidian
                     ? m_model.localized(QStringLiteral("已从剪贴板填入路径。"), QStringLiteral("Filled path from clipboard."))
-                    : m_model.localized(QStringLiteral("已从剪贴板填入 MCP Endpoint。"), QStringLiteral("Filled MCP endpoint from clipboard.")));
+                    : m_model.localized(QStringLiteral("已从剪贴板填入 MCP 端点。"), QStringLiteral("Filled MCP endpoint from clipboard.")));
             m_model.stateChanged();
         });
         actions->addWidget(paste);
@@ -302,7 +302,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
     column->addLayout(actions);
 
     if (preset == Preset::customMCP) {
-        const QString bearerTitle = m_model.localized(QStringLiteral("Bearer Token（可选）"), QStringLiteral("Bearer Token (optional)"));
+        const QString bearerTitle = m_model.localized(QStringLiteral("Bearer 令牌（可选）"), QStringLiteral("Bearer Token (optional)"));
         column->addWidget(mcp_settings_labels::secondary(bearerTitle, QStringLiteral("connectorBearerTitle"), m_content));
         auto* row = new QHBoxLayout;
         m_bearer = mcpSettingsTextField(state.bearerToken,
@@ -312,7 +312,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         m_bearer->setAccessibleName(bearerTitle);
         connect(m_bearer, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setBearerToken(text); });
         row->addWidget(m_bearer, 1);
-        auto* paste = mcpSettingsButton(m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token")),
+        auto* paste = mcpSettingsButton(m_model.localized(QStringLiteral("从剪贴板填入令牌"), QStringLiteral("Paste token")),
             "doc.on.clipboard"_symbol, false, QStringLiteral("connectorPasteBearer"), m_content);
         paste->setEnabled(!busy);
         connect(paste, &QAbstractButton::clicked, this, [this] { answerPaste(m_model.pasteBearerTokenFromClipboard()); });

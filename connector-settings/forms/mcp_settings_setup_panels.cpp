@@ -9,6 +9,7 @@
 #include "connector-settings/view/mcp_settings_connector_preset.h"
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/plain_text.h"
 
@@ -133,7 +134,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
         painter.drawEllipse(circle);
-        painter.setPen(colours.textOnAccent);
+        painter.setPen(MCPSettingsGuidedProviderPanelWidget::onAccent(m_preset));
         painter.setFont(VenkalTypography::sans(12, QFont::DemiBold));
         painted_text::draw(painter, circle, Qt::AlignCenter, QString::number(m_number));
 
@@ -315,6 +316,11 @@ QColor MCPSettingsGuidedProviderPanelWidget::accent(Preset preset)
 {
     const TarvoPalette& palette = TarvoPalette::shared();
     return palette.usesDarkHUDSurface() ? palette.current().textPrimary : mcp_settings_preset::brandColor(preset);
+}
+
+QColor MCPSettingsGuidedProviderPanelWidget::onAccent(Preset preset)
+{
+    return colour_contrast::legibleOn(TarvoPalette::shared().current().textOnAccent, accent(preset));
 }
 
 QUrl MCPSettingsGuidedProviderPanelWidget::integrationsURL()

@@ -28,6 +28,9 @@ public:
     // The panel's accent: the palette's primary text in the dark and creative palettes (the
     // brand's near-black would vanish there), otherwise the provider's brand colour.
     static QColor accent(MCPSettingsConnectorPreset preset);
+    // Words drawn on a fill of the accent: the palette's words on the accent where they read
+    // there, else turned until they do (the creative palette's are as white as its accent).
+    static QColor onAccent(MCPSettingsConnectorPreset preset);
     static QUrl integrationsURL();
     static QUrl connectionsURL();
     // Replaces the browser (tests): called with each page a button opens.

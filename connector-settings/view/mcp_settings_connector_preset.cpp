@@ -22,10 +22,10 @@ constexpr std::array<const char*, 14> presetRawValues { "flomo", "obsidian", "ap
 
 QString presetText(InterfaceLanguage language, const PresetTextRow& row) { return interface_language::textInRow(language, row); }
 
-// A remote server of the person's own: one name in English and Chinese, the words the rest of the
-// application uses for "Custom" in the others.
-constexpr PresetTextRow customTitleRow { "Custom", "Personalizada", "Eigene", "Personnalisée", "Personalizada", "Custom", "カスタム",
+// A remote server of the person's own: the words the rest of the application uses for "Custom".
+constexpr PresetTextRow customTitleRow { "Custom", "Personalizada", "Eigene", "Personnalisée", "Personalizada", "自定义", "カスタム",
     "사용자 지정" };
+constexpr PresetTextRow tokenMethodRow { "Token", "Token", "Token", "Token", "Token", "令牌", "トークン", "토큰" };
 constexpr PresetTextRow folderMethodRow { "Folder", "Carpeta", "Ordner", "Dossier", "Pasta", "文件夹", "フォルダ", "폴더" };
 constexpr PresetTextRow localMethodRow { "Local", "Local", "Lokal", "Local", "Local", "本机", "ローカル", "로컬" };
 constexpr PresetTextRow advancedMCPMethodRow { "Advanced MCP", "MCP avanzado", "Advanced MCP", "MCP avancé", "MCP avançado",
@@ -33,7 +33,7 @@ constexpr PresetTextRow advancedMCPMethodRow { "Advanced MCP", "MCP avanzado", "
 
 constexpr PresetTextRow flomoEndpointLabelRow { "Flomo webhook URL or MCP token", "URL webhook o token MCP de Flomo",
     "Flomo-Webhook-URL oder MCP-Token", "URL webhook ou token MCP Flomo", "URL de webhook ou token MCP do Flomo",
-    "Flomo Webhook URL 或 MCP Token", "Flomo Webhook URL または MCP Token", "Flomo Webhook URL 또는 MCP Token" };
+    "Flomo Webhook URL 或 MCP 令牌", "Flomo Webhook URL または MCP トークン", "Flomo Webhook URL 또는 MCP 토큰" };
 constexpr PresetTextRow obsidianEndpointLabelRow { "Obsidian Vault folder", "Carpeta Vault de Obsidian", "Obsidian-Vault-Ordner",
     "Dossier Vault Obsidian", "Pasta Vault do Obsidian", "Obsidian Vault 文件夹", "Obsidian Vault フォルダ", "Obsidian Vault 폴더" };
 constexpr PresetTextRow connectionEndpointLabelRow { "Connection", "Conexión", "Verbindung", "Connexion", "Conexão", "接入方式",
@@ -47,8 +47,8 @@ constexpr PresetTextRow flomoPlaceholderRow { "Paste an Incoming Webhook URL (re
     "Pega la URL Incoming Webhook (recomendada) o el token MCP Max",
     "Incoming-Webhook-URL (empfohlen) oder Max-MCP-Token einfügen",
     "Collez l’URL Incoming Webhook (recommandée) ou le token MCP Max",
-    "Cole a URL Incoming Webhook (recomendada) ou o token MCP Max", "粘贴 Incoming Webhook URL（推荐）或 Max MCP Token",
-    "Incoming Webhook URL（推奨）または Max MCP トークンを貼り付け", "Incoming Webhook URL(권장) 또는 Max MCP Token 붙여넣기" };
+    "Cole a URL Incoming Webhook (recomendada) ou o token MCP Max", "粘贴 Incoming Webhook URL（推荐）或 Max MCP 令牌",
+    "Incoming Webhook URL（推奨）または Max MCP トークンを貼り付け", "Incoming Webhook URL(권장) 또는 Max MCP 토큰 붙여넣기" };
 constexpr PresetTextRow obsidianPlaceholderRow { "Choose an Obsidian vault folder", "Elige una carpeta Vault de Obsidian",
     "Obsidian-Vault-Ordner wählen", "Choisissez un dossier Vault Obsidian", "Escolha uma pasta Vault do Obsidian",
     "选择 Obsidian Vault 文件夹", "Obsidian Vault フォルダを選択", "Obsidian Vault 폴더 선택" };
@@ -62,11 +62,11 @@ constexpr PresetTextRow calendarPlaceholderRow { "Uses the desktop's calendars",
     "Verwendet die Kalender des Desktops", "Utilise les calendriers du bureau", "Usa os calendários da área de trabalho",
     "使用本机日历", "デスクトップのカレンダーを使用", "데스크톱 캘린더 사용" };
 constexpr PresetTextRow todoistPlaceholderRow { "Paste Todoist API token", "Pega el token API de Todoist",
-    "Todoist API-Token einfügen", "Collez le token API Todoist", "Cole o token API do Todoist", "粘贴 Todoist API Token",
-    "Todoist API トークンを貼り付け", "Todoist API Token 붙여넣기" };
+    "Todoist API-Token einfügen", "Collez le token API Todoist", "Cole o token API do Todoist", "粘贴 Todoist API 令牌",
+    "Todoist API トークンを貼り付け", "Todoist API 토큰 붙여넣기" };
 constexpr PresetTextRow notionPlaceholderRow { "Paste Notion API token", "Pega el token API de Notion", "Notion API-Token einfügen",
-    "Collez le token API Notion", "Cole o token API do Notion", "粘贴 Notion API Token", "Notion API トークンを貼り付け",
-    "Notion API Token 붙여넣기" };
+    "Collez le token API Notion", "Cole o token API do Notion", "粘贴 Notion API 令牌", "Notion API トークンを貼り付け",
+    "Notion API 토큰 붙여넣기" };
 constexpr PresetTextRow gmailPlaceholderRow { "Authorize Google to create Gmail drafts",
     "Autoriza Google para crear borradores de Gmail", "Google autorisieren, um Gmail-Entwürfe zu erstellen",
     "Autorisez Google pour créer des brouillons Gmail", "Autorize o Google para criar rascunhos do Gmail",
@@ -81,7 +81,7 @@ constexpr PresetTextRow openFlomoRow { "Open Flomo", "Abrir Flomo", "Flomo öffn
 constexpr PresetTextRow openGuideRow { "Open guide", "Abrir guía", "Anleitung öffnen", "Ouvrir le guide", "Abrir guia", "打开说明",
     "ガイドを開く", "가이드 열기" };
 constexpr PresetTextRow tokenGuideRow { "View token guide", "Ver guía de token", "Token-Anleitung öffnen",
-    "Voir le guide du token", "Ver guia do token", "查看 Token 获取方式", "トークンの手順を見る", "Token 안내 보기" };
+    "Voir le guide du token", "Ver guia do token", "查看令牌获取方式", "トークンの手順を見る", "토큰 안내 보기" };
 constexpr PresetTextRow urlSchemeRow { "View URL scheme", "Ver URL Scheme", "URL Scheme öffnen", "Voir l'URL Scheme",
     "Ver URL Scheme", "查看 URL Scheme", "URL Scheme を見る", "URL Scheme 보기" };
 constexpr PresetTextRow googleDocsRow { "View Google OAuth docs", "Ver documentación de Google OAuth", "Google-OAuth-Doku öffnen",
@@ -100,9 +100,9 @@ constexpr PresetTextRow flomoHintRow { "Incoming Webhook is recommended and work
     "utiliser un token MCP avec vérification par relecture.",
     "Incoming Webhook é recomendado e não exige Max; o sucesso aparece como enviado. Membros Max podem usar token MCP com "
     "verificação por releitura.",
-    "推荐使用免费可用的 Incoming Webhook；成功响应会显示为“已提交”。Max 会员也可粘贴 MCP Token，Venkal 会创建并读回验证 memo。",
-    "Max 不要の Incoming Webhook を推奨します。成功時は送信済みと表示します。Max 会員は MCP Token で作成後の読み戻し検証も利用できます。",
-    "Max 없이 사용할 수 있는 Incoming Webhook을 권장합니다. 성공 응답은 제출됨으로 표시됩니다. Max 회원은 MCP Token으로 생성 후 읽기 "
+    "推荐使用免费可用的 Incoming Webhook；成功响应会显示为“已提交”。Max 会员也可粘贴 MCP 令牌，Venkal 会创建并读回验证 memo。",
+    "Max 不要の Incoming Webhook を推奨します。成功時は送信済みと表示します。Max 会員は MCP トークンで作成後の読み戻し検証も利用できます。",
+    "Max 없이 사용할 수 있는 Incoming Webhook을 권장합니다. 성공 응답은 제출됨으로 표시됩니다. Max 회원은 MCP 토큰으로 생성 후 읽기 "
     "검증을 사용할 수 있습니다." };
 constexpr PresetTextRow obsidianHintRow { "Best practice: choose a local vault; Venkal creates new notes in the Venkal Inbox "
                                           "folder and never changes existing notes.",
@@ -146,8 +146,8 @@ constexpr PresetTextRow todoistHintRow { "Best practice: OAuth; for now paste a 
     "Empfehlung: OAuth; vorerst ein persönliches API-Token einfügen, um Aufgaben zu erstellen.",
     "Conseil : OAuth ; pour l’instant, collez un token API personnel pour créer des tâches.",
     "Recomendado: OAuth; por enquanto cole um token API pessoal para criar tarefas.",
-    "最佳实践：OAuth；当前可粘贴个人 API Token 创建任务。", "おすすめ：OAuth。現在は個人の API トークンを貼り付けてタスクを作成できます。",
-    "권장: OAuth. 지금은 개인 API Token을 붙여넣어 작업을 만들 수 있습니다." };
+    "最佳实践：OAuth；当前可粘贴个人 API 令牌创建任务。", "おすすめ：OAuth。現在は個人の API トークンを貼り付けてタスクを作成できます。",
+    "권장: OAuth. 지금은 개인 API 토큰을 붙여넣어 작업을 만들 수 있습니다." };
 constexpr PresetTextRow thingsHintRow { "Best practice: Things URL Scheme; Venkal opens Things to create a to-do.",
     "Recomendado: Things URL Scheme; Venkal abre Things para crear una tarea.",
     "Empfehlung: Things URL Scheme; Venkal öffnet Things, um ein To-do zu erstellen.",
@@ -162,9 +162,9 @@ constexpr PresetTextRow notionHintRow { "Best practice: paste a Notion API token
     "Empfehlung: Notion API-Token einfügen; vor dem Schreiben sicherstellen, dass es Zugriff auf die Zielseite oder Datenbank hat.",
     "Conseil : collez un token API Notion ; vérifiez qu’il a accès à la page ou à la base cible avant d’écrire.",
     "Recomendado: cole um token API do Notion; confirme que ele tem acesso à página ou base de dados de destino antes de gravar.",
-    "最佳实践：粘贴 Notion API Token；写入特定页面或数据库前，请确保 token 有对应权限。",
+    "最佳实践：粘贴 Notion API 令牌；写入特定页面或数据库前，请确保令牌有对应权限。",
     "おすすめ：Notion API トークンを貼り付けます。書き込む前に、対象のページまたはデータベースへのアクセス権があることを確認してください。",
-    "권장: Notion API Token을 붙여넣으세요. 쓰기 전에 대상 페이지나 데이터베이스에 접근 권한이 있는지 확인하세요." };
+    "권장: Notion API 토큰을 붙여넣으세요. 쓰기 전에 대상 페이지나 데이터베이스에 접근 권한이 있는지 확인하세요." };
 constexpr PresetTextRow gmailHintRow { "Best practice: direct Google OAuth. Creates Gmail drafts only; never auto-sends.",
     "Recomendado: Google OAuth directo. Solo crea borradores de Gmail; nunca envía automáticamente.",
     "Empfehlung: direktes Google OAuth. Erstellt nur Gmail-Entwürfe und sendet nie automatisch.",
@@ -188,22 +188,22 @@ constexpr PresetTextRow slackHintRow { "Best practice: Slack OAuth + confirmatio
     "Empfehlung: Slack OAuth + Bestätigung vor dem Senden; vorerst einen Slack-MCP-Endpunkt einfügen.",
     "Conseil : Slack OAuth + confirmation avant publication ; pour l’instant, collez un endpoint MCP Slack.",
     "Recomendado: Slack OAuth + confirmação antes de publicar; por enquanto cole um endpoint MCP do Slack.",
-    "最佳实践：Slack OAuth + 草稿/确认后发送；当前可粘贴 Slack MCP Endpoint。",
+    "最佳实践：Slack OAuth + 草稿/确认后发送；当前可粘贴 Slack MCP 端点。",
     "おすすめ：Slack OAuth と投稿前の確認。現在は Slack MCP エンドポイントを貼り付けてください。",
-    "권장: Slack OAuth + 게시 전 확인. 지금은 Slack MCP Endpoint를 붙여넣으세요." };
+    "권장: Slack OAuth + 게시 전 확인. 지금은 Slack MCP 엔드포인트를 붙여넣으세요." };
 constexpr PresetTextRow linearHintRow { "Best practice: Linear OAuth/API to create issues; for now paste a Linear MCP endpoint.",
     "Recomendado: Linear OAuth/API para crear issues; por ahora pega un endpoint MCP de Linear.",
     "Empfehlung: Linear OAuth/API zum Erstellen von Issues; vorerst einen Linear-MCP-Endpunkt einfügen.",
     "Conseil : Linear OAuth/API pour créer des issues ; pour l’instant, collez un endpoint MCP Linear.",
     "Recomendado: Linear OAuth/API para criar issues; por enquanto cole um endpoint MCP do Linear.",
-    "最佳实践：Linear OAuth/API 创建 Issue；当前可粘贴 Linear MCP Endpoint。",
+    "最佳实践：Linear OAuth/API 创建 Issue；当前可粘贴 Linear MCP 端点。",
     "おすすめ：Linear OAuth/API で Issue を作成。現在は Linear MCP エンドポイントを貼り付けてください。",
-    "권장: Linear OAuth/API로 Issue 만들기. 지금은 Linear MCP Endpoint를 붙여넣으세요." };
+    "권장: Linear OAuth/API로 Issue 만들기. 지금은 Linear MCP 엔드포인트를 붙여넣으세요." };
 constexpr PresetTextRow customHintRow { "Paste an MCP endpoint with tools/list and tools/call.",
     "Pega un endpoint MCP con tools/list y tools/call.", "MCP-Endpunkt mit tools/list und tools/call einfügen.",
     "Collez un endpoint MCP avec tools/list et tools/call.", "Cole um endpoint MCP com tools/list e tools/call.",
-    "粘贴支持 tools/list 和 tools/call 的 MCP Endpoint。", "tools/list と tools/call に対応した MCP エンドポイントを貼り付けてください。",
-    "tools/list 및 tools/call을 지원하는 MCP Endpoint를 붙여넣으세요." };
+    "粘贴支持 tools/list 和 tools/call 的 MCP 端点。", "tools/list と tools/call に対応した MCP エンドポイントを貼り付けてください。",
+    "tools/list 및 tools/call을 지원하는 MCP 엔드포인트를 붙여넣으세요." };
 
 QString mailHint(InterfaceLanguage language)
 {
@@ -335,7 +335,7 @@ QString connectionMethodLabel(Preset preset, InterfaceLanguage language)
     case Preset::appleCalendar:
     case Preset::things: return presetText(language, localMethodRow);
     case Preset::todoist:
-    case Preset::notion: return QStringLiteral("Token");
+    case Preset::notion: return presetText(language, tokenMethodRow);
     case Preset::gmail:
     case Preset::googleCalendar: return QStringLiteral("OAuth");
     case Preset::slack:

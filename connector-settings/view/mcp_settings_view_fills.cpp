@@ -152,14 +152,14 @@ void MCPSettingsViewModel::applySmartPasteSuggestionFields(const VoiceWorkflowSm
         m_state.endpointOrWebhook.clear();
         m_state.bearerToken = suggestion.text;
         m_state.autoDispatchPersonalCapture = false;
-        m_operations.setStatusMessage(localized(QStringLiteral("已识别为 Notion Token。"), QStringLiteral("Detected a Notion token.")));
+        m_operations.setStatusMessage(localized(QStringLiteral("已识别为 Notion 令牌。"), QStringLiteral("Detected a Notion token.")));
         break;
     case SuggestionKind::remoteMCPEndpoint:
         m_state.displayName = QStringLiteral("Remote MCP");
         m_state.endpointOrWebhook = suggestion.text;
         m_state.bearerToken.clear();
         m_state.autoDispatchPersonalCapture = false;
-        m_operations.setStatusMessage(localized(QStringLiteral("已识别为 MCP Endpoint。"), QStringLiteral("Detected an MCP endpoint.")));
+        m_operations.setStatusMessage(localized(QStringLiteral("已识别为 MCP 端点。"), QStringLiteral("Detected an MCP endpoint.")));
         break;
     case SuggestionKind::obsidianVaultPath:
         m_state.displayName = QStringLiteral("Obsidian");
@@ -214,7 +214,7 @@ bool MCPSettingsViewModel::pasteBearerTokenFromClipboard()
     if (m_state.selectedPreset == Preset::flomo && m_state.selectedFlomoTransport == ConnectedAppTransportKind::webhook)
         m_operations.setStatusMessage(interface_language::textInRow(language(), mcpSettingsFlomoWebhookFilledRow));
     else
-        m_operations.setStatusMessage(localized(QStringLiteral("已从剪贴板填入 Token。"), QStringLiteral("Filled token from clipboard.")));
+        m_operations.setStatusMessage(localized(QStringLiteral("已从剪贴板填入令牌。"), QStringLiteral("Filled token from clipboard.")));
     reactToChanges();
     return true;
 }
@@ -298,7 +298,7 @@ QString MCPSettingsViewModel::mcpServerImportSkipMessage(const VoiceWorkflowMCPS
         reason = localized(QStringLiteral("缺少 mcpServers 字段"), QStringLiteral("Missing mcpServers field"));
         break;
     case Reason::unsupportedStdio:
-        reason = localized(QStringLiteral("跳过 stdio 配置；仅支持 HTTP endpoint"),
+        reason = localized(QStringLiteral("跳过 stdio 配置；仅支持 HTTP 端点"),
             QStringLiteral("Skipped stdio config; only HTTP endpoints are supported"));
         break;
     case Reason::missingURL: reason = localized(QStringLiteral("缺少 url"), QStringLiteral("Missing url")); break;

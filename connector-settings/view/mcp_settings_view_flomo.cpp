@@ -33,8 +33,8 @@ constexpr FlomoPanelTextRow flomoReadbackDetailRow { "Creation is verified by re
     "Die Erstellung wird durch Rücklesen geprüft.", "La création est vérifiée par relecture.", "A criação é verificada por releitura.",
     "创建后会回读验证。", "作成後に読み戻して確認します。", "생성 후 다시 읽어 확인합니다." };
 constexpr FlomoPanelTextRow flomoTokenPlaceholderRow { "Paste Flomo MCP token", "Pega el token MCP de Flomo", "Flomo MCP-Token einfügen",
-    "Collez le token MCP Flomo", "Cole o token MCP do Flomo", "粘贴 Flomo MCP Token", "Flomo MCP トークンを貼り付け",
-    "Flomo MCP Token 붙여넣기" };
+    "Collez le token MCP Flomo", "Cole o token MCP do Flomo", "粘贴 Flomo MCP 令牌", "Flomo MCP トークンを貼り付け",
+    "Flomo MCP 토큰 붙여넣기" };
 
 constexpr std::array<ConnectedAppTransportKind, 5> flomoDefaultCandidates { ConnectedAppTransportKind::nativeAPI,
     ConnectedAppTransportKind::localFile, ConnectedAppTransportKind::webhook, ConnectedAppTransportKind::oauthAPI,

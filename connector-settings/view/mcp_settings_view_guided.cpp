@@ -21,7 +21,7 @@ constexpr GuidedTextRow guidedConnectedBadgeRow { "Connected", "Conectado", "Ver
 constexpr GuidedTextRow guidedSupportedBadgeRow { "Supported", "Compatible", "Unterstützt", "Pris en charge", "Suportado", "已支持",
     "対応済み", "지원됨" };
 constexpr std::array<GuidedTextRow, 3> guidedStepRows { {
-    { "Create token", "Crear token", "Token erstellen", "Créer un token", "Criar token", "创建 Token", "Token を作成", "Token 생성" },
+    { "Create token", "Crear token", "Token erstellen", "Créer un token", "Criar token", "创建令牌", "トークンを作成", "토큰 생성" },
     { "Authorize Inbox", "Autorizar Inbox", "Inbox autorisieren", "Autoriser Inbox", "Autorizar Inbox", "授权 Inbox", "Inbox を許可",
         "Inbox 승인" },
     { "Save & choose", "Guardar y elegir", "Speichern und wählen", "Enregistrer et choisir", "Salvar e escolher", "保存并选择",
@@ -40,10 +40,10 @@ constexpr GuidedTextRow guidedSetupSummaryRow {
     "choisir comme Inbox. Chaque nouvel élément y sera créé.",
     "Depois de salvar o token, autorize uma página ou banco de dados no Notion Connections e volte aqui para escolhê-lo como Inbox. "
     "Todo item novo será criado lá.",
-    "保存 Token 后，请在 Notion Connections 授权一个页面或数据库，并回到这里将它选为 Inbox。之后所有新内容都会固定创建在那里。",
-    "Token を保存したら、Notion Connections でページまたはデータベースを許可し、ここに戻って Inbox として選択してください。"
+    "保存令牌后，请在 Notion Connections 授权一个页面或数据库，并回到这里将它选为 Inbox。之后所有新内容都会固定创建在那里。",
+    "トークンを保存したら、Notion Connections でページまたはデータベースを許可し、ここに戻って Inbox として選択してください。"
     "以後の新しい項目はすべてそこに作成されます。",
-    "Token을 저장한 뒤 Notion Connections에서 페이지나 데이터베이스 하나를 승인하고 여기로 돌아와 Inbox로 선택하세요. 이후 새 "
+    "토큰을 저장한 뒤 Notion Connections에서 페이지나 데이터베이스 하나를 승인하고 여기로 돌아와 Inbox로 선택하세요. 이후 새 "
     "항목은 모두 그 위치에 생성됩니다.",
 };
 constexpr GuidedTextRow guidedServiceSummaryRow {

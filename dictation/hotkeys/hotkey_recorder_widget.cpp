@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/keyboard/ansi_key_table.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/plain_label.h"
 
 #include <QApplication>
@@ -77,21 +78,32 @@ protected:
         QPainterPath path;
         path.addRoundedRect(
             box, HotkeyRecorderViewModel::messageCornerRadius, HotkeyRecorderViewModel::messageCornerRadius);
-        painter.fillPath(path, warning ? palette.warningSoft : palette.neutralFill);
+        painter.fillPath(path, fill());
         painter.setPen(QPen(stroke, 1));
         painter.drawPath(path);
     }
 
 private:
+    QColor fill() const
+    {
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        return m_tone == HotkeyRecorderViewModel::FeedbackTone::warning ? palette.warningSoft : palette.neutralFill;
+    }
+
+    // The words are read on the box's own fill: the creative look's warning fill is a bright
+    // yellow and the light one's a pale cream, on which neither its white words nor its amber
+    // read, so each colour darkens (or lightens) just until it does.
     void applyTextColours()
     {
         const TarvoPaletteValues& palette = TarvoPalette::shared().current();
         const bool warning = m_tone == HotkeyRecorderViewModel::FeedbackTone::warning;
+        const QColor surface = colour_contrast::composedOver(fill(), palette.panel);
         QPalette message = m_message->palette();
-        message.setColor(QPalette::WindowText, palette.textPrimary);
+        message.setColor(QPalette::WindowText, colour_contrast::legibleOn(palette.textPrimary, surface));
         m_message->setPalette(message);
         QPalette guidance = m_guidance->palette();
-        guidance.setColor(QPalette::WindowText, warning ? palette.warning : palette.textSecondary);
+        guidance.setColor(
+            QPalette::WindowText, colour_contrast::legibleOn(warning ? palette.warning : palette.textSecondary, surface));
         m_guidance->setPalette(guidance);
     }
 

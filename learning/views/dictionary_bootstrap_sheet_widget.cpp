@@ -18,6 +18,19 @@ namespace venkal {
 
 namespace {
 
+// The sheet's fields, each on the input surface under the appearance's words. The sheet's own
+// sheet draws them: left to the desktop's style, a line field showed its white base.
+void dressBootstrapField(QWidget* field, const char* kind, int padding)
+{
+    const TarvoPalette& palette = TarvoPalette::shared();
+    field->setStyleSheet(QStringLiteral("%1 { background: %2; border: 1px solid %3; border-radius: 4px; padding: %4px; }")
+                             .arg(QLatin1String(kind), palette.inputSurface().name(QColor::HexArgb),
+                                 palette.inputOutline().name(QColor::HexArgb))
+                             .arg(padding));
+    // After the style sheet, whose polish puts back the palette the field had before.
+    applyVenkalEditableText(field);
+}
+
 QPlainTextEdit* bootstrapMultiline(QWidget* parent, const QString& name, const QString& placeholder, int minimumHeight,
     std::function<void(const QString&)> edited)
 {
@@ -27,10 +40,7 @@ QPlainTextEdit* bootstrapMultiline(QWidget* parent, const QString& name, const Q
     editor->setFont(VenkalTypography::font(VenkalTextStyle::body));
     editor->setMinimumHeight(minimumHeight + 12);
     editor->setTabChangesFocus(true);
-    applyVenkalEditableText(editor);
-    const TarvoPalette& palette = TarvoPalette::shared();
-    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 4px; padding: 10px; }")
-                              .arg(palette.inputSurface().name(QColor::HexArgb), palette.inputOutline().name(QColor::HexArgb)));
+    dressBootstrapField(editor, "QPlainTextEdit", 10);
     QObject::connect(editor, &QPlainTextEdit::textChanged, editor, [editor, edited = std::move(edited)] {
         edited(editor->toPlainText());
     });
@@ -81,9 +91,10 @@ DictionaryBootstrapSheetWidget::DictionaryBootstrapSheetWidget(
     };
     fieldTitle(shown->contextFieldTitle(), bootstrapMultiline(context, QStringLiteral("context"), shown->contextPlaceholder(),
                                                 120, [shown](const QString& typed) { shown->setContextDescription(typed); }));
-    fieldTitle(shown->namesFieldTitle(), dictionary_view::lineField(context, QStringLiteral("names"), QString(),
-                                              [shown](const QString& typed) { shown->setNamedTerms(typed); },
-                                              shown->namesPrompt()));
+    QLineEdit* names = dictionary_view::lineField(
+        context, QStringLiteral("names"), QString(), [shown](const QString& typed) { shown->setNamedTerms(typed); }, shown->namesPrompt());
+    dressBootstrapField(names, "QLineEdit", 0);
+    fieldTitle(shown->namesFieldTitle(), names);
     fieldTitle(shown->sampleFieldTitle(), bootstrapMultiline(context, QStringLiteral("sample"), shown->samplePlaceholder(), 96,
                                               [shown](const QString& typed) { shown->setSampleText(typed); }));
     contextStack->addWidget(dictionary_view::figtreeText(

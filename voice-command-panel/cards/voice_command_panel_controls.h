@@ -81,20 +81,35 @@ inline void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
 // `over` painted on the opaque `under`.
 inline QColor composedOver(const QColor& over, const QColor& under) { return colour_contrast::composedOver(over, under); }
 
-// The fill of a row's card as it shows on the panel's background: the words of a row are read
-// on it.
-inline QColor rowSurface()
+// The panel's background as it shows over the desktop: the footer's words are read on it.
+inline QColor panelSurface()
 {
     const TarvoPalette& palette = TarvoPalette::shared();
-    const QColor background = composedOver(palette.hudBackground(), palette.current().panel);
-    return composedOver(VenkalColorTokens::current().fillDefault, background);
+    return composedOver(palette.hudBackground(), palette.current().panel);
 }
+
+// The fill of a row's card as it shows on the panel's background: the words of a row are read
+// on it.
+inline QColor rowSurface() { return composedOver(VenkalColorTokens::current().fillDefault, panelSurface()); }
 
 // `colour` as words on `surface`: the colour itself where it reads there (4.5 to 1), else mixed
 // towards white on a dark surface, black on a light one, just until it does. The dark
 // appearance's brand blue and success green read on the panel but not on the lighter card the
 // rows sit on.
 inline QColor legibleOn(const QColor& colour, const QColor& surface) { return colour_contrast::legibleOn(colour, surface); }
+
+// The panels' word actions in the brand's colour, read where the button's words lie: on its own
+// bevel when it has one, which the creative look fills lighter than the card under it. That look's
+// panels are translucent over its theme, which shows lighter through them than reckoned over
+// black, so its words take the soft brand blue, which reads there as its white words do.
+inline QColor brandWordsOn(const QColor& surface, const QAbstractButton* button = nullptr)
+{
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    const bool creative = TarvoPalette::shared().mode() == TarvoAppearanceMode::creative;
+    const auto* pushButton = qobject_cast<const QPushButton*>(button);
+    const QColor under = pushButton && !pushButton->isFlat() ? composedOver(VenkalControlLook::neutralFill(), surface) : surface;
+    return legibleOn(creative ? colours.brandSoft : colours.brand, under);
+}
 
 // The current appearance's colours on a control the style draws itself (a box, a menu button, a
 // menu, a popup): without them it keeps the desktop's light palette in a dark panel. Set only when

@@ -191,7 +191,7 @@ public:
         ResultControls::setText(m_label, content.label);
         ResultControls::setText(m_status, content.status);
         setAccessibleName(m_inline ? content.status : content.label + QStringLiteral(": ") + content.status);
-        const QColor brand = voice_command_panel_controls::legibleOn(TarvoPalette::shared().current().brand, box);
+        const QColor brand = voice_command_panel_controls::brandWordsOn(box);
         ResultControls::showIf(m_mail, content.mail);
         setButtonText(m_mail, content.mailText);
         m_mail->setEnabled(content.mailEnabled);
@@ -606,7 +606,7 @@ void VoiceCommandEffectResultPanel::refreshFooter()
     const QString done = ResultCopy::text(ResultKey::done, language);
     ResultControls::showIf(m_mailDone, mailFooter);
     setButtonText(m_mailDone, done);
-    ResultControls::setColour(m_mailDone, QPalette::ButtonText, TarvoPalette::shared().current().brand);
+    ResultControls::setColour(m_mailDone, QPalette::ButtonText, voice_command_panel_controls::brandWordsOn(voice_command_panel_controls::panelSurface()));
     ResultControls::showIf(m_openMailSlot, mailFooter);
     ResultControls::showIf(m_doneSlot, !mailFooter);
     setButtonText(m_openMail, ResultCopy::text(isOpening ? ResultKey::openingAppleMail : ResultKey::openAppleMail, language));
@@ -641,7 +641,7 @@ void VoiceCommandEffectResultPanel::refreshAlert()
     m_alertReason->setVisible(!reason.isEmpty());
     setButtonText(m_alertDone, ResultCopy::text(ResultKey::done, m_model->language()));
     ResultControls::setColour(m_alertDone, QPalette::ButtonText,
-        voice_command_panel_controls::legibleOn(TarvoPalette::shared().current().brand, voice_command_panel_controls::rowSurface()));
+        voice_command_panel_controls::brandWordsOn(voice_command_panel_controls::rowSurface(), m_alertDone));
     const bool wasShown = showsMailFailureAlert();
     m_alert->setGeometry(rect());
     m_alert->setVisible(failed);

@@ -1,6 +1,7 @@
 #include "app/design/controls/text/venkal_selectable_text_widget.h"
 
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@ VenkalInteractionReportingTextView::VenkalInteractionReportingTextView(QWidget* 
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
+    applyVenkalSelectionColours(this);
 }
 
 void VenkalInteractionReportingTextView::mousePressEvent(QMouseEvent* event) {

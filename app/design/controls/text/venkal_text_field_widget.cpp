@@ -1,6 +1,7 @@
 #include "app/design/controls/text/venkal_text_field_widget.h"
 
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 
 #include <QPainter>
@@ -11,19 +12,36 @@ namespace venkal {
 
 namespace {
 
+// Qt's own selection is its light palette's blue under white words, which reads at 3.7 to 1: the
+// selection keeps the white words every desktop selects with, on the appearance's accent deepened
+// until they read.
+void setSelectionColours(QPalette& palette) {
+    const QColor words(Qt::white);
+    const QColor fill = colour_contrast::legibleOn(VenkalControlLook::editableAccent(), words);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, fill);
+        palette.setColor(group, QPalette::HighlightedText, words);
+    }
+}
+
+void setSelectionColours(QWidget* input) {
+    QPalette palette = input->palette();
+    setSelectionColours(palette);
+    input->setPalette(palette);
+}
+
 void setEditableColours(QWidget* input) {
     QPalette palette = input->palette();
     const QColor text = VenkalControlLook::textPrimary();
-    const QColor accent = VenkalControlLook::editableAccent();
     // Qt's placeholder colour comes from the application's (light) palette: on a dark surface
     // it all but vanishes. The secondary text colour reads on every appearance's input surface.
     const QColor placeholder = VenkalControlLook::textSecondary();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::WindowText, text);
-        palette.setColor(group, QPalette::Highlight, accent);
         palette.setColor(group, QPalette::PlaceholderText, placeholder);
     }
+    setSelectionColours(palette);
     palette.setColor(QPalette::Base, Qt::transparent);
     input->setPalette(palette);
 }
@@ -33,6 +51,11 @@ void setEditableColours(QWidget* input) {
 void applyVenkalEditableText(QWidget* input) {
     setEditableColours(input);
     VenkalControlLook::onAppearanceChange(input, [input] { setEditableColours(input); });
+}
+
+void applyVenkalSelectionColours(QWidget* text) {
+    setSelectionColours(text);
+    VenkalControlLook::onAppearanceChange(text, [text] { setSelectionColours(text); });
 }
 
 VenkalTextFieldWidget::VenkalTextFieldWidget(QWidget* parent) : QLineEdit(parent) {

@@ -9,6 +9,8 @@ namespace venkal {
 // Gives any editable text the design-system colours: the palette's primary text colour and
 // the editable accent for caret and selection; follows later appearance changes.
 void applyVenkalEditableText(QWidget* input);
+// Only the selection's colours, for read-only text whose words keep their own colour.
+void applyVenkalSelectionColours(QWidget* text);
 
 // A single-line text field with the complete chrome: borderless, 12 points of horizontal
 // padding, at least 34 points high, on the input surface with a hairline outline; rounded

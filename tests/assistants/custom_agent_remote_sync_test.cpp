@@ -441,10 +441,12 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeMadeElsewhereSinceThisComputerReadItIsK
             EXPECT_EQ(mine->instructions, written);
             EXPECT_EQ(mine->shortcut, agent.shortcut);
             EXPECT_EQ(remoteInstruction(mine->id), written);
-            EXPECT_EQ(t.status(),
-                QStringLiteral("“%1” was changed on another device since this computer last read it. Both versions are kept: "
-                               "yours here, and the other device's as an assistant of its own.")
-                    .arg(agent.name));
+            const QString keptBoth = QStringLiteral("“%1” was changed on another device since this computer last read it. Both versions are kept: "
+                                                    "yours here, and the other device's as an assistant of its own.")
+                                         .arg(agent.name);
+            EXPECT_EQ(t.status(), keptBoth);
+            // Said where the person is, not only on a tray's status line.
+            EXPECT_TRUE(t.hub->takeAssistantSyncNotices().contains(keptBoth));
         }
         // The next case's shortcut is free again.
         for (const ExpressionAgent& left : named())
@@ -669,6 +671,72 @@ TEST_F(CustomAgentRemoteSyncTest, RemovingACustomAssistant)
     ASSERT_TRUE(builtIn.isBuiltIn);
     EXPECT_FALSE(t.hub->removeExpressionAgent(builtIn.id));
     EXPECT_TRUE(local(builtIn.id));
+}
+
+// A removal made offline was decided on the copy this computer had: when the other device has
+// changed the backend's copy since, sending it later would destroy that work unseen.
+TEST_F(CustomAgentRemoteSyncTest, AnOwedRemovalNeverDestroysAChangeMadeElsewhereAfterIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> instructionElsewhere;
+        bool kept;
+    };
+    const Case cases[] {
+        { "unchanged elsewhere", std::nullopt, false },
+        { "changed elsewhere", QStringLiteral("Written on the phone after the delete."), true },
+        { "same texts elsewhere", QStringLiteral("Keep it short."), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+            "the first upload"));
+        ASSERT_TRUE(local(agent.id)->remoteUpdatedAt);
+        agents.setOutage(true);
+        const QString removal = QStringLiteral("agent_delete ") + testing::wireID(agent.id);
+        const auto cutRemovals = [&] { return agents.log().filter(QStringLiteral("agent_delete -> outage")).size(); };
+        const qsizetype cutBefore = cutRemovals();
+        ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return cutRemovals() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+        }, "the failed removal"));
+        ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+        if (c.instructionElsewhere)
+            ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
+                { QStringLiteral("instruction"), *c.instructionElsewhere } }));
+        agents.setOutage(false);
+        (void)t.hub->takeAssistantSyncNotices();
+        const qsizetype removalsBefore = agents.log().filter(removal).size();
+        runPass();
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+        }, "the pass's removals"));
+
+        EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+        const QString said = QStringLiteral("“%1” was changed on another device after you deleted it here. It was kept.").arg(agent.name);
+        bool onBackend = false;
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id)
+                && record.value(QStringLiteral("status")).toString() == QStringLiteral("active"))
+                onBackend = true;
+        }
+        EXPECT_EQ(onBackend, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore);
+            ASSERT_TRUE(local(agent.id));
+            EXPECT_EQ(local(agent.id)->instructions, *c.instructionElsewhere);
+            EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+            EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { said });
+            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+            ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the second removal"));
+        } else {
+            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore + 1);
+            EXPECT_FALSE(local(agent.id));
+            EXPECT_FALSE(t.hub->takeAssistantSyncNotices().contains(said));
+        }
+    }
 }
 
 TEST_F(CustomAgentRemoteSyncTest, TheOwedRemovalIsOnDiskBeforeTheBackendIsAsked)

@@ -739,6 +739,57 @@ TEST_F(CustomAgentRemoteSyncTest, AnOwedRemovalNeverDestroysAChangeMadeElsewhere
     }
 }
 
+// What a person types or pastes loses, as another device's copy does on import, the characters
+// that make it read other than it shows: kept, they would reach the backend reversed or padded,
+// and the other devices, whose import cleans them, would show another text for the same assistant.
+TEST_F(CustomAgentRemoteSyncTest, APastedTextIsSavedAndSentWithoutWhatChangesHowItReads)
+{
+    struct Case {
+        const char* name;
+        QString typedName;
+        QString typedSummary;
+        QString typedInstructions;
+        QString savedName;
+        QString savedSummary;
+        QString savedInstructions;
+    };
+    const QString thousand(1000, u'a');
+    const Case cases[] {
+        { "override and zero-width in the name", QString::fromUtf8("\u202eLocal\u200b\ufeffPaste"), QString(),
+            QStringLiteral("Keep it short."), QStringLiteral("LocalPaste"), QString(), QStringLiteral("Keep it short.") },
+        { "isolates and marks in every text", QString::fromUtf8("Notes\u2066 Bot\u2069"), QString::fromUtf8("\u200fSum\u202dmary"),
+            QString::fromUtf8("Answer \u202ein reverse\u202c and\n\u2066isolate\u2069 end"), QStringLiteral("Notes Bot"),
+            QStringLiteral("Summary"), QStringLiteral("Answer in reverse and\nisolate end") },
+        { "joiners stay", QString::fromUtf8("Fam \U0001F468\u200d\U0001F469"), QString(), QString::fromUtf8("ab\u200ccd"),
+            QString::fromUtf8("Fam \U0001F468\u200d\U0001F469"), QString(), QString::fromUtf8("ab\u200ccd") },
+        // Counted once cleaned: invisible characters take no place of the thousand.
+        { "a full thousand with hidden ones", QStringLiteral("Long"), QString(), QString::fromUtf8("\u200b\u202e") + thousand,
+            QStringLiteral("Long"), QString(), thousand },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(c.typedName);
+        agent.summary = c.typedSummary;
+        agent.instructions = c.typedInstructions;
+        const std::optional<QUuid> saved = t.hub->upsertExpressionAgent(agent);
+        ASSERT_TRUE(saved) << t.status().toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return local(*saved) && local(*saved)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+            "the upload"));
+        EXPECT_EQ(local(*saved)->name, c.savedName);
+        EXPECT_EQ(local(*saved)->summary, c.savedSummary);
+        EXPECT_EQ(local(*saved)->instructions, c.savedInstructions);
+        std::optional<QJsonObject> sent;
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(*saved))
+                sent = record;
+        }
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->value(QStringLiteral("name")).toString(), c.savedName);
+        EXPECT_EQ(sent->value(QStringLiteral("summary")).toString(), c.savedSummary);
+        EXPECT_EQ(sent->value(QStringLiteral("instruction")).toString(), c.savedInstructions);
+    }
+}
+
 TEST_F(CustomAgentRemoteSyncTest, TheOwedRemovalIsOnDiskBeforeTheBackendIsAsked)
 {
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Old notes"));

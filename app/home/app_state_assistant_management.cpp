@@ -76,7 +76,10 @@ void AppState::clearExpressionAgentPendingRemoteDelete(const QList<QUuid>& ids)
     ExpressionWorkspace workspace = m_userData->workspace();
     bool changed = false;
     for (const QUuid& id : ids)
+    {
         changed = workspace.pendingRemoteDeletedAgentIDs.remove(id) || changed;
+        workspace.pendingRemoteDeleteBases.remove(id);
+    }
     if (changed)
         m_userData->setWorkspace(workspace);
 }

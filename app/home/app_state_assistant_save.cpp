@@ -97,7 +97,12 @@ std::optional<QUuid> AppState::upsertExpressionAgent(const ExpressionAgent& agen
 std::optional<ExpressionAgent> AppState::validatedExpressionAgentForSave(const ExpressionAgent& agent)
 {
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
-    const ExpressionAgent completed = agent.normalized().applyingBuiltInDefinition(language);
+    ExpressionAgent completed = agent.normalized().applyingBuiltInDefinition(language);
+    // Cleaned before anything is counted or stored: what the person pasted goes to the backend
+    // and the other devices, whose import would clean it, and the two would show different texts.
+    completed.name = custom_assistant_save::cleanedLine(completed.name);
+    completed.summary = custom_assistant_save::cleanedLine(completed.summary);
+    completed.instructions = custom_assistant_save::cleanedText(completed.instructions);
     std::optional<QString> refusal = custom_assistant_save::refusal(completed, language);
     // The check the shortcut recorder made: the shortcut rules, then the other owners of the
     // shortcut, the assistant itself left out.

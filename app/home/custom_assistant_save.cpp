@@ -3,6 +3,9 @@
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/agents/expression_agent.h"
 #include "app/localization/venkal_copy.h"
+#include "platform/system/files/plain_stored_text.h"
+
+#include <QList>
 
 namespace venkal::custom_assistant_save {
 
@@ -25,7 +28,25 @@ bool isValid(const ExpressionAgent& agent)
     return !needsInstructions || !agent.instructions.trimmed().isEmpty();
 }
 
+// A text cut or pasted from elsewhere can carry them unseen: "name\u202eevil" shows as "namelive".
+QString withoutHiddenFormatting(const QString& text)
+{
+    QList<uint> kept = text.toUcs4();
+    kept.removeIf([](uint c) { return QChar::category(char32_t(c)) == QChar::Other_Format && c != 0x200C && c != 0x200D; });
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+}
+
 } // namespace
+
+QString cleanedLine(const QString& text)
+{
+    return withoutHiddenFormatting(PlainStoredText::cleanedLine(text));
+}
+
+QString cleanedText(const QString& text)
+{
+    return withoutHiddenFormatting(PlainStoredText::cleaned(text));
+}
 
 QString saveMode(bool hasPreviousVersion)
 {

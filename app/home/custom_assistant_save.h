@@ -27,6 +27,15 @@ QString saveMode(bool hasPreviousVersion);
 ExpressionAgentRemoteSyncState remoteSyncStateAfterSave(
     const std::optional<ExpressionAgentRemoteSyncState>& previous, bool hasAccount, ExpressionAgentOrigin origin);
 
+// An assistant's one-line text (its name, its summary) and its instructions as they are kept,
+// whether a person typed or pasted them here or another device's copy brought them: plain
+// stored text, less the characters that change how a text reads without being seen (direction
+// marks, embeddings, overrides and isolates, zero-width spaces, the byte-order mark and the other
+// format characters; the zero-width joiner and non-joiner stay, emoji and several scripts are
+// written with them). The instructions keep their line breaks.
+QString cleanedLine(const QString& text);
+QString cleanedText(const QString& text);
+
 // Why an assistant cannot be saved, before its shortcut is looked at; none when it can. In the
 // order checked: a custom type no longer offered, a missing name or instructions, and
 // instructions over `maximumInstructionCharacters` characters.

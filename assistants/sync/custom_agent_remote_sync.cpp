@@ -279,16 +279,39 @@ bool backendHoldsThisVersion(const FirebaseRemoteAgentRecord& record, const Expr
 // an unknown time of our own (a document from before it was kept, a write whose time was not
 // learnt) counts as changed whenever the copies differ: keeping both loses nothing, guessing
 // wrong the other way loses the other device's work.
-bool changedElsewhere(
-    const FirebaseRemoteAgentRecord& record, const ExpressionAgent& agent, const std::optional<QDateTime>& lastRead)
+bool changedSinceLastRead(const FirebaseRemoteAgentRecord& record, bool backendHoldsOurCopy, const std::optional<QDateTime>& lastRead)
 {
-    if (backendHoldsThisVersion(record, agent))
+    if (backendHoldsOurCopy)
         return false;
     if (!record.updatedAt) {
         qCInfo(lcAgentSync) << "custom_agent_sync_unchecked reason=no_backend_time";
         return false;
     }
     return !lastRead || *record.updatedAt != *lastRead;
+}
+
+bool changedElsewhere(
+    const FirebaseRemoteAgentRecord& record, const ExpressionAgent& agent, const std::optional<QDateTime>& lastRead)
+{
+    return changedSinceLastRead(record, backendHoldsThisVersion(record, agent), lastRead);
+}
+
+// What a removal owed for `agent` is later checked against: the backend's copy as this computer
+// last knew it, and its own update that may have landed unanswered.
+ExpressionWorkspace::PendingRemoteDeleteBasis removalBasis(const ExpressionAgent& agent)
+{
+    return { agent.remoteUpdatedAt, formDigest(sentForm(agent)), agent.remoteUnansweredCopyDigest };
+}
+
+// Whether the removal owed on `basis` would destroy a change another device made to the
+// backend's copy since this computer last had it: the test an edit meets against an edit.
+bool removalWouldLoseChangeElsewhere(
+    const FirebaseRemoteAgentRecord& record, const ExpressionWorkspace::PendingRemoteDeleteBasis& basis)
+{
+    const QString held = formDigest(heldForm(record));
+    if (basis.unansweredCopyDigest && *basis.unansweredCopyDigest == held)
+        return false;
+    return changedSinceLastRead(record, held == basis.copyDigest, basis.remoteUpdatedAt);
 }
 
 // The name of an assistant from the backend that has none left once cleaned, in the person's language.
@@ -667,8 +690,9 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
     if (!task.isCancelled() && current) {
         if (outcome && outcome->changedElsewhere) {
             m_retryDelay = m_firstRetryDelay;
-            const QString said = keepBothCopies(agent, *outcome->changedElsewhere);
-            emit hub->customAgentUploadEnded(agent.id, false, said);
+            keepBothCopies(agent, *outcome->changedElsewhere);
+            // Nothing was lost: the notice says it once; the save's watch ends quietly.
+            emit hub->customAgentUploadEnded(agent.id, true, QString());
         } else if (outcome) {
             m_retryDelay = m_firstRetryDelay;
             ExpressionAgent confirmed = outcome->agent;
@@ -702,7 +726,7 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
         hub->userData().setCustomAgentRemoteSyncTask(agent.id, std::nullopt);
 }
 
-QString CustomAgentRemoteSync::keepBothCopies(const ExpressionAgent& ours, const FirebaseRemoteAgentRecord& theirs)
+void CustomAgentRemoteSync::keepBothCopies(const ExpressionAgent& ours, const FirebaseRemoteAgentRecord& theirs)
 {
     // The person's version takes a new id in its place (its shortcut, place and selection go
     // with it) and goes to the backend as a new assistant; the backend's copy keeps its id there.
@@ -722,8 +746,9 @@ QString CustomAgentRemoteSync::keepBothCopies(const ExpressionAgent& ours, const
                        "yours here, and the other device's as an assistant of its own."),
         { ours.name });
     m_hub->runtimeStatus().setStatusMessage(said);
+    // Two cards of one name appear at once: the main window says why, as the other sync notices.
+    m_hub->presentAssistantSyncNotice(said);
     qCInfo(lcAgentSync) << "custom_agent_sync_kept_both";
-    return said;
 }
 
 void CustomAgentRemoteSync::markRemoteCustomAgentSyncFailed(const QUuid& agentID, SyncState attempted)
@@ -775,6 +800,13 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
     const auto generationHolds = [&hub, accountGeneration] {
         return hub && hub->account().agentAccountGeneration() == accountGeneration;
     };
+    if (generationHolds() && !hub->userData().workspace().pendingRemoteDeleteBases.contains(agent.id)) {
+        // Taken from the copy the person removed; a retry's copy is the backend's, whose time
+        // says nothing of what this computer had.
+        ExpressionWorkspace workspace = hub->userData().workspace();
+        workspace.pendingRemoteDeleteBases.insert(agent.id, removalBasis(agent));
+        hub->userData().setWorkspace(workspace);
+    }
     if (hub->account().hasFirebaseSession() && generationHolds() && calls) {
         // The owed removal is on disk before the backend is asked: a kill in between must not
         // leave the assistant back here with the backend's copy gone, nor the debt forgotten.
@@ -983,14 +1015,36 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     const QSet<QUuid> settled = plan.resolvedPendingRemoteDeleteAgentIDs(pending);
     if (!settled.isEmpty())
         hub->clearExpressionAgentPendingRemoteDelete(settled.values());
-    for (const ExpressionAgent& candidate : std::as_const(deletionCandidates)) {
-        if (pending.contains(candidate.id) && !hub->userData().customAgentRemoteDeleteTasks().contains(candidate.id))
-            hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);
+    const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
+    const QHash<QUuid, ExpressionWorkspace::PendingRemoteDeleteBasis> bases = hub->userData().workspace().pendingRemoteDeleteBases;
+    QHash<QUuid, FirebaseRemoteAgentRecord> candidateRecords;
+    for (const FirebaseRemoteAgentRecord& record : plan.remoteAgentsForDeleteRetry) {
+        if (const std::optional<QUuid> id = firebaseUUID(record.agentID))
+            candidateRecords.insert(*id, record);
     }
-    importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id); });
+    QList<QUuid> keptFromRemoval;
+    for (const ExpressionAgent& candidate : std::as_const(deletionCandidates)) {
+        if (!pending.contains(candidate.id) || hub->userData().customAgentRemoteDeleteTasks().contains(candidate.id))
+            continue;
+        const auto basis = bases.constFind(candidate.id);
+        if (basis != bases.constEnd() && removalWouldLoseChangeElsewhere(candidateRecords.value(candidate.id), *basis)) {
+            // The removal was decided on a copy the other device has since replaced: its newer
+            // work comes back here rather than being destroyed unseen; the person may remove it again.
+            keptFromRemoval.append(candidate.id);
+            hub->clearExpressionAgentPendingRemoteDelete({ candidate.id });
+            hub->persistExpressionAgentLocally(candidate, std::nullopt);
+            const QString said = copy.templateText(QStringLiteral("“{0}”在你于这里删除后已在另一台设备上更改，已保留。"),
+                QStringLiteral("“{0}” was changed on another device after you deleted it here. It was kept."), { candidate.name });
+            hub->runtimeStatus().setStatusMessage(said);
+            hub->presentAssistantSyncNotice(said);
+            qCInfo(lcAgentSync) << "custom_agent_delete_withheld reason=changed_elsewhere";
+            continue;
+        }
+        hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);
+    }
+    importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id) && !keptFromRemoval.contains(agent.id); });
     // An assistant the backend no longer has takes its global shortcut with it: a chord that
     // stops working is said, once, with the removal.
-    const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
     QStringList removedShortcuts;
     for (const ExpressionAgent& agent : hub->userData().workspace().userCustomAgents()) {
         if (plan.localAgentIDsToRemove.contains(agent.id) && !agent.shortcut.isOff())

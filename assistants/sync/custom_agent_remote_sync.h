@@ -144,9 +144,8 @@ private:
     void markRemoteCustomAgentSyncFailed(const QUuid& agentID, ExpressionAgentRemoteSyncState attempted);
     // Another device changed the assistant on the backend since this computer last read it: the
     // person's version goes on here as a new assistant (in its place, with its shortcut) and is
-    // created on the backend; the other device's copy joins as an assistant of its own. Returns
-    // what the person was told.
-    QString keepBothCopies(const ExpressionAgent& ours, const FirebaseRemoteAgentRecord& theirs);
+    // created on the backend; the other device's copy joins as an assistant of its own.
+    void keepBothCopies(const ExpressionAgent& ours, const FirebaseRemoteAgentRecord& theirs);
     // The backend's time of the copy this computer just wrote, as its answer gave it or, when it
     // gave none, as a listing shows it; none when neither tells.
     QCoro::Task<std::optional<QDateTime>> backendTimeAfterWrite(

@@ -2,26 +2,12 @@
 
 #include "account/backend/exchange/backend_value_readers.h"
 #include "account/backend/text/grapheme_text.h"
+#include "app/home/custom_assistant_save.h"
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/files/plain_stored_text.h"
-
-#include <QList>
 
 namespace venkal::remote_agent_mapping {
 
 namespace {
-
-// Characters that change how a text from outside reads without being seen: direction marks,
-// embeddings, overrides and isolates ("name\u202eevil" shows as "namelive"), zero-width spaces,
-// the byte-order mark and the other format characters. The zero-width joiner and non-joiner
-// stay: emoji sequences and several scripts are written with them. Line breaks are no format
-// characters and stay.
-QString withoutHiddenFormatting(const QString& text)
-{
-    QList<uint> kept = text.toUcs4();
-    kept.removeIf([](uint c) { return QChar::category(char32_t(c)) == QChar::Other_Format && c != 0x200C && c != 0x200D; });
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
-}
 
 // Whether a name would read blank: only spaces, and letters that take a place but draw nothing
 // (the Hangul fillers, the blank Braille pattern).
@@ -159,14 +145,14 @@ std::optional<ExpressionAgent> localExpressionAgentRecord(
     // it other than it is, the instructions within the editor's limit and cleaned the same way
     // (they show on the card and go to the model). A record with no name left would be a blank
     // card, and dropping it would lose its instructions: it takes the untitled name.
-    QString name = withoutHiddenFormatting(PlainStoredText::cleanedLine(record.name));
+    QString name = custom_assistant_save::cleanedLine(record.name);
     if (showsNothing(name))
         name = untitledName;
     ExpressionAgent agent;
     agent.id = *id;
     agent.name = GraphemeText::prefix(name, importedNameLimit);
-    agent.summary = GraphemeText::prefix(withoutHiddenFormatting(PlainStoredText::cleanedLine(record.summary)), importedSummaryLimit);
-    agent.instructions = GraphemeText::prefix(withoutHiddenFormatting(PlainStoredText::cleaned(record.instruction)), importedInstructionLimit);
+    agent.summary = GraphemeText::prefix(custom_assistant_save::cleanedLine(record.summary), importedSummaryLimit);
+    agent.instructions = GraphemeText::prefix(custom_assistant_save::cleanedText(record.instruction), importedInstructionLimit);
     agent.shortcut = Hotkey::off();
     agent.mode = *mode;
     agent.translationTargetLanguage = localTranslationLanguage(record.outputLanguage);

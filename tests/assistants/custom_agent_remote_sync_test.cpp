@@ -441,10 +441,12 @@ TEST_F(CustomAgentRemoteSyncTest, AChangeMadeElsewhereSinceThisComputerReadItIsK
             EXPECT_EQ(mine->instructions, written);
             EXPECT_EQ(mine->shortcut, agent.shortcut);
             EXPECT_EQ(remoteInstruction(mine->id), written);
-            EXPECT_EQ(t.status(),
-                QStringLiteral("“%1” was changed on another device since this computer last read it. Both versions are kept: "
-                               "yours here, and the other device's as an assistant of its own.")
-                    .arg(agent.name));
+            const QString keptBoth = QStringLiteral("“%1” was changed on another device since this computer last read it. Both versions are kept: "
+                                                    "yours here, and the other device's as an assistant of its own.")
+                                         .arg(agent.name);
+            EXPECT_EQ(t.status(), keptBoth);
+            // Said where the person is, not only on a tray's status line.
+            EXPECT_TRUE(t.hub->takeAssistantSyncNotices().contains(keptBoth));
         }
         // The next case's shortcut is free again.
         for (const ExpressionAgent& left : named())
@@ -669,6 +671,123 @@ TEST_F(CustomAgentRemoteSyncTest, RemovingACustomAssistant)
     ASSERT_TRUE(builtIn.isBuiltIn);
     EXPECT_FALSE(t.hub->removeExpressionAgent(builtIn.id));
     EXPECT_TRUE(local(builtIn.id));
+}
+
+// A removal made offline was decided on the copy this computer had: when the other device has
+// changed the backend's copy since, sending it later would destroy that work unseen.
+TEST_F(CustomAgentRemoteSyncTest, AnOwedRemovalNeverDestroysAChangeMadeElsewhereAfterIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> instructionElsewhere;
+        bool kept;
+    };
+    const Case cases[] {
+        { "unchanged elsewhere", std::nullopt, false },
+        { "changed elsewhere", QStringLiteral("Written on the phone after the delete."), true },
+        { "same texts elsewhere", QStringLiteral("Keep it short."), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+            "the first upload"));
+        ASSERT_TRUE(local(agent.id)->remoteUpdatedAt);
+        agents.setOutage(true);
+        const QString removal = QStringLiteral("agent_delete ") + testing::wireID(agent.id);
+        const auto cutRemovals = [&] { return agents.log().filter(QStringLiteral("agent_delete -> outage")).size(); };
+        const qsizetype cutBefore = cutRemovals();
+        ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return cutRemovals() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+        }, "the failed removal"));
+        ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+        if (c.instructionElsewhere)
+            ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
+                { QStringLiteral("instruction"), *c.instructionElsewhere } }));
+        agents.setOutage(false);
+        (void)t.hub->takeAssistantSyncNotices();
+        const qsizetype removalsBefore = agents.log().filter(removal).size();
+        runPass();
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+        }, "the pass's removals"));
+
+        EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+        const QString said = QStringLiteral("“%1” was changed on another device after you deleted it here. It was kept.").arg(agent.name);
+        bool onBackend = false;
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id)
+                && record.value(QStringLiteral("status")).toString() == QStringLiteral("active"))
+                onBackend = true;
+        }
+        EXPECT_EQ(onBackend, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore);
+            ASSERT_TRUE(local(agent.id));
+            EXPECT_EQ(local(agent.id)->instructions, *c.instructionElsewhere);
+            EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+            EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { said });
+            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+            ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the second removal"));
+        } else {
+            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore + 1);
+            EXPECT_FALSE(local(agent.id));
+            EXPECT_FALSE(t.hub->takeAssistantSyncNotices().contains(said));
+        }
+    }
+}
+
+// What a person types or pastes loses, as another device's copy does on import, the characters
+// that make it read other than it shows: kept, they would reach the backend reversed or padded,
+// and the other devices, whose import cleans them, would show another text for the same assistant.
+TEST_F(CustomAgentRemoteSyncTest, APastedTextIsSavedAndSentWithoutWhatChangesHowItReads)
+{
+    struct Case {
+        const char* name;
+        QString typedName;
+        QString typedSummary;
+        QString typedInstructions;
+        QString savedName;
+        QString savedSummary;
+        QString savedInstructions;
+    };
+    const QString thousand(1000, u'a');
+    const Case cases[] {
+        { "override and zero-width in the name", QString::fromUtf8("\u202eLocal\u200b\ufeffPaste"), QString(),
+            QStringLiteral("Keep it short."), QStringLiteral("LocalPaste"), QString(), QStringLiteral("Keep it short.") },
+        { "isolates and marks in every text", QString::fromUtf8("Notes\u2066 Bot\u2069"), QString::fromUtf8("\u200fSum\u202dmary"),
+            QString::fromUtf8("Answer \u202ein reverse\u202c and\n\u2066isolate\u2069 end"), QStringLiteral("Notes Bot"),
+            QStringLiteral("Summary"), QStringLiteral("Answer in reverse and\nisolate end") },
+        { "joiners stay", QString::fromUtf8("Fam \U0001F468\u200d\U0001F469"), QString(), QString::fromUtf8("ab\u200ccd"),
+            QString::fromUtf8("Fam \U0001F468\u200d\U0001F469"), QString(), QString::fromUtf8("ab\u200ccd") },
+        // Counted once cleaned: invisible characters take no place of the thousand.
+        { "a full thousand with hidden ones", QStringLiteral("Long"), QString(), QString::fromUtf8("\u200b\u202e") + thousand,
+            QStringLiteral("Long"), QString(), thousand },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(c.typedName);
+        agent.summary = c.typedSummary;
+        agent.instructions = c.typedInstructions;
+        const std::optional<QUuid> saved = t.hub->upsertExpressionAgent(agent);
+        ASSERT_TRUE(saved) << t.status().toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return local(*saved) && local(*saved)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+            "the upload"));
+        EXPECT_EQ(local(*saved)->name, c.savedName);
+        EXPECT_EQ(local(*saved)->summary, c.savedSummary);
+        EXPECT_EQ(local(*saved)->instructions, c.savedInstructions);
+        std::optional<QJsonObject> sent;
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(*saved))
+                sent = record;
+        }
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->value(QStringLiteral("name")).toString(), c.savedName);
+        EXPECT_EQ(sent->value(QStringLiteral("summary")).toString(), c.savedSummary);
+        EXPECT_EQ(sent->value(QStringLiteral("instruction")).toString(), c.savedInstructions);
+    }
 }
 
 TEST_F(CustomAgentRemoteSyncTest, TheOwedRemovalIsOnDiskBeforeTheBackendIsAsked)

@@ -21,6 +21,7 @@ const QString hasDismissedOnboardingKey = QStringLiteral("hasDismissedOnboarding
 const QString onboardingProgressKey = QStringLiteral("onboardingProgress");
 const QString inputPreferencesKey = QStringLiteral("inputPreferences");
 const QString pendingRemoteDeletedAgentIDsKey = QStringLiteral("pendingRemoteDeletedAgentIDs");
+const QString pendingRemoteDeleteBasesKey = QStringLiteral("pendingRemoteDeleteBases");
 const QString agentsKey = QStringLiteral("agents");
 const QString selectedAgentIDKey = QStringLiteral("selectedAgentID");
 const QString discoverKey = QStringLiteral("discover");
@@ -234,6 +235,25 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
             workspace.pendingRemoteDeletedAgentIDs.insert(id);
         }
     }
+    if (const auto v = presentValue(object, pendingRemoteDeleteBasesKey); v && v->isObject()) {
+        // A damaged entry only loses the comparison for its removal, never the workspace.
+        const QJsonObject bases = v->toObject();
+        for (auto it = bases.begin(); it != bases.end(); ++it) {
+            const QUuid id(it.key());
+            const QJsonObject entry = it.value().toObject();
+            if (id.isNull() || !workspace.pendingRemoteDeletedAgentIDs.contains(id) || !entry.value(QStringLiteral("copyDigest")).isString())
+                continue;
+            PendingRemoteDeleteBasis basis;
+            basis.copyDigest = entry.value(QStringLiteral("copyDigest")).toString();
+            if (const QJsonValue time = entry.value(QStringLiteral("remoteUpdatedAt")); !time.isUndefined() && !time.isNull()) {
+                if (JsonResult<QDateTime> read = expression_json::readDate(time, {}))
+                    basis.remoteUpdatedAt = *read;
+            }
+            if (const QJsonValue sent = entry.value(QStringLiteral("unansweredCopyDigest")); sent.isString())
+                basis.unansweredCopyDigest = sent.toString();
+            workspace.pendingRemoteDeleteBases.insert(id, basis);
+        }
+    }
     if (const auto v = presentValue(object, discoverKey)) {
         VENKAL_JSON_TRY(discover, DiscoverState::decode(*v, joinPath(path, discoverKey), leftOut));
         workspace.discover = discover;
@@ -259,8 +279,8 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
     }
 
     for (const QString& key : { profileKey, hasCompletedOnboardingKey, hasDismissedOnboardingKey, onboardingProgressKey,
-             inputPreferencesKey, agentsKey, selectedAgentIDKey, pendingRemoteDeletedAgentIDsKey, discoverKey,
-             commonTextsKey })
+             inputPreferencesKey, agentsKey, selectedAgentIDKey, pendingRemoteDeletedAgentIDsKey,
+             pendingRemoteDeleteBasesKey, discoverKey, commonTextsKey })
         object.remove(key);
     workspace.otherFields = object;
     return workspace;
@@ -302,6 +322,20 @@ QJsonObject ExpressionWorkspace::toJson() const
     for (const QUuid& id : pending)
         pendingArray.append(expression_json::uuidValue(id));
     object.insert(pendingRemoteDeletedAgentIDsKey, pendingArray);
+    QJsonObject bases;
+    for (const QUuid& id : pending) {
+        const auto basis = pendingRemoteDeleteBases.constFind(id);
+        if (basis == pendingRemoteDeleteBases.constEnd())
+            continue;
+        QJsonObject entry { { QStringLiteral("copyDigest"), basis->copyDigest } };
+        if (basis->remoteUpdatedAt)
+            entry.insert(QStringLiteral("remoteUpdatedAt"), expression_json::dateValue(*basis->remoteUpdatedAt));
+        if (basis->unansweredCopyDigest)
+            entry.insert(QStringLiteral("unansweredCopyDigest"), *basis->unansweredCopyDigest);
+        bases.insert(expression_json::uuidValue(id).toString(), entry);
+    }
+    if (!bases.isEmpty())
+        object.insert(pendingRemoteDeleteBasesKey, bases);
     object.insert(discoverKey, discover.toJson());
     QJsonArray snippetArray;
     for (const CommonTextSnippet& snippet : commonTexts)

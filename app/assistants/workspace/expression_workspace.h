@@ -8,6 +8,8 @@
 #include "app/storage/json_decoding.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -53,6 +55,17 @@ struct ExpressionWorkspace {
     std::optional<QUuid> selectedAgentID;
     // Custom assistants removed here whose removal the backend has not confirmed yet.
     QSet<QUuid> pendingRemoteDeletedAgentIDs;
+    // What this computer last knew of the backend's copy of an assistant whose removal is owed:
+    // a removal sent later must not destroy a change another device made there since.
+    struct PendingRemoteDeleteBasis {
+        std::optional<QDateTime> remoteUpdatedAt;
+        QString copyDigest;
+        std::optional<QString> unansweredCopyDigest;
+        bool operator==(const PendingRemoteDeleteBasis&) const = default;
+    };
+    // Kept beside the ids for older documents' sake; an owed removal without one has nothing
+    // to compare and is sent as before.
+    QHash<QUuid, PendingRemoteDeleteBasis> pendingRemoteDeleteBases;
     DiscoverState discover;
     // The saved snippets in their stored order (`orderedCommonTexts` lists them).
     QList<CommonTextSnippet> commonTexts;

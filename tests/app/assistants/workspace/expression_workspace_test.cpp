@@ -347,6 +347,28 @@ TEST(ExpressionWorkspaceCoding, PendingRemoteDeletionsAreASetWrittenInAStableOrd
     EXPECT_EQ(ExpressionWorkspace {}.toJson().value(QStringLiteral("pendingRemoteDeletedAgentIDs")), QJsonValue(QJsonArray {}));
 }
 
+// What an owed removal is checked against outlives a restart; a damaged entry, or one of a
+// removal no longer owed, loses only itself.
+TEST(ExpressionWorkspaceCoding, AnOwedRemovalsBasisIsKeptAndADamagedOneLosesOnlyItself)
+{
+    const QByteArray stored = R"({"pendingRemoteDeletedAgentIDs":["A1E00001-4D2B-4A00-9000-0000000000B1",)"
+                              R"("A1E00001-4D2B-4A00-9000-0000000000B2"],"pendingRemoteDeleteBases":{)"
+                              R"("A1E00001-4D2B-4A00-9000-0000000000B1":{"copyDigest":"d1","remoteUpdatedAt":789033600,)"
+                              R"("unansweredCopyDigest":"u1"},"A1E00001-4D2B-4A00-9000-0000000000B2":{"copyDigest":7},)"
+                              R"("A1E00001-4D2B-4A00-9000-0000000000B3":{"copyDigest":"d3"}}})";
+    const auto decoded = ExpressionWorkspace::decode(stored);
+    ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
+    ASSERT_EQ(decoded->pendingRemoteDeleteBases.size(), 1);
+    const auto basis = decoded->pendingRemoteDeleteBases.value(QUuid(QStringLiteral("a1e00001-4d2b-4a00-9000-0000000000b1")));
+    EXPECT_EQ(basis.copyDigest, QStringLiteral("d1"));
+    EXPECT_EQ(basis.unansweredCopyDigest, QStringLiteral("u1"));
+    EXPECT_EQ(basis.remoteUpdatedAt, QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC));
+    const auto reread = ExpressionWorkspace::decode(QJsonDocument(decoded->toJson()).toJson());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->pendingRemoteDeleteBases, decoded->pendingRemoteDeleteBases);
+    EXPECT_FALSE(ExpressionWorkspace {}.toJson().contains(QStringLiteral("pendingRemoteDeleteBases")));
+}
+
 TEST(ExpressionWorkspaceOrder, SortsBySortOrderThenCreationThenNameIgnoringCase)
 {
     ExpressionWorkspace workspace;

@@ -3,6 +3,7 @@
 #include "app/design/controls/surfaces/venkal_surface_fills_widget.h"
 #include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QImage>
 #include <QLabel>
@@ -103,11 +104,19 @@ TEST(VenkalSurfaceWidgets, TextFieldCornersAreSquareOnlyInCreative) {
     EXPECT_EQ(qAlpha(renderSurface(field, QSize(200, 34)).pixel(0, 0)), 0);
     TarvoPalette::shared().apply(TarvoAppearanceMode::creative);
     EXPECT_GT(qAlpha(renderSurface(field, QSize(200, 34)).pixel(0, 0)), 0);
-    // The caret and selection take the editable accent of the appearance.
-    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
-    EXPECT_EQ(field.palette().color(QPalette::Active, QPalette::Highlight), TarvoPalette::shared().current().brandDeep);
-    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
-    EXPECT_EQ(field.palette().color(QPalette::Active, QPalette::Highlight), TarvoPalette::shared().current().brand);
+    // The selection takes the appearance's editable accent, deepened until its white words read.
+    for (TarvoAppearanceMode mode : {TarvoAppearanceMode::dark, TarvoAppearanceMode::light, TarvoAppearanceMode::creative}) {
+        TarvoPalette::shared().apply(mode);
+        const QColor accent = VenkalControlLook::editableAccent();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor fill = field.palette().color(group, QPalette::Highlight);
+            EXPECT_EQ(field.palette().color(group, QPalette::HighlightedText), QColor(Qt::white)) << int(mode);
+            EXPECT_GE(colour_contrast::ratio(Qt::white, fill), colour_contrast::textFloor) << int(mode);
+            if (accent.hsvHue() >= 0 && fill.hsvHue() >= 0) {
+                EXPECT_NEAR(fill.hsvHue(), accent.hsvHue(), 6) << int(mode);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -703,9 +703,10 @@ TEST_F(CustomAgentRemoteSyncTest, AnOwedRemovalNeverDestroysAChangeMadeElsewhere
             return cutRemovals() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
         }, "the failed removal"));
         ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
-        if (c.instructionElsewhere)
+        if (c.instructionElsewhere) {
             ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
                 { QStringLiteral("instruction"), *c.instructionElsewhere } }));
+        }
         agents.setOutage(false);
         (void)t.hub->takeAssistantSyncNotices();
         const qsizetype removalsBefore = agents.log().filter(removal).size();

@@ -1076,8 +1076,9 @@ TEST_P(CastKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheCastIsNotLeftPen
         ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed cast's panel"))
             << session->venkal().output().right(4000).toStdString();
-        if (GetParam().closedWhileWaiting)
+        if (GetParam().closedWhileWaiting) {
             ASSERT_NO_FATAL_FAILURE(closeWhileNotesWaitAndResume(titles));
+        }
         const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
         std::fprintf(stdout, "e2e: pressed on the resumed panel: %s\n", qPrintable(pressed.join(QStringLiteral(", "))));
         std::fflush(stdout);
@@ -1237,8 +1238,9 @@ TEST_P(VoiceCommandKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheRunIsCou
         ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown, listing));
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed run's panel"))
             << session->venkal().output().right(4000).toStdString();
-        if (GetParam().closedWhileWaiting)
+        if (GetParam().closedWhileWaiting) {
             ASSERT_NO_FATAL_FAILURE(closeWhileNotesWaitAndResume(titles, listing));
+        }
         const QStringList pressed = checkUntilEveryNoteIsWritten(titles);
         std::fprintf(stdout, "e2e: pressed on the resumed panel: %s\n", qPrintable(pressed.join(QStringLiteral(", "))));
         std::fflush(stdout);

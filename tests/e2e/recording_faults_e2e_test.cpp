@@ -358,8 +358,9 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     EXPECT_TRUE(waitUntil([&] { return (failure = heard.alert(QStringLiteral("Try again"))).has_value(); },
         "the failure panel as an alert on the accessibility bus"))
         << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
-    if (failure)
+    if (failure) {
         EXPECT_EQ(failure->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."));
+    }
 
     const QString keptFolder = session->venkalDataFolder() + QStringLiteral("/FailedRecordings");
     const QStringList kept = keptRecordings();

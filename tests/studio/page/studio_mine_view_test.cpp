@@ -338,9 +338,10 @@ TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChang
                 QWidget* footer = card->footer();
                 EXPECT_GE(footer->width(), footer->sizeHint().width()) << title.toStdString() << "'s footer is cut";
                 for (StudioResourceCard* other : std::as_const(cards)) {
-                    if (other != card)
+                    if (other != card) {
                         EXPECT_FALSE(card->geometry().intersects(other->geometry()))
                             << title.toStdString() << " over " << other->model().title.toStdString();
+                    }
                 }
             }
         }

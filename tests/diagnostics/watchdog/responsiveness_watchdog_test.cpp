@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace venkal {
@@ -145,18 +146,33 @@ TEST_F(ResponsivenessWatchdogTest, RealStallOfTheGUIThreadIsReportedWhenItEnds)
 // answers while told to: a bus backed up behind the program, while the GUI thread is free.
 class HeldPeer final : public QDBusVirtualObject {
 public:
-    std::atomic<bool> hold = false;
     std::atomic<int> answered = 0;
+
+    void setHeld(bool held)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            holding = held;
+        }
+        released.notify_all();
+    }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        while (hold.load())
-            QThread::msleep(1);
+        {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [this] { return !holding; });
+        }
         connection.send(message.createReply());
         ++answered;
         return true;
     }
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = false;
 };
 
 // A stall counts the wait of a call on the route's connection, not only the GUI thread's turn;
@@ -180,7 +196,7 @@ TEST_F(ResponsivenessWatchdogTest, RealStallOfTheBusRouteIsReportedWhileTheGUITh
     const QDBusConnection route = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watched-route"));
     ASSERT_TRUE(route.isConnected());
     const auto cleanUp = qScopeGuard([&] {
-        peer.hold = false;
+        peer.setHeld(false);
         QMetaObject::invokeMethod(
             &peer,
             [&] {
@@ -213,10 +229,10 @@ TEST_F(ResponsivenessWatchdogTest, RealStallOfTheBusRouteIsReportedWhileTheGUITh
     EXPECT_GE(peer.answered.load(), 2) << "the probes went by the route";
     EXPECT_EQ(stall.size(), 0);
 
-    peer.hold = true;
+    peer.setHeld(true);
     ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(file); }, "the stall's record while the bus is held"))
         << "the GUI thread answered, the bus did not: still a stall";
-    peer.hold = false;
+    peer.setHeld(false);
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall's report"));
     EXPECT_EQ(stall.at(0).status, Status::recovered);
     EXPECT_GE(stall.at(0).durationMilliseconds, 250);

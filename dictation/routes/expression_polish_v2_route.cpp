@@ -10,6 +10,7 @@
 #include "dictation/polish/response/speech_route_records.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/language_contract_rejection.h"
+#include "platform/system/process/environment.h"
 #include "platform/system/time/monotonic_clock.h"
 
 #include <QUrl>
@@ -270,6 +271,17 @@ QCoro::Task<Result<Done, VoiceRouteError>> polishRouteAdmitAndSend(PolishRouteRu
 
 } // namespace
 
+double ExpressionPolishV2Route::idleTimeoutSeconds(const std::optional<QString>& handed, bool internalTestMode)
+{
+    if (!handed || !internalTestMode)
+        return kIdleTimeoutSeconds;
+    bool number = false;
+    const qlonglong milliseconds = handed->trimmed().toLongLong(&number);
+    if (!number || milliseconds <= 0 || milliseconds > qlonglong(kIdleTimeoutSeconds * 1000))
+        return kIdleTimeoutSeconds;
+    return double(milliseconds) / 1000;
+}
+
 FirebaseExpressionPolishMode ExpressionPolishV2Route::polishMode(
     FirebaseExpressionPolishResultUsage usage, const std::optional<RouteAgentFacts>& agent, WritingStyle style)
 {
@@ -290,7 +302,8 @@ ExpressionPolishV2Route::Plan ExpressionPolishV2Route::plan(
     // request to the backend, never a second one.
     request.requestID = input.session.id.toString(QUuid::WithoutBraces).toLower();
     request.resultUsage = input.resultUsage;
-    request.timeoutInterval = 90;
+    request.timeoutInterval = idleTimeoutSeconds(
+        Environment::value(QLatin1String(testIdleTimeoutVariable)), m_host.isInternalTestMode());
     planned.preferredInputLanguage = agent ? agent->inputLanguage : m_host.workspaceInputLanguage();
     request.targetLanguage = agent ? agent->translationTargetLanguage : std::nullopt;
     request.outputPolicy = request.targetLanguage ? FirebaseExpressionPolishOutputPolicy::explicitTarget

@@ -35,6 +35,13 @@ public:
     static constexpr double kPermitWaitBudgetSeconds = 0.025;
     static constexpr int kProtectedTermLimit = 20;
     static constexpr int kCustomPromptMaxCharacters = 800;
+    // How long a recognition request may go without progress, and once its body has left, how
+    // long its answer may take beyond the body's crossing of a slow uplink.
+    static constexpr double kIdleTimeoutSeconds = 90;
+    // An internal test run may shorten that time, so that a test meets it in seconds: taken only
+    // in internal test mode and only as a whole number of milliseconds from 1 to the default.
+    static constexpr const char* testIdleTimeoutVariable = "VENKAL_TEST_RECOGNITION_IDLE_TIMEOUT_MS";
+    static double idleTimeoutSeconds(const std::optional<QString>& handed, bool internalTestMode);
     static inline const QString kEditorPromptVersion = QStringLiteral("venkal_l1_expression_editor_v3");
 
     // `analysis` replaces the quality analysis (tests hold it or count its runs).

@@ -9,6 +9,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/services/private_pulse_server.h"
+#include "tests/support/services/slow_uplink_proxy.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -594,6 +596,53 @@ TEST_F(RecordingFaultsEndToEnd, AnotherFieldOfTheSameWindowTakenWhileProcessingG
     const std::optional<QJsonObject> first = target.lastFieldState(QStringLiteral("singleLine"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value("text").toString(), kFaultFieldBefore) << "nothing written where the focus no longer is";
+}
+
+// A slow uplink behind a buffer: the program's upload is done at once (the relay swallowed it)
+// while the backend is still given the body for longer than the idle time. The wait for the
+// answer grows with the body, so the take is answered, not failed as a time-out, and its words
+// reach the field and History once. The idle time is shortened for the test so that the body
+// outlasts it in seconds.
+TEST_F(RecordingFaultsEndToEnd, ATakeStillCrossingASlowUplinkWhenTheIdleTimeRunsOutIsAnsweredAndInHistoryOnce)
+{
+    // Faster than the lowest uplink the answer's wait grants, so the wait always covers the
+    // crossing; a take of a few seconds outlasts the idle time several times over.
+    constexpr int idleMilliseconds = 1000;
+    constexpr qint64 uplinkBytesPerSecond = 24 * 1024;
+    std::unique_ptr<SlowUplinkProxy> uplink;
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.transcript = kFaultTranscript;
+    options.environment.insert(QStringLiteral("VENKAL_TEST_RECOGNITION_IDLE_TIMEOUT_MS"), QString::number(idleMilliseconds));
+    options.beforeVenkal = [&]() -> QString {
+        uplink = std::make_unique<SlowUplinkProxy>(quint16(QUrl(session->backendOrigin()).port()), uplinkBytesPerSecond);
+        if (!uplink->isListening())
+            return QStringLiteral("the slow uplink does not listen");
+        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), uplink->origin().toString());
+        return {};
+    };
+    session = std::make_unique<DictationSession>(options);
+    const QString started = session->start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    clip = SpokenClip::make(QStringLiteral("hello from venkal, this take is still on its way to the server"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+
+    const qint64 forwardedBefore = uplink->forwardedBytes();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    expectTheWordsLanded(e2eSpeechSeconds(clip.wavPath) - 0.3);
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(keptRecordings().isEmpty()) << "nothing kept: the take was answered";
+
+    // The fault is met only when the body took longer to reach the backend than the idle time.
+    const qint64 body = uplink->forwardedBytes() - forwardedBefore;
+    const double crossingSeconds = double(body) / double(uplinkBytesPerSecond);
+    faultSay(QStringLiteral("%1 bytes crossed the uplink in about %2 s, idle time %3 s")
+                 .arg(body)
+                 .arg(crossingSeconds, 0, 'f', 2)
+                 .arg(idleMilliseconds / 1000.0, 0, 'f', 1));
+    EXPECT_GT(crossingSeconds, 2.0 * idleMilliseconds / 1000.0) << "the take's body never outlasted the idle time";
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

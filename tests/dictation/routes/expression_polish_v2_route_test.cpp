@@ -181,6 +181,34 @@ TEST_F(ExpressionPolishV2RouteTest, RequestPlanByUsageAndAssistant)
         QStringList { u"Venkal"_qs });
 }
 
+// A shortened idle time is a test's tool: a release build never takes it, and nothing handed
+// makes the wait longer than the default or turns it off.
+TEST(ExpressionPolishV2RouteIdleTimeout, OnlyAnInternalTestRunShortensItAndNeverBeyondTheDefault)
+{
+    struct Case {
+        std::optional<QString> handed;
+        bool internalTestMode;
+        double seconds;
+    };
+    const double fixed = ExpressionPolishV2Route::kIdleTimeoutSeconds;
+    const Case cases[] = {
+        { std::nullopt, true, fixed },
+        { QStringLiteral("1500"), true, 1.5 },
+        { QStringLiteral(" 2000 "), true, 2 },
+        { QStringLiteral("1500"), false, fixed },
+        { QStringLiteral("0"), true, fixed },
+        { QStringLiteral("-5"), true, fixed },
+        { QStringLiteral("90001"), true, fixed },
+        { QStringLiteral("90000"), true, fixed },
+        { QStringLiteral("1.5"), true, fixed },
+        { QStringLiteral("soon"), true, fixed },
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(ExpressionPolishV2Route::idleTimeoutSeconds(c.handed, c.internalTestMode), c.seconds)
+            << (c.handed ? qPrintable(*c.handed) : "(none)") << " in test mode " << c.internalTestMode;
+    }
+}
+
 TEST_F(ExpressionPolishV2RouteTest, InlineDictationSendsAnAdmittedRequestWithoutWaitingForTheEstimate)
 {
     host.diagnostics = std::make_shared<VoicePreparationDiagnostics>();

@@ -379,6 +379,9 @@ public:
     // The program's lines logged at the critical level so far (none is expected of a run that went well).
     QStringList criticalLines() const;
     const Options& options() const { return m_options; }
+    // One more variable of Venkal's environment from its next start on (Options::beforeVenkal
+    // may set one that needs the backend's origin, a relay in front of it say).
+    void setVenkalEnvironment(const QString& name, const QString& value) { m_options.environment.insert(name, value); }
     // Venkal's data folder (XDG_DATA_HOME/Venkal), where the ledger and the history live.
     QString venkalDataFolder() const;
     QString venkalConfigFolder() const;

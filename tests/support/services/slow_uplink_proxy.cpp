@@ -24,13 +24,14 @@ struct SlowUplinkProxy::Link {
 SlowUplinkProxy::SlowUplinkProxy(quint16 serverPort, qint64 bytesPerSecond, QObject* parent)
     : QObject(parent)
     , m_serverPort(serverPort)
-    , m_bytesPerTick(std::max<qint64>(1, bytesPerSecond * tick.count() / 1000))
+    , m_bytesPerSecond(std::max<qint64>(1, bytesPerSecond))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &SlowUplinkProxy::accept);
     m_server.listen(QHostAddress::LocalHost, 0);
     m_pacer.setInterval(tick);
     connect(&m_pacer, &QTimer::timeout, this, &SlowUplinkProxy::pace);
     m_pacer.start();
+    m_clock.start();
 }
 
 SlowUplinkProxy::~SlowUplinkProxy()
@@ -92,10 +93,15 @@ void SlowUplinkProxy::accept()
 
 void SlowUplinkProxy::pace()
 {
+    // The rate holds over the time that passed, not per tick: a busy machine that runs the
+    // timer late must not make the uplink slower than asked.
+    const qint64 now = m_clock.elapsed();
+    const qint64 owed = std::max<qint64>(1, (now - m_pacedAt) * m_bytesPerSecond / 1000);
+    m_pacedAt = now;
     for (const auto& link : m_links) {
         if (!link->serverConnected || !link->server || link->toServer.isEmpty())
             continue;
-        const qsizetype piece = qsizetype(std::min<qint64>(m_bytesPerTick, link->toServer.size()));
+        const qsizetype piece = qsizetype(std::min<qint64>(owed, link->toServer.size()));
         link->server->write(link->toServer.left(piece));
         link->toServer.remove(0, piece);
         m_forwarded += piece;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
@@ -37,8 +38,10 @@ private:
 
     QTcpServer m_server;
     quint16 m_serverPort;
-    qint64 m_bytesPerTick;
+    qint64 m_bytesPerSecond;
     QTimer m_pacer;
+    QElapsedTimer m_clock;
+    qint64 m_pacedAt = 0;
     std::vector<std::unique_ptr<Link>> m_links;
     qint64 m_forwarded = 0;
 };

@@ -466,11 +466,15 @@ int main(int argc, char** argv)
     // POST /__forget_sessions forgets every ID token, refresh token and admission credential
     // issued so far (accounts given with --account too), so a running client meets the 401s and
     // refused refreshes of a backend that never knew its session.
-    backend.server().route("POST", "/__forget_sessions", [&backend, &identity, &out](const venkal::testing::LoopbackHttpRequest&) {
+    const auto forgetEverySession = [&backend, &identity, &out] {
         backend.forgetSessions();
         if (identity)
             identity->forgetAccounts();
         out << "sessions forgotten" << Qt::endl;
+    };
+    polish.forgetSessions = forgetEverySession;
+    backend.server().route("POST", "/__forget_sessions", [forgetEverySession](const venkal::testing::LoopbackHttpRequest&) {
+        forgetEverySession();
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
     // The person signs the accounts given with --account in again after a forget: the identity

@@ -1057,7 +1057,7 @@ QStringList historyTexts(const QString& path)
 }
 
 // Where in a take the identity service's refusal of the stored session comes.
-enum class RefusalMoment { beforeTheTake, whileRecording };
+enum class RefusalMoment { beforeTheTake, whileRecording, asTheAnswer };
 
 class AccountSessionEndToEnd : public DictationEndToEnd {
 protected:
@@ -1146,6 +1146,13 @@ protected:
         if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
             return focused;
         bool forgotten = moment == RefusalMoment::beforeTheTake;
+        // The backend admits the upload and answers it with 401, forgetting every session as it
+        // does: the refusal is the take's own answer, and the refresh that follows is refused.
+        if (moment == RefusalMoment::asTheAnswer) {
+            if (!session->setBackendScenario(QStringLiteral("refused_answer")))
+                return QStringLiteral("the backend took no scenario");
+            forgotten = true;
+        }
         if (moment == RefusalMoment::whileRecording) {
             // The sessions forgotten once the recording runs, before a word is said.
             const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); },
@@ -1430,6 +1437,40 @@ TEST_F(AccountSessionEndToEnd, ASessionForgottenWhileRecordingIsRefusedAsTheTake
     ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
         << told().right(4000).toStdString();
     EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 1) << "nothing of the take in History yet";
+    ASSERT_EQ(session->signInAgain(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return e2eKeptRecordings(*session).isEmpty(); }, "the take gone once sent"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 2)
+        << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
+}
+
+// The account's session ends while its take is processed: the backend admitted the upload and
+// its answer is the refusal (401), and the refresh that follows is refused. The take is kept;
+// once the person signed in again, Send again puts the words into the account's History once,
+// and only then is the kept file removed.
+TEST_F(AccountSessionEndToEnd, ARefusalThatAnswersAnAdmittedUploadKeepsTheTakeUntilTheAccountSendsItAgain)
+{
+    QString history;
+    qsizetype logFrom = 0;
+    const QString refused = aDictationThatMeetsARefusedSignIn(history, logFrom, RefusalMoment::asTheAnswer);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    const auto told = [&] { return session->venkal().output().mid(logFrom); };
+    const QList<QJsonObject> uploads = e2ePolishRequests(*session);
+    ASSERT_EQ(uploads.size(), 2) << "the first dictation and the take the refusal answered";
+    EXPECT_EQ(uploads.last().value("scenario").toString(), QStringLiteral("refused_answer"));
+    QStringList kept;
+    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+        << told().right(4000).toStdString();
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 1) << "nothing of the take in History yet";
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     ASSERT_EQ(session->signInAgain(), QString());
     ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();

@@ -645,6 +645,44 @@ TEST_F(RecordingFaultsEndToEnd, ATakeStillCrossingASlowUplinkWhenTheIdleTimeRuns
     EXPECT_GT(crossingSeconds, 2.0 * idleMilliseconds / 1000.0) << "the take's body never outlasted the idle time";
 }
 
+// The backend refuses the program's version as the answer to the take (426): sending again
+// would fail the same way until the person updates, so the take is kept and only its Discard is
+// offered now, under the update's title. The next start on a backend that serves it again (as
+// the updated program finds it) offers it with Send again, and the words reach History once.
+TEST_F(RecordingFaultsEndToEnd, ATakeAnsweredWithARequiredUpdateIsKeptUntilTheNextStartSendsIt)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("version_unsupported")));
+    const qsizetype from = session->venkal().output().size();
+    ASSERT_TRUE(session->dictate(clip).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Discard", from) >= 0; },
+        "the take kept, its Discard offered"))
+        << session->venkal().output().mid(from).right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("show error title: Update Venkal", from) >= 0; },
+        "the update's title on the HUD"))
+        << session->venkal().output().mid(from).right(4000).toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_LE(dictatedWordsInHistory(), 0);
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
+        "Venkal on the accessibility bus"));
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an
 // empty body, the connection closed, a rate limit, a body cut short with a true length): the take
 // is kept and offered, and Send again, once the backend answers, brings the words into History
@@ -674,7 +712,7 @@ TEST_P(RecognitionFaultsEndToEnd, TheTakeIsKeptAndOfferedAndSendAgainBringsItInt
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFailure, RecognitionFaultsEndToEnd,
-    ::testing::Values("error_json", "error_html", "error_empty", "drop", "rate_limited", "page_ok", "cut_ok"),
+    ::testing::Values("error_json", "error_html", "error_empty", "drop", "rate_limited", "page_ok", "cut_ok", "forbidden_answer"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The faults of sound, each at three points of a take of two sentences: the first words (half

@@ -157,7 +157,8 @@ const QStringList& FakePolishFunctions::scenarios()
         QStringLiteral("trap_tier_case"), QStringLiteral("trap_admission_key"), QStringLiteral("error_json"),
         QStringLiteral("error_html"), QStringLiteral("error_empty"), QStringLiteral("no_speech"), QStringLiteral("slow"),
         QStringLiteral("trickle"), QStringLiteral("hang"), QStringLiteral("drop"), QStringLiteral("version_unsupported"),
-        QStringLiteral("rate_limited"), QStringLiteral("page_ok"), QStringLiteral("cut_ok") };
+        QStringLiteral("rate_limited"), QStringLiteral("page_ok"), QStringLiteral("cut_ok"), QStringLiteral("refused_answer"),
+        QStringLiteral("forbidden_answer") };
     return names;
 }
 
@@ -279,6 +280,18 @@ std::optional<LoopbackHttpResponse> FakePolishFunctions::scriptedFault(const QBy
             R"({"error":"This version is no longer supported.","error_code":"client_version_unsupported",)"
             R"("update_url":"https://venkal.example/download","latest_version":"9.9.0","min_supported_version":"9.0.0",)"
             R"("force_update":true})");
+    // Refusals that answer an upload the backend had admitted: the account's session ended
+    // while the take was processed (every session forgotten, so the refresh that follows is
+    // refused too), and the device's access denied.
+    if (m_scenario == QLatin1String("refused_answer")) {
+        if (forgetSessions)
+            forgetSessions();
+        else
+            m_backend.forgetSessions();
+        return LoopbackHttpResponse::json(401, R"({"error":"Unauthorized","error_code":"unauthorized"})");
+    }
+    if (m_scenario == QLatin1String("forbidden_answer"))
+        return LoopbackHttpResponse::json(403, R"({"error":"Access denied","error_code":"device_access_denied"})");
     if (m_scenario == QLatin1String("hang"))
         return LoopbackHttpResponse::hanging();
     if (m_scenario == QLatin1String("drop"))

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace venkal::testing {
@@ -104,6 +105,9 @@ public:
     QString logPath;
     // Each request's audio is also kept in this folder (request-N.<type>), when set.
     QString audioFolder;
+    // How every session ends for the "refused_answer" scenario: the backend's and, where one
+    // runs, its identity service's refresh tokens too; the backend's own sessions when unset.
+    std::function<void()> forgetSessions;
 
     const QList<LoggedRequest>& requests() const { return m_requests; }
     // Every problem of every request; empty for a correct client.

@@ -530,6 +530,72 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     EXPECT_EQ(dictatedWordsInHistory(), 1);
 }
 
+// What a screen reader is told around kept recordings, each as it shows and with its text: the
+// offer after a restart, the next one offered once the first is discarded, Send again failing
+// once more (the failure panel again), and Send again landing the words.
+TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDiscardBringAreSpokenToAScreenReader)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    for (int take = 0; take < 2; ++take) {
+        const QString failed = aFailedDictation();
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    }
+    ASSERT_EQ(keptRecordings().size(), 2);
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const QString offerTitle = QStringLiteral("A recording wasn't sent");
+    const auto spoken = [&](const QString& title, qsizetype from, const char* what) {
+        std::optional<AccessibilityEventRecorder::Event> alert;
+        const bool told = waitUntil([&] { return (alert = heard.alert(title, from)).has_value(); }, what);
+        EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        return alert;
+    };
+    if (const auto offer = spoken(offerTitle, 0, "the kept recording's offer as an alert")) {
+        EXPECT_TRUE(offer->description.startsWith(QStringLiteral("Send it again, or discard it.\n"))) << offer->description.toStdString();
+        EXPECT_GT(offer->description.size(), QStringLiteral("Send it again, or discard it.\n").size())
+            << "when it was recorded, as the card shows it";
+    }
+
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
+        "Venkal on the accessibility bus"));
+    qsizetype from = heard.events().size();
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Discard")));
+    ASSERT_TRUE(waitUntil([&] { return keptRecordings().size() == 1; }, "the discarded recording gone"));
+    spoken(offerTitle, from, "the next kept recording offered as an alert");
+
+    ASSERT_TRUE(intoTheField().isEmpty());
+    from = heard.events().size();
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    if (const auto failure = spoken(QStringLiteral("Try again"), from, "Send again failing told as an alert")) {
+        EXPECT_EQ(failure->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."));
+    }
+    EXPECT_EQ(keptRecordings().size(), 1) << "still kept after the second failure";
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const qsizetype logFrom = session->venkal().output().size();
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("delivered after sending again", logFrom) >= 0; },
+        "the take sent again delivered"))
+        << session->venkal().output().right(4000).toStdString();
+    const auto landed = [&] {
+        const std::optional<QJsonObject> field = session->target().lastFieldState(QStringLiteral("singleLine"));
+        return (field && field->value("text").toString() == kFaultFieldBefore + kFaultTranscript)
+            || session->windowWithRoleShown("venkal-insert-fallback-hud");
+    };
+    EXPECT_TRUE(waitUntil(landed, "the words in the field or offered in the fallback panel"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
+}
+
 // The same promise for a signed-in account: its failed dictation's recording is kept under the
 // account, the program killed, and the next start on that profile (the account's session read
 // back from the keyring first) offers it; "Send again" sends it as its own request and the words

@@ -6,8 +6,10 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,6 +64,18 @@ VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
 {
     setObjectName(QStringLiteral("VoiceInsertFallbackHUDView"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The card is painted, and it comes unasked holding what may be the person's only copy of
+    // what they said (words that could not be written, a recording that was not sent): a
+    // screen reader speaks an alert as it shows, its title as the name and what it says under
+    // the title (the detail, and the words or the time of a compact card) as the description.
+    setAccessibleName(m_presentation.title);
+    QStringList said;
+    if (const QString detail = m_presentation.shownDetail(); !detail.isEmpty())
+        said << detail;
+    if (!m_presentation.showsExpandedPreview && !m_presentation.previewText().trimmed().isEmpty())
+        said << m_presentation.previewText();
+    setPlainDescription(*this, said.join(QLatin1Char('\n')));
+    AccessibleRole::set(*this, QAccessible::AlertMessage);
     if (m_presentation.showsExpandedPreview) {
         m_text = new QPlainTextEdit(this);
         m_text->setObjectName(QStringLiteral("text"));

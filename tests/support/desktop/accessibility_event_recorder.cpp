@@ -2,6 +2,8 @@
 
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 
+#include <algorithm>
+
 namespace venkal::testing {
 
 namespace {
@@ -85,11 +87,11 @@ QStringList AccessibilityEventRecorder::alertsAnnounced() const
     return names;
 }
 
-std::optional<AccessibilityEventRecorder::Event> AccessibilityEventRecorder::alert(const QString& name) const
+std::optional<AccessibilityEventRecorder::Event> AccessibilityEventRecorder::alert(const QString& name, qsizetype from) const
 {
-    for (const Event& event : m_events) {
-        if (announcesAnAlert(event) && event.name == name)
-            return event;
+    for (qsizetype i = std::max<qsizetype>(0, from); i < m_events.size(); ++i) {
+        if (announcesAnAlert(m_events[i]) && m_events[i].name == name)
+            return m_events[i];
     }
     return std::nullopt;
 }

@@ -39,8 +39,9 @@ public:
     const QList<Event>& events() const { return m_events; }
     // The names of the alerts the events showed or added, in their order, each once in a row.
     QStringList alertsAnnounced() const;
-    // The first alert of that name the events showed or added.
-    std::optional<Event> alert(const QString& name) const;
+    // The first alert of that name the events showed or added, from the event numbered `from`
+    // on (events().size() before an action: what the action brought).
+    std::optional<Event> alert(const QString& name, qsizetype from = 0) const;
 
 private slots:
     void onObjectEvent(const QDBusMessage& message);

@@ -1170,6 +1170,26 @@ protected:
             return QStringLiteral("never asked to sign in again; Venkal's log:\n") + QString::fromUtf8(told().right(4000));
         return {};
     }
+    // The take a refusal met, kept: the account signs in again, the take is offered in the
+    // fallback panel and sent again into the emptied field, and the words reach the account's
+    // History (`history`, which held the first dictation's) once.
+    void sendTheKeptTakeOnceSignedInAgain(const QString& history)
+    {
+        ASSERT_EQ(session->signInAgain(), QString());
+        ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+            << session->venkal().output().right(4000).toStdString();
+        TargetApp& target = session->target();
+        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+        const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+        ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return e2eKeptRecordings(*session).isEmpty(); }, "the take gone once sent"))
+            << session->venkal().output().right(4000).toStdString();
+        // The document is written a moment after the file goes (the ledger's record brings the
+        // entry back after a kill meanwhile): waited for, never read at that instant.
+        EXPECT_TRUE(waitUntil([&] { return historyTexts(history).count(kE2eTranscript) == 2; }, "the take's words in History once"))
+            << "the account's History: " << historyTexts(history).join(u'|').toStdString();
+    }
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
@@ -1437,18 +1457,7 @@ TEST_F(AccountSessionEndToEnd, ASessionForgottenWhileRecordingIsRefusedAsTheTake
     ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
         << told().right(4000).toStdString();
     EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 1) << "nothing of the take in History yet";
-    ASSERT_EQ(session->signInAgain(), QString());
-    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
-        << session->venkal().output().right(4000).toStdString();
-    TargetApp& target = session->target();
-    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
-    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return e2eKeptRecordings(*session).isEmpty(); }, "the take gone once sent"))
-        << session->venkal().output().right(4000).toStdString();
-    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 2)
-        << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
+    sendTheKeptTakeOnceSignedInAgain(history);
 }
 
 // The account's session ends while its take is processed: the backend admitted the upload and
@@ -1471,18 +1480,7 @@ TEST_F(AccountSessionEndToEnd, ARefusalThatAnswersAnAdmittedUploadKeepsTheTakeUn
     EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 1) << "nothing of the take in History yet";
 
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
-    ASSERT_EQ(session->signInAgain(), QString());
-    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
-        << session->venkal().output().right(4000).toStdString();
-    TargetApp& target = session->target();
-    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
-    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return e2eKeptRecordings(*session).isEmpty(); }, "the take gone once sent"))
-        << session->venkal().output().right(4000).toStdString();
-    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), 2)
-        << "the take's words were not in the account's History when its file went: " << historyTexts(history).join(u'|').toStdString();
+    sendTheKeptTakeOnceSignedInAgain(history);
 }
 
 // A desktop without a secret service: each start signs a new guest up, and the person's data

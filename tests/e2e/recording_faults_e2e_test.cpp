@@ -120,6 +120,23 @@ protected:
         EXPECT_GE(uploaded, atLeastSeconds) << "the upload lost words the person said";
     }
 
+    // The words in the field after "Note: ", or waiting in the fallback panel when a busy machine
+    // took the delivery past its lease.
+    bool wordsInTheFieldOrOffered()
+    {
+        const std::optional<QJsonObject> field = session->target().lastFieldState(QStringLiteral("singleLine"));
+        return (field && field->value("text").toString() == kFaultFieldBefore + kFaultTranscript)
+            || session->windowWithRoleShown("venkal-insert-fallback-hud");
+    }
+
+    // Venkal's application on the accessibility bus, once it is there.
+    std::optional<AccessibleTree::Node> venkalOnTheBus(AccessibleTree& tree) const
+    {
+        std::optional<AccessibleTree::Node> venkal;
+        waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the accessibility bus");
+        return venkal;
+    }
+
     bool signalVenkal(int signal) { return ::kill(pid_t(session->venkal().pid()), signal) == 0; }
 
     // The request identifier a polish request went out with.
@@ -387,12 +404,7 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
     EXPECT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
-    const auto landed = [&] {
-        const std::optional<QJsonObject> field = session->target().lastFieldState(QStringLiteral("singleLine"));
-        return (field && field->value("text").toString() == kFaultFieldBefore + kFaultTranscript)
-            || session->windowWithRoleShown("venkal-insert-fallback-hud");
-    };
-    EXPECT_TRUE(waitUntil(landed, "the words in the field or offered in the fallback panel"));
+    EXPECT_TRUE(waitUntil([&] { return wordsInTheFieldOrOffered(); }, "the words in the field or offered in the fallback panel"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History"))
         << "entries with the words: " << dictatedWordsInHistory();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
@@ -419,9 +431,8 @@ TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailur
 
     AccessibleTree tree(session->desktop());
     ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
-        "Venkal on the accessibility bus"));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     // The failure panel's card is named by its title and described by its detail, as a screen
     // reader reads it.
     const auto described = [&]() -> QString {
@@ -474,9 +485,8 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
 
     AccessibleTree tree(session->desktop());
     ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
-        "Venkal on the accessibility bus"));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     const auto press = [&](const QString& name) { return pressNamed(tree, *venkal, name); };
     const auto offered = [&](const QString& recording) {
         const QString id = QFileInfo(recording).completeBaseName();
@@ -563,9 +573,8 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
             << "when it was recorded, as the card shows it";
     }
 
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
-        "Venkal on the accessibility bus"));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     qsizetype from = heard.events().size();
     ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Discard")));
     ASSERT_TRUE(waitUntil([&] { return keptRecordings().size() == 1; }, "the discarded recording gone"));
@@ -585,12 +594,7 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("delivered after sending again", logFrom) >= 0; },
         "the take sent again delivered"))
         << session->venkal().output().right(4000).toStdString();
-    const auto landed = [&] {
-        const std::optional<QJsonObject> field = session->target().lastFieldState(QStringLiteral("singleLine"));
-        return (field && field->value("text").toString() == kFaultFieldBefore + kFaultTranscript)
-            || session->windowWithRoleShown("venkal-insert-fallback-hud");
-    };
-    EXPECT_TRUE(waitUntil(landed, "the words in the field or offered in the fallback panel"));
+    EXPECT_TRUE(waitUntil([&] { return wordsInTheFieldOrOffered(); }, "the words in the field or offered in the fallback panel"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
         << "entries with the words: " << dictatedWordsInHistory();
     EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
@@ -620,9 +624,8 @@ TEST_F(RecordingFaultsEndToEnd, ASignedInAccountsKeptRecordingIsOfferedAfterAKil
 
     AccessibleTree tree(session->desktop());
     ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
-        "Venkal on the accessibility bus"));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
@@ -740,9 +743,8 @@ TEST_F(RecordingFaultsEndToEnd, ATakeAnsweredWithARequiredUpdateIsKeptUntilTheNe
         << session->venkal().output().right(4000).toStdString();
     AccessibleTree tree(session->desktop());
     ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
-        "Venkal on the accessibility bus"));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))

@@ -341,11 +341,22 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingThatCannotBeSentSaysSoOnItsHUDAsItStar
     });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(intoTheField().isEmpty());
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
     const qsizetype logFrom = session->venkal().output().size();
     const QString recording = startRecording();
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
     EXPECT_TRUE(session->venkal().waitForOutput("toast This dictation can't be processed now:"))
         << session->venkal().output().mid(logFrom).right(3000).toStdString();
+    // Told to a screen reader too, as the recording starts, with why.
+    const auto toldWhy = [&] {
+        const QStringList alerts = heard.alertsAnnounced();
+        return std::any_of(alerts.begin(), alerts.end(),
+            [](const QString& alert) { return alert.startsWith(QStringLiteral("This dictation can't be processed now: ")); });
+    };
+    EXPECT_TRUE(waitUntil(toldWhy, "the toast as an alert on the accessibility bus"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(session->statusHudShown()) << "the recording goes on: the person may finish speaking";
     const QByteArray since = session->venkal().output().mid(logFrom);
     const bool saysWhy = since.contains("the network or Venkal's service can't be reached") || since.contains("no account is signed in");

@@ -364,6 +364,29 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingThatCannotBeSentSaysSoOnItsHUDAsItStar
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
 }
 
+// The shortcut pressed again while the last take is processed starts nothing, and says why where
+// a screen reader hears it: "Wait for the current task to finish" as an alert.
+TEST_F(RecordingFaultsEndToEnd, AStartWhileTheLastTakeIsProcessedIsRefusedAloud)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    // The answer is held: the take stays in Processing for the rest of the test.
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("hang")));
+    ASSERT_TRUE(session->dictate(clip).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty(); }, "the take at the backend"));
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const qsizetype logFrom = session->venkal().output().size();
+    ASSERT_GE(session->doubleTapControl(), 0);
+    EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("Wait for the current task to finish")).has_value(); },
+        "the refusal as an alert on the accessibility bus"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
+        << "\n" << session->venkal().output().mid(logFrom).right(3000).toStdString();
+    EXPECT_FALSE(session->venkal().output().mid(logFrom).contains("voice_capture_start")) << "a second recording started";
+}
+
 // The backend fails the recognition (500): the recording is kept in the account's own folder,
 // readable by the person alone, and the failure HUD offers it; "Send again" once the backend
 // answers sends the same request (the same identifier) as the same dictation: the words go to

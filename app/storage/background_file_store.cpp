@@ -20,8 +20,12 @@
 #include <QVariantHash>
 #include <QVariantMap>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -189,6 +193,54 @@ private:
 namespace {
 
 Q_LOGGING_CATEGORY(lcFileStore, "venkal.storage")
+
+// One line of a change record: the members a save set and those it took off.
+QByteArray recordLine(const QJsonObject& set, const QJsonArray& unset)
+{
+    return QJsonDocument(QJsonObject { { QStringLiteral("set"), set }, { QStringLiteral("unset"), unset } })
+               .toJson(QJsonDocument::Compact)
+        + '\n';
+}
+
+// Appends without a sync: the page cache keeps the line through a kill of this process.
+bool appendRecordLine(const QString& path, const QByteArray& line)
+{
+    const QByteArray local = QFile::encodeName(path);
+    const int descriptor = ::open(local.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    // A line a kill cut short is ended first, so this one is not joined onto it.
+    bool written = OwnedFiles::endTornLastLine(descriptor);
+    qsizetype offset = 0;
+    while (written && offset < line.size()) {
+        const ssize_t count = ::write(descriptor, line.constData() + offset, size_t(line.size() - offset));
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        offset += written ? count : 0;
+    }
+    ::close(descriptor);
+    return written;
+}
+
+// A record line applied to the document; false (and the document untouched) for a damaged line.
+bool applyRecordLine(const QByteArray& line, QJsonObject& document)
+{
+    const QJsonObject record = QJsonDocument::fromJson(line).object();
+    const QJsonValue set = record.value(QStringLiteral("set"));
+    const QJsonValue unset = record.value(QStringLiteral("unset"));
+    if (!set.isObject() || !unset.isArray())
+        return false;
+    for (const QJsonValue& member : unset.toArray())
+        if (!member.isString())
+            return false;
+    for (const QJsonValue& member : unset.toArray())
+        document.remove(member.toString());
+    const QJsonObject members = set.toObject();
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it)
+        document.insert(it.key(), it.value());
+    return true;
+}
 
 void logWriteFailure(const QString& key, const QString& description)
 {
@@ -374,6 +426,8 @@ void BackgroundFileStore::schedule(const QString& key, EncodeOperation encode)
     {
         std::lock_guard guard(m_lock);
         std::swap(m_pending[key], encode); // the replaced operation dies after the lock
+        if (const auto record = m_records.constFind(key); record != m_records.constEnd())
+            m_heldLines.insert(key, record->lastLine);
         wasScheduled = m_flushScheduled;
         m_flushScheduled = true;
     }
@@ -405,6 +459,7 @@ void BackgroundFileStore::delayedFlush()
 void BackgroundFileStore::flushPending(const std::optional<QString>& key)
 {
     QHash<QString, EncodeOperation> work;
+    QHash<QString, quint64> heldLines;
     {
         std::lock_guard guard(m_lock);
         if (key) {
@@ -412,9 +467,12 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
             if (found != m_pending.end()) {
                 work.insert(found.key(), std::move(found.value()));
                 m_pending.erase(found);
+                if (const auto held = m_heldLines.constFind(*key); held != m_heldLines.constEnd())
+                    heldLines.insert(*key, m_heldLines.take(*key));
             }
         } else {
             work.swap(m_pending);
+            heldLines.swap(m_heldLines);
             m_flushScheduled = false;
         }
     }
@@ -432,6 +490,8 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
         const Result<Done, QString> written = writeFile(*bytes, it.key());
         if (written) {
             m_failingKeys.remove(it.key());
+            if (const auto held = heldLines.constFind(it.key()); held != heldLines.constEnd())
+                dropRecordedLines(it.key(), *held);
             continue;
         }
         logWriteFailure(it.key(), written.error());
@@ -463,6 +523,104 @@ bool BackgroundFileStore::writeNow(const QString& key)
 void BackgroundFileStore::writeSoon(const QString& key)
 {
     m_queue->async([this, key] { writePendingOf(key); });
+}
+
+void BackgroundFileStore::writeRecorded(QJsonObject document, const QString& key)
+{
+    {
+        std::lock_guard guard(m_lock);
+        ChangeRecord& record = m_records[key];
+        QJsonObject set;
+        QJsonArray unset;
+        for (auto it = document.constBegin(); it != document.constEnd(); ++it)
+            if (!record.base || record.base->value(it.key()) != it.value())
+                set.insert(it.key(), it.value());
+        if (record.base)
+            for (auto it = record.base->constBegin(); it != record.base->constEnd(); ++it)
+                if (!document.contains(it.key()))
+                    unset.append(it.key());
+        record.base = document;
+        if (!set.isEmpty() || !unset.isEmpty()) {
+            const QByteArray line = recordLine(set, unset);
+            if (OwnedFiles::makePrivateFolder(m_directory) && appendRecordLine(recordURL(key), line))
+                record.lines.append({ ++record.lastLine, line });
+            else
+                qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key)
+                                                 << "could not be written; the document is written as usual";
+        }
+    }
+    write(std::move(document), key);
+    writeSoon(key);
+}
+
+void BackgroundFileStore::dropRecordedLines(const QString& key, quint64 held)
+{
+    Q_ASSERT(m_queue->isCurrent());
+    std::lock_guard guard(m_lock);
+    const auto found = m_records.find(key);
+    if (found == m_records.end())
+        return;
+    const qsizetype before = found->lines.size();
+    found->lines.removeIf([held](const auto& line) { return line.first <= held; });
+    if (found->lines.size() == before)
+        return;
+    if (found->lines.isEmpty()) {
+        ::unlink(QFile::encodeName(recordURL(key)).constData());
+        return;
+    }
+    // A save came while the document was written: only its lines stay.
+    QByteArray rest;
+    for (const auto& line : std::as_const(found->lines))
+        rest += line.second;
+    if (!OwnedFiles::replaceAtomically(recordURL(key), rest))
+        qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key) << "could not be shortened";
+}
+
+std::optional<QByteArray> BackgroundFileStore::applyRecord(const QString& key, const std::optional<QByteArray>& document)
+{
+    Q_ASSERT(m_queue->isCurrent());
+    {
+        std::lock_guard guard(m_lock);
+        // In a run that recorded lines, its own writes hold them or wait to.
+        if (m_records.contains(key))
+            return std::nullopt;
+    }
+    const OwnedFiles::Document record = OwnedFiles::read(recordURL(key));
+    if (record.state != OwnedFiles::DocumentState::regular)
+        return std::nullopt;
+    QJsonObject patched;
+    if (document) {
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(*document, &error);
+        // A document the store's reader will not take is not mended from its record here.
+        if (error.error != QJsonParseError::NoError || !parsed.isObject())
+            return std::nullopt;
+        patched = parsed.object();
+    }
+    ChangeRecord kept;
+    for (const QByteArray& line : record.bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!applyRecordLine(line, patched)) {
+            qCWarning(lcFileStore).noquote() << "A damaged line of the change record of" << fileName(key) << "was left out";
+            continue;
+        }
+        kept.lines.append({ ++kept.lastLine, line + '\n' });
+    }
+    const QByteArray bytes = QJsonDocument(patched).toJson(QJsonDocument::Compact);
+    if (kept.lines.isEmpty() || (document && bytes == *document)) {
+        ::unlink(QFile::encodeName(recordURL(key)).constData());
+        return std::nullopt;
+    }
+    qCInfo(lcFileStore).noquote() << "Applied" << kept.lines.size() << "saved changes a stop left out of" << fileName(key);
+    kept.base = patched;
+    {
+        std::lock_guard guard(m_lock);
+        m_records.insert(key, kept);
+    }
+    schedule(key, [bytes]() -> Result<QByteArray, QString> { return bytes; });
+    m_queue->asyncAfterFirstWindow([this, key] { flushPending(key); });
+    return bytes;
 }
 
 std::optional<QByteArray> BackgroundFileStore::encodeWaitingWrite(const QString& key)
@@ -532,6 +690,7 @@ bool BackgroundFileStore::writeVerified(const QByteArray& bytes, const QString& 
             if (found != m_pending.end()) {
                 cancelled = std::move(found.value());
                 m_pending.erase(found);
+                m_heldLines.remove(key);
             }
         }
         if (!writeFile(bytes, key))
@@ -557,8 +716,14 @@ BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
         OwnedFiles::Document document = OwnedFiles::read(path);
         switch (document.state) {
         case OwnedFiles::DocumentState::absent:
+            result.bytes = applyRecord(key, std::nullopt);
             return;
         case OwnedFiles::DocumentState::regular:
+            if (std::optional<QByteArray> patched = applyRecord(key, document.bytes)) {
+                // No file holds these bytes yet.
+                result.bytes = std::move(patched);
+                return;
+            }
             result.bytes = std::move(document.bytes);
             result.identity = document.identity;
             return;
@@ -641,6 +806,11 @@ std::optional<QString> BackgroundFileStore::findAsideCopy(
 QString BackgroundFileStore::fileURL(const QString& key) const
 {
     return m_directory + QLatin1Char('/') + fileName(key);
+}
+
+QString BackgroundFileStore::recordURL(const QString& key) const
+{
+    return fileURL(key) + QStringLiteral(".changes");
 }
 
 QString BackgroundFileStore::fileName(const QString& key)

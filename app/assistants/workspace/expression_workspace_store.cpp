@@ -107,10 +107,9 @@ void ExpressionWorkspaceStore::save(const ExpressionWorkspace& workspace)
         qCDebug(lcWorkspaceStore) << "Workspace not saved: the stored document is left as it stands in this run";
         return;
     }
-    m_storage.write(workspace.normalized(), m_key);
-    // A workspace changes by a person's action (an assistant, a snippet, the setup's progress)
-    // that the window shows done at once.
-    m_storage.writeSoon(m_key);
+    // A workspace changes by a person's action (an assistant, a snippet, a setting, the setup's
+    // progress) that the window shows done at once.
+    m_storage.writeRecorded(workspace.normalized().toJson(), m_key);
 }
 
 void ExpressionWorkspaceStore::afterWriting(std::function<void(bool written)> done)

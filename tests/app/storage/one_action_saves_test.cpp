@@ -6,6 +6,7 @@
 #include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/linux/json_user_defaults.h"
+#include "tests/app/storage/held_writer.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QFile>
@@ -126,6 +127,83 @@ TEST_F(OneActionSavesTest, AHistorySaveAndAWorkspaceSaveAreOnDiskWithoutTheFileS
     workspaces.save(workspace);
     const QString workspaceKey = workspaces.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
     EXPECT_TRUE(testing::waitUntil([&] { return fileOf(workspaceKey).contains("snippet-body-kept"); }, "the new snippet on disk"));
+}
+
+
+struct WorkspaceChange {
+    const char* name;
+    std::function<void(ExpressionWorkspace&)> before;
+    // One or more saves, each a change the window shows done at once.
+    std::vector<std::function<void(ExpressionWorkspace&)>> saves;
+};
+
+CommonTextSnippet snippet(const QString& body)
+{
+    const QDateTime made(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
+    return { QUuid::createUuid(), QStringLiteral("Sign-off"), body, made, made, 0, {} };
+}
+
+// A workspace change the window showed done, with the writer never getting to it (a kill right
+// after the action): the next start reads it all the same, and writes it into the document.
+TEST_F(OneActionSavesTest, AWorkspaceChangeTheWriterNeverWroteIsThereAtTheNextStart)
+{
+    const CommonTextSnippet kept = snippet(QStringLiteral("snippet-kept"));
+    const std::vector<WorkspaceChange> changes {
+        { "a snippet added", {}, { [](ExpressionWorkspace& w) { w.commonTexts.append(snippet(QStringLiteral("snippet-added"))); } } },
+        { "a snippet deleted", [&](ExpressionWorkspace& w) { w.commonTexts.append(kept); },
+            { [](ExpressionWorkspace& w) { w.commonTexts.clear(); } } },
+        { "a setting switched off", {}, { [](ExpressionWorkspace& w) { w.inputPreferences.contextSharingEnabled = false; } } },
+        { "an assistant's instructions saved", {},
+            { [](ExpressionWorkspace& w) { w.agents.first().instructions = QStringLiteral("instructions-saved"); } } },
+        { "the setup sheet's step reached", {},
+            { [](ExpressionWorkspace& w) { w.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 3, {}, true }; } } },
+        { "the setup sheet finished, its progress gone",
+            [](ExpressionWorkspace& w) { w.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 3, {}, {} }; },
+            { [](ExpressionWorkspace& w) {
+                w.onboardingProgress.reset();
+                w.hasCompletedOnboarding = true;
+            } } },
+        { "two changes, one after the other", {},
+            { [](ExpressionWorkspace& w) { w.commonTexts.append(snippet(QStringLiteral("snippet-first"))); },
+                [](ExpressionWorkspace& w) { w.inputPreferences.smartCorrectionEnabled = false; } } },
+    };
+    for (const WorkspaceChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const auto filesAt = [&] {
+            return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
+                [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
+        };
+        const auto killed = filesAt();
+        ExpressionWorkspaceStore before(m_defaults, killed);
+        ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace(InterfaceLanguage::english);
+        if (change.before)
+            change.before(workspace);
+        before.save(workspace);
+        const QString key = before.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
+        ASSERT_TRUE(killed->writeNow(key));
+        ASSERT_FALSE(QFile::exists(killed->recordURL(key))) << "a written document holds its record";
+        const QByteArray unchanged = fileBytes(killed->fileURL(key));
+
+        testing::HeldWriter held(*killed);
+        for (const auto& save : change.saves) {
+            save(workspace);
+            before.save(workspace);
+        }
+        ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+
+        const auto next = filesAt();
+        ExpressionWorkspaceStore restarted(m_defaults, next);
+        const std::optional<ExpressionWorkspace> read = restarted.loadRaw(InterfaceLanguage::english);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->toJson(), workspace.normalized().toJson()) << "the change the window showed is lost";
+        ASSERT_TRUE(next->writeNow(key));
+        EXPECT_EQ(ExpressionWorkspace::decode(fileBytes(next->fileURL(key)))->toJson(), workspace.normalized().toJson())
+            << "the start did not write the change into the document";
+        EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+        held.release();
+    }
 }
 
 } // namespace

@@ -553,6 +553,14 @@ void BackgroundFileStore::writeRecorded(QJsonObject document, const QString& key
     writeSoon(key);
 }
 
+void BackgroundFileStore::recordAgainst(QJsonObject document, const QString& key)
+{
+    std::lock_guard guard(m_lock);
+    ChangeRecord& record = m_records[key];
+    if (!record.base)
+        record.base = std::move(document);
+}
+
 void BackgroundFileStore::dropRecordedLines(const QString& key, quint64 held)
 {
     Q_ASSERT(m_queue->isCurrent());

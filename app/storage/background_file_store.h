@@ -172,6 +172,9 @@ public:
     // lines the document does not hold yet; a write of the key drops the lines it holds; a
     // damaged line loses only itself. A record that cannot be written leaves the plain write.
     void writeRecorded(QJsonObject document, const QString& key);
+    // The document as read, that the key's first recorded change of the run is counted
+    // against (else that change records every member).
+    void recordAgainst(QJsonObject document, const QString& key);
 
     // Told on the store's queue, with the storage key, when a write of a key fails (once,
     // until a write of that key succeeds again); the store has logged it already. The

@@ -62,6 +62,8 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw(InterfaceLa
     auto decoded = ExpressionWorkspace::decode(bytes, &skippedAgents, &leftOutParts);
     if (decoded && skippedAgents.isEmpty() && leftOutParts.isEmpty()) {
         m_protected.set(storageKey, false);
+        // The first change of the run records what it changed, not the whole workspace.
+        m_storage.files().recordAgainst(QJsonDocument::fromJson(bytes).object(), storageKey);
         return std::move(decoded).value();
     }
 

@@ -135,6 +135,8 @@ struct WorkspaceChange {
     std::function<void(ExpressionWorkspace&)> before;
     // One or more saves, each a change the window shows done at once.
     std::vector<std::function<void(ExpressionWorkspace&)>> saves;
+    // A member of the document the saves leave as it was.
+    QByteArray untouched;
 };
 
 CommonTextSnippet snippet(const QString& body)
@@ -149,23 +151,27 @@ TEST_F(OneActionSavesTest, AWorkspaceChangeTheWriterNeverWroteIsThereAtTheNextSt
 {
     const CommonTextSnippet kept = snippet(QStringLiteral("snippet-kept"));
     const std::vector<WorkspaceChange> changes {
-        { "a snippet added", {}, { [](ExpressionWorkspace& w) { w.commonTexts.append(snippet(QStringLiteral("snippet-added"))); } } },
+        { "a snippet added", {}, { [](ExpressionWorkspace& w) { w.commonTexts.append(snippet(QStringLiteral("snippet-added"))); } }, "\"agents\"" },
         { "a snippet deleted", [&](ExpressionWorkspace& w) { w.commonTexts.append(kept); },
-            { [](ExpressionWorkspace& w) { w.commonTexts.clear(); } } },
-        { "a setting switched off", {}, { [](ExpressionWorkspace& w) { w.inputPreferences.contextSharingEnabled = false; } } },
+            { [](ExpressionWorkspace& w) { w.commonTexts.clear(); } }, "\"agents\"" },
+        { "a setting switched off", {}, { [](ExpressionWorkspace& w) { w.inputPreferences.contextSharingEnabled = false; } }, "\"agents\"" },
         { "an assistant's instructions saved", {},
-            { [](ExpressionWorkspace& w) { w.agents.first().instructions = QStringLiteral("instructions-saved"); } } },
+            { [](ExpressionWorkspace& w) { w.agents.first().instructions = QStringLiteral("instructions-saved"); } },
+            "\"inputPreferences\"" },
         { "the setup sheet's step reached", {},
-            { [](ExpressionWorkspace& w) { w.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 3, {}, true }; } } },
+            { [](ExpressionWorkspace& w) { w.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 3, {}, true }; } },
+            "\"agents\"" },
         { "the setup sheet finished, its progress gone",
             [](ExpressionWorkspace& w) { w.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 3, {}, {} }; },
             { [](ExpressionWorkspace& w) {
                 w.onboardingProgress.reset();
                 w.hasCompletedOnboarding = true;
-            } } },
+            } },
+            "\"agents\"" },
         { "two changes, one after the other", {},
             { [](ExpressionWorkspace& w) { w.commonTexts.append(snippet(QStringLiteral("snippet-first"))); },
-                [](ExpressionWorkspace& w) { w.inputPreferences.smartCorrectionEnabled = false; } } },
+                [](ExpressionWorkspace& w) { w.inputPreferences.smartCorrectionEnabled = false; } },
+            "\"agents\"" },
     };
     for (const WorkspaceChange& change : changes) {
         SCOPED_TRACE(change.name);
@@ -175,22 +181,30 @@ TEST_F(OneActionSavesTest, AWorkspaceChangeTheWriterNeverWroteIsThereAtTheNextSt
             return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
                 [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
         };
-        const auto killed = filesAt();
-        ExpressionWorkspaceStore before(m_defaults, killed);
         ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace(InterfaceLanguage::english);
         if (change.before)
             change.before(workspace);
-        before.save(workspace);
-        const QString key = before.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
-        ASSERT_TRUE(killed->writeNow(key));
-        ASSERT_FALSE(QFile::exists(killed->recordURL(key))) << "a written document holds its record";
-        const QByteArray unchanged = fileBytes(killed->fileURL(key));
+        QString key;
+        {
+            const auto earlier = filesAt();
+            ExpressionWorkspaceStore stored(m_defaults, earlier);
+            stored.save(workspace);
+            key = stored.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
+            ASSERT_TRUE(earlier->writeNow(key));
+            ASSERT_FALSE(QFile::exists(earlier->recordURL(key))) << "a written document holds its record";
+        }
 
+        const auto killed = filesAt();
+        const QByteArray unchanged = fileBytes(killed->fileURL(key));
+        ExpressionWorkspaceStore before(m_defaults, killed);
+        ASSERT_TRUE(before.loadRaw(InterfaceLanguage::english).has_value());
         testing::HeldWriter held(*killed);
         for (const auto& save : change.saves) {
             save(workspace);
             before.save(workspace);
         }
+        EXPECT_FALSE(fileBytes(killed->recordURL(key)).contains(change.untouched))
+            << "the record holds a member the change left as it was";
         ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
 
         const auto next = filesAt();

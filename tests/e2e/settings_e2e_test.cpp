@@ -261,35 +261,21 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
 
 // A setting switched and Venkal killed (SIGKILL) the moment the switch reads so on the screen,
 // each way: the next start shows the switch as the person left it, and the account's workspace
-// (which keeps the input preferences) holds it once the start is up. The workspace carries a
-// large member of its own (kept as read), so that its write is still going when the kill comes.
+// (which keeps the input preferences) holds it once the start is up. The workspace is heavy, so
+// that its write is still going when the kill comes.
 TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
 {
     const QString started = start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    // Each start after the kills goes on with the same account, and so with the same workspace.
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
-    const QString workspacePath = session->storeDocumentPath(QStringLiteral("venkal.expression-workspace.v1"));
-    ASSERT_TRUE(session->killVenkal());
-    {
-        QFile workspace(workspacePath);
-        ASSERT_TRUE(workspace.open(QIODevice::ReadOnly)) << workspacePath.toStdString();
-        QJsonObject document = QJsonDocument::fromJson(workspace.readAll()).object();
-        ASSERT_FALSE(document.isEmpty());
-        document.insert(QStringLiteral("heavyMemberOfALaterVersion"), QString(16 * 1024 * 1024, QLatin1Char('x')));
-        workspace.close();
-        ASSERT_TRUE(workspace.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_GT(workspace.write(QJsonDocument(document).toJson(QJsonDocument::Compact)), 0);
-    }
-    ASSERT_EQ(session->restartVenkal(), QString());
-    ASSERT_EQ(attachAccessibility(), QString());
+    const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
     // The row's title reads as the switch is named; only the switch is ever checked.
     const auto sharingOn = [&] {
         const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, QStringLiteral("Share app context"));
         return std::any_of(named.cbegin(), named.cend(), [&](const AccessibleTree::Node& node) { return tree->isChecked(node); });
     };
-    const auto storedSharing = [&] {
-        QFile workspace(workspacePath);
+    const auto storedSharing = [path = workspacePath] {
+        QFile workspace(path);
         if (!workspace.open(QIODevice::ReadOnly))
             return QJsonValue();
         return QJsonDocument::fromJson(workspace.readAll()).object().value(QStringLiteral("inputPreferences")).toObject().value(

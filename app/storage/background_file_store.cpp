@@ -20,12 +20,8 @@
 #include <QVariantHash>
 #include <QVariantMap>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -193,54 +189,6 @@ private:
 namespace {
 
 Q_LOGGING_CATEGORY(lcFileStore, "venkal.storage")
-
-// One line of a change record: the members a save set and those it took off.
-QByteArray recordLine(const QJsonObject& set, const QJsonArray& unset)
-{
-    return QJsonDocument(QJsonObject { { QStringLiteral("set"), set }, { QStringLiteral("unset"), unset } })
-               .toJson(QJsonDocument::Compact)
-        + '\n';
-}
-
-// Appends without a sync: the page cache keeps the line through a kill of this process.
-bool appendRecordLine(const QString& path, const QByteArray& line)
-{
-    const QByteArray local = QFile::encodeName(path);
-    const int descriptor = ::open(local.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return false;
-    // A line a kill cut short is ended first, so this one is not joined onto it.
-    bool written = OwnedFiles::endTornLastLine(descriptor);
-    qsizetype offset = 0;
-    while (written && offset < line.size()) {
-        const ssize_t count = ::write(descriptor, line.constData() + offset, size_t(line.size() - offset));
-        if (count < 0 && errno == EINTR)
-            continue;
-        written = count > 0;
-        offset += written ? count : 0;
-    }
-    ::close(descriptor);
-    return written;
-}
-
-// A record line applied to the document; false (and the document untouched) for a damaged line.
-bool applyRecordLine(const QByteArray& line, QJsonObject& document)
-{
-    const QJsonObject record = QJsonDocument::fromJson(line).object();
-    const QJsonValue set = record.value(QStringLiteral("set"));
-    const QJsonValue unset = record.value(QStringLiteral("unset"));
-    if (!set.isObject() || !unset.isArray())
-        return false;
-    for (const QJsonValue& member : unset.toArray())
-        if (!member.isString())
-            return false;
-    for (const QJsonValue& member : unset.toArray())
-        document.remove(member.toString());
-    const QJsonObject members = set.toObject();
-    for (auto it = members.constBegin(); it != members.constEnd(); ++it)
-        document.insert(it.key(), it.value());
-    return true;
-}
 
 void logWriteFailure(const QString& key, const QString& description)
 {
@@ -426,8 +374,8 @@ void BackgroundFileStore::schedule(const QString& key, EncodeOperation encode)
     {
         std::lock_guard guard(m_lock);
         std::swap(m_pending[key], encode); // the replaced operation dies after the lock
-        if (const auto record = m_records.constFind(key); record != m_records.constEnd())
-            m_heldLines.insert(key, record->lastLine);
+        if (const auto state = m_records.constFind(key); state != m_records.constEnd())
+            m_heldLines.insert(key, state->record.lastLine());
         wasScheduled = m_flushScheduled;
         m_flushScheduled = true;
     }
@@ -525,29 +473,33 @@ void BackgroundFileStore::writeSoon(const QString& key)
     m_queue->async([this, key] { writePendingOf(key); });
 }
 
+BackgroundFileStore::RecordState& BackgroundFileStore::recordOfLocked(const QString& key)
+{
+    auto found = m_records.find(key);
+    if (found == m_records.end())
+        found = m_records.insert(key, RecordState { ChangeRecord(recordURL(key)), std::nullopt });
+    return *found;
+}
+
 void BackgroundFileStore::writeRecorded(QJsonObject document, const QString& key)
 {
     {
         std::lock_guard guard(m_lock);
-        ChangeRecord& record = m_records[key];
+        RecordState& state = recordOfLocked(key);
         QJsonObject set;
         QJsonArray unset;
         for (auto it = document.constBegin(); it != document.constEnd(); ++it)
-            if (!record.base || record.base->value(it.key()) != it.value())
+            if (!state.base || state.base->value(it.key()) != it.value())
                 set.insert(it.key(), it.value());
-        if (record.base)
-            for (auto it = record.base->constBegin(); it != record.base->constEnd(); ++it)
+        if (state.base)
+            for (auto it = state.base->constBegin(); it != state.base->constEnd(); ++it)
                 if (!document.contains(it.key()))
                     unset.append(it.key());
-        record.base = document;
-        if (!set.isEmpty() || !unset.isEmpty()) {
-            const QByteArray line = recordLine(set, unset);
-            if (OwnedFiles::makePrivateFolder(m_directory) && appendRecordLine(recordURL(key), line))
-                record.lines.append({ ++record.lastLine, line });
-            else
-                qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key)
-                                                 << "could not be written; the document is written as usual";
-        }
+        state.base = document;
+        if ((!set.isEmpty() || !unset.isEmpty())
+            && !(OwnedFiles::makePrivateFolder(m_directory) && state.record.append(set, unset)))
+            qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key)
+                                             << "could not be written; the document is written as usual";
     }
     write(std::move(document), key);
     writeSoon(key);
@@ -556,9 +508,9 @@ void BackgroundFileStore::writeRecorded(QJsonObject document, const QString& key
 void BackgroundFileStore::recordAgainst(QJsonObject document, const QString& key)
 {
     std::lock_guard guard(m_lock);
-    ChangeRecord& record = m_records[key];
-    if (!record.base)
-        record.base = std::move(document);
+    RecordState& state = recordOfLocked(key);
+    if (!state.base)
+        state.base = std::move(document);
 }
 
 void BackgroundFileStore::dropRecordedLines(const QString& key, quint64 held)
@@ -566,21 +518,7 @@ void BackgroundFileStore::dropRecordedLines(const QString& key, quint64 held)
     Q_ASSERT(m_queue->isCurrent());
     std::lock_guard guard(m_lock);
     const auto found = m_records.find(key);
-    if (found == m_records.end())
-        return;
-    const qsizetype before = found->lines.size();
-    found->lines.removeIf([held](const auto& line) { return line.first <= held; });
-    if (found->lines.size() == before)
-        return;
-    if (found->lines.isEmpty()) {
-        ::unlink(QFile::encodeName(recordURL(key)).constData());
-        return;
-    }
-    // A save came while the document was written: only its lines stay.
-    QByteArray rest;
-    for (const auto& line : std::as_const(found->lines))
-        rest += line.second;
-    if (!OwnedFiles::replaceAtomically(recordURL(key), rest))
+    if (found != m_records.end() && !found->record.dropThrough(held))
         qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key) << "could not be shortened";
 }
 
@@ -593,9 +531,6 @@ std::optional<QByteArray> BackgroundFileStore::applyRecord(const QString& key, c
         if (m_records.contains(key))
             return std::nullopt;
     }
-    const OwnedFiles::Document record = OwnedFiles::read(recordURL(key));
-    if (record.state != OwnedFiles::DocumentState::regular)
-        return std::nullopt;
     QJsonObject patched;
     if (document) {
         QJsonParseError error;
@@ -605,26 +540,21 @@ std::optional<QByteArray> BackgroundFileStore::applyRecord(const QString& key, c
             return std::nullopt;
         patched = parsed.object();
     }
-    ChangeRecord kept;
-    for (const QByteArray& line : record.bytes.split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        if (!applyRecordLine(line, patched)) {
-            qCWarning(lcFileStore).noquote() << "A damaged line of the change record of" << fileName(key) << "was left out";
-            continue;
-        }
-        kept.lines.append({ ++kept.lastLine, line + '\n' });
-    }
+    RecordState kept { ChangeRecord(recordURL(key)), std::nullopt };
+    const ChangeRecord::Applied applied = kept.record.applyTo(patched);
+    if (applied.damaged > 0)
+        qCWarning(lcFileStore).noquote() << applied.damaged << "damaged lines of the change record of" << fileName(key)
+                                         << "were left out";
     const QByteArray bytes = QJsonDocument(patched).toJson(QJsonDocument::Compact);
-    if (kept.lines.isEmpty() || (document && bytes == *document)) {
-        ::unlink(QFile::encodeName(recordURL(key)).constData());
+    if (applied.lines == 0 || (document && bytes == *document)) {
+        kept.record.discard();
         return std::nullopt;
     }
-    qCInfo(lcFileStore).noquote() << "Applied" << kept.lines.size() << "saved changes a stop left out of" << fileName(key);
+    qCInfo(lcFileStore).noquote() << "Applied" << applied.lines << "saved changes a stop left out of" << fileName(key);
     kept.base = patched;
     {
         std::lock_guard guard(m_lock);
-        m_records.insert(key, kept);
+        m_records.insert(key, std::move(kept));
     }
     schedule(key, [bytes]() -> Result<QByteArray, QString> { return bytes; });
     m_queue->asyncAfterFirstWindow([this, key] { flushPending(key); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/files/change_record.h"
 #include "platform/system/files/owned_files.h"
 #include "platform/system/tasks/result.h"
 
@@ -219,13 +220,14 @@ private:
     // changes the document does not; the patched document then waits to be written.
     std::optional<QByteArray> applyRecord(const QString& key, const std::optional<QByteArray>& document);
 
-    // The lines of a key's change record not yet in a written document, each with its number.
-    struct ChangeRecord {
-        quint64 lastLine = 0;
-        QList<std::pair<quint64, QByteArray>> lines;
-        // The document the next line is counted against; none before the first of the run.
+    // A key's change record, with the document its next line is counted against (none before
+    // the first of the run).
+    struct RecordState {
+        ChangeRecord record;
         std::optional<QJsonObject> base;
     };
+    // Under m_lock.
+    RecordState& recordOfLocked(const QString& key);
 
     const QString m_directory;
     const Clock::duration m_coalescingDelay;
@@ -236,7 +238,7 @@ private:
     QHash<QString, EncodeOperation> m_pending;
     // Per waiting write: the last record line its document holds.
     QHash<QString, quint64> m_heldLines;
-    QHash<QString, ChangeRecord> m_records;
+    QHash<QString, RecordState> m_records;
     bool m_flushScheduled = false;
 
     QSet<QString> m_heldKeys; // on the queue only

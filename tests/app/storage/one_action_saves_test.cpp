@@ -6,6 +6,7 @@
 #include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/linux/json_user_defaults.h"
+#include "platform/system/process/after_first_window.h"
 #include "tests/app/storage/held_writer.h"
 #include "tests/support/runner/test_wait.h"
 
@@ -217,6 +218,100 @@ TEST_F(OneActionSavesTest, AWorkspaceChangeTheWriterNeverWroteIsThereAtTheNextSt
             << "the start did not write the change into the document";
         EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
         held.release();
+    }
+}
+
+struct DefaultsChange {
+    const char* name;
+    // The state the window shows before the action, written at an earlier start.
+    std::function<void(const std::shared_ptr<UserDefaults>&)> before;
+    // The one action, the window showing it done.
+    std::function<void(const std::shared_ptr<UserDefaults>&)> action;
+    // Whether a start over these defaults shows the action done.
+    std::function<bool(const std::shared_ptr<UserDefaults>&)> shownDone;
+};
+
+// The domain's writer never starts while the program's first window is held back: a change
+// made then is what a kill before its write leaves.
+struct WriterHeldForTheWindow {
+    WriterHeldForTheWindow() { AfterFirstWindow::hold(); }
+    ~WriterHeldForTheWindow() { AfterFirstWindow::release(); }
+};
+
+AppSettings settingsOf(const std::shared_ptr<UserDefaults>& defaults)
+{
+    return SettingsStore(defaults, std::make_shared<InMemorySecretStore>(), [] { return QStringList { "en-GB" }; },
+        [] { return QDateTime(QDate(2026, 3, 9), QTime(23, 30), QTimeZone::utc()); })
+        .load();
+}
+
+// A change of the defaults domain the window showed done, its write never made (a kill right
+// after the action): the next start shows it all the same, and writes it into the document.
+TEST_F(OneActionSavesTest, ADefaultsChangeTheWriterNeverWroteIsThereAtTheNextStart)
+{
+    const PersonalDictionaryEntry kept = term(QStringLiteral("Kubernetes"));
+    const PersonalDictionaryEntry deleted = term(QStringLiteral("Zanzibar"));
+    const auto terms = [](const std::shared_ptr<UserDefaults>& defaults) {
+        QStringList preferred;
+        for (const PersonalDictionaryEntry& entry : PersonalDictionaryStore(defaults).load())
+            preferred.append(entry.preferred);
+        return preferred;
+    };
+    const auto saveSettings = [](const std::shared_ptr<UserDefaults>& defaults, InterfaceLanguage language) {
+        SettingsStore settings(defaults, std::make_shared<InMemorySecretStore>(), [] { return QStringList { "en-GB" }; },
+            [] { return QDateTime(QDate(2026, 3, 9), QTime(23, 30), QTimeZone::utc()); });
+        AppSettings changed = settings.load();
+        changed.interfaceLanguage = language;
+        ASSERT_TRUE(testing::resultOf(settings.save(changed)));
+    };
+    const std::vector<DefaultsChange> changes {
+        { "a dictionary term deleted",
+            [&](const auto& defaults) { ASSERT_TRUE(PersonalDictionaryStore(defaults).saveReportingFailure({ kept, deleted })); },
+            [&](const auto& defaults) { ASSERT_TRUE(PersonalDictionaryStore(defaults).saveReportingFailure({ kept })); },
+            [&](const auto& defaults) { return terms(defaults) == QStringList { "Kubernetes" }; } },
+        { "a dictionary term added", {},
+            [&](const auto& defaults) { ASSERT_TRUE(PersonalDictionaryStore(defaults).saveReportingFailure({ kept })); },
+            [&](const auto& defaults) { return terms(defaults) == QStringList { "Kubernetes" }; } },
+        { "the interface language switched",
+            [&](const auto& defaults) { saveSettings(defaults, InterfaceLanguage::english); },
+            [&](const auto& defaults) { saveSettings(defaults, InterfaceLanguage::chinese); },
+            [](const auto& defaults) { return settingsOf(defaults).interfaceLanguage == InterfaceLanguage::chinese; } },
+        { "a setup step finished", {},
+            [](const auto& defaults) { VenkalOnboardingProgress(defaults).setSmartActionsDemoCompleted(true); },
+            [](const auto& defaults) { return VenkalOnboardingProgress(defaults).smartActionsDemoCompleted(); } },
+    };
+    const QString untouchedKey = QStringLiteral("example.untouched");
+    for (const DefaultsChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const auto domainAt = [&] {
+            return std::make_shared<JsonUserDefaults>(QStringLiteral("com.example.saves"), folder.filePath("defaults"), 1h);
+        };
+        {
+            const auto earlier = domainAt();
+            earlier->set(untouchedKey, QStringLiteral("untouched-value"));
+            if (change.before)
+                change.before(earlier);
+            earlier->synchronize();
+            ASSERT_FALSE(QFile::exists(earlier->filePath() + ".changes")) << "a written document holds its record";
+        }
+
+        WriterHeldForTheWindow held;
+        const auto killed = domainAt();
+        const QByteArray unchanged = fileBytes(killed->filePath());
+        change.action(killed);
+        ASSERT_TRUE(change.shownDone(killed));
+        ASSERT_EQ(fileBytes(killed->filePath()), unchanged) << "the held writer wrote after all";
+        EXPECT_FALSE(fileBytes(killed->filePath() + ".changes").contains("untouched-value"))
+            << "the record holds a value the change left as it was";
+
+        const auto next = domainAt();
+        EXPECT_TRUE(change.shownDone(next)) << "the change the window showed is lost";
+        EXPECT_EQ(next->object(untouchedKey), QStringLiteral("untouched-value"));
+        next->synchronize();
+        EXPECT_FALSE(QFile::exists(next->filePath() + ".changes")) << "the record outlived the document that holds it";
+        EXPECT_TRUE(change.shownDone(domainAt())) << "the start did not write the change into the document";
     }
 }
 

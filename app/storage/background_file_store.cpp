@@ -374,6 +374,8 @@ void BackgroundFileStore::schedule(const QString& key, EncodeOperation encode)
     {
         std::lock_guard guard(m_lock);
         std::swap(m_pending[key], encode); // the replaced operation dies after the lock
+        if (const auto state = m_records.constFind(key); state != m_records.constEnd())
+            m_heldLines.insert(key, state->record.lastLine());
         wasScheduled = m_flushScheduled;
         m_flushScheduled = true;
     }
@@ -405,6 +407,7 @@ void BackgroundFileStore::delayedFlush()
 void BackgroundFileStore::flushPending(const std::optional<QString>& key)
 {
     QHash<QString, EncodeOperation> work;
+    QHash<QString, quint64> heldLines;
     {
         std::lock_guard guard(m_lock);
         if (key) {
@@ -412,9 +415,12 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
             if (found != m_pending.end()) {
                 work.insert(found.key(), std::move(found.value()));
                 m_pending.erase(found);
+                if (const auto held = m_heldLines.constFind(*key); held != m_heldLines.constEnd())
+                    heldLines.insert(*key, m_heldLines.take(*key));
             }
         } else {
             work.swap(m_pending);
+            heldLines.swap(m_heldLines);
             m_flushScheduled = false;
         }
     }
@@ -432,6 +438,8 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
         const Result<Done, QString> written = writeFile(*bytes, it.key());
         if (written) {
             m_failingKeys.remove(it.key());
+            if (const auto held = heldLines.constFind(it.key()); held != heldLines.constEnd())
+                dropRecordedLines(it.key(), *held);
             continue;
         }
         logWriteFailure(it.key(), written.error());
@@ -463,6 +471,94 @@ bool BackgroundFileStore::writeNow(const QString& key)
 void BackgroundFileStore::writeSoon(const QString& key)
 {
     m_queue->async([this, key] { writePendingOf(key); });
+}
+
+BackgroundFileStore::RecordState& BackgroundFileStore::recordOfLocked(const QString& key)
+{
+    auto found = m_records.find(key);
+    if (found == m_records.end())
+        found = m_records.insert(key, RecordState { ChangeRecord(recordURL(key)), std::nullopt });
+    return *found;
+}
+
+void BackgroundFileStore::writeRecorded(QJsonObject document, const QString& key)
+{
+    {
+        std::lock_guard guard(m_lock);
+        RecordState& state = recordOfLocked(key);
+        QJsonObject set;
+        QJsonArray unset;
+        for (auto it = document.constBegin(); it != document.constEnd(); ++it)
+            if (!state.base || state.base->value(it.key()) != it.value())
+                set.insert(it.key(), it.value());
+        if (state.base)
+            for (auto it = state.base->constBegin(); it != state.base->constEnd(); ++it)
+                if (!document.contains(it.key()))
+                    unset.append(it.key());
+        state.base = document;
+        if ((!set.isEmpty() || !unset.isEmpty())
+            && !(OwnedFiles::makePrivateFolder(m_directory) && state.record.append(set, unset)))
+            qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key)
+                                             << "could not be written; the document is written as usual";
+    }
+    write(std::move(document), key);
+    writeSoon(key);
+}
+
+void BackgroundFileStore::recordAgainst(QJsonObject document, const QString& key)
+{
+    std::lock_guard guard(m_lock);
+    RecordState& state = recordOfLocked(key);
+    if (!state.base)
+        state.base = std::move(document);
+}
+
+void BackgroundFileStore::dropRecordedLines(const QString& key, quint64 held)
+{
+    Q_ASSERT(m_queue->isCurrent());
+    std::lock_guard guard(m_lock);
+    const auto found = m_records.find(key);
+    if (found != m_records.end() && !found->record.dropThrough(held))
+        qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key) << "could not be shortened";
+}
+
+std::optional<QByteArray> BackgroundFileStore::applyRecord(const QString& key, const std::optional<QByteArray>& document)
+{
+    Q_ASSERT(m_queue->isCurrent());
+    {
+        std::lock_guard guard(m_lock);
+        // In a run that recorded lines, its own writes hold them or wait to.
+        if (m_records.contains(key))
+            return std::nullopt;
+    }
+    QJsonObject patched;
+    if (document) {
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(*document, &error);
+        // A document the store's reader will not take is not mended from its record here.
+        if (error.error != QJsonParseError::NoError || !parsed.isObject())
+            return std::nullopt;
+        patched = parsed.object();
+    }
+    RecordState kept { ChangeRecord(recordURL(key)), std::nullopt };
+    const ChangeRecord::Applied applied = kept.record.applyTo(patched);
+    if (applied.damaged > 0)
+        qCWarning(lcFileStore).noquote() << applied.damaged << "damaged lines of the change record of" << fileName(key)
+                                         << "were left out";
+    const QByteArray bytes = QJsonDocument(patched).toJson(QJsonDocument::Compact);
+    if (applied.lines == 0 || (document && bytes == *document)) {
+        kept.record.discard();
+        return std::nullopt;
+    }
+    qCInfo(lcFileStore).noquote() << "Applied" << applied.lines << "saved changes a stop left out of" << fileName(key);
+    kept.base = patched;
+    {
+        std::lock_guard guard(m_lock);
+        m_records.insert(key, std::move(kept));
+    }
+    schedule(key, [bytes]() -> Result<QByteArray, QString> { return bytes; });
+    m_queue->asyncAfterFirstWindow([this, key] { flushPending(key); });
+    return bytes;
 }
 
 std::optional<QByteArray> BackgroundFileStore::encodeWaitingWrite(const QString& key)
@@ -532,6 +628,7 @@ bool BackgroundFileStore::writeVerified(const QByteArray& bytes, const QString& 
             if (found != m_pending.end()) {
                 cancelled = std::move(found.value());
                 m_pending.erase(found);
+                m_heldLines.remove(key);
             }
         }
         if (!writeFile(bytes, key))
@@ -557,8 +654,14 @@ BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
         OwnedFiles::Document document = OwnedFiles::read(path);
         switch (document.state) {
         case OwnedFiles::DocumentState::absent:
+            result.bytes = applyRecord(key, std::nullopt);
             return;
         case OwnedFiles::DocumentState::regular:
+            if (std::optional<QByteArray> patched = applyRecord(key, document.bytes)) {
+                // No file holds these bytes yet.
+                result.bytes = std::move(patched);
+                return;
+            }
             result.bytes = std::move(document.bytes);
             result.identity = document.identity;
             return;
@@ -641,6 +744,11 @@ std::optional<QString> BackgroundFileStore::findAsideCopy(
 QString BackgroundFileStore::fileURL(const QString& key) const
 {
     return m_directory + QLatin1Char('/') + fileName(key);
+}
+
+QString BackgroundFileStore::recordURL(const QString& key) const
+{
+    return fileURL(key) + QStringLiteral(".changes");
 }
 
 QString BackgroundFileStore::fileName(const QString& key)

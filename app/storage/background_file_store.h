@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/system/files/change_record.h"
 #include "platform/system/files/owned_files.h"
 #include "platform/system/tasks/result.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -162,6 +165,17 @@ public:
     // change done already, must not wait where a kill would lose it. Saves that come while
     // it is written still make one write. Never blocks the caller.
     void writeSoon(const QString& key);
+    // write() and writeSoon() of a document the window shows changed at once, which a kill
+    // before the write is done must not lose. The top-level members changed since the key's
+    // last such document (all of them the first time in a run) are first appended, on the
+    // caller's thread, to the key's change record beside its file: one short line, left to the
+    // page cache (a kill does not lose it; the document's own write syncs). read() applies the
+    // lines the document does not hold yet; a write of the key drops the lines it holds; a
+    // damaged line loses only itself. A record that cannot be written leaves the plain write.
+    void writeRecorded(QJsonObject document, const QString& key);
+    // The document as read, that the key's first recorded change of the run is counted
+    // against (else that change records every member).
+    void recordAgainst(QJsonObject document, const QString& key);
 
     // Told on the store's queue, with the storage key, when a write of a key fails (once,
     // until a write of that key succeeds again); the store has logged it already. The
@@ -180,6 +194,8 @@ public:
 
     // The file of a storage key inside directory().
     QString fileURL(const QString& key) const;
+    // The change record of a storage key (see writeRecorded()), beside its file.
+    QString recordURL(const QString& key) const;
     // The key with every character other than Unicode letters, marks and digits, ".", "_"
     // and "-" replaced by "_", and ".json" appended.
     static QString fileName(const QString& key);
@@ -198,14 +214,31 @@ private:
     // once the first window is up; nothing when none waits, the key is held or it fails to encode.
     std::optional<QByteArray> encodeWaitingWrite(const QString& key);
     Result<Done, QString> writeFile(const QByteArray& bytes, const QString& key);
+    // On the queue, after the key's document was written holding the record's lines up to `held`.
+    void dropRecordedLines(const QString& key, quint64 held);
+    // On the queue, in read(): the document with the key's record applied, when it holds
+    // changes the document does not; the patched document then waits to be written.
+    std::optional<QByteArray> applyRecord(const QString& key, const std::optional<QByteArray>& document);
+
+    // A key's change record, with the document its next line is counted against (none before
+    // the first of the run).
+    struct RecordState {
+        ChangeRecord record;
+        std::optional<QJsonObject> base;
+    };
+    // Under m_lock.
+    RecordState& recordOfLocked(const QString& key);
 
     const QString m_directory;
     const Clock::duration m_coalescingDelay;
     const QString m_queueLabel;
     const TimerRequest m_timer;
 
-    std::mutex m_lock; // pending and flushScheduled only
+    std::mutex m_lock; // pending, heldLines, records and flushScheduled only
     QHash<QString, EncodeOperation> m_pending;
+    // Per waiting write: the last record line its document holds.
+    QHash<QString, quint64> m_heldLines;
+    QHash<QString, RecordState> m_records;
     bool m_flushScheduled = false;
 
     QSet<QString> m_heldKeys; // on the queue only

@@ -83,6 +83,12 @@ public:
     // The waiting write of the current key written without the coalescing delay (see
     // BackgroundFileStore::writeSoon).
     void writeSoon(const QString& key) { m_files->writeSoon(currentStorageKey(key)); }
+    // A document the window shows changed at once, kept through a kill (see
+    // BackgroundFileStore::writeRecorded).
+    void writeRecorded(QJsonObject document, const QString& key)
+    {
+        m_files->writeRecorded(std::move(document), currentStorageKey(key));
+    }
 
     // For a feature store that could not decode the bytes data() gave it: keeps them beside
     // the current key's file as "<file>.corrupt-<UTC time>". The copy's path, or nothing

@@ -297,9 +297,13 @@ JsonUserDefaults::JsonUserDefaults(QString domain, QString folder, std::chrono::
     : m_domain(std::move(domain)),
       m_folder(std::move(folder)),
       m_filePath(m_folder + QLatin1Char('/') + fileNameForDomain(m_domain) + QStringLiteral(".json")),
-      m_flushDelay(flushDelay)
+      m_flushDelay(flushDelay),
+      m_record(m_filePath + QStringLiteral(".changes"))
 {
     load();
+    // What cannot be written over keeps its record too, for the run that can.
+    if (!m_writeBlocked)
+        applyRecord();
     // The writer waits for the program's first window: a write asked before it is kept and
     // written once it runs (or by the destructor, or by a synchronize, on the caller's thread).
     m_workerStart = AfterFirstWindow([this] {
@@ -432,14 +436,17 @@ void JsonUserDefaults::set(const QString& key, const QVariant& value)
     if (existing != m_values.constEnd() && *existing == *normal && existing->typeId() == normal->typeId())
         return;
     m_values.insert(key, *normal);
+    m_unrecorded.insert(key);
     markDirtyLocked();
 }
 
 void JsonUserDefaults::remove(const QString& key)
 {
     std::lock_guard guard(m_lock);
-    if (m_values.remove(key) > 0)
+    if (m_values.remove(key) > 0) {
+        m_unrecorded.insert(key);
         markDirtyLocked();
+    }
 }
 
 QStringList JsonUserDefaults::keys() const
@@ -459,10 +466,58 @@ void JsonUserDefaults::writeSoon()
         std::lock_guard guard(m_lock);
         if (!m_dirty || m_stopping)
             return;
+        recordUnrecordedLocked();
         m_flushScheduled = true;
         m_flushDue = std::chrono::steady_clock::now();
     }
     m_wake.notify_all();
+}
+
+void JsonUserDefaults::recordUnrecordedLocked()
+{
+    // m_writeBlocked is set only while the constructor runs.
+    if (m_unrecorded.isEmpty() || m_writeBlocked)
+        return;
+    QJsonObject set;
+    QJsonArray unset;
+    for (const QString& key : std::as_const(m_unrecorded)) {
+        const auto value = m_values.constFind(key);
+        if (value != m_values.constEnd())
+            set.insert(key, encode(*value));
+        else
+            unset.append(key);
+    }
+    m_unrecorded.clear();
+    if (!OwnedFiles::makePrivateFolder(m_folder) || !m_record.append(set, unset))
+        qCWarning(lcUserDefaults) << "The change record of defaults domain" << m_domain
+                                  << "could not be written; the document is written as usual";
+}
+
+void JsonUserDefaults::applyRecord()
+{
+    const QVariantMap read = m_values;
+    QStringList unreadable;
+    const ChangeRecord::Applied applied = m_record.replay([&](const QJsonObject& set, const QJsonArray& unset) {
+        for (const QJsonValue& key : unset)
+            m_values.remove(key.toString());
+        for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
+            if (std::optional<QVariant> value = decode(it.value()))
+                m_values.insert(it.key(), *value);
+            else
+                unreadable.append(it.key());
+        }
+    });
+    if (applied.damaged > 0 || !unreadable.isEmpty())
+        qCWarning(lcUserDefaults) << applied.damaged << "damaged lines and the values of" << unreadable
+                                  << "in the change record of defaults domain" << m_domain << "were left out";
+    if (m_values == read) {
+        m_record.discard();
+        return;
+    }
+    qCInfo(lcUserDefaults) << "Applied" << applied.lines << "saved changes a stop left out of defaults domain" << m_domain;
+    // Written once the writer runs; that write drops the record.
+    std::lock_guard guard(m_lock);
+    markDirtyLocked();
 }
 
 void JsonUserDefaults::markDirtyLocked()
@@ -548,12 +603,16 @@ void JsonUserDefaults::flush()
     if (m_writeBlocked)
         return;
     QVariantMap snapshot;
+    quint64 recordHeld = 0;
     {
         std::lock_guard guard(m_lock);
         if (!m_dirty)
             return;
         snapshot = m_values;
         m_dirty = false;
+        // The snapshot holds every change so far: later lines count from here.
+        m_unrecorded.clear();
+        recordHeld = m_record.lastLine();
     }
 
     const QByteArray bytes = encodeDocument(snapshot);
@@ -566,6 +625,11 @@ void JsonUserDefaults::flush()
         failure = written.error();
 
     if (failure.isEmpty()) {
+        {
+            std::lock_guard guard(m_lock);
+            if (!m_record.dropThrough(recordHeld))
+                qCWarning(lcUserDefaults) << "The change record of defaults domain" << m_domain << "could not be shortened";
+        }
         if (m_lastWriteFailed)
             qCInfo(lcUserDefaults) << "Defaults domain" << m_domain << "is written to" << m_filePath << "again";
         m_lastWriteFailed = false;

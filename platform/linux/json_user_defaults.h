@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/system/process/after_first_window.h"
+#include "platform/system/files/change_record.h"
 #include "platform/system/files/user_defaults.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QVariantMap>
 
 #include <chrono>
@@ -19,7 +21,9 @@ namespace venkal {
 // Reads and writes work on the copy in memory. A write marks the document dirty and a
 // worker thread writes it atomically a short while later, so that a burst of writes costs
 // one file write; `writeSoon()` has the worker write without that delay, `synchronize()`
-// writes at once on the caller's thread. A document that
+// writes at once on the caller's thread. What `writeSoon()` is asked for (a change the window
+// shows done) is first kept in the document's change record, `<domain>.json.changes`, so a kill
+// before the write loses none of it: the next start applies it. A document that
 // cannot be decoded is never lost: its bytes are kept beside it, everything that was
 // readable is kept, and the domain goes on in memory when the folder cannot be written. A
 // document that cannot be read at all is left as it is and never written over in that run;
@@ -61,6 +65,10 @@ public:
 
 private:
     void load();
+    // The change record a stop left applied to the values read; under neither lock (the constructor).
+    void applyRecord();
+    // The values changed since the last snapshot, appended to the change record; under m_lock.
+    void recordUnrecordedLocked();
     // `reason` for the log; `toldReason`, when given, for the problem observer.
     void setAside(const QByteArray& bytes, const QString& reason, const QString& toldReason = {});
     void tell(StorageProblem problem);
@@ -79,6 +87,9 @@ private:
     mutable std::mutex m_lock;
     QVariantMap m_values;
     bool m_dirty = false;
+    // Keys set or removed since the last snapshot or record line.
+    QSet<QString> m_unrecorded;
+    ChangeRecord m_record;
     bool m_flushScheduled = false;
     bool m_stopping = false;
     std::chrono::steady_clock::time_point m_flushDue;

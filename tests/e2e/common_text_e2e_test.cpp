@@ -601,5 +601,45 @@ TEST_F(CommonTextEndToEnd, AStoppedVenkalNeverHoldsUpTheDesktopWhileItTypes)
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// A snippet deleted in the snippet manager, with Venkal killed (SIGKILL) the moment the manager
+// says it is deleted, over a workspace heavy enough that its write is still going then: the
+// next start's manager lists the other snippet and not the deleted one, and the stored
+// workspace holds the same once that start is up.
+TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.commonTexts = { { QStringLiteral("Greeting"), QStringLiteral("snippet-deleted-body") },
+        { QStringLiteral("Sign-off"), QStringLiteral("snippet-kept-body") } };
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+    const QString deleteGreeting = QStringLiteral("Delete \u201CGreeting\u201D");
+    const QString deleteSignOff = QStringLiteral("Delete \u201CSign-off\u201D");
+    const auto openManager = [&] {
+        return session->activateVenkalWindow().isEmpty()
+            && pressUntil(QStringLiteral("Manage all"),
+                [&] { return tree->firstNamed(*venkal, deleteSignOff).has_value(); }, "the snippet manager");
+    };
+    ASSERT_TRUE(openManager());
+    ASSERT_TRUE(press(deleteGreeting, "the snippet's delete button"));
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Snippet deleted.")).has_value(); },
+        "the manager saying the snippet is deleted"));
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_TRUE(openManager());
+    EXPECT_FALSE(tree->firstNamed(*venkal, deleteGreeting).has_value()) << "the deleted snippet is back after the kill";
+    const auto stored = [path = workspacePath] {
+        QFile workspace(path);
+        return workspace.open(QIODevice::ReadOnly) ? workspace.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const QByteArray workspace = stored();
+        return workspace.contains("snippet-kept-body") && !workspace.contains("snippet-deleted-body");
+    }, "the stored workspace without the deleted snippet"));
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -625,6 +625,34 @@ public:
                 "the Home page's voice-command card to count one run (\"1\" \"run\")");
     }
 
+    // The account's workspace made heavy: a 48 MB member of its own (kept as read) goes into it
+    // while Venkal is stopped, so that each write of it is still going a moment after a change
+    // shows. The stored guest is taken first, so that every later start has the same account.
+    // Venkal runs again on it once this returns; the workspace's path, or empty and why not.
+    std::pair<QString, QString> startOnAHeavyWorkspace()
+    {
+        if (const QString restarted = session->restartOnStoredGuest(); !restarted.isEmpty())
+            return { {}, restarted };
+        const QString path = session->storeDocumentPath(QStringLiteral("venkal.expression-workspace.v1"));
+        if (!session->killVenkal())
+            return { {}, QStringLiteral("Venkal was not killed") };
+        QFile workspace(path);
+        if (!workspace.open(QIODevice::ReadOnly))
+            return { {}, QStringLiteral("no workspace at ") + path };
+        QJsonObject document = QJsonDocument::fromJson(workspace.readAll()).object();
+        workspace.close();
+        document.insert(QStringLiteral("heavyMemberOfALaterVersion"), QString(48 * 1024 * 1024, QLatin1Char('x')));
+        if (!workspace.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || workspace.write(QJsonDocument(document).toJson(QJsonDocument::Compact)) <= 0)
+            return { {}, QStringLiteral("the workspace could not be written") };
+        workspace.close();
+        if (const QString restarted = session->restartVenkal(); !restarted.isEmpty())
+            return { {}, restarted };
+        if (const QString attached = attachAccessibility(); !attached.isEmpty())
+            return { {}, attached };
+        return { path, {} };
+    }
+
     // Venkal's top-level object (a window, a sheet) holding an object named `landmark`.
     std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
     {

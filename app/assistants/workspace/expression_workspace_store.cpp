@@ -62,6 +62,8 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw(InterfaceLa
     auto decoded = ExpressionWorkspace::decode(bytes, &skippedAgents, &leftOutParts);
     if (decoded && skippedAgents.isEmpty() && leftOutParts.isEmpty()) {
         m_protected.set(storageKey, false);
+        // The first change of the run records what it changed, not the whole workspace.
+        m_storage.files().recordAgainst(QJsonDocument::fromJson(bytes).object(), storageKey);
         return std::move(decoded).value();
     }
 
@@ -107,10 +109,9 @@ void ExpressionWorkspaceStore::save(const ExpressionWorkspace& workspace)
         qCDebug(lcWorkspaceStore) << "Workspace not saved: the stored document is left as it stands in this run";
         return;
     }
-    m_storage.write(workspace.normalized(), m_key);
-    // A workspace changes by a person's action (an assistant, a snippet, the setup's progress)
-    // that the window shows done at once.
-    m_storage.writeSoon(m_key);
+    // A workspace changes by a person's action (an assistant, a snippet, a setting, the setup's
+    // progress) that the window shows done at once.
+    m_storage.writeRecorded(workspace.normalized().toJson(), m_key);
 }
 
 void ExpressionWorkspaceStore::afterWriting(std::function<void(bool written)> done)

@@ -5,6 +5,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/system/process/info_dictionary.h"
 #include "platform/system/files/user_defaults.h"
+#include "tests/app/storage/held_writer.h"
 #include "tests/support/files/file_permissions.h"
 #include "tests/support/runner/warning_log.h"
 
@@ -601,6 +602,79 @@ TEST_F(BackgroundFileStoreTest, StartUpRemovesTheTemporaryFilesOfAKilledWriteBut
     EXPECT_TRUE(QFileInfo::exists(live)) << "another writer still holds it";
     EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray(R"({"whole":1})"));
     ::close(writer);
+}
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Changes recorded while the writer is held on another task (a kill before their write): the
+// next start reads them from the record, a line the kill cut short lost alone, and its own
+// write of the key leaves no record behind.
+TEST_F(BackgroundFileStoreTest, RecordedChangesTheWriterNeverWroteAreReadBackAndFoldedIntoTheDocument)
+{
+    const QString key = QStringLiteral("workspace");
+    auto killed = makeStore();
+    killed->writeRecorded(QJsonObject { { "a", 1 }, { "b", "kept" }, { "c", "dropped" } }, key);
+    ASSERT_TRUE(killed->writeNow(key));
+    const QString record = killed->recordURL(key);
+    EXPECT_FALSE(QFileInfo::exists(record)) << "the written document holds every recorded line";
+
+    testing::HeldWriter held(*killed);
+    killed->writeRecorded(QJsonObject { { "a", 2 }, { "b", "kept" }, { "c", "dropped" } }, key);
+    killed->writeRecorded(QJsonObject { { "a", 2 }, { "b", "kept" } }, key);
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().count('\n'), 2) << "each save one line, of what it changed alone";
+    }
+    {
+        QFile torn(record);
+        ASSERT_TRUE(torn.open(QIODevice::Append));
+        torn.write(R"({"set":{"a":9)");
+    }
+    const QByteArray written = compact(QJsonObject { { "a", 1 }, { "b", "kept" }, { "c", "dropped" } });
+    EXPECT_EQ(test::readFile(killed->fileURL(key)), written);
+
+    auto next = makeStore();
+    const BackgroundFileStore::ReadResult read = next->read(key);
+    EXPECT_EQ(read.bytes, compact(QJsonObject { { "a", 2 }, { "b", "kept" } }));
+    EXPECT_FALSE(read.identity.has_value()) << "no file holds the recorded changes yet";
+    ASSERT_TRUE(next->writeNow(key));
+    EXPECT_EQ(test::readFile(next->fileURL(key)), compact(QJsonObject { { "a", 2 }, { "b", "kept" } }));
+    EXPECT_FALSE(QFileInfo::exists(record));
+
+    // The next change of the run is counted against the document the record made.
+    next->writeRecorded(QJsonObject { { "a", 2 }, { "b", "changed" } }, key);
+    ASSERT_TRUE(next->writeNow(key));
+    EXPECT_EQ(test::readFile(next->fileURL(key)), compact(QJsonObject { { "a", 2 }, { "b", "changed" } }));
+}
+
+// What a record cannot mend is left to the document's reader: a record the document holds
+// already (a kill between the write and the record's removal) goes, a document that is no
+// JSON object keeps its record and its bytes.
+TEST_F(BackgroundFileStoreTest, AChangeRecordIsAppliedOnlyWhereTheDocumentLacksItAndCanTakeIt)
+{
+    const QString directory = m_root.path() + QStringLiteral("/Store");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    struct Case {
+        const char* name;
+        QByteArray document;
+        bool recordStays;
+    };
+    for (const Case& c : { Case { "held already", R"({"a":2})", false }, Case { "no object", R"([1,2])", true },
+             Case { "damaged", R"({"a":)", true } }) {
+        SCOPED_TRACE(c.name);
+        auto store = makeStore(directory);
+        const QString key = QString::fromLatin1(c.name).replace(' ', '-');
+        ASSERT_TRUE(test::writeFileWithMode(store->fileURL(key), c.document));
+        ASSERT_TRUE(test::writeFileWithMode(store->recordURL(key), "{\"set\":{\"a\":2},\"unset\":[]}\n"));
+        const BackgroundFileStore::ReadResult read = store->read(key);
+        EXPECT_EQ(read.bytes, c.document);
+        EXPECT_TRUE(read.identity.has_value());
+        EXPECT_EQ(QFileInfo::exists(store->recordURL(key)), c.recordStays);
+    }
 }
 
 TEST_F(BackgroundFileStoreTest, TheFolderAndTheApplicationFolderAboveItAreTheOwnersAlone)

@@ -6,6 +6,8 @@
 #include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/linux/json_user_defaults.h"
+#include "platform/system/process/after_first_window.h"
+#include "tests/app/storage/held_writer.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QFile>
@@ -126,6 +128,191 @@ TEST_F(OneActionSavesTest, AHistorySaveAndAWorkspaceSaveAreOnDiskWithoutTheFileS
     workspaces.save(workspace);
     const QString workspaceKey = workspaces.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
     EXPECT_TRUE(testing::waitUntil([&] { return fileOf(workspaceKey).contains("snippet-body-kept"); }, "the new snippet on disk"));
+}
+
+
+struct WorkspaceChange {
+    const char* name;
+    std::function<void(ExpressionWorkspace&)> before;
+    // One or more saves, each a change the window shows done at once.
+    std::vector<std::function<void(ExpressionWorkspace&)>> saves;
+    // A member of the document the saves leave as it was.
+    QByteArray untouched;
+};
+
+CommonTextSnippet snippet(const QString& body)
+{
+    const QDateTime made(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
+    return { QUuid::createUuid(), QStringLiteral("Sign-off"), body, made, made, 0, {} };
+}
+
+// A workspace change the window showed done, with the writer never getting to it (a kill right
+// after the action): the next start reads it all the same, and writes it into the document.
+TEST_F(OneActionSavesTest, AWorkspaceChangeTheWriterNeverWroteIsThereAtTheNextStart)
+{
+    const CommonTextSnippet kept = snippet(QStringLiteral("snippet-kept"));
+    const std::vector<WorkspaceChange> changes {
+        { "a snippet added", {}, { [](ExpressionWorkspace& w) { w.commonTexts.append(snippet(QStringLiteral("snippet-added"))); } }, "\"agents\"" },
+        { "a snippet deleted", [&](ExpressionWorkspace& w) { w.commonTexts.append(kept); },
+            { [](ExpressionWorkspace& w) { w.commonTexts.clear(); } }, "\"agents\"" },
+        { "a setting switched off", {}, { [](ExpressionWorkspace& w) { w.inputPreferences.contextSharingEnabled = false; } }, "\"agents\"" },
+        { "an assistant's instructions saved", {},
+            { [](ExpressionWorkspace& w) { w.agents.first().instructions = QStringLiteral("instructions-saved"); } },
+            "\"inputPreferences\"" },
+        { "the setup sheet's step reached", {},
+            { [](ExpressionWorkspace& w) { w.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 3, {}, true }; } },
+            "\"agents\"" },
+        { "the setup sheet finished, its progress gone",
+            [](ExpressionWorkspace& w) { w.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 3, {}, {} }; },
+            { [](ExpressionWorkspace& w) {
+                w.onboardingProgress.reset();
+                w.hasCompletedOnboarding = true;
+            } },
+            "\"agents\"" },
+        { "two changes, one after the other", {},
+            { [](ExpressionWorkspace& w) { w.commonTexts.append(snippet(QStringLiteral("snippet-first"))); },
+                [](ExpressionWorkspace& w) { w.inputPreferences.smartCorrectionEnabled = false; } },
+            "\"agents\"" },
+    };
+    for (const WorkspaceChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const auto filesAt = [&] {
+            return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
+                [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
+        };
+        ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace(InterfaceLanguage::english);
+        if (change.before)
+            change.before(workspace);
+        QString key;
+        {
+            const auto earlier = filesAt();
+            ExpressionWorkspaceStore stored(m_defaults, earlier);
+            stored.save(workspace);
+            key = stored.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
+            ASSERT_TRUE(earlier->writeNow(key));
+            ASSERT_FALSE(QFile::exists(earlier->recordURL(key))) << "a written document holds its record";
+        }
+
+        const auto killed = filesAt();
+        const QByteArray unchanged = fileBytes(killed->fileURL(key));
+        ExpressionWorkspaceStore before(m_defaults, killed);
+        ASSERT_TRUE(before.loadRaw(InterfaceLanguage::english).has_value());
+        testing::HeldWriter held(*killed);
+        for (const auto& save : change.saves) {
+            save(workspace);
+            before.save(workspace);
+        }
+        EXPECT_FALSE(fileBytes(killed->recordURL(key)).contains(change.untouched))
+            << "the record holds a member the change left as it was";
+        ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+
+        const auto next = filesAt();
+        ExpressionWorkspaceStore restarted(m_defaults, next);
+        const std::optional<ExpressionWorkspace> read = restarted.loadRaw(InterfaceLanguage::english);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->toJson(), workspace.normalized().toJson()) << "the change the window showed is lost";
+        ASSERT_TRUE(next->writeNow(key));
+        EXPECT_EQ(ExpressionWorkspace::decode(fileBytes(next->fileURL(key)))->toJson(), workspace.normalized().toJson())
+            << "the start did not write the change into the document";
+        EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+        held.release();
+    }
+}
+
+struct DefaultsChange {
+    const char* name;
+    // The state the window shows before the action, written at an earlier start.
+    std::function<void(const std::shared_ptr<UserDefaults>&)> before;
+    // The one action, the window showing it done.
+    std::function<void(const std::shared_ptr<UserDefaults>&)> action;
+    // Whether a start over these defaults shows the action done.
+    std::function<bool(const std::shared_ptr<UserDefaults>&)> shownDone;
+};
+
+// The domain's writer never starts while the program's first window is held back: a change
+// made then is what a kill before its write leaves.
+struct WriterHeldForTheWindow {
+    WriterHeldForTheWindow() { AfterFirstWindow::hold(); }
+    ~WriterHeldForTheWindow() { AfterFirstWindow::release(); }
+};
+
+AppSettings settingsOf(const std::shared_ptr<UserDefaults>& defaults)
+{
+    return SettingsStore(defaults, std::make_shared<InMemorySecretStore>(), [] { return QStringList { "en-GB" }; },
+        [] { return QDateTime(QDate(2026, 3, 9), QTime(23, 30), QTimeZone::utc()); })
+        .load();
+}
+
+// A change of the defaults domain the window showed done, its write never made (a kill right
+// after the action): the next start shows it all the same, and writes it into the document.
+TEST_F(OneActionSavesTest, ADefaultsChangeTheWriterNeverWroteIsThereAtTheNextStart)
+{
+    const PersonalDictionaryEntry kept = term(QStringLiteral("Kubernetes"));
+    const PersonalDictionaryEntry deleted = term(QStringLiteral("Zanzibar"));
+    const auto terms = [](const std::shared_ptr<UserDefaults>& defaults) {
+        QStringList preferred;
+        for (const PersonalDictionaryEntry& entry : PersonalDictionaryStore(defaults).load())
+            preferred.append(entry.preferred);
+        return preferred;
+    };
+    const auto saveSettings = [](const std::shared_ptr<UserDefaults>& defaults, InterfaceLanguage language) {
+        SettingsStore settings(defaults, std::make_shared<InMemorySecretStore>(), [] { return QStringList { "en-GB" }; },
+            [] { return QDateTime(QDate(2026, 3, 9), QTime(23, 30), QTimeZone::utc()); });
+        AppSettings changed = settings.load();
+        changed.interfaceLanguage = language;
+        ASSERT_TRUE(testing::resultOf(settings.save(changed)));
+    };
+    const std::vector<DefaultsChange> changes {
+        { "a dictionary term deleted",
+            [&](const auto& defaults) { ASSERT_TRUE(PersonalDictionaryStore(defaults).saveReportingFailure({ kept, deleted })); },
+            [&](const auto& defaults) { ASSERT_TRUE(PersonalDictionaryStore(defaults).saveReportingFailure({ kept })); },
+            [&](const auto& defaults) { return terms(defaults) == QStringList { "Kubernetes" }; } },
+        { "a dictionary term added", {},
+            [&](const auto& defaults) { ASSERT_TRUE(PersonalDictionaryStore(defaults).saveReportingFailure({ kept })); },
+            [&](const auto& defaults) { return terms(defaults) == QStringList { "Kubernetes" }; } },
+        { "the interface language switched",
+            [&](const auto& defaults) { saveSettings(defaults, InterfaceLanguage::english); },
+            [&](const auto& defaults) { saveSettings(defaults, InterfaceLanguage::chinese); },
+            [](const auto& defaults) { return settingsOf(defaults).interfaceLanguage == InterfaceLanguage::chinese; } },
+        { "a setup step finished", {},
+            [](const auto& defaults) { VenkalOnboardingProgress(defaults).setSmartActionsDemoCompleted(true); },
+            [](const auto& defaults) { return VenkalOnboardingProgress(defaults).smartActionsDemoCompleted(); } },
+    };
+    const QString untouchedKey = QStringLiteral("example.untouched");
+    for (const DefaultsChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const auto domainAt = [&] {
+            return std::make_shared<JsonUserDefaults>(QStringLiteral("com.example.saves"), folder.filePath("defaults"), 1h);
+        };
+        {
+            const auto earlier = domainAt();
+            earlier->set(untouchedKey, QStringLiteral("untouched-value"));
+            if (change.before)
+                change.before(earlier);
+            earlier->synchronize();
+            ASSERT_FALSE(QFile::exists(earlier->filePath() + ".changes")) << "a written document holds its record";
+        }
+
+        WriterHeldForTheWindow held;
+        const auto killed = domainAt();
+        const QByteArray unchanged = fileBytes(killed->filePath());
+        change.action(killed);
+        ASSERT_TRUE(change.shownDone(killed));
+        ASSERT_EQ(fileBytes(killed->filePath()), unchanged) << "the held writer wrote after all";
+        EXPECT_FALSE(fileBytes(killed->filePath() + ".changes").contains("untouched-value"))
+            << "the record holds a value the change left as it was";
+
+        const auto next = domainAt();
+        EXPECT_TRUE(change.shownDone(next)) << "the change the window showed is lost";
+        EXPECT_EQ(next->object(untouchedKey), QStringLiteral("untouched-value"));
+        next->synchronize();
+        EXPECT_FALSE(QFile::exists(next->filePath() + ".changes")) << "the record outlived the document that holds it";
+        EXPECT_TRUE(change.shownDone(domainAt())) << "the start did not write the change into the document";
+    }
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace venkal {
+
+// The change record of a document that a person changes by one action and sees changed at
+// once, while its own write is still to come: one short line per save, the top-level members
+// it set and those it took off (`{"set":{...},"unset":[...]}`), appended beside the document
+// before the save returns. The line is left to the page cache (a kill of the process does not
+// lose it; the document's own write syncs). The next start applies the lines its document does
+// not hold; a write of the document drops the lines it holds; a damaged or torn line loses only
+// itself. An older build ignores the record and loses only what a kill lost before.
+//
+// Not thread-safe: its owner keeps it under its own lock.
+class ChangeRecord {
+public:
+    explicit ChangeRecord(QString path) : m_path(std::move(path)) { }
+
+    const QString& path() const { return m_path; }
+    // The number of the last line this record holds (0 before the first).
+    quint64 lastLine() const { return m_lastLine; }
+    bool hasLines() const { return !m_lines.isEmpty(); }
+
+    // Appends one line (O_APPEND, O_NOFOLLOW, 0600; a torn last line is ended first); the
+    // folder must exist. False, and nothing kept, when it could not be written.
+    bool append(const QJsonObject& set, const QJsonArray& unset);
+    // After a document that holds the lines up to `held` was written: those lines go; the file
+    // goes with the last of them, else it keeps only the later lines.
+    bool dropThrough(quint64 held);
+
+    struct Applied {
+        int lines = 0;
+        int damaged = 0;
+    };
+    // The record as a start finds it applied to the document read: its sound lines, in order,
+    // are kept as this record's (they wait for the document's next write).
+    Applied applyTo(QJsonObject& document);
+    // The same for a document that is not kept as JSON: each sound line is handed over, in order.
+    using LineApplier = std::function<void(const QJsonObject& set, const QJsonArray& unset)>;
+    Applied replay(const LineApplier& apply);
+    // The file and the lines removed: the document holds them all.
+    void discard();
+
+private:
+    QString m_path;
+    quint64 m_lastLine = 0;
+    QList<std::pair<quint64, QByteArray>> m_lines;
+};
+
+} // namespace venkal

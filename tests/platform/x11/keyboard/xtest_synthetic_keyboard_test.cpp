@@ -1001,6 +1001,53 @@ TEST_F(XTestSyntheticKeyboardTest, ATypingWaitsForAnOrdinaryKeyThePersonHolds)
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 
+// The person tapping a modifier on their own keyboard (not XTest's, which the typing's keys go
+// through) again and again while a long text is typed in pieces: a tap that comes while a
+// piece's keys go out waits until the piece is in, so no key of the text is typed with it
+// (Shift gave capitals, Ctrl shortcuts that ate the text), and none of the person's keys is left
+// down or lost.
+TEST_F(XTestSyntheticKeyboardTest, APersonsModifierTappedWhileAPieceGoesOutNeverCombinesWithItsKeys)
+{
+    QString text;
+    while (text.size() < 1500)
+        text += QStringLiteral("lazy word ");
+    for (const auto& [name, keysym] : {std::pair {"Shift", 0xffe1u}, std::pair {"Ctrl", 0xffe3u}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        const QString first = syntheticKeysDesktop->personKey(keysym, true);
+        ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+        ASSERT_TRUE(heldKeysOnDisplay(display()).keysDown > 0) << "the server's own keyboard does not reach the core keyboard";
+        ASSERT_TRUE(syntheticKeysDesktop->personKey(keysym, false).isEmpty());
+        {
+            XTestSyntheticKeyboard::Options patient;
+            patient.modifierWait = std::chrono::seconds(60);
+            XTestSyntheticKeyboard keyboard(nullptr, display(), patient);
+            std::atomic<bool> typed {false};
+            std::atomic<int> taps {0};
+            std::thread person([&, key = keysym] {
+                while (!typed) {
+                    syntheticKeysDesktop->personKey(key, true);
+                    syntheticKeysDesktop->personKey(key, false);
+                    ++taps;
+                }
+            });
+            const bool done = typeInOneRun(keyboard, piecesAsADeliveryCutsThem(text));
+            typed = true;
+            person.join();
+            EXPECT_TRUE(done);
+            EXPECT_GT(taps, 20) << "too few taps to fall among the pieces";
+            EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().right(2000).toStdString();
+            EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+            EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
+        }
+        // The person's keys posted again after a piece are let go on the XTest keyboard as well:
+        // a Shift left down there swallows the Shift of every later typing.
+        XTestSyntheticKeyboard next(nullptr, display());
+        EXPECT_TRUE(runKeysOffGuiThread([&] { return next.typeText(QStringLiteral("Zq")); }));
+        EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
+    }
+}
+
 // A target that takes no pings (xterm) stopped (SIGSTOP) while keys typed through a taken key
 // wait for it: it reads them only once it goes on, with the keymap of that moment. No key is
 // mapped anew, nor put back, while it is stopped: stopped past the patience, the run ends
@@ -1201,6 +1248,11 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         // A key the kill left down between its press and its release is up again: every typing
         // after it would wait for it.
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        // The person's own keyboard, held while each piece went out, is theirs again: its keys
+        // reach the core keyboard.
+        EXPECT_EQ(syntheticKeysDesktop->personKey(0xffe1, true), QString());
+        EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's keyboard is still held";
+        EXPECT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
         lockCapsOnDisplay(display(), false);
     }

@@ -1312,7 +1312,7 @@ void XTestSyntheticKeyboard::endTypingRun()
             m_runStopKey = nullptr;
             m_runLookahead.clear();
         }
-        if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
+        if (m_runDepth > 0 || (m_heldRemaps.empty() && m_personKeysPostedDown.empty()) || !m_available)
             return;
         if (!m_restorer.joinable())
             m_restorer = std::thread([this] { restorerLoop(); });
@@ -1325,6 +1325,20 @@ void XTestSyntheticKeyboard::restorerLoop()
     nameThisThread("keymap-restore");
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        // The person's keys posted again after a piece are let go on the XTest keyboard as the
+        // person lets them go: until then another XTest client's press of such a modifier gives
+        // no event, and no typing may look again for long.
+        if (!m_personKeysPostedDown.empty() && m_runDepth == 0) {
+            if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
+                releasePostedPersonKeysLocked(down->keys);
+                std::free(down);
+                xcb_flush(m_connection);
+            }
+            if (!m_personKeysPostedDown.empty() && !xcb_connection_has_error(m_connection)) {
+                m_restorerWake.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+                continue;
+            }
+        }
         if (m_heldRemaps.empty() || m_runDepth > 0) {
             m_restorerWake.wait(lock);
             continue;
@@ -1667,7 +1681,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         if (std::find(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode) == m_heldRemaps.end())
             m_heldRemaps.push_back(keyCode);
     }
-    if (m_runDepth == 0 && !m_heldRemaps.empty()) {
+    if (m_runDepth == 0 && (!m_heldRemaps.empty() || !m_personKeysPostedDown.empty())) {
         if (!m_restorer.joinable())
             m_restorer = std::thread([this] { restorerLoop(); });
         m_restorerWake.notify_all();

@@ -29,6 +29,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
@@ -1046,6 +1047,76 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierTappedWhileAPieceGoesOutNever
         EXPECT_TRUE(runKeysOffGuiThread([&] { return next.typeText(QStringLiteral("Zq")); }));
         EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
     }
+}
+
+// Keys the XTest keyboard itself holds down (the core keyboard may have let them go), -1 when
+// the server does not say.
+int xtestKeyboardKeysDown(const QByteArray& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    std::free(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
+    int down = -1;
+    xcb_input_xi_query_device_reply_t* devices
+        = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    for (auto it = devices ? xcb_input_xi_query_device_infos_iterator(devices) : xcb_input_xi_device_info_iterator_t {}; it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+        const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+        if (name != "Virtual core XTEST keyboard")
+            continue;
+        xcb_input_query_device_state_reply_t* state = xcb_input_query_device_state_reply(
+            connection, xcb_input_query_device_state(connection, std::uint8_t(it.data->deviceid)), nullptr);
+        for (auto in = state ? xcb_input_query_device_state_classes_iterator(state) : xcb_input_input_state_iterator_t {}; in.rem;
+             xcb_input_input_state_next(&in)) {
+            if (in.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
+                continue;
+            const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(in.data);
+            down = 0;
+            for (const std::uint8_t bits : keys->keys)
+                down += __builtin_popcount(bits);
+        }
+        std::free(state);
+    }
+    std::free(devices);
+    xcb_disconnect(connection);
+    return down;
+}
+
+// The person pressing Shift while a slow piece goes out (its keys spaced, so the press falls
+// among them) and holding it: the piece goes in whole and in small letters, the typing stops at
+// the next look, and once the person lets go, the key posted again for them is let go on the
+// XTest keyboard too, soon and with the keyboard living on: another XTest client's Shift (a
+// second typist's capital here) is not swallowed.
+TEST_F(XTestSyntheticKeyboardTest, APersonsModifierPressedInsideAPieceStopsTheTypingAndIsLetGoWithThePerson)
+{
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    XTestSyntheticKeyboard::Options slow;
+    slow.keyInterval = std::chrono::milliseconds(10);
+    slow.modifierWait = std::chrono::milliseconds(200);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), slow);
+    QString text;
+    while (text.size() < 400)
+        text += QStringLiteral("lazy word ");
+    auto typing = std::async(std::launch::async, [&] { return typeInOneRun(keyboard, piecesAsADeliveryCutsThem(text)); });
+    ASSERT_TRUE(app->waitForLine([](const QJsonObject& line) { return line.value(QStringLiteral("text")).toString().size() >= 5; },
+        "the typing under way"));
+    ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, true), QString());
+    EXPECT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's stop"));
+    EXPECT_FALSE(typing.get());
+    EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift was lost";
+    ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
+    // Whole pieces of the text's start, none in part and no key of them with Shift.
+    QString typed;
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const std::optional<QJsonObject> last = app->lastFieldState(QStringLiteral("singleLine"));
+        typed = last ? last->value(QStringLiteral("text")).toString() : QString();
+        return !typed.isEmpty() && text.startsWith(typed) && typed.size() % 20 == 0;
+    }, "the typed pieces in the field")) << typed.toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    EXPECT_TRUE(testing::waitUntil([&] { return xtestKeyboardKeysDown(display()) == 0; }, "every key of the XTest keyboard up"));
+    XTestSyntheticKeyboard other(nullptr, display());
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return other.typeText(QStringLiteral("Zq")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), typed + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
 }
 
 // A target that takes no pings (xterm) stopped (SIGSTOP) while keys typed through a taken key

@@ -529,9 +529,15 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
                 << session->venkal().output().right(4000).toStdString();
             if (deliveryLostToTheClock())
                 GTEST_SKIP() << "the machine was too busy for the write's window";
-            if (row.personsKeysym)
+            if (row.personsKeysym) {
+                // Tapped first, as a person's fingers rest on it: taps that fall among a piece's
+                // keys are what would turn them into commands.
+                for (int tap = 0; tap < 30; ++tap) {
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
+                }
                 ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
-            else if (row.key.isEmpty())
+            } else if (row.key.isEmpty())
                 ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("de") }).succeeded());
             else
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keydown"), row.key }).succeeded());

@@ -29,7 +29,10 @@ const QByteArray kInsertFallbackRole = "venkal-insert-fallback-hud";
 struct PersonsMove {
     const char* name;
     QByteArray cause;
+    // Held through xdotool (the XTest keyboard); empty: another layout loaded.
     QString key;
+    // Held on the server's own keyboard instead, as a person's keyboard is (0: none).
+    std::uint32_t personsKeysym = 0;
 };
 
 class CommonTextEndToEnd : public E2eWindowTest {
@@ -480,14 +483,22 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsHeldKeyAtEveryMoment)
     sweepTheTyping({ { "q held", "keyboard_in_use", QStringLiteral("q") } });
 }
 
-// Disabled until the look at the person's keys and the layout and a piece's keys are one at the
-// server: a modifier pressed, or another layout loaded, while a piece's keys go out changes the
-// rest of them (about one moment in fifteen: Ctrl+letters into xterm, Alt+letters as 8-bit
-// characters, a piece's last characters lost under the German layout).
-TEST_F(CommonTextEndToEnd, DISABLED_ALongTypingStopsAtThePersonsModifierOrLayoutAtEveryMoment)
+// The person's modifier pressed on their own keyboard at ten moments: it waits in the server
+// while a piece's keys go out, so no key of Venkal's is typed with it (no control byte, no 8-bit
+// character), and the window manager, which an Alt+Space would have reached, keeps running.
+TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsModifierAtEveryMoment)
 {
-    sweepTheTyping({ { "Ctrl held", "keyboard_in_use", QStringLiteral("ctrl") }, { "Alt held", "keyboard_in_use", QStringLiteral("alt") },
-        { "Shift held", "keyboard_in_use", QStringLiteral("shift") }, { "German layout loaded", "layout_changed", QString() } });
+    sweepTheTyping({ { "Ctrl held", "keyboard_in_use", QString(), 0xffe3 }, { "Alt held", "keyboard_in_use", QString(), 0xffe9 },
+        { "Shift held", "keyboard_in_use", QString(), 0xffe1 } });
+}
+
+// Disabled until the look at the layout and a piece's keys are one at the server: another
+// layout loaded while a piece's keys go out changes the rest of them (about one moment in ten,
+// a piece's last characters lost under the German layout). A grab of the server would hold
+// them together, and every other client with them whenever Venkal stalls.
+TEST_F(CommonTextEndToEnd, DISABLED_ALongTypingStopsAtAnotherLayoutAtEveryMoment)
+{
+    sweepTheTyping({ { "German layout loaded", "layout_changed", QString() } });
 }
 
 void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
@@ -505,6 +516,7 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
     ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("us") }).succeeded());
     const QByteArray keymapBefore = keymapDump(desktop);
     ASSERT_FALSE(keymapBefore.isEmpty());
+    const bool windowManagerAtStart = desktop.windowManagerRunning();
     for (const PersonsMove& row : moves) {
         for (int moment = 0; moment < 10; ++moment) {
             SCOPED_TRACE(std::string(row.name) + ", moment " + std::to_string(moment));
@@ -517,13 +529,23 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
                 << session->venkal().output().right(4000).toStdString();
             if (deliveryLostToTheClock())
                 GTEST_SKIP() << "the machine was too busy for the write's window";
-            if (row.key.isEmpty())
+            if (row.personsKeysym) {
+                // Tapped first, as a person's fingers rest on it: taps that fall among a piece's
+                // keys are what would turn them into commands.
+                for (int tap = 0; tap < 30; ++tap) {
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
+                }
+                ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
+            } else if (row.key.isEmpty())
                 ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("de") }).succeeded());
             else
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keydown"), row.key }).succeeded());
             const bool told = waitUntil(
                 [&] { return session->venkal().output().count("snippet partial: " + row.cause + ' ') > stopsBefore; }, "the stop told");
-            if (row.key.isEmpty())
+            if (row.personsKeysym)
+                ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
+            else if (row.key.isEmpty())
                 ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("us") }).succeeded());
             else
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keyup"), row.key }).succeeded());
@@ -548,6 +570,7 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
                                              << " expected; from byte " << differs << ": \"" << arrived.mid(differs, 40).toStdString()
                                              << "\" for \"" << expected.mid(differs, 40).toStdString() << '"';
             EXPECT_TRUE(waitUntil([&] { return keymapDump(desktop) == keymapBefore; }, "the keymap as it was"));
+            EXPECT_EQ(desktop.windowManagerRunning(), windowManagerAtStart) << "the window manager ended";
             ASSERT_TRUE(press(QStringLiteral("Close"), "the offer's Close"));
             ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer closed"));
             ASSERT_TRUE(xterm->focus()) << xterm->errorText().toStdString();

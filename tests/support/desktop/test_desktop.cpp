@@ -16,12 +16,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <optional>
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -808,6 +812,68 @@ int runThisProgramAgainOnDesktop(const TestDesktop& desktop, const char* marker)
     if (!again.waitForFinished(-1) || again.exitStatus() != QProcess::NormalExit)
         return 1;
     return again.exitCode();
+}
+
+QString TestDesktop::personKey(std::uint32_t keysym, bool press) const
+{
+    xcb_connection_t* connection = xcb_connect(m_displayName.constData(), nullptr);
+    const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection))
+        return QStringLiteral("no connection to the desktop's display");
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!input || !input->present)
+        return QStringLiteral("the server has no XInput");
+    std::free(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int keyCount = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, std::uint8_t(keyCount)), nullptr);
+    xcb_input_xi_query_device_reply_t* devices
+        = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    const auto freeing = qScopeGuard([&] {
+        std::free(mapping);
+        std::free(devices);
+    });
+    if (!mapping || !devices)
+        return QStringLiteral("the server did not say its keys or devices");
+    int keyCode = 0;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+    for (int key = 0; key < keyCount && !keyCode; ++key) {
+        for (int column = 0; column < mapping->keysyms_per_keycode && !keyCode; ++column) {
+            if (symbols[key * mapping->keysyms_per_keycode + column] == keysym)
+                keyCode = setup->min_keycode + key;
+        }
+    }
+    // The server's keyboard hangs off the core keyboard; while a client grabs it, it floats.
+    int device = -1;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it)) {
+        const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+        const bool keyboard = it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD
+            || (it.data->type == XCB_INPUT_DEVICE_TYPE_FLOATING_SLAVE && name.endsWith(" keyboard"));
+        if (keyboard && !name.contains("XTEST") && device < 0)
+            device = it.data->deviceid;
+    }
+    if (!keyCode)
+        return QStringLiteral("no key gives the symbol 0x%1").arg(keysym, 0, 16);
+    if (device < 0)
+        return QStringLiteral("the server has no keyboard of its own");
+    // Opened here, not linked: a test of the product's own late opening of it would see it open.
+    static const auto fakeInput = reinterpret_cast<decltype(&xcb_test_fake_input_checked)>([] {
+        void* library = ::dlopen("libxcb-xtest.so.0", RTLD_NOW | RTLD_LOCAL);
+        return library ? ::dlsym(library, "xcb_test_fake_input_checked") : nullptr;
+    }());
+    if (!fakeInput)
+        return QStringLiteral("cannot open libxcb-xtest.so.0");
+    // The event types of a device's keys are XInput's own (its first event and the two after).
+    const std::uint8_t type = std::uint8_t(input->first_event + (press ? 1 : 2));
+    xcb_generic_error_t* error = xcb_request_check(connection,
+        fakeInput(connection, type, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, std::uint8_t(device)));
+    if (error) {
+        const int code = error->error_code;
+        std::free(error);
+        return QStringLiteral("the server refused the key (error %1)").arg(code);
+    }
+    return {};
 }
 
 } // namespace venkal::testing

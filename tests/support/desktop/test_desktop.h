@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -105,6 +106,11 @@ public:
         return run(QStringLiteral("xclip"), arguments, input);
     }
     DesktopToolRun setxkbmap(const QStringList& arguments) const { return run(QStringLiteral("setxkbmap"), arguments); }
+    // A key of the person's, pressed or let go through the server's own keyboard (a slave of
+    // the core keyboard other than XTest's, as a real keyboard is), by its key symbol. xdotool
+    // types through the XTest keyboard, the device Venkal's own keys go through. Empty once the
+    // server has taken it, else why not.
+    QString personKey(std::uint32_t keysym, bool press) const;
 
     // Ends the note service (Options::notes) with SIGKILL, as a crash ends it, also while it is
     // stopped, and starts it again on the same notes once its name is free on the bus. Empty

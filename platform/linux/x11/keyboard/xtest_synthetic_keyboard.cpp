@@ -7,6 +7,7 @@
 #include "platform/linux/x11/events/xcb_basics.h"
 #include "platform/linux/x11/keyboard/xkb_typing_plan.h"
 #include "platform/linux/x11/keyboard/x_client_input_drain.h"
+#include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 #include "platform/system/tasks/thread_name.h"
 
@@ -137,6 +138,13 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
                 left.push_back(keyCode);
             putBackKeysLocked(left);
         }
+        if (!m_personKeysPostedDown.empty() && !xcb_connection_has_error(m_connection)) {
+            if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
+                releasePostedPersonKeysLocked(down->keys);
+                std::free(down);
+                syncLocked();
+            }
+        }
     }
     if (m_emergencySlot >= 0)
         SyntheticKeymapEmergency::detach(m_emergencySlot);
@@ -164,15 +172,82 @@ bool XTestSyntheticKeyboard::syncLocked()
 bool XTestSyntheticKeyboard::readQueuedEventsLocked()
 {
     bool error = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        const std::uint8_t type = event->response_type & 0x7F;
-        if (event->response_type == 0)
-            error = true;
-        else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
-            noteKeymapNoticeLocked(event);
-        std::free(event);
-    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+        error = takeQueuedEventLocked(event) || error;
     return error;
+}
+
+bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(notice);
+    const std::uint8_t type = event->response_type & 0x7F;
+    bool error = false;
+    // A keyboard of the person's that went away while held refuses its release: nothing of
+    // the keys typed.
+    if (event->response_type == 0)
+        error = !m_personHold || reinterpret_cast<const xcb_generic_error_t*>(event)->major_code != m_personHold->opcode();
+    else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
+        noteKeymapNoticeLocked(event);
+    std::free(event);
+    return error;
+}
+
+bool XTestSyntheticKeyboard::holdPersonKeyboardsLocked(xkb_keymap* keymap, std::uint32_t group, std::optional<SyntheticKeyError>& busy)
+{
+    if (!m_personHold)
+        m_personHold = std::make_unique<XPersonKeyboardHold>(m_connection);
+    if (!m_personHold->available())
+        return false;
+    // A key pressed between the look and the grab is off the core keyboard while held: given
+    // back, it is the person's key down, and the look waits for it as for any other.
+    while (m_personHold->take()) {
+        letPersonKeyboardsGoLocked();
+        busy = awaitKeyboardFreeLocked(keymap, group);
+        if (busy)
+            return false;
+    }
+    return m_personHold->holding();
+}
+
+void XTestSyntheticKeyboard::releasePostedPersonKeysLocked(const std::uint8_t* coreKeysDown)
+{
+    // A key of the person's posted again is down on the XTest keyboard until it is released
+    // there too: the person's own release reached the core keyboard only, and a modifier
+    // pressed on a keyboard where it is down already gives no event at all. The core keyboard
+    // takes no release of a key it has up.
+    for (auto key = m_personKeysPostedDown.begin(); key != m_personKeysPostedDown.end();) {
+        if (coreKeysDown[*key / 8] & (1u << (*key % 8))) {
+            ++key;
+            continue;
+        }
+        postUncheckedLocked(*key, false);
+        key = m_personKeysPostedDown.erase(key);
+    }
+}
+
+void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
+{
+    if (!m_personHold || !m_personHold->holding())
+        return;
+    std::vector<xcb_generic_event_t*> other;
+    // Posted again while the keyboards are still held, so what the person types after they are
+    // let go comes behind them.
+    const auto post = [&](const HeldPersonKey& key) {
+        postUncheckedLocked(key.keyCode, key.press);
+        if (key.press)
+            m_personKeysPostedDown.insert(key.keyCode);
+        else
+            m_personKeysPostedDown.erase(key.keyCode);
+    };
+    for (const HeldPersonKey& key : m_personHold->letThrough(other))
+        post(key);
+    for (const HeldPersonKey& key : m_personHold->end(other))
+        post(key);
+    xcb_flush(m_connection);
+    for (xcb_generic_event_t* event : other) {
+        if (takeQueuedEventLocked(event))
+            m_errorSeen = true;
+    }
 }
 
 void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
@@ -908,6 +983,7 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
             || state->baseGroup != 0 || state->latchedGroup != 0
             || std::any_of(std::begin(keys->keys), std::end(keys->keys), [](std::uint8_t bits) { return bits != 0; });
         look->stopKeyDown = keymap && m_runStopKey && runStopKeyDownLocked(keymap, keys->keys);
+        releasePostedPersonKeysLocked(keys->keys);
         look->lockedGroup = state->lockedGroup;
         look->focus = focus->focus;
     }
@@ -1236,7 +1312,7 @@ void XTestSyntheticKeyboard::endTypingRun()
             m_runStopKey = nullptr;
             m_runLookahead.clear();
         }
-        if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
+        if (m_runDepth > 0 || (m_heldRemaps.empty() && m_personKeysPostedDown.empty()) || !m_available)
             return;
         if (!m_restorer.joinable())
             m_restorer = std::thread([this] { restorerLoop(); });
@@ -1249,6 +1325,20 @@ void XTestSyntheticKeyboard::restorerLoop()
     nameThisThread("keymap-restore");
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        // The person's keys posted again after a piece are let go on the XTest keyboard as the
+        // person lets them go: until then another XTest client's press of such a modifier gives
+        // no event, and no typing may look again for long.
+        if (!m_personKeysPostedDown.empty() && m_runDepth == 0) {
+            if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
+                releasePostedPersonKeysLocked(down->keys);
+                std::free(down);
+                xcb_flush(m_connection);
+            }
+            if (!m_personKeysPostedDown.empty() && !xcb_connection_has_error(m_connection)) {
+                m_restorerWake.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+                continue;
+            }
+        }
         if (m_heldRemaps.empty() || m_runDepth > 0) {
             m_restorerWake.wait(lock);
             continue;
@@ -1499,9 +1589,15 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // the keys, after every wait for the client and the record: a key the person pressed
         // during a wait would combine with every key sent after it. No grab of the server holds
         // them together: a grab holds every other client until it ends, and a stopped or
-        // stalled process would end it never; the keys go out as soon as the answer is read,
-        // so what can come between is one round trip.
-        if (const std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup.value_or(personLockedGroup))) {
+        // stalled process would end it never. The person's keyboards alone are held instead,
+        // and only while the server takes the piece; what another client asks (another layout)
+        // can still come in the one round trip between the look and the keys.
+        std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup.value_or(personLockedGroup));
+        // From the look on, the person's keyboards wait until the piece's keys are handled:
+        // nothing they press can come between its keys.
+        if (!busy)
+            holdPersonKeyboardsLocked(keymap, m_runGroup.value_or(personLockedGroup), busy);
+        if (busy) {
             outcome = Unexpected{*busy};
             break;
         }
@@ -1556,6 +1652,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             if (outcome)
                 outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
         }
+        // The person's keys come after the piece's; the next look sees any still down.
+        letPersonKeyboardsGoLocked();
         // The server has handled every release of the segment.
         if (!xcb_connection_has_error(m_connection)) {
             for (std::uint16_t keyCode : posted)
@@ -1583,7 +1681,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         if (std::find(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode) == m_heldRemaps.end())
             m_heldRemaps.push_back(keyCode);
     }
-    if (m_runDepth == 0 && !m_heldRemaps.empty()) {
+    if (m_runDepth == 0 && (!m_heldRemaps.empty() || !m_personKeysPostedDown.empty())) {
         if (!m_restorer.joinable())
             m_restorer = std::thread([this] { restorerLoop(); });
         m_restorerWake.notify_all();

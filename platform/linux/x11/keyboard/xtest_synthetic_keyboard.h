@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <set>
 #include <memory>
 #include <map>
 #include <mutex>
@@ -26,6 +27,7 @@ struct xkb_keymap;
 namespace venkal {
 
 class XRawInputStream;
+class XPersonKeyboardHold;
 struct SpareKeyRemap;
 struct XTestLibrary;
 
@@ -200,6 +202,15 @@ private:
     // Reads the events queued on the connection, noting keymap changes; true when one was an
     // error (of a request sent unchecked).
     bool readQueuedEventsLocked();
+    // One event read from the connection, as readQueuedEventsLocked() takes it; whether it is
+    // an error.
+    bool takeQueuedEventLocked(void* event);
+    // The person's keyboards held for one piece's keys (false when they cannot be: the piece
+    // goes out unheld, as before), and let go after it with what they typed meanwhile posted
+    // again behind the piece.
+    bool holdPersonKeyboardsLocked(xkb_keymap* keymap, std::uint32_t group, std::optional<SyntheticKeyError>& busy);
+    void letPersonKeyboardsGoLocked();
+    void releasePostedPersonKeysLocked(const std::uint8_t* coreKeysDown);
     xkb_keymap* currentKeymapLocked();
     // A keymap change notice read on the connection (the event's 32 bytes): the keymap is read
     // again before it is used, the modifier keys found only where the change may have touched
@@ -292,6 +303,10 @@ private:
     bool m_stopping = false;
     std::thread m_restorer;
     std::uint8_t m_xkbFirstEvent = 0;
+    // Made with the first piece: it asks the server for XInput 2.
+    std::unique_ptr<XPersonKeyboardHold> m_personHold;
+    // The person's keys posted again as pressed and not yet released through XTest.
+    std::set<std::uint16_t> m_personKeysPostedDown;
     // XTest's major opcode on this server, for the signal handlers' releases.
     std::uint8_t m_xtestOpcode = 0;
     bool m_available = false;

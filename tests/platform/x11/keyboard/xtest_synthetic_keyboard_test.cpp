@@ -29,6 +29,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
@@ -1001,6 +1002,123 @@ TEST_F(XTestSyntheticKeyboardTest, ATypingWaitsForAnOrdinaryKeyThePersonHolds)
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 
+// The person tapping a modifier on their own keyboard (not XTest's, which the typing's keys go
+// through) again and again while a long text is typed in pieces: a tap that comes while a
+// piece's keys go out waits until the piece is in, so no key of the text is typed with it
+// (Shift gave capitals, Ctrl shortcuts that ate the text), and none of the person's keys is left
+// down or lost.
+TEST_F(XTestSyntheticKeyboardTest, APersonsModifierTappedWhileAPieceGoesOutNeverCombinesWithItsKeys)
+{
+    QString text;
+    while (text.size() < 1500)
+        text += QStringLiteral("lazy word ");
+    for (const auto& [name, keysym] : {std::pair {"Shift", 0xffe1u}, std::pair {"Ctrl", 0xffe3u}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        const QString first = syntheticKeysDesktop->personKey(keysym, true);
+        ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+        ASSERT_TRUE(heldKeysOnDisplay(display()).keysDown > 0) << "the server's own keyboard does not reach the core keyboard";
+        ASSERT_TRUE(syntheticKeysDesktop->personKey(keysym, false).isEmpty());
+        {
+            XTestSyntheticKeyboard::Options patient;
+            patient.modifierWait = std::chrono::seconds(60);
+            XTestSyntheticKeyboard keyboard(nullptr, display(), patient);
+            std::atomic<bool> typed {false};
+            std::atomic<int> taps {0};
+            std::thread person([&, key = keysym] {
+                while (!typed) {
+                    syntheticKeysDesktop->personKey(key, true);
+                    syntheticKeysDesktop->personKey(key, false);
+                    ++taps;
+                }
+            });
+            const bool done = typeInOneRun(keyboard, piecesAsADeliveryCutsThem(text));
+            typed = true;
+            person.join();
+            EXPECT_TRUE(done);
+            EXPECT_GT(taps, 20) << "too few taps to fall among the pieces";
+            EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().right(2000).toStdString();
+            EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+            EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
+        }
+        // The person's keys posted again after a piece are let go on the XTest keyboard as well:
+        // a Shift left down there swallows the Shift of every later typing.
+        XTestSyntheticKeyboard next(nullptr, display());
+        EXPECT_TRUE(runKeysOffGuiThread([&] { return next.typeText(QStringLiteral("Zq")); }));
+        EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
+    }
+}
+
+// Keys the XTest keyboard itself holds down (the core keyboard may have let them go), -1 when
+// the server does not say.
+int xtestKeyboardKeysDown(const QByteArray& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    std::free(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
+    int down = -1;
+    xcb_input_xi_query_device_reply_t* devices
+        = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    for (auto it = devices ? xcb_input_xi_query_device_infos_iterator(devices) : xcb_input_xi_device_info_iterator_t {}; it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+        const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+        if (name != "Virtual core XTEST keyboard")
+            continue;
+        xcb_input_query_device_state_reply_t* state = xcb_input_query_device_state_reply(
+            connection, xcb_input_query_device_state(connection, std::uint8_t(it.data->deviceid)), nullptr);
+        for (auto in = state ? xcb_input_query_device_state_classes_iterator(state) : xcb_input_input_state_iterator_t {}; in.rem;
+             xcb_input_input_state_next(&in)) {
+            if (in.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
+                continue;
+            const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(in.data);
+            down = 0;
+            for (const std::uint8_t bits : keys->keys)
+                down += __builtin_popcount(bits);
+        }
+        std::free(state);
+    }
+    std::free(devices);
+    xcb_disconnect(connection);
+    return down;
+}
+
+// The person pressing Shift while a slow piece goes out (its keys spaced, so the press falls
+// among them) and holding it: the piece goes in whole and in small letters, the typing stops at
+// the next look, and once the person lets go, the key posted again for them is let go on the
+// XTest keyboard too, soon and with the keyboard living on: another XTest client's Shift (a
+// second typist's capital here) is not swallowed.
+TEST_F(XTestSyntheticKeyboardTest, APersonsModifierPressedInsideAPieceStopsTheTypingAndIsLetGoWithThePerson)
+{
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    XTestSyntheticKeyboard::Options slow;
+    slow.keyInterval = std::chrono::milliseconds(10);
+    slow.modifierWait = std::chrono::milliseconds(200);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), slow);
+    QString text;
+    while (text.size() < 400)
+        text += QStringLiteral("lazy word ");
+    auto typing = std::async(std::launch::async, [&] { return typeInOneRun(keyboard, piecesAsADeliveryCutsThem(text)); });
+    ASSERT_TRUE(app->waitForLine([](const QJsonObject& line) { return line.value(QStringLiteral("text")).toString().size() >= 5; },
+        "the typing under way"));
+    ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, true), QString());
+    EXPECT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's stop"));
+    EXPECT_FALSE(typing.get());
+    EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift was lost";
+    ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
+    // Whole pieces of the text's start, none in part and no key of them with Shift.
+    QString typed;
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const std::optional<QJsonObject> last = app->lastFieldState(QStringLiteral("singleLine"));
+        typed = last ? last->value(QStringLiteral("text")).toString() : QString();
+        return !typed.isEmpty() && text.startsWith(typed) && typed.size() % 20 == 0;
+    }, "the typed pieces in the field")) << typed.toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    EXPECT_TRUE(testing::waitUntil([&] { return xtestKeyboardKeysDown(display()) == 0; }, "every key of the XTest keyboard up"));
+    XTestSyntheticKeyboard other(nullptr, display());
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return other.typeText(QStringLiteral("Zq")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), typed + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
+}
+
 // A target that takes no pings (xterm) stopped (SIGSTOP) while keys typed through a taken key
 // wait for it: it reads them only once it goes on, with the keymap of that moment. No key is
 // mapped anew, nor put back, while it is stopped: stopped past the patience, the run ends
@@ -1201,6 +1319,11 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         // A key the kill left down between its press and its release is up again: every typing
         // after it would wait for it.
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+        // The person's own keyboard, held while each piece went out, is theirs again: its keys
+        // reach the core keyboard.
+        EXPECT_EQ(syntheticKeysDesktop->personKey(0xffe1, true), QString());
+        EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's keyboard is still held";
+        EXPECT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
         lockCapsOnDisplay(display(), false);
     }

@@ -1,0 +1,177 @@
+#include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
+
+#include <xcb/xinput.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace venkal {
+
+namespace {
+
+struct KeyEventMask {
+    xcb_input_event_mask_t head;
+    std::uint32_t mask;
+};
+
+bool keyDown(const std::uint8_t* keys, std::uint16_t keyCode)
+{
+    return keyCode < 256 && (keys[keyCode / 8] & (1u << (keyCode % 8))) != 0;
+}
+
+} // namespace
+
+XPersonKeyboardHold::XPersonKeyboardHold(xcb_connection_t* connection)
+    : m_connection(connection)
+{
+    if (!connection || xcb_connection_has_error(connection))
+        return;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!extension || !extension->present)
+        return;
+    // A connection speaks XInput 2 only once it has said which version it knows.
+    xcb_input_xi_query_version_reply_t* version
+        = xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr);
+    if (version && version->major_version >= 2)
+        m_opcode = extension->major_opcode;
+    std::free(version);
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+std::vector<std::uint16_t> XPersonKeyboardHold::keyboards()
+{
+    std::vector<std::uint16_t> found;
+    const xcb_input_xi_get_client_pointer_cookie_t pointerAsked = xcb_input_xi_get_client_pointer(m_connection, XCB_NONE);
+    const xcb_input_xi_query_device_cookie_t devicesAsked = xcb_input_xi_query_device(m_connection, XCB_INPUT_DEVICE_ALL);
+    xcb_input_xi_get_client_pointer_reply_t* pointer = xcb_input_xi_get_client_pointer_reply(m_connection, pointerAsked, nullptr);
+    xcb_input_xi_query_device_reply_t* devices = xcb_input_xi_query_device_reply(m_connection, devicesAsked, nullptr);
+    if (pointer && devices) {
+        // The core keyboard is the master paired with this client's pointer: the keys the
+        // synthetic keys share their modifier state with.
+        int coreKeyboard = -1;
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it)) {
+            if (it.data->deviceid == pointer->deviceid)
+                coreKeyboard = it.data->attachment;
+        }
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it)) {
+            const xcb_input_xi_device_info_t* info = it.data;
+            const QByteArray name(xcb_input_xi_device_info_name(info), xcb_input_xi_device_info_name_length(info));
+            // Each master's XTest slaves are named after it, "… XTEST keyboard".
+            if (info->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && info->attachment == coreKeyboard && info->enabled
+                && !name.endsWith(" XTEST keyboard"))
+                found.push_back(info->deviceid);
+        }
+    }
+    std::free(pointer);
+    std::free(devices);
+    return found;
+}
+
+bool XPersonKeyboardHold::take()
+{
+    m_held.clear();
+    m_downAtGrab.clear();
+    if (!available() || xcb_connection_has_error(m_connection))
+        return false;
+    const std::vector<std::uint16_t> candidates = keyboards();
+    KeyEventMask mask {};
+    mask.head.mask_len = 1;
+    mask.mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+    std::vector<xcb_input_xi_grab_device_cookie_t> asked;
+    for (std::uint16_t device : candidates) {
+        asked.push_back(xcb_input_xi_grab_device(m_connection, m_root, XCB_CURRENT_TIME, XCB_NONE, device,
+            XCB_INPUT_GRAB_MODE_22_SYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask.mask));
+    }
+    std::vector<std::uint16_t> granted;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        xcb_input_xi_grab_device_reply_t* reply = xcb_input_xi_grab_device_reply(m_connection, asked[i], nullptr);
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+            granted.push_back(candidates[i]);
+        std::free(reply);
+    }
+    m_held = granted;
+    std::vector<xcb_input_query_device_state_cookie_t> states;
+    for (std::uint16_t device : m_held)
+        states.push_back(xcb_input_query_device_state(m_connection, std::uint8_t(device)));
+    for (const xcb_input_query_device_state_cookie_t& state : states) {
+        xcb_input_query_device_state_reply_t* reply = xcb_input_query_device_state_reply(m_connection, state, nullptr);
+        if (!reply)
+            continue;
+        for (auto it = xcb_input_query_device_state_classes_iterator(reply); it.rem; xcb_input_input_state_next(&it)) {
+            if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
+                continue;
+            const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+            for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
+                if (keyDown(keys->keys, std::uint16_t(keyCode)))
+                    m_downAtGrab.push_back({std::uint16_t(keyCode), true});
+            }
+        }
+        std::free(reply);
+    }
+    return !m_downAtGrab.empty();
+}
+
+bool XPersonKeyboardHold::isHeldKeyEvent(const xcb_generic_event_t* event) const
+{
+    if (!m_opcode || (event->response_type & 0x7F) != XCB_GE_GENERIC)
+        return false;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->extension != m_opcode || (generic->event_type != XCB_INPUT_KEY_PRESS && generic->event_type != XCB_INPUT_KEY_RELEASE))
+        return false;
+    const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
+    return std::find(m_held.begin(), m_held.end(), key->deviceid) != m_held.end();
+}
+
+void XPersonKeyboardHold::collect(std::vector<HeldPersonKey>& keys, std::vector<xcb_generic_event_t*>& keepOther)
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+        if (isHeldKeyEvent(event)) {
+            const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
+            // The person's autorepeat is the server's to make again for the key posted anew.
+            if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT))
+                keys.push_back({std::uint16_t(key->detail), key->event_type == XCB_INPUT_KEY_PRESS});
+            std::free(event);
+        } else {
+            keepOther.push_back(event);
+        }
+    }
+}
+
+std::vector<HeldPersonKey> XPersonKeyboardHold::letThrough(std::vector<xcb_generic_event_t*>& keepOther)
+{
+    std::vector<HeldPersonKey> keys;
+    if (m_held.empty())
+        return keys;
+    // What the keyboards queued comes to this connection once they are let go; the grab stays,
+    // so what the person types meanwhile comes here too, behind it, until end().
+    for (std::uint16_t device : m_held)
+        xcb_input_xi_allow_events(m_connection, XCB_CURRENT_TIME, device, XCB_INPUT_EVENT_MODE_ASYNC_DEVICE, 0, 0);
+    // Every event they sent this connection comes before this answer. The keys the core
+    // keyboard holds then tell which of those down at the grab it still has.
+    xcb_query_keymap_reply_t* core = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+    for (const HeldPersonKey& down : m_downAtGrab) {
+        if (!core || !keyDown(core->keys, down.keyCode))
+            keys.push_back(down);
+    }
+    std::free(core);
+    m_downAtGrab.clear();
+    collect(keys, keepOther);
+    return keys;
+}
+
+std::vector<HeldPersonKey> XPersonKeyboardHold::end(std::vector<xcb_generic_event_t*>& keepOther)
+{
+    std::vector<HeldPersonKey> keys;
+    if (m_held.empty())
+        return keys;
+    for (std::uint16_t device : m_held)
+        xcb_input_xi_ungrab_device(m_connection, XCB_CURRENT_TIME, device);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    collect(keys, keepOther);
+    m_held.clear();
+    return keys;
+}
+
+} // namespace venkal

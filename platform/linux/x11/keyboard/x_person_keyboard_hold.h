@@ -1,0 +1,68 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace venkal {
+
+// The person's own keyboards held back while one burst of synthetic keys goes out.
+//
+// A look at the person's keys and the keys that follow it are two requests: a modifier pressed
+// between them combines with every key after it. The server cannot send a key only if no other
+// is down, and a server grab does not hold back device input, so the person's keyboards (every
+// slave of the core keyboard but the XTest ones, which our own keys go through) are grabbed
+// synchronously instead: their events wait in the server while the burst goes out. A grab of a
+// slave floats it for the while, and what it queued then would never reach the core keyboard,
+// so the queued events are taken by this connection and posted again, in order, before the
+// grab ends; they reach the focused window after the burst, where the next look sees them.
+//
+// Nothing here waits for another client: a grab is the server's answer alone, and a process
+// that ends loses its grabs with its connection.
+struct HeldPersonKey {
+    std::uint16_t keyCode = 0;
+    bool press = false;
+};
+
+class XPersonKeyboardHold {
+public:
+    // Null or an error on the connection, or no XInput 2 on the server: holds nothing.
+    explicit XPersonKeyboardHold(xcb_connection_t* connection);
+
+    bool available() const { return m_opcode != 0; }
+    // XInput's major opcode, for the errors of its requests.
+    std::uint8_t opcode() const { return m_opcode; }
+
+    // Grabs every keyboard of the person's; one round trip. A keyboard another client has
+    // grabbed is left as it is. Whether a key of a held keyboard is down: one pressed since the
+    // last look, which the grab took off the core keyboard (the caller gives it back through
+    // letThrough() and end() and looks again).
+    bool take();
+    bool holding() const { return !m_held.empty(); }
+
+    // After the burst (the server has handled it): lets the held keyboards' queued events come
+    // to this connection, the grab kept, and gives every key the person pressed or let go
+    // meanwhile, and those down at the grab, in the order they came, for the caller to post
+    // again before end(). Other events read on the way are kept in keepOther for the caller's
+    // own readers.
+    std::vector<HeldPersonKey> letThrough(std::vector<xcb_generic_event_t*>& keepOther);
+    // Ends the grabs; what came between letThrough() and the end, to post again too.
+    std::vector<HeldPersonKey> end(std::vector<xcb_generic_event_t*>& keepOther);
+
+    // Whether an event read from the connection is one of the held keyboards' (and should go
+    // to letThrough() or end(), not the caller's readers).
+    bool isHeldKeyEvent(const xcb_generic_event_t* event) const;
+
+private:
+    std::vector<std::uint16_t> keyboards();
+    void collect(std::vector<HeldPersonKey>& keys, std::vector<xcb_generic_event_t*>& keepOther);
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+    std::uint8_t m_opcode = 0;
+    std::vector<std::uint16_t> m_held;
+    std::vector<HeldPersonKey> m_downAtGrab;
+};
+
+} // namespace venkal

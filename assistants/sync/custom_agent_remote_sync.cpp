@@ -30,6 +30,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace venkal {
 
 namespace {
@@ -393,11 +395,42 @@ CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
 {
     m_retry.setSingleShot(true);
     QObject::connect(&m_retry, &QTimer::timeout, [this] { runRetryPass(); });
+    m_network->giveUp.setSingleShot(true);
+    m_network->giveUp.setInterval(dependencies.hangingListingDelay);
+}
+
+CustomAgentRemoteSync::NetworkWatch::NetworkWatch()
+{
+    QObject::connect(&giveUp, &QTimer::timeout, [this] {
+        if (gone)
+            resendListingsSentWhileGone();
+    });
+}
+
+void CustomAgentRemoteSync::NetworkWatch::resendListingsSentWhileGone()
+{
+    // A fresh token first: the listings cancelled now take it when they are sent again.
+    const CancellationToken hanging = std::exchange(listingsSentWhileGone, CancellationToken());
+    hanging.cancel();
+}
+
+QCoro::Task<Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure>> CustomAgentRemoteSync::listing(
+    std::shared_ptr<FirebaseAgentCalls> calls, std::shared_ptr<NetworkWatch> network, QString token, bool includeDeleted)
+{
+    for (;;) {
+        const CancellationToken sentWhileGone = network->listingsSentWhileGone;
+        if (network->gone && !network->giveUp.isActive())
+            network->giveUp.start();
+        auto asking = calls->listAgentsPage(token, includeDeleted, listingPageSize, sentWhileGone);
+        Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(asking);
+        if (listed || !sentWhileGone.isCancelled())
+            co_return listed;
+        qCInfo(lcAgentSync) << "custom_agent_sync_listing_sent_again reason=sent_while_the_network_was_gone";
+    }
 }
 
 void CustomAgentRemoteSync::runRetryPass()
 {
-    m_networkGone = false;
     if (!m_hub || !m_hub->account().hasFirebaseSession())
         return;
     // A pass under way sends the owed changes itself, and asks again if it fails; another one
@@ -415,16 +448,16 @@ void CustomAgentRemoteSync::scheduleRetryPass()
     // spare, and the change should go out well within a minute of the network's return, even
     // when nothing else of the program's reaches a server to say so: each try waits the first
     // delay, whatever the passes before it met.
-    m_retry.start(m_networkGone ? m_firstRetryDelay : m_retryDelay);
+    m_retry.start(m_network->gone ? m_firstRetryDelay : m_retryDelay);
     // Passes that met no server were refused by nobody: a long outage must not leave the first
     // refusal after it (a 502 while the backend comes up) waiting many minutes.
-    const auto grownTo = m_networkGone ? 2 * m_firstRetryDelay : std::chrono::milliseconds(longestRetryDelay);
+    const auto grownTo = m_network->gone ? 2 * m_firstRetryDelay : std::chrono::milliseconds(longestRetryDelay);
     m_retryDelay = std::max(m_retryDelay, std::min(m_retryDelay * 2, grownTo));
 }
 
 void CustomAgentRemoteSync::retryLater(bool networkGone)
 {
-    m_networkGone = networkGone;
+    m_network->gone = networkGone;
     scheduleRetryPass();
 }
 
@@ -445,9 +478,16 @@ bool CustomAgentRemoteSync::owesBackend() const
 
 void CustomAgentRemoteSync::networkAnswered()
 {
-    // Only a pass that waits for the network: one that waits after a server's refusal keeps its
+    // Only after a failure that met no server: one that waits after a server's refusal keeps its
     // delay, or every answer elsewhere would send the owed changes again at once.
-    if (!m_networkGone || !m_retry.isActive())
+    if (!m_network->gone)
+        return;
+    m_network->gone = false;
+    m_network->giveUp.stop();
+    // A pass under way may be waiting on a connection the network's loss left hanging: its
+    // listings go out again now, and it sends the owed changes within moments.
+    m_network->resendListingsSentWhileGone();
+    if (!m_retry.isActive())
         return;
     m_retry.stop();
     qCInfo(lcAgentSync) << "custom_agent_sync_retry reason=network_back";
@@ -573,7 +613,7 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
         // read fails the write, which is sent again later; one that does not reach the copy
         // (more records than a page) leaves nothing to compare.
         auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
-            [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); });
+            [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
         Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
         if (!generationHolds())
             co_return Unexpected(stoppedSync());
@@ -667,7 +707,7 @@ QCoro::Task<std::optional<QDateTime>> CustomAgentRemoteSync::backendTimeAfterWri
     if (!hub || !calls)
         co_return std::nullopt;
     auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
-        [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); });
+        [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
     if (!listed)
         co_return std::nullopt;
@@ -956,9 +996,9 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     QString lifecycleSession = *token;
     bool accountRenewed = false;
     auto activeListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, activeSession,
-        [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); }, &accountRenewed);
+        [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); }, &accountRenewed);
     auto lifecycleListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, lifecycleSession,
-        [calls](QString used) { return calls->listAgentsPage(std::move(used), true, listingPageSize); }, &accountRenewed);
+        [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), true); }, &accountRenewed);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> active = co_await std::move(activeListing);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> lifecycle = co_await std::move(lifecycleListing);
     if (!hub || pass.isCancelled() || hub->account().agentAccountGeneration() != generation || !active || !lifecycle) {

@@ -1381,6 +1381,62 @@ TEST_F(CustomAgentSyncSlowRetryTest, ARetryLeavesAPassUnderWayToSendTheOwedChang
         << agents.log().join(u'|').toStdString();
 }
 
+// Behind a proxy or a router that holds connections while the network past it is gone, the
+// listings of a pass sent then hang until the transport gives up, long after the network is
+// back. They are sent again: at once when a server answers any other request, or after the
+// first retry delay when nothing else does; the owed change then goes out once, without the
+// hanging requests ever being answered.
+TEST_F(CustomAgentSyncSlowRetryTest, AListingLeftHangingByTheNetworksLossIsSentAgainWhenAServerAnswers)
+{
+    backend.server().route("GET", "/__ping", [](const testing::LoopbackHttpRequest&) {
+        return testing::LoopbackHttpResponse::json(200, "{}");
+    });
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("Held listing"), QStringLiteral("Saved behind a held proxy."), cutBefore);
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+    agents.setHeldOutage(true);
+    t.hub->scheduleRemoteAgentSync();
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 2; }, "the pass's listings hanging"));
+    agents.setHeldOutage(false);
+
+    std::unique_ptr<QNetworkReply> ping(t.hub->sharedNetworkSession()->get(QNetworkRequest(backend.server().url(QStringLiteral("/__ping")))));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "the change sent"))
+        << agents.log().join(u'|').toStdString();
+    EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(agent.id) + " -> 200").size(), 1);
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().front().value(QStringLiteral("instruction")).toString(), agent.instructions);
+}
+
+class CustomAgentSyncHangingListingTest : public CustomAgentRemoteSyncTest {
+protected:
+    CustomAgentSyncHangingListingTest()
+        : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
+            dependencies.firstRetryDelay = std::chrono::milliseconds(5);
+            // Long enough for a listing to reach the backend on a busy machine before it is sent again.
+            dependencies.hangingListingDelay = std::chrono::seconds(1);
+        })
+    {
+    }
+};
+
+TEST_F(CustomAgentSyncHangingListingTest, AListingLeftHangingByTheNetworksLossIsSentAgainWhenNothingElseAnswers)
+{
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("Held, no answer"), QStringLiteral("Saved behind a held proxy."), cutBefore);
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+    agents.setHeldOutage(true);
+    // Sent again while the outage holds them too: the pass lives on, listing anew each delay.
+    ASSERT_TRUE(testing::waitUntil([&] { return agents.log().filter(QStringLiteral("agent_list -> outage held")).size() >= 3; },
+        "listings sent again during the held outage"));
+    agents.setHeldOutage(false);
+
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "the change sent"))
+        << agents.log().join(u'|').toStdString();
+    EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(agent.id) + " -> 200").size(), 1);
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().front().value(QStringLiteral("instruction")).toString(), agent.instructions);
+}
+
 // Whose session the tokens come from, as the test plays it.
 struct PlayedSession {
     QString token = QStringLiteral("agent-token");

@@ -857,6 +857,7 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
         if (written && generationHolds() && !task.isCancelled()) {
             std::optional<CustomAgentSyncFailure> failure;
             std::optional<FirebaseAgentDeleteOutcome> answer;
+            bool withheld = false;
             // After an upload of it still on the wire, which would otherwise land after the removal.
             auto waiting = takeWireTurn(agent.id);
             const WireTurn turn = co_await std::move(waiting);
@@ -876,17 +877,34 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
                     insertPendingRemoteDelete(agent.id);
             } else {
                 QString session = *token;
-                auto deleting = withRenewedSession<FirebaseAgentDeleteOutcome>(hub, m_renewRejectedToken, session,
-                    [calls, id = agent.id, hardDelete](QString used) { return calls->deleteAgent(std::move(used), id, hardDelete); });
-                Result<FirebaseAgentDeleteOutcome, FirebaseAgentServiceFailure> deleted = co_await std::move(deleting);
-                if (deleted)
-                    answer = *deleted;
-                else
-                    failure = serviceFailure(deleted.error());
+                // The backend's copy first, as for an edit: another device may have changed it since
+                // this computer last had it, and the removal would destroy that unseen. A listing
+                // that cannot be read fails the removal, which stays owed.
+                auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
+                    [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
+                Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
+                if (!generationHolds())
+                    co_return;
+                const std::optional<FirebaseRemoteAgentRecord> held = listed ? backendCopy(*listed, agent.id) : std::nullopt;
+                if (!listed) {
+                    failure = serviceFailure(listed.error());
+                } else if (!task.isCancelled() && held && keepChangeElsewhereOverRemoval(*held)) {
+                    withheld = true;
+                } else {
+                    auto deleting = withRenewedSession<FirebaseAgentDeleteOutcome>(hub, m_renewRejectedToken, session,
+                        [calls, id = agent.id, hardDelete](QString used) { return calls->deleteAgent(std::move(used), id, hardDelete); });
+                    Result<FirebaseAgentDeleteOutcome, FirebaseAgentServiceFailure> deleted = co_await std::move(deleting);
+                    if (deleted)
+                        answer = *deleted;
+                    else
+                        failure = serviceFailure(deleted.error());
+                }
             }
             if (!hub)
                 co_return;
-            if (answer && !task.isCancelled() && generationHolds()) {
+            if (withheld) {
+                m_retryDelay = m_firstRetryDelay;
+            } else if (answer && !task.isCancelled() && generationHolds()) {
                 if (*answer == FirebaseAgentDeleteOutcome::deleted) {
                     m_retryDelay = m_firstRetryDelay;
                     hub->clearExpressionAgentPendingRemoteDelete({ agent.id });
@@ -917,6 +935,29 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
         if (const auto entry = tasks.constFind(agent.id); entry != tasks.constEnd() && *entry == task)
             hub->userData().setCustomAgentRemoteDeleteTask(agent.id, std::nullopt);
     }
+}
+
+bool CustomAgentRemoteSync::keepChangeElsewhereOverRemoval(const FirebaseRemoteAgentRecord& record)
+{
+    const std::optional<QUuid> id = firebaseUUID(record.agentID);
+    const QHash<QUuid, ExpressionWorkspace::PendingRemoteDeleteBasis>& bases = m_hub->userData().workspace().pendingRemoteDeleteBases;
+    const auto basis = id ? bases.constFind(*id) : bases.constEnd();
+    if (basis == bases.constEnd() || !removalWouldLoseChangeElsewhere(record, *basis))
+        return false;
+    const std::optional<ExpressionAgent> theirs = remote_agent_mapping::localExpressionAgentRecord(record, untitledAssistantName(*m_hub));
+    if (!theirs)
+        return false;
+    // The removal was decided on a copy the other device has since replaced: its newer work comes
+    // back here rather than being destroyed unseen; the person may remove it again.
+    m_hub->clearExpressionAgentPendingRemoteDelete({ *id });
+    m_hub->persistExpressionAgentLocally(*theirs, std::nullopt);
+    const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
+    const QString said = copy.templateText(QStringLiteral("“{0}”在你于这里删除后已在另一台设备上更改，已保留。"),
+        QStringLiteral("“{0}” was changed on another device after you deleted it here. It was kept."), { theirs->name });
+    m_hub->runtimeStatus().setStatusMessage(said);
+    m_hub->presentAssistantSyncNotice(said);
+    qCInfo(lcAgentSync) << "custom_agent_delete_withheld reason=changed_elsewhere";
+    return true;
 }
 
 void CustomAgentRemoteSync::insertPendingRemoteDelete(const QUuid& agentID)
@@ -1056,7 +1097,6 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     if (!settled.isEmpty())
         hub->clearExpressionAgentPendingRemoteDelete(settled.values());
     const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
-    const QHash<QUuid, ExpressionWorkspace::PendingRemoteDeleteBasis> bases = hub->userData().workspace().pendingRemoteDeleteBases;
     QHash<QUuid, FirebaseRemoteAgentRecord> candidateRecords;
     for (const FirebaseRemoteAgentRecord& record : plan.remoteAgentsForDeleteRetry) {
         if (const std::optional<QUuid> id = firebaseUUID(record.agentID))
@@ -1066,18 +1106,8 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     for (const ExpressionAgent& candidate : std::as_const(deletionCandidates)) {
         if (!pending.contains(candidate.id) || hub->userData().customAgentRemoteDeleteTasks().contains(candidate.id))
             continue;
-        const auto basis = bases.constFind(candidate.id);
-        if (basis != bases.constEnd() && removalWouldLoseChangeElsewhere(candidateRecords.value(candidate.id), *basis)) {
-            // The removal was decided on a copy the other device has since replaced: its newer
-            // work comes back here rather than being destroyed unseen; the person may remove it again.
+        if (keepChangeElsewhereOverRemoval(candidateRecords.value(candidate.id))) {
             keptFromRemoval.append(candidate.id);
-            hub->clearExpressionAgentPendingRemoteDelete({ candidate.id });
-            hub->persistExpressionAgentLocally(candidate, std::nullopt);
-            const QString said = copy.templateText(QStringLiteral("“{0}”在你于这里删除后已在另一台设备上更改，已保留。"),
-                QStringLiteral("“{0}” was changed on another device after you deleted it here. It was kept."), { candidate.name });
-            hub->runtimeStatus().setStatusMessage(said);
-            hub->presentAssistantSyncNotice(said);
-            qCInfo(lcAgentSync) << "custom_agent_delete_withheld reason=changed_elsewhere";
             continue;
         }
         hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);

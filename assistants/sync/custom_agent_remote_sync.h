@@ -159,6 +159,10 @@ private:
     QString reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
     void reportDeleteFailure(const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure);
     void insertPendingRemoteDelete(const QUuid& agentID);
+    // When the removal owed for the backend's `record` would destroy a change another device made
+    // to it since this computer last had it: that copy is kept here instead, the removal is no
+    // longer owed, and the person is told. Whether it was.
+    bool keepChangeElsewhereOverRemoval(const FirebaseRemoteAgentRecord& record);
     // A pass a while after a failed upload: the network or the backend may be back by then, and
     // nothing else sends a failed change again before the next start.
     void scheduleRetryPass();

@@ -687,55 +687,74 @@ TEST_F(CustomAgentRemoteSyncTest, AnOwedRemovalNeverDestroysAChangeMadeElsewhere
         { "changed elsewhere", QStringLiteral("Written on the phone after the delete."), true },
         { "same texts elsewhere", QStringLiteral("Keep it short."), false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
-        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
-        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
-            "the first upload"));
-        ASSERT_TRUE(local(agent.id)->remoteUpdatedAt);
-        agents.setOutage(true);
-        const QString removal = QStringLiteral("agent_delete ") + testing::wireID(agent.id);
-        const auto cutRemovals = [&] { return agents.log().filter(QStringLiteral("agent_delete -> outage")).size(); };
-        const qsizetype cutBefore = cutRemovals();
-        ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
-        ASSERT_TRUE(testing::waitUntil([&] {
-            return cutRemovals() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
-        }, "the failed removal"));
-        ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
-        if (c.instructionElsewhere) {
-            ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
-                { QStringLiteral("instruction"), *c.instructionElsewhere } }));
-        }
-        agents.setOutage(false);
-        (void)t.hub->takeAssistantSyncNotices();
-        const qsizetype removalsBefore = agents.log().filter(removal).size();
-        runPass();
-        ASSERT_TRUE(testing::waitUntil([&] {
-            return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
-        }, "the pass's removals"));
+    // Owed while the network is gone and sent by a later pass, or sent at once while online: the
+    // other device's change since this computer last had the copy is checked either way.
+    for (const bool online : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(online ? "sent at once: " : "owed: ") + c.name);
+            ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
+            ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+            ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+                "the first upload"));
+            ASSERT_TRUE(local(agent.id)->remoteUpdatedAt);
+            const QString removal = QStringLiteral("agent_delete ") + testing::wireID(agent.id);
+            const auto changeElsewhere = [&] {
+                if (c.instructionElsewhere) {
+                    ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
+                        { QStringLiteral("instruction"), *c.instructionElsewhere } }));
+                }
+            };
+            qsizetype removalsBefore = 0;
+            (void)t.hub->takeAssistantSyncNotices();
+            if (online) {
+                changeElsewhere();
+                removalsBefore = agents.log().filter(removal).size();
+                ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+            } else {
+                agents.setOutage(true);
+                // The removal's reading of the backend's copy, or the removal itself, met the outage.
+                const auto cutCalls = [&] { return agents.log().filter(QStringLiteral(" -> outage")).size(); };
+                const qsizetype cutBefore = cutCalls();
+                ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+                ASSERT_TRUE(testing::waitUntil([&] {
+                    return cutCalls() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+                }, "the failed removal"));
+                ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+                changeElsewhere();
+                agents.setOutage(false);
+                (void)t.hub->takeAssistantSyncNotices();
+                removalsBefore = agents.log().filter(removal).size();
+                runPass();
+            }
+            ASSERT_TRUE(testing::waitUntil([&] {
+                return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+            }, "the removals"));
 
-        EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
-        const QString said = QStringLiteral("“%1” was changed on another device after you deleted it here. It was kept.").arg(agent.name);
-        bool onBackend = false;
-        for (const QJsonObject& record : remoteRecords()) {
-            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id)
-                && record.value(QStringLiteral("status")).toString() == QStringLiteral("active"))
-                onBackend = true;
-        }
-        EXPECT_EQ(onBackend, c.kept);
-        if (c.kept) {
-            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore);
-            ASSERT_TRUE(local(agent.id));
-            EXPECT_EQ(local(agent.id)->instructions, *c.instructionElsewhere);
-            EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
-            EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { said });
-            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
-            ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the second removal"));
-        } else {
-            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore + 1);
-            EXPECT_FALSE(local(agent.id));
-            EXPECT_FALSE(t.hub->takeAssistantSyncNotices().contains(said));
+            EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+            const QString said = QStringLiteral("“%1” was changed on another device after you deleted it here. It was kept.").arg(agent.name);
+            bool onBackend = false;
+            for (const QJsonObject& record : remoteRecords()) {
+                if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id)
+                    && record.value(QStringLiteral("status")).toString() == QStringLiteral("active"))
+                    onBackend = true;
+            }
+            EXPECT_EQ(onBackend, c.kept);
+            if (c.kept) {
+                EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore);
+                ASSERT_TRUE(local(agent.id));
+                EXPECT_EQ(local(agent.id)->instructions, *c.instructionElsewhere);
+                EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+                EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { said });
+                ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+                ASSERT_TRUE(testing::waitUntil([&] {
+                    return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+                }, "the second removal"));
+                EXPECT_EQ(agents.log().filter(removal + QStringLiteral(" -> 200")).size(), 1) << "the second removal, of the copy shown";
+            } else {
+                EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore + 1);
+                EXPECT_FALSE(local(agent.id));
+                EXPECT_FALSE(t.hub->takeAssistantSyncNotices().contains(said));
+            }
         }
     }
 }

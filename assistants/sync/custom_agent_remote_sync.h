@@ -78,7 +78,8 @@ public:
     };
     static constexpr std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(15);
 
-    // A test run of the program may shorten the first retry delay, so that a change sent again
+    // A test run of the program may shorten the first retry delay (the program gives a listing
+    // sent while the network was gone as long before it is sent again), so that a change sent again
     // after an outage is seen within a test's patience. Honoured only in internal test mode of a
     // build whose test backend is a loopback one (never a release build's), and only as a whole
     // number of milliseconds from 1 to the standard delay; else the standard delay.

@@ -643,6 +643,96 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetwo
     }
 }
 
+// The network goes (its first calls refused), then comes half back behind a proxy that holds
+// every connection open unanswered, then comes back: the retry's listing that the proxy held is
+// sent again, and a create, an edit and a delete made offline each reach the backend once, the
+// hanging listing never answered. The time it took is printed.
+TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceWhenTheNetworkIsBackEvenBehindAProxyThatHeldItsListing)
+{
+    enum class Change { create, edit, remove };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = { { "create", Change::create }, { "edit", Change::edit }, { "delete", Change::remove } };
+    const QString standup = QStringLiteral("Standup notes");
+    const QString created = QStringLiteral("Held notes");
+    const QString offline = QStringLiteral("Written behind the proxy.");
+    const QString failedPass = QStringLiteral("custom_agent_sync_pass_ended reason=listing_failed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.environment.insert(QStringLiteral("VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS"), QStringLiteral("1000"));
+        if (c.change != Change::create)
+            options.customAssistant = DictationSession::Options::CustomAssistant { standup,
+                QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+        ASSERT_EQ(start(options), QString());
+        if (c.change != Change::create) {
+            ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant written"));
+        }
+        const QString name = c.change == Change::create ? created : standup;
+        std::optional<QString> wire;
+        if (c.change != Change::create)
+            wire = wireID(storedCustomAssistants().first());
+        const qsizetype writesBefore = wire ? backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size() : 0;
+
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
+        if (c.change == Change::create) {
+            ASSERT_NO_FATAL_FAILURE(createInTheStudio(created, offline));
+        } else if (c.change == Change::edit) {
+            ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(QLatin1Char(' ') + offline));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(deleteInTheStudio(standup));
+        }
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().mid(from).contains(failedPass.toUtf8()); }, "a retry failed offline"))
+            << session->venkal().output().right(3000).toStdString();
+        if (c.change == Change::create) {
+            ASSERT_TRUE(storedAssistantNamed(created));
+            wire = wireID(*storedAssistantNamed(created));
+        }
+        const qsizetype heldBefore = backendLog(QStringLiteral("agent_list -> outage held")).size();
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), QStringLiteral("held") } }));
+        ASSERT_TRUE(waitUntil([&] { return backendLog(QStringLiteral("agent_list -> outage held")).size() > heldBefore; },
+            "a retry's listing held by the proxy"));
+
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+        QElapsedTimer sinceTheNetworkCameBack;
+        sinceTheNetworkCameBack.start();
+        const auto onTheBackend = [&] {
+            const std::optional<QJsonObject> record = backendRecord(*wire);
+            if (c.change == Change::remove)
+                return !record || record->value(QStringLiteral("status")).toString() == QLatin1String("deleted");
+            return record && record->value(QStringLiteral("status")).toString() == QLatin1String("active")
+                && record->value(QStringLiteral("instruction")).toString().contains(offline);
+        };
+        const auto settledHere = [&] {
+            if (c.change == Change::remove)
+                return storedCustomAssistants().isEmpty()
+                    && e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().isEmpty();
+            const std::optional<QJsonObject> stored = storedAssistantNamed(name);
+            return stored && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+        };
+        ASSERT_TRUE(waitUntil([&] { return onTheBackend() && settledHere(); }, "the change on the backend and settled here"))
+            << session->venkal().output().right(4000).toStdString();
+        std::fprintf(stdout, "e2e: the %s made offline behind a holding proxy was on the backend %lld ms after the network came back\n",
+            c.name, static_cast<long long>(sinceTheNetworkCameBack.elapsed()));
+        std::fflush(stdout);
+        switch (c.change) {
+        case Change::create:
+            EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(*wire).toInt(), 1);
+            break;
+        case Change::edit:
+            EXPECT_EQ(backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size(), writesBefore + 1);
+            break;
+        case Change::remove:
+            EXPECT_EQ(backendLog(QStringLiteral("agent_delete ") + *wire).size(), 1);
+            break;
+        }
+        tree.reset();
+        session.reset();
+    }
+}
+
 // The backend applies the person's edit and the connection closes before its answer; the program
 // is killed then, and started again while the backend's assistant calls are cut off, and the
 // person edits again. Once the network is back, the second edit goes over the backend's copy,

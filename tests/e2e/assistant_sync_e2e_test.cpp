@@ -476,6 +476,35 @@ TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAnd
     EXPECT_EQ(session->venkal().exitCode(), 0);
 }
 
+// Another device edits the assistant; the person, online, deletes it here in the Studio before
+// any pass read that edit. The backend's copy is read before the removal goes: the other device's
+// edit is not destroyed, it comes back here as the assistant, and the main window says so.
+TEST_F(AssistantSyncEndToEnd, ADeleteHereAfterTheOtherDevicesEditKeepsThatEditAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(e2eBuildSessionOptions()));
+    const QJsonObject seeded = storedCustomAssistants().first();
+    const QString phone = QStringLiteral("Written on the phone.");
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("change_elsewhere"),
+        QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("instruction"), phone } } } }));
+
+    ASSERT_NO_FATAL_FAILURE(deleteInTheStudio(QStringLiteral("Standup notes")));
+    const auto theirsKeptHere = [&] {
+        const QJsonObject workspace = e2eJsonDocument(session->workspaceDocumentPath());
+        return theOneAssistantIsSynced() && storedCustomAssistants().first().value(QStringLiteral("instructions")).toString() == phone
+            && workspace.value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(theirsKeptHere, "the other device's edit kept here")) << session->venkal().output().right(4000).toStdString();
+    const QString said = QStringLiteral("“Standup notes” was changed on another device after you deleted it here. It was kept.");
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, [&](const QString& name) { return name.contains(said); }).has_value(); },
+        "the main window saying so"))
+        << describedNames(*venkal);
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_delete ")).isEmpty());
+    const std::optional<QJsonObject> record = backendRecord(wireID(seeded));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->value(QStringLiteral("status")).toString(), QStringLiteral("active"));
+    EXPECT_EQ(record->value(QStringLiteral("instruction")).toString(), phone);
+}
+
 // The person edits the assistant in the Studio while the network is gone (the backend's
 // assistant calls cut off), so the change stays owed; another device deletes the assistant
 // meanwhile; the next start is online. Its pass does not remove the assistant with the unsent

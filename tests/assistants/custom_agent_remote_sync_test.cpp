@@ -1432,7 +1432,7 @@ protected:
         : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
             dependencies.firstRetryDelay = std::chrono::milliseconds(5);
             // Long enough for a listing to reach the backend on a busy machine before it is sent again.
-            dependencies.hangingListingDelay = std::chrono::seconds(1);
+            dependencies.hangingListingDelay = std::chrono::seconds(2);
         })
     {
     }

@@ -474,6 +474,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     assistantSyncDependencies.firstRetryDelay = CustomAgentRemoteSync::effectiveFirstRetryDelay(
         Environment::value(QLatin1String(CustomAgentRemoteSync::testFirstRetryDelayVariable)),
         VenkalRuntimeFeatures::internalTestMode(), BackendOrigins::compiledIn().test);
+    assistantSyncDependencies.hangingListingDelay = assistantSyncDependencies.firstRetryDelay;
     auto assistantSync = std::make_unique<CustomAgentRemoteSync>(std::move(assistantSyncDependencies));
     CustomAgentRemoteSync* assistantSyncService = assistantSync.get();
     services.assistants = std::move(assistantSync);

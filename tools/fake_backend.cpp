@@ -167,7 +167,8 @@ int main(int argc, char** argv)
     // gives every account those remote assistants, {"change_elsewhere": {"agent_id", fields}} is
     // another device's save of that assistant, {"delete_elsewhere": {"agent_id", "hard"}} its
     // removal there, {"outage": true | false} cuts every assistant call off unanswered (the
-    // network gone) or ends that; GET /__agents answers what was stored and how many creates
+    // network gone) or ends that, {"outage": "held"} holds every call unanswered instead (a proxy
+    // that keeps the connections open; those stay held until /__release_held); GET /__agents answers what was stored and how many creates
     // arrived per assistant.
     venkal::testing::FakeAgentFunctions agents(backend);
     backend.server().route("POST", "/__agents", [&agents, &out](const venkal::testing::LoopbackHttpRequest& request) {
@@ -196,6 +197,9 @@ int main(int argc, char** argv)
             const bool cut = asked.value(QStringLiteral("outage")).toBool();
             agents.setOutage(cut);
             out << "agents: " << (cut ? "outage begins" : "outage ends") << Qt::endl;
+        } else if (asked.value(QStringLiteral("outage")).toString() == QLatin1String("held")) {
+            agents.setHeldOutage(true);
+            out << "agents: outage begins, calls held" << Qt::endl;
         }
         if (asked.value(QStringLiteral("fault")).isObject()) {
             const QJsonObject fault = asked.value(QStringLiteral("fault")).toObject();

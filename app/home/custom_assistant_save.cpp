@@ -6,6 +6,7 @@
 #include "platform/system/files/plain_stored_text.h"
 
 #include <QList>
+#include <QTextBoundaryFinder>
 
 namespace venkal::custom_assistant_save {
 
@@ -46,6 +47,33 @@ QString cleanedLine(const QString& text)
 QString cleanedText(const QString& text)
 {
     return withoutHiddenFormatting(PlainStoredText::cleaned(text));
+}
+
+int keptLineCharacters(const QString& text)
+{
+    return int(analyticsCharacterCount(cleanedLine(text)));
+}
+
+int keptTextCharacters(const QString& text)
+{
+    return int(analyticsCharacterCount(cleanedText(text)));
+}
+
+QString keptTextPrefix(const QString& text, int limit)
+{
+    // The cleaning drops whole graphemes (format characters stand alone), so the count of a
+    // text is the sum of its graphemes' counts.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    qsizetype end = 0;
+    int counted = 0;
+    while ((end = graphemes.toNextBoundary()) != -1) {
+        counted += keptTextCharacters(text.mid(start, end - start));
+        if (counted > limit)
+            return text.left(start);
+        start = end;
+    }
+    return limit > 0 ? text : QString();
 }
 
 QString saveMode(bool hasPreviousVersion)

@@ -35,6 +35,13 @@ ExpressionAgentRemoteSyncState remoteSyncStateAfterSave(
 // written with them). The instructions keep their line breaks.
 QString cleanedLine(const QString& text);
 QString cleanedText(const QString& text);
+// How many characters of a line or of instructions the save keeps, as a person counts them
+// (graphemes): what the cleaning removes counts for nothing, also while they type.
+int keptLineCharacters(const QString& text);
+int keptTextCharacters(const QString& text);
+// The start of instructions that keeps at most `limit` characters counted so; what the
+// cleaning removes rides along uncounted (nothing for a limit <= 0).
+QString keptTextPrefix(const QString& text, int limit);
 
 // Why an assistant cannot be saved, before its shortcut is looked at; none when it can. In the
 // order checked: a custom type no longer offered, a missing name or instructions, and

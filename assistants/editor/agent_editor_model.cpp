@@ -536,7 +536,7 @@ void AgentEditorModel::setName(const QString& name)
 
 QString AgentEditorModel::nameCounter() const
 {
-    return QString::number(GraphemeText::count(m_draft.name)) + QStringLiteral("/")
+    return QString::number(custom_assistant_save::keptLineCharacters(m_draft.name)) + QStringLiteral("/")
         + QString::number(nameCounterLimit);
 }
 
@@ -897,7 +897,10 @@ void AgentEditorModel::applyExample()
     update([&example](ExpressionAgent& draft) { draft.instructions = example; });
 }
 
-int AgentEditorModel::instructionsCharacterCount() const { return GraphemeText::count(m_draft.instructions); }
+int AgentEditorModel::instructionsCharacterCount() const
+{
+    return custom_assistant_save::keptTextCharacters(m_draft.instructions);
+}
 
 QString AgentEditorModel::instructionsCounter() const
 {

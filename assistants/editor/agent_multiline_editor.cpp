@@ -1,7 +1,7 @@
 #include "assistants/editor/agent_multiline_editor.h"
 
-#include "account/backend/text/grapheme_text.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/home/custom_assistant_save.h"
 #include "app/shell/tarvo_palette.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "ui-kit/text/painted_text.h"
@@ -86,7 +86,7 @@ void AgentMultilineEditor::capChange()
     const QString now = toPlainText();
     const QString before = m_accepted;
     const int limit = m_maxCharacters.value_or(0);
-    const bool fits = limit <= 0 || GraphemeText::count(now) <= limit;
+    const bool fits = limit <= 0 || custom_assistant_save::keptTextCharacters(now) <= limit;
     qsizetype head = 0;
     const qsizetype shorter = std::min(before.size(), now.size());
     while (head < shorter && before.at(head) == now.at(head))
@@ -106,8 +106,8 @@ void AgentMultilineEditor::capChange()
         viewport()->update();
         return;
     }
-    const int room = limit - (GraphemeText::count(before) - GraphemeText::count(replaced));
-    const QString kept = room >= 1 ? GraphemeText::prefix(inserted, room) : QString();
+    const int room = limit - (custom_assistant_save::keptTextCharacters(before) - custom_assistant_save::keptTextCharacters(replaced));
+    const QString kept = room >= 1 ? custom_assistant_save::keptTextPrefix(inserted, room) : QString();
     m_applying = true;
     QTextCursor cursor(document());
     cursor.setPosition(int(head));

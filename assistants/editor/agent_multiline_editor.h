@@ -9,7 +9,8 @@ namespace venkal {
 // The assistant editor's multi-line field: plain text in Figtree medium 14 (the sheet frames it
 // on the input surface), its placeholder shown while the text is blank. Every change, however it comes
 // (typing, a paste, a drop, an input method's commit, a dictation result written into it),
-// is held to `maxCharacters` characters: an insertion is clipped to the room left (none left:
+// is held to `maxCharacters` characters as the save counts them (what it cleans away, such as
+// a direction override or a zero-width space, counts for nothing): an insertion is clipped to the room left (none left:
 // nothing changes) and the caret stands right after what was kept; a deletion always goes
 // through, also while the text is over the limit. The field is one of the application's own
 // editors and becomes the active one whenever it is edited or its caret moves, so a dictation

@@ -30,6 +30,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace venkal {
 
 namespace {
@@ -393,11 +395,42 @@ CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
 {
     m_retry.setSingleShot(true);
     QObject::connect(&m_retry, &QTimer::timeout, [this] { runRetryPass(); });
+    m_network->giveUp.setSingleShot(true);
+    m_network->giveUp.setInterval(dependencies.hangingListingDelay);
+}
+
+CustomAgentRemoteSync::NetworkWatch::NetworkWatch()
+{
+    QObject::connect(&giveUp, &QTimer::timeout, [this] {
+        if (gone)
+            resendListingsSentWhileGone();
+    });
+}
+
+void CustomAgentRemoteSync::NetworkWatch::resendListingsSentWhileGone()
+{
+    // A fresh token first: the listings cancelled now take it when they are sent again.
+    const CancellationToken hanging = std::exchange(listingsSentWhileGone, CancellationToken());
+    hanging.cancel();
+}
+
+QCoro::Task<Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure>> CustomAgentRemoteSync::listing(
+    std::shared_ptr<FirebaseAgentCalls> calls, std::shared_ptr<NetworkWatch> network, QString token, bool includeDeleted)
+{
+    for (;;) {
+        const CancellationToken sentWhileGone = network->listingsSentWhileGone;
+        if (network->gone && !network->giveUp.isActive())
+            network->giveUp.start();
+        auto asking = calls->listAgentsPage(token, includeDeleted, listingPageSize, sentWhileGone);
+        Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(asking);
+        if (listed || !sentWhileGone.isCancelled())
+            co_return listed;
+        qCInfo(lcAgentSync) << "custom_agent_sync_listing_sent_again reason=sent_while_the_network_was_gone";
+    }
 }
 
 void CustomAgentRemoteSync::runRetryPass()
 {
-    m_networkGone = false;
     if (!m_hub || !m_hub->account().hasFirebaseSession())
         return;
     // A pass under way sends the owed changes itself, and asks again if it fails; another one
@@ -415,16 +448,16 @@ void CustomAgentRemoteSync::scheduleRetryPass()
     // spare, and the change should go out well within a minute of the network's return, even
     // when nothing else of the program's reaches a server to say so: each try waits the first
     // delay, whatever the passes before it met.
-    m_retry.start(m_networkGone ? m_firstRetryDelay : m_retryDelay);
+    m_retry.start(m_network->gone ? m_firstRetryDelay : m_retryDelay);
     // Passes that met no server were refused by nobody: a long outage must not leave the first
     // refusal after it (a 502 while the backend comes up) waiting many minutes.
-    const auto grownTo = m_networkGone ? 2 * m_firstRetryDelay : std::chrono::milliseconds(longestRetryDelay);
+    const auto grownTo = m_network->gone ? 2 * m_firstRetryDelay : std::chrono::milliseconds(longestRetryDelay);
     m_retryDelay = std::max(m_retryDelay, std::min(m_retryDelay * 2, grownTo));
 }
 
 void CustomAgentRemoteSync::retryLater(bool networkGone)
 {
-    m_networkGone = networkGone;
+    m_network->gone = networkGone;
     scheduleRetryPass();
 }
 
@@ -445,9 +478,16 @@ bool CustomAgentRemoteSync::owesBackend() const
 
 void CustomAgentRemoteSync::networkAnswered()
 {
-    // Only a pass that waits for the network: one that waits after a server's refusal keeps its
+    // Only after a failure that met no server: one that waits after a server's refusal keeps its
     // delay, or every answer elsewhere would send the owed changes again at once.
-    if (!m_networkGone || !m_retry.isActive())
+    if (!m_network->gone)
+        return;
+    m_network->gone = false;
+    m_network->giveUp.stop();
+    // A pass under way may be waiting on a connection the network's loss left hanging: its
+    // listings go out again now, and it sends the owed changes within moments.
+    m_network->resendListingsSentWhileGone();
+    if (!m_retry.isActive())
         return;
     m_retry.stop();
     qCInfo(lcAgentSync) << "custom_agent_sync_retry reason=network_back";
@@ -573,7 +613,7 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
         // read fails the write, which is sent again later; one that does not reach the copy
         // (more records than a page) leaves nothing to compare.
         auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
-            [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); });
+            [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
         Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
         if (!generationHolds())
             co_return Unexpected(stoppedSync());
@@ -667,7 +707,7 @@ QCoro::Task<std::optional<QDateTime>> CustomAgentRemoteSync::backendTimeAfterWri
     if (!hub || !calls)
         co_return std::nullopt;
     auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
-        [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); });
+        [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
     if (!listed)
         co_return std::nullopt;
@@ -817,6 +857,7 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
         if (written && generationHolds() && !task.isCancelled()) {
             std::optional<CustomAgentSyncFailure> failure;
             std::optional<FirebaseAgentDeleteOutcome> answer;
+            bool withheld = false;
             // After an upload of it still on the wire, which would otherwise land after the removal.
             auto waiting = takeWireTurn(agent.id);
             const WireTurn turn = co_await std::move(waiting);
@@ -836,17 +877,34 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
                     insertPendingRemoteDelete(agent.id);
             } else {
                 QString session = *token;
-                auto deleting = withRenewedSession<FirebaseAgentDeleteOutcome>(hub, m_renewRejectedToken, session,
-                    [calls, id = agent.id, hardDelete](QString used) { return calls->deleteAgent(std::move(used), id, hardDelete); });
-                Result<FirebaseAgentDeleteOutcome, FirebaseAgentServiceFailure> deleted = co_await std::move(deleting);
-                if (deleted)
-                    answer = *deleted;
-                else
-                    failure = serviceFailure(deleted.error());
+                // The backend's copy first, as for an edit: another device may have changed it since
+                // this computer last had it, and the removal would destroy that unseen. A listing
+                // that cannot be read fails the removal, which stays owed.
+                auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
+                    [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
+                Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
+                if (!generationHolds())
+                    co_return;
+                const std::optional<FirebaseRemoteAgentRecord> held = listed ? backendCopy(*listed, agent.id) : std::nullopt;
+                if (!listed) {
+                    failure = serviceFailure(listed.error());
+                } else if (!task.isCancelled() && held && keepChangeElsewhereOverRemoval(*held)) {
+                    withheld = true;
+                } else {
+                    auto deleting = withRenewedSession<FirebaseAgentDeleteOutcome>(hub, m_renewRejectedToken, session,
+                        [calls, id = agent.id, hardDelete](QString used) { return calls->deleteAgent(std::move(used), id, hardDelete); });
+                    Result<FirebaseAgentDeleteOutcome, FirebaseAgentServiceFailure> deleted = co_await std::move(deleting);
+                    if (deleted)
+                        answer = *deleted;
+                    else
+                        failure = serviceFailure(deleted.error());
+                }
             }
             if (!hub)
                 co_return;
-            if (answer && !task.isCancelled() && generationHolds()) {
+            if (withheld) {
+                m_retryDelay = m_firstRetryDelay;
+            } else if (answer && !task.isCancelled() && generationHolds()) {
                 if (*answer == FirebaseAgentDeleteOutcome::deleted) {
                     m_retryDelay = m_firstRetryDelay;
                     hub->clearExpressionAgentPendingRemoteDelete({ agent.id });
@@ -877,6 +935,29 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
         if (const auto entry = tasks.constFind(agent.id); entry != tasks.constEnd() && *entry == task)
             hub->userData().setCustomAgentRemoteDeleteTask(agent.id, std::nullopt);
     }
+}
+
+bool CustomAgentRemoteSync::keepChangeElsewhereOverRemoval(const FirebaseRemoteAgentRecord& record)
+{
+    const std::optional<QUuid> id = firebaseUUID(record.agentID);
+    const QHash<QUuid, ExpressionWorkspace::PendingRemoteDeleteBasis>& bases = m_hub->userData().workspace().pendingRemoteDeleteBases;
+    const auto basis = id ? bases.constFind(*id) : bases.constEnd();
+    if (basis == bases.constEnd() || !removalWouldLoseChangeElsewhere(record, *basis))
+        return false;
+    const std::optional<ExpressionAgent> theirs = remote_agent_mapping::localExpressionAgentRecord(record, untitledAssistantName(*m_hub));
+    if (!theirs)
+        return false;
+    // The removal was decided on a copy the other device has since replaced: its newer work comes
+    // back here rather than being destroyed unseen; the person may remove it again.
+    m_hub->clearExpressionAgentPendingRemoteDelete({ *id });
+    m_hub->persistExpressionAgentLocally(*theirs, std::nullopt);
+    const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
+    const QString said = copy.templateText(QStringLiteral("“{0}”在你于这里删除后已在另一台设备上更改，已保留。"),
+        QStringLiteral("“{0}” was changed on another device after you deleted it here. It was kept."), { theirs->name });
+    m_hub->runtimeStatus().setStatusMessage(said);
+    m_hub->presentAssistantSyncNotice(said);
+    qCInfo(lcAgentSync) << "custom_agent_delete_withheld reason=changed_elsewhere";
+    return true;
 }
 
 void CustomAgentRemoteSync::insertPendingRemoteDelete(const QUuid& agentID)
@@ -956,9 +1037,9 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     QString lifecycleSession = *token;
     bool accountRenewed = false;
     auto activeListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, activeSession,
-        [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); }, &accountRenewed);
+        [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); }, &accountRenewed);
     auto lifecycleListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, lifecycleSession,
-        [calls](QString used) { return calls->listAgentsPage(std::move(used), true, listingPageSize); }, &accountRenewed);
+        [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), true); }, &accountRenewed);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> active = co_await std::move(activeListing);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> lifecycle = co_await std::move(lifecycleListing);
     if (!hub || pass.isCancelled() || hub->account().agentAccountGeneration() != generation || !active || !lifecycle) {
@@ -1016,7 +1097,6 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     if (!settled.isEmpty())
         hub->clearExpressionAgentPendingRemoteDelete(settled.values());
     const VenkalCopy copy(hub->settingsModel().value().interfaceLanguage);
-    const QHash<QUuid, ExpressionWorkspace::PendingRemoteDeleteBasis> bases = hub->userData().workspace().pendingRemoteDeleteBases;
     QHash<QUuid, FirebaseRemoteAgentRecord> candidateRecords;
     for (const FirebaseRemoteAgentRecord& record : plan.remoteAgentsForDeleteRetry) {
         if (const std::optional<QUuid> id = firebaseUUID(record.agentID))
@@ -1026,18 +1106,8 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     for (const ExpressionAgent& candidate : std::as_const(deletionCandidates)) {
         if (!pending.contains(candidate.id) || hub->userData().customAgentRemoteDeleteTasks().contains(candidate.id))
             continue;
-        const auto basis = bases.constFind(candidate.id);
-        if (basis != bases.constEnd() && removalWouldLoseChangeElsewhere(candidateRecords.value(candidate.id), *basis)) {
-            // The removal was decided on a copy the other device has since replaced: its newer
-            // work comes back here rather than being destroyed unseen; the person may remove it again.
+        if (keepChangeElsewhereOverRemoval(candidateRecords.value(candidate.id))) {
             keptFromRemoval.append(candidate.id);
-            hub->clearExpressionAgentPendingRemoteDelete({ candidate.id });
-            hub->persistExpressionAgentLocally(candidate, std::nullopt);
-            const QString said = copy.templateText(QStringLiteral("“{0}”在你于这里删除后已在另一台设备上更改，已保留。"),
-                QStringLiteral("“{0}” was changed on another device after you deleted it here. It was kept."), { candidate.name });
-            hub->runtimeStatus().setStatusMessage(said);
-            hub->presentAssistantSyncNotice(said);
-            qCInfo(lcAgentSync) << "custom_agent_delete_withheld reason=changed_elsewhere";
             continue;
         }
         hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);

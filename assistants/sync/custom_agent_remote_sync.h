@@ -3,6 +3,7 @@
 #include "account/signin/identity_operation_error.h"
 #include "app/hub/hub_services.h"
 #include "assistants/sync/firebase_agent_service.h"
+#include "platform/system/tasks/cancellation_token.h"
 
 #include <QHash>
 #include <QFuture>
@@ -64,6 +65,9 @@ public:
         // server answers), and a written change starts it over. A request that reaches a
         // server while the network was gone runs the waiting pass at once.
         std::chrono::milliseconds firstRetryDelay = standardFirstRetryDelay;
+        // How long a listing sent while the network was gone may wait for its answer before it is
+        // sent again, when no other answer says the network is back: a retry's worth.
+        std::chrono::milliseconds hangingListingDelay = standardFirstRetryDelay;
         // A fresh token in place of one the backend refused, the session renewed where it is
         // lost (a guest's); the hub's own, as the dictation asks for it, when none is given.
         TokenRenewal renewRejectedToken;
@@ -74,7 +78,8 @@ public:
     };
     static constexpr std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(15);
 
-    // A test run of the program may shorten the first retry delay, so that a change sent again
+    // A test run of the program may shorten the first retry delay (the program gives a listing
+    // sent while the network was gone as long before it is sent again), so that a change sent again
     // after an outage is seen within a test's patience. Honoured only in internal test mode of a
     // build whose test backend is a loopback one (never a release build's), and only as a whole
     // number of milliseconds from 1 to the standard delay; else the standard delay.
@@ -100,7 +105,8 @@ public:
         const HubTaskHandle& task) override;
 
     // A request reached a server: when a pass waits because the network was gone, it runs now
-    // rather than at the end of its delay. The hub's network session calls it for every answer.
+    // rather than at the end of its delay, and listings sent while it was gone are sent again
+    // rather than left to hang. The hub's network session calls it for every answer.
     void networkAnswered();
     // Whether a pass waits to send owed changes again, and the delay it was given.
     bool retryIsWaiting() const { return m_retry.isActive(); }
@@ -154,6 +160,10 @@ private:
     QString reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
     void reportDeleteFailure(const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure);
     void insertPendingRemoteDelete(const QUuid& agentID);
+    // When the removal owed for the backend's `record` would destroy a change another device made
+    // to it since this computer last had it: that copy is kept here instead, the removal is no
+    // longer owed, and the person is told. Whether it was.
+    bool keepChangeElsewhereOverRemoval(const FirebaseRemoteAgentRecord& record);
     // A pass a while after a failed upload: the network or the backend may be back by then, and
     // nothing else sends a failed change again before the next start.
     void scheduleRetryPass();
@@ -199,8 +209,27 @@ private:
     std::chrono::milliseconds m_firstRetryDelay;
     std::chrono::milliseconds m_retryDelay;
     QTimer m_retry;
-    // The last failure met no server: an answer from one means the network is back.
-    bool m_networkGone = false;
+
+    // What the sync knows of the network, shared with the tasks, which may outlive the service.
+    struct NetworkWatch {
+        NetworkWatch();
+        // The last failure met no server: an answer from one means the network is back.
+        bool gone = false;
+        // Held by the listings sent while the network was gone: a connection made then may hang
+        // until the transport's 90 s run out, long after the network came back (a proxy or a
+        // router that holds it). Cancelled, they are sent again on a fresh connection.
+        CancellationToken listingsSentWhileGone;
+        // Runs out a while after such a listing was sent: when nothing else says the network is
+        // back, the listing is sent again then, as a retry would be.
+        QTimer giveUp;
+        void resendListingsSentWhileGone();
+    };
+    // A listing of the account's assistants (the first page); one left hanging by the network's
+    // loss is sent again when a server answers, or when the first retry delay has passed.
+    // Only listings are sent again: a write that hangs may still land, and is waited for.
+    static QCoro::Task<Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure>> listing(
+        std::shared_ptr<FirebaseAgentCalls> calls, std::shared_ptr<NetworkWatch> network, QString token, bool includeDeleted);
+    std::shared_ptr<NetworkWatch> m_network = std::make_shared<NetworkWatch>();
 };
 
 } // namespace venkal

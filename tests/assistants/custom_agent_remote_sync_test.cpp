@@ -687,55 +687,74 @@ TEST_F(CustomAgentRemoteSyncTest, AnOwedRemovalNeverDestroysAChangeMadeElsewhere
         { "changed elsewhere", QStringLiteral("Written on the phone after the delete."), true },
         { "same texts elsewhere", QStringLiteral("Keep it short."), false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
-        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
-        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
-            "the first upload"));
-        ASSERT_TRUE(local(agent.id)->remoteUpdatedAt);
-        agents.setOutage(true);
-        const QString removal = QStringLiteral("agent_delete ") + testing::wireID(agent.id);
-        const auto cutRemovals = [&] { return agents.log().filter(QStringLiteral("agent_delete -> outage")).size(); };
-        const qsizetype cutBefore = cutRemovals();
-        ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
-        ASSERT_TRUE(testing::waitUntil([&] {
-            return cutRemovals() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
-        }, "the failed removal"));
-        ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
-        if (c.instructionElsewhere) {
-            ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
-                { QStringLiteral("instruction"), *c.instructionElsewhere } }));
-        }
-        agents.setOutage(false);
-        (void)t.hub->takeAssistantSyncNotices();
-        const qsizetype removalsBefore = agents.log().filter(removal).size();
-        runPass();
-        ASSERT_TRUE(testing::waitUntil([&] {
-            return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
-        }, "the pass's removals"));
+    // Owed while the network is gone and sent by a later pass, or sent at once while online: the
+    // other device's change since this computer last had the copy is checked either way.
+    for (const bool online : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(online ? "sent at once: " : "owed: ") + c.name);
+            ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
+            ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+            ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+                "the first upload"));
+            ASSERT_TRUE(local(agent.id)->remoteUpdatedAt);
+            const QString removal = QStringLiteral("agent_delete ") + testing::wireID(agent.id);
+            const auto changeElsewhere = [&] {
+                if (c.instructionElsewhere) {
+                    ASSERT_TRUE(agents.changeElsewhere({ { QStringLiteral("agent_id"), testing::wireID(agent.id) },
+                        { QStringLiteral("instruction"), *c.instructionElsewhere } }));
+                }
+            };
+            qsizetype removalsBefore = 0;
+            (void)t.hub->takeAssistantSyncNotices();
+            if (online) {
+                changeElsewhere();
+                removalsBefore = agents.log().filter(removal).size();
+                ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+            } else {
+                agents.setOutage(true);
+                // The removal's reading of the backend's copy, or the removal itself, met the outage.
+                const auto cutCalls = [&] { return agents.log().filter(QStringLiteral(" -> outage")).size(); };
+                const qsizetype cutBefore = cutCalls();
+                ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+                ASSERT_TRUE(testing::waitUntil([&] {
+                    return cutCalls() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty();
+                }, "the failed removal"));
+                ASSERT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+                changeElsewhere();
+                agents.setOutage(false);
+                (void)t.hub->takeAssistantSyncNotices();
+                removalsBefore = agents.log().filter(removal).size();
+                runPass();
+            }
+            ASSERT_TRUE(testing::waitUntil([&] {
+                return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+            }, "the removals"));
 
-        EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
-        const QString said = QStringLiteral("“%1” was changed on another device after you deleted it here. It was kept.").arg(agent.name);
-        bool onBackend = false;
-        for (const QJsonObject& record : remoteRecords()) {
-            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id)
-                && record.value(QStringLiteral("status")).toString() == QStringLiteral("active"))
-                onBackend = true;
-        }
-        EXPECT_EQ(onBackend, c.kept);
-        if (c.kept) {
-            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore);
-            ASSERT_TRUE(local(agent.id));
-            EXPECT_EQ(local(agent.id)->instructions, *c.instructionElsewhere);
-            EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
-            EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { said });
-            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
-            ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the second removal"));
-        } else {
-            EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore + 1);
-            EXPECT_FALSE(local(agent.id));
-            EXPECT_FALSE(t.hub->takeAssistantSyncNotices().contains(said));
+            EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+            const QString said = QStringLiteral("“%1” was changed on another device after you deleted it here. It was kept.").arg(agent.name);
+            bool onBackend = false;
+            for (const QJsonObject& record : remoteRecords()) {
+                if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id)
+                    && record.value(QStringLiteral("status")).toString() == QStringLiteral("active"))
+                    onBackend = true;
+            }
+            EXPECT_EQ(onBackend, c.kept);
+            if (c.kept) {
+                EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore);
+                ASSERT_TRUE(local(agent.id));
+                EXPECT_EQ(local(agent.id)->instructions, *c.instructionElsewhere);
+                EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+                EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { said });
+                ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+                ASSERT_TRUE(testing::waitUntil([&] {
+                    return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+                }, "the second removal"));
+                EXPECT_EQ(agents.log().filter(removal + QStringLiteral(" -> 200")).size(), 1) << "the second removal, of the copy shown";
+            } else {
+                EXPECT_EQ(agents.log().filter(removal).size(), removalsBefore + 1);
+                EXPECT_FALSE(local(agent.id));
+                EXPECT_FALSE(t.hub->takeAssistantSyncNotices().contains(said));
+            }
         }
     }
 }
@@ -1379,6 +1398,62 @@ TEST_F(CustomAgentSyncSlowRetryTest, ARetryLeavesAPassUnderWayToSendTheOwedChang
     backend.releaseHeld();
     ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent by the pass"))
         << agents.log().join(u'|').toStdString();
+}
+
+// Behind a proxy or a router that holds connections while the network past it is gone, the
+// listings of a pass sent then hang until the transport gives up, long after the network is
+// back. They are sent again: at once when a server answers any other request, or after the
+// first retry delay when nothing else does; the owed change then goes out once, without the
+// hanging requests ever being answered.
+TEST_F(CustomAgentSyncSlowRetryTest, AListingLeftHangingByTheNetworksLossIsSentAgainWhenAServerAnswers)
+{
+    backend.server().route("GET", "/__ping", [](const testing::LoopbackHttpRequest&) {
+        return testing::LoopbackHttpResponse::json(200, "{}");
+    });
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("Held listing"), QStringLiteral("Saved behind a held proxy."), cutBefore);
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+    agents.setHeldOutage(true);
+    t.hub->scheduleRemoteAgentSync();
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 2; }, "the pass's listings hanging"));
+    agents.setHeldOutage(false);
+
+    std::unique_ptr<QNetworkReply> ping(t.hub->sharedNetworkSession()->get(QNetworkRequest(backend.server().url(QStringLiteral("/__ping")))));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "the change sent"))
+        << agents.log().join(u'|').toStdString();
+    EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(agent.id) + " -> 200").size(), 1);
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().front().value(QStringLiteral("instruction")).toString(), agent.instructions);
+}
+
+class CustomAgentSyncHangingListingTest : public CustomAgentRemoteSyncTest {
+protected:
+    CustomAgentSyncHangingListingTest()
+        : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
+            dependencies.firstRetryDelay = std::chrono::milliseconds(5);
+            // Long enough for a listing to reach the backend on a busy machine before it is sent again.
+            dependencies.hangingListingDelay = std::chrono::seconds(2);
+        })
+    {
+    }
+};
+
+TEST_F(CustomAgentSyncHangingListingTest, AListingLeftHangingByTheNetworksLossIsSentAgainWhenNothingElseAnswers)
+{
+    qsizetype cutBefore = 0;
+    const ExpressionAgent agent = editedDuringAnOutage(QStringLiteral("Held, no answer"), QStringLiteral("Saved behind a held proxy."), cutBefore);
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "the failure"));
+    agents.setHeldOutage(true);
+    // Sent again while the outage holds them too: the pass lives on, listing anew each delay.
+    ASSERT_TRUE(testing::waitUntil([&] { return agents.log().filter(QStringLiteral("agent_list -> outage held")).size() >= 3; },
+        "listings sent again during the held outage"));
+    agents.setHeldOutage(false);
+
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "the change sent"))
+        << agents.log().join(u'|').toStdString();
+    EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(agent.id) + " -> 200").size(), 1);
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_EQ(remoteRecords().front().value(QStringLiteral("instruction")).toString(), agent.instructions);
 }
 
 // Whose session the tokens come from, as the test plays it.

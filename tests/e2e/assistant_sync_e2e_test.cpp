@@ -165,6 +165,75 @@ protected:
     {
         return agent.value(QStringLiteral("id")).toString().remove(u'-').toLower();
     }
+
+    // A change the person makes while the network is gone: a new assistant, or an edit or the
+    // removal of "Standup notes", which the program starts with, synced.
+    enum class OfflineChange { create, edit, remove };
+    static constexpr const char* offlineChangeName(OfflineChange change)
+    {
+        return change == OfflineChange::create ? "create" : change == OfflineChange::edit ? "edit" : "delete";
+    }
+    // Started for the change, the first retry a second after a failure.
+    void startForAnOfflineChange(OfflineChange change)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.environment.insert(QStringLiteral("VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS"), QStringLiteral("1000"));
+        if (change != OfflineChange::create)
+            options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+                QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+        ASSERT_EQ(start(options), QString());
+        if (change != OfflineChange::create) {
+            ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant written"));
+        }
+    }
+    // Made in the Studio: `created` made with `offline` as its style preferences, or `offline`
+    // added to those of "Standup notes", or "Standup notes" deleted.
+    void makeInTheStudio(OfflineChange change, const QString& created, const QString& offline)
+    {
+        if (change == OfflineChange::create) {
+            ASSERT_NO_FATAL_FAILURE(createInTheStudio(created, offline));
+        } else if (change == OfflineChange::edit) {
+            ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(QLatin1Char(' ') + offline));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(deleteInTheStudio(QStringLiteral("Standup notes")));
+        }
+    }
+    // The backend holds the change: the record of `wire` active with `offline` in its
+    // instruction, or removed.
+    bool offlineChangeOnTheBackend(OfflineChange change, const QString& wire, const QString& offline)
+    {
+        const std::optional<QJsonObject> record = backendRecord(wire);
+        if (change == OfflineChange::remove)
+            return !record || record->value(QStringLiteral("status")).toString() == QLatin1String("deleted");
+        return record && record->value(QStringLiteral("status")).toString() == QLatin1String("active")
+            && record->value(QStringLiteral("instruction")).toString().contains(offline);
+    }
+    // Nothing is owed here any more: the assistant `name` synced, or no assistant and no removal owed.
+    bool offlineChangeSettledHere(OfflineChange change, const QString& name) const
+    {
+        if (change == OfflineChange::remove)
+            return storedCustomAssistants().isEmpty()
+                && e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().isEmpty();
+        const std::optional<QJsonObject> stored = storedAssistantNamed(name);
+        return stored && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+    }
+    // One write of the change reached the backend; `updatesBefore` were there before the edit.
+    void expectTheChangeWrittenOnce(OfflineChange change, const QString& wire, qsizetype updatesBefore)
+    {
+        switch (change) {
+        case OfflineChange::create:
+            EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wire).toInt(), 1);
+            EXPECT_EQ(backendLog(QStringLiteral("agent_create_with_pending_files ") + wire).size(), 1);
+            break;
+        case OfflineChange::edit:
+            EXPECT_EQ(backendLog(QStringLiteral("agent_update ") + wire + QStringLiteral(" -> 200")).size(), updatesBefore + 1);
+            EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wire).toInt(), 1);
+            break;
+        case OfflineChange::remove:
+            EXPECT_EQ(backendLog(QStringLiteral("agent_delete ") + wire).size(), 1);
+            break;
+        }
+    }
 };
 
 TEST_F(AssistantSyncEndToEnd, AKillWhileTheFirstUploadIsHeldCreatesOnceAndTheRestartEndsSynced)
@@ -407,6 +476,35 @@ TEST_F(AssistantSyncEndToEnd, TenThousandListedAssistantsAreTakenAPageAtATimeAnd
     EXPECT_EQ(session->venkal().exitCode(), 0);
 }
 
+// Another device edits the assistant; the person, online, deletes it here in the Studio before
+// any pass read that edit. The backend's copy is read before the removal goes: the other device's
+// edit is not destroyed, it comes back here as the assistant, and the main window says so.
+TEST_F(AssistantSyncEndToEnd, ADeleteHereAfterTheOtherDevicesEditKeepsThatEditAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(e2eBuildSessionOptions()));
+    const QJsonObject seeded = storedCustomAssistants().first();
+    const QString phone = QStringLiteral("Written on the phone.");
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("change_elsewhere"),
+        QJsonObject { { QStringLiteral("agent_id"), wireID(seeded) }, { QStringLiteral("instruction"), phone } } } }));
+
+    ASSERT_NO_FATAL_FAILURE(deleteInTheStudio(QStringLiteral("Standup notes")));
+    const auto theirsKeptHere = [&] {
+        const QJsonObject workspace = e2eJsonDocument(session->workspaceDocumentPath());
+        return theOneAssistantIsSynced() && storedCustomAssistants().first().value(QStringLiteral("instructions")).toString() == phone
+            && workspace.value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(theirsKeptHere, "the other device's edit kept here")) << session->venkal().output().right(4000).toStdString();
+    const QString said = QStringLiteral("“Standup notes” was changed on another device after you deleted it here. It was kept.");
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, [&](const QString& name) { return name.contains(said); }).has_value(); },
+        "the main window saying so"))
+        << describedNames(*venkal);
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_delete ")).isEmpty());
+    const std::optional<QJsonObject> record = backendRecord(wireID(seeded));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->value(QStringLiteral("status")).toString(), QStringLiteral("active"));
+    EXPECT_EQ(record->value(QStringLiteral("instruction")).toString(), phone);
+}
+
 // The person edits the assistant in the Studio while the network is gone (the backend's
 // assistant calls cut off), so the change stays owed; another device deletes the assistant
 // meanwhile; the next start is online. Its pass does not remove the assistant with the unsent
@@ -531,47 +629,29 @@ TEST_F(AssistantSyncEndToEnd, ACreatedAssistantsCardStandsBesideTheOthersAndShow
 
 TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetworkIsBack)
 {
-    enum class Change { create, edit, remove };
-    const struct {
-        const char* name;
-        Change change;
-    } cases[] = { { "create", Change::create }, { "edit", Change::edit }, { "delete", Change::remove } };
+    using Change = OfflineChange;
     const QString standup = QStringLiteral("Standup notes");
     const QString created = QStringLiteral("Offline notes");
     const QString offline = QStringLiteral("Written while offline.");
     const QString notSynced = QStringLiteral("Not synced to Firebase yet");
     const QString failedPass = QStringLiteral("custom_agent_sync_pass_ended reason=listing_failed");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DictationSession::Options options = e2eBuildSessionOptions();
-        options.environment.insert(QStringLiteral("VENKAL_TEST_ASSISTANT_SYNC_RETRY_MS"), QStringLiteral("1000"));
-        if (c.change != Change::create)
-            options.customAssistant = DictationSession::Options::CustomAssistant { standup,
-                QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
-        ASSERT_EQ(start(options), QString());
-        if (c.change != Change::create) {
-            ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant written"));
-        }
-        const QString name = c.change == Change::create ? created : standup;
+    for (const Change change : { Change::create, Change::edit, Change::remove }) {
+        SCOPED_TRACE(offlineChangeName(change));
+        ASSERT_NO_FATAL_FAILURE(startForAnOfflineChange(change));
+        const QString name = change == Change::create ? created : standup;
         const QString edit = QStringLiteral("Edit ") + name;
         std::optional<QString> wire;
-        if (c.change != Change::create)
+        if (change != Change::create)
             wire = wireID(storedCustomAssistants().first());
         const qsizetype writesBefore = wire ? backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size() : 0;
 
         ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
-        if (c.change == Change::create) {
-            ASSERT_NO_FATAL_FAILURE(createInTheStudio(created, offline));
-        } else if (c.change == Change::edit) {
-            ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(QLatin1Char(' ') + offline));
-        } else {
-            ASSERT_NO_FATAL_FAILURE(deleteInTheStudio(standup));
-        }
+        ASSERT_NO_FATAL_FAILURE(makeInTheStudio(change, created, offline));
 
         // The change kept here, owed, its first try cut off.
         const auto owed = [&] {
             const QJsonObject workspace = e2eJsonDocument(session->workspaceDocumentPath());
-            if (c.change == Change::remove)
+            if (change == Change::remove)
                 return storedCustomAssistants().isEmpty()
                     && workspace.value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().size() == 1;
             const std::optional<QJsonObject> stored = storedAssistantNamed(name);
@@ -580,12 +660,12 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetwo
                 && stored->value(QStringLiteral("instructions")).toString().contains(offline);
         };
         ASSERT_TRUE(waitUntil(owed, "the change stored, owed to the backend")) << session->venkal().output().right(3000).toStdString();
-        if (c.change == Change::create)
+        if (change == Change::create)
             wire = wireID(*storedAssistantNamed(created));
         // Its state as the Mine card shows it: not synced, or no card for a deleted assistant.
         const auto cardReads = [&](bool synced) {
             const bool cardShown = tree->firstNamed(*venkal, edit).has_value();
-            if (c.change == Change::remove)
+            if (change == Change::remove)
                 return !cardShown;
             const bool saysNotSynced = tree->firstNamed(*venkal, notSynced).has_value();
             const bool saysSyncing = tree->firstNamed(*venkal, QStringLiteral("Syncing to Firebase")).has_value();
@@ -603,41 +683,63 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetwo
         ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
         QElapsedTimer sinceTheNetworkCameBack;
         sinceTheNetworkCameBack.start();
-        const auto onTheBackend = [&] {
-            const std::optional<QJsonObject> record = backendRecord(*wire);
-            if (c.change == Change::remove)
-                return !record || record->value(QStringLiteral("status")).toString() == QLatin1String("deleted");
-            return record && record->value(QStringLiteral("status")).toString() == QLatin1String("active")
-                && record->value(QStringLiteral("instruction")).toString().contains(offline);
-        };
-        const auto settledHere = [&] {
-            if (c.change == Change::remove)
-                return storedCustomAssistants().isEmpty()
-                    && e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().isEmpty();
-            const std::optional<QJsonObject> stored = storedAssistantNamed(name);
-            return stored && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
-        };
-        ASSERT_TRUE(waitUntil([&] { return onTheBackend() && settledHere(); }, "the change on the backend and settled here"))
+        ASSERT_TRUE(waitUntil([&] { return offlineChangeOnTheBackend(change, *wire, offline) && offlineChangeSettledHere(change, name); },
+            "the change on the backend and settled here"))
             << session->venkal().output().right(4000).toStdString();
-        std::fprintf(stdout, "e2e: the %s made offline was on the backend %lld ms after the network came back\n", c.name,
+        std::fprintf(stdout, "e2e: the %s made offline was on the backend %lld ms after the network came back\n", offlineChangeName(change),
             static_cast<long long>(sinceTheNetworkCameBack.elapsed()));
         std::fflush(stdout);
         EXPECT_TRUE(waitUntil([&] { return cardReads(true); }, "the card synced")) << describedNames(*venkal);
 
-        // Once: one write of the change reached the backend.
-        switch (c.change) {
-        case Change::create:
-            EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(*wire).toInt(), 1);
-            EXPECT_EQ(backendLog(QStringLiteral("agent_create_with_pending_files ") + *wire).size(), 1);
-            break;
-        case Change::edit:
-            EXPECT_EQ(backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size(), writesBefore + 1);
-            EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(*wire).toInt(), 1);
-            break;
-        case Change::remove:
-            EXPECT_EQ(backendLog(QStringLiteral("agent_delete ") + *wire).size(), 1);
-            break;
+        ASSERT_NO_FATAL_FAILURE(expectTheChangeWrittenOnce(change, *wire, writesBefore));
+        tree.reset();
+        session.reset();
+    }
+}
+
+// The network goes (its first calls refused), then comes half back behind a proxy that holds
+// every connection open unanswered, then comes back: the retry's listing that the proxy held is
+// sent again, and a create, an edit and a delete made offline each reach the backend once, the
+// hanging listing never answered. The time it took is printed.
+TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceWhenTheNetworkIsBackEvenBehindAProxyThatHeldItsListing)
+{
+    using Change = OfflineChange;
+    const QString created = QStringLiteral("Held notes");
+    const QString offline = QStringLiteral("Written behind the proxy.");
+    const QString failedPass = QStringLiteral("custom_agent_sync_pass_ended reason=listing_failed");
+    for (const Change change : { Change::create, Change::edit, Change::remove }) {
+        SCOPED_TRACE(offlineChangeName(change));
+        ASSERT_NO_FATAL_FAILURE(startForAnOfflineChange(change));
+        const QString name = change == Change::create ? created : QStringLiteral("Standup notes");
+        std::optional<QString> wire;
+        if (change != Change::create)
+            wire = wireID(storedCustomAssistants().first());
+        const qsizetype writesBefore = wire ? backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size() : 0;
+
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
+        ASSERT_NO_FATAL_FAILURE(makeInTheStudio(change, created, offline));
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().mid(from).contains(failedPass.toUtf8()); }, "a retry failed offline"))
+            << session->venkal().output().right(3000).toStdString();
+        if (change == Change::create) {
+            ASSERT_TRUE(storedAssistantNamed(created));
+            wire = wireID(*storedAssistantNamed(created));
         }
+        const qsizetype heldBefore = backendLog(QStringLiteral("agent_list -> outage held")).size();
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), QStringLiteral("held") } }));
+        ASSERT_TRUE(waitUntil([&] { return backendLog(QStringLiteral("agent_list -> outage held")).size() > heldBefore; },
+            "a retry's listing held by the proxy"));
+
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+        QElapsedTimer sinceTheNetworkCameBack;
+        sinceTheNetworkCameBack.start();
+        ASSERT_TRUE(waitUntil([&] { return offlineChangeOnTheBackend(change, *wire, offline) && offlineChangeSettledHere(change, name); },
+            "the change on the backend and settled here"))
+            << session->venkal().output().right(4000).toStdString();
+        std::fprintf(stdout, "e2e: the %s made offline behind a holding proxy was on the backend %lld ms after the network came back\n",
+            offlineChangeName(change), static_cast<long long>(sinceTheNetworkCameBack.elapsed()));
+        std::fflush(stdout);
+        ASSERT_NO_FATAL_FAILURE(expectTheChangeWrittenOnce(change, *wire, writesBefore));
         tree.reset();
         session.reset();
     }

@@ -334,6 +334,64 @@ TEST_F(AgentEditor, CountsInstructionsAgainstTheLimitAndTheExampleReplacesThem)
     EXPECT_EQ(Model::mergedCustomInstructions(model->draft()), QStringLiteral("🙂🙂"));
 }
 
+// The counters and the limit count what the save keeps: a direction override, a zero-width
+// space or a byte-order mark pasted in is cleaned away on saving, so it counts for nothing while
+// the person types; a zero-width joiner stays, inside the emoji it makes.
+TEST_F(AgentEditor, TheCountersCountOnlyWhatTheSaveKeeps)
+{
+    struct Case {
+        const char* name;
+        QString typedName;
+        QString nameCounter;
+        QString instructions;
+        QString instructionsCounter;
+    };
+    const Case cases[] {
+        { "override", QStringLiteral("bidi\u202Eoverride"), QStringLiteral("12/20"), QStringLiteral("Keep\u202Eit"),
+            QStringLiteral("6/1000") },
+        { "zero-width space and byte-order mark", QStringLiteral("\uFEFFName\u200B"), QStringLiteral("4/20"),
+            QStringLiteral("\u200Ba\uFEFFb"), QStringLiteral("2/1000") },
+        { "isolates around a line break", QStringLiteral("\u2066Ab\u2069"), QStringLiteral("2/20"),
+            QStringLiteral("Line one\u2066\nline two\u2069"), QStringLiteral("17/1000") },
+        { "a joined emoji", QStringLiteral("\U0001F469\u200D\U0001F4BB"), QStringLiteral("1/20"),
+            QStringLiteral("\U0001F469\u200D\U0001F4BB!"), QStringLiteral("2/1000") },
+    };
+    const auto model = open(custom(AgentMode::write));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setName(c.typedName);
+        EXPECT_EQ(model->nameCounter(), c.nameCounter);
+        model->setInstructions(c.instructions);
+        EXPECT_EQ(model->instructionsCounter(), c.instructionsCounter);
+    }
+    // A thousand letters and a hidden override are at the limit, not over it.
+    model->setInstructions(QString(1000, QLatin1Char('x')) + QChar(0x202E));
+    EXPECT_EQ(model->instructionsLimitLevel(), Model::LimitLevel::reached);
+
+    // The field lets in what the save keeps up to the limit, the hidden characters riding along.
+    AgentMultilineEditor field;
+    field.setMaxCharacters(10);
+    struct Insertion {
+        const char* name;
+        QString before;
+        QString inserted;
+        QString after;
+    };
+    const Insertion insertions[] {
+        { "hidden ones already there take no room", QStringLiteral("12345678\u200B\u200B"), QStringLiteral("abc"),
+            QStringLiteral("12345678\u200B\u200Bab") },
+        { "hidden ones inserted take no room", QStringLiteral("12345678"), QStringLiteral("\u202Ea\u202Cbc"),
+            QStringLiteral("12345678\u202Ea\u202Cb") },
+    };
+    for (const Insertion& insertion : insertions) {
+        SCOPED_TRACE(insertion.name);
+        field.setBoundText(insertion.before);
+        field.moveCursor(QTextCursor::End);
+        field.insertPlainText(insertion.inserted);
+        EXPECT_EQ(field.toPlainText(), insertion.after);
+    }
+}
+
 // The editor's own painted controls reached by Tab (a mode tab, the instructions' Example)
 // show where the keyboard is, and only while they have the focus.
 TEST_F(AgentEditor, PaintedControlsShowTheFocusRingWhileTheyHaveTheKeyboardFocus)

@@ -157,11 +157,15 @@ QJsonObject FakeAgentFunctions::snapshot() const
 
 LoopbackHttpResponse FakeAgentFunctions::answer(const QString& operation, const LoopbackHttpRequest& request)
 {
-    if (m_outage) {
-        m_log.append(operation + QStringLiteral(" -> outage"));
-        LoopbackHttpResponse cut;
-        cut.raw = QByteArray();
-        return cut;
+    if (m_outage != Outage::none) {
+        const bool held = m_outage == Outage::held;
+        m_log.append(operation + (held ? QStringLiteral(" -> outage held") : QStringLiteral(" -> outage")));
+        const auto cutOff = [] {
+            LoopbackHttpResponse cut;
+            cut.raw = QByteArray();
+            return cut;
+        };
+        return held ? m_backend.holdFunctionAnswer(cutOff) : cutOff();
     }
     const std::optional<QString> account = m_backend.accountForRequest(request);
     if (!account) {

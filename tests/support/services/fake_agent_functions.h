@@ -56,7 +56,12 @@ public:
 
     // While the outage lasts, every call is cut off unanswered (the connection closes) and
     // changes nothing, as with the network gone; logged "<operation> -> outage".
-    void setOutage(bool cut) { m_outage = cut; }
+    void setOutage(bool cut) { m_outage = cut ? Outage::cut : Outage::none; }
+    // While this outage lasts, every call is held unanswered and changes nothing, as behind a
+    // proxy or a router that keeps a connection open while the network past it is gone; logged
+    // "<operation> -> outage held". Such a call stays held after the outage ends, until the
+    // backend's releaseHeld() closes it unanswered.
+    void setHeldOutage(bool held) { m_outage = held ? Outage::held : Outage::none; }
 
     // The account's records as stored, in creation order; soft-deleted ones included.
     QList<QJsonObject> records(const QString& account) const;
@@ -87,7 +92,8 @@ private:
     QHash<QString, int> m_creates;
     QStringList m_log;
     QDateTime m_lastChange;
-    bool m_outage = false;
+    enum class Outage { none, cut, held };
+    Outage m_outage = Outage::none;
 };
 
 } // namespace venkal::testing

@@ -579,6 +579,51 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
 }
 
+// Two items the panel takes that their stores' writers refuse before anything is written: a
+// reminder due on a day the desktop's calendar cannot keep, and a draft whose subject is within
+// the panel's bound as planned but over the writer's once its Hebrew presentation forms are
+// composed as every store keeps text (one letter becomes three). Each line says why in its
+// words, and its Retry carries them for a screen reader.
+TEST_F(VoiceCommandEndToEnd, ADateTheCalendarCannotKeepAndASubjectOverTheMailBoundAreToldOnTheirLines)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to plant the orchard and draft a mail"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString subject(3000, QChar(0xFB2C));
+    ASSERT_EQ(subject.normalized(QString::NormalizationForm_C).size(), 9000) << "the letters no longer grow as they are composed";
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Plant the orchard") } },
+        { QStringLiteral("reminders_due_day"), QStringLiteral("2583-06-01") }, { QStringLiteral("mail_drafts"), QJsonArray { subject } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList reasons {
+        QStringLiteral("Nothing was written: the calendar cannot keep an item on 2583-06-01. Choose another date, then try again."),
+        QStringLiteral("Nothing was written: the draft's subject is too long. A draft takes at most 8,000 characters there, an emoji or "
+                       "accent made of several parts counting as several. Shorten it, then try again."),
+    };
+    for (const QString& reason : reasons)
+        expectTheLineAndItsRetryTell(reason);
+    picturePanel(QStringLiteral("date-and-subject-refused"));
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(outcomes.size(), reasons.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : outcomes)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"failed_before_write\""))) << outcome.toStdString();
+    const QString drafts = ApplicationFolders::of(session->desktop().environment()).data + QStringLiteral("/evolution/mail/local/.Drafts");
+    for (const char* folder : { "/new", "/cur", "/tmp" })
+        EXPECT_TRUE(QDir(drafts + QLatin1String(folder)).entryList(QDir::Files).isEmpty()) << "written into " << folder;
+}
+
 // The mail account removed from the desktop while the plan is read: the draft's refusal (no
 // account to save it under) is told on its line in its words, its Retry carries them for a screen
 // reader, and no draft is written.

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -152,6 +153,25 @@ protected:
         return presses;
     }
 
+    // Each title selected in the target's field in turn and saved by the seeded create-in-app
+    // action with Return, one run a title: each waits until `written` counts it, and for the
+    // status to go (a key pressed before would go to it).
+    void saveEachSelectedTitle(const QStringList& titles, const std::function<qsizetype()>& written)
+    {
+        for (qsizetype index = 0; index < titles.size(); ++index) {
+            SCOPED_TRACE(titles.at(index).toStdString());
+            ASSERT_NO_FATAL_FAILURE(select(titles.at(index)));
+            ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+            ASSERT_TRUE(waitUntil([&] { return written() == index + 1; }, "the title's note written"))
+                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(waitUntil([&] { return smartActionsE2eCreatedRecords(session->venkalDataFolder()) == index + 1; },
+                "the note settled as created in the content-action ledger"))
+                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.hud info: hide success") == index + 1; },
+                "the saved note's status to go"))
+                << session->venkal().output().right(4000).toStdString();
+        }
+    }
 };
 
 TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileTheTargetKeepsTheKeyboard)
@@ -356,6 +376,85 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     EXPECT_EQ(fresh, 1);
 }
 
+QString smartActionsE2eFileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Everyday titles (a Japanese one, a no-break space before a colon, decomposed accents, an emoji
+// with a skin tone, a right-to-left override, Russian, 31 accents), each selected and saved into
+// Gnote by the seeded action: each note's first line, read over Gnote's own bus, is the title as
+// every store keeps it (the override removed, the accents composed).
+TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoGnoteReadBackAsTheOneStoredTitle)
+{
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    const QString started = start(smartActionsE2eGnoteOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList before = e2eGnoteNotes(bus);
+    const auto newNotes = [&] {
+        QStringList made = e2eGnoteNotes(bus);
+        made.removeIf([&](const QString& uri) { return before.contains(uri); });
+        return made;
+    };
+    ASSERT_NO_FATAL_FAILURE(saveEachSelectedTitle(planned, [&] { return newNotes().size(); }));
+
+    QStringList held;
+    for (const QString& uri : newNotes())
+        held << e2eGnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    held.sort();
+    EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+}
+
+// The same titles saved into the vault by a seeded action to it: each note's file is named by
+// the title as every store keeps it (after its time and id), and holds that text.
+TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoTheVaultReadBackAsTheOneStoredTitle)
+{
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.save-to-vault"),
+        QStringLiteral("Save to vault"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a note."),
+        QStringLiteral("obsidian_vault"));
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const auto notes = [&] {
+        QStringList found;
+        QDirIterator it(session->vaultFolder(), { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    ASSERT_NO_FATAL_FAILURE(saveEachSelectedTitle(planned, [&] { return notes().size(); }));
+
+    QStringList named;
+    QStringList held;
+    // "2027-01-03-145746-d4472778-<title>.md"
+    const QRegularExpression name(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{6}-[0-9a-f]{8}-(.+)\\.md$"));
+    for (const QString& path : notes()) {
+        const QRegularExpressionMatch match = name.match(QFileInfo(path).fileName());
+        named << (match.hasMatch() ? match.captured(1) : QFileInfo(path).fileName());
+        held << smartActionsE2eFileText(path).trimmed();
+    }
+    named.sort();
+    // The characters a file name cannot hold on every system are spaces in it, said once there.
+    QStringList nameable;
+    for (QString title : expected) {
+        for (const QChar unsafe : QStringLiteral("/\\:?%*|<>\""))
+            title.replace(unsafe, QLatin1Char(' '));
+        nameable << title;
+    }
+    nameable.sort();
+    EXPECT_EQ(named, nameable) << qPrintable(e2eCodePoints(named));
+    held.sort();
+    EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+}
+
 // Where the write into Gnote is held: right after the ledger's begin, before Gnote got the
 // request that creates the note; or once Gnote created it, while the write still fills it in.
 enum class GnoteHold { beforeTheNote, afterTheNote };
@@ -483,12 +582,6 @@ INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill,
     });
 
 namespace plans = content_action_plans;
-
-QString smartActionsE2eFileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // The panel's voice button around espeak-ng's words over content typed into the panel: the
 // recording it starts is transcribed as the instruction, the backend plans one note from the

@@ -107,26 +107,14 @@ TEST_F(ConnectorProbeEndToEnd, EverydayTitlesWrittenByTheProbeReadBackFromEachSt
             files << in.filePath(name);
     }
     ASSERT_EQ(files.size(), planned.size()) << files.join(QLatin1Char(' ')).toStdString();
-    QProcess reader;
-    reader.start(QStringLiteral("python3"),
-        QStringList { QStringLiteral("-c"),
-            QStringLiteral("import email, email.policy, json, sys\n"
-                           "for path in sys.argv[1:]:\n"
-                           "    with open(path, 'rb') as f:\n"
-                           "        message = email.message_from_binary_file(f, policy=email.policy.default)\n"
-                           "    print(json.dumps({'subject': str(message['subject']),"
-                           " 'body': message.get_body(preferencelist=('plain',)).get_content()}))\n") }
-            + files);
-    ASSERT_TRUE(reader.waitForFinished(60000)) << "python3 did not read the drafts";
-    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QString unread;
+    const QList<E2eReadDraft> drafts = e2eDraftsAsAMailParserReadsThem(files, unread);
+    ASSERT_TRUE(unread.isEmpty()) << unread.toStdString();
     QStringList subjects;
     QStringList bodies;
-    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject draft = QJsonDocument::fromJson(line).object();
-        subjects << draft.value(QStringLiteral("subject")).toString();
-        bodies << draft.value(QStringLiteral("body")).toString().trimmed();
+    for (const E2eReadDraft& draft : drafts) {
+        subjects << draft.subject;
+        bodies << draft.body.trimmed();
     }
     subjects.sort();
     bodies.sort();

@@ -99,17 +99,11 @@ TEST_F(ConnectorProbeEndToEnd, EverydayTitlesWrittenByTheProbeReadBackFromEachSt
     inVault.sort();
     EXPECT_EQ(inVault, firstSentences) << e2eCodePoints(inVault).toStdString();
 
-    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
-    QStringList files;
-    for (const char* folder : { "cur", "new" }) {
-        const QDir in(desktop.data + QStringLiteral("/evolution/mail/local/.Drafts/") + QLatin1String(folder));
-        for (const QString& name : in.entryList(QDir::Files))
-            files << in.filePath(name);
-    }
-    ASSERT_EQ(files.size(), planned.size()) << files.join(QLatin1Char(' ')).toStdString();
     QString unread;
-    const QList<E2eReadDraft> drafts = e2eDraftsAsAMailParserReadsThem(files, unread);
+    const QList<E2eReadDraft> drafts
+        = e2eDraftsAsAMailParserReadsThem(ApplicationFolders::of(session->desktop().environment()).data, unread);
     ASSERT_TRUE(unread.isEmpty()) << unread.toStdString();
+    ASSERT_EQ(drafts.size(), planned.size()) << "drafts saved";
     QStringList subjects;
     QStringList bodies;
     for (const E2eReadDraft& draft : drafts) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -68,9 +69,18 @@ struct E2eReadDraft {
     QString body;
 };
 
-// Each file's draft, in the files' order; empty, and `error` set, when the parser failed.
-inline QList<E2eReadDraft> e2eDraftsAsAMailParserReadsThem(const QStringList& files, QString& error)
+// Each draft saved in the local mail Drafts folder under `dataHome` (its "cur" and "new"); empty,
+// and `error` set, when the parser failed.
+inline QList<E2eReadDraft> e2eDraftsAsAMailParserReadsThem(const QString& dataHome, QString& error)
 {
+    QStringList files;
+    for (const char* folder : { "cur", "new" }) {
+        const QDir in(dataHome + QStringLiteral("/evolution/mail/local/.Drafts/") + QLatin1String(folder));
+        for (const QString& name : in.entryList(QDir::Files))
+            files << in.filePath(name);
+    }
+    if (files.isEmpty())
+        return {};
     QProcess reader;
     reader.start(QStringLiteral("python3"),
         QStringList { QStringLiteral("-c"),

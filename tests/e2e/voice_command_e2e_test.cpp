@@ -861,17 +861,11 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraf
     inTasks.sort();
     EXPECT_EQ(inTasks, expected) << e2eCodePoints(inTasks).toStdString();
 
-    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
-    QStringList files;
-    for (const char* folder : { "cur", "new" }) {
-        const QDir in(desktop.data + QStringLiteral("/evolution/mail/local/.Drafts/") + QLatin1String(folder));
-        for (const QString& name : in.entryList(QDir::Files))
-            files << in.filePath(name);
-    }
-    ASSERT_EQ(files.size(), titles.size()) << files.join(QLatin1Char(' ')).toStdString();
     QString unread;
-    const QList<E2eReadDraft> drafts = e2eDraftsAsAMailParserReadsThem(files, unread);
+    const QList<E2eReadDraft> drafts
+        = e2eDraftsAsAMailParserReadsThem(ApplicationFolders::of(session->desktop().environment()).data, unread);
     ASSERT_TRUE(unread.isEmpty()) << unread.toStdString();
+    ASSERT_EQ(drafts.size(), titles.size()) << "drafts saved";
     QStringList subjects;
     for (const E2eReadDraft& draft : drafts) {
         subjects << draft.subject;

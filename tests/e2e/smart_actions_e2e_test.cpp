@@ -744,6 +744,58 @@ TEST_F(SmartActionsEndToEnd, ACalendarServiceGoneAtCreateIsToldInWordsOnTheStatu
     EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
 }
 
+// While the event's review is open, the person switches the calendar's connection off in App
+// Connections and saves it, then presses the review's Create: nothing is written, and the status
+// card says why, as a screen reader reads it.
+TEST_F(SmartActionsEndToEnd, AConnectionSwitchedOffWhileTheReviewIsOpenIsToldInWordsAtCreate)
+{
+    const QString started = start(smartActionsE2eCalendarOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
+        << session->venkal().output().right(4000).toStdString();
+
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Calendar")));
+    ASSERT_TRUE(E2eWindowTest::press(*sheet, QStringLiteral("Enabled"))) << describedNames(*sheet);
+    ASSERT_TRUE(E2eWindowTest::press(*sheet, QStringLiteral("Save connection"))) << describedNames(*sheet);
+    const auto calendarOn = [&] {
+        for (const QJsonValue& value : session->storedConnectors()) {
+            if (value.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("apple_calendar"))
+                return value.toObject().value(QStringLiteral("isEnabled")).toBool();
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !calendarOn(); }, "the calendar's connection stored switched off"))
+        << describedNames(*sheet) << "\n" << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_TRUE(pressCreate()) << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
+    const QString reason = QStringLiteral("The connection changed. Run the action and review it again.");
+    QString described;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Review expired"))) {
+                described = tree->description(node);
+                if (described.contains(reason))
+                    return true;
+            }
+            return false;
+        },
+        "the status saying the connection changed"))
+        << "described as \"" << described.toStdString() << "\"\n" << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
+    std::fprintf(stdout, "e2e: the status \"Review expired\" reads \"%s\"\n", qPrintable(described));
+    std::fflush(stdout);
+    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
+    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+}
+
 // A seeded create-in-app action to Notion, in the real program with its web providers at a
 // Notion fake of this test's own (handed to it as the test backend is, in internal test mode),
 // the connector's token in the desktop's keyring and its inbox page in the connector record.

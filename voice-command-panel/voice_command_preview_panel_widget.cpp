@@ -21,6 +21,7 @@
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
 #include "voice-command-panel/cards/voice_command_section_box.h"
+#include "voice-command-panel/cards/voice_command_wrapping_text.h"
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
@@ -570,7 +571,8 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     header->addWidget(view->mailAction);
     lineLayout->addLayout(header);
     auto* rowLayout = new QHBoxLayout;
-    view->title = plainLabel(QStringLiteral("voiceCommandPreview.outcomeTitle"), view->line);
+    view->title = new VoiceCommandWrappingText(view->line);
+    view->title->setObjectName(QStringLiteral("voiceCommandPreview.outcomeTitle"));
     rowLayout->addWidget(view->title, 1);
     view->stateSign = plainLabel(QStringLiteral("voiceCommandPreview.outcomeStateSign"), view->line);
     view->stateSign->setWordWrap(false);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +60,49 @@ inline QString e2eCodePoints(const QStringList& list)
         escaped << codes.trimmed();
     }
     return escaped.join(QStringLiteral(" | "));
+}
+
+// A saved draft as a mail program's parser reads its file: Python's `email` with its default
+// policy (encoded words and the body's charset decoded), independent of Venkal's own code.
+struct E2eReadDraft {
+    QString subject;
+    QString body;
+};
+
+// Each draft saved in the local mail Drafts folder under `dataHome` (its "cur" and "new"); empty,
+// and `error` set, when the parser failed.
+inline QList<E2eReadDraft> e2eDraftsAsAMailParserReadsThem(const QString& dataHome, QString& error)
+{
+    QStringList files;
+    for (const char* folder : { "cur", "new" }) {
+        const QDir in(dataHome + QStringLiteral("/evolution/mail/local/.Drafts/") + QLatin1String(folder));
+        for (const QString& name : in.entryList(QDir::Files))
+            files << in.filePath(name);
+    }
+    if (files.isEmpty())
+        return {};
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+        QStringList { QStringLiteral("-c"),
+            QStringLiteral("import email, email.policy, json, sys\n"
+                           "for path in sys.argv[1:]:\n"
+                           "    with open(path, 'rb') as f:\n"
+                           "        message = email.message_from_binary_file(f, policy=email.policy.default)\n"
+                           "    print(json.dumps({'subject': str(message['subject']),"
+                           " 'body': message.get_body(preferencelist=('plain',)).get_content()}))\n") }
+            + files);
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        error = QStringLiteral("python3 did not read the drafts: ") + QString::fromUtf8(reader.readAllStandardError());
+        return {};
+    }
+    QList<E2eReadDraft> drafts;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject draft = QJsonDocument::fromJson(line).object();
+        drafts.append({ draft.value(QStringLiteral("subject")).toString(), draft.value(QStringLiteral("body")).toString() });
+    }
+    return drafts;
 }
 
 } // namespace venkal::testing

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -152,6 +153,25 @@ protected:
         return presses;
     }
 
+    // Each title selected in the target's field in turn and saved by the seeded create-in-app
+    // action with Return, one run a title: each waits until `written` counts it, and for the
+    // status to go (a key pressed before would go to it).
+    void saveEachSelectedTitle(const QStringList& titles, const std::function<qsizetype()>& written)
+    {
+        for (qsizetype index = 0; index < titles.size(); ++index) {
+            SCOPED_TRACE(titles.at(index).toStdString());
+            ASSERT_NO_FATAL_FAILURE(select(titles.at(index)));
+            ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+            ASSERT_TRUE(waitUntil([&] { return written() == index + 1; }, "the title's note written"))
+                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(waitUntil([&] { return smartActionsE2eCreatedRecords(session->venkalDataFolder()) == index + 1; },
+                "the note settled as created in the content-action ledger"))
+                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.hud info: hide success") == index + 1; },
+                "the saved note's status to go"))
+                << session->venkal().output().right(4000).toStdString();
+        }
+    }
 };
 
 TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileTheTargetKeepsTheKeyboard)
@@ -356,6 +376,85 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     EXPECT_EQ(fresh, 1);
 }
 
+QString smartActionsE2eFileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Everyday titles (a Japanese one, a no-break space before a colon, decomposed accents, an emoji
+// with a skin tone, a right-to-left override, Russian, 31 accents), each selected and saved into
+// Gnote by the seeded action: each note's first line, read over Gnote's own bus, is the title as
+// every store keeps it (the override removed, the accents composed).
+TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoGnoteReadBackAsTheOneStoredTitle)
+{
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    const QString started = start(smartActionsE2eGnoteOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList before = e2eGnoteNotes(bus);
+    const auto newNotes = [&] {
+        QStringList made = e2eGnoteNotes(bus);
+        made.removeIf([&](const QString& uri) { return before.contains(uri); });
+        return made;
+    };
+    ASSERT_NO_FATAL_FAILURE(saveEachSelectedTitle(planned, [&] { return newNotes().size(); }));
+
+    QStringList held;
+    for (const QString& uri : newNotes())
+        held << e2eGnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    held.sort();
+    EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+}
+
+// The same titles saved into the vault by a seeded action to it: each note's file is named by
+// the title as every store keeps it (after its time and id), and holds that text.
+TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoTheVaultReadBackAsTheOneStoredTitle)
+{
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.save-to-vault"),
+        QStringLiteral("Save to vault"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a note."),
+        QStringLiteral("obsidian_vault"));
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const auto notes = [&] {
+        QStringList found;
+        QDirIterator it(session->vaultFolder(), { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    ASSERT_NO_FATAL_FAILURE(saveEachSelectedTitle(planned, [&] { return notes().size(); }));
+
+    QStringList named;
+    QStringList held;
+    // "2027-01-03-145746-d4472778-<title>.md"
+    const QRegularExpression name(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{6}-[0-9a-f]{8}-(.+)\\.md$"));
+    for (const QString& path : notes()) {
+        const QRegularExpressionMatch match = name.match(QFileInfo(path).fileName());
+        named << (match.hasMatch() ? match.captured(1) : QFileInfo(path).fileName());
+        held << smartActionsE2eFileText(path).trimmed();
+    }
+    named.sort();
+    // The characters a file name cannot hold on every system are spaces in it, said once there.
+    QStringList nameable;
+    for (QString title : expected) {
+        for (const QChar unsafe : QStringLiteral("/\\:?%*|<>\""))
+            title.replace(unsafe, QLatin1Char(' '));
+        nameable << title;
+    }
+    nameable.sort();
+    EXPECT_EQ(named, nameable) << qPrintable(e2eCodePoints(named));
+    held.sort();
+    EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+}
+
 // Where the write into Gnote is held: right after the ledger's begin, before Gnote got the
 // request that creates the note; or once Gnote created it, while the write still fills it in.
 enum class GnoteHold { beforeTheNote, afterTheNote };
@@ -483,12 +582,6 @@ INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill,
     });
 
 namespace plans = content_action_plans;
-
-QString smartActionsE2eFileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // The panel's voice button around espeak-ng's words over content typed into the panel: the
 // recording it starts is transcribed as the instruction, the backend plans one note from the
@@ -645,6 +738,58 @@ TEST_F(SmartActionsEndToEnd, ACalendarServiceGoneAtCreateIsToldInWordsOnTheStatu
         },
         "the status saying the calendars cannot be reached"))
         << "described as \"" << described.toStdString() << "\"\n" << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
+    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+}
+
+// While the event's review is open, the person switches the calendar's connection off in App
+// Connections and saves it, then presses the review's Create: nothing is written, and the status
+// card says why, as a screen reader reads it.
+TEST_F(SmartActionsEndToEnd, AConnectionSwitchedOffWhileTheReviewIsOpenIsToldInWordsAtCreate)
+{
+    const QString started = start(smartActionsE2eCalendarOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
+        << session->venkal().output().right(4000).toStdString();
+
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Calendar")));
+    ASSERT_TRUE(E2eWindowTest::press(*sheet, QStringLiteral("Enabled"))) << describedNames(*sheet);
+    ASSERT_TRUE(E2eWindowTest::press(*sheet, QStringLiteral("Save connection"))) << describedNames(*sheet);
+    const auto calendarOn = [&] {
+        for (const QJsonValue& value : session->storedConnectors()) {
+            if (value.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("apple_calendar"))
+                return value.toObject().value(QStringLiteral("isEnabled")).toBool();
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !calendarOn(); }, "the calendar's connection stored switched off"))
+        << describedNames(*sheet) << "\n" << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_TRUE(pressCreate()) << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
+    const QString reason = QStringLiteral("The connection changed. Run the action and review it again.");
+    QString described;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Review expired"))) {
+                described = tree->description(node);
+                if (described.contains(reason))
+                    return true;
+            }
+            return false;
+        },
+        "the status saying the connection changed"))
+        << "described as \"" << described.toStdString() << "\"\n" << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
+    std::fprintf(stdout, "e2e: the status \"Review expired\" reads \"%s\"\n", qPrintable(described));
+    std::fflush(stdout);
     EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
     QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
         + QStringLiteral("/evolution/calendar/system/calendar.ics"));

@@ -236,6 +236,24 @@ protected:
             << "no Retry described by the reason";
     }
 
+    // Space confirms the plan the panel shows; once the run is over, each refused line and its
+    // Retry tell its reason, and every item ended refused before its write.
+    void confirmAndExpectEachLineRefusedTelling(const QStringList& reasons, const QString& picture)
+    {
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+            "the run's accounting (vc_run_finished)"))
+            << session->venkal().output().right(4000).toStdString();
+        for (const QString& reason : reasons)
+            expectTheLineAndItsRetryTell(reason);
+        picturePanel(picture);
+        const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+        EXPECT_EQ(outcomes.size(), reasons.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
+        for (const QString& outcome : outcomes)
+            EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"failed_before_write\""))) << outcome.toStdString();
+    }
+
     // The panel asks for the input focus as it is shown, and the window manager hands it over a
     // moment after the map: a key pressed in between would go to the window that had it.
     void awaitPanelFocus()
@@ -554,11 +572,6 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
     ASSERT_EQ(::kill(pid_t(gnote), SIGSTOP), 0);
     const auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
 
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
-        "the run's accounting (vc_run_finished)"))
-        << session->venkal().output().right(4000).toStdString();
     const QStringList reasons {
         QStringLiteral("Gnote did not answer in time. Check that it is running and responding, then try again."),
         QStringLiteral("Venkal could not reach your task lists. Check that Evolution Data Server is installed and running (GNOME To Do "
@@ -568,15 +581,43 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
         QStringLiteral("Nothing was written: the mail Drafts folder (or a folder inside it) is a link to another place. Make it a "
                        "folder of its own, then try again."),
     };
-    for (const QString& reason : reasons)
-        expectTheLineAndItsRetryTell(reason);
-    picturePanel(QStringLiteral("every-store-refused"));
-    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
-    EXPECT_EQ(outcomes.size(), reasons.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
-    for (const QString& outcome : outcomes)
-        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"failed_before_write\""))) << outcome.toStdString();
+    ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling(reasons, QStringLiteral("every-store-refused")));
     for (const QString& folder : { elsewhere, drafts + QStringLiteral("/new"), drafts + QStringLiteral("/tmp") })
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
+}
+
+// Two items the panel takes that their stores' writers refuse before anything is written: a
+// reminder due on a day the desktop's calendar cannot keep, and a draft whose subject is within
+// the panel's bound as planned but over the writer's once its Hebrew presentation forms are
+// composed as every store keeps text (one letter becomes three). Each line says why in its
+// words, and its Retry carries them for a screen reader.
+TEST_F(VoiceCommandEndToEnd, ADateTheCalendarCannotKeepAndASubjectOverTheMailBoundAreToldOnTheirLines)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to plant the orchard and draft a mail"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString subject(3000, QChar(0xFB2C));
+    ASSERT_EQ(subject.normalized(QString::NormalizationForm_C).size(), 9000) << "the letters no longer grow as they are composed";
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Plant the orchard") } },
+        { QStringLiteral("reminders_due_day"), QStringLiteral("2583-06-01") }, { QStringLiteral("mail_drafts"), QJsonArray { subject } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
+
+    const QStringList reasons {
+        QStringLiteral("Nothing was written: the calendar cannot keep an item on 2583-06-01. Choose another date, then try again."),
+        QStringLiteral("Nothing was written: the draft's subject is too long. A draft takes at most 8,000 characters there, an emoji or "
+                       "accent made of several parts counting as several. Shorten it, then try again."),
+    };
+    ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling(reasons, QStringLiteral("date-and-subject-refused")));
+    const QString drafts = ApplicationFolders::of(session->desktop().environment()).data + QStringLiteral("/evolution/mail/local/.Drafts");
+    for (const char* folder : { "/new", "/cur", "/tmp" })
+        EXPECT_TRUE(QDir(drafts + QLatin1String(folder)).entryList(QDir::Files).isEmpty()) << "written into " << folder;
 }
 
 // The mail account removed from the desktop while the plan is read: the draft's refusal (no
@@ -820,34 +861,15 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraf
     inTasks.sort();
     EXPECT_EQ(inTasks, expected) << e2eCodePoints(inTasks).toStdString();
 
-    const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
-    QStringList files;
-    for (const char* folder : { "cur", "new" }) {
-        const QDir in(desktop.data + QStringLiteral("/evolution/mail/local/.Drafts/") + QLatin1String(folder));
-        for (const QString& name : in.entryList(QDir::Files))
-            files << in.filePath(name);
-    }
-    ASSERT_EQ(files.size(), titles.size()) << files.join(QLatin1Char(' ')).toStdString();
-    QProcess reader;
-    reader.start(QStringLiteral("python3"),
-        QStringList { QStringLiteral("-c"),
-            QStringLiteral("import email, email.policy, json, sys\n"
-                           "for path in sys.argv[1:]:\n"
-                           "    with open(path, 'rb') as f:\n"
-                           "        message = email.message_from_binary_file(f, policy=email.policy.default)\n"
-                           "    print(json.dumps({'subject': str(message['subject']),"
-                           " 'body': message.get_body(preferencelist=('plain',)).get_content()}))\n") }
-            + files);
-    ASSERT_TRUE(reader.waitForFinished(60000)) << "python3 did not read the drafts";
-    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QString unread;
+    const QList<E2eReadDraft> drafts
+        = e2eDraftsAsAMailParserReadsThem(ApplicationFolders::of(session->desktop().environment()).data, unread);
+    ASSERT_TRUE(unread.isEmpty()) << unread.toStdString();
+    ASSERT_EQ(drafts.size(), titles.size()) << "drafts saved";
     QStringList subjects;
-    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject draft = QJsonDocument::fromJson(line).object();
-        const QString subject = draft.value(QStringLiteral("subject")).toString();
-        subjects << subject;
-        EXPECT_EQ(draft.value(QStringLiteral("body")).toString().trimmed(), subject + QLatin1Char('.')) << line.toStdString();
+    for (const E2eReadDraft& draft : drafts) {
+        subjects << draft.subject;
+        EXPECT_EQ(draft.body.trimmed(), draft.subject + QLatin1Char('.')) << draft.subject.toStdString();
     }
     subjects.sort();
     EXPECT_EQ(subjects, expected) << e2eCodePoints(subjects).toStdString();

@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QMap>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 
@@ -936,6 +937,65 @@ TEST(VoiceCommandPreviewPanelWindow, ThePreviewAndItsQuestionShowNoStockControl)
         runPostedEvents();
     }
     TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+}
+
+// A title with no break opportunity (a run of joined emoji, an address, one long word, CJK the
+// label does not break) wraps inside its card at the panel's width, shown whole, and so does the
+// title's field at rest: no card is pushed wider than the list, nothing is cut.
+TEST(VoiceCommandPreviewPanelWindow, AnUnbrokenTitleWrapsInsideItsCardAtThePanelsWidth)
+{
+    QString family;
+    for (int count = 0; count < 40; ++count)
+        family += QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const struct {
+        const char* what;
+        QString title;
+    } cases[] = {
+        { "joined emoji", family },
+        { "an address", QStringLiteral("https://example.com/") + QString(220, QLatin1Char('a')) },
+        { "one long word", QString(260, QLatin1Char('W')) },
+        { "Japanese without spaces", QString(120, QChar(0x4F1A)) },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        VoiceCommandPreviewOutcome note = readyOutcome("o1");
+        note.canonicalFields.insert("title", { voice_command_test::textValue(row.title), VoiceCommandFieldOrigin::explicitSource, {} });
+        PreviewPanelOnScreen shown(planOf({ note, readyOutcome("o2") }));
+        ASSERT_TRUE(shown.panel.window() && shown.panel.view());
+        EXPECT_EQ(shown.panel.window()->width(), VoiceCommandPreviewPanelWidget::panelWidth);
+        auto* scroll = shown.panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+        ASSERT_TRUE(scroll);
+        const QWidget* viewport = scroll->viewport();
+        for (const QWidget* card : shown.panel.view()->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^voiceCommandPreview\\.outcome\\.")))) {
+            const QRect inViewport(card->mapTo(viewport, QPoint(0, 0)), card->size());
+            EXPECT_LE(inViewport.right(), viewport->rect().right()) << card->objectName().toStdString() << " is wider than the list";
+        }
+        // The card's title and the field's value: the whole text, inside the list, on lines
+        // enough to show all of it.
+        const auto expectWrappedWhole = [&](const QWidget& in, const char* which) {
+            SCOPED_TRACE(which);
+            const QLabel* shownText = nullptr;
+            for (const QLabel* label : in.findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == row.title)
+                    shownText = label;
+            }
+            ASSERT_TRUE(shownText) << "the text is not held whole";
+            const QRect inViewport(shownText->mapTo(viewport, QPoint(0, 0)), shownText->size());
+            EXPECT_LE(inViewport.right(), viewport->rect().right()) << "the text runs past the list";
+            EXPECT_GE(shownText->height(), 2 * shownText->fontMetrics().height()) << "the text is not wrapped";
+            const QSize needed
+                = shownText->fontMetrics().boundingRect(QRect(0, 0, shownText->width(), 100000), Qt::TextWrapAnywhere, row.title).size();
+            EXPECT_GE(shownText->height(), needed.height()) << "the wrapped text is cut";
+        };
+        auto* card = shown.panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o1"));
+        auto* field = card ? card->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.field.title")) : nullptr;
+        ASSERT_TRUE(card && field);
+        for (QLabel* title : card->findChildren<QLabel*>(QStringLiteral("voiceCommandPreview.outcomeTitle")))
+            expectWrappedWhole(*title->parentWidget(), "the card's title");
+        expectWrappedWhole(*field, "the field's value");
+        shown.panel.dismiss();
+        runPostedEvents();
+    }
 }
 
 } // namespace

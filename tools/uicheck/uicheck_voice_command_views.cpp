@@ -193,7 +193,8 @@ QStringList voiceCommandViewNames()
         QStringLiteral("voice-command-result-countdown"), QStringLiteral("voice-command-result-failed"),
         QStringLiteral("voice-command-result-unknown"), QStringLiteral("voice-command-result-mail"),
         QStringLiteral("voice-command-preview-cast-editor"), QStringLiteral("voice-command-result-panel"),
-        QStringLiteral("voice-command-result-panel-mail"), QStringLiteral("voice-command-result-panel-mail-failed") }
+        QStringLiteral("voice-command-result-panel-mail"), QStringLiteral("voice-command-result-panel-mail-failed"),
+        QStringLiteral("voice-command-preview-unbroken-titles") }
         + connectionCardViewNames();
 }
 
@@ -231,6 +232,18 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         context.sourceText = QStringLiteral("Garden party on Saturday: buy lanterns, ask Ann to bring the speakers, book the tables.");
         context.userInstruction = QStringLiteral("Make tasks for each errand");
         plan.castContext = context;
+    }
+    // Titles with no break opportunity: a run of joined emoji and an address, each wrapped in
+    // its card and cut with an ellipsis in its one-line field.
+    if (name.endsWith(QLatin1String("-unbroken-titles"))) {
+        QString family;
+        for (int count = 0; count < 30; ++count)
+            family += QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+        plan.outcomes[0].canonicalFields.insert(QStringLiteral("body"),
+            { VoiceCommandFieldValue { VoiceCommandFieldValue::Text { family } }, VoiceCommandFieldOrigin::explicitSource, {} });
+        plan.outcomes[1].canonicalFields.insert(QStringLiteral("item"),
+            { VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("https://example.com/") + QString(160, QLatin1Char('a')) } },
+                VoiceCommandFieldOrigin::explicitSource, {} });
     }
     if (!name.endsWith(QLatin1String("-no-plan")))
         store->load(plan, QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting, QDateTime::currentDateTimeUtc());

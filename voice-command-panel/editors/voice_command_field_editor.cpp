@@ -1,5 +1,6 @@
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 
+#include "voice-command-panel/cards/voice_command_wrapping_text.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/plain_text.h"
@@ -222,7 +223,11 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* line = new QWidget(this);
-    line->setFixedHeight(rowHeight(m_inputs.isMultiline));
+    // A value of one line is the row's height; a longer one wraps and the row grows with it.
+    if (m_inputs.isMultiline)
+        line->setFixedHeight(rowHeight(true));
+    else
+        line->setMinimumHeight(rowHeight(false));
     column->addWidget(line);
     m_note = new PlainLabel(this);
     m_note->setObjectName(QStringLiteral("voiceCommandFieldEditor.note"));
@@ -264,9 +269,9 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         m_restBody->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         rest->addWidget(m_restBody, 1);
     } else {
-        m_restText = new PlainLabel(m_rest);
+        // Wrapped, anywhere inside a word wider than the card, the line growing under it.
+        m_restText = new VoiceCommandWrappingText(m_rest);
         m_restText->setFont(valueFont);
-        m_restText->setWordWrap(std::holds_alternative<VoiceCommandFieldValue::Instant>(m_inputs.value.value));
         rest->addWidget(m_restText, 1);
     }
     m_pencil = fieldSymbolButton(QStringLiteral("pencil"), m_inputs.editActionLabel, m_rest);

@@ -5,6 +5,7 @@
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_script_executor.h"
 #include "connectors/apple-notes/notes_script_runner.h"
+#include "connectors/executor/mcp_candidate_dispatch.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_entry.h"
 #include "platform/linux/gnote_note_store.h"
@@ -14,7 +15,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
+#include <QUuid>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -264,6 +268,33 @@ TEST_F(GnoteNotes, TheConnectionTestLeavesOneMarkedNote)
     const QString uri = reply.arguments().value(0).toString();
     ASSERT_FALSE(uri.isEmpty());
     EXPECT_EQ(store->noteContents(uri, 2000).value(), title + QLatin1Char('\n') + MCPConnectionTestEntry::body(InterfaceLanguage::chinese));
+}
+
+// A planner's note written under a title Gnote already holds: Gnote numbers it, and the write's
+// answer, which the run keeps and the person reads, is the numbered title Gnote holds, each time.
+TEST_F(GnoteNotes, APlannedNoteUnderATakenTitleIsAnsweredByTheTitleGnoteHolds)
+{
+    MCPClientManager manager(nullptr, nullptr, {});
+    manager.setAppleNotesAutomation(std::make_shared<SystemAppleNotesAutomation>(automationOn(store)));
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::createUuid();
+    connector.kind = VoiceWorkflowConnectorKind::appleNotes;
+    connector.displayName = QStringLiteral("Notes");
+    connector.updatedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    const QString title = QStringLiteral("Plain 7c3");
+    QStringList answered;
+    for (int write = 0; write < 3; ++write) {
+        MCPCandidateDispatchRequest made;
+        made.candidate.toolName = QStringLiteral("apple_notes.create_note");
+        made.candidate.arguments = { { QStringLiteral("title"), title }, { QStringLiteral("content"), QStringLiteral("body") } };
+        made.connectors = { connector };
+        made.authorizeWrite = []() -> std::optional<ConnectorFailure> { return std::nullopt; };
+        const auto created = resultOf(manager.dispatch(std::move(made)));
+        ASSERT_TRUE(created.hasValue()) << created.error().description().toStdString();
+        answered << created->responsePreview.value_or(QString());
+    }
+    EXPECT_EQ(answered, (QStringList { title, title + QStringLiteral(" (2)"), title + QStringLiteral(" (3)") }))
+        << answered.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace

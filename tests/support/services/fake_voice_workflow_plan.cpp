@@ -923,8 +923,9 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         const std::optional<QJsonObject> list = readyConnection(snapshot, QStringLiteral("apple_reminders"));
         if (!list && !remindersAwaitConnection)
             return { 422, errorBody(QStringLiteral("no_ready_reminders"), QStringLiteral("The capability snapshot offers no ready task list.")) };
-        const QString due = tomorrowNineOClock(call.body, now());
         const QDateTime made = requestMoment(call.body, now());
+        const QString due = remindersDueDay.isValid() ? instantText(remindersDueDay, QTime(9, 0), made.timeZone())
+                                                      : tomorrowNineOClock(call.body, now());
         for (const QString& title : reminderTitles) {
             const QJsonObject dueValue { { QStringLiteral("type"), QStringLiteral("instant") }, { QStringLiteral("iso8601"), due } };
             QJsonObject canonical { { QStringLiteral("item"), textValue(title) }, { QStringLiteral("due"), dueValue } };

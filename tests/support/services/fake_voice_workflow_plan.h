@@ -180,6 +180,9 @@ public:
     // the request's; a confirmation's "set_date" gives each its due date at 15:00 of the chosen
     // day in the request's zone.
     bool remindersDayOpen = false;
+    // The day those reminders are due, at 09:00 in the request's zone; tomorrow when invalid. A
+    // day the desktop's calendar cannot keep lets the writer's own refusal reach the screen.
+    QDate remindersDueDay;
     // Notes "create_preview" plans after those, one ready note per title into the first ready
     // notes app of the snapshot (the desktop's Gnote; 422 "no_ready_notes_app" without one),
     // confirmed with the rest in the same way.

@@ -2,6 +2,7 @@
 
 #include "app/assistants/text/expression_text_metrics.h"
 #include "app/storage/json_member_text.h"
+#include "platform/system/process/heap_release.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -332,6 +333,9 @@ void ExpressionHistoryStore::applyLoading(std::shared_ptr<Loading> loading)
     for (const auto& applied : loading->applied)
         applied(entries);
     runAfterLoading();
+    // The parse's tens of megabytes were freed in the worker's heap arena, which keeps them
+    // resident for the rest of the run unless its free pages are given back.
+    QThreadPool::globalInstance()->start([] { HeapRelease::releaseFreePages(); });
 }
 
 void ExpressionHistoryStore::finishLoading()

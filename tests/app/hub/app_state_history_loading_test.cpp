@@ -1,11 +1,10 @@
 #include "app/assistants/history/expression_history_store.h"
-#include "app/assistants/text/expression_json_values.h"
-#include "app/assistants/text/expression_text_metrics.h"
 #include "app/hub/app_state.h"
 #include "home/home_data_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "platform/system/files/user_defaults.h"
+#include "tests/app/hub/history_test_entry.h"
 #include "tests/app/hub/hub_with_home_data.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/runner/test_wait.h"
@@ -25,15 +24,7 @@ namespace {
 
 ExpressionHistoryEntry entry(const QString& output, const QString& flowKind, int minute)
 {
-    ExpressionHistoryEntry made;
-    made.id = QUuid::createUuid();
-    made.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 59 - minute), Qt::UTC);
-    made.outputText = output;
-    // Counted as the program counts it, so a load gives the entry back unchanged.
-    const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(output);
-    made.characterCount = counted.cjkUnitCount + counted.wordCount;
-    made.flowKind = fromRawValue<AgentFlowKind>(flowKind);
-    return made;
+    return testing::historyTestEntry(std::nullopt, flowKind, output, minute);
 }
 
 QStringList outputsOf(const QList<ExpressionHistoryEntry>& entries)

@@ -327,23 +327,30 @@ void AppState::reloadScopedUserData(const std::optional<ExpressionWorkspace>& pr
     if (m_services.learning)
         m_services.learning->reloadScopedUserData(m_environment.now());
 
-    setRecentExpressions(m_historyStore->load());
     // The account change already ended every card request (and at start-up there is none).
     m_userData->forgetLearningCardOutcomes(std::nullopt);
-
-    // Workflow activity, history repair, usage analytics and the retained inputs' savings.
-    if (m_services.home) {
-        const HomeScopedData home = m_services.home->reloadScopedUserData(recentExpressions(), m_userData->workspace());
-        if (home.repairedHistory)
-            storeRecentExpressions(*home.repairedHistory);
-        m_userData->setExpressionAnalytics(home.expressionAnalytics);
-        m_userData->setHomeWorkflowActivitySnapshot(home.workflowActivity);
-    } else {
+    if (!m_services.home) {
         // Nothing of the account left behind is shown for the new one.
         m_userData->setExpressionAnalytics(ExpressionAnalyticsSnapshot::empty());
         m_userData->setHomeWorkflowActivitySnapshot(HomeWorkflowActivitySnapshot::empty());
     }
-    noteHomeSavingsChanged();
+    // A History at its bound decodes on a worker; what is made of it waits for it.
+    m_historyStore->loadInBackground([this](const QList<ExpressionHistoryEntry>& history) {
+        setRecentExpressions(history);
+        // Workflow activity, history repair, usage analytics and the retained inputs' savings.
+        if (m_services.home) {
+            const HomeScopedData home
+                = m_services.home->reloadScopedUserData(recentExpressions(), m_userData->workspace());
+            if (home.repairedHistory)
+                storeRecentExpressions(*home.repairedHistory);
+            m_userData->setExpressionAnalytics(home.expressionAnalytics);
+            m_userData->setHomeWorkflowActivitySnapshot(home.workflowActivity);
+        }
+        noteHomeSavingsChanged();
+    });
+    // Nothing of the History left behind is shown, or changed, while the new one decodes.
+    if (m_historyStore->isLoading())
+        setRecentExpressions({});
 }
 
 void AppState::cancelRemoteAgentSyncTask()

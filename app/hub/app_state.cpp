@@ -386,6 +386,9 @@ void AppState::installTerminationObserver()
     std::shared_ptr<BackgroundFileStore> files = m_environment.files;
     QPointer<FirebaseAuthService> auth(m_environment.auth);
     connect(m_environment.lifecycle, &LifecycleNotices::willTerminate, m_environment.lifecycle, [weakSelf, files, auth] {
+        // Changes waiting for a History still decoding are made and saved before the flush.
+        if (weakSelf)
+            weakSelf->historyStore().finishLoading();
         if (files)
             files->flushAll();
         // The signed-in session's tokens go to the secret service in the background; a guest
@@ -400,6 +403,7 @@ void AppState::installTerminationObserver()
 
 void AppState::runTerminationSequence()
 {
+    m_historyStore->finishLoading();
     if (m_environment.files)
         m_environment.files->flushAll();
     runTerminationSequenceAfterFlush();

@@ -5,8 +5,9 @@
 // BM_HistoryStartupRound: what the start-up sequence asks of the store: the first load, the
 //   write-back of what loading repaired, and the load again once the account's scope is set
 //   (the same key without an account), with the file store's queue drained at the end.
-// BM_HubStartup/0 and /50: the whole hub start-up (AppState made and destroyed) with no
-//   history and with the 50 MB one, the difference being the history's share.
+// BM_HubStartup/0 and /50: the whole hub start-up (AppState made, its History in, destroyed)
+//   with no history and with the 50 MB one, the difference being the history's share; the
+//   counter widest_gui_turn_ms is the longest the GUI thread was held in one turn meanwhile.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
@@ -24,7 +25,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <limits>
 
 #include <memory>
 
@@ -92,6 +97,7 @@ void BM_HubStartup(benchmark::State& state)
 {
     HistoryBenchFiles fixture(state.range(0) > 0 ? bench::historyDocumentOf(int(state.range(0))) : QByteArray());
     LifecycleNotices lifecycle;
+    qint64 widestTurn = 0;
     for (auto _ : state) {
         AppState::Environment env;
         env.defaults = fixture.defaults;
@@ -102,7 +108,17 @@ void BM_HubStartup(benchmark::State& state)
         env.temporaryDirectory = fixture.folder.path();
         env.desktopSession = std::make_shared<ScriptedDesktopSession>();
         {
+            QElapsedTimer turn;
+            turn.start();
             AppState hub(std::move(env), HubServices {});
+            widestTurn = std::max(widestTurn, turn.nsecsElapsed());
+            // A large History comes in from its worker on a later turn: each turn until then is
+            // one the window would wait for.
+            while (hub.historyStore().isLoading()) {
+                turn.restart();
+                QCoreApplication::processEvents();
+                widestTurn = std::max(widestTurn, turn.nsecsElapsed());
+            }
             if (state.range(0) > 0 && hub.recentExpressions().size() != kHistoryBenchEntries)
                 state.SkipWithError("the history did not load whole");
         }
@@ -111,8 +127,19 @@ void BM_HubStartup(benchmark::State& state)
         fixture.files->flushAll();
         state.ResumeTiming();
     }
+    state.counters["widest_gui_turn_ms"] = double(widestTurn) / 1e6;
 }
 BENCHMARK(BM_HubStartup)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same start-up with the History decoded on the GUI thread, as every size once was: the
+// widest turn to set beside BM_HubStartup's.
+void BM_HubStartupDecodedInPlace(benchmark::State& state)
+{
+    ExpressionHistoryStore::setDecodingForTesting(std::numeric_limits<qsizetype>::max(), {});
+    BM_HubStartup(state);
+    ExpressionHistoryStore::setDecodingForTesting(ExpressionHistoryStore::decodedInPlaceBytes, {});
+}
+BENCHMARK(BM_HubStartupDecodedInPlace)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

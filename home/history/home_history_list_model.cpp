@@ -152,10 +152,21 @@ QString HomeHistoryListModel::rowTitle(const QString& outputText)
         const QString title = outputText.trimmed();
         return title.isEmpty() ? QStringLiteral("—") : title;
     }
-    QString title = GraphemeText::prefix(outputText, titleCharacterLimit).trimmed();
-    if (GraphemeText::count(outputText) > titleCharacterLimit)
-        title += QStringLiteral("…");
-    return title.isEmpty() ? QStringLiteral("—") : title;
+    // The cluster finder reads its whole text before it finds the first boundary: over a kept
+    // History's 240 entries of a hundred thousand characters, opening the list took half a
+    // second. Only a window a little longer than the title is read. A boundary before the
+    // window's end is one the whole text has too (a cluster ends by what precedes it and the
+    // one character after); the window grows until it holds the character after the title's.
+    for (qsizetype window = qsizetype(titleCharacterLimit) * 4 + 16;; window *= 2) {
+        const QString slice = outputText.left(window);
+        const QString taken = GraphemeText::prefix(slice, titleCharacterLimit + 1);
+        if (taken.size() < slice.size() || slice.size() == outputText.size()) {
+            QString title = GraphemeText::prefix(taken, titleCharacterLimit).trimmed();
+            if (GraphemeText::count(taken) > titleCharacterLimit)
+                title += QStringLiteral("…");
+            return title.isEmpty() ? QStringLiteral("—") : title;
+        }
+    }
 }
 
 QString HomeHistoryListModel::workflowSymbol(const std::optional<HomeWorkflowDestination>& destination)

@@ -124,26 +124,12 @@ StudioGridLayout::StudioGridLayout(QWidget* parent, qreal spacing)
 {
 }
 
-namespace {
-
-double studioItemHeight(QLayoutItem* item, double width)
-{
-    const int w = int(std::floor(width));
-    return item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
-}
-
-StudioGridMeasurements studioMeasure(const QList<QLayoutItem*>& items, double width, qreal spacing)
-{
-    return studio_grid::measure(width, spacing, int(items.size()),
-        [&](int i) { return double(items[i]->sizeHint().width()); },
-        [&](int i, double columnWidth) { return studioItemHeight(items[i], columnWidth); });
-}
-
-}  // namespace
-
 QSize StudioGridLayout::sizeHint() const
 {
-    const StudioGridMeasurements measured = studioMeasure(items(), -1, m_spacing);
+    const QList<QLayoutItem*>& all = items();
+    const StudioGridMeasurements measured = studio_grid::measure(-1, m_spacing, int(all.size()),
+        [&](int i) { return double(all[i]->sizeHint().width()); },
+        [&](int i, double columnWidth) { return double(itemHeight(all[i], int(std::floor(columnWidth)))); });
     return QSize(int(std::ceil(measured.width)), int(std::ceil(measured.height(m_spacing))));
 }
 

@@ -1,5 +1,6 @@
 #include "ui-kit/layout/adaptive_grid_layout.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ RowGridLayout::~RowGridLayout()
 void RowGridLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
+    if (QWidget* widget = item->widget())
+        widget->installEventFilter(this);
     invalidate();
 }
 
@@ -42,8 +45,62 @@ QLayoutItem* RowGridLayout::takeAt(int index)
     if (index < 0 || index >= m_items.size())
         return nullptr;
     QLayoutItem* item = m_items.takeAt(index);
+    forget(item);
+    if (QWidget* widget = item->widget())
+        widget->removeEventFilter(this);
     invalidate();
     return item;
+}
+
+void RowGridLayout::forget(QLayoutItem* item)
+{
+    m_itemHeights.remove(item);
+}
+
+bool RowGridLayout::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    // A widget's own layout asks to be laid out again when anything inside it changed size, text
+    // or font; the other events change what its text measures.
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::Polish:
+    case QEvent::ContentsRectChange:
+    case QEvent::LanguageChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ParentChange:
+        for (QLayoutItem* item : std::as_const(m_items)) {
+            if (item->widget() == watched) {
+                forget(item);
+                break;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QLayout::eventFilter(watched, event);
+}
+
+int RowGridLayout::itemHeight(QLayoutItem* item, int width) const
+{
+    if (!item->hasHeightForWidth())
+        return item->sizeHint().height();
+    // What a widget is told through its own size (a fixed height, a new hint) is checked on each
+    // ask; it costs nothing, as the item keeps them.
+    const QSize hint = item->sizeHint();
+    const QSize minimum = item->minimumSize();
+    const QSize maximum = item->maximumSize();
+    const QSizePolicy policy = item->widget() ? item->widget()->sizePolicy() : QSizePolicy();
+    Measured& measured = m_itemHeights[item];
+    if (measured.sizeHint != hint || measured.minimum != minimum || measured.maximum != maximum || measured.policy != policy)
+        measured = Measured { hint, minimum, maximum, policy, {} };
+    if (const auto known = measured.heights.constFind(width); known != measured.heights.constEnd())
+        return *known;
+    const int height = item->heightForWidth(width);
+    measured.heights.insert(width, height);
+    return height;
 }
 
 int RowGridLayout::arrange(const QRect& rect, bool apply) const
@@ -73,7 +130,7 @@ int RowGridLayout::arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const int height = item->hasHeightForWidth() ? item->heightForWidth(cellWidth) : item->sizeHint().height();
+        const int height = itemHeight(item, cellWidth);
         rowHeight = std::max(rowHeight, height);
         row.append(item);
         ++shown;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QLayout>
 #include <QList>
+#include <QSizePolicy>
 
 namespace venkal {
 
@@ -39,11 +40,27 @@ protected:
     virtual Columns columnsFor(qreal width) const = 0;
     const QList<QLayoutItem*>& items() const { return m_items; }
     qreal horizontalSpacing() const { return m_horizontalSpacing; }
+    // The item's height at `width`, measured once until the item itself changes.
+    int itemHeight(QLayoutItem* item, int width) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What an item's heights were measured against: a change to any of them measures it again.
+    struct Measured {
+        QSize sizeHint;
+        QSize minimum;
+        QSize maximum;
+        QSizePolicy policy;
+        QHash<int, int> heights;
+    };
     // Lays the items out in `rect` when `apply`, and answers the height they take.
     int arrange(const QRect& rect, bool apply) const;
+    void forget(QLayoutItem* item);
     QList<QLayoutItem*> m_items;
+    // Each item's heights by width. A grid is told only that something in it changed, and the
+    // parents ask it again for every change; measuring every item's wrapped text again each time
+    // makes filling a long grid in batches quadratic. The item's own widget says when it changed.
+    mutable QHash<const QLayoutItem*, Measured> m_itemHeights;
     // The heights asked for since the items last changed: the layouts around a grid ask its height
     // for the same widths many times a pass, and each answer walks every item.
     mutable QHash<int, int> m_heights;

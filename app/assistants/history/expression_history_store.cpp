@@ -2,12 +2,18 @@
 
 #include "app/assistants/text/expression_text_metrics.h"
 #include "app/storage/json_member_text.h"
+#include "platform/system/process/heap_release.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUuid>
+#include <QWaitCondition>
 
 #include <algorithm>
 
@@ -153,59 +159,208 @@ bool historyIsNewestFirst(const QList<ExpressionHistoryEntry>& entries)
 
 } // namespace
 
-QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
+struct ExpressionHistoryStore::Decoded {
+    QList<ExpressionHistoryEntry> entries;
+    // Every entry decoded: nothing of the document needs keeping aside.
+    bool sound = false;
+    bool asStored = false;
+};
+
+struct ExpressionHistoryStore::Loading {
+    QString storageKey;
+    ScopedFileDataStore::ReadResult read;
+    std::vector<std::function<void(const QList<ExpressionHistoryEntry>&)>> applied;
+    QMutex mutex;
+    QWaitCondition decodedCondition;
+    std::optional<Decoded> decoded;
+};
+
+namespace {
+
+struct DecodingForTesting {
+    qsizetype inPlaceBytes = ExpressionHistoryStore::decodedInPlaceBytes;
+    std::function<void()> beforeDecode;
+};
+
+DecodingForTesting& decodingForTesting()
 {
-    const QString storageKey = m_storage.currentStorageKey(m_key);
+    static DecodingForTesting decoding;
+    return decoding;
+}
+
+} // namespace
+
+void ExpressionHistoryStore::setDecodingForTesting(qsizetype inPlaceBytes, std::function<void()> beforeDecode)
+{
+    decodingForTesting() = { inPlaceBytes, std::move(beforeDecode) };
+}
+
+bool ExpressionHistoryStore::readForLoad(
+    QString& storageKey, ScopedFileDataStore::ReadResult& read, QList<ExpressionHistoryEntry>& out)
+{
+    storageKey = m_storage.currentStorageKey(m_key);
     // The start-up reads the same document twice (before and after the account's scope is
     // set): a history of tens of megabytes is read and decoded once, while its file stands.
-    if (m_known.file && m_known.storageKey == storageKey && m_storage.identity(m_key) == m_known.file)
-        return m_known.entries;
-    ScopedFileDataStore::ReadResult read = m_storage.read(m_key);
+    if (m_known.file && m_known.storageKey == storageKey && m_storage.identity(m_key) == m_known.file) {
+        out = m_known.entries;
+        return true;
+    }
+    read = m_storage.read(m_key);
     if (read.unreadable) {
         // Said by the file store and reported through the storage's reporter; the document
         // stays as it is and this run starts from an empty history.
         m_protected.set(storageKey, true);
         m_known = {};
-        return {};
+        out = {};
+        return true;
     }
     if (!read.bytes) {
         m_protected.set(storageKey, false);
         m_known = {};
-        return {};
+        out = {};
+        return true;
     }
-    const QByteArray& bytes = *read.bytes;
-    m_documentSize->store(bytes.size());
+    m_documentSize->store(read.bytes->size());
+    return false;
+}
 
+// Pure: runs on a worker for a large document.
+ExpressionHistoryStore::Decoded ExpressionHistoryStore::decode(const QByteArray& bytes)
+{
     QStringList skipped;
     auto decoded = json::decodeIndependentRecords<ExpressionHistoryEntry>(bytes, skipped,
         [](const QJsonValue& value, const QString& path) { return ExpressionHistoryEntry::decode(value, path); });
-    if (decoded && skipped.isEmpty()) {
-        m_protected.set(storageKey, false);
-        QList<ExpressionHistoryEntry> entries = std::move(decoded).value();
-        keepStoredLearningTexts(entries, bytes);
-        const bool repaired = repairHistoryOnLoad(entries);
-        const bool asStored = !repaired && entries.size() <= maxEntries && historyIsNewestFirst(entries);
-        if (!asStored)
-            entries = boundedEntries(std::move(entries));
-        m_known = { storageKey, entries, read.identity, asStored };
-        return entries;
+    Decoded result;
+    result.sound = decoded && skipped.isEmpty();
+    if (!result.sound) {
+        if (decoded) {
+            qCWarning(lcHistoryStore).noquote()
+                << skipped.size()
+                << "stored history entries could not be read and are left out:" << skipped.join(QStringLiteral("; "));
+        } else {
+            qCWarning(lcHistoryStore).noquote() << "Failed to decode expression history:" << decoded.error().description();
+        }
     }
-
-    if (decoded) {
-        qCWarning(lcHistoryStore).noquote()
-            << skipped.size()
-            << "stored history entries could not be read and are left out:" << skipped.join(QStringLiteral("; "));
-    } else {
-        qCWarning(lcHistoryStore).noquote() << "Failed to decode expression history:" << decoded.error().description();
-    }
-    // The whole original goes aside (once) before anything is written over it.
-    m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
     QList<ExpressionHistoryEntry> entries = decoded ? std::move(decoded).value() : QList<ExpressionHistoryEntry>();
     keepStoredLearningTexts(entries, bytes);
-    repairHistoryOnLoad(entries);
-    entries = boundedEntries(std::move(entries));
-    m_known = { storageKey, entries, read.identity, false };
-    return entries;
+    const bool repaired = repairHistoryOnLoad(entries);
+    result.asStored = result.sound && !repaired && entries.size() <= maxEntries && historyIsNewestFirst(entries);
+    result.entries = result.asStored ? std::move(entries) : boundedEntries(std::move(entries));
+    return result;
+}
+
+QList<ExpressionHistoryEntry> ExpressionHistoryStore::apply(
+    const QString& storageKey, const ScopedFileDataStore::ReadResult& read, Decoded decoded)
+{
+    if (decoded.sound) {
+        m_protected.set(storageKey, false);
+    } else {
+        // The whole original goes aside (once) before anything is written over it.
+        m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, *read.bytes));
+    }
+    m_known = { storageKey, decoded.entries, read.identity, decoded.asStored };
+    return std::move(decoded.entries);
+}
+
+QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
+{
+    // A decode under way is for a document this load reads again.
+    m_loading.reset();
+    QString storageKey;
+    ScopedFileDataStore::ReadResult read;
+    QList<ExpressionHistoryEntry> entries;
+    if (readForLoad(storageKey, read, entries))
+        return entries;
+    return apply(storageKey, read, decode(*read.bytes));
+}
+
+void ExpressionHistoryStore::loadInBackground(std::function<void(const QList<ExpressionHistoryEntry>&)> applied)
+{
+    const QString currentKey = m_storage.currentStorageKey(m_key);
+    if (m_loading && m_loading->storageKey == currentKey && m_storage.identity(m_key) == m_loading->read.identity) {
+        m_loading->applied.push_back(std::move(applied));
+        return;
+    }
+    m_loading.reset();
+    auto loading = std::make_shared<Loading>();
+    QList<ExpressionHistoryEntry> entries;
+    const bool read = readForLoad(loading->storageKey, loading->read, entries);
+    if (read || loading->read.bytes->size() <= decodingForTesting().inPlaceBytes) {
+        if (!read)
+            entries = apply(loading->storageKey, loading->read, decode(*loading->read.bytes));
+        applied(entries);
+        runAfterLoading();
+        return;
+    }
+    loading->applied.push_back(std::move(applied));
+    m_loading = loading;
+    QThreadPool::globalInstance()->start(
+        [loading, alive = std::weak_ptr<char>(m_alive), beforeDecode = decodingForTesting().beforeDecode, this] {
+            if (beforeDecode)
+                beforeDecode();
+            Decoded decoded = decode(*loading->read.bytes);
+            {
+                QMutexLocker locker(&loading->mutex);
+                loading->decoded = std::move(decoded);
+                loading->decodedCondition.wakeAll();
+            }
+            // The token is looked at on the GUI thread, where the store is destroyed: a store
+            // gone meanwhile is never touched.
+            if (QCoreApplication* application = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(application, [loading, alive, this] {
+                    if (alive.lock())
+                        applyLoading(loading);
+                }, Qt::QueuedConnection);
+            }
+        });
+}
+
+void ExpressionHistoryStore::applyLoading(std::shared_ptr<Loading> loading)
+{
+    // Held by value: m_loading is let go below. Abandoned for another document, or applied
+    // already by finishLoading(), it is left.
+    if (m_loading != loading)
+        return;
+    std::optional<Decoded> decoded;
+    {
+        QMutexLocker locker(&loading->mutex);
+        while (!loading->decoded)
+            loading->decodedCondition.wait(&loading->mutex);
+        decoded = std::move(loading->decoded);
+    }
+    m_loading.reset();
+    const QList<ExpressionHistoryEntry> entries = apply(loading->storageKey, loading->read, std::move(*decoded));
+    for (const auto& applied : loading->applied)
+        applied(entries);
+    runAfterLoading();
+    // The parse's tens of megabytes were freed in the worker's heap arena, which keeps them
+    // resident for the rest of the run unless its free pages are given back.
+    QThreadPool::globalInstance()->start([] { HeapRelease::releaseFreePages(); });
+}
+
+void ExpressionHistoryStore::finishLoading()
+{
+    if (m_loading)
+        applyLoading(m_loading);
+}
+
+void ExpressionHistoryStore::afterLoading(std::function<void()> run)
+{
+    if (!m_loading) {
+        run();
+        return;
+    }
+    m_afterLoading.push_back(std::move(run));
+}
+
+void ExpressionHistoryStore::runAfterLoading()
+{
+    // A change run here may start nothing new to wait for; one that does waits again.
+    while (!m_afterLoading.empty() && !m_loading) {
+        std::function<void()> run = std::move(m_afterLoading.front());
+        m_afterLoading.erase(m_afterLoading.begin());
+        run();
+    }
 }
 
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<ExpressionHistoryEntry> entries)
@@ -254,6 +409,12 @@ qsizetype ExpressionHistoryStore::documentBufferSize(qsizetype lastSize)
 
 void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
 {
+    // Whatever the caller holds was made on the empty History shown while the document
+    // decodes; written, it would stand for the whole document.
+    if (m_loading) {
+        qCWarning(lcHistoryStore) << "History not saved: its document is still being read";
+        return;
+    }
     const QString storageKey = m_storage.currentStorageKey(m_key);
     if (m_protected.protects(storageKey)) {
         qCDebug(lcHistoryStore) << "History not saved: the stored document is left as it stands in this run";
@@ -279,6 +440,10 @@ void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
 
 void ExpressionHistoryStore::afterWriting(std::function<void(bool written)> done)
 {
+    if (m_loading) {
+        afterLoading([this, done = std::move(done)]() mutable { afterWriting(std::move(done)); });
+        return;
+    }
     const QString storageKey = m_storage.currentStorageKey(m_key);
     if (m_protected.protects(storageKey)) {
         done(false);
@@ -289,6 +454,7 @@ void ExpressionHistoryStore::afterWriting(std::function<void(bool written)> done
 
 bool ExpressionHistoryStore::writeNow()
 {
+    finishLoading();
     const QString storageKey = m_storage.currentStorageKey(m_key);
     return !m_protected.protects(storageKey) && m_storage.files().writeNow(storageKey);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace venkal {
 
@@ -41,6 +42,28 @@ public:
     // and decoded once: while the same file stands under the same key, loading it again gives
     // the entries read before.
     QList<ExpressionHistoryEntry> load();
+
+    // load(), with a large document decoded on a worker: a History at its bound is tens of
+    // megabytes, a fifth of a second and more to decode, and the GUI thread does not wait for
+    // it. `applied` gets the entries on the GUI thread; at once, before this returns, when the
+    // document is small, absent, unreadable or read already. While a decode is under way
+    // isLoading() holds; another call for the same document waits for the same decode (its
+    // `applied` runs after the first's), a call for another key abandons it.
+    void loadInBackground(std::function<void(const QList<ExpressionHistoryEntry>&)> applied);
+    bool isLoading() const { return m_loading != nullptr; }
+    // Runs `run` once the document under way is applied, after every `applied`; at once when
+    // none is under way. A change made while the document is still decoding is made on it so,
+    // and never on the empty History shown meanwhile.
+    void afterLoading(std::function<void()> run);
+    // The document under way decoded and applied now, waited for: the quit does not leave
+    // the changes waiting for it unsaved.
+    void finishLoading();
+    // Documents up to this size are decoded in place: their decode is shorter than a frame,
+    // and a worker's round trip would show an empty History for no gain.
+    static constexpr qsizetype decodedInPlaceBytes = 1024 * 1024;
+    // For tests: the size decoded in place, and a call the worker makes before it decodes
+    // (a test holds the decode there). Process-wide; tests put both back.
+    static void setDecodingForTesting(qsizetype inPlaceBytes, std::function<void()> beforeDecode);
 
     // Newest first (a stable sort, so entries of the same moment keep their given order),
     // at most maxEntries.
@@ -87,6 +110,16 @@ private:
         // The entries are what the document holds (not a repaired or shortened reading of it).
         bool holdsEntries = false;
     };
+    struct Decoded;
+    struct Loading;
+
+    // The document under the current key read; the entries in `out` and true when nothing is
+    // left to decode (absent, unreadable or read already).
+    bool readForLoad(QString& storageKey, ScopedFileDataStore::ReadResult& read, QList<ExpressionHistoryEntry>& out);
+    static Decoded decode(const QByteArray& bytes);
+    QList<ExpressionHistoryEntry> apply(const QString& storageKey, const ScopedFileDataStore::ReadResult& read, Decoded decoded);
+    void applyLoading(std::shared_ptr<Loading> loading);
+    void runAfterLoading();
 
     ScopedFileDataStore m_storage;
     const QString m_key = storageKey();
@@ -95,6 +128,10 @@ private:
     // The size of the document last read or encoded, read by the next encoding on the file
     // store's thread.
     std::shared_ptr<std::atomic<qsizetype>> m_documentSize = std::make_shared<std::atomic<qsizetype>>(0);
+    std::shared_ptr<Loading> m_loading;
+    std::vector<std::function<void()>> m_afterLoading;
+    // Lives as long as the store: a worker's answer finds it gone after the store is.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 } // namespace venkal

@@ -12,7 +12,10 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <functional>
 
 namespace venkal {
 
@@ -48,6 +51,52 @@ public:
     void removeRecentActivities(const QSet<QUuid>&) override { }
 };
 
+// A clear clears the History as stored, not the part of it shown while it decodes: it runs
+// once the stored History is in. Whether it waits.
+bool waitsForStoredHistory(ExpressionHistoryStore& store, std::function<void()> clear)
+{
+    if (!store.isLoading())
+        return false;
+    store.afterLoading(std::move(clear));
+    return true;
+}
+
+// What turned `before` into `after`, as a change that can be made on another History: the
+// entries added (kept where that History has them already, as a recovered dictation it stored
+// before), those changed and those removed.
+std::function<QList<ExpressionHistoryEntry>(const QList<ExpressionHistoryEntry>&)> historyChange(
+    const QList<ExpressionHistoryEntry>& before, const QList<ExpressionHistoryEntry>& after)
+{
+    QHash<QUuid, ExpressionHistoryEntry> beforeByID;
+    for (const ExpressionHistoryEntry& entry : before)
+        beforeByID.insert(entry.id, entry);
+    QList<ExpressionHistoryEntry> added;
+    QHash<QUuid, ExpressionHistoryEntry> changed;
+    QSet<QUuid> removed = historyEntryIDs(before);
+    for (const ExpressionHistoryEntry& entry : after) {
+        removed.remove(entry.id);
+        const auto found = beforeByID.constFind(entry.id);
+        if (found == beforeByID.cend())
+            added.append(entry);
+        else if (!(*found == entry))
+            changed.insert(entry.id, entry);
+    }
+    return [added, changed, removed](const QList<ExpressionHistoryEntry>& stored) {
+        QList<ExpressionHistoryEntry> history;
+        history.reserve(stored.size() + added.size());
+        for (const ExpressionHistoryEntry& entry : stored) {
+            if (!removed.contains(entry.id))
+                history.append(changed.value(entry.id, entry));
+        }
+        const QSet<QUuid> kept = historyEntryIDs(history);
+        for (const ExpressionHistoryEntry& entry : added) {
+            if (!kept.contains(entry.id))
+                history.append(entry);
+        }
+        return ExpressionHistoryStore::boundedEntries(std::move(history));
+    };
+}
+
 } // namespace
 
 void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries)
@@ -64,6 +113,16 @@ void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries
 
 void AppState::storeRecentExpressions(const QList<ExpressionHistoryEntry>& entries)
 {
+    if (m_historyStore->isLoading()) {
+        // Made on the empty History shown while the stored one decodes: the change (what it
+        // added, changed and removed) is made again on the stored one once it is in.
+        std::function<void()> change = [this, change = historyChange(recentExpressions(), entries)] {
+            storeRecentExpressions(change(recentExpressions()));
+        };
+        setRecentExpressions(entries);
+        m_historyStore->afterLoading(std::move(change));
+        return;
+    }
     setRecentExpressions(entries);
     m_historyStore->save(entries);
 }
@@ -79,6 +138,8 @@ template <class Clear> bool AppState::withHistoryClearing(Clear clear)
 
 bool AppState::clearHomeInputHistory()
 {
+    if (waitsForStoredHistory(*m_historyStore, [this] { clearHomeInputHistory(); }))
+        return true;
     const QList<ExpressionHistoryEntry> listed = homeInputHistoryEntries();
     return withHistoryClearing([&](HomeHistoryClearing& clearing, InterfaceLanguage language) {
         return clearing.clearHomeInputHistory(listed, language);
@@ -87,6 +148,8 @@ bool AppState::clearHomeInputHistory()
 
 bool AppState::clearHomeWorkflowHistory()
 {
+    if (waitsForStoredHistory(*m_historyStore, [this] { clearHomeWorkflowHistory(); }))
+        return true;
     const QList<ExpressionHistoryEntry> listed = homeWorkflowHistoryEntries();
     return withHistoryClearing([&](HomeHistoryClearing& clearing, InterfaceLanguage language) {
         return clearing.clearHomeWorkflowHistory(listed, language);

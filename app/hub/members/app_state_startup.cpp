@@ -58,12 +58,17 @@ void AppState::runStartupSequence()
     }
     if (m_services.learning)                                                     // 5-7, 18
         m_services.learning->loadAtStartup(now);
-    setRecentExpressions(m_historyStore->load());                                // 8
-    if (m_services.home) {                                                       // 9
-        const HomeScopedData home = m_services.home->loadAtStartup(recentExpressions());
-        m_userData->setExpressionAnalytics(home.expressionAnalytics);
-        m_userData->setHomeWorkflowActivitySnapshot(home.workflowActivity);
-    }
+    // A History at its bound decodes on a worker; what needs it (9, 17) runs once it is in.
+    m_historyStore->loadInBackground([this](const QList<ExpressionHistoryEntry>& history) {
+        setRecentExpressions(history);                                           // 8
+        if (m_services.home) {                                                   // 9
+            const HomeScopedData home = m_services.home->loadAtStartup(recentExpressions());
+            m_userData->setExpressionAnalytics(home.expressionAnalytics);
+            m_userData->setHomeWorkflowActivitySnapshot(home.workflowActivity);
+        }
+        if (!recentExpressions().isEmpty())                                      // 17
+            m_historyStore->save(recentExpressions());
+    });
     m_errorCenter->loadAtStartup();                                              // 10
     errorLogLoaded();
     if (m_services.voiceWorkflows) {                                             // 11-14
@@ -77,8 +82,6 @@ void AppState::runStartupSequence()
     if (m_settingsWereRepaired)                                                  // 15
         saveSettings(m_settingsModel->value());
     m_workspaceStore->save(m_userData->workspace());                            // 16
-    if (!recentExpressions().isEmpty())                                          // 17
-        m_historyStore->save(recentExpressions());
 
     // Account and data scope. The stored session may still be on its way from the secret
     // service (the GUI thread never waits for it): what belongs to the account then waits for it.

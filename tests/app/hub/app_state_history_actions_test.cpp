@@ -1,6 +1,4 @@
 #include "app/assistants/history/expression_history_store.h"
-#include "app/assistants/text/expression_json_values.h"
-#include "app/assistants/text/expression_text_metrics.h"
 #include "app/home/home_history_classification.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -10,6 +8,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "platform/system/files/user_defaults.h"
+#include "tests/app/hub/history_test_entry.h"
 #include "tests/app/hub/hub_with_home_data.h"
 #include "tests/app/hub_test_environment.h"
 
@@ -42,16 +41,7 @@ ExpressionAgent agent(const QUuid& id, ExpressionAgentMode mode, ExpressionAgent
 ExpressionHistoryEntry entry(const std::optional<QUuid>& agentID, const QString& flowKind,
     const QString& output = QStringLiteral("an output"), int minute = 0)
 {
-    ExpressionHistoryEntry made;
-    made.id = QUuid::createUuid();
-    made.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 59 - minute), Qt::UTC);
-    made.outputText = output;
-    // Counted as the program counts it, so a load gives the entry back unchanged.
-    const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(output);
-    made.characterCount = counted.cjkUnitCount + counted.wordCount;
-    made.agentID = agentID;
-    made.flowKind = fromRawValue<AgentFlowKind>(flowKind);
-    return made;
+    return testing::historyTestEntry(agentID, flowKind, output, minute);
 }
 
 QList<QUuid> idsOf(const QList<ExpressionHistoryEntry>& entries)

@@ -137,6 +137,15 @@ TEST(HomeHistoryListModel, RowTitlesAreCutAtTwoHundredFortyCharacters)
         { "a family emoji is one character", family.repeated(240), family.repeated(240) },
         { "cut after trimming", QStringLiteral("x") + QString(238, QLatin1Char(' ')) + QStringLiteral(" tail"),
             QStringLiteral("x…") },
+        // Texts far longer than their title, whose clusters are long: the title's end found
+        // without reading the whole text is still where the whole text's clusters put it.
+        { "241 families", family.repeated(241), family.repeated(240) + QStringLiteral("…") },
+        { "241 flags", QStringLiteral("🇫🇷").repeated(241), QStringLiteral("🇫🇷").repeated(240) + QStringLiteral("…") },
+        { "a first character of two thousand marks",
+            QStringLiteral("a") + QString(2000, QChar(0x0301)) + QString(300, QLatin1Char('b')),
+            QStringLiteral("a") + QString(2000, QChar(0x0301)) + QString(239, QLatin1Char('b')) + QStringLiteral("…") },
+        { "a kept dictation of 100,000 characters", QString(100000, QLatin1Char('c')),
+            QString(240, QLatin1Char('c')) + QStringLiteral("…") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(HomeHistoryListModel::rowTitle(c.output), c.title) << c.name;

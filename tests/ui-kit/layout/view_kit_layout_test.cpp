@@ -1,6 +1,10 @@
 #include "ui-kit/layout/adaptive_grid_layout.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -63,6 +67,80 @@ TEST(AdaptiveGrid, ItemsFillTheRowsInOrderAndTheHeightFollowsTheWidth)
     EXPECT_EQ(buttons[1]->geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(grid->heightForWidth(600), 2 * 36 + 10);
     EXPECT_EQ(grid->heightForWidth(1000), 36);
+}
+
+// A card whose word-wrapped text counts each time it is measured: the costly part of a card.
+class CountedLabel : public QLabel {
+public:
+    CountedLabel(const QString& text, int& measured, QWidget* parent)
+        : QLabel(text, parent)
+        , m_measured(measured)
+    {
+        setWordWrap(true);
+    }
+    int heightForWidth(int width) const override
+    {
+        ++m_measured;
+        return QLabel::heightForWidth(width);
+    }
+
+private:
+    int& m_measured;
+};
+
+// A grid filled in batches, as a long list is, measures each card once a width, not every card
+// again for each batch; a card whose text changes is measured again, and its row follows it.
+TEST(AdaptiveGrid, AFillInBatchesMeasuresOnlyTheCardsItAddsOrChanges)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(820, 600);
+    auto* host = new QWidget;
+    auto* grid = new AdaptiveGridLayout(186, 10, 10, host);
+    area.setWidget(host);
+    area.show();
+    int measured = 0;
+    QList<CountedLabel*> labels;
+    const auto settle = [&] {
+        // The layouts answer posted requests, each of which may post one more a level up.
+        for (int pass = 0; pass < 8; ++pass)
+            QCoreApplication::sendPostedEvents();
+    };
+    constexpr int batches = 20;
+    constexpr int perBatch = 25;
+    for (int batch = 0; batch < batches; ++batch) {
+        QList<QWidget*> made;
+        for (int index = 0; index < perBatch; ++index) {
+            auto* card = new QWidget(host);
+            auto* column = new QVBoxLayout(card);
+            const int number = batch * perBatch + index;
+            labels << new CountedLabel(QStringLiteral("Assistant %1 rewrites what you say into a short, friendly reply for the people you write to").arg(number), measured, card);
+            column->addWidget(labels.constLast());
+            card->hide();
+            grid->addWidget(card);
+            made << card;
+        }
+        for (QWidget* card : std::as_const(made))
+            card->show();
+        settle();
+        // The layouts around a grid ask its height at more widths than a widget keeps: a
+        // page's ideal width, the view with and without its scroll bar.
+        for (const int width : { 420, 620, 800, 818, 1000 })
+            grid->heightForWidth(width);
+    }
+    constexpr int cards = batches * perBatch;
+    // Each card is measured at the few widths its layouts ask, a small constant, never once for
+    // each batch after it (about 140 a card for this fill).
+    EXPECT_LT(measured, cards * 20) << measured << " measurements for " << cards << " cards";
+
+    // One card's text changes: it is measured again, the others are not, and its row grows.
+    const int before = measured;
+    const int rowHeight = labels.at(0)->parentWidget()->height();
+    labels.at(0)->setText(labels.at(0)->text().repeated(4));
+    settle();
+    EXPECT_LT(measured - before, 60) << measured - before;
+    EXPECT_GT(labels.at(0)->parentWidget()->height(), rowHeight);
+    EXPECT_EQ(labels.at(1)->parentWidget()->height(), labels.at(0)->parentWidget()->height());
 }
 
 } // namespace

@@ -116,9 +116,9 @@ QString httpMessage(int status, InterfaceLanguage language, std::optional<VoiceW
                 "No se encontró el endpoint del conector. Revisa la URL.",
                 "Der Connector-Endpunkt wurde nicht gefunden. Prüfe die Endpoint-URL.",
                 "L'endpoint du connecteur est introuvable. Vérifiez l'URL.",
-                "O endpoint do conector não foi encontrado. Verifique a URL.", "连接地址没有找到，请检查 Endpoint。",
-                "接続先エンドポイントが見つかりません。Endpoint を確認してください。",
-                "연결 Endpoint를 찾을 수 없습니다. Endpoint URL을 확인하세요." });
+                "O endpoint do conector não foi encontrado. Verifique a URL.", "连接地址没有找到，请检查端点。",
+                "接続先エンドポイントが見つかりません。エンドポイントを確認してください。",
+                "연결 엔드포인트를 찾을 수 없습니다. 엔드포인트 URL을 확인하세요." });
     if (status == 429)
         return inRow(language,
             { "The third-party app is rate limiting requests. Try again later.",
@@ -484,8 +484,8 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "Motivo: o token funciona, mas o Notion não autorizou nenhuma página/base gravável para o Venkal. "
                 "Compartilhe um destino e ative Insert Content.",
                 "原因：Token 有效，但 Notion 未向 Venkal 授权任何可写页面/数据库。请分享目标页面/数据库并开启 Insert Content。",
-                "原因: Token は有効ですが、Notion が Venkal に書き込み可能なページ/DB を認可していません。対象を共有し、Insert "
-                "Content を有効にしてください。",
+                "原因: Token は有効ですが、Notion が Venkal に書き込み可能なページ/DB を認可していません。対象を共有し、"
+                "Insert Content を有効にしてください。",
                 "원인: Token은 유효하지만 Notion이 Venkal에 쓸 수 있는 페이지/DB를 승인하지 않았습니다. 대상을 공유하고 "
                 "Insert Content를 켜세요." });
     case Case::refusedBeforeWrite:

@@ -36,7 +36,7 @@ QString ExpressionPolishAudioServiceError::message(InterfaceLanguage language) c
     case Case::invalidResponse:
         return pair("语音输入音频接口返回了无效响应。", "The AI Dictation audio endpoint returned an invalid response.");
     case Case::emptyTranscript:
-        return pair("语音输入音频接口没有返回 transcript。", "The AI Dictation audio endpoint did not return a transcript.");
+        return pair("语音输入音频接口没有返回转写结果。", "The AI Dictation audio endpoint did not return a transcript.");
     case Case::emptyResult:
         break;
     }

@@ -36,7 +36,7 @@ QString errorTextAdmission(const RuntimeAdmissionServiceError& error, const Erro
 QString errorTextOfficialParameter(OfficialParameterError error, const ErrorTextContext& context)
 {
     if (error == OfficialParameterError::unavailable)
-        return context.pair("这个操作不可用，请在 Discover 中选择其他操作。", "This action is unavailable. Choose another in Discover.");
+        return context.pair("这个操作不可用，请在「发现」中选择其他操作。", "This action is unavailable. Choose another in Discover.");
     return context.pair("这个操作的选项已过期。请在 Studio 中更新后重试。",
         "This action's options are out of date. Update them in Studio, then try again.");
 }

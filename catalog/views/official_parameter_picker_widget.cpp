@@ -11,7 +11,30 @@
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 
+#include <cmath>
+
 namespace venkal {
+
+namespace {
+
+TrackedTextStyle captionStyle()
+{
+    TrackedTextStyle style;
+    style.font = VenkalTypography::font(VenkalTextStyle::caption);
+    return style;
+}
+
+} // namespace
+
+int OfficialParameterPickerWidget::heightFor(qsizetype parameters)
+{
+    using Model = OfficialParameterPickerModel;
+    if (parameters <= 0)
+        return 0;
+    const int caption = int(std::ceil(TrackedTextLayout(QStringLiteral("Ag"), captionStyle()).idealSize().height()));
+    const int group = caption + Model::captionSpacing + int(Model::chipHeight);
+    return int(parameters) * group + int(parameters - 1) * Model::groupSpacing;
+}
 
 OfficialParameterPickerWidget::OfficialParameterPickerWidget(OfficialParameterPickerModel::Inputs inputs, QWidget* parent)
     : QWidget(parent)
@@ -29,9 +52,7 @@ OfficialParameterPickerWidget::OfficialParameterPickerWidget(OfficialParameterPi
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(Model::captionSpacing);
         auto caption = new TrackedTextLabel(group);
-        TrackedTextStyle style;
-        style.font = VenkalTypography::font(VenkalTextStyle::caption);
-        caption->setTextStyle(style);
+        caption->setTextStyle(captionStyle());
         caption->setText(m_model.caption(parameter));
         caption->setColourSource([] { return TarvoPalette::shared().current().textSecondary; });
         m_captions.append(caption);

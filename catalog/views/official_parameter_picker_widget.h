@@ -22,6 +22,10 @@ class OfficialParameterPickerWidget final : public QWidget {
 public:
     explicit OfficialParameterPickerWidget(OfficialParameterPickerModel::Inputs inputs, QWidget* parent = nullptr);
 
+    // The height the picker takes with this many parameters, so that a place sized ahead of it
+    // holds every group whole.
+    static int heightFor(qsizetype parameters);
+
     std::function<void(const OfficialParameterSelectionMap&)> onChange;
 
     const OfficialParameterPickerModel& model() const { return m_model; }

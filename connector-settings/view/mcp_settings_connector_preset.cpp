@@ -100,7 +100,7 @@ constexpr PresetTextRow flomoHintRow { "Incoming Webhook is recommended and work
     "utiliser un token MCP avec vérification par relecture.",
     "Incoming Webhook é recomendado e não exige Max; o sucesso aparece como enviado. Membros Max podem usar token MCP com "
     "verificação por releitura.",
-    "推荐使用免费可用的 Incoming Webhook；成功响应会显示为“已提交”。Max 会员也可粘贴 MCP 令牌，Venkal 会创建并读回验证 memo。",
+    "推荐使用免费可用的 Incoming Webhook；成功响应会显示为“已提交”。Max 会员也可粘贴 MCP 令牌，Venkal 会创建并读回验证记录。",
     "Max 不要の Incoming Webhook を推奨します。成功時は送信済みと表示します。Max 会員は MCP トークンで作成後の読み戻し検証も利用できます。",
     "Max 없이 사용할 수 있는 Incoming Webhook을 권장합니다. 성공 응답은 제출됨으로 표시됩니다. Max 회원은 MCP 토큰으로 생성 후 읽기 "
     "검증을 사용할 수 있습니다." };

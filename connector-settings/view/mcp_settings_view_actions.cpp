@@ -183,7 +183,7 @@ void MCPSettingsViewModel::resetPreferences()
     }
     m_state.pendingPreferenceReset = true;
     m_state.pendingClearedPreferenceCategories.clear();
-    m_operations.setStatusMessage(localized(QStringLiteral("偏好将在 Save settings 后重置。"), QStringLiteral("Preferences will reset after Save settings.")));
+    m_operations.setStatusMessage(localized(QStringLiteral("偏好将在「保存设置」后重置。"), QStringLiteral("Preferences will reset after Save settings.")));
     publishUnifiedSaveState();
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<void> MCPSettingsViewModel::deleteConnector(VoiceWorkflowConnectorCo
         }
     }
     m_operations.setStatusMessage(
-        localized(QStringLiteral("连接将在 Save settings 后删除。"), QStringLiteral("The connection will be removed after Save settings.")));
+        localized(QStringLiteral("连接将在「保存设置」后删除。"), QStringLiteral("The connection will be removed after Save settings.")));
     publishUnifiedSaveState();
 }
 

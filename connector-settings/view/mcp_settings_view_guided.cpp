@@ -156,7 +156,7 @@ void MCPSettingsViewModel::chooseNotionInbox(const VoiceWorkflowConnectorConfig&
         if (presentation() == Presentation::studio)
             m_state.studioStatus.reset();
         else if (presentation() == Presentation::embedded)
-            setStatus(QStringLiteral("Inbox 已选择；点击 Save settings 完成保存。"), QStringLiteral("Inbox selected. Click Save settings to finish."));
+            setStatus(QStringLiteral("Inbox 已选择；点击「保存设置」完成保存。"), QStringLiteral("Inbox selected. Click Save settings to finish."));
     } else {
         m_operations.setNotionInbox(inbox, connector.id);
     }

@@ -139,7 +139,7 @@ void MCPSettingsViewModel::clearIntentPreferenceCategory(VoiceWorkflowIntentCate
         return;
     }
     m_state.pendingClearedPreferenceCategories.insert(category);
-    m_operations.setStatusMessage(localized(QStringLiteral("该偏好将在 Save settings 后清除。"),
+    m_operations.setStatusMessage(localized(QStringLiteral("该偏好将在「保存设置」后清除。"),
         QStringLiteral("This preference will be cleared after Save settings.")));
     publishUnifiedSaveState();
 }

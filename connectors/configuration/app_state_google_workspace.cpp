@@ -115,7 +115,7 @@ QCoro::Task<std::optional<VoiceWorkflowConnectorSettingsMutation>> AppState::aut
         connector.lastKnownToolCount = first->lastKnownToolCount;
         connector.notionInbox = first->notionInbox;
     }
-    setVoiceWorkflowStatusMessage(copy().templateText(QStringLiteral("{0} 已授权；点击 Save settings 完成保存。"),
+    setVoiceWorkflowStatusMessage(copy().templateText(QStringLiteral("{0} 已授权；点击「保存设置」完成保存。"),
         QStringLiteral("{0} authorized. Click Save settings to finish."), { name }));
     co_return VoiceWorkflowConnectorSettingsMutation { connector, googleWorkspaceSecret(record.value()), true };
 }

@@ -103,12 +103,12 @@ QString ContentActionSettingsListModel::explanation() const
 
 QString ContentActionSettingsListModel::resetTitle() const
 {
-    return text(QStringLiteral("恢复内置 Action 默认"), QStringLiteral("Reset built-in actions"));
+    return text(QStringLiteral("恢复内置动作默认"), QStringLiteral("Reset built-in actions"));
 }
 
 QString ContentActionSettingsListModel::addMenuTitle() const
 {
-    return text(QStringLiteral("添加 Action"), QStringLiteral("Add action"));
+    return text(QStringLiteral("添加动作"), QStringLiteral("Add action"));
 }
 
 QString ContentActionSettingsListModel::addFromCatalogTitle() const

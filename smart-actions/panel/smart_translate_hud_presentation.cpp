@@ -3,6 +3,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/localization/vocabulary_titles.h"
 #include "catalog/official_action_result_layout.h"
+#include "catalog/views/official_parameter_picker_widget.h"
 #include "content-actions/content_action_parameter_layout.h"
 #include "app/localization/text_characters.h"
 #include "smart-actions/panel/smart_translate_hud_result_text.h"
@@ -120,8 +121,16 @@ int Presentation::expansionAllowance() const
     if (!item || !exposesExpansion(*item))
         return 0;
     const auto official = officialParametersByActionID.constFind(item->definition.id);
-    if (official != officialParametersByActionID.cend() && !official->empty())
-        return 132 + 66 * (int(official->size()) - 1);
+    if (official != officialParametersByActionID.cend() && !official->empty()) {
+        // The gap of 8 above the area, its padding (14 above, 12 below), its 16-high title and
+        // footer and the two gaps of 8 around the picker: at 132 and 66 for each further group
+        // the picker's groups (a caption over 36-high chips, 16 apart) do not fit and the
+        // draft's column cuts the footer, so the area holds what the picker takes where that
+        // is more.
+        constexpr int areaFrame = 8 + 14 + 16 + 8 + 8 + 16 + 12;
+        const int parameters = int(official->size());
+        return std::max(132 + 66 * (parameters - 1), areaFrame + OfficialParameterPickerWidget::heightFor(parameters));
+    }
     const int kinds = int(parameterKinds(item->definition.kind).size());
     const int base = kinds <= 1 ? 110 : 132;
     return stacksParameterGroups() ? base + 62 * (kinds - 1) : base;

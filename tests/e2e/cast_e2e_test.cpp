@@ -800,8 +800,7 @@ TEST_F(CastEndToEnd, ADamagedCastLedgerBesideAParkedConfirmedCastNamesItsNotesOn
     for (const QString& title : titles)
         detail << QStringLiteral("\u201c%1\u201d may have been written; check Obsidian Vault.").arg(title);
     const QString expected = detail.join(QLatin1Char('\n'));
-    // The notice leaves the screen by itself a few seconds on: every reading of it is kept for
-    // the failure's message.
+    // Every reading of the notice is kept for the failure's message.
     QStringList heard;
     EXPECT_TRUE(waitUntil(
         [&] {

@@ -1184,6 +1184,42 @@ TEST_P(VoiceCommandLedgerAcrossAKill, ADamagedLedgerJournalIsKeptAsideAndTheNext
         },
         "the notice of the repaired record in the status HUD"))
         << session->venkal().output().right(3000).toStdString();
+    // Read on the screen, where the person is, and there until they dismiss it.
+    const QString notice = QStringLiteral("Venkal repaired its record of created items");
+    const QString told = QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed "
+                                        "earlier are not created twice, but Venkal can no longer tell whether they were created: "
+                                        "check in the connected app before asking for them again.");
+    constexpr quint64 showingState = quint64(1) << 25;
+    const auto shown = [&](const QString& name) {
+        QList<AccessibleTree::Node> found;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+            if (tree->states(node) & showingState)
+                found.append(node);
+        }
+        return found;
+    };
+    QStringList heard;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : shown(notice)) {
+                if (const QString description = tree->description(node); !heard.contains(description))
+                    heard << description;
+            }
+            return heard.contains(told);
+        },
+        "the notice read on the screen"))
+        << "heard: " << heard.join(QStringLiteral(" | ")).toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : shown(QStringLiteral("Dismiss"))) {
+                if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("press") }))
+                    return true;
+            }
+            return false;
+        },
+        "the notice's Dismiss pressed"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shown(notice).isEmpty(); }, "the dismissed notice gone from the screen"));
 
     EXPECT_EQ(vaultFiles().size(), 2) << vaultFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(vaultText().count("Shopping list."), 1) << vaultText().toStdString();

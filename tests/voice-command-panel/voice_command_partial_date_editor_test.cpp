@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -256,6 +258,48 @@ TEST(VoiceCommandPartialDateEditor, TheMenuAndThePickerTakeTheDarkAppearance)
         EXPECT_GE(testing::contrastRatio(colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight)), 4.5);
     }
     TarvoPalette::shared().apply(before);
+}
+
+// The picker is the panel's own in every appearance: no control in the desktop's style, the month
+// bar on the panel and not on the desktop's highlight, weekends in the words' colour and not the
+// toolkit's red, its arrows named in the language; the keyboard alone moves the day.
+TEST(VoiceCommandPartialDateEditor, ThePickerIsDrawnInThePanelsLookAndAnswersTheKeyboard)
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
+    hint.dateChoices = { QStringLiteral("2026-03-20") };
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
+        editor.show();
+        editor.openCustom();
+        ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
+        auto* picker = editor.popover()->findChild<QCalendarWidget*>();
+        ASSERT_TRUE(picker);
+        for (const shown_window_check::Finding& finding : shown_window_check::check(*editor.popover()))
+            EXPECT_NE(finding.kind, QLatin1String("stock look")) << finding.object.toStdString() << ": " << finding.text.toStdString();
+        const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+        for (const Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday })
+            EXPECT_EQ(picker->weekdayTextFormat(day).foreground().color(), colours.textPrimary) << int(day);
+        auto* bar = picker->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->palette().color(QPalette::Highlight), colours.panel);
+        auto* previous = picker->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+        auto* next = picker->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+        ASSERT_TRUE(previous && next);
+        EXPECT_EQ(previous->accessibleName(), QStringLiteral("Vorheriger Monat"));
+        EXPECT_EQ(next->accessibleName(), QStringLiteral("Nächster Monat"));
+
+        const QDate before = editor.customDate();
+        auto* days = picker->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_TRUE(days);
+        QTest::keyClick(days, Qt::Key_Right);
+        EXPECT_EQ(editor.customDate(), before.addDays(1));
+        QTest::keyClick(days, Qt::Key_PageDown);
+        EXPECT_EQ(editor.customDate(), before.addDays(1).addMonths(1));
+        editor.popover()->hide();
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
 }
 
 } // namespace

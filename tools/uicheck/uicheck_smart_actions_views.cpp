@@ -396,7 +396,7 @@ const std::map<QString, PanelBuilder>& samples()
                 OfficialCatalogParameter tone { QStringLiteral("tone"), OfficialCatalogParameter::ValueType::enumeration,
                     { QStringLiteral("professional"), QStringLiteral("friendly") }, QStringLiteral("professional") };
                 OfficialCatalogParameter subject { QStringLiteral("include_subject"),
-                    OfficialCatalogParameter::ValueType::boolean, {}, true };
+                    OfficialCatalogParameter::ValueType::boolean, { QStringLiteral("true"), QStringLiteral("false") }, true };
                 p.officialParametersByActionID.insert(QStringLiteral("official.email"), { tone, subject });
                 return smartActions(p);
             } },

@@ -4,6 +4,7 @@
 #include "app/localization/localized_date_format.h"
 #include "app/localization/interface_language.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/layout/menu_rows.h"
@@ -19,10 +20,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
+#include <tuple>
 
 namespace venkal {
 
@@ -33,6 +36,67 @@ constexpr std::array<const char*, 8> kTimeHint { "Choose a time", "Elige una hor
     "Escolha um horário", "请选择时间", "時間を選択", "시간 선택" };
 
 using DateCopy = VoiceCommandPreviewCopy;
+
+constexpr std::array<const char*, 8> kPreviousMonth { "Previous month", "Mes anterior", "Vorheriger Monat", "Mois précédent",
+    "Mês anterior", "上个月", "前の月", "이전 달" };
+constexpr std::array<const char*, 8> kNextMonth { "Next month", "Mes siguiente", "Nächster Monat", "Mois suivant",
+    "Próximo mês", "下个月", "次の月", "다음 달" };
+
+QToolButton* calendarButton(QCalendarWidget& picker, const char* name)
+{
+    return picker.findChild<QToolButton*>(QLatin1String(name));
+}
+
+// The picker's controls in the kit's look, its arrows named in the language: the toolkit draws
+// them in the desktop's style, with its own icons and English tooltips.
+void dressCalendarControls(QCalendarWidget& picker, InterfaceLanguage language)
+{
+    VenkalButtonStyleModel look;
+    look.kind = VenkalButtonKind::gray;
+    look.size = VenkalButtonSize::small;
+    for (const auto& [name, glyph, title] : { std::tuple { "qt_calendar_prevmonth", u"\u2039", &kPreviousMonth },
+             std::tuple { "qt_calendar_nextmonth", u"\u203A", &kNextMonth } }) {
+        if (QToolButton* arrow = calendarButton(picker, name)) {
+            arrow->setText(QString::fromUtf16(glyph));
+            arrow->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            const QString said = interface_language::textInRow(language, *title);
+            arrow->setAccessibleName(said);
+            setPlainToolTip(*arrow, said);
+            VenkalButtonChrome::apply(arrow, look);
+        }
+    }
+    for (const char* name : { "qt_calendar_monthbutton", "qt_calendar_yearbutton" }) {
+        if (QToolButton* button = calendarButton(picker, name))
+            VenkalButtonChrome::apply(button, look);
+    }
+}
+
+// The picker's colours from the appearance: its month bar on the panel, not on the desktop's
+// highlight; weekends in the words' colour, not the toolkit's red; the day names quieter.
+void dressCalendarColours(QCalendarWidget& picker)
+{
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    if (auto* bar = picker.findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        QPalette palette = bar->palette();
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            palette.setColor(group, QPalette::Highlight, colours.panel);
+            palette.setColor(group, QPalette::HighlightedText, colours.textPrimary);
+        }
+        if (palette != bar->palette())
+            bar->setPalette(palette);
+    }
+    QTextCharFormat days;
+    days.setForeground(colours.textPrimary);
+    for (const Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday })
+        picker.setWeekdayTextFormat(day, days);
+    QTextCharFormat header;
+    header.setForeground(colours.textSecondary);
+    picker.setHeaderTextFormat(header);
+    for (const char* name : { "qt_calendar_prevmonth", "qt_calendar_nextmonth", "qt_calendar_monthbutton", "qt_calendar_yearbutton" }) {
+        if (QToolButton* button = calendarButton(picker, name); button && VenkalButtonChrome::of(button))
+            VenkalButtonChrome::of(button)->rebuild();
+    }
+}
 
 } // namespace
 
@@ -270,6 +334,7 @@ void VoiceCommandPartialDateEditor::makePopover()
     m_picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_picker->setSelectedDate(m_customDate);
     connect(m_picker, &QCalendarWidget::selectionChanged, this, [this] { m_customDate = m_picker->selectedDate(); });
+    dressCalendarControls(*m_picker, m_language);
     stack->addWidget(m_picker, 0, Qt::AlignHCenter);
     m_hintLabel = new PlainLabel(interface_language::textInRow(m_language, kTimeHint), m_popover);
     m_hintLabel->setObjectName(QStringLiteral("voiceCommandPartialDate.hint"));
@@ -323,6 +388,7 @@ void VoiceCommandPartialDateEditor::applyColours()
     if (!m_popover)
         return;
     voice_command_panel_controls::takeAppearanceColours(m_popover);
+    dressCalendarColours(*m_picker);
     QPalette warning = m_hintLabel->palette();
     const QColor colour = TarvoPalette::shared().current().warning;
     if (warning.color(QPalette::WindowText) != colour) {

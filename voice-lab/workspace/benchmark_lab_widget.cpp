@@ -300,7 +300,7 @@ QWidget* BenchmarkLabWidget::makeRunPanel(QWidget* parent)
     auto* column = benchmarkColumn(18);
     panel->setLayout(column);
     column->addWidget(benchmarkSectionHeader(model.text(QStringLiteral("单次链路测试"), QStringLiteral("Single pipeline run")),
-        model.text(QStringLiteral("选择一条朗读脚本后录音，并明确触发一次 Firebase 测试接口调用。页面会展示 transcript、result 和整体耗时。"),
+        model.text(QStringLiteral("选择一条朗读脚本后录音，并明确触发一次 Firebase 测试接口调用。页面会展示转写、结果和整体耗时。"),
             QStringLiteral("Choose a fixed script, record it, and explicitly trigger one Firebase test-endpoint call. The page shows transcript, result, and overall latency.")),
         panel));
 
@@ -351,7 +351,7 @@ QWidget* BenchmarkLabWidget::makeRunPanel(QWidget* parent)
             cardColumn->addWidget(label(line, VenkalTextStyle::meta, &PageBlocks::textSecondary, 0, card));
         column->addWidget(card);
     }
-    column->addWidget(benchmarkLeading(benchmarkHintPill(model.text(QStringLiteral("音频直接发送到语音输入接口，一次返回 transcript 和 result"),
+    column->addWidget(benchmarkLeading(benchmarkHintPill(model.text(QStringLiteral("音频直接发送到语音输入接口，一次返回转写和结果"),
                                                             QStringLiteral("Audio goes straight to the AI Dictation endpoint and returns both transcript and result")),
                                            panel),
         panel));

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace venkal {
 
 namespace {
@@ -113,7 +115,10 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
     const QString area = kind == EffectLedgerKind::writeback ? QStringLiteral("writeback")
         : kind == EffectLedgerKind::contentActions          ? QStringLiteral("contentAction")
                                                             : QStringLiteral("voiceCommand");
-    const auto notify = [this, kind] {
+    // The notice is what the person has to act on (check what may have been written before asking
+    // again): it stays until they dismiss it, and a panel shown over it brings it back after.
+    auto notify = std::make_shared<std::function<void()>>();
+    *notify = [this, kind, weakNotify = std::weak_ptr<std::function<void()>>(notify)] {
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
         StatusHUDController::Presentation notice;
         notice.kind = StatusHUDController::Kind::error;
@@ -144,17 +149,29 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
                 notice.detail += QLatin1Char('\n') + named.join(QLatin1Char('\n'));
         }
         notice.showsDetail = true;
-        statusHUD().show(std::move(notice), 6.0);
+        StatusHUDController::Action dismiss;
+        dismiss.title = copy.text(QStringLiteral("关闭"), QStringLiteral("Dismiss"));
+        dismiss.answersEscape = true;
+        dismiss.handler = [this] { statusHUD().hide(StatusHUDController::DismissReason::manual); };
+        notice.actions = { std::move(dismiss) };
+        // The shown notice holds what shows it again; the notice dropped, so is that.
+        notice.onDismiss = [this, again = weakNotify.lock()](StatusHUDController::DismissReason reason) {
+            if (reason != StatusHUDController::DismissReason::replaced || !again)
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, again] { showWhenNoHUDIsShown([again] { (*again)(); }); }, Qt::QueuedConnection);
+        };
+        statusHUD().show(std::move(notice));
     };
     auto tell = [this, kind, title, detail, area, notify] {
         m_errorCenter->recordAppError(title, detail, area, std::nullopt, {});
         if (kind == EffectLedgerKind::writeback) {
-            showWhenNoHUDIsShown(notify);
+            showWhenNoHUDIsShown([notify] { (*notify)(); });
             return;
         }
         // A start-up finds the damage while it checks the run left over, a moment before it
         // lists the parked work whose items the notice names.
-        whenStartupParkedWorkListed([this, notify] { showWhenNoHUDIsShown(notify); });
+        whenStartupParkedWorkListed([this, notify] { showWhenNoHUDIsShown([notify] { (*notify)(); }); });
     };
     if (m_errorLogLoaded)
         tell();

@@ -1505,5 +1505,42 @@ TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheParkedConfirmedItemsAndT
     }
 }
 
+// The notice asks the person to check what may have been written: it stays until they dismiss it
+// (Escape too), never timed away, and a panel shown over it in the meantime brings it back after.
+TEST_F(AppStateWiringTest, ADamagedLedgersNoticeStaysUntilDismissedAndComesBackAfterAPanelShownOverIt)
+{
+    for (const AppState::EffectLedgerKind kind : { AppState::EffectLedgerKind::voiceCommands, AppState::EffectLedgerKind::writeback }) {
+        SCOPED_TRACE(int(kind));
+        AppState state(environment(), HubServices {});
+        const QString path = storeDir.filePath(QStringLiteral("ledgers/effect-ledger.json"));
+        state.effectLedgerKeptAsideReport(kind)(
+            { path, QStringLiteral("damaged"), { path + QStringLiteral(".corrupt-1") }, QDateTime::currentDateTimeUtc() });
+        const auto noticeShown = [&] {
+            const std::optional<StatusHUDController::Presentation>& shown = state.statusHUD().currentPresentation();
+            return shown && shown->title.startsWith(QStringLiteral("Venkal repaired its record"));
+        };
+        ASSERT_TRUE(testing::waitUntil(noticeShown, "the notice"));
+        EXPECT_FALSE(state.statusHUD().autoHideDeadline()) << "the notice is timed away";
+        ASSERT_EQ(state.statusHUD().currentPresentation()->actions.size(), 1);
+        const StatusHUDController::Action dismiss = state.statusHUD().currentPresentation()->actions.first();
+        EXPECT_EQ(dismiss.title, QStringLiteral("Dismiss"));
+        EXPECT_TRUE(dismiss.answersEscape);
+
+        StatusHUDController::Presentation other;
+        other.kind = StatusHUDController::Kind::recording;
+        other.title = QStringLiteral("Listening");
+        state.statusHUD().show(other);
+        EXPECT_FALSE(noticeShown());
+        state.statusHUD().hide(StatusHUDController::DismissReason::manual);
+        ASSERT_TRUE(testing::waitUntil(noticeShown, "the notice shown again after the panel over it"));
+
+        state.statusHUD().currentPresentation()->actions.first().handler();
+        EXPECT_FALSE(state.statusHUD().currentPresentation());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(state.statusHUD().currentPresentation()) << "a dismissed notice came back";
+    }
+}
+
 } // namespace
 } // namespace venkal

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace venkal {
@@ -751,12 +752,19 @@ TEST(InterfaceTextCoverage, TheCheckFindsATextWithoutItsEntry)
         (QStringList { QStringLiteral("es"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("pt") }));
 }
 
+struct SourceLiteral {
+    int line;
+    QString text;
+};
+
 // What the walk found in one source file.
 struct InterfaceSourceTexts {
     QString path;
     QList<TextPair> pairs;
     QStringList fixedTexts;
     QList<TextPair> unread;
+    // Every string literal, in the files of data too.
+    QList<SourceLiteral> literals;
 };
 
 // Every source of the program, scanned once per run (tests, tools and benchmarks show no
@@ -771,10 +779,17 @@ const std::vector<InterfaceSourceTexts>& interfaceSources()
         const int filesRead
             = testing::forEachCheckoutSource(skipped, [&](const QString& path, const QString& text, bool readable) {
                   EXPECT_TRUE(readable) << path.toStdString();
-                  if (filesWithoutInterfaceTexts().contains(path))
+                  QList<SourceLiteral> literals;
+                  for (const CodeToken& token : codeTokens(text)) {
+                      if (token.kind == CodeToken::Kind::text)
+                          literals.append({ token.line, token.value });
+                  }
+                  if (filesWithoutInterfaceTexts().contains(path)) {
+                      found.push_back({ path, {}, {}, {}, literals });
                       return;
+                  }
                   const InterfaceTextScan scan(text);
-                  found.push_back({ path, scan.pairs(), scan.fixedTexts(), scan.unread() });
+                  found.push_back({ path, scan.pairs(), scan.fixedTexts(), scan.unread(), literals });
               });
         EXPECT_GT(filesRead, 100) << "the source tree was not found";
         return found;
@@ -852,6 +867,204 @@ TEST(InterfaceTextCoverage, NoTextSendsTheUserToAPlaceOfAnotherSystem)
     }
     EXPECT_EQ(tablesRead, 5);
     EXPECT_TRUE(found.isEmpty()) << "say what this build uses (docs/architecture.md, the platform map):\n  "
+                                 << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The English words a Chinese, Japanese or Korean text holds where the program has the language's
+// own word for them ("Agent を作成" beside "エージェント"). A word is learnt from a text the
+// program translates as that one word alone, without a Latin letter; names (Notion, MCP,
+// Bearer) are never translated so, and stay as written. Where the language's texts hold the
+// English word more often than its own (Chinese writes "App" far more than "应用"), the English
+// word is the language's word in this program, and is no finding.
+class OwnWordJudge {
+public:
+    void learn(const QString& english, const QString& own)
+    {
+        static const QRegularExpression oneWord(QStringLiteral("^[A-Za-z]{2,}$"));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        if (!oneWord.match(english).hasMatch() || own.trimmed().isEmpty() || latin.match(own).hasMatch())
+            return;
+        const QString word = english.toLower();
+        m_words.insert(word, own);
+        if (word.size() > 3 && word.endsWith(u's'))
+            m_words.insert(word.chopped(1), own);
+    }
+    // A text of the language, counted for which word it uses.
+    void count(const QString& text)
+    {
+        QSet<QString> latin;
+        for (const QString& word : latinWords(text))
+            latin.insert(key(word));
+        for (auto word = m_words.cbegin(); word != m_words.cend(); ++word) {
+            if (latin.contains(word.key()))
+                ++m_latinUses[word.key()];
+            if (text.contains(word.value()))
+                ++m_ownUses[word.key()];
+        }
+    }
+    // Each English word of `text` with the language's word for it.
+    QStringList latinWordsBesideOwn(const QString& text) const
+    {
+        QStringList found;
+        for (const QString& latin : latinWords(text)) {
+            const QString word = key(latin);
+            const auto own = m_words.constFind(word);
+            if (own != m_words.constEnd() && m_latinUses.value(word) <= m_ownUses.value(word))
+                found << latin + QStringLiteral(" (the program's word: ") + own.value() + u')';
+        }
+        return found;
+    }
+
+private:
+    // Words of two letters or more, not part of a name in code, a path or a placeholder, and
+    // not written in capitals (an abbreviation: ASR, MCP).
+    static QStringList latinWords(const QString& text)
+    {
+        static const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_.{/-])[A-Za-z]{2,}(?![A-Za-z0-9_}/-])"));
+        QStringList found;
+        for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();) {
+            const QString latin = it.next().captured(0);
+            if (latin != latin.toUpper())
+                found << latin;
+        }
+        return found;
+    }
+    QString key(const QString& latin) const
+    {
+        const QString word = latin.toLower();
+        if (!m_words.contains(word) && word.size() > 3 && word.endsWith(u's'))
+            return word.chopped(1);
+        return word;
+    }
+
+    QHash<QString, QString> m_words;
+    QHash<QString, int> m_latinUses;
+    QHash<QString, int> m_ownUses;
+};
+
+TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOwnWordFor)
+{
+    OwnWordJudge japanese;
+    japanese.learn(QStringLiteral("Agent"), QStringLiteral("エージェント"));
+    japanese.learn(QStringLiteral("Apps"), QStringLiteral("アプリ"));
+    japanese.learn(QStringLiteral("Token"), QStringLiteral("トークン"));
+    // Neither a name kept in Latin letters nor a text of more than one word teaches a word.
+    japanese.learn(QStringLiteral("Notion"), QStringLiteral("Notion"));
+    japanese.learn(QStringLiteral("Custom agent"), QStringLiteral("カスタムエージェント"));
+    japanese.learn(QStringLiteral("Endpoint"), QStringLiteral("MCP エンドポイント"));
+    japanese.learn(QStringLiteral("Task"), QStringLiteral("タスク"));
+    // The program's Japanese writes "Task" more often than "タスク": that is its word.
+    for (const char* text : { "タスクを追加", "Task を開く", "Task の一覧" })
+        japanese.count(QString::fromUtf8(text));
+    for (const char* text : { "エージェント", "アプリを接続", "トークン" })
+        japanese.count(QString::fromUtf8(text));
+    struct Case {
+        const char* text;
+        QStringList words;
+    };
+    const Case cases[] = {
+        { "Agent を作成", { QStringLiteral("Agent") } },
+        { "最初の App を接続", { QStringLiteral("App") } },
+        { "Apps を見る", { QStringLiteral("Apps") } },
+        { "Notion Token を検出しました。", { QStringLiteral("Token") } },
+        { "Agent と token", { QStringLiteral("Agent"), QStringLiteral("token") } },
+        { "Task を作成", {} },
+        { "AGENT の ASR", {} },
+        { "Notion に接続", {} },
+        { "MCP Endpoint を検出しました。", {} },
+        { "カスタム Vault", {} },
+        { "{agent} を作成", {} },
+        { "https://app.example/token を開く", {} },
+        { "venkal-agent を開く", {} },
+    };
+    for (const Case& c : cases) {
+        QStringList found = japanese.latinWordsBesideOwn(QString::fromUtf8(c.text));
+        for (QString& word : found)
+            word = word.section(u' ', 0, 0);
+        EXPECT_EQ(found, c.words) << c.text;
+    }
+}
+
+// Files of data whose literals are no text a person reads (the rest of
+// filesWithoutInterfaceTexts() hold rows of the languages' own texts, which are judged).
+bool holdsOnlyData(const QString& path)
+{
+    static const QSet<QString> ownRows { QStringLiteral("learning/card-views/learning_card_selective_copy.cpp"),
+        QStringLiteral("onboarding/setup/expression_onboarding_sheet_text.cpp"),
+        QStringLiteral("connector-settings/view/mcp_settings_text_table.cpp") };
+    return filesWithoutInterfaceTexts().contains(path) && !ownRows.contains(path);
+}
+
+// Every Chinese, Japanese and Korean text the program shows, wherever it lives: the catalog's
+// columns, the Chinese side of the pairs in code, the rows and switches on the language, and
+// the own tables of a feature.
+TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhichTheLanguageHasItsOwn)
+{
+    const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+    OwnWordJudge chinese;
+    OwnWordJudge japanese;
+    OwnWordJudge korean;
+    for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+        japanese.learn(entry.key(), entry.value().text(InterfaceLanguage::japanese).value_or(QString()));
+        korean.learn(entry.key(), entry.value().text(InterfaceLanguage::korean).value_or(QString()));
+    }
+    for (const InterfaceSourceTexts& source : interfaceSources()) {
+        for (const TextPair& pair : source.pairs)
+            chinese.learn(pair.english, pair.chinese);
+    }
+    // Names written as their owner writes them in every language: the panel's own name in the
+    // texts of the first run, and the settings of other apps a person must find there by the
+    // app's words (Notion's "Insert Content", flomo's "Incoming Webhook").
+    static const QStringList names { QStringLiteral("Smart Actions"), QStringLiteral("Insert Content"),
+        QStringLiteral("Incoming Webhook") };
+    // Each text with where it lives, by language; a catalog text kept as its English (a marker
+    // the same in every language) is no translation to judge.
+    QList<std::tuple<OwnWordJudge*, QString, QString>> texts;
+    for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+        const QString where = QStringLiteral("the catalog's \"") + entry.key().left(40) + u'"';
+        for (const auto& [judge, language, code] : { std::tuple { &japanese, InterfaceLanguage::japanese, "ja" },
+                 std::tuple { &korean, InterfaceLanguage::korean, "ko" } }) {
+            const QString text = entry.value().text(language).value_or(QString());
+            if (text != entry.key())
+                texts.append({ judge, where + QStringLiteral(" (") + QLatin1String(code) + u')', text });
+        }
+    }
+    for (const CompiledTemplateEntry& entry : catalog.compiledTemplates()) {
+        texts.append({ &japanese, QStringLiteral("a template (ja)"),
+            entry.localized().text(InterfaceLanguage::japanese).value_or(QString()) });
+        texts.append(
+            { &korean, QStringLiteral("a template (ko)"), entry.localized().text(InterfaceLanguage::korean).value_or(QString()) });
+    }
+    for (const InterfaceSourceTexts& source : interfaceSources()) {
+        for (const TextPair& pair : source.pairs)
+            texts.append({ &chinese, source.path + u':' + QString::number(pair.line), pair.chinese });
+        for (const QString& text : source.fixedTexts) {
+            if (containsHan(text) && !containsKanaOrHangul(text))
+                texts.append({ &chinese, source.path, text });
+        }
+        if (holdsOnlyData(source.path))
+            continue;
+        for (const SourceLiteral& literal : source.literals) {
+            const QString where = source.path + u':' + QString::number(literal.line);
+            if (containsHangul(literal.text))
+                texts.append({ &korean, where, literal.text });
+            else if (containsKanaOrHangul(literal.text))
+                texts.append({ &japanese, where, literal.text });
+        }
+    }
+    for (auto& [judge, where, text] : texts) {
+        for (const QString& name : names)
+            text.replace(name, QStringLiteral("·"));
+        judge->count(text);
+    }
+    QStringList found;
+    for (const auto& [judge, where, text] : texts) {
+        for (const QString& latin : judge->latinWordsBesideOwn(text))
+            found << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": ") + latin;
+    }
+    found.removeDuplicates();
+    EXPECT_GT(texts.size(), 3000);
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " texts hold an English word the language has its own word for:\n  "
                                  << found.join(QStringLiteral("\n  ")).toStdString();
 }
 

@@ -104,7 +104,7 @@ TEST(MCPClientManagerErrorMessage, EveryCaseInEnglishAndChinese)
         { "todoist 400", Error::connectorHTTPError(400, {}, Kind::todoistAPI),
             "Connector request failed (400). Check the connection settings.", "连接请求失败（400），请检查连接设置。" },
         { "404", Error::httpError(404, {}), "The connector endpoint was not found. Check the endpoint URL.",
-            "连接地址没有找到，请检查 Endpoint。" },
+            "连接地址没有找到，请检查端点。" },
         { "429", Error::httpError(429, {}), "The third-party app is rate limiting requests. Try again later.",
             "第三方 App 暂时限流，请稍后再试。" },
         { "503", Error::connectorHTTPError(503, {}, Kind::gmailAPI),

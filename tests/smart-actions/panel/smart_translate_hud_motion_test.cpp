@@ -6,6 +6,7 @@
 
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/animation/animation_clock.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include "tests/support/runner/test_wait.h"
 
@@ -17,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace venkal {
 namespace smart_translate_hud_motion_test {
@@ -289,6 +292,66 @@ TEST_F(SmartTranslateHUDMotionTest, LanguagePopoverPointsAtItsControlAndTracksTh
     popover->close();
     EXPECT_FALSE(view.viewState().isLanguagePickerPresented);
     EXPECT_FALSE(view.viewState().hoveredLanguage);
+}
+
+// An official action's options, however many, stand whole in the area opened for them once it
+// has opened, at once or after its spring: every group's chips and the "Kept for next time" line
+// under them inside the area, the area inside the draft's column, which clips what reaches past it.
+TEST_F(SmartTranslateHUDMotionTest, AnOfficialActionsOptionsStandWholeOnceTheirAreaHasOpened)
+{
+    const OfficialCatalogParameter tone { QStringLiteral("tone"), OfficialCatalogParameter::ValueType::enumeration,
+        { QStringLiteral("professional"), QStringLiteral("friendly") }, QStringLiteral("professional") };
+    const OfficialCatalogParameter subject { QStringLiteral("include_subject"), OfficialCatalogParameter::ValueType::boolean,
+        { QStringLiteral("true"), QStringLiteral("false") }, true };
+    const OfficialCatalogParameter length { QStringLiteral("length"), OfficialCatalogParameter::ValueType::enumeration,
+        { QStringLiteral("short"), QStringLiteral("long") }, QStringLiteral("short") };
+    const std::vector<std::vector<OfficialCatalogParameter>> rows { { tone }, { tone, subject }, { tone, subject, length } };
+    for (const bool reduces : { true, false }) {
+        for (const std::vector<OfficialCatalogParameter>& parameters : rows) {
+            const std::string what = std::to_string(parameters.size()) + (reduces ? " parameters at once" : " parameters sprung open");
+            SmartTranslateHUDViewWidget view;
+            view.setReducesMotion(reduces);
+            Presentation presentation = draft();
+            presentation.actionOptions.push_back(
+                { { QStringLiteral("official.email"), ContentActionKind::official }, QStringLiteral("Draft email") });
+            presentation.officialParametersByActionID.insert(QStringLiteral("official.email"), parameters);
+            view.setPresentation(presentation);
+            view.show();
+            settleDeletes();
+            presentation.expandedActionID = QStringLiteral("official.email");
+            view.setPresentation(presentation);
+            auto* slot = find<HUDExpansionSlot>(view, QStringLiteral("smart-actions-expansion-slot"));
+            ASSERT_TRUE(slot && slot->content()) << what;
+            clock.advance(1.0);
+            ASSERT_TRUE(testing::waitUntil(
+                [&] { return slot->content()->graphicsEffect() == nullptr && slot->height() == slot->content()->height(); },
+                "the area to have opened"))
+                << what;
+            settleDeletes();
+            QWidget* area = slot->content();
+            const QRect areaRect(area->mapTo(&view, QPoint(0, 0)), area->size());
+            auto* column = find<QWidget>(view, QStringLiteral("smart-actions-draft"));
+            ASSERT_TRUE(column) << what;
+            EXPECT_LE(areaRect.bottom(), column->mapTo(&view, QPoint(0, column->height() - 1)).y())
+                << what << ": the area reaches past the draft's column";
+            for (const OfficialCatalogParameter& parameter : parameters) {
+                for (const QString& value : parameter.values) {
+                    auto* chip = area->findChild<QWidget*>(QStringLiteral("official-parameter-%1-%2").arg(parameter.key, value));
+                    ASSERT_TRUE(chip) << what << ": " << value.toStdString();
+                    EXPECT_TRUE(areaRect.contains(QRect(chip->mapTo(&view, QPoint(0, 0)), chip->size())))
+                        << what << ": " << value.toStdString();
+                }
+            }
+            TrackedTextLabel* kept = nullptr;
+            for (TrackedTextLabel* label : area->findChildren<TrackedTextLabel*>())
+                if (label->text() == QStringLiteral("Kept for next time"))
+                    kept = label;
+            ASSERT_TRUE(kept) << what;
+            EXPECT_GE(kept->height(), kept->sizeHint().height()) << what << ": the footer is cut";
+            EXPECT_TRUE(areaRect.contains(QRect(kept->mapTo(&view, QPoint(0, 0)), kept->size())))
+                << what << ": the footer is past the area";
+        }
+    }
 }
 
 } // namespace smart_translate_hud_motion_test

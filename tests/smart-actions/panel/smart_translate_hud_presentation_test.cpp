@@ -107,8 +107,10 @@ TEST(SmartTranslateHUDPresentationTest, ExpansionAllowanceByOpenItem)
         { ContentActionKind::explain, 0, false, 132 + 62, true },
         { ContentActionKind::rewrite, 0, false, 132 + 2 * 62, true },
         { ContentActionKind::customText, 0, false, 0, false },
-        { ContentActionKind::official, 3, false, 264, false },
-        { ContentActionKind::official, 1, false, 132, false },
+        // The area's frame with the gap above it (82) and the picker's groups, each a 15-high
+        // caption, 8, and 36-high chips, 16 apart: more than 132 + 66 for each further group.
+        { ContentActionKind::official, 3, false, 82 + 3 * 59 + 2 * 16, false },
+        { ContentActionKind::official, 1, false, 82 + 59, false },
         { ContentActionKind::summarize, 0, true, 0, false },
     };
     for (const Row& row : rows) {

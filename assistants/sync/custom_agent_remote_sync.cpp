@@ -438,12 +438,28 @@ QCoro::Task<Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure>> Cu
 {
     for (;;) {
         const CancellationToken sentWhileGone = network->listingsSentWhileGone;
-        if (network->gone && !network->giveUp.isActive())
+        const bool knownGone = network->gone;
+        if (knownGone && !network->giveUp.isActive())
             network->giveUp.start();
-        auto asking = calls->listAgentsPage(token, includeDeleted, listingPageSize, sentWhileGone);
+        // Sent while the network seemed there, it may be the first request to meet its loss, on a
+        // connection a proxy holds: left unanswered a retry's worth, the network is taken for gone,
+        // and the listing (a read, safe to send twice) goes again as one sent while it was gone.
+        CancellationToken attempt;
+        const CancellationToken::Registration follows = sentWhileGone.onCancel([attempt] { attempt.cancel(); });
+        QTimer unanswered;
+        unanswered.setSingleShot(true);
+        QObject::connect(&unanswered, &QTimer::timeout, [attempt] { attempt.cancel(); });
+        if (!knownGone)
+            unanswered.start(network->giveUp.intervalAsDuration());
+        auto asking = calls->listAgentsPage(token, includeDeleted, listingPageSize, attempt);
         Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(asking);
-        if (listed || !sentWhileGone.isCancelled())
+        if (listed || !attempt.isCancelled())
             co_return listed;
+        if (!sentWhileGone.isCancelled()) {
+            qCInfo(lcAgentSync) << "custom_agent_sync_listing_sent_again reason=unanswered";
+            network->gone = true;
+            continue;
+        }
         qCInfo(lcAgentSync) << "custom_agent_sync_listing_sent_again reason=sent_while_the_network_was_gone";
     }
 }

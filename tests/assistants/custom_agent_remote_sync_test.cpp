@@ -1555,6 +1555,61 @@ TEST_F(CustomAgentSyncHangingListingTest, AListingLeftHangingByTheNetworksLossIs
     EXPECT_EQ(remoteRecords().front().value(QStringLiteral("instruction")).toString(), agent.instructions);
 }
 
+class CustomAgentSyncFirstHeldListingTest : public CustomAgentRemoteSyncTest {
+protected:
+    CustomAgentSyncFirstHeldListingTest()
+        : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
+            // No retry within the test: only the held read's own sending again can deliver.
+            dependencies.firstRetryDelay = std::chrono::hours(1);
+            dependencies.hangingListingDelay = std::chrono::seconds(2);
+        })
+    {
+    }
+};
+
+// The network goes behind a proxy that holds connections, and the first request to meet it is
+// the read an edit or a removal makes of the backend's copy: no failure yet says the network is
+// gone, and nothing else answers. Once it is back, the change goes out without waiting for the
+// transport's limit, once; the held read itself is never answered.
+TEST_F(CustomAgentSyncFirstHeldListingTest, AReadHeldFromTheFirstRequestIsSentAgainAndTheChangeGoesOut)
+{
+    for (const bool removal : { false, true }) {
+        SCOPED_TRACE(removal ? "removal" : "edit");
+        ExpressionAgent agent = testing::customAgent(removal ? QStringLiteral("Removed, held") : QStringLiteral("Edited, held"));
+        storeSynced(agent);
+        const QString wire = testing::wireID(agent.id);
+        // The row before was answered once its network was back, as the hub's session would tell.
+        sync->networkAnswered();
+        const auto heldCalls = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage held")).size(); };
+        const qsizetype heldBefore = heldCalls();
+        agents.setHeldOutage(true);
+        if (removal) {
+            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+        } else {
+            agent.instructions = QStringLiteral("Saved as the proxy held.");
+            ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return heldCalls() > heldBefore; }, "the read held"));
+        agents.setHeldOutage(false);
+        const QString write = (removal ? QStringLiteral("agent_delete ") : QStringLiteral("agent_update ")) + wire + QStringLiteral(" -> 200");
+        ASSERT_TRUE(testing::waitUntil([&] { return agents.log().filter(write).size() >= 1 && sync->runningTaskCount() == 0; },
+            "the change sent")) << agents.log().join(u'|').toStdString();
+        EXPECT_EQ(agents.log().filter(write).size(), 1);
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() != wire)
+                continue;
+            if (removal)
+                EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+            else
+                EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(), agent.instructions);
+        }
+        if (!removal)
+            EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+        else
+            EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+    }
+}
+
 // Whose session the tokens come from, as the test plays it.
 struct PlayedSession {
     QString token = QStringLiteral("agent-token");

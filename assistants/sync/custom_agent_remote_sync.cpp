@@ -95,6 +95,9 @@ CaughtError caughtSyncError(const CustomAgentSyncFailure& failure)
 {
     if (failure.tokenError)
         return CaughtError(*failure.tokenError);
+    if (failure.kind == CustomAgentSyncFailure::Kind::unchecked)
+        return CaughtError(PlatformErrorDescription { QStringLiteral("The Firebase listing does not reach this assistant, "
+                                                                     "so a change made on another device could not be checked.") });
     if (failure.serviceError) {
         if (const auto* service = std::get_if<FirebaseAuthenticatedServiceError>(&*failure.serviceError))
             return CaughtError(*service);
@@ -108,6 +111,8 @@ QString agentSyncAnalyticsErrorCode(const CustomAgentSyncFailure& failure)
 {
     if (failure.tokenError)
         return analyticsErrorCode(*failure.tokenError);
+    if (failure.kind == CustomAgentSyncFailure::Kind::unchecked)
+        return QStringLiteral("listing_incomplete");
     if (!failure.serviceError)
         return QStringLiteral("cancelled");
     if (const auto* transport = std::get_if<BackendTransportError>(&*failure.serviceError)) {
@@ -233,6 +238,20 @@ std::optional<FirebaseRemoteAgentRecord> backendCopy(const FirebaseRemoteAgentLi
             return record;
     }
     return std::nullopt;
+}
+
+// Whether a listing says nothing of the assistant's copy: it does not hold it, and it is not all
+// there is (a page of the first 200; the listing has no continuation). Another device's change
+// there cannot be checked, so a write over it is held back rather than sent unchecked.
+bool listingStopsShortOf(const FirebaseRemoteAgentListPage& page, const QUuid& id)
+{
+    return !page.isComplete && !backendCopy(page, id);
+}
+
+CustomAgentSyncFailure uncheckedWrite()
+{
+    qCInfo(lcAgentSync) << "custom_agent_write_held reason=listing_stops_short_of_the_copy";
+    return CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::unchecked, std::nullopt, std::nullopt };
 }
 
 // What an assistant's copy says in the fields the backend keeps of it, as this computer would
@@ -419,12 +438,28 @@ QCoro::Task<Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure>> Cu
 {
     for (;;) {
         const CancellationToken sentWhileGone = network->listingsSentWhileGone;
-        if (network->gone && !network->giveUp.isActive())
+        const bool knownGone = network->gone;
+        if (knownGone && !network->giveUp.isActive())
             network->giveUp.start();
-        auto asking = calls->listAgentsPage(token, includeDeleted, listingPageSize, sentWhileGone);
+        // Sent while the network seemed there, it may be the first request to meet its loss, on a
+        // connection a proxy holds: left unanswered a retry's worth, the network is taken for gone,
+        // and the listing (a read, safe to send twice) goes again as one sent while it was gone.
+        CancellationToken attempt;
+        const CancellationToken::Registration follows = sentWhileGone.onCancel([attempt] { attempt.cancel(); });
+        QTimer unanswered;
+        unanswered.setSingleShot(true);
+        QObject::connect(&unanswered, &QTimer::timeout, [attempt] { attempt.cancel(); });
+        if (!knownGone)
+            unanswered.start(network->giveUp.intervalAsDuration());
+        auto asking = calls->listAgentsPage(token, includeDeleted, listingPageSize, attempt);
         Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(asking);
-        if (listed || !sentWhileGone.isCancelled())
+        if (listed || !attempt.isCancelled())
             co_return listed;
+        if (!sentWhileGone.isCancelled()) {
+            qCInfo(lcAgentSync) << "custom_agent_sync_listing_sent_again reason=unanswered";
+            network->gone = true;
+            continue;
+        }
         qCInfo(lcAgentSync) << "custom_agent_sync_listing_sent_again reason=sent_while_the_network_was_gone";
     }
 }
@@ -610,8 +645,8 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     if (!neverReachedBackend(agent.remoteSyncState)) {
         // The backend keeps whichever write came last: its copy is read first, so that a change
         // another device made there is never replaced without a word. A listing that cannot be
-        // read fails the write, which is sent again later; one that does not reach the copy
-        // (more records than a page) leaves nothing to compare.
+        // read fails the write, which is sent again later; one that stops short of the copy
+        // (more records than a page) holds the write back, owed.
         auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
             [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
         Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
@@ -619,6 +654,8 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
             co_return Unexpected(stoppedSync());
         if (!listed)
             co_return Unexpected(serviceFailure(listed.error()));
+        if (listingStopsShortOf(*listed, agent.id))
+            co_return Unexpected(uncheckedWrite());
         if (const std::optional<FirebaseRemoteAgentRecord> held = backendCopy(*listed, agent.id)) {
             // The stored assistant's time: a write of it that ended since this one was queued
             // may have moved it.
@@ -758,7 +795,9 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
             emit hub->customAgentUploadEnded(agent.id, true, QString());
         } else if (!outcome.error().isSilent()) {
             const QString said = reportUploadFailure(agent, saveMode, outcome.error());
-            retryLater(metNoServer(outcome.error()));
+            // One held back waits for the next pass: a retry would meet the same listing.
+            if (outcome.error().kind != CustomAgentSyncFailure::Kind::unchecked)
+                retryLater(metNoServer(outcome.error()));
             emit hub->customAgentUploadEnded(agent.id, false, said);
         }
     }
@@ -879,7 +918,8 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
                 QString session = *token;
                 // The backend's copy first, as for an edit: another device may have changed it since
                 // this computer last had it, and the removal would destroy that unseen. A listing
-                // that cannot be read fails the removal, which stays owed.
+                // that cannot be read, or that stops short of the copy, fails the removal, which
+                // stays owed.
                 auto reading = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
                     [calls, network = m_network](QString used) { return listing(calls, network, std::move(used), false); });
                 Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> listed = co_await std::move(reading);
@@ -888,6 +928,10 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
                 const std::optional<FirebaseRemoteAgentRecord> held = listed ? backendCopy(*listed, agent.id) : std::nullopt;
                 if (!listed) {
                     failure = serviceFailure(listed.error());
+                } else if (listingStopsShortOf(*listed, agent.id)) {
+                    failure = uncheckedWrite();
+                    // Said now; a pass that meets it owed says nothing more of it.
+                    m_heldRemovalsTold.insert(agent.id);
                 } else if (!task.isCancelled() && held && keepChangeElsewhereOverRemoval(*held)) {
                     withheld = true;
                 } else {
@@ -925,7 +969,7 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
                 // that no retry mends waits for the person.
                 const bool permanent = failure->serviceError
                     && deleteFailureDisposition(*failure->serviceError) == FirebaseAgentDeleteFailureDisposition::permanent;
-                if (!permanent)
+                if (!permanent && failure->kind != CustomAgentSyncFailure::Kind::unchecked)
                     retryLater(metNoServer(*failure));
             }
         }
@@ -1111,6 +1155,17 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
             continue;
         }
         hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);
+    }
+    // An owed removal the listing stops short of can be neither checked nor settled: it stays
+    // owed, said once in this run rather than left to look done.
+    for (const QUuid& id : pending) {
+        if (settled.contains(id) || candidateRecords.contains(id) || hub->userData().customAgentRemoteDeleteTasks().contains(id)
+            || lifecycle->isComplete || m_heldRemovalsTold.contains(id))
+            continue;
+        m_heldRemovalsTold.insert(id);
+        ExpressionAgent removed;
+        removed.id = id;
+        reportDeleteFailure(removed, false, uncheckedWrite());
     }
     importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id) && !keptFromRemoval.contains(agent.id); });
     // An assistant the backend no longer has takes its global shortcut with it: a chord that

@@ -6,6 +6,7 @@
 #include "platform/system/tasks/cancellation_token.h"
 
 #include <QHash>
+#include <QSet>
 #include <QFuture>
 #include <QList>
 #include <QPromise>
@@ -25,9 +26,11 @@ namespace venkal {
 class AppState;
 
 // Why one backend write of a custom assistant did not happen: stopped (cancelled, another
-// account), the workspace not on disk, no token, or the backend's or the transport's failure.
+// account), the workspace not on disk, no token, the backend's or the transport's failure, or
+// held back because the backend's listing stops short of its copy (more assistants than a page,
+// which has no continuation), so that another device's change to it could not be checked.
 struct CustomAgentSyncFailure {
-    enum class Kind { cancelled, notWritten, token, service };
+    enum class Kind { cancelled, notWritten, token, service, unchecked };
     Kind kind = Kind::cancelled;
     std::optional<IdentityOperationError> tokenError;
     std::optional<FirebaseAgentServiceFailure> serviceError;
@@ -197,6 +200,8 @@ private:
     QCoro::Task<WireTurn> takeWireTurn(QUuid agentID);
 
     QHash<QUuid, QFuture<void>> m_wire;
+    // Owed removals a pass's listing stopped short of, already said in this run.
+    QSet<QUuid> m_heldRemovalsTold;
     std::shared_ptr<int> m_waitingWrites = std::make_shared<int>(0);
     // Held by every task's frame, so that a task ending after the service still counts safely.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);

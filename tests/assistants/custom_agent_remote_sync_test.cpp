@@ -1051,6 +1051,105 @@ TEST_F(CustomAgentRemoteSyncTest, APassOverAnIncompleteListingRemovesNothingForB
     EXPECT_EQ(agents.log().filter(QStringLiteral("agent_list 200")).size(), agents.log().filter(QStringLiteral("agent_list ")).size());
 }
 
+// The backend's listing is one page of the first 200, with no continuation: a write over an
+// assistant past it cannot be checked against another device's change, and would destroy that
+// change unseen. It is held back and stays owed, and the person is told; only the write's own
+// reading of the page goes out.
+TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeldBackNotSentUnchecked)
+{
+    enum class Act { edit, remove };
+    struct Case {
+        const char* name;
+        Act act;
+        bool owed;
+        bool changedElsewhere;
+    };
+    const Case cases[] {
+        { "online edit", Act::edit, false, true },
+        { "online delete", Act::remove, false, true },
+        { "owed delete", Act::remove, true, false },
+        { "owed delete changed elsewhere", Act::remove, true, true },
+    };
+    // Another assistant of this computer's keeps a pass from importing the page.
+    ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept here"));
+    storeSynced(kept);
+    QList<QJsonObject> page;
+    for (int i = 0; i < 199; ++i)
+        page.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
+    putRemote(page);
+    const QString elsewhere = QStringLiteral("Written on the phone.");
+    const auto saidCount = [&](const char* title) { return errorTitles().filter(QString::fromUtf8(title)).size(); };
+    const char* uploadFailed = "Assistant sync failed.";
+    const char* removalFailed = "Background assistant deletion failed.";
+    // A row that fails stops there; the next rows are still tried.
+    const auto tryRow = [&](const Case& c) {
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name).left(20));
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
+            "the first upload, past the page"));
+        if (c.changedElsewhere) {
+            ASSERT_TRUE(agents.changeElsewhere(
+                { { QStringLiteral("agent_id"), testing::wireID(agent.id) }, { QStringLiteral("instruction"), elsewhere } }));
+        }
+        const QString id = testing::wireID(agent.id);
+        const QStringList writesBefore = writeLog();
+        const qsizetype listsBefore = listCount();
+        const qsizetype uploadsSaid = saidCount(uploadFailed);
+        const qsizetype removalsSaid = saidCount(removalFailed);
+        if (c.owed) {
+            agents.setOutage(true);
+            const auto cutCalls = [&] { return agents.log().filter(QStringLiteral(" -> outage")).size(); };
+            const qsizetype cutBefore = cutCalls();
+            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+            ASSERT_TRUE(testing::waitUntil([&] {
+                return cutCalls() > cutBefore && t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+            }, "the removal cut off"));
+            agents.setOutage(false);
+            const qsizetype saidBefore = saidCount(removalFailed);
+            runPass();
+            EXPECT_EQ(saidCount(removalFailed), saidBefore + 1) << "the removal the pass could not reach is said";
+            runPass();
+            EXPECT_EQ(saidCount(removalFailed), saidBefore + 1) << "said once";
+        } else if (c.act == Act::edit) {
+            ExpressionAgent edited = *local(agent.id);
+            edited.instructions = QStringLiteral("Written here.");
+            ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+            ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate && sync->runningTaskCount() == 0; },
+                "the edit held back"));
+            EXPECT_EQ(local(agent.id)->instructions, QStringLiteral("Written here."));
+            EXPECT_EQ(saidCount(uploadFailed), uploadsSaid + 1);
+            EXPECT_EQ(saidCount(removalFailed), removalsSaid);
+            EXPECT_FALSE(sync->retryIsWaiting()) << "a retry would meet the same page";
+            EXPECT_EQ(listCount(), listsBefore + 1) << "one reading of the page";
+        } else {
+            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+            ASSERT_TRUE(testing::waitUntil([&] {
+                return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty() && sync->runningTaskCount() == 0;
+            }, "the removal held back"));
+            EXPECT_EQ(saidCount(removalFailed), removalsSaid + 1);
+            EXPECT_EQ(saidCount(uploadFailed), uploadsSaid);
+            EXPECT_FALSE(sync->retryIsWaiting()) << "a retry would meet the same page";
+            EXPECT_EQ(listCount(), listsBefore + 1) << "one reading of the page";
+        }
+        EXPECT_EQ(writeLog(), writesBefore) << "nothing written unchecked";
+        if (c.act == Act::remove)
+            EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id)) << "still owed";
+        bool active = false;
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() == id) {
+                active = record.value(QStringLiteral("status")).toString() == QStringLiteral("active");
+                EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(),
+                    c.changedElsewhere ? elsewhere : QStringLiteral("Keep it short."));
+            }
+        }
+        EXPECT_TRUE(active);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tryRow(c);
+    }
+}
+
 TEST_F(CustomAgentRemoteSyncTest, APassScheduledAgainWhileTheBackendListsIsCancelledAndAppliesNothing)
 {
     putRemote(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote")), QStringLiteral("active")));
@@ -1454,6 +1553,61 @@ TEST_F(CustomAgentSyncHangingListingTest, AListingLeftHangingByTheNetworksLossIs
     EXPECT_EQ(agents.log().filter("agent_update " + testing::wireID(agent.id) + " -> 200").size(), 1);
     ASSERT_EQ(remoteRecords().size(), 1);
     EXPECT_EQ(remoteRecords().front().value(QStringLiteral("instruction")).toString(), agent.instructions);
+}
+
+class CustomAgentSyncFirstHeldListingTest : public CustomAgentRemoteSyncTest {
+protected:
+    CustomAgentSyncFirstHeldListingTest()
+        : CustomAgentRemoteSyncTest([](CustomAgentRemoteSync::Dependencies& dependencies) {
+            // No retry within the test: only the held read's own sending again can deliver.
+            dependencies.firstRetryDelay = std::chrono::hours(1);
+            dependencies.hangingListingDelay = std::chrono::seconds(2);
+        })
+    {
+    }
+};
+
+// The network goes behind a proxy that holds connections, and the first request to meet it is
+// the read an edit or a removal makes of the backend's copy: no failure yet says the network is
+// gone, and nothing else answers. Once it is back, the change goes out without waiting for the
+// transport's limit, once; the held read itself is never answered.
+TEST_F(CustomAgentSyncFirstHeldListingTest, AReadHeldFromTheFirstRequestIsSentAgainAndTheChangeGoesOut)
+{
+    for (const bool removal : { false, true }) {
+        SCOPED_TRACE(removal ? "removal" : "edit");
+        ExpressionAgent agent = testing::customAgent(removal ? QStringLiteral("Removed, held") : QStringLiteral("Edited, held"));
+        storeSynced(agent);
+        const QString wire = testing::wireID(agent.id);
+        // The row before was answered once its network was back, as the hub's session would tell.
+        sync->networkAnswered();
+        const auto heldCalls = [&] { return agents.log().filter(QStringLiteral("agent_list -> outage held")).size(); };
+        const qsizetype heldBefore = heldCalls();
+        agents.setHeldOutage(true);
+        if (removal) {
+            ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+        } else {
+            agent.instructions = QStringLiteral("Saved as the proxy held.");
+            ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return heldCalls() > heldBefore; }, "the read held"));
+        agents.setHeldOutage(false);
+        const QString write = (removal ? QStringLiteral("agent_delete ") : QStringLiteral("agent_update ")) + wire + QStringLiteral(" -> 200");
+        ASSERT_TRUE(testing::waitUntil([&] { return agents.log().filter(write).size() >= 1 && sync->runningTaskCount() == 0; },
+            "the change sent")) << agents.log().join(u'|').toStdString();
+        EXPECT_EQ(agents.log().filter(write).size(), 1);
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() != wire)
+                continue;
+            if (removal)
+                EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+            else
+                EXPECT_EQ(record.value(QStringLiteral("instruction")).toString(), agent.instructions);
+        }
+        if (!removal)
+            EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+        else
+            EXPECT_FALSE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+    }
 }
 
 // Whose session the tokens come from, as the test plays it.

@@ -199,6 +199,9 @@ ContentActionWriteHost ContentActionFlow::makeWriteHost()
         presentation.kind = StatusHUDController::Kind::success;
         presentation.title = title;
         presentation.detail = detail;
+        // The detail says what the store holds (the note's own title, or that nothing came back to
+        // read): shown, so that it is read.
+        presentation.showsDetail = !detail.isEmpty();
         presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(name);
         presentation.appIconFallbackText = name;
         hub->statusHUD().show(std::move(presentation), 1.0, true);

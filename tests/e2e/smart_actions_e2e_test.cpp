@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <csignal>
@@ -407,6 +408,57 @@ TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoGnoteReadBackAsTheOneStoredT
         held << e2eGnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
     held.sort();
     EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+}
+
+// One title saved into Gnote twice: Gnote numbers the second note, and the status card where the
+// person acted names each note as Gnote holds it, as a screen reader reads it; Gnote's own file
+// holds the numbered title.
+TEST_F(SmartActionsEndToEnd, ATitleGnoteHoldsAlreadyIsToldAsTheNumberedTitleGnoteGaveIt)
+{
+    const QString started = start(smartActionsE2eGnoteOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString title = QStringLiteral("Weekly plan 5e1");
+    const QStringList told { title, title + QStringLiteral(" (2)") };
+    for (qsizetype index = 0; index < told.size(); ++index) {
+        SCOPED_TRACE(told.at(index).toStdString());
+        ASSERT_NO_FATAL_FAILURE(select(title));
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        const QString expected = QStringLiteral("Saved as \u201c%1\u201d.").arg(told.at(index));
+        QStringList described;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Saved to Notes"))) {
+                    const QString description = tree->description(node);
+                    if (!description.isEmpty() && !described.contains(description))
+                        described << description;
+                    if (description == expected)
+                        return true;
+                }
+                return false;
+            },
+            "the status naming the note as Gnote holds it"))
+            << "described as \"" << described.join(QStringLiteral("\" | \"")).toStdString() << "\"\n"
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.hud info: hide success") == index + 1; },
+            "the saved note's status to go"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // Gnote's note files, each by its title.
+    QStringList filed;
+    QDirIterator files(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote"),
+        { QStringLiteral("*.note") }, QDir::Files);
+    while (files.hasNext()) {
+        QXmlStreamReader note(smartActionsE2eFileText(files.next()).toUtf8());
+        while (!note.atEnd()) {
+            if (note.readNext() == QXmlStreamReader::StartElement && note.name() == QLatin1String("title")) {
+                filed << note.readElementText();
+                break;
+            }
+        }
+    }
+    filed.sort();
+    EXPECT_EQ(filed.filter(title), told) << filed.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The same titles saved into the vault by a seeded action to it: each note's file is named by

@@ -74,6 +74,14 @@ qsizetype smartActionsE2eCreatedRecords(const QString& dataFolder)
         [](const QJsonObject& record) { return record.value(QLatin1String("terminal")).toString() == QLatin1String("created"); });
 }
 
+namespace plans = content_action_plans;
+
+QString smartActionsE2eFileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 class SmartActionsEndToEnd : public E2eWindowTest {
 protected:
     // A button of Venkal's pressed over the accessibility bus, as a screen reader does.
@@ -117,6 +125,40 @@ protected:
 
     // The review's Create, once the review shows what it will write.
     bool pressCreate() { return press(QStringLiteral("Create"), "the review's Create"); }
+
+    // The timed event planned from `selection` by the calendar's seeded action, its review open.
+    void openTheEventsReview(const QString& selection)
+    {
+        ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
+        ASSERT_NO_FATAL_FAILURE(select(selection));
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // After Create: the status card named `title` is described by `reason`, as a screen reader
+    // reads it, and neither the ledger nor the calendar holds a write.
+    void expectToldAndNoEventWritten(const QString& title, const QString& reason)
+    {
+        QString described;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
+                    described = tree->description(node);
+                    if (described.contains(reason))
+                        return true;
+                }
+                return false;
+            },
+            qPrintable(QStringLiteral("the status \"%1\" saying \"%2\"").arg(title, reason))))
+            << "described as \"" << described.toStdString() << "\"\n" << session->venkal().output().right(4000).toStdString();
+        std::fprintf(stdout, "e2e: the status \"%s\" reads \"%s\"\n", qPrintable(title), qPrintable(described));
+        std::fflush(stdout);
+        EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
+        const QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+            + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+        EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+    }
 
     // Whether the content-action ledger comes to hold one write settled as created.
     bool ledgerSaysCreated()
@@ -377,12 +419,6 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     EXPECT_EQ(fresh, 1);
 }
 
-QString smartActionsE2eFileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // Everyday titles (a Japanese one, a no-break space before a colon, decomposed accents, an emoji
 // with a skin tone, a right-to-left override, Russian, 31 accents), each selected and saved into
 // Gnote by the seeded action: each note's first line, read over Gnote's own bus, is the title as
@@ -633,8 +669,6 @@ INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill,
             + (info.param.signedIn ? "SignedIn" : "");
     });
 
-namespace plans = content_action_plans;
-
 // The panel's voice button around espeak-ng's words over content typed into the panel: the
 // recording it starts is transcribed as the instruction, the backend plans one note from the
 // connectors' tools, the review shows it, and Create writes it into the vault once.
@@ -769,31 +803,11 @@ TEST_F(SmartActionsEndToEnd, ACalendarServiceGoneAtCreateIsToldInWordsOnTheStatu
 {
     const QString started = start(smartActionsE2eCalendarOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
-    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
-    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
-    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheEventsReview(QStringLiteral("Dentist tomorrow at nine")));
     session->stopCalendarService();
     ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
     // The status card is painted: its title is its name, why it failed its description.
-    const QString reason = QStringLiteral("Venkal could not reach your calendars.");
-    QString described;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Save failed"))) {
-                described = tree->description(node);
-                if (described.contains(reason))
-                    return true;
-            }
-            return false;
-        },
-        "the status saying the calendars cannot be reached"))
-        << "described as \"" << described.toStdString() << "\"\n" << session->venkal().output().right(4000).toStdString();
-    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
-    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
-        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
-    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+    expectToldAndNoEventWritten(QStringLiteral("Save failed"), QStringLiteral("Venkal could not reach your calendars."));
 }
 
 // While the event's review is open, the person switches the calendar's connection off in App
@@ -803,11 +817,7 @@ TEST_F(SmartActionsEndToEnd, AConnectionSwitchedOffWhileTheReviewIsOpenIsToldInW
 {
     const QString started = start(smartActionsE2eCalendarOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
-    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
-    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
-    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheEventsReview(QStringLiteral("Dentist tomorrow at nine")));
 
     const QString activated = session->activateVenkalWindow();
     ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
@@ -827,25 +837,7 @@ TEST_F(SmartActionsEndToEnd, AConnectionSwitchedOffWhileTheReviewIsOpenIsToldInW
         << describedNames(*sheet) << "\n" << session->venkal().output().right(3000).toStdString();
 
     ASSERT_TRUE(pressCreate()) << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
-    const QString reason = QStringLiteral("The connection changed. Run the action and review it again.");
-    QString described;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Review expired"))) {
-                described = tree->description(node);
-                if (described.contains(reason))
-                    return true;
-            }
-            return false;
-        },
-        "the status saying the connection changed"))
-        << "described as \"" << described.toStdString() << "\"\n" << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
-    std::fprintf(stdout, "e2e: the status \"Review expired\" reads \"%s\"\n", qPrintable(described));
-    std::fflush(stdout);
-    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
-    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
-        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
-    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+    expectToldAndNoEventWritten(QStringLiteral("Review expired"), QStringLiteral("The connection changed. Run the action and review it again."));
 }
 
 // A seeded create-in-app action to Notion, in the real program with its web providers at a

@@ -13,6 +13,7 @@
 #include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/fake_notion_server.h"
+#include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/target_app.h"
@@ -136,22 +137,36 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
-    // After Create: the status card named `title` is described by `reason`, as a screen reader
-    // reads it, and neither the ledger nor the calendar holds a write.
+    // What a screen reader is told from here on. A status card shows for a moment only: it is
+    // read from what the screen reader was told as it showed, which a slow machine cannot miss.
+    void listenAsAScreenReader()
+    {
+        heard = std::make_unique<AccessibilityEventRecorder>(*tree);
+        ASSERT_TRUE(heard->error().isEmpty()) << heard->error().toStdString();
+    }
+
+    // The descriptions of the objects named `name` a screen reader was told of as they showed.
+    QStringList describedAsShown(const QString& name) const
+    {
+        QStringList described;
+        for (const AccessibilityEventRecorder::Event& event : heard->shown(name)) {
+            if (!described.contains(event.description))
+                described << event.description;
+        }
+        return described;
+    }
+
+    // After Create: the status card named `title` is spoken as an alert as it shows, described by
+    // `reason`, and neither the ledger nor the calendar holds a write.
     void expectToldAndNoEventWritten(const QString& title, const QString& reason)
     {
-        QString described;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
-                    described = tree->description(node);
-                    if (described.contains(reason))
-                        return true;
-                }
-                return false;
-            },
-            qPrintable(QStringLiteral("the status \"%1\" saying \"%2\"").arg(title, reason))))
-            << "described as \"" << described.toStdString() << "\"\n" << session->venkal().output().right(4000).toStdString();
+        std::optional<AccessibilityEventRecorder::Event> told;
+        EXPECT_TRUE(waitUntil([&] { return (told = heard->alert(title)).has_value(); },
+            qPrintable(QStringLiteral("the status \"%1\" as an alert").arg(title))))
+            << "alerts a screen reader was given: " << heard->alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+            << session->venkal().output().right(4000).toStdString();
+        const QString described = told ? told->description : QString();
+        EXPECT_TRUE(described.contains(reason)) << "described as \"" << described.toStdString() << "\"";
         std::fprintf(stdout, "e2e: the status \"%s\" reads \"%s\"\n", qPrintable(title), qPrintable(described));
         std::fflush(stdout);
         EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
@@ -215,6 +230,8 @@ protected:
                 << session->venkal().output().right(4000).toStdString();
         }
     }
+
+    std::unique_ptr<AccessibilityEventRecorder> heard;
 };
 
 TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileTheTargetKeepsTheKeyboard)
@@ -455,26 +472,16 @@ TEST_F(SmartActionsEndToEnd, ATitleGnoteHoldsAlreadyIsToldAsTheNumberedTitleGnot
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString title = QStringLiteral("Weekly plan 5e1");
     const QStringList told { title, title + QStringLiteral(" (2)") };
+    ASSERT_NO_FATAL_FAILURE(listenAsAScreenReader());
     for (qsizetype index = 0; index < told.size(); ++index) {
         SCOPED_TRACE(told.at(index).toStdString());
         ASSERT_NO_FATAL_FAILURE(select(title));
         ASSERT_NO_FATAL_FAILURE(openAndSubmit());
         const QString expected = QStringLiteral("Saved as \u201c%1\u201d.").arg(told.at(index));
-        QStringList described;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Saved to Notes"))) {
-                    const QString description = tree->description(node);
-                    if (!description.isEmpty() && !described.contains(description))
-                        described << description;
-                    if (description == expected)
-                        return true;
-                }
-                return false;
-            },
+        EXPECT_TRUE(waitUntil([&] { return describedAsShown(QStringLiteral("Saved to Notes")).contains(expected); },
             "the status naming the note as Gnote holds it"))
-            << "described as \"" << described.join(QStringLiteral("\" | \"")).toStdString() << "\"\n"
-            << session->venkal().output().right(4000).toStdString();
+            << "described as \"" << describedAsShown(QStringLiteral("Saved to Notes")).join(QStringLiteral("\" | \"")).toStdString()
+            << "\"\n" << session->venkal().output().right(4000).toStdString();
         ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.hud info: hide success") == index + 1; },
             "the saved note's status to go"))
             << session->venkal().output().right(4000).toStdString();
@@ -805,6 +812,7 @@ TEST_F(SmartActionsEndToEnd, ACalendarServiceGoneAtCreateIsToldInWordsOnTheStatu
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_NO_FATAL_FAILURE(openTheEventsReview(QStringLiteral("Dentist tomorrow at nine")));
     session->stopCalendarService();
+    ASSERT_NO_FATAL_FAILURE(listenAsAScreenReader());
     ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
     // The status card is painted: its title is its name, why it failed its description.
     expectToldAndNoEventWritten(QStringLiteral("Save failed"), QStringLiteral("Venkal could not reach your calendars."));
@@ -836,6 +844,7 @@ TEST_F(SmartActionsEndToEnd, AConnectionSwitchedOffWhileTheReviewIsOpenIsToldInW
     ASSERT_TRUE(waitUntil([&] { return !calendarOn(); }, "the calendar's connection stored switched off"))
         << describedNames(*sheet) << "\n" << session->venkal().output().right(3000).toStdString();
 
+    ASSERT_NO_FATAL_FAILURE(listenAsAScreenReader());
     ASSERT_TRUE(pressCreate()) << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
     expectToldAndNoEventWritten(QStringLiteral("Review expired"), QStringLiteral("The connection changed. Run the action and review it again."));
 }

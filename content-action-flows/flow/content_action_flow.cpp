@@ -199,9 +199,13 @@ ContentActionWriteHost ContentActionFlow::makeWriteHost()
         presentation.kind = StatusHUDController::Kind::success;
         presentation.title = title;
         presentation.detail = detail;
+        // The detail says what the store holds (the note's own title, or that nothing came back to
+        // read): shown, and as long as an error's words, so that it is read.
+        presentation.showsDetail = !detail.isEmpty();
+        const double seconds = presentation.showsDetail ? 2.6 : 1.0;
         presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(name);
         presentation.appIconFallbackText = name;
-        hub->statusHUD().show(std::move(presentation), 1.0, true);
+        hub->statusHUD().show(std::move(presentation), seconds, true);
     };
     host.presentError = [alive](const QString& title, const QString& detail, const std::optional<CaughtError>& error,
                             const QHash<QString, QString>& context) {

@@ -194,8 +194,14 @@ QCoro::Task<ContentActionWriteEnd> ContentActionWriteExecution::run(ExpressionAg
         const QString name = outcome->destinationName.isEmpty() ? displayName : outcome->destinationName;
         const QString title = created ? copy.templateText(QStringLiteral("已写入 {0}"), QStringLiteral("Saved to {0}"), { name })
                                       : copy.templateText(QStringLiteral("已提交到 {0}"), QStringLiteral("Submitted to {0}"), { name });
-        const QString detail = created ? copy.text(QStringLiteral("内容已保存。"), QStringLiteral("Content saved."))
-                                       : copy.text(QStringLiteral("Webhook 已接受请求，但未返回可读回的条目 ID。"),
+        // Notes numbers a title it holds already ("Plain (2)"): its answer is the title the note
+        // has, which the person reads here, not the one the action asked for.
+        const bool titled = created && connector.kind == VoiceWorkflowConnectorKind::appleNotes && outcome->responsePreview
+            && !outcome->responsePreview->isEmpty();
+        const QString detail = titled ? copy.templateText(QStringLiteral("已保存为“{0}”。"), QStringLiteral("Saved as “{0}”."),
+                                            { *outcome->responsePreview })
+            : created                 ? copy.text(QStringLiteral("内容已保存。"), QStringLiteral("Content saved."))
+                                      : copy.text(QStringLiteral("Webhook 已接受请求，但未返回可读回的条目 ID。"),
                                            QStringLiteral("The webhook accepted the request but did not return a memo ID for readback."));
         host->setStatusMessage(title);
         host->showSuccess(title, detail, name);

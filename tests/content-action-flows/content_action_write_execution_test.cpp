@@ -55,6 +55,7 @@ struct WriteRig {
     QUuid lastScope;
     bool cancelOnBegin = false;
     int openScopes = 0;
+    VoiceWorkflowConnectorKind kind = VoiceWorkflowConnectorKind::obsidianVault;
 
     // The provider's answer once the write was authorized, and what happens while it works.
     MCPClientManager::Outcome<MCPDispatchResult> answer = MCPDispatchResult { QStringLiteral("Vault"), QStringLiteral("create"),
@@ -122,7 +123,7 @@ struct WriteRig {
         VoiceWorkflowConnectorConfig config;
         config.id = QUuid::fromString(QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
         config.displayName = QStringLiteral("Vault");
-        config.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        config.kind = kind;
         config.updatedAt = kAt.addDays(-1);
         return config;
     }
@@ -190,6 +191,37 @@ TEST(ContentActionWriteExecution, ACreatedItemIsRecordedToldAndKeepsItsClaim)
     ASSERT_TRUE(rig.errorValues[0]->as<ContentActionEffectLedgerError>());
     EXPECT_EQ(*rig.errorValues[0]->as<ContentActionEffectLedgerError>(), ContentActionEffectLedgerError::duplicateOrReplay);
     EXPECT_EQ(rig.errors, QStringList { QStringLiteral("Save failed | ledger 1") });
+}
+
+// Notes answers with the title the note has, numbered when the title was taken: the person is
+// told that title. Another store's answer (a vault's file name) is no title and is not told.
+TEST(ContentActionWriteExecution, ANoteIsToldByTheTitleNotesGaveIt)
+{
+    const struct {
+        const char* name;
+        VoiceWorkflowConnectorKind kind;
+        const char* destination;
+        std::optional<QString> answered;
+        const char* told;
+    } cases[] = {
+        { "a numbered note", VoiceWorkflowConnectorKind::appleNotes, "Notes", QStringLiteral("Plain (2)"),
+            "Saved to Notes | Saved as \u201cPlain (2)\u201d." },
+        { "a note answered with no title", VoiceWorkflowConnectorKind::appleNotes, "Notes", std::nullopt,
+            "Saved to Notes | Content saved." },
+        { "a vault's file name", VoiceWorkflowConnectorKind::obsidianVault, "Vault", QStringLiteral("2027-01-03-Plain.md"),
+            "Saved to Vault | Content saved." },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        WriteRig rig;
+        rig.kind = row.kind;
+        rig.answer = MCPDispatchResult { QString::fromUtf8(row.destination), QStringLiteral("create"), row.answered,
+            MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::providerObjectID, QStringLiteral("note-1"), {} },
+            MCPDispatchResult::Outcome::createdVerified };
+        const ContentActionPreparedReview review = rig.claimedReview();
+        EXPECT_EQ(rig.write(review), End::created);
+        EXPECT_EQ(rig.successes, QStringList { QString::fromUtf8(row.told) });
+    }
 }
 
 TEST(ContentActionWriteExecution, AWebhookThatTookTheRequestIsAcceptedNotCreated)

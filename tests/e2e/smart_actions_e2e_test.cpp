@@ -13,6 +13,7 @@
 #include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/fake_notion_server.h"
+#include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/target_app.h"
@@ -27,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <csignal>
@@ -73,6 +75,14 @@ qsizetype smartActionsE2eCreatedRecords(const QString& dataFolder)
         [](const QJsonObject& record) { return record.value(QLatin1String("terminal")).toString() == QLatin1String("created"); });
 }
 
+namespace plans = content_action_plans;
+
+QString smartActionsE2eFileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 class SmartActionsEndToEnd : public E2eWindowTest {
 protected:
     // A button of Venkal's pressed over the accessibility bus, as a screen reader does.
@@ -116,6 +126,54 @@ protected:
 
     // The review's Create, once the review shows what it will write.
     bool pressCreate() { return press(QStringLiteral("Create"), "the review's Create"); }
+
+    // The timed event planned from `selection` by the calendar's seeded action, its review open.
+    void openTheEventsReview(const QString& selection)
+    {
+        ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
+        ASSERT_NO_FATAL_FAILURE(select(selection));
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // What a screen reader is told from here on. A status card shows for a moment only: it is
+    // read from what the screen reader was told as it showed, which a slow machine cannot miss.
+    void listenAsAScreenReader()
+    {
+        heard = std::make_unique<AccessibilityEventRecorder>(*tree);
+        ASSERT_TRUE(heard->error().isEmpty()) << heard->error().toStdString();
+    }
+
+    // The descriptions of the objects named `name` a screen reader was told of as they showed.
+    QStringList describedAsShown(const QString& name) const
+    {
+        QStringList described;
+        for (const AccessibilityEventRecorder::Event& event : heard->shown(name)) {
+            if (!described.contains(event.description))
+                described << event.description;
+        }
+        return described;
+    }
+
+    // After Create: the status card named `title` is spoken as an alert as it shows, described by
+    // `reason`, and neither the ledger nor the calendar holds a write.
+    void expectToldAndNoEventWritten(const QString& title, const QString& reason)
+    {
+        std::optional<AccessibilityEventRecorder::Event> told;
+        EXPECT_TRUE(waitUntil([&] { return (told = heard->alert(title)).has_value(); },
+            qPrintable(QStringLiteral("the status \"%1\" as an alert").arg(title))))
+            << "alerts a screen reader was given: " << heard->alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+            << session->venkal().output().right(4000).toStdString();
+        const QString described = told ? told->description : QString();
+        EXPECT_TRUE(described.contains(reason)) << "described as \"" << described.toStdString() << "\"";
+        std::fprintf(stdout, "e2e: the status \"%s\" reads \"%s\"\n", qPrintable(title), qPrintable(described));
+        std::fflush(stdout);
+        EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
+        const QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+            + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+        EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+    }
 
     // Whether the content-action ledger comes to hold one write settled as created.
     bool ledgerSaysCreated()
@@ -172,6 +230,8 @@ protected:
                 << session->venkal().output().right(4000).toStdString();
         }
     }
+
+    std::unique_ptr<AccessibilityEventRecorder> heard;
 };
 
 TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileTheTargetKeepsTheKeyboard)
@@ -376,12 +436,6 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     EXPECT_EQ(fresh, 1);
 }
 
-QString smartActionsE2eFileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // Everyday titles (a Japanese one, a no-break space before a colon, decomposed accents, an emoji
 // with a skin tone, a right-to-left override, Russian, 31 accents), each selected and saved into
 // Gnote by the seeded action: each note's first line, read over Gnote's own bus, is the title as
@@ -407,6 +461,47 @@ TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoGnoteReadBackAsTheOneStoredT
         held << e2eGnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
     held.sort();
     EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+}
+
+// One title saved into Gnote twice: Gnote numbers the second note, and the status card where the
+// person acted names each note as Gnote holds it, as a screen reader reads it; Gnote's own file
+// holds the numbered title.
+TEST_F(SmartActionsEndToEnd, ATitleGnoteHoldsAlreadyIsToldAsTheNumberedTitleGnoteGaveIt)
+{
+    const QString started = start(smartActionsE2eGnoteOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString title = QStringLiteral("Weekly plan 5e1");
+    const QStringList told { title, title + QStringLiteral(" (2)") };
+    ASSERT_NO_FATAL_FAILURE(listenAsAScreenReader());
+    for (qsizetype index = 0; index < told.size(); ++index) {
+        SCOPED_TRACE(told.at(index).toStdString());
+        ASSERT_NO_FATAL_FAILURE(select(title));
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        const QString expected = QStringLiteral("Saved as \u201c%1\u201d.").arg(told.at(index));
+        EXPECT_TRUE(waitUntil([&] { return describedAsShown(QStringLiteral("Saved to Notes")).contains(expected); },
+            "the status naming the note as Gnote holds it"))
+            << "described as \"" << describedAsShown(QStringLiteral("Saved to Notes")).join(QStringLiteral("\" | \"")).toStdString()
+            << "\"\n" << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.hud info: hide success") == index + 1; },
+            "the saved note's status to go"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // Gnote's note files, each by its title.
+    QStringList filed;
+    QDirIterator files(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote"),
+        { QStringLiteral("*.note") }, QDir::Files);
+    while (files.hasNext()) {
+        QXmlStreamReader note(smartActionsE2eFileText(files.next()).toUtf8());
+        while (!note.atEnd()) {
+            if (note.readNext() == QXmlStreamReader::StartElement && note.name() == QLatin1String("title")) {
+                filed << note.readElementText();
+                break;
+            }
+        }
+    }
+    filed.sort();
+    EXPECT_EQ(filed.filter(title), told) << filed.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The same titles saved into the vault by a seeded action to it: each note's file is named by
@@ -581,8 +676,6 @@ INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill,
             + (info.param.signedIn ? "SignedIn" : "");
     });
 
-namespace plans = content_action_plans;
-
 // The panel's voice button around espeak-ng's words over content typed into the panel: the
 // recording it starts is transcribed as the instruction, the backend plans one note from the
 // connectors' tools, the review shows it, and Create writes it into the vault once.
@@ -717,31 +810,12 @@ TEST_F(SmartActionsEndToEnd, ACalendarServiceGoneAtCreateIsToldInWordsOnTheStatu
 {
     const QString started = start(smartActionsE2eCalendarOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
-    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
-    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
-    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheEventsReview(QStringLiteral("Dentist tomorrow at nine")));
     session->stopCalendarService();
+    ASSERT_NO_FATAL_FAILURE(listenAsAScreenReader());
     ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
     // The status card is painted: its title is its name, why it failed its description.
-    const QString reason = QStringLiteral("Venkal could not reach your calendars.");
-    QString described;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Save failed"))) {
-                described = tree->description(node);
-                if (described.contains(reason))
-                    return true;
-            }
-            return false;
-        },
-        "the status saying the calendars cannot be reached"))
-        << "described as \"" << described.toStdString() << "\"\n" << session->venkal().output().right(4000).toStdString();
-    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
-    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
-        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
-    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+    expectToldAndNoEventWritten(QStringLiteral("Save failed"), QStringLiteral("Venkal could not reach your calendars."));
 }
 
 // While the event's review is open, the person switches the calendar's connection off in App
@@ -751,11 +825,7 @@ TEST_F(SmartActionsEndToEnd, AConnectionSwitchedOffWhileTheReviewIsOpenIsToldInW
 {
     const QString started = start(smartActionsE2eCalendarOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
-    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine")));
-    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
-    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create")).has_value(); }, "the review's Create"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheEventsReview(QStringLiteral("Dentist tomorrow at nine")));
 
     const QString activated = session->activateVenkalWindow();
     ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
@@ -774,26 +844,9 @@ TEST_F(SmartActionsEndToEnd, AConnectionSwitchedOffWhileTheReviewIsOpenIsToldInW
     ASSERT_TRUE(waitUntil([&] { return !calendarOn(); }, "the calendar's connection stored switched off"))
         << describedNames(*sheet) << "\n" << session->venkal().output().right(3000).toStdString();
 
+    ASSERT_NO_FATAL_FAILURE(listenAsAScreenReader());
     ASSERT_TRUE(pressCreate()) << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
-    const QString reason = QStringLiteral("The connection changed. Run the action and review it again.");
-    QString described;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Review expired"))) {
-                described = tree->description(node);
-                if (described.contains(reason))
-                    return true;
-            }
-            return false;
-        },
-        "the status saying the connection changed"))
-        << "described as \"" << described.toStdString() << "\"\n" << venkalNames() << "\n" << session->venkal().output().right(4000).toStdString();
-    std::fprintf(stdout, "e2e: the status \"Review expired\" reads \"%s\"\n", qPrintable(described));
-    std::fflush(stdout);
-    EXPECT_EQ(smartActionsE2eCreatedRecords(session->venkalDataFolder()), 0);
-    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
-        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
-    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 0) << calendar.toStdString();
+    expectToldAndNoEventWritten(QStringLiteral("Review expired"), QStringLiteral("The connection changed. Run the action and review it again."));
 }
 
 // A seeded create-in-app action to Notion, in the real program with its web providers at a

@@ -2,22 +2,23 @@
 
 #include "tests/support/desktop/accessible_tree.h"
 
-#include <QDBusMessage>
 #include <QList>
-#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QThread>
 
+#include <memory>
 #include <optional>
 
 namespace venkal::testing {
 
 // What a screen reader is told of a program's objects as they come and go: the accessibility
-// bus's object events, each with the name and role of the object it is about read as it
-// arrives (an alert may be gone a moment later). It asks the registry for those events as a
-// screen reader does, without which a toolkit sends none. Events arrive while the test's event
-// loop runs (waitUntil).
-class AccessibilityEventRecorder final : public QObject {
-    Q_OBJECT
+// bus's object events, each with the name, description and role of the object it is about read
+// as it arrives (an alert or a status card may be gone a moment later). It asks the registry for
+// those events as a screen reader does, without which a toolkit sends none. Events are taken and
+// read on a thread of the recorder's own, so a test busy elsewhere (a long walk of the tree, a
+// machine slow to give it a turn) still reads each object while it is there.
+class AccessibilityEventRecorder final {
 public:
     struct Event {
         QString member; // "StateChanged", "ChildrenChanged"
@@ -32,24 +33,31 @@ public:
     // ATSPI_ROLE_ALERT
     static constexpr quint32 alertRole = 2;
 
+    // The tree must outlive the recorder.
     explicit AccessibilityEventRecorder(AccessibleTree& tree);
+    ~AccessibilityEventRecorder();
+    AccessibilityEventRecorder(const AccessibilityEventRecorder&) = delete;
+    AccessibilityEventRecorder& operator=(const AccessibilityEventRecorder&) = delete;
 
     // Empty when the bus was reached and every event was registered, else why not.
     QString error() const { return m_error; }
-    const QList<Event>& events() const { return m_events; }
+    // The events so far.
+    QList<Event> events() const;
     // The names of the alerts the events showed or added, in their order, each once in a row.
     QStringList alertsAnnounced() const;
     // The first alert of that name the events showed or added, from the event numbered `from`
     // on (events().size() before an action: what the action brought).
     std::optional<Event> alert(const QString& name, qsizetype from = 0) const;
-
-private slots:
-    void onObjectEvent(const QDBusMessage& message);
+    // Every event that showed or added an object of that name, of any role, in their order: a
+    // card shown for a moment is read here as it was when it showed, however late the test looks.
+    QList<Event> shown(const QString& name) const;
 
 private:
-    AccessibleTree& m_tree;
+    class Listener;
+
     QString m_error;
-    QList<Event> m_events;
+    QThread m_thread;
+    std::unique_ptr<Listener> m_listener;
 };
 
 } // namespace venkal::testing

@@ -1,5 +1,6 @@
 #include "home/history/home_history_hub_list.h"
 
+#include "app/assistants/history/expression_history_store.h"
 #include "app/home/history_model.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"
@@ -21,6 +22,7 @@ HomeHistoryList inputs(AppState& state, const Options& options)
     QPointer<AppState> hub(&state);
     HomeHistoryList list;
     list.language = state.settingsModel().value().interfaceLanguage;
+    list.loading = state.historyStore().isLoading();
     list.inputEntries = state.homeInputHistoryEntries();
     list.workflowEntries = state.homeWorkflowHistoryEntries();
     list.workflowActivity = state.userData().homeWorkflowActivitySnapshot();
@@ -96,6 +98,13 @@ HomeHistoryListWidget* make(AppState& state, Options options, QWidget* parent)
     QObject::connect(&hubKeptRecordingsNotifier(state), &KeptRecordingsNotifier::changed, widget, refresh);
     QObject::connect(&state.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, widget, refresh);
     QObject::connect(&state.settingsModel(), &SettingsModel::valueChanged, widget, refresh);
+    // A History read empty changes no entries: the end of the reading is told on its own.
+    if (state.historyStore().isLoading()) {
+        state.historyStore().afterLoading([widget = QPointer<HomeHistoryListWidget>(widget), refresh] {
+            if (widget)
+                refresh();
+        });
+    }
     return widget;
 }
 

@@ -338,6 +338,8 @@ QString HomeHistoryListModel::viewAllTitle(InterfaceLanguage language)
 
 QString HomeHistoryListModel::emptyText() const
 {
+    if (m_list.loading)
+        return VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("正在载入记录…"), QStringLiteral("Loading history…"));
     return inLanguage(m_list.language,
         { "No matching history", "No hay historial coincidente", "Kein passender Verlauf", "Aucun historique correspondant",
             "Nenhum histórico correspondente", "没有匹配的记录", "一致する履歴はありません", "일치하는 기록이 없습니다" });

@@ -60,6 +60,8 @@ struct HomeHistoryList {
         const QUuid& entryID, const QString& observed, const QString& preferred)>;
 
     InterfaceLanguage language = InterfaceLanguage::english;
+    // The stored History is still being read: no entries yet does not mean an empty History.
+    bool loading = false;
     // History entries of dictation-type runs, as the owner keeps them.
     QList<ExpressionHistoryEntry> inputEntries;
     // History entries of workflow runs.

@@ -21,6 +21,7 @@
 #include "studio/page/studio_overview_widgets.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "studio/sheets/learning_extension_settings_view_widget.h"
+#include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
@@ -161,6 +162,8 @@ void StudioAgentsPage::rebuild()
     // and so does a card's control (an Edit whose editor saved and so changed the page).
     const KeyboardFocus::HeldFocus held(m_body, &studio_parts::focusKey);
     held.parkOn(*this);
+    // The section that goes and the one that comes are told once, as the page's content changed.
+    const AccessibleChildrenChangedWhole told(*this);
     if (m_body) {
         m_body->hide();
         m_body->setParent(nullptr);
@@ -205,6 +208,7 @@ void StudioAgentsPage::rebuild()
     column->addWidget(new StudioContentPanel(state.settingsModel().value().appearanceMode, content, m_body));
     column->addWidget(resources(m_body));
     layout()->addWidget(m_body);
+    m_body->show();
     held.giveBack(m_body);
 }
 

@@ -474,6 +474,7 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
         if (found == m_blocks.end() || found->box->isHidden())
             continue;
         Block& block = *found;
+        const AccessibleChildrenChangedWhole told(*block.gridHost);
         int before = int(block.made.size());
         const bool shown = block.gridHost->isVisible();
         QList<QWidget*> batch;

@@ -16,6 +16,7 @@
 #include "platform/system/files/user_defaults.h"
 #include "studio/page/studio_card_widgets.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/surfaces/symbol_glyph.h"
@@ -35,6 +36,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <list>
+#include <optional>
 #include <utility>
 
 namespace venkal {
@@ -463,6 +466,17 @@ void StudioMineView::rebuild()
     bool parked = false;
     const QString look = frameLook(sections, agents);
     const bool fresh = !m_body || look != m_frameLook;
+    // A new frame is told as the view's content changed, a change as each grid's cards changed.
+    std::optional<AccessibleChildrenChangedWhole> frameTold;
+    std::list<AccessibleChildrenChangedWhole> gridsTold;
+    if (fresh)
+        frameTold.emplace(*this);
+    else {
+        for (const Grid& grid : std::as_const(m_grids)) {
+            if (grid.host)
+                gridsTold.emplace_back(*grid.host);
+        }
+    }
     if (fresh) {
         held.parkOn(*this);
         parked = true;
@@ -609,6 +623,9 @@ void StudioMineView::makeFrame(const QList<MineSection>& sections, const QList<E
         m_grids.append(grid);
     }
     m_stack->addWidget(m_body);
+    // Shown now, within the rebuild that tells the view's new content once, rather than on the
+    // layout's later turn, which tells each widget of the first screenful as it shows.
+    m_body->show();
 }
 
 QString StudioMineView::rowLook(const MineRow& row) const
@@ -674,6 +691,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
     int made = 0;
     bool left = false;
     for (Grid& grid : m_grids) {
+        const AccessibleChildrenChangedWhole told(*grid.host);
         QStringList order;
         QList<QWidget*> fresh;
         for (const QString& key : std::as_const(grid.keys)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 
 class QObject;
 class QWidget;
@@ -26,6 +27,25 @@ public:
 
 private:
     QList<const QWidget*> m_parts;
+};
+
+// While one lives, what widgets inside `container` do is not told to assistive technology one by
+// one (made, named, described, shown, hidden, gone): when it ends the container tells once that
+// its children changed, by the first child it shows (a reader then reads the container's
+// children afresh), and the first child it hides is told as it goes. A fill of a thousand cards
+// told each label's text, name and show: four thousand messages the GUI thread wrote and a screen
+// reader read back one by one, its own questions waiting seconds behind them. Focus is told as
+// ever. Held only while the container's content is made, shown or hidden. GUI thread only; nests.
+class AccessibleChildrenChangedWhole {
+public:
+    explicit AccessibleChildrenChangedWhole(QWidget& container);
+    ~AccessibleChildrenChangedWhole();
+    AccessibleChildrenChangedWhole(const AccessibleChildrenChangedWhole&) = delete;
+    AccessibleChildrenChangedWhole& operator=(const AccessibleChildrenChangedWhole&) = delete;
+
+private:
+    QPointer<QWidget> m_container;
+    const QWidget* m_key;
 };
 
 }  // namespace venkal

@@ -30,6 +30,18 @@ void PlainMessageBox::childEvent(QChildEvent* event)
     QMessageBox::childEvent(event);
 }
 
+namespace {
+
+// Qt tells assistive technology of every description set, the same one too: a card's title
+// elided again on each resize told a thousand cards' descriptions at every pass of the grid.
+void setDescriptionIfChanged(QWidget& widget, const QString& description)
+{
+    if (widget.accessibleDescription() != description)
+        widget.setAccessibleDescription(description);
+}
+
+}  // namespace
+
 void setPlainToolTip(QWidget& widget, const QString& text)
 {
     const QString shown = plainToolTip(text);
@@ -42,7 +54,7 @@ void setPlainToolTip(QWidget& widget, const QString& text)
     // A tooltip shown as it is written serves as the description already.
     const QString description = shown == text ? QString() : text;
     widget.setProperty(toolTipDescriptionProperty, description.isEmpty() ? QVariant() : QVariant(description));
-    widget.setAccessibleDescription(description);
+    setDescriptionIfChanged(widget, description);
 }
 
 void setPlainDescription(QWidget& widget, const QString& text)
@@ -50,7 +62,7 @@ void setPlainDescription(QWidget& widget, const QString& text)
     const QVariant written = widget.property(toolTipTextProperty);
     const QString plain = written.isValid() && text == widget.toolTip() ? written.toString() : text;
     widget.setProperty(toolTipDescriptionProperty, QVariant());
-    widget.setAccessibleDescription(plain);
+    setDescriptionIfChanged(widget, plain);
 }
 
 QString plainMenuText(const QString& text)

@@ -1,5 +1,6 @@
 #include "app/assistants/history/expression_history_store.h"
 #include "app/hub/app_state.h"
+#include "home/history/home_history_hub_list.h"
 #include "home/home_data_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
@@ -9,6 +10,7 @@
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -159,6 +161,27 @@ TEST_F(HubHistoryLoadingTest, AQuitWhileTheHistoryIsReadSavesTheChangesWaitingFo
     EXPECT_EQ(storedOutputs(),
         (QStringList { QStringLiteral("dictated meanwhile"), QStringLiteral("input one"),
             QStringLiteral("a workflow run"), QStringLiteral("input two") }));
+}
+
+// While the stored History is read, its list says so, to the eye and to a screen reader,
+// rather than looking like an empty History; once it is in, its entries are shown.
+TEST_F(HubHistoryLoadingTest, TheHistoryListSaysItIsLoadingUntilTheStoredHistoryIsIn)
+{
+    const std::unique_ptr<AppState> hub = hubWhileHistoryDecodes();
+    ASSERT_TRUE(hub->historyStore().isLoading());
+    QWidget window;
+    HomeHistoryListWidget* list = home_history_hub_list::make(*hub, {}, &window);
+    const auto toldText = [&] {
+        QWidget* told = list->findChild<QWidget*>(QStringLiteral("history-empty"));
+        QAccessibleInterface* reading = told ? QAccessible::queryAccessibleInterface(told) : nullptr;
+        return reading ? reading->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(toldText(), QStringLiteral("Loading history…"));
+
+    gate.release();
+    ASSERT_TRUE(testing::waitUntil([&] { return !hub->historyStore().isLoading(); }, "the stored History applied"));
+    ASSERT_TRUE(testing::waitUntil([&] { return toldText().isEmpty(); }, "the stored entries in place of the loading text"));
+    EXPECT_EQ(list->model().rows().size(), stored.size());
 }
 
 } // namespace

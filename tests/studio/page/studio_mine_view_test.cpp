@@ -11,8 +11,10 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -21,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +349,138 @@ TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChang
                 }
             }
         }
+    }
+}
+
+// What the accessibility bus is handed while one lives: offscreen Qt hands it nothing, so each
+// widget's show and hide, and each card's name as its maker sets it, is handed on here as Qt
+// hands them (to the update handler in place), and what reaches the bottom of the handlers,
+// where Qt's bridge writes each on the bus, is counted.
+class BusTold : public QObject {
+public:
+    BusTold()
+    {
+        self = this;
+        m_previous = QAccessible::installUpdateHandler(&BusTold::reach);
+        qApp->installEventFilter(this);
+    }
+    ~BusTold() override
+    {
+        qApp->removeEventFilter(this);
+        QAccessible::installUpdateHandler(m_previous);
+        self = nullptr;
+    }
+    // As Qt does for a widget whose accessible name is set.
+    static void named(QWidget& widget)
+    {
+        QAccessibleEvent event(&widget, QAccessible::NameChanged);
+        handOn(event);
+    }
+
+    QList<QPair<QPointer<QObject>, QAccessible::Event>> reached;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous()) {
+            if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->isWindow()) {
+                QAccessibleEvent told(widget, event->type() == QEvent::Show ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+                handOn(told);
+            }
+        }
+        return false;
+    }
+
+private:
+    static void handOn(QAccessibleEvent& event)
+    {
+        const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(nullptr);
+        QAccessible::installUpdateHandler(current);
+        if (current)
+            current(&event);
+    }
+    static void reach(QAccessibleEvent* event)
+    {
+        if (self)
+            self->reached.append({ event->object(), event->type() });
+    }
+
+    static inline BusTold* self = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+// A fill's batches of cards are told to the bus as the grid's children changed, one message a
+// batch whatever its size (each card shown and named, and its children, went one by one:
+// thousands at a thousand cards, a screen reader's questions waiting seconds behind them); and
+// once shown, a reader still finds a card by its name among the page's accessible objects.
+TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
+{
+    struct Case {
+        int cards;
+    };
+    for (const Case size : { Case { 30 }, Case { 150 } }) {
+        QList<ExpressionAgent> agents;
+        for (int i = 0; i < size.cards; ++i) {
+            ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+            agent.name = QStringLiteral("Agent %1").arg(i);
+            agents.append(agent);
+        }
+        StudioMineView::Inputs inputs;
+        inputs.currentCustomAgents = [&] { return agents; };
+        inputs.agentCard = [](const ExpressionAgent& agent, QWidget* parent) {
+            auto* card = new QWidget(parent);
+            card->setMinimumHeight(120);
+            card->setAccessibleName(agent.name);
+            BusTold::named(*card);
+            auto* row = new QVBoxLayout(card);
+            auto* open = new QPushButton(QStringLiteral("Open"), card);
+            open->setAccessibleName(QStringLiteral("Open ") + agent.name);
+            BusTold::named(*open);
+            row->addWidget(open);
+            return card;
+        };
+        QScrollArea area;
+        StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
+        // The window's first showing tells what it shows, as any window's does: counted after it.
+        std::optional<BusTold> bus;
+        bus.emplace();
+        ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+        ASSERT_EQ(view->cardsMade(), size.cards);
+        const QList<QPair<QPointer<QObject>, QAccessible::Event>> reached = bus->reached;
+        bus.reset();
+        int cardsTold = 0;
+        int gridsTold = 0;
+        int pageTold = 0;
+        for (const auto& [object, type] : reached) {
+            auto* widget = qobject_cast<QWidget*>(object.data());
+            pageTold += widget && view->isAncestorOf(widget);
+            const bool inCard = widget && widget->accessibleName().startsWith(QStringLiteral("Open Agent"));
+            const bool isCard = widget && widget->accessibleName().startsWith(QStringLiteral("Agent"));
+            cardsTold += inCard || (isCard && type != QAccessible::ObjectCreated);
+            gridsTold += isCard && type == QAccessible::ObjectCreated;
+        }
+        EXPECT_EQ(cardsTold, 0) << size.cards << " cards: a card or its control told by itself";
+        EXPECT_GE(gridsTold, 1) << size.cards << " cards: the grid's new children never told";
+        // Of the page, each batch the grid's children changed and nothing else (around it, the
+        // scroll bars come as the page grows).
+        EXPECT_EQ(pageTold, gridsTold) << size.cards << " cards";
+
+        // A reader walks the page's accessible objects and finds a late card, shown, by its name.
+        const QString late = QStringLiteral("Agent %1").arg(size.cards - 3);
+        std::function<QAccessibleInterface*(QAccessibleInterface*)> find = [&](QAccessibleInterface* at) -> QAccessibleInterface* {
+            if (!at)
+                return nullptr;
+            if (at->text(QAccessible::Name) == late)
+                return at;
+            for (int index = 0; index < at->childCount(); ++index) {
+                if (QAccessibleInterface* found = find(at->child(index)))
+                    return found;
+            }
+            return nullptr;
+        };
+        QAccessibleInterface* card = find(QAccessible::queryAccessibleInterface(&area));
+        ASSERT_TRUE(card) << late.toStdString();
+        EXPECT_FALSE(card->state().invisible) << late.toStdString();
     }
 }
 

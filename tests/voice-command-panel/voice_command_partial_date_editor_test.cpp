@@ -3,17 +3,23 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/widgets/colour_contrast.h"
 #include "tests/support/widgets/text_fit.h"
+#include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/access/shown_window_check.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -297,6 +303,107 @@ TEST(VoiceCommandPartialDateEditor, ThePickerIsDrawnInThePanelsLookAndAnswersThe
         EXPECT_EQ(editor.customDate(), before.addDays(1));
         QTest::keyClick(days, Qt::Key_PageDown);
         EXPECT_EQ(editor.customDate(), before.addDays(1).addMonths(1));
+        editor.popover()->hide();
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+}
+
+// The month bar's menu and year are the kit's too, named and worked by the keyboard alone: the
+// month button opens the kit's rows with the month shown marked, the year button a number field
+// in its place (Up a year, Return takes it, Escape keeps the year shown and the picker open).
+TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnswerTheKeyboard)
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
+    hint.dateChoices = { QStringLiteral("2026-03-20") };
+    const auto shownPopup = []() -> MenuRowPopup* {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<MenuRowPopup*>(window);
+                menu && menu->isVisible() && menu->objectName() == QLatin1String("voiceCommandPartialDate.months"))
+                return menu;
+        }
+        return nullptr;
+    };
+    const auto noStockLook = [](QWidget& window) {
+        for (const shown_window_check::Finding& finding : shown_window_check::check(window))
+            EXPECT_NE(finding.kind, QLatin1String("stock look")) << finding.object.toStdString() << ": " << finding.text.toStdString();
+    };
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
+        editor.show();
+        editor.openCustom();
+        ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
+        auto* picker = editor.popover()->findChild<QCalendarWidget*>();
+        ASSERT_TRUE(picker);
+        auto* month = picker->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        auto* year = picker->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        ASSERT_TRUE(month && year);
+        EXPECT_EQ(month->accessibleDescription(), QStringLiteral("Monat"));
+        EXPECT_EQ(year->accessibleDescription(), QStringLiteral("Jahr"));
+        // Tab reaches both from the days.
+        auto* days = picker->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_TRUE(days);
+        days->setFocus(Qt::OtherFocusReason);
+        QSet<QWidget*> reached;
+        for (int press = 0; press < 12 && QApplication::focusWidget(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        EXPECT_TRUE(reached.contains(month) && reached.contains(year)) << "Tab does not reach the month and the year";
+
+        // A stock menu runs a loop of its own: closed from inside it, so that its opening fails
+        // the test instead of holding it.
+        bool stockMenu = false;
+        QTimer::singleShot(0, picker, [&stockMenu] {
+            if (QWidget* popup = QApplication::activePopupWidget(); qobject_cast<QMenu*>(popup)) {
+                stockMenu = true;
+                popup->close();
+            }
+        });
+        KeyboardFocus::giveFocus(*month, true);
+        QTest::keyClick(month, Qt::Key_Space);
+        EXPECT_FALSE(stockMenu) << "the toolkit's month menu opened";
+        MenuRowPopup* months = shownPopup();
+        ASSERT_TRUE(months) << "no month menu of the kit's";
+        EXPECT_EQ(months->accessibleName(), QStringLiteral("Monat"));
+        ASSERT_EQ(months->rows().size(), 12);
+        EXPECT_EQ(months->rows()[3]->text(), QStringLiteral("April"));
+        EXPECT_TRUE(months->rows()[2]->isChecked()) << "the month shown is marked";
+        EXPECT_EQ(months->focusedRow(), 2);
+        noStockLook(*months);
+        QTest::keyClick(months->rows()[2], Qt::Key_Down);
+        QTest::keyClick(months->rows()[3], Qt::Key_Return);
+        EXPECT_FALSE(shownPopup());
+        EXPECT_EQ(editor.customDate(), QDate(2026, 4, 20));
+        EXPECT_EQ(picker->monthShown(), 4);
+
+        KeyboardFocus::giveFocus(*year, true);
+        QTest::keyClick(year, Qt::Key_Space);
+        auto* field = picker->findChild<QLineEdit*>(QStringLiteral("voiceCommandPartialDate.year"));
+        ASSERT_TRUE(field && field->isVisible()) << "no year field of the kit's";
+        EXPECT_FALSE(year->isVisible());
+        auto* stockYear = picker->findChild<QWidget*>(QStringLiteral("qt_calendar_yearedit"));
+        EXPECT_FALSE(stockYear && stockYear->isVisible()) << "the toolkit's year box opened";
+        EXPECT_EQ(field->accessibleName(), QStringLiteral("Jahr"));
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_TRUE(KeyboardFocus::showsRing(*field));
+        EXPECT_EQ(field->text(), QStringLiteral("2026"));
+        noStockLook(*editor.popover());
+        QTest::keyClick(field, Qt::Key_Up);
+        EXPECT_EQ(field->text(), QStringLiteral("2027"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(field->isVisible());
+        EXPECT_TRUE(year->isVisible() && year->hasFocus());
+        EXPECT_EQ(editor.customDate(), QDate(2027, 4, 20));
+
+        QTest::keyClick(year, Qt::Key_Space);
+        ASSERT_TRUE(field->isVisible());
+        QTest::keyClicks(field, QStringLiteral("2031"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(field->isVisible());
+        EXPECT_TRUE(editor.popover()->isVisible()) << "Escape in the year closed the picker";
+        EXPECT_EQ(editor.customDate(), QDate(2027, 4, 20)) << "an escaped year was taken";
         editor.popover()->hide();
     }
     TarvoPalette::shared().apply(TarvoAppearanceMode::light);

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace venkal {
 namespace {
 
@@ -266,24 +268,38 @@ TEST(VoiceCommandPartialDateEditor, TheMenuAndThePickerTakeTheDarkAppearance)
     TarvoPalette::shared().apply(before);
 }
 
+// An editor of a German clarification that offers 20 March 2026, its picker opened.
+std::unique_ptr<VoiceCommandPartialDateEditor> germanEditorWithItsPickerOpen()
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
+    hint.dateChoices = { QStringLiteral("2026-03-20") };
+    auto editor = std::make_unique<VoiceCommandPartialDateEditor>(
+        hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
+    editor->show();
+    editor->openCustom();
+    return editor;
+}
+
+void expectNoStockLook(QWidget& window)
+{
+    for (const shown_window_check::Finding& finding : shown_window_check::check(window))
+        EXPECT_NE(finding.kind, QLatin1String("stock look")) << finding.object.toStdString() << ": " << finding.text.toStdString();
+}
+
 // The picker is the panel's own in every appearance: no control in the desktop's style, the month
 // bar on the panel and not on the desktop's highlight, weekends in the words' colour and not the
 // toolkit's red, its arrows named in the language; the keyboard alone moves the day.
 TEST(VoiceCommandPartialDateEditor, ThePickerIsDrawnInThePanelsLookAndAnswersTheKeyboard)
 {
-    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
-    hint.dateChoices = { QStringLiteral("2026-03-20") };
     for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
         SCOPED_TRACE(int(mode));
         TarvoPalette::shared().apply(mode);
-        VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
-        editor.show();
-        editor.openCustom();
+        const std::unique_ptr<VoiceCommandPartialDateEditor> opened = germanEditorWithItsPickerOpen();
+        VoiceCommandPartialDateEditor& editor = *opened;
         ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
         auto* picker = editor.popover()->findChild<QCalendarWidget*>();
         ASSERT_TRUE(picker);
-        for (const shown_window_check::Finding& finding : shown_window_check::check(*editor.popover()))
-            EXPECT_NE(finding.kind, QLatin1String("stock look")) << finding.object.toStdString() << ": " << finding.text.toStdString();
+        expectNoStockLook(*editor.popover());
         const TarvoPaletteValues& colours = TarvoPalette::shared().current();
         for (const Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday })
             EXPECT_EQ(picker->weekdayTextFormat(day).foreground().color(), colours.textPrimary) << int(day);
@@ -313,8 +329,6 @@ TEST(VoiceCommandPartialDateEditor, ThePickerIsDrawnInThePanelsLookAndAnswersThe
 // in its place (Up a year, Return takes it, Escape keeps the year shown and the picker open).
 TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnswerTheKeyboard)
 {
-    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
-    hint.dateChoices = { QStringLiteral("2026-03-20") };
     const auto shownPopup = []() -> MenuRowPopup* {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* menu = qobject_cast<MenuRowPopup*>(window);
@@ -323,16 +337,11 @@ TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnsw
         }
         return nullptr;
     };
-    const auto noStockLook = [](QWidget& window) {
-        for (const shown_window_check::Finding& finding : shown_window_check::check(window))
-            EXPECT_NE(finding.kind, QLatin1String("stock look")) << finding.object.toStdString() << ": " << finding.text.toStdString();
-    };
     for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
         SCOPED_TRACE(int(mode));
         TarvoPalette::shared().apply(mode);
-        VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
-        editor.show();
-        editor.openCustom();
+        const std::unique_ptr<VoiceCommandPartialDateEditor> opened = germanEditorWithItsPickerOpen();
+        VoiceCommandPartialDateEditor& editor = *opened;
         ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
         auto* picker = editor.popover()->findChild<QCalendarWidget*>();
         ASSERT_TRUE(picker);
@@ -371,7 +380,7 @@ TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnsw
         EXPECT_EQ(months->rows()[3]->text(), QStringLiteral("April"));
         EXPECT_TRUE(months->rows()[2]->isChecked()) << "the month shown is marked";
         EXPECT_EQ(months->focusedRow(), 2);
-        noStockLook(*months);
+        expectNoStockLook(*months);
         QTest::keyClick(months->rows()[2], Qt::Key_Down);
         QTest::keyClick(months->rows()[3], Qt::Key_Return);
         EXPECT_FALSE(shownPopup());
@@ -389,7 +398,7 @@ TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnsw
         EXPECT_TRUE(field->hasFocus());
         EXPECT_TRUE(KeyboardFocus::showsRing(*field));
         EXPECT_EQ(field->text(), QStringLiteral("2026"));
-        noStockLook(*editor.popover());
+        expectNoStockLook(*editor.popover());
         QTest::keyClick(field, Qt::Key_Up);
         EXPECT_EQ(field->text(), QStringLiteral("2027"));
         QTest::keyClick(field, Qt::Key_Return);

@@ -231,6 +231,24 @@ protected:
             {} };
     }
 
+    // The words of the notice that `kind`'s ledger found damaged shows, read and then hidden.
+    QString damagedLedgerNoticeDetail(AppState& state, AppState::EffectLedgerKind kind)
+    {
+        const QString path = storeDir.filePath(QStringLiteral("ledgers/voice-command-preview-v1-effect-ledger.json"));
+        state.effectLedgerKeptAsideReport(kind)(
+            { path, QStringLiteral("damaged"), { path + QStringLiteral(".corrupt-1") }, QDateTime::currentDateTimeUtc() });
+        if (!testing::waitUntil([&] { return state.statusHUD().currentPresentation().has_value(); }, "the notice"))
+            return {};
+        const QString detail = state.statusHUD().currentPresentation()->detail;
+        state.statusHUD().hide(StatusHUDController::DismissReason::manual);
+        return detail;
+    }
+    // What the notice of a damaged record of created items says before it names any item.
+    static inline const QString createdItemsNotice = QStringLiteral(
+        "The record was damaged; a copy was kept. New items can be created again. Items confirmed earlier are not created "
+        "twice, but Venkal can no longer tell whether they were created: check in the connected app before asking for them "
+        "again.");
+
     QTemporaryDir storeDir;
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     LifecycleNotices lifecycle;
@@ -1486,9 +1504,6 @@ TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheParkedConfirmedItemsAndT
                 QStringLiteral("“Item 3” may have been written; check Notion."), QStringLiteral("“Item 4” may have been written; check Notion."),
                 QStringLiteral("2 more items may have been written.") } },
     };
-    const QString base = QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed "
-                                        "earlier are not created twice, but Venkal can no longer tell whether they were created: "
-                                        "check in the connected app before asking for them again.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state(environment(), HubServices {});
@@ -1496,13 +1511,8 @@ TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheParkedConfirmedItemsAndT
         for (const QList<VoiceCommandWaitingItem>& waiting : c.parked)
             parked.append({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, waiting });
         state.panels().setPendingVozudiRidiTasks(parked);
-        const QString path = storeDir.filePath(QStringLiteral("ledgers/voice-command-preview-v1-effect-ledger.json"));
-        state.effectLedgerKeptAsideReport(AppState::EffectLedgerKind::voiceCommands)(
-            { path, QStringLiteral("damaged"), { path + QStringLiteral(".corrupt-1") }, QDateTime::currentDateTimeUtc() });
-        ASSERT_TRUE(testing::waitUntil([&] { return state.statusHUD().currentPresentation().has_value(); }, "the notice"));
-        const QString detail = state.statusHUD().currentPresentation()->detail;
-        EXPECT_EQ(detail, (QStringList { base } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
-        state.statusHUD().hide(StatusHUDController::DismissReason::manual);
+        const QString detail = damagedLedgerNoticeDetail(state, AppState::EffectLedgerKind::voiceCommands);
+        EXPECT_EQ(detail, (QStringList { createdItemsNotice } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
     }
 }
 
@@ -1539,9 +1549,6 @@ TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheConfirmedItemsOfTheRunHe
             false, {}, {} },
         { "the flow gone", AppState::EffectLedgerKind::voiceCommands, Ledger::voiceCommands, current, true, {}, {} },
     };
-    const QString base = QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed "
-                                        "earlier are not created twice, but Venkal can no longer tell whether they were created: "
-                                        "check in the connected app before asking for them again.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state(environment(), HubServices {});
@@ -1551,13 +1558,8 @@ TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheConfirmedItemsOfTheRunHe
             = HeldConfirmedRuns::of(state).hold(c.heldBy, [held = c.held] { return held; });
         if (c.flowGone)
             flow.reset();
-        const QString path = storeDir.filePath(QStringLiteral("ledgers/effect-ledger.json"));
-        state.effectLedgerKeptAsideReport(c.damaged)(
-            { path, QStringLiteral("damaged"), { path + QStringLiteral(".corrupt-1") }, QDateTime::currentDateTimeUtc() });
-        ASSERT_TRUE(testing::waitUntil([&] { return state.statusHUD().currentPresentation().has_value(); }, "the notice"));
-        const QString detail = state.statusHUD().currentPresentation()->detail;
-        EXPECT_EQ(detail, (QStringList { base } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
-        state.statusHUD().hide(StatusHUDController::DismissReason::manual);
+        const QString detail = damagedLedgerNoticeDetail(state, c.damaged);
+        EXPECT_EQ(detail, (QStringList { createdItemsNotice } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
     }
 }
 

@@ -204,14 +204,14 @@ void replaceMonthAndYearEditors(QCalendarWidget& picker, InterfaceLanguage langu
         return;
     month->setMenu(nullptr);
     month->setPopupMode(QToolButton::DelayedPopup);
-    month->setAccessibleDescription(interface_language::textInRow(language, kMonth));
+    setPlainDescription(*month, interface_language::textInRow(language, kMonth));
     KeyboardFocus::enable(*month);
     QObject::connect(month, &QToolButton::clicked, month,
         [&picker, month, language] { openMonthRows(picker, *month, language); });
 
     // The toolkit's own answer to the year button is its spin box: that is let go.
     QObject::disconnect(year, &QAbstractButton::clicked, &picker, nullptr);
-    year->setAccessibleDescription(interface_language::textInRow(language, kYear));
+    setPlainDescription(*year, interface_language::textInRow(language, kYear));
     KeyboardFocus::enable(*year);
     auto* field = new YearField(picker.minimumDate().year(), picker.maximumDate().year(), bar);
     field->setObjectName(QStringLiteral("voiceCommandPartialDate.year"));

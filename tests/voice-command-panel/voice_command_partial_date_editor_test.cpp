@@ -231,6 +231,24 @@ TEST(VoiceCommandPartialDateEditor, TheMenuOfTheDaysShowsEachRowWholeInEveryLang
     }
 }
 
+// The picker's words stand whole in every language: its "Use date" as the panel's button paints
+// it, inside its bevel's padding ("Datum verwenden", "日付を使用").
+TEST(VoiceCommandPartialDateEditor, ThePickersWordsStandWholeInEveryLanguage)
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::spanish, InterfaceLanguage::german,
+             InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese,
+             InterfaceLanguage::korean }) {
+        SCOPED_TRACE(int(language));
+        VoiceCommandPartialDateEditor editor(hint, language, [](QString) -> QCoro::Task<bool> { co_return true; });
+        editor.show();
+        editor.openCustom();
+        ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
+        EXPECT_EQ(testing::cutTexts(*editor.popover()), QStringList());
+        editor.popover()->hide();
+    }
+}
+
 // The menu button and the picker take the dark appearance's colours, with text that reads on the
 // panel and on the highlight; the menu of the days is the kit's rows, drawn in the appearance it
 // opens in: nothing of the desktop's style and no text under the contrast floor.

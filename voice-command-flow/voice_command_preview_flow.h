@@ -270,6 +270,9 @@ public:
     // Calls and clears the running execution's stop handler, cancels its task, clears its
     // generation.
     void stopVoiceCommandPreviewExecution();
+    // The confirmed items of the run this flow holds now: being written, or its result still on
+    // screen (the execution's generation is the hub's). None once it is stopped or closed.
+    QList<VoiceCommandWaitingItem> heldConfirmedItems() const;
 
     // --- Pending tasks ----------------------------------------------------------------------
     // Whether a parked task may be resumed now: no recording, busy state or processing task, no
@@ -345,6 +348,8 @@ private:
 
     VoiceCommandPreviewFlowHost& m_host;
     Dependencies m_dependencies;
+    // The execution started last; held by its run and its stop handler, never by this flow.
+    std::weak_ptr<Execution> m_lastExecution;
 };
 
 } // namespace venkal

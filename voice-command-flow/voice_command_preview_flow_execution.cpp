@@ -537,10 +537,19 @@ return;
     execution->agentID = agentID;
     execution->content = content;
     execution->runToken = analyticsRunToken;
+    m_lastExecution = execution;
     const HubTaskHandle handle = HubTaskHandle::start();
     execution->task = handle.token();
     panels.setActiveVoiceCommandPreviewExecutionTask(handle);
     QCoro::connect(runExecution(std::move(execution), handle), this, [] { });
+}
+
+QList<VoiceCommandWaitingItem> VoiceCommandPreviewFlow::heldConfirmedItems() const
+{
+    const std::shared_ptr<Execution> held = m_lastExecution.lock();
+    if (!held || m_host.panels().activeVoiceCommandPreviewExecutionGeneration() != held->authority.generation)
+        return {};
+    return waitingItems(held->authority.plan);
 }
 
 QCoro::Task<void> VoiceCommandPreviewFlow::runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle)

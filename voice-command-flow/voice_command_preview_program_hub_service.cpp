@@ -3,6 +3,7 @@
 #include "account/signin/identity_operation_error.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/hub/app_state.h"
+#include "app/hub/held_confirmed_runs.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
@@ -299,6 +300,8 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     dependencies.recoveryStore = hub.voiceCommandPreviewRecoveryStore();
     m_flow = std::make_unique<VoiceCommandPreviewFlow>(*m_host, std::move(dependencies));
     m_service = std::make_unique<VoiceCommandPreviewFlowHubService>(*m_flow);
+    m_heldRun = HeldConfirmedRuns::of(hub).hold(
+        HeldConfirmedRuns::Ledger::voiceCommands, [flow = m_flow.get()] { return flow->heldConfirmedItems(); });
     // The hub's start-up asked for the parked tasks before the flow existed.
     if (m_listings.takeDeferred())
         refreshPendingVoiceCommandTasks();

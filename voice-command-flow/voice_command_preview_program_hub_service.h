@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hub/held_confirmed_runs.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/parked_work_listings.h"
 
@@ -88,6 +89,8 @@ private:
     std::shared_ptr<VoiceCommandPreviewStore> m_store;
     std::unique_ptr<VoiceCommandPreviewFlow> m_flow;
     std::unique_ptr<VoiceCommandPreviewFlowHubService> m_service;
+    // Asks the flow for the run it holds; ends before the flow does.
+    HeldConfirmedRuns::Registration m_heldRun;
 };
 
 } // namespace venkal

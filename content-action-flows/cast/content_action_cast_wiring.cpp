@@ -4,6 +4,7 @@
 #include "app/actions/smart_panel_states.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
+#include "app/hub/held_confirmed_runs.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
@@ -178,6 +179,9 @@ ContentActionCastWiring::ContentActionCastWiring(AppState& hub, MakePanel makePa
     parts.failureObserved = [this](const CastCoordinator::Failure& failure, const QString& stage) { recordFailure(failure, stage); };
     parts.keptAside = [this](const QStringList& keptAside) { tellKeptAside(keptAside); };
     m_coordinator = std::make_unique<CastCoordinator>(std::move(parts));
+    m_heldRun = HeldConfirmedRuns::of(hub).hold(HeldConfirmedRuns::Ledger::casts, [cast = m_coordinator.get()] {
+        return cast->confirmed() ? waitingItems(*cast->confirmed()) : QList<VoiceCommandWaitingItem> {};
+    });
 }
 
 ContentActionCastWiring::~ContentActionCastWiring() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistants/agents/expression_agent.h"
+#include "app/hub/held_confirmed_runs.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "voice-command-flow/cast/cast_coordinator.h"
@@ -74,6 +75,8 @@ private:
     SmartActionsFlow* m_smartActions = nullptr;
     std::shared_ptr<VoiceCommandAppPreferenceStore> m_preferences;
     std::unique_ptr<CastCoordinator> m_coordinator;
+    // Asks the coordinator for the cast it holds confirmed; ends before the coordinator does.
+    HeldConfirmedRuns::Registration m_heldRun;
 };
 
 } // namespace venkal

@@ -399,6 +399,25 @@ TEST(VoiceCommandPreviewExecution, AStaleStartOrARefusedResultPanelIssuesNothing
     }
 }
 
+// What a damaged ledger no longer vouches for includes the run in memory: the flow answers with
+// its confirmed items while they are written and while its result shows, and with none once the
+// run is stopped.
+TEST(VoiceCommandPreviewExecution, TheRunHeldAnswersWithItsConfirmedItemsUntilItIsStopped)
+{
+    ExecutionRig rig;
+    EXPECT_TRUE(rig.flow->heldConfirmedItems().isEmpty());
+    const QList<VoiceCommandWaitingItem> items { { QStringLiteral("Pay rent o1"), VoiceWorkflowConnectorKind::appleReminders },
+        { QStringLiteral("Pay rent o2"), VoiceWorkflowConnectorKind::appleReminders } };
+    std::optional<QList<VoiceCommandWaitingItem>> heldWhileWriting;
+    rig.beforeGate["o2"] = [&] { heldWhileWriting = rig.flow->heldConfirmedItems(); };
+    rig.start(confirmedPlan({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return rig.finished(); }));
+    EXPECT_EQ(heldWhileWriting, items) << "while its items are written";
+    EXPECT_EQ(rig.flow->heldConfirmedItems(), items) << "while its result shows";
+    rig.flow->stopVoiceCommandPreviewExecution();
+    EXPECT_TRUE(rig.flow->heldConfirmedItems().isEmpty()) << "once stopped";
+}
+
 TEST(VoiceCommandPreviewExecution, StoppingAPreviousExecutionCancelsItsPendingOutcomesFirst)
 {
     ExecutionRig rig;

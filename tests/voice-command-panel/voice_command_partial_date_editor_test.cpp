@@ -3,20 +3,28 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/widgets/colour_contrast.h"
 #include "tests/support/widgets/text_fit.h"
+#include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/access/shown_window_check.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace venkal {
 namespace {
@@ -223,6 +231,24 @@ TEST(VoiceCommandPartialDateEditor, TheMenuOfTheDaysShowsEachRowWholeInEveryLang
     }
 }
 
+// The picker's words stand whole in every language: its "Use date" as the panel's button paints
+// it, inside its bevel's padding ("Datum verwenden", "日付を使用").
+TEST(VoiceCommandPartialDateEditor, ThePickersWordsStandWholeInEveryLanguage)
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::spanish, InterfaceLanguage::german,
+             InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese,
+             InterfaceLanguage::korean }) {
+        SCOPED_TRACE(int(language));
+        VoiceCommandPartialDateEditor editor(hint, language, [](QString) -> QCoro::Task<bool> { co_return true; });
+        editor.show();
+        editor.openCustom();
+        ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
+        EXPECT_EQ(testing::cutTexts(*editor.popover()), QStringList());
+        editor.popover()->hide();
+    }
+}
+
 // The menu button and the picker take the dark appearance's colours, with text that reads on the
 // panel and on the highlight; the menu of the days is the kit's rows, drawn in the appearance it
 // opens in: nothing of the desktop's style and no text under the contrast floor.
@@ -260,24 +286,38 @@ TEST(VoiceCommandPartialDateEditor, TheMenuAndThePickerTakeTheDarkAppearance)
     TarvoPalette::shared().apply(before);
 }
 
+// An editor of a German clarification that offers 20 March 2026, its picker opened.
+std::unique_ptr<VoiceCommandPartialDateEditor> germanEditorWithItsPickerOpen()
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
+    hint.dateChoices = { QStringLiteral("2026-03-20") };
+    auto editor = std::make_unique<VoiceCommandPartialDateEditor>(
+        hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
+    editor->show();
+    editor->openCustom();
+    return editor;
+}
+
+void expectNoStockLook(QWidget& window)
+{
+    for (const shown_window_check::Finding& finding : shown_window_check::check(window))
+        EXPECT_NE(finding.kind, QLatin1String("stock look")) << finding.object.toStdString() << ": " << finding.text.toStdString();
+}
+
 // The picker is the panel's own in every appearance: no control in the desktop's style, the month
 // bar on the panel and not on the desktop's highlight, weekends in the words' colour and not the
 // toolkit's red, its arrows named in the language; the keyboard alone moves the day.
 TEST(VoiceCommandPartialDateEditor, ThePickerIsDrawnInThePanelsLookAndAnswersTheKeyboard)
 {
-    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
-    hint.dateChoices = { QStringLiteral("2026-03-20") };
     for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
         SCOPED_TRACE(int(mode));
         TarvoPalette::shared().apply(mode);
-        VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
-        editor.show();
-        editor.openCustom();
+        const std::unique_ptr<VoiceCommandPartialDateEditor> opened = germanEditorWithItsPickerOpen();
+        VoiceCommandPartialDateEditor& editor = *opened;
         ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
         auto* picker = editor.popover()->findChild<QCalendarWidget*>();
         ASSERT_TRUE(picker);
-        for (const shown_window_check::Finding& finding : shown_window_check::check(*editor.popover()))
-            EXPECT_NE(finding.kind, QLatin1String("stock look")) << finding.object.toStdString() << ": " << finding.text.toStdString();
+        expectNoStockLook(*editor.popover());
         const TarvoPaletteValues& colours = TarvoPalette::shared().current();
         for (const Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday })
             EXPECT_EQ(picker->weekdayTextFormat(day).foreground().color(), colours.textPrimary) << int(day);
@@ -297,6 +337,100 @@ TEST(VoiceCommandPartialDateEditor, ThePickerIsDrawnInThePanelsLookAndAnswersThe
         EXPECT_EQ(editor.customDate(), before.addDays(1));
         QTest::keyClick(days, Qt::Key_PageDown);
         EXPECT_EQ(editor.customDate(), before.addDays(1).addMonths(1));
+        editor.popover()->hide();
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+}
+
+// The month bar's menu and year are the kit's too, named and worked by the keyboard alone: the
+// month button opens the kit's rows with the month shown marked, the year button a number field
+// in its place (Up a year, Return takes it, Escape keeps the year shown and the picker open).
+TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnswerTheKeyboard)
+{
+    const auto shownPopup = []() -> MenuRowPopup* {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<MenuRowPopup*>(window);
+                menu && menu->isVisible() && menu->objectName() == QLatin1String("voiceCommandPartialDate.months"))
+                return menu;
+        }
+        return nullptr;
+    };
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        const std::unique_ptr<VoiceCommandPartialDateEditor> opened = germanEditorWithItsPickerOpen();
+        VoiceCommandPartialDateEditor& editor = *opened;
+        ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
+        auto* picker = editor.popover()->findChild<QCalendarWidget*>();
+        ASSERT_TRUE(picker);
+        auto* month = picker->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        auto* year = picker->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        ASSERT_TRUE(month && year);
+        EXPECT_EQ(month->accessibleDescription(), QStringLiteral("Monat"));
+        EXPECT_EQ(year->accessibleDescription(), QStringLiteral("Jahr"));
+        // Tab reaches both from the days.
+        auto* days = picker->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_TRUE(days);
+        days->setFocus(Qt::OtherFocusReason);
+        QSet<QWidget*> reached;
+        for (int press = 0; press < 12 && QApplication::focusWidget(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        EXPECT_TRUE(reached.contains(month) && reached.contains(year)) << "Tab does not reach the month and the year";
+
+        // A stock menu runs a loop of its own: closed from inside it, so that its opening fails
+        // the test instead of holding it.
+        bool stockMenu = false;
+        QTimer::singleShot(0, picker, [&stockMenu] {
+            if (QWidget* popup = QApplication::activePopupWidget(); qobject_cast<QMenu*>(popup)) {
+                stockMenu = true;
+                popup->close();
+            }
+        });
+        KeyboardFocus::giveFocus(*month, true);
+        QTest::keyClick(month, Qt::Key_Space);
+        EXPECT_FALSE(stockMenu) << "the toolkit's month menu opened";
+        MenuRowPopup* months = shownPopup();
+        ASSERT_TRUE(months) << "no month menu of the kit's";
+        EXPECT_EQ(months->accessibleName(), QStringLiteral("Monat"));
+        ASSERT_EQ(months->rows().size(), 12);
+        EXPECT_EQ(months->rows()[3]->text(), QStringLiteral("April"));
+        EXPECT_TRUE(months->rows()[2]->isChecked()) << "the month shown is marked";
+        EXPECT_EQ(months->focusedRow(), 2);
+        expectNoStockLook(*months);
+        QTest::keyClick(months->rows()[2], Qt::Key_Down);
+        QTest::keyClick(months->rows()[3], Qt::Key_Return);
+        EXPECT_FALSE(shownPopup());
+        EXPECT_EQ(editor.customDate(), QDate(2026, 4, 20));
+        EXPECT_EQ(picker->monthShown(), 4);
+
+        KeyboardFocus::giveFocus(*year, true);
+        QTest::keyClick(year, Qt::Key_Space);
+        auto* field = picker->findChild<QLineEdit*>(QStringLiteral("voiceCommandPartialDate.year"));
+        ASSERT_TRUE(field && field->isVisible()) << "no year field of the kit's";
+        EXPECT_FALSE(year->isVisible());
+        auto* stockYear = picker->findChild<QWidget*>(QStringLiteral("qt_calendar_yearedit"));
+        EXPECT_FALSE(stockYear && stockYear->isVisible()) << "the toolkit's year box opened";
+        EXPECT_EQ(field->accessibleName(), QStringLiteral("Jahr"));
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_TRUE(KeyboardFocus::showsRing(*field));
+        EXPECT_EQ(field->text(), QStringLiteral("2026"));
+        expectNoStockLook(*editor.popover());
+        QTest::keyClick(field, Qt::Key_Up);
+        EXPECT_EQ(field->text(), QStringLiteral("2027"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(field->isVisible());
+        EXPECT_TRUE(year->isVisible() && year->hasFocus());
+        EXPECT_EQ(editor.customDate(), QDate(2027, 4, 20));
+
+        QTest::keyClick(year, Qt::Key_Space);
+        ASSERT_TRUE(field->isVisible());
+        QTest::keyClicks(field, QStringLiteral("2031"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(field->isVisible());
+        EXPECT_TRUE(editor.popover()->isVisible()) << "Escape in the year closed the picker";
+        EXPECT_EQ(editor.customDate(), QDate(2027, 4, 20)) << "an escaped year was taken";
         editor.popover()->hide();
     }
     TarvoPalette::shared().apply(TarvoAppearanceMode::light);

@@ -12,14 +12,19 @@
 #include "voice-command-panel/result/voice_command_effect_result_panel.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/layout/menu_rows.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <QDateTime>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <QCoreApplication>
@@ -185,6 +190,7 @@ QStringList voiceCommandViewNames()
 {
     return QStringList { QStringLiteral("voice-command-preview"), QStringLiteral("voice-command-preview-edit-list"),
         QStringLiteral("voice-command-preview-edit-choice"), QStringLiteral("voice-command-preview-edit-day"),
+        QStringLiteral("voice-command-preview-edit-day-months"), QStringLiteral("voice-command-preview-edit-day-year"),
         QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app"),
         QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved"),
         QStringLiteral("voice-command-preview-requests"), QStringLiteral("voice-command-result"),
@@ -390,7 +396,7 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     } else if (name.endsWith(QLatin1String("-edit-body"))) {
         // The Mail draft's body in its editor with Done.
         editRow(QStringLiteral("o5"), QStringLiteral("body"), QStringLiteral("Hi Bob,\nthe lanterns are in.\nSee you Friday"));
-    } else if (name.endsWith(QLatin1String("-edit-day"))) {
+    } else if (name.contains(QLatin1String("-edit-day"))) {
         // The event's day line, and its day picker opened from "Another date…" (drawn under
         // the panel: a picture holds no window of its own).
         QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o4"));
@@ -438,6 +444,36 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     if (dayPicker) {
         static_cast<QBoxLayout*>(host->layout())->addWidget(dayPicker, 0, Qt::AlignHCenter | Qt::AlignTop);
         dayPicker->show();
+        // The month bar's menu of months, or its year being typed, opened from the keyboard.
+        auto* month = dayPicker->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        auto* year = dayPicker->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        if (name.endsWith(QLatin1String("-year")) && year) {
+            KeyboardFocus::giveFocus(*year, true);
+            year->click();
+        } else if (name.endsWith(QLatin1String("-months")) && month) {
+            QTimer::singleShot(0, host, [host, month] {
+                KeyboardFocus::giveFocus(*month, true);
+                month->click();
+                // Drawn in place under its button: a pop-up window would not be in the picture.
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    auto* menu = qobject_cast<MenuRowPopup*>(window);
+                    if (!menu || menu->objectName() != QLatin1String("voiceCommandPartialDate.months"))
+                        continue;
+                    const QSize size = menu->size();
+                    menu->setParent(host, Qt::Widget);
+                    menu->resize(size);
+                    // Under its button, or lifted as far as the picture needs to hold it whole.
+                    const QPoint under = month->mapTo(host, QPoint(0, month->height() + 2));
+                    menu->move(under.x(), std::max(0, std::min(under.y(), host->height() - size.height() - 8)));
+                    menu->show();
+                    menu->raise();
+                    for (MenuRowButton* row : menu->rows()) {
+                        if (row->isChecked())
+                            KeyboardFocus::giveFocus(*row, true);
+                    }
+                }
+            });
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace venkal::voice_command_panel_controls {
@@ -78,6 +79,18 @@ PanelPushButton::PanelPushButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
 {
     KeyboardFocus::enable(*this, focusPolicy());
+}
+
+QSize PanelPushButton::sizeHint() const
+{
+    const QSize stock = QPushButton::sizeHint();
+    if (!styleSheet().isEmpty())
+        return stock;
+    // Painted here inside the bevel's padding on each side: the style's hint leaves the words
+    // less room than that, and a longer title ("Datum verwenden") was cut at both ends.
+    const qreal padding = isFlat() ? 0 : kBevelPadding;
+    const int words = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()) + 2 * padding)) + 2;
+    return QSize(std::max(stock.width(), words), stock.height());
 }
 
 void PanelPushButton::paintEvent(QPaintEvent* event)

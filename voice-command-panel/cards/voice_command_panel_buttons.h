@@ -20,6 +20,8 @@ public:
     explicit PanelPushButton(QWidget* parent = nullptr);
     PanelPushButton(const QString& text, QWidget* parent);
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -6,8 +6,11 @@
 #include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
+#include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/layout/menu_rows.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/plain_text.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
@@ -15,16 +18,24 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QBoxLayout>
+#include <QFocusEvent>
+#include <QHideEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <tuple>
 
 namespace venkal {
@@ -42,9 +53,188 @@ constexpr std::array<const char*, 8> kPreviousMonth { "Previous month", "Mes ant
 constexpr std::array<const char*, 8> kNextMonth { "Next month", "Mes siguiente", "Nächster Monat", "Mois suivant",
     "Próximo mês", "下个月", "次の月", "다음 달" };
 
+constexpr std::array<const char*, 8> kMonth { "Month", "Mes", "Monat", "Mois", "Mês", "月份", "月", "월" };
+constexpr std::array<const char*, 8> kYear { "Year", "Año", "Jahr", "Année", "Ano", "年份", "年", "연도" };
+
 QToolButton* calendarButton(QCalendarWidget& picker, const char* name)
 {
     return picker.findChild<QToolButton*>(QLatin1String(name));
+}
+
+// The picker shows the month and year chosen, on the same day of the month where it has one (the
+// last day otherwise), so that "Use date" takes what the person sees chosen.
+void showMonthOf(QCalendarWidget& picker, int year, int month)
+{
+    const QDate selected = picker.selectedDate();
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return;
+    const QDate wanted(year, month, std::min(selected.isValid() ? selected.day() : 1, first.daysInMonth()));
+    const QDate shown = std::clamp(wanted, picker.minimumDate(), picker.maximumDate());
+    picker.setSelectedDate(shown);
+    picker.setCurrentPage(shown.year(), shown.month());
+}
+
+// The month button's menu: the kit's rows, the month shown marked and holding the keyboard, in
+// place of the toolkit's menu (drawn in the desktop's style, and modal: a loop of its own).
+void openMonthRows(QCalendarWidget& picker, QToolButton& button, InterfaceLanguage language)
+{
+    QList<MenuRowEntry> rows;
+    const QPointer<QCalendarWidget> guarded(&picker);
+    const int year = picker.yearShown();
+    for (int month = 1; month <= picker.calendar().maximumMonthsInYear(); ++month) {
+        rows.append(MenuRowEntry { picker.calendar().standaloneMonthName(picker.locale(), month, year, QLocale::LongFormat),
+            month == picker.monthShown(), [guarded, year, month] {
+                if (guarded)
+                    showMonthOf(*guarded, year, month);
+            } });
+    }
+    auto* menu = new MenuRowPopup(rows, VenkalMenuChromeWidget::rowLook(), &button);
+    menu->setObjectName(QStringLiteral("voiceCommandPartialDate.months"));
+    menu->setAccessibleName(interface_language::textInRow(language, kMonth));
+    menu->popUp();
+}
+
+// The year typed as a number in the kit's text field, in the year button's place: Up and Down
+// step a year, Return, Enter or leaving the field take it, Escape keeps the year shown. The
+// toolkit's spin box there is drawn in the desktop's style.
+class YearField final : public VenkalTextFieldWidget {
+public:
+    using Done = std::function<void(std::optional<int> year)>;
+
+    YearField(int minimum, int maximum, QWidget* parent)
+        : VenkalTextFieldWidget(parent)
+        , m_minimum(minimum)
+        , m_maximum(maximum)
+    {
+        setValidator(new QIntValidator(minimum, maximum, this));
+        KeyboardFocus::enable(*this);
+        hide();
+    }
+
+    void edit(int year, bool byKeyboard, Done done)
+    {
+        m_done = std::move(done);
+        setText(QString::number(year));
+        selectAll();
+        show();
+        KeyboardFocus::giveFocus(*this, byKeyboard);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            const int step = event->key() == Qt::Key_Up ? 1 : -1;
+            setText(QString::number(std::clamp(typed().value_or(m_minimum) + step, m_minimum, m_maximum)));
+            selectAll();
+            event->accept();
+            return;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            finish(typed());
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            // Taken here: the picker's window would close on it.
+            finish(std::nullopt);
+            event->accept();
+            return;
+        default:
+            VenkalTextFieldWidget::keyPressEvent(event);
+        }
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        VenkalTextFieldWidget::focusOutEvent(event);
+        // A menu or a window of the desktop taking the keyboard for a moment leaves the field open.
+        if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+            finish(typed());
+    }
+
+    // The picker closed under it: nothing typed is taken, and the year button is back next time.
+    void hideEvent(QHideEvent* event) override
+    {
+        VenkalTextFieldWidget::hideEvent(event);
+        finish(std::nullopt);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        VenkalTextFieldWidget::paintEvent(event);
+        if (KeyboardFocus::showsRing(*this)) {
+            QPainter painter(this);
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), chrome().cornerRadius()),
+                VenkalControlLook::focusRing());
+        }
+    }
+
+private:
+    std::optional<int> typed() const
+    {
+        bool read = false;
+        const int year = text().toInt(&read);
+        return read && year >= m_minimum && year <= m_maximum ? std::optional<int>(year) : std::nullopt;
+    }
+
+    void finish(std::optional<int> year)
+    {
+        if (Done done = std::exchange(m_done, {}))
+            done(year);
+    }
+
+    int m_minimum;
+    int m_maximum;
+    Done m_done;
+};
+
+// The month and year buttons open the kit's month rows and year field instead of the toolkit's
+// menu and spin box; both are named for a screen reader and reached by Tab.
+void replaceMonthAndYearEditors(QCalendarWidget& picker, InterfaceLanguage language)
+{
+    QToolButton* month = calendarButton(picker, "qt_calendar_monthbutton");
+    QToolButton* year = calendarButton(picker, "qt_calendar_yearbutton");
+    auto* bar = picker.findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* line = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
+    if (!month || !year || !line)
+        return;
+    month->setMenu(nullptr);
+    month->setPopupMode(QToolButton::DelayedPopup);
+    setPlainDescription(*month, interface_language::textInRow(language, kMonth));
+    KeyboardFocus::enable(*month);
+    QObject::connect(month, &QToolButton::clicked, month,
+        [&picker, month, language] { openMonthRows(picker, *month, language); });
+
+    // The toolkit's own answer to the year button is its spin box: that is let go.
+    QObject::disconnect(year, &QAbstractButton::clicked, &picker, nullptr);
+    setPlainDescription(*year, interface_language::textInRow(language, kYear));
+    KeyboardFocus::enable(*year);
+    auto* field = new YearField(picker.minimumDate().year(), picker.maximumDate().year(), bar);
+    field->setObjectName(QStringLiteral("voiceCommandPartialDate.year"));
+    field->setAccessibleName(interface_language::textInRow(language, kYear));
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000"))
+        + 2 * int(VenkalTextFieldChromeModel::horizontalPadding));
+    line->insertWidget(line->indexOf(year) + 1, field);
+    const QPointer<QCalendarWidget> guarded(&picker);
+    QObject::connect(year, &QAbstractButton::clicked, field, [guarded, year, field] {
+        if (!guarded)
+            return;
+        // The ring shows where the keys go only for the keyboard's press, as on every control.
+        const bool byKeyboard = KeyboardFocus::cameByKeyboard(*year);
+        field->setFixedHeight(year->height());
+        year->hide();
+        field->edit(guarded->yearShown(), byKeyboard, [guarded, year, field, byKeyboard](std::optional<int> chosen) {
+            field->hide();
+            year->show();
+            if (guarded && chosen)
+                showMonthOf(*guarded, *chosen, guarded->monthShown());
+            KeyboardFocus::giveFocus(*year, byKeyboard);
+        });
+    });
 }
 
 // The picker's controls in the kit's look, its arrows named in the language: the toolkit draws
@@ -335,6 +525,7 @@ void VoiceCommandPartialDateEditor::makePopover()
     m_picker->setSelectedDate(m_customDate);
     connect(m_picker, &QCalendarWidget::selectionChanged, this, [this] { m_customDate = m_picker->selectedDate(); });
     dressCalendarControls(*m_picker, m_language);
+    replaceMonthAndYearEditors(*m_picker, m_language);
     stack->addWidget(m_picker, 0, Qt::AlignHCenter);
     m_hintLabel = new PlainLabel(interface_language::textInRow(m_language, kTimeHint), m_popover);
     m_hintLabel->setObjectName(QStringLiteral("voiceCommandPartialDate.hint"));

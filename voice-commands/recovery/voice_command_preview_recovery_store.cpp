@@ -232,15 +232,20 @@ struct FileVoiceCommandPreviewRecoveryStore::State {
     }
 };
 
-QList<VoiceCommandWaitingItem> waitingItems(const VoiceCommandRecoveredPreview& preview)
+QList<VoiceCommandWaitingItem> waitingItems(const VoiceCommandConfirmedPlan& plan)
 {
     QList<VoiceCommandWaitingItem> items;
-    if (const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&preview.state)) {
-        for (const VoiceCommandConfirmedOutcome& outcome : confirmed->plan.outcomes)
-            if (const std::optional<QString> headline = VoiceCommandPreviewOutcome::headline({}, outcome.projectedFields))
-                items.append({ *headline, outcome.connectorKind });
-    }
+    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+        if (const std::optional<QString> headline = VoiceCommandPreviewOutcome::headline({}, outcome.projectedFields))
+            items.append({ *headline, outcome.connectorKind });
     return items;
+}
+
+QList<VoiceCommandWaitingItem> waitingItems(const VoiceCommandRecoveredPreview& preview)
+{
+    if (const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&preview.state))
+        return waitingItems(confirmed->plan);
+    return {};
 }
 
 QString FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath()

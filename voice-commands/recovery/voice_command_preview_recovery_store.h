@@ -82,6 +82,7 @@ struct VoiceCommandRecoveredPreview {
 };
 
 // The items of a confirmed plan that have a headline, in the plan's order; none for a preview.
+QList<VoiceCommandWaitingItem> waitingItems(const VoiceCommandConfirmedPlan& plan);
 QList<VoiceCommandWaitingItem> waitingItems(const VoiceCommandRecoveredPreview& preview);
 
 // A draft handed to the store: the base plan with the user's edits and the session's context.

@@ -2,6 +2,7 @@
 
 #include "app/errors/error_center_log.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/hub/held_confirmed_runs.h"
 #include "app/localization/venkal_copy.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_services.h"
@@ -134,14 +135,19 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
                 QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed earlier "
                                "are not created twice, but Venkal can no longer tell whether they were created: check in the "
                                "connected app before asking for them again."));
-            // The record names no item; the confirmed plans still waiting to be resumed do, and
-            // theirs are the items whose writing the lost record no longer vouches for.
+            // The record names no item; the confirmed plans still waiting to be resumed do, and so
+            // does the run a flow holds now: theirs are the items whose writing the lost record no
+            // longer vouches for.
             QList<VoiceCommandPreviewPendingEntry> parked;
-            if (kind == EffectLedgerKind::voiceCommands)
-                parked = panels().pendingVozudiRidiTasks();
-            else if (kind == EffectLedgerKind::casts && services().contentActions)
-                parked = services().contentActions->pendingCastTasks();
             QList<VoiceCommandWaitingItem> waiting;
+            if (kind == EffectLedgerKind::voiceCommands) {
+                parked = panels().pendingVozudiRidiTasks();
+                waiting = HeldConfirmedRuns::of(*this).items(HeldConfirmedRuns::Ledger::voiceCommands);
+            } else if (kind == EffectLedgerKind::casts) {
+                if (services().contentActions)
+                    parked = services().contentActions->pendingCastTasks();
+                waiting = HeldConfirmedRuns::of(*this).items(HeldConfirmedRuns::Ledger::casts);
+            }
             for (const VoiceCommandPreviewPendingEntry& entry : std::as_const(parked))
                 waiting += entry.waiting;
             const QStringList named = waitingItemLines(waiting, copy);

@@ -12,6 +12,7 @@
 #include "app/assistants/workspace/expression_workspace.h"
 #include "app/catalog/official_catalog.h"
 #include "app/account/hub_account_state.h"
+#include "app/hub/held_confirmed_runs.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/actions/official_action_states.h"
@@ -229,6 +230,24 @@ protected:
         return ExpressionHistoryEntry { QUuid::createUuid(), QDateTime(QDate(2026, 12, 16), QTime(9, minute), Qt::UTC),
             {} };
     }
+
+    // The words of the notice that `kind`'s ledger found damaged shows, read and then hidden.
+    QString damagedLedgerNoticeDetail(AppState& state, AppState::EffectLedgerKind kind)
+    {
+        const QString path = storeDir.filePath(QStringLiteral("ledgers/voice-command-preview-v1-effect-ledger.json"));
+        state.effectLedgerKeptAsideReport(kind)(
+            { path, QStringLiteral("damaged"), { path + QStringLiteral(".corrupt-1") }, QDateTime::currentDateTimeUtc() });
+        if (!testing::waitUntil([&] { return state.statusHUD().currentPresentation().has_value(); }, "the notice"))
+            return {};
+        const QString detail = state.statusHUD().currentPresentation()->detail;
+        state.statusHUD().hide(StatusHUDController::DismissReason::manual);
+        return detail;
+    }
+    // What the notice of a damaged record of created items says before it names any item.
+    static inline const QString createdItemsNotice = QStringLiteral(
+        "The record was damaged; a copy was kept. New items can be created again. Items confirmed earlier are not created "
+        "twice, but Venkal can no longer tell whether they were created: check in the connected app before asking for them "
+        "again.");
 
     QTemporaryDir storeDir;
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
@@ -1485,9 +1504,6 @@ TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheParkedConfirmedItemsAndT
                 QStringLiteral("“Item 3” may have been written; check Notion."), QStringLiteral("“Item 4” may have been written; check Notion."),
                 QStringLiteral("2 more items may have been written.") } },
     };
-    const QString base = QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed "
-                                        "earlier are not created twice, but Venkal can no longer tell whether they were created: "
-                                        "check in the connected app before asking for them again.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state(environment(), HubServices {});
@@ -1495,13 +1511,55 @@ TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheParkedConfirmedItemsAndT
         for (const QList<VoiceCommandWaitingItem>& waiting : c.parked)
             parked.append({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, waiting });
         state.panels().setPendingVozudiRidiTasks(parked);
-        const QString path = storeDir.filePath(QStringLiteral("ledgers/voice-command-preview-v1-effect-ledger.json"));
-        state.effectLedgerKeptAsideReport(AppState::EffectLedgerKind::voiceCommands)(
-            { path, QStringLiteral("damaged"), { path + QStringLiteral(".corrupt-1") }, QDateTime::currentDateTimeUtc() });
-        ASSERT_TRUE(testing::waitUntil([&] { return state.statusHUD().currentPresentation().has_value(); }, "the notice"));
-        const QString detail = state.statusHUD().currentPresentation()->detail;
-        EXPECT_EQ(detail, (QStringList { base } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
-        state.statusHUD().hide(StatusHUDController::DismissReason::manual);
+        const QString detail = damagedLedgerNoticeDetail(state, AppState::EffectLedgerKind::voiceCommands);
+        EXPECT_EQ(detail, (QStringList { createdItemsNotice } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
+    }
+}
+
+// A run a flow holds in memory (being written, or its result on screen) may have had items
+// written before the record of them was lost, as a parked one may: the notice names them beside
+// the parked ones, under its own ledger only, and names nothing for a run with nothing confirmed
+// or a flow gone.
+TEST_F(AppStateWiringTest, ADamagedLedgersNoticeNamesTheConfirmedItemsOfTheRunHeldInMemory)
+{
+    using Kind = VoiceWorkflowConnectorKind;
+    using Ledger = HeldConfirmedRuns::Ledger;
+    const QList<VoiceCommandWaitingItem> current { { QStringLiteral("Book the dentist"), Kind::appleCalendar },
+        { QStringLiteral("Buy milk"), Kind::appleReminders } };
+    const QList<VoiceCommandWaitingItem> parkedItems { { QStringLiteral("Pay rent"), Kind::notionAPI } };
+    struct Case {
+        const char* name;
+        AppState::EffectLedgerKind damaged;
+        Ledger heldBy;
+        QList<VoiceCommandWaitingItem> held;
+        bool flowGone;
+        QList<VoiceCommandWaitingItem> parked;
+        QStringList lines;
+    };
+    const QStringList currentLines { QStringLiteral("“Book the dentist” may have been written; check Calendar."),
+        QStringLiteral("“Buy milk” may have been written; check Tasks.") };
+    const QList<Case> cases {
+        { "a voice command's run with items", AppState::EffectLedgerKind::voiceCommands, Ledger::voiceCommands, current, false, {},
+            currentLines },
+        { "a cast's run with items", AppState::EffectLedgerKind::casts, Ledger::casts, current, false, {}, currentLines },
+        { "the run held and a parked one", AppState::EffectLedgerKind::voiceCommands, Ledger::voiceCommands, current, false,
+            parkedItems, currentLines + QStringList { QStringLiteral("“Pay rent” may have been written; check Notion.") } },
+        { "a run with nothing confirmed", AppState::EffectLedgerKind::voiceCommands, Ledger::voiceCommands, {}, false, {}, {} },
+        { "a cast's run is not the voice commands' ledger's", AppState::EffectLedgerKind::voiceCommands, Ledger::casts, current,
+            false, {}, {} },
+        { "the flow gone", AppState::EffectLedgerKind::voiceCommands, Ledger::voiceCommands, current, true, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state(environment(), HubServices {});
+        if (!c.parked.isEmpty())
+            state.panels().setPendingVozudiRidiTasks({ { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, c.parked } });
+        std::optional<HeldConfirmedRuns::Registration> flow
+            = HeldConfirmedRuns::of(state).hold(c.heldBy, [held = c.held] { return held; });
+        if (c.flowGone)
+            flow.reset();
+        const QString detail = damagedLedgerNoticeDetail(state, c.damaged);
+        EXPECT_EQ(detail, (QStringList { createdItemsNotice } + c.lines).join(QLatin1Char('\n'))) << detail.toStdString();
     }
 }
 

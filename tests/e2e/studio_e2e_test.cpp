@@ -251,6 +251,59 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledAtOnceStaysDeleted)
     EXPECT_FALSE(tree->firstNamed(*windowWith(landmark), deleteVenkal).has_value()) << "the deleted entry is listed again";
 }
 
+// The same over a defaults domain heavy enough that its write is still going when the row is gone:
+// the deletion is kept before that write, so the next start lists the entry no more, and its own
+// write puts the deletion into the document.
+TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWrittenStaysDeleted)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } },
+        { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const auto [domainPath, heavy] = startOnAHeavyDefaultsDomain();
+    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+    const QString landmark = QStringLiteral("Dictionary entries");
+    const auto openDictionary = [&] {
+        ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(act(QStringLiteral("Mine")));
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(*venkal, [](const QString& name) { return name == QLatin1String("View all"); }, "the dictionary card's View all"));
+        ASSERT_TRUE(waitForWindowWith(landmark));
+    };
+    ASSERT_NO_FATAL_FAILURE(openDictionary());
+    const QString deleteVenkal = QStringLiteral("Delete \u201CVenkal\u201D");
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == deleteVenkal; },
+        "Venkal's Delete", landmark));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<AccessibleTree::Node> window = windowWith(landmark);
+            return window && !tree->firstNamed(*window, deleteVenkal).has_value();
+        },
+        "the deleted row gone from the screen"));
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_NO_FATAL_FAILURE(openDictionary());
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*windowWith(landmark), QStringLiteral("Delete \u201CAlpha\u201D")).has_value(); },
+        "the dictionary listed after the start"));
+    EXPECT_FALSE(tree->firstNamed(*windowWith(landmark), deleteVenkal).has_value()) << "the deleted entry is back after the kill";
+    // The document itself once the start wrote it, its record gone.
+    const auto storedTerms = [&, path = domainPath] {
+        if (QFile::exists(path + QStringLiteral(".changes")))
+            return QStringList { QStringLiteral("(the record still stands)") };
+        QStringList terms;
+        for (const QJsonValue& entry :
+            session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).object().value(QStringLiteral("entries")).toArray())
+            terms.append(entry.toObject().value(QStringLiteral("preferred")).toString());
+        return terms;
+    };
+    EXPECT_TRUE(waitUntil([&] { return storedTerms() == QStringList { QStringLiteral("Alpha") }; }, "the deletion in the document"))
+        << storedTerms().join(QStringLiteral(", ")).toStdString();
+}
+
 // A workspace a previous build kept with a cached catalog of more entries than this build reads,
 // the person's writing check and draft e-mail added from it, and the catalog that cannot be
 // fetched now: the cache must go, but what the person added keeps its names on Mine (never a

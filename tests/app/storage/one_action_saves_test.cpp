@@ -54,6 +54,37 @@ protected:
         return JsonUserDefaults(QStringLiteral("com.example.saves"), m_root.filePath("defaults")).object(key);
     }
     QByteArray fileOf(const QString& storageKey) const { return fileBytes(m_files->fileURL(storageKey)); }
+    // A file store over `folder` as one start of the program opens it, its timer never fired.
+    static std::shared_ptr<BackgroundFileStore> filesIn(const QTemporaryDir& folder)
+    {
+        return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
+            [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
+    }
+    // `value` (changed by `before`, when given) saved by a store of the given kind at an earlier
+    // start and written; then the file store of the start that the test kills, over the same folder
+    // (no key when the earlier start could not write it).
+    struct NextStart {
+        QString key;
+        std::shared_ptr<BackgroundFileStore> files;
+        // The document as that start finds it.
+        QByteArray document;
+    };
+    template <class Store, class Value>
+    NextStart startAfterSaving(const QTemporaryDir& folder, Value& value, const std::function<void(Value&)>& before)
+    {
+        if (before)
+            before(value);
+        const auto earlier = filesIn(folder);
+        Store stored(m_defaults, earlier);
+        stored.save(value);
+        const QString key = stored.storage().currentStorageKey(Store::storageKey());
+        if (!earlier->writeNow(key) || QFile::exists(earlier->recordURL(key))) {
+            ADD_FAILURE() << "the earlier start's document was not written whole, its record gone";
+            return {};
+        }
+        const auto next = filesIn(folder);
+        return { key, next, fileBytes(next->fileURL(key)) };
+    }
 
     QTemporaryDir m_root;
     std::shared_ptr<JsonUserDefaults> m_defaults;
@@ -180,25 +211,10 @@ TEST_F(OneActionSavesTest, AWorkspaceChangeTheWriterNeverWroteIsThereAtTheNextSt
         SCOPED_TRACE(change.name);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        const auto filesAt = [&] {
-            return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
-                [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
-        };
+        const auto filesAt = [&] { return filesIn(folder); };
         ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace(InterfaceLanguage::english);
-        if (change.before)
-            change.before(workspace);
-        QString key;
-        {
-            const auto earlier = filesAt();
-            ExpressionWorkspaceStore stored(m_defaults, earlier);
-            stored.save(workspace);
-            key = stored.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
-            ASSERT_TRUE(earlier->writeNow(key));
-            ASSERT_FALSE(QFile::exists(earlier->recordURL(key))) << "a written document holds its record";
-        }
-
-        const auto killed = filesAt();
-        const QByteArray unchanged = fileBytes(killed->fileURL(key));
+        const auto [key, killed, unchanged] = startAfterSaving<ExpressionWorkspaceStore>(folder, workspace, change.before);
+        ASSERT_FALSE(key.isEmpty());
         ExpressionWorkspaceStore before(m_defaults, killed);
         ASSERT_TRUE(before.loadRaw(InterfaceLanguage::english).has_value());
         testing::HeldWriter held(*killed);
@@ -357,10 +373,7 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
         SCOPED_TRACE(change.name);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        const auto filesAt = [&] {
-            return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
-                [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
-        };
+        const auto filesAt = [&] { return filesIn(folder); };
         QList<ExpressionHistoryEntry> history;
         for (const auto& [output, minute] : { std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } }) {
             ExpressionHistoryEntry entry;
@@ -369,19 +382,8 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
             entry.outputText = QString::fromLatin1(output);
             history.append(entry);
         }
-        if (change.before)
-            change.before(history);
-        QString key;
-        {
-            const auto earlier = filesAt();
-            ExpressionHistoryStore stored(m_defaults, earlier);
-            stored.save(history);
-            key = stored.storage().currentStorageKey(ExpressionHistoryStore::storageKey());
-            ASSERT_TRUE(earlier->writeNow(key));
-        }
-
-        const auto killed = filesAt();
-        const QByteArray unchanged = fileBytes(killed->fileURL(key));
+        const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, change.before);
+        ASSERT_FALSE(key.isEmpty());
         ExpressionHistoryStore before(m_defaults, killed);
         // As a start reads them: the output's count is made on load.
         history = before.load();

@@ -70,8 +70,9 @@ protected:
             { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
         const QString started = start(options);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (prepare)
+        if (prepare) {
             ASSERT_NO_FATAL_FAILURE(prepare());
+        }
         ASSERT_NO_FATAL_FAILURE(openDictionary());
         const QString landmark = dictionaryLandmark();
         const QString deleteVenkal = deleteVenkalName();

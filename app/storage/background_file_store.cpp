@@ -513,6 +513,44 @@ void BackgroundFileStore::recordAgainst(QJsonObject document, const QString& key
         state.base = std::move(document);
 }
 
+void BackgroundFileStore::writeRecordedChange(
+    EncodeOperation encode, const QString& key, const QJsonObject& set, const QJsonArray& unset)
+{
+    {
+        std::lock_guard guard(m_lock);
+        RecordState& state = recordOfLocked(key);
+        if (!(OwnedFiles::makePrivateFolder(m_directory) && state.record.append(set, unset)))
+            qCWarning(lcFileStore).noquote() << "The change record of" << fileName(key)
+                                             << "could not be written; the document is written as usual";
+    }
+    write(std::move(encode), key);
+    writeSoon(key);
+}
+
+ChangeRecord::Applied BackgroundFileStore::replayRecord(const QString& key, const ChangeRecord::LineApplier& apply)
+{
+    std::lock_guard guard(m_lock);
+    if (m_records.contains(key))
+        return {};
+    RecordState state { ChangeRecord(recordURL(key)), std::nullopt };
+    const ChangeRecord::Applied applied = state.record.replay(apply);
+    if (applied.damaged > 0)
+        qCWarning(lcFileStore).noquote() << applied.damaged << "damaged lines of the change record of" << fileName(key)
+                                         << "were left out";
+    if (applied.lines > 0)
+        m_records.insert(key, std::move(state));
+    else if (applied.damaged > 0)
+        state.record.discard();
+    return applied;
+}
+
+void BackgroundFileStore::discardRecord(const QString& key)
+{
+    std::lock_guard guard(m_lock);
+    if (const auto found = m_records.find(key); found != m_records.end())
+        found->record.discard();
+}
+
 void BackgroundFileStore::dropRecordedLines(const QString& key, quint64 held)
 {
     Q_ASSERT(m_queue->isCurrent());
@@ -533,6 +571,10 @@ std::optional<QByteArray> BackgroundFileStore::applyRecord(const QString& key, c
     }
     QJsonObject patched;
     if (document) {
+        // A document of another form (History's list) applies its record itself: not parsed here.
+        const QByteArray start = document->left(64).trimmed();
+        if (!start.startsWith('{'))
+            return std::nullopt;
         QJsonParseError error;
         const QJsonDocument parsed = QJsonDocument::fromJson(*document, &error);
         // A document the store's reader will not take is not mended from its record here.

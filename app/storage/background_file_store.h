@@ -176,6 +176,16 @@ public:
     // The document as read, that the key's first recorded change of the run is counted
     // against (else that change records every member).
     void recordAgainst(QJsonObject document, const QString& key);
+    // write() and writeSoon() of a document that is not an object of members (History's list
+    // of entries), whose change the caller describes in the line's own terms (`set` and `unset`
+    // members it names itself); the line is kept and dropped as writeRecorded() keeps its own.
+    void writeRecordedChange(EncodeOperation encode, const QString& key, const QJsonObject& set, const QJsonArray& unset);
+    // For such a document, once read: the change record a stop left beside it, handed to
+    // `apply` line by line, which read() does not apply itself. The lines are then held until the
+    // key's next write drops them; discardRecord() when the document held them all already.
+    // Nothing in a run that recorded changes of the key itself. Blocks the caller.
+    ChangeRecord::Applied replayRecord(const QString& key, const ChangeRecord::LineApplier& apply);
+    void discardRecord(const QString& key);
 
     // Told on the store's queue, with the storage key, when a write of a key fails (once,
     // until a write of that key succeeds again); the store has logged it already. The

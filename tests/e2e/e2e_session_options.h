@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/json_user_defaults.h"
+#include "platform/system/process/info_dictionary.h"
 #include "tests/support/runner/build_tree.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
@@ -631,21 +633,45 @@ public:
     // Venkal runs again on it once this returns; the workspace's path, or empty and why not.
     std::pair<QString, QString> startOnAHeavyWorkspace()
     {
+        return startOnAHeavyDocument([this] { return session->storeDocumentPath(QStringLiteral("venkal.expression-workspace.v1")); }, {});
+    }
+    // The same for the defaults domain's document: the member goes among its values.
+    std::pair<QString, QString> startOnAHeavyDefaultsDomain()
+    {
+        return startOnAHeavyDocument(
+            [this] {
+                const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+                return session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain
+                    + QLatin1Char('/') + JsonUserDefaults::fileNameForDomain(domain) + QStringLiteral(".json");
+            },
+            QStringLiteral("values"));
+    }
+    // The document at `pathOf()` given the heavy member, at its top or inside the object `inside`.
+    std::pair<QString, QString> startOnAHeavyDocument(const std::function<QString()>& pathOf, const QString& inside)
+    {
         if (const QString restarted = session->restartOnStoredGuest(); !restarted.isEmpty())
             return { {}, restarted };
-        const QString path = session->storeDocumentPath(QStringLiteral("venkal.expression-workspace.v1"));
+        const QString path = pathOf();
         if (!session->killVenkal())
             return { {}, QStringLiteral("Venkal was not killed") };
-        QFile workspace(path);
-        if (!workspace.open(QIODevice::ReadOnly))
-            return { {}, QStringLiteral("no workspace at ") + path };
-        QJsonObject document = QJsonDocument::fromJson(workspace.readAll()).object();
-        workspace.close();
-        document.insert(QStringLiteral("heavyMemberOfALaterVersion"), QString(48 * 1024 * 1024, QLatin1Char('x')));
-        if (!workspace.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || workspace.write(QJsonDocument(document).toJson(QJsonDocument::Compact)) <= 0)
-            return { {}, QStringLiteral("the workspace could not be written") };
-        workspace.close();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return { {}, QStringLiteral("no document at ") + path };
+        QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        const QString heavy(48 * 1024 * 1024, QLatin1Char('x'));
+        const QString member = QStringLiteral("heavyMemberOfALaterVersion");
+        if (inside.isEmpty()) {
+            document.insert(member, heavy);
+        } else {
+            QJsonObject values = document.value(inside).toObject();
+            values.insert(member, heavy);
+            document.insert(inside, values);
+        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(QJsonDocument(document).toJson(QJsonDocument::Compact)) <= 0)
+            return { {}, QStringLiteral("the document could not be written: ") + path };
+        file.close();
         if (const QString restarted = session->restartVenkal(); !restarted.isEmpty())
             return { {}, restarted };
         if (const QString attached = attachAccessibility(); !attached.isEmpty())

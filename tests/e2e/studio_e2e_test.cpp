@@ -50,6 +50,63 @@ protected:
     {
         return tree->firstNamed(root ? *root : *venkal, name).has_value();
     }
+    static QString dictionaryLandmark() { return QStringLiteral("Dictionary entries"); }
+    static QString deleteVenkalName() { return QStringLiteral("Delete \u201CVenkal\u201D"); }
+    void openDictionary()
+    {
+        ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(act(QStringLiteral("Mine")));
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(*venkal, [](const QString& name) { return name == QLatin1String("View all"); }, "the dictionary card's View all"));
+        ASSERT_TRUE(waitForWindowWith(dictionaryLandmark()));
+    }
+    // Started on the dictionary entries "Alpha" and "Venkal" (then `prepare`, when given), the
+    // dictionary opened in the Studio, "Venkal" deleted by the keyboard, and Venkal killed
+    // (SIGKILL) the moment its row is gone from the screen.
+    void deleteAnEntryAndKillAtOnce(const std::function<void()>& prepare = {})
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } },
+            { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        if (prepare) {
+            ASSERT_NO_FATAL_FAILURE(prepare());
+        }
+        ASSERT_NO_FATAL_FAILURE(openDictionary());
+        const QString landmark = dictionaryLandmark();
+        const QString deleteVenkal = deleteVenkalName();
+        ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == deleteVenkal; },
+            "Venkal's Delete", landmark));
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<AccessibleTree::Node> window = windowWith(landmark);
+                return window && !tree->firstNamed(*window, deleteVenkal).has_value();
+            },
+            "the deleted row gone from the screen"));
+        ASSERT_TRUE(session->killVenkal());
+    }
+    // The dictionary's entries as the account's stored document holds them.
+    QStringList storedPreferredTerms() const
+    {
+        QStringList terms;
+        for (const QJsonValue& entry :
+            session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).object().value(QStringLiteral("entries")).toArray())
+            terms.append(entry.toObject().value(QStringLiteral("preferred")).toString());
+        return terms;
+    }
+    // Venkal started again on the same profile, its dictionary listed; whether the deleted entry is in it.
+    void restartAndListTheDictionary(bool* deletedListed)
+    {
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_NO_FATAL_FAILURE(openDictionary());
+        const auto window = [&] { return windowWith(dictionaryLandmark()); };
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*window(), QStringLiteral("Delete \u201CAlpha\u201D")).has_value(); },
+            "the dictionary listed after the start"));
+        *deletedListed = tree->firstNamed(*window(), deleteVenkalName()).has_value();
+    }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
     {
@@ -211,44 +268,34 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboard
 // bring the entry back. Started again, the dictionary lists it no more.
 TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledAtOnceStaysDeleted)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } },
-        { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString landmark = QStringLiteral("Dictionary entries");
-    const auto openDictionary = [&] {
-        ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
-        ASSERT_TRUE(act(QStringLiteral("Mine")));
-        ASSERT_NO_FATAL_FAILURE(
-            clickOn(*venkal, [](const QString& name) { return name == QLatin1String("View all"); }, "the dictionary card's View all"));
-        ASSERT_TRUE(waitForWindowWith(landmark));
+    ASSERT_NO_FATAL_FAILURE(deleteAnEntryAndKillAtOnce());
+    EXPECT_EQ(storedPreferredTerms(), QStringList { QStringLiteral("Alpha") }) << "the deleted entry is back after the kill";
+    bool deletedListed = true;
+    ASSERT_NO_FATAL_FAILURE(restartAndListTheDictionary(&deletedListed));
+    EXPECT_FALSE(deletedListed) << "the deleted entry is listed again";
+}
+
+// The same over a defaults domain heavy enough that its write is still going when the row is gone:
+// the deletion is kept before that write, so the next start lists the entry no more, and its own
+// write puts the deletion into the document.
+TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWrittenStaysDeleted)
+{
+    QString domainPath;
+    ASSERT_NO_FATAL_FAILURE(deleteAnEntryAndKillAtOnce([&] {
+        const auto [path, heavy] = startOnAHeavyDefaultsDomain();
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        domainPath = path;
+    }));
+    bool deletedListed = true;
+    ASSERT_NO_FATAL_FAILURE(restartAndListTheDictionary(&deletedListed));
+    EXPECT_FALSE(deletedListed) << "the deleted entry is back after the kill";
+    // The document itself once the start wrote it, its record gone.
+    const auto writtenTerms = [&] {
+        return QFile::exists(domainPath + QStringLiteral(".changes")) ? QStringList { QStringLiteral("(the record still stands)") }
+                                                                       : storedPreferredTerms();
     };
-    ASSERT_NO_FATAL_FAILURE(openDictionary());
-    const QString deleteVenkal = QStringLiteral("Delete \u201CVenkal\u201D");
-    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == deleteVenkal; },
-        "Venkal's Delete", landmark));
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<AccessibleTree::Node> window = windowWith(landmark);
-            return window && !tree->firstNamed(*window, deleteVenkal).has_value();
-        },
-        "the deleted row gone from the screen"));
-    ASSERT_TRUE(session->killVenkal());
-
-    QStringList terms;
-    for (const QJsonValue& entry :
-        session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).object().value(QStringLiteral("entries")).toArray())
-        terms.append(entry.toObject().value(QStringLiteral("preferred")).toString());
-    EXPECT_EQ(terms, QStringList { QStringLiteral("Alpha") }) << "the deleted entry is back after the kill";
-
-    ASSERT_EQ(session->restartVenkal(), QString());
-    ASSERT_EQ(attachAccessibility(), QString());
-    ASSERT_NO_FATAL_FAILURE(openDictionary());
-    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*windowWith(landmark), QStringLiteral("Delete \u201CAlpha\u201D")).has_value(); },
-        "the dictionary listed after the start"));
-    EXPECT_FALSE(tree->firstNamed(*windowWith(landmark), deleteVenkal).has_value()) << "the deleted entry is listed again";
+    EXPECT_TRUE(waitUntil([&] { return writtenTerms() == QStringList { QStringLiteral("Alpha") }; }, "the deletion in the document"))
+        << writtenTerms().join(QStringLiteral(", ")).toStdString();
 }
 
 // A workspace a previous build kept with a cached catalog of more entries than this build reads,

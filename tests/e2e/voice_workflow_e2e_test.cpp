@@ -7,7 +7,6 @@
 #include "app/storage/raw_value_enum.h"
 #include "platform/calendar/calendar_store.h"
 #include "platform/linux/desktop_stores.h"
-#include "platform/linux/json_user_defaults.h"
 #include "platform/system/process/info_dictionary.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/runner/build_tree.h"
@@ -150,7 +149,7 @@ protected:
     {
         const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
         const QString folder = session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
-        return VoiceWorkflowRunStore(std::make_shared<JsonUserDefaults>(domain, folder));
+        return VoiceWorkflowRunStore(storedDefaultsCopy(domain, folder));
     }
 
     QTemporaryDir flags;

@@ -1,6 +1,7 @@
 #include "app/assistants/history/expression_history_store.h"
 
 #include "app/assistants/text/expression_text_metrics.h"
+#include "app/storage/background_file_store.h"
 #include "app/storage/json_member_text.h"
 #include "platform/system/process/heap_release.h"
 
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
@@ -151,6 +153,74 @@ QByteArray withStoredLearningTexts(QByteArray encoded, const QList<ExpressionHis
     return encoded;
 }
 
+const QString historyLearningCardDiagnosticKey = QStringLiteral("learningCardDiagnostic");
+
+bool sameLearning(const ExpressionHistoryEntry& a, const ExpressionHistoryEntry& b)
+{
+    return a.learningCard == b.learningCard && a.learningCardBasis == b.learningCardBasis
+        && a.learningCardDiagnostic == b.learningCardDiagnostic;
+}
+
+// An entry's learning members as its stored form holds them, null for one it lacks.
+QJsonObject learningMembers(const ExpressionHistoryEntry& entry)
+{
+    const QJsonObject stored = entry.toJson();
+    QJsonObject members;
+    for (const QString& key : { historyLearningCardKey, historyLearningCardBasisKey, historyLearningCardDiagnosticKey })
+        members.insert(key, stored.contains(key) ? stored.value(key) : QJsonValue(QJsonValue::Null));
+    return members;
+}
+
+// The change record's members for a save that changed only entries' learning cards: each such
+// entry by its id, with its learning members. Nothing when the save changed anything else (an
+// entry added or removed), or nothing.
+QJsonObject learningChanges(const QList<ExpressionHistoryEntry>& before, const QList<ExpressionHistoryEntry>& after)
+{
+    if (before.size() != after.size())
+        return {};
+    QJsonObject changed;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (before[i].id != after[i].id)
+            return {};
+        if (!sameLearning(before[i], after[i]))
+            changed.insert(after[i].id.toString(QUuid::WithoutBraces), learningMembers(after[i]));
+    }
+    return changed;
+}
+
+// The learning changes a stop left in the record put into the entries they name; whether any
+// entry changed. A line for an entry no longer listed, or whose patched form does not read,
+// changes nothing.
+bool applyLearningChanges(QList<ExpressionHistoryEntry>& entries, const QJsonObject& set)
+{
+    bool changed = false;
+    for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
+        const QUuid id = QUuid::fromString(it.key());
+        if (id.isNull() || !it.value().isObject())
+            continue;
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; });
+        if (entry == entries.end())
+            continue;
+        QJsonObject stored = entry->toJson();
+        const QJsonObject members = it.value().toObject();
+        for (auto member = members.constBegin(); member != members.constEnd(); ++member) {
+            if (member.key() != historyLearningCardKey && member.key() != historyLearningCardBasisKey
+                && member.key() != historyLearningCardDiagnosticKey)
+                continue;
+            if (member.value().isNull())
+                stored.remove(member.key());
+            else
+                stored.insert(member.key(), member.value());
+        }
+        auto patched = ExpressionHistoryEntry::decode(stored);
+        if (!patched || sameLearning(*patched, *entry))
+            continue;
+        *entry = std::move(patched).value();
+        changed = true;
+    }
+    return changed;
+}
+
 bool historyIsNewestFirst(const QList<ExpressionHistoryEntry>& entries)
 {
     return std::is_sorted(entries.cbegin(), entries.cend(),
@@ -259,6 +329,9 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::apply(
         m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, *read.bytes));
     }
     m_known = { storageKey, decoded.entries, read.identity, decoded.asStored };
+    // A document kept aside as unreadable is not written over, so a record for it waits too.
+    if (decoded.sound || !m_protected.protects(storageKey))
+        applyRecordedChanges(decoded.entries);
     return std::move(decoded.entries);
 }
 
@@ -363,6 +436,27 @@ void ExpressionHistoryStore::runAfterLoading()
     }
 }
 
+void ExpressionHistoryStore::applyRecordedChanges(QList<ExpressionHistoryEntry>& entries)
+{
+    bool changed = false;
+    const ChangeRecord::Applied applied = m_storage.files().replayRecord(m_known.storageKey,
+        [&](const QJsonObject& set, const QJsonArray&) { changed = applyLearningChanges(entries, set) || changed; });
+    if (applied.lines == 0)
+        return;
+    if (!changed) {
+        // The document holds them already: a stop came between its write and the record's removal.
+        m_storage.files().discardRecord(m_known.storageKey);
+        return;
+    }
+    qCInfo(lcHistoryStore) << "Applied" << applied.lines << "learning card changes a stop left out of the history";
+    // Written as any save is; that write drops the record. Counted against the patched entries,
+    // so it records nothing again.
+    m_known.entries = entries;
+    m_known.file.reset();
+    m_known.holdsEntries = false;
+    save(entries);
+}
+
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<ExpressionHistoryEntry> entries)
 {
     // A list in order already (a new entry put first) is given back as it is, shared: sorting
@@ -427,14 +521,21 @@ void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
     // Lists that share their entries compare at once.
     if (m_known.holdsEntries && m_known.storageKey == storageKey && m_known.entries == bounded)
         return;
-    m_storage.write(EncodeOperation([bounded, documentSize = m_documentSize]() -> Result<QByteArray, QString> {
+    EncodeOperation encode([bounded, documentSize = m_documentSize]() -> Result<QByteArray, QString> {
         QByteArray encoded = withStoredLearningTexts(encodedDocument(bounded, documentBufferSize(documentSize->load())), bounded);
         documentSize->store(encoded.size());
         return encoded;
-    }),
-        m_key);
-    // Each save is one thing the person sees done (an entry, its learning card, a removal).
-    m_storage.writeSoon(m_key);
+    });
+    // Each save is one thing the person sees done (an entry, its learning card, a removal). A
+    // learning card shown or answered is also kept in the change record first, by its entry's
+    // id: the whole list, which may be tens of megabytes, is written on the file store's thread.
+    const QJsonObject learning = m_known.storageKey == storageKey ? learningChanges(m_known.entries, bounded) : QJsonObject();
+    if (!learning.isEmpty()) {
+        m_storage.files().writeRecordedChange(std::move(encode), storageKey, learning, {});
+    } else {
+        m_storage.write(std::move(encode), m_key);
+        m_storage.writeSoon(m_key);
+    }
     m_known = { storageKey, bounded, std::nullopt, true };
 }
 

@@ -100,6 +100,10 @@ public:
     bool writeNow();
 
 private:
+    // The learning cards a stop left in the change record put into the entries read under
+    // m_known's key, and written.
+    void applyRecordedChanges(QList<ExpressionHistoryEntry>& entries);
+
     // What the document under a storage key holds, as far as this store knows: the entries
     // it read there or last saved, and the file it read them from (none after a save, whose
     // file is written later on the file store's thread).

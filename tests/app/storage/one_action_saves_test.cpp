@@ -1,5 +1,7 @@
 #include "app/assistants/history/expression_history_store.h"
 #include "app/assistants/workspace/expression_workspace_store.h"
+#include "app/learning/cards/learning_card_outcome.h"
+#include "app/learning/cards/learning_card_text_basis.h"
 #include "app/learning/personal_dictionary_store.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/settings/settings_store.h"
@@ -52,6 +54,37 @@ protected:
         return JsonUserDefaults(QStringLiteral("com.example.saves"), m_root.filePath("defaults")).object(key);
     }
     QByteArray fileOf(const QString& storageKey) const { return fileBytes(m_files->fileURL(storageKey)); }
+    // A file store over `folder` as one start of the program opens it, its timer never fired.
+    static std::shared_ptr<BackgroundFileStore> filesIn(const QTemporaryDir& folder)
+    {
+        return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
+            [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
+    }
+    // `value` (changed by `before`, when given) saved by a store of the given kind at an earlier
+    // start and written; then the file store of the start that the test kills, over the same folder
+    // (no key when the earlier start could not write it).
+    struct NextStart {
+        QString key;
+        std::shared_ptr<BackgroundFileStore> files;
+        // The document as that start finds it.
+        QByteArray document;
+    };
+    template <class Store, class Value>
+    NextStart startAfterSaving(const QTemporaryDir& folder, Value& value, const std::function<void(Value&)>& before)
+    {
+        if (before)
+            before(value);
+        const auto earlier = filesIn(folder);
+        Store stored(m_defaults, earlier);
+        stored.save(value);
+        const QString key = stored.storage().currentStorageKey(Store::storageKey());
+        if (!earlier->writeNow(key) || QFile::exists(earlier->recordURL(key))) {
+            ADD_FAILURE() << "the earlier start's document was not written whole, its record gone";
+            return {};
+        }
+        const auto next = filesIn(folder);
+        return { key, next, fileBytes(next->fileURL(key)) };
+    }
 
     QTemporaryDir m_root;
     std::shared_ptr<JsonUserDefaults> m_defaults;
@@ -178,25 +211,10 @@ TEST_F(OneActionSavesTest, AWorkspaceChangeTheWriterNeverWroteIsThereAtTheNextSt
         SCOPED_TRACE(change.name);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        const auto filesAt = [&] {
-            return std::make_shared<BackgroundFileStore>(folder.filePath("Store"), 1h, QStringLiteral("com.example.saves"),
-                [](BackgroundFileStore::Clock::duration, std::function<void()>) { });
-        };
+        const auto filesAt = [&] { return filesIn(folder); };
         ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace(InterfaceLanguage::english);
-        if (change.before)
-            change.before(workspace);
-        QString key;
-        {
-            const auto earlier = filesAt();
-            ExpressionWorkspaceStore stored(m_defaults, earlier);
-            stored.save(workspace);
-            key = stored.storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
-            ASSERT_TRUE(earlier->writeNow(key));
-            ASSERT_FALSE(QFile::exists(earlier->recordURL(key))) << "a written document holds its record";
-        }
-
-        const auto killed = filesAt();
-        const QByteArray unchanged = fileBytes(killed->fileURL(key));
+        const auto [key, killed, unchanged] = startAfterSaving<ExpressionWorkspaceStore>(folder, workspace, change.before);
+        ASSERT_FALSE(key.isEmpty());
         ExpressionWorkspaceStore before(m_defaults, killed);
         ASSERT_TRUE(before.loadRaw(InterfaceLanguage::english).has_value());
         testing::HeldWriter held(*killed);
@@ -312,6 +330,81 @@ TEST_F(OneActionSavesTest, ADefaultsChangeTheWriterNeverWroteIsThereAtTheNextSta
         next->synchronize();
         EXPECT_FALSE(QFile::exists(next->filePath() + ".changes")) << "the record outlived the document that holds it";
         EXPECT_TRUE(change.shownDone(domainAt())) << "the start did not write the change into the document";
+    }
+}
+
+LearningCardOutcome cardOutcome(LearningCardStatus status, qint64 chars)
+{
+    LearningCardOutcome outcome;
+    outcome.status = status;
+    outcome.chars = chars;
+    outcome.durationMs = 1200;
+    return outcome;
+}
+
+struct LearningChange {
+    const char* name;
+    std::function<void(QList<ExpressionHistoryEntry>&)> before;
+    // One or more saves, each a card the window shows at once.
+    std::vector<std::function<void(QList<ExpressionHistoryEntry>&)>> saves;
+};
+
+// A learning card the window showed, its History write never made (a kill right after it): the
+// next start shows it all the same, and writes it into the document. What the save records
+// names the entry by its id and holds its learning card only, never the rest of History.
+TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart)
+{
+    const std::vector<LearningChange> changes {
+        { "a card shown", {}, { [](auto& h) { h[1].learningCard = cardOutcome(LearningCardStatus::empty, 11); } } },
+        { "a card and its basis shown", {},
+            { [](auto& h) {
+                h[0].learningCard = cardOutcome(LearningCardStatus::empty, 12);
+                h[0].learningCardBasis = LearningCardTextBasis { QStringLiteral("basis-source"), QStringLiteral("basis-translation") };
+            } } },
+        { "a card replaced by its later outcome", [](auto& h) { h[1].learningCard = cardOutcome(LearningCardStatus::empty, 13); },
+            { [](auto& h) { h[1].learningCard = cardOutcome(LearningCardStatus::failed, 14); } } },
+        { "a card taken off", [](auto& h) { h[1].learningCard = cardOutcome(LearningCardStatus::empty, 15); },
+            { [](auto& h) { h[1].learningCard = std::nullopt; } } },
+        { "two cards, one after the other", {},
+            { [](auto& h) { h[0].learningCard = cardOutcome(LearningCardStatus::empty, 16); },
+                [](auto& h) { h[1].learningCard = cardOutcome(LearningCardStatus::failed, 17); } } },
+    };
+    for (const LearningChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const auto filesAt = [&] { return filesIn(folder); };
+        QList<ExpressionHistoryEntry> history;
+        for (const auto& [output, minute] : { std::pair { "newer-entry-text", 30 }, std::pair { "older-entry-text", 10 } }) {
+            ExpressionHistoryEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, minute), QTimeZone::utc());
+            entry.outputText = QString::fromLatin1(output);
+            history.append(entry);
+        }
+        const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, change.before);
+        ASSERT_FALSE(key.isEmpty());
+        ExpressionHistoryStore before(m_defaults, killed);
+        // As a start reads them: the output's count is made on load.
+        history = before.load();
+        ASSERT_EQ(history.size(), 2);
+        testing::HeldWriter held(*killed);
+        for (const auto& save : change.saves) {
+            save(history);
+            before.save(history);
+        }
+        ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+        const QByteArray record = fileBytes(killed->recordURL(key));
+        EXPECT_FALSE(record.contains("entry-text")) << "the record holds more of History than the card";
+
+        const auto next = filesAt();
+        ExpressionHistoryStore restarted(m_defaults, next);
+        EXPECT_EQ(restarted.load(), history) << "the card the window showed is lost";
+        ASSERT_TRUE(next->writeNow(key));
+        EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+        EXPECT_EQ(ExpressionHistoryStore(m_defaults, filesAt()).load(), history)
+            << "the start did not write the card into the document";
+        held.release();
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -736,11 +737,24 @@ namespace {
 QJsonDocument storedDefaultsDocument(const QString& config, const QString& key)
 {
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
-    JsonUserDefaults defaults(domain, config + QLatin1Char('/') + domain);
-    return QJsonDocument::fromJson(defaults.dataValue(key).value_or(QByteArray()));
+    return QJsonDocument::fromJson(storedDefaultsCopy(domain, config + QLatin1Char('/') + domain)->dataValue(key).value_or(QByteArray()));
 }
 
 } // namespace
+
+std::shared_ptr<UserDefaults> storedDefaultsCopy(const QString& domain, const QString& folder)
+{
+    struct Copy {
+        QTemporaryDir folder;
+        std::shared_ptr<JsonUserDefaults> defaults;
+    };
+    auto copy = std::make_shared<Copy>();
+    const QString name = JsonUserDefaults::fileNameForDomain(domain) + QStringLiteral(".json");
+    for (const QString& file : { name, name + QStringLiteral(".changes") })
+        QFile::copy(folder + QLatin1Char('/') + file, copy->folder.filePath(file));
+    copy->defaults = std::make_shared<JsonUserDefaults>(domain, copy->folder.path());
+    return std::shared_ptr<UserDefaults>(copy, copy->defaults.get());
+}
 
 QString DictationSession::start()
 {

@@ -23,6 +23,10 @@
 
 class QImage;
 
+namespace venkal {
+class UserDefaults;
+}
+
 namespace venkal::testing {
 
 class ClipboardOwnerProcess;
@@ -212,6 +216,11 @@ qint64 monotonicMicroseconds();
 // target application with its single-line field holding "Note: " and the focus; the clipboard
 // owner holding "keep-me"; then Venkal itself with fresh folders and settings as after
 // onboarding. Every process logs into logDirectory(), which stays when a step failed.
+// The program's defaults domain in `folder` as its next start reads it (the document and the
+// change record beside it), read from a copy: a reader that applies the record writes the
+// result, and must never write the folder of a program that may be running.
+std::shared_ptr<UserDefaults> storedDefaultsCopy(const QString& domain, const QString& folder);
+
 class DictationSession {
 public:
     struct Options {

@@ -140,6 +140,7 @@ public:
     quint64 uptimeNanoseconds() const override { return MonotonicClock::uptimeNanoseconds(); }
     InterfaceLanguage interfaceLanguage() const override { return m_hub.settingsModel().value().interfaceLanguage; }
     bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
+    bool isWaitingForKeyring() const override { return m_hub.account().isWaitingForKeyring(); }
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
     {
         return m_hub.expressionAgent(id);

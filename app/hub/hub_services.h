@@ -427,6 +427,11 @@ public:
     // The start-up of the account: the recordings of its failed dictations, kept by an earlier
     // run, are offered again.
     virtual void offerKeptRecordingsAtStartup() { }
+    // A recording an earlier run left (killed or quit before it was answered): true when it is
+    // kept for the person, or must stay; may run off the GUI thread. Then, on the GUI thread,
+    // what was kept is told and offered.
+    virtual bool keepLeftoverRecording(const QString& recordingPath) { Q_UNUSED(recordingPath); return false; }
+    virtual void offerLeftoverRecordings() { }
     // The account's data scope is set: the kept recordings of the data it takes over (a guest's
     // predecessor, the start before any account) move with that data.
     virtual void takeOverKeptRecordings(const FirebaseLocalDataScope& scope) { Q_UNUSED(scope); }
@@ -573,7 +578,10 @@ public:
     };
     // Runs off the GUI thread; `done` is called back on the GUI thread.
     virtual void recoverDanglingInputDeviceOverride(std::function<void(RestoreResult)> done) = 0;
-    virtual int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier) = 0;
+    // Clears what an earlier run left in the temporary folder; a recording is first offered to
+    // `keep` (true: it was taken away), and `afterwards` runs once the sweep is done.
+    virtual int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier,
+        std::function<bool(const QString& recordingPath)> keep = {}, std::function<void()> afterwards = {}) = 0;
 };
 
 // Runtime admission of AI requests: the makers of the broker and of the per-recording

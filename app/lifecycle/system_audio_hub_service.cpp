@@ -45,12 +45,16 @@ void SystemAudioHubService::recoverDanglingInputDeviceOverride(std::function<voi
     repair(m_defaults, std::move(done));
 }
 
-int SystemAudioHubService::removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier)
+int SystemAudioHubService::removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier,
+    std::function<bool(const QString& recordingPath)> keep, std::function<void()> afterwards)
 {
     // The count outlives this call: a held sweep writes it later, read by nobody.
     const auto removed = std::make_shared<int>(0);
-    m_orphanSweep = AfterFirstWindow([directory, bundleIdentifier, probe = m_anotherInstanceRunning, removed] {
-        *removed = RecordingTempFiles::removeOrphanedRecordings(directory, bundleIdentifier, probe);
+    m_orphanSweep = AfterFirstWindow([directory, bundleIdentifier, probe = m_anotherInstanceRunning, removed,
+                                         keep = std::move(keep), afterwards = std::move(afterwards)] {
+        *removed = RecordingTempFiles::removeOrphanedRecordings(directory, bundleIdentifier, probe, keep);
+        if (afterwards)
+            afterwards();
     });
     return *removed;
 }

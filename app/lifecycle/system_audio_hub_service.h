@@ -26,7 +26,8 @@ public:
     // runs. The sweep lists the shared temporary folder, often thousands of others' files: it
     // runs once the program's first window was shown (at once where nothing holds it). Answers
     // how many files went now: none while the sweep waits.
-    int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier) override;
+    int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier,
+        std::function<bool(const QString& recordingPath)> keep = {}, std::function<void()> afterwards = {}) override;
 
     // Whether another process holds the single-instance lock.
     static std::function<bool()> defaultInstanceProbe();

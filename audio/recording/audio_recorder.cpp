@@ -42,12 +42,16 @@ struct AudioRecorder::Finalization {
 
 namespace {
 
+QString localPath(const QString& file)
+{
+    const QUrl url(file);
+    return url.isLocalFile() ? url.toLocalFile() : file;
+}
+
 void deleteFile(const std::optional<QString>& file)
 {
-    if (!file)
-        return;
-    const QUrl url(*file);
-    QFile::remove(url.isLocalFile() ? url.toLocalFile() : *file);
+    if (file)
+        QFile::remove(localPath(*file));
 }
 
 SerialDispatchQueue* makeLifecycleQueue()
@@ -264,7 +268,7 @@ void AudioRecorder::cancel()
     beginFinalization(*m_lifecycleID, control, FinalizationOwner::discard);
 }
 
-bool AudioRecorder::endForTermination(std::chrono::milliseconds bound)
+bool AudioRecorder::endForTermination(std::chrono::milliseconds bound, bool keepsRecording)
 {
     if (m_phase == Phase::idle)
         return true;
@@ -287,12 +291,16 @@ bool AudioRecorder::endForTermination(std::chrono::milliseconds bound)
     // every file of this recording, and all of them go here.
     auto done = std::make_shared<QSemaphore>();
     std::shared_ptr<AudioRecordingDriver> driver = m_driver;
-    lifecycleQueue().async([driver, control, known, done] {
+    lifecycleQueue().async([driver, control, known, done, keepsRecording] {
         driver->setOnInterrupted(nullptr);
-        deleteFile(driver->stop());
-        if (control)
-            deleteFile(control->takeInterruptedURL());
-        deleteFile(known);
+        const std::optional<QString> stopped = driver->stop();
+        const std::optional<QString> interrupted = control ? control->takeInterruptedURL() : std::nullopt;
+        // What was said until the quit stays where the next start finds it; the rest goes.
+        const std::optional<QString> kept = !keepsRecording ? std::nullopt : stopped ? stopped : interrupted ? interrupted : known;
+        for (const std::optional<QString>& file : { stopped, interrupted, known }) {
+            if (file && (!kept || localPath(*file) != localPath(*kept)))
+                deleteFile(file);
+        }
         done->release();
     });
     return done->tryAcquire(1, int(bound.count()));

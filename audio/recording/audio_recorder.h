@@ -66,10 +66,11 @@ public:
     // Ends the current lifecycle and throws its file away; returns at once.
     void cancel();
     // The application quits: whatever recording is under way (starting, recording or being
-    // stopped) ends now and its file is deleted, since no one is left to process it. The
+    // stopped) ends now. Its file stays finished where it is when `keepsRecording` (the words
+    // said until the quit, which the next start keeps for the person), else it is deleted. The
     // driver stops on its queue; the caller waits at most `bound` for it, so a stuck sound
     // server never holds the quit. Answers whether the work ended within the bound.
-    bool endForTermination(std::chrono::milliseconds bound);
+    bool endForTermination(std::chrono::milliseconds bound, bool keepsRecording = false);
     // The cached levels (none unless recording); starts a refresh when none is under way.
     std::optional<MeterLevels> currentMeterLevels();
 

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QList>
 #include <QLoggingCategory>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,7 +64,7 @@ QString newRecordingURL(const QString& directory, const QString& bundleIdentifie
 }
 
 int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier,
-    const std::function<bool()>& anotherInstanceRunning)
+    const std::function<bool()>& anotherInstanceRunning, const std::function<bool(const QString& recordingPath)>& keep)
 {
     if (anotherInstanceRunning && anotherInstanceRunning())
         return 0;
@@ -74,6 +77,12 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
     // thousands of others' files, and this runs at every launch. The name is compared as it
     // stands, not through a name filter: a filter is a text pattern compiled, and this start
     // then needs nothing of the pattern library.
+    struct Ours {
+        QString name;
+        QString kind;
+        bool recording = false;
+    };
+    QList<Ours> ours;
     QDirIterator entries(directory, QDir::Files | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         const QString name = entries.nextFileInfo().fileName();
@@ -85,16 +94,26 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
             continue;
         if (QUuid::fromString(stem.right(36)).isNull())
             continue;
-        const QString path = dir.filePath(name);
+        // The name is ours (kind and identifier), never anything the user said.
+        const QString kind = stem.mid(start.size(), stem.size() - start.size() - 37);
+        ours.append({ name, kind, kind == QLatin1String("recording") && name.endsWith(QLatin1String(".wav")) });
+    }
+    // Recordings first: what each was for is written beside it, and goes after it.
+    std::stable_partition(ours.begin(), ours.end(), [](const Ours& file) { return file.recording; });
+    for (const Ours& file : ours) {
+        const QString path = dir.filePath(file.name);
         if (isHeldOpen(path))
             continue;
+        if (file.recording && keep && keep(path)) {
+            qCInfo(lcRecordingTempFiles).noquote()
+                << QStringLiteral("kept a recording an earlier run left: %1").arg(file.name);
+            continue;
+        }
         if (QFile::remove(path)) {
             ++removed;
-            // The name is ours (kind and identifier), never anything the user said.
-            const QString kind = stem.mid(start.size(), stem.size() - start.size() - 37);
             qCWarning(lcRecordingTempFiles).noquote()
                 << QStringLiteral("removed a file an earlier run left behind (%1): %2")
-                       .arg(kind.isEmpty() ? QStringLiteral("temporary") : kind, name);
+                       .arg(file.kind.isEmpty() ? QStringLiteral("temporary") : file.kind, file.name);
         }
     }
     return removed;

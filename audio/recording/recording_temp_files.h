@@ -21,9 +21,12 @@ QString newTempFileURL(const QString& directory, const QString& bundleIdentifier
 // Removes every file of this application's naming (prefix, tag, a UUID at the end of the
 // stem) and answers how many went. Nothing goes when `anotherInstanceRunning` says another
 // process of the application is running (its files are not orphans), and a file that a
-// recording still holds open is never removed.
+// recording still holds open is never removed. A recording ("recording" files) is first handed
+// to `keep`, which answers whether it took it away (the words of a run that ended before they
+// were answered); every other file, and a recording it did not take, goes.
 int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier,
-    const std::function<bool()>& anotherInstanceRunning = {});
+    const std::function<bool()>& anotherInstanceRunning = {},
+    const std::function<bool(const QString& recordingPath)>& keep = {});
 
 // The application's bundle identifier, or "venkal" when it has none.
 QString applicationBundleIdentifier();

@@ -21,6 +21,7 @@
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
 #include "dictation/pipeline/kept_recording_session.h"
 #include "dictation/pipeline/kept_recordings_notifier.h"
+#include "dictation/pipeline/leftover_recording.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/settings/settings_model.h"
 #include "account/signin/firebase_authenticated_user.h"
@@ -139,6 +140,7 @@ public:
     quint64 uptimeNanoseconds() const override { return MonotonicClock::uptimeNanoseconds(); }
     InterfaceLanguage interfaceLanguage() const override { return m_hub.settingsModel().value().interfaceLanguage; }
     bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
+    bool isWaitingForKeyring() const override { return m_hub.account().isWaitingForKeyring(); }
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
     {
         return m_hub.expressionAgent(id);
@@ -981,6 +983,19 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
     }
 }
 
+namespace {
+
+// Never over a dictation under way, whose own panels come first; before the start's own offer
+// the pipeline is not made yet, and that offer comes.
+void offerHubKeptRecordingIfIdle(AppState& hub)
+{
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (holder && !hub.isRecording() && !hub.recording().voiceProcessingTask())
+        holder->host()->offerNextKeptRecording();
+}
+
+} // namespace
+
 void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope)
 {
     if (!scope.currentNamespace)
@@ -1005,10 +1020,31 @@ void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scop
     }
     // An account signed in while the program runs finds its kept words offered, as a start
     // offers them (before the start's own offer, the pipeline is not made yet).
-    // Never over a dictation under way, whose own panels come first.
-    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
-    if (holder && !hub.isRecording() && !hub.recording().voiceProcessingTask())
-        holder->host()->offerNextKeptRecording();
+    offerHubKeptRecordingIfIdle(hub);
+}
+
+bool keepHubLeftoverRecording(const QString& recordingPath)
+{
+    const LeftoverRecording::Outcome outcome
+        = LeftoverRecording::keep(recordingPath, hubFailedRecordingsOf, QDateTime::currentDateTimeUtc());
+    if (outcome == LeftoverRecording::Outcome::notKept)
+        qCWarning(lcVoicePipeline) << "a recording an earlier run left could not be kept; it stays where it is";
+    // One that holds sound but could not be kept is not the sweep's to remove either.
+    return outcome == LeftoverRecording::Outcome::kept || outcome == LeftoverRecording::Outcome::notKept;
+}
+
+void offerHubLeftoverRecordings(AppState& hub)
+{
+    // A take of no known account waits in the folder of no account; once an account is known
+    // it is that account's, as the account's take-over at start makes of it.
+    if (const std::optional<QString> current = hub.firebaseDataNamespace()) {
+        const int moved = hubFailedRecordingsOf(current).takeOver(
+            hubFailedRecordingsOf(std::nullopt), QDateTime::currentDateTimeUtc());
+        if (moved > 0)
+            qCInfo(lcVoicePipeline) << "kept recordings an earlier run left moved to the account:" << moved;
+    }
+    emit hubKeptRecordingsNotifier(hub).changed();
+    offerHubKeptRecordingIfIdle(hub);
 }
 
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,

@@ -70,6 +70,13 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
 // sent is offered.
 void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scope);
 
+// A recording an earlier run left in the temporary folder (killed or asked to quit while it was
+// recorded or processed): kept with the account it was spoken for when it holds sound. True
+// when the sweep must leave it (kept, or sound that could not be kept); may run off the GUI
+// thread. Once the sweep is done, offerHubLeftoverRecordings tells History and offers them.
+bool keepHubLeftoverRecording(const QString& recordingPath);
+void offerHubLeftoverRecordings(AppState& hub);
+
 // Keeps a take whose account went while it was recorded, for whoever is signed in next (see
 // the pipeline's keep), and tells History; false when it could not be kept.
 bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSession& session);

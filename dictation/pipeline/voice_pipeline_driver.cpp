@@ -445,7 +445,14 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
     }
 
     const std::optional<CaughtError> serviceError = routeServiceError(error);
-    QString message = failureMessage(error, language);
+    // No token while the keyring holds the account back: what the person waited for was the
+    // keyring, and the network is fine; the take is kept as for any failure.
+    const bool keyringHeldTheAccount
+        = error.routeError() && error.routeError()->identityError() && host.isWaitingForKeyring();
+    QString message = keyringHeldTheAccount
+        ? localized(language, QStringLiteral("Venkal 正在等待密钥环，以恢复你的账号。"),
+              QStringLiteral("Venkal is waiting for the keyring to get your account back."))
+        : failureMessage(error, language);
     // A refusal of this version is no failure of this dictation: the update it asks for is put
     // in force and the user reads that, whatever the route.
     if (serviceError) {
@@ -504,7 +511,9 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
     if (agent)
         host.trackOfficialAgentEvent(QStringLiteral("official_agent_completed"), *agent, parameters);
 
-    const QString title = failureTitle(error, language);
+    const QString title = keyringHeldTheAccount
+        ? localized(language, QStringLiteral("等待密钥环"), QStringLiteral("Waiting for the keyring"))
+        : failureTitle(error, language);
     if (presents()) {
         if (host.isSmartProcessingVoiceCommandSession(session))
             host.resetSmartProcessingVoiceCommandRecordingState();

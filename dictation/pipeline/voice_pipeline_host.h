@@ -92,6 +92,9 @@ public:
     virtual double uptimeSeconds() const = 0;
     virtual InterfaceLanguage interfaceLanguage() const = 0;
     virtual bool isInternalTestMode() const = 0;
+    // The stored account is held back by the keyring (its unlock prompt waiting, or no answer
+    // yet): a request that found no token then waited for the keyring, not for the network.
+    virtual bool isWaitingForKeyring() const { return false; }
     virtual std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const = 0;
 
     // --- Hub recording state ---------------------------------------------------------------

@@ -55,7 +55,7 @@ void RecordingControlService::endRecordingForTermination()
     const bool recordingUnderway = m_hub
         && (m_hub->isRecording() || m_hub->recording().recordingStartupID() || m_hub->recording().session());
     for (AudioRecorder* recorder : { m_recorder.get(), m_benchmarkRecorder.get() }) {
-        if (recorder && !recorder->endForTermination(bound))
+        if (recorder && !recorder->endForTermination(bound, recorder == m_recorder.get()))
             qCWarning(lcRecordingControl) << "the recorder did not stop within" << bound.count()
                                           << "ms of the quit; its file goes when it does";
     }
@@ -70,7 +70,7 @@ void RecordingControlService::endRecordingForTermination()
     recording.setRecordingSilenceMonitorTask(std::nullopt);
     m_hub->setIsRecording(false);
     recording.setSession(std::nullopt);
-    qCInfo(lcRecordingControl) << "the application quit during a recording: the recording ended and its file was deleted";
+    qCInfo(lcRecordingControl) << "the application quit during a recording: the recording ended and stays for the next start to keep";
 }
 
 void RecordingControlService::cancelRecording()

@@ -122,6 +122,17 @@ void RecordingControlService::offerKeptRecordingsAtStartup()
         offerHubKeptRecordings(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors);
 }
 
+bool RecordingControlService::keepLeftoverRecording(const QString& recordingPath)
+{
+    return keepHubLeftoverRecording(recordingPath);
+}
+
+void RecordingControlService::offerLeftoverRecordings()
+{
+    if (m_hub)
+        offerHubLeftoverRecordings(*m_hub);
+}
+
 void RecordingControlService::takeOverKeptRecordings(const FirebaseLocalDataScope& scope)
 {
     if (m_hub)

@@ -30,6 +30,7 @@
 #include "audio/recording/serial_dispatch_queue.h"
 #include "audio/analysis/voice_activity_session.h"
 #include "dictation/pipeline/hub_voice_pipeline.h"
+#include "dictation/pipeline/leftover_recording.h"
 #include "dictation/recording/hub_writeback_target_host.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
@@ -49,6 +50,7 @@
 
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
 
@@ -485,6 +487,13 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     session.analyticsSurface = analyticsSurface;
     session.dictationMode = dictation_mode::captureMode(operation, agent ? &*agent : nullptr);
     recording.setSession(session);
+    // What the take is for, beside it while it is recorded and processed: a kill or a quit
+    // before it is answered leaves it to the next start, which keeps it for this account.
+    if (const std::optional<QString> file = m_recorder->currentFileURL()) {
+        const QUrl url(*file);
+        if (!LeftoverRecording::describe(url.isLocalFile() ? url.toLocalFile() : *file, session))
+            qCWarning(lcRecordingControl) << "what the recording is for could not be written beside it";
+    }
     if (operation.isVoiceWorkflow()) {
         reportToOnboardingDemo([&](OnboardingVozudiRidiLifecycle& demo) {
             demo.recordingStarted(recordingID, agentID, onboardingActivation);

@@ -190,6 +190,8 @@ public:
     // task; refused (and said so) while another task runs.
     void resendFailedRecording(const RecordingSession& session);
     void offerKeptRecordingsAtStartup() override;
+    bool keepLeftoverRecording(const QString& recordingPath) override;
+    void offerLeftoverRecordings() override;
     void takeOverKeptRecordings(const FirebaseLocalDataScope& scope) override;
     // The stop of the processing task: the file of a recording that ended by itself, else
     // the recorder's stop.

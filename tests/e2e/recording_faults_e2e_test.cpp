@@ -184,6 +184,23 @@ protected:
             qPrintable(name));
     }
 
+    // "Send again" pressed on the offer as assistive technology presses it, and the take
+    // delivered; empty, else why not.
+    QString sendAgainOnTheOffer()
+    {
+        AccessibleTree tree(session->desktop());
+        if (!tree.error().isEmpty())
+            return tree.error();
+        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+        if (!venkal)
+            return QStringLiteral("Venkal never came on the accessibility bus");
+        if (!pressNamed(tree, *venkal, QStringLiteral("Send again")))
+            return QStringLiteral("no Send again to press");
+        if (!session->venkal().waitForOutput("delivered after sending again"))
+            return QString::fromUtf8(session->venkal().output().right(4000));
+        return {};
+    }
+
     // How many History entries hold the dictated words, as the stored document has them; -1
     // while it cannot be read.
     int dictatedWordsInHistory() const
@@ -656,13 +673,8 @@ TEST_F(RecordingFaultsEndToEnd, ASignedInAccountsKeptRecordingIsOfferedAfterAKil
         << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the offer in the fallback panel"));
 
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
-    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
-        << session->venkal().output().right(4000).toStdString();
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
     const QList<QJsonObject> polish = e2ePolishRequests(*session);
     ASSERT_EQ(polish.size(), 2) << "the one that failed and the one sent again";
@@ -784,6 +796,73 @@ TEST_F(RecordingFaultsEndToEnd, ATakeAnsweredWithARequiredUpdateIsKeptUntilTheNe
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
         << "entries with the words: " << dictatedWordsInHistory();
 }
+
+// A run that ends before its take is answered: killed (a crash, a power cut) or asked to quit (a
+// logout, a shutdown) while the answer is awaited, or asked to quit while the person speaks. The
+// next start on the stored guest offers the take, and Send again, once the backend answers,
+// brings its words into History once and only then removes the kept file.
+enum class RunEnd { killedInProcessing, quitInProcessing, quitWhileRecording };
+
+struct RunEndCase {
+    const char* name;
+    RunEnd end;
+};
+
+void PrintTo(const RunEndCase& runEnd, std::ostream* os) { *os << runEnd.name; }
+
+class RunEndsEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithParamInterface<RunEndCase> { };
+
+TEST_P(RunEndsEndToEnd, TheTakeOfARunThatEndedBeforeItsAnswerIsOfferedAtTheNextStartAndSentOnce)
+{
+    const RunEndCase param = GetParam();
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(keptRecordings().isEmpty());
+    if (param.end == RunEnd::quitWhileRecording) {
+        const QString recording = startRecording();
+        ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+        session->microphone().play(clip.samples);
+        ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the words heard"))
+            << session->microphone().status().toStdString();
+        session->microphone().release();
+    } else {
+        // The answer is held: the take waits in Processing until the run ends.
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("hang")));
+        ASSERT_TRUE(session->dictate(clip).isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty(); }, "the take at the backend"));
+    }
+    if (param.end == RunEnd::killedInProcessing)
+        ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    // A quit is the SIGTERM of the restart.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(dictatedWordsInHistory(), 0);
+    const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_EQ(polish.size(), uploadsBefore + 1) << "one upload of the take sent again";
+    EXPECT_GE(e2eSpeechSeconds(polish.last().value("audio_path").toString()), e2eSpeechSeconds(clip.wavPath) - 0.5)
+        << "the words said until the run ended";
+    if (param.end != RunEnd::quitWhileRecording)
+        EXPECT_EQ(requestID(polish.last()), requestID(polish[uploadsBefore - 1])) << "sent again as the same dictation";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,
+    ::testing::Values(RunEndCase { "killedInProcessing", RunEnd::killedInProcessing },
+        RunEndCase { "quitInProcessing", RunEnd::quitInProcessing },
+        RunEndCase { "quitWhileRecording", RunEnd::quitWhileRecording }),
+    [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an
 // empty body, the connection closed, a rate limit, a body cut short with a true length): the take

@@ -248,8 +248,22 @@ void AppState::startBackgroundWork()
     startPermissionRefreshAtStartup();                                           // 36
     if (m_services.audio) {                                                      // 38
         // The recorder's own naming rule, so that the sweep finds what a crashed run left.
+        // A take that an earlier run recorded or processed and never answered is kept for the
+        // person first; only what holds no words goes.
+        std::function<bool(const QString&)> keep;
+        std::function<void()> afterwards;
+        if (RecordingControlHubService* control = m_services.recordingControl.get()) {
+            keep = [control](const QString& path) { return control->keepLeftoverRecording(path); };
+            QPointer<AppState> weakSelf(this);
+            afterwards = [weakSelf] {
+                QMetaObject::invokeMethod(weakSelf, [weakSelf] {
+                    if (weakSelf && weakSelf->m_services.recordingControl)
+                        weakSelf->m_services.recordingControl->offerLeftoverRecordings();
+                }, Qt::QueuedConnection);
+            };
+        }
         m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory,
-                                                   RecordingTempFiles::applicationBundleIdentifier());
+            RecordingTempFiles::applicationBundleIdentifier(), std::move(keep), std::move(afterwards));
     }
     // 39: the termination observer is the hub's own, so that the flush outlives the hub.
     m_lifecycleObservers->installPrewarmLifecycleObservers(m_environment.sleep, m_environment.lifecycle);

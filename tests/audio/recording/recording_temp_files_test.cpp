@@ -74,3 +74,40 @@ TEST(RecordingTempFilesTest, OrphanRemovalTakesOnlyOurFilesThatNobodyHolds)
     EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id), 1);
     EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.filePath(QStringLiteral("missing")), id), 0);
 }
+
+// A recording an earlier run left is handed to the keeper before anything goes, whatever order
+// the folder lists its files in: what it was for (its ".json") is still beside it then. What
+// the keeper takes stays; what it leaves goes with every other file of ours.
+TEST(RecordingTempFilesTest, ARecordingIsOfferedToTheKeeperBeforeItsDescriptionGoes)
+{
+    QTemporaryDir dir;
+    const QString id = QStringLiteral("Acme.App");
+    QStringList said;
+    QStringList silent;
+    for (int i = 0; i < 6; ++i) {
+        const QString recording = RecordingTempFiles::newRecordingURL(dir.path(), id);
+        touch(recording);
+        touch(QFileInfo(recording).dir().filePath(QFileInfo(recording).completeBaseName() + QStringLiteral(".json")));
+        (i % 2 == 0 ? said : silent).append(recording);
+    }
+    const QString upload = RecordingTempFiles::newTempFileURL(dir.path(), id, QStringLiteral("upload"), QStringLiteral("multipart"));
+    touch(upload);
+    QStringList offered;
+    const auto keep = [&](const QString& path) {
+        offered.append(path);
+        const QString description = QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".json"));
+        EXPECT_TRUE(QFile::exists(description)) << "offered after its description went: " << path.toStdString();
+        return said.contains(path);
+    };
+    // Every description, the silent recordings and the upload go: 3 + 6 + 1.
+    EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return false; }, keep), 10);
+    offered.sort();
+    QStringList recordings = said + silent;
+    recordings.sort();
+    EXPECT_EQ(offered, recordings) << "each recording, and only recordings, is offered once";
+    for (const QString& path : said)
+        EXPECT_TRUE(QFile::exists(path)) << "a kept take was deleted: " << path.toStdString();
+    for (const QString& path : silent)
+        EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(upload));
+}

@@ -47,6 +47,7 @@ public:
     double uptime = 1000;
     InterfaceLanguage language = InterfaceLanguage::english;
     bool internalTestMode = false;
+    bool waitingForKeyring = false;
     std::optional<RecordingSession> currentSession;
     std::optional<QUuid> taskID;
     QUuid accountGeneration = QUuid::createUuid();
@@ -143,6 +144,7 @@ public:
     quint64 uptimeNanoseconds() const override { return quint64(uptime * 1e9); }
     InterfaceLanguage interfaceLanguage() const override { return language; }
     bool isInternalTestMode() const override { return internalTestMode; }
+    bool isWaitingForKeyring() const override { return waitingForKeyring; }
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
     {
         for (const ExpressionAgent& agent : agents) {

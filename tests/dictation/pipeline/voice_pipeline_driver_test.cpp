@@ -515,6 +515,45 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
     }
 }
 
+// No token because the keyring holds the account back (its unlock prompt left waiting): the
+// person reads that the keyring is waited for, never a network fault, and the take is kept with
+// Send again. A token that timed out with the keyring answering is still the sign-in's own text.
+TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndTheTakeIsKept)
+{
+    struct Case {
+        const char* name;
+        bool waitingForKeyring;
+        VoiceRouteError error;
+        const char* title;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "the token timed out behind the keyring's prompt", true, VoiceRouteError::identity(IdentityOperationError::timedOut()),
+            "Waiting for the keyring", "Venkal is waiting for the keyring to get your account back." },
+        { "the token timed out, the keyring answering", false, VoiceRouteError::identity(IdentityOperationError::timedOut()),
+            "Try again", "The request timed out." },
+        // Only a missing token is the keyring's: a backend that fails while it waits is the backend.
+        { "the backend failing while the keyring waits", true,
+            VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
+                FirebaseBuiltinAgentServiceKind::expressionPolish, 503, QStringLiteral("unavailable"), std::nullopt)),
+            "Try again", "Venkal is temporarily unavailable. Please try again later." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
+        host->waitingForKeyring = c.waitingForKeyring;
+        const QUuid id = host->currentSession->id;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { c.error });
+        run();
+        ASSERT_EQ(host->failureHUDs.size(), 1);
+        EXPECT_EQ(host->failureHUDs.first().toStdString(), c.title);
+        EXPECT_EQ(host->failureHUDMessages.first().toStdString(), c.shown);
+        EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { id }) << "the take kept and offered";
+        EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
+    }
+}
+
 // A refusal of this version by the transcript route: the service's error goes to the
 // required-update check and with the error-center entry; when the check puts an update in force
 // the user reads that, otherwise the route's own message.

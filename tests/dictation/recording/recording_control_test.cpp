@@ -8,6 +8,10 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
 #include "audio/recording/audio_recorder_error.h"
+#include "dictation/pipeline/leftover_recording.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace venkal::testing {
 namespace {
@@ -299,8 +303,10 @@ TEST_F(RecordingControlTest, CancellingARecordingLeavesNothingBehindAndNotifiesO
 }
 
 // A quitting application runs no more of its event loop: a recording under way, or one whose
-// stop was asked for a moment ago, ends within the termination sequence and leaves no file.
-TEST_F(RecordingControlTest, QuittingEndsTheRecordingAndDeletesItsFileBeforeTheProcessGoes)
+// stop was asked for a moment ago, ends within the termination sequence. What was said stays,
+// with what it is for beside it, for the next start to keep and offer (a logout is no reason
+// to lose the words).
+TEST_F(RecordingControlTest, QuittingEndsTheRecordingAndLeavesItsFileForTheNextStartBeforeTheProcessGoes)
 {
     for (const bool stopAsked : { false, true }) {
         SCOPED_TRACE(stopAsked ? "stop asked" : "recording");
@@ -308,10 +314,15 @@ TEST_F(RecordingControlTest, QuittingEndsTheRecordingAndDeletesItsFileBeforeTheP
         startRecording();
         const QString file = *driver->currentFile();
         ASSERT_TRUE(QFile::exists(file));
+        const QUuid id = recording().session()->id;
         if (stopAsked)
             control->toggleBaseRecording();
         emit lifecycle.willTerminate();
-        EXPECT_FALSE(QFile::exists(file)) << "the partial recording outlived the quit";
+        EXPECT_TRUE(QFile::exists(file)) << "the words said until the quit were deleted";
+        QFile description(LeftoverRecording::descriptionPath(file));
+        ASSERT_TRUE(description.open(QIODevice::ReadOnly)) << "what the take is for is not beside it";
+        EXPECT_EQ(QJsonDocument::fromJson(description.readAll()).object().value("dictationID").toString(),
+            id.toString(QUuid::WithoutBraces));
         EXPECT_FALSE(hub->isRecording());
         EXPECT_FALSE(recording().session());
         EXPECT_EQ(control->recorder()->lifecycleState(), AudioRecorder::LifecycleState::idle);

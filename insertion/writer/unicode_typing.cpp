@@ -145,6 +145,8 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
         for (const auto& [error, told] : endings) {
             if (!outcome && outcome.error() == error) {
                 report.*told = true;
+                if (error == SyntheticKeyError::keymapChanged)
+                    report.uncertainUnits = keyboard.uncertainUnitsOfLastTyping();
                 return false;
             }
         }

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
@@ -254,6 +255,13 @@ void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(notice);
     m_keymapStale = true;
+    const bool changedBefore = m_foreignKeymapChange;
+    // Each request of this connection is handled before or after another client's change,
+    // never during it: the notice's sequence number tells which.
+    const auto noteSequence = qScopeGuard([&] {
+        if (!changedBefore && m_foreignKeymapChange && !m_foreignChangeSequence)
+            m_foreignChangeSequence = event->full_sequence;
+    });
     // The modifier keys found stay what they are through a change of other keys' symbols
     // alone (the spare keys this keyboard maps and puts back): a chord made right after a
     // put-back need not read the whole keymap again.
@@ -431,11 +439,11 @@ const XTestLibrary* XTestSyntheticKeyboard::xtestLocked()
     return m_xtest;
 }
 
-void XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
+unsigned int XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
 {
     if (m_registration)
         m_registration(press, keyCode);
-    m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
 }
 
 void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> stream)
@@ -1254,6 +1262,7 @@ void XTestSyntheticKeyboard::beginTypingRun()
     // before are read first.
     syncLocked();
     m_foreignKeymapChange = false;
+    m_foreignChangeSequence.reset();
     m_runGroup.reset();
     // No window, or the keys follow the pointer: no one window whose focus the run can hold.
     m_runFocus = inputFocusLocked();
@@ -1402,6 +1411,12 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
     m_heldRemaps.clear();
 }
 
+qsizetype XTestSyntheticKeyboard::uncertainUnitsOfLastTyping()
+{
+    std::lock_guard lock(m_mutex);
+    return m_uncertainUnits;
+}
+
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
 {
     qsizetype typedUnits = 0;
@@ -1412,6 +1427,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
 {
     typedUnits = 0;
     std::lock_guard lock(m_mutex);
+    m_uncertainUnits = 0;
     if (!m_available || !xtestLocked())
         return Unexpected{SyntheticKeyError::unavailable};
     if (SyntheticKeymapEmergency::terminationRequested())
@@ -1424,8 +1440,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
     // A typing outside a run begins here: only a change from now on stops it.
-    if (m_runDepth == 0)
+    if (m_runDepth == 0) {
         m_foreignKeymapChange = false;
+        m_foreignChangeSequence.reset();
+    }
     const auto gaveUp = [&](SyntheticKeyError error) {
         if (m_runDepth > 0 && error != SyntheticKeyError::unavailable)
             m_runGaveUp = error;
@@ -1606,6 +1624,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // event. Every press has its release right behind it, so nothing stays down even
         // when one of them is refused.
         std::vector<std::uint16_t> posted;
+        // Each stroke's press, the key that gives its character.
+        std::vector<unsigned int> pressSequences;
         bool throughRemapped = false;
         std::uint32_t lockedGroup = personLockedGroup;
         for (const TypingStroke& stroke : segment.strokes) {
@@ -1632,7 +1652,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             }
             for (std::uint16_t modifier : stroke.modifierKeyCodes)
                 postUncheckedLocked(modifier, true);
-            postUncheckedLocked(stroke.keyCode, true);
+            pressSequences.push_back(postUncheckedLocked(stroke.keyCode, true));
             postUncheckedLocked(stroke.keyCode, false);
             for (auto modifier = stroke.modifierKeyCodes.rbegin(); modifier != stroke.modifierKeyCodes.rend(); ++modifier)
                 postUncheckedLocked(*modifier, false);
@@ -1665,6 +1685,23 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         }
         if (!outcome)
             break;
+        // Another layout loaded while the keys went out: the strokes the server handled before
+        // it gave their characters; the others may have given those of the new layout.
+        if (m_foreignKeymapChange && m_foreignChangeSequence) {
+            std::size_t before = 0;
+            for (std::size_t stroke = 0; stroke < pressSequences.size() && stroke < segment.strokeUnits.size(); ++stroke) {
+                // Sequence numbers wrap: the difference tells the order.
+                if (int(pressSequences[stroke] - *m_foreignChangeSequence) > 0)
+                    break;
+                before += segment.strokeUnits[stroke];
+            }
+            typedUnits += qsizetype(before);
+            m_uncertainUnits = qsizetype(segment.units - before);
+            qCInfo(lcSyntheticKeys) << "Another layout was loaded while a piece's keys went out:" << m_uncertainUnits
+                                    << "units may have come out as other characters";
+            outcome = Unexpected {SyntheticKeyError::keymapChanged};
+            break;
+        }
         typedUnits += qsizetype(segment.units);
     }
     if (!outcome && m_runDepth > 0

@@ -109,6 +109,7 @@ public:
     Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override;
     Result<Done, SyntheticKeyError> typeText(const QString& text) override;
     Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
+    qsizetype uncertainUnitsOfLastTyping() override;
     void beginTypingRun() override;
     void endTypingRun() override;
     void expectRunText(const QString& text) override;
@@ -195,7 +196,8 @@ private:
     const XTestLibrary* xtestLocked();
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
     // Needs xtestLocked() to have given the library.
-    void postUncheckedLocked(std::uint16_t keyCode, bool press);
+    // The request's sequence number on this connection.
+    unsigned int postUncheckedLocked(std::uint16_t keyCode, bool press);
     // One round trip; false when a request sent before it was refused or the connection broke.
     // Notes keymap changes on the way.
     bool syncLocked();
@@ -286,6 +288,11 @@ private:
     // (or the typing outside a run) began: the plan and the spare keys' characters it relied on
     // may be gone.
     bool m_foreignKeymapChange = false;
+    // The sequence number the first notice of that change carried: the last of this
+    // connection's requests the server had handled when the change was made.
+    std::optional<unsigned int> m_foreignChangeSequence;
+    // The units of the last typing's stopped piece that went out after that change.
+    qsizetype m_uncertainUnits = 0;
     // The person's keys: the stream, and the last key other than a modifier the person pressed.
     std::shared_ptr<XRawInputStream> m_personKeysStream;
     XRawInputStream::Subscription m_personKeys;

@@ -16,6 +16,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -426,8 +427,10 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     const qsizetype reached = terminal.received().size();
     EXPECT_LT(reached, body.size());
     // A letter typed now reaches the field after anything Venkal sent it. The keyboard checks
-    // the focus right before each part of a piece: once the field's window has the focus, not
-    // one key more goes out, so the field holds only what it held.
+    // the focus as the last thing before each piece's keys: once it has seen the field's window
+    // with the focus, not one key more goes out. The move can still come between that look and
+    // the keys (another client's request); the keys after it are told as possibly gone there,
+    // and are the only ones the field may hold.
     ASSERT_TRUE(session->typeText(QStringLiteral("q")));
     ASSERT_TRUE(waitUntil([&] { return fieldText().contains(QLatin1Char('q')); }, "the person's letter in the field"))
         << "the field holds " << fieldText().left(200).toStdString();
@@ -438,9 +441,17 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     arrived.remove(QLatin1Char('q'));
     std::fprintf(stderr, "e2e: %lld characters reached the terminal; the field got %lld of the snippet\n", qlonglong(reached),
         qlonglong(arrived.size()));
-    EXPECT_TRUE(arrived.isEmpty()) << "the field holds " << fieldText().left(200).toStdString();
     // Every character the program says it typed went to the terminal: none after the stop.
     const qsizetype typed = loggedPartialUnits("focus_left");
+    const qsizetype uncertain = loggedUncertainUnits("focus_left");
+    ASSERT_GE(uncertain, 0) << "no uncertain count told";
+    EXPECT_LE(arrived.size(), uncertain) << "the field holds " << fieldText().left(200).toStdString();
+    // The same characters; their order is the field's, whose caret the focus's move may place.
+    QString arrivedSorted = arrived;
+    QString toldSorted = body.mid(typed, arrived.size());
+    std::sort(arrivedSorted.begin(), arrivedSorted.end());
+    std::sort(toldSorted.begin(), toldSorted.end());
+    EXPECT_EQ(arrivedSorted, toldSorted) << typed << " told typed; the field holds " << fieldText().left(200).toStdString();
     EXPECT_TRUE(waitUntil([&] { return terminal.received().size() == typed; }, "the typed characters accounted for"))
         << typed << " typed, " << terminal.received().size() << " in the terminal, " << arrived.size() << " in the field";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
@@ -541,7 +552,7 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
             ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
             // The moment: this much more in the terminal.
             const qsizetype at = before + 100 + 250 * moment;
-            ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= at; }, "the typing under way"))
+            ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= at || deliveryLostToTheClock(); }, "the typing under way"))
                 << session->venkal().output().right(4000).toStdString();
             if (deliveryLostToTheClock())
                 GTEST_SKIP() << "the machine was too busy for the write's window";

@@ -189,6 +189,16 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
         error = !m_personHold || reinterpret_cast<const xcb_generic_error_t*>(event)->major_code != m_personHold->opcode();
     else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
         noteKeymapNoticeLocked(event);
+    else if (type == XCB_FOCUS_OUT) {
+        // Another client moved the focus: the keys sent after the request this notice names
+        // went to the window that has it now. A focus moved within the window, or a grab of the
+        // keyboard that gives it back, leaves the keys where they were.
+        const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
+        if (m_runDepth > 0 && m_watchedFocus != 0 && focus->event == m_watchedFocus && !m_focusLeftSequence
+            && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER
+            && (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED))
+            m_focusLeftSequence = event->full_sequence;
+    }
     std::free(event);
     return error;
 }
@@ -197,17 +207,28 @@ bool XTestSyntheticKeyboard::holdPersonKeyboardsLocked(xkb_keymap* keymap, std::
 {
     if (!m_personHold)
         m_personHold = std::make_unique<XPersonKeyboardHold>(m_connection);
-    if (!m_personHold->available())
-        return false;
-    // A key pressed between the look and the grab is off the core keyboard while held: given
-    // back, it is the person's key down, and the look waits for it as for any other.
-    while (m_personHold->take()) {
-        letPersonKeyboardsGoLocked();
+    for (;;) {
+        // Waited for unheld: the person's keyboards are never held across a wait.
         busy = awaitKeyboardFreeLocked(keymap, group);
+        if (busy || !m_personHold->available())
+            return false;
+        // A key pressed between the look and the grab is off the core keyboard while held:
+        // given back, it is the person's key down, and the look waits for it as for any other.
+        if (!m_personHold->take()) {
+            if (!m_personHold->holding())
+                return false;
+            // Looked at again under the hold, as the last thing before the keys: the grab's round
+            // trips come after the first look, and a focus moved or a layout loaded meanwhile
+            // would take the whole piece.
+            const std::optional<KeyboardLook> look = lookLocked(keymap);
+            busy = look ? refusalOfLookLocked(*look, group) : std::optional {SyntheticKeyError::unavailable};
+            if (!busy && !look->personKeysDown)
+                return true;
+        }
+        letPersonKeyboardsGoLocked();
         if (busy)
             return false;
     }
-    return m_personHold->holding();
 }
 
 void XTestSyntheticKeyboard::releasePostedPersonKeysLocked(const std::uint8_t* coreKeysDown)
@@ -1008,17 +1029,8 @@ std::optional<SyntheticKeyError> XTestSyntheticKeyboard::awaitKeyboardFreeLocked
         const std::optional<KeyboardLook> look = lookLocked(keymap);
         if (!look)
             return SyntheticKeyError::unavailable;
-        // The stop key is a key of the person's too, but it asks for the stop, not a wait.
-        if (look->stopKeyDown)
-            return SyntheticKeyError::stopKeyDown;
-        if (m_runDepth > 0 && m_runFocus && look->focus != m_runFocus)
-            return SyntheticKeyError::focusMoved;
-        // Another layout or group: the keys chosen for the text, and the characters of the spare
-        // keys, are not what they were.
-        if (m_foreignKeymapChange || (group && look->lockedGroup != *group)) {
-            qCInfo(lcSyntheticKeys) << "The keymap or the group changed while typing: nothing more is typed";
-            return SyntheticKeyError::keymapChanged;
-        }
+        if (const std::optional<SyntheticKeyError> refused = refusalOfLookLocked(*look, group))
+            return refused;
         if (!look->personKeysDown)
             return std::nullopt;
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -1027,6 +1039,23 @@ std::optional<SyntheticKeyError> XTestSyntheticKeyboard::awaitKeyboardFreeLocked
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+std::optional<SyntheticKeyError> XTestSyntheticKeyboard::refusalOfLookLocked(const KeyboardLook& look, std::optional<std::uint32_t> group)
+{
+    // The stop key is a key of the person's too, but it asks for the stop, not a wait.
+    if (look.stopKeyDown)
+        return SyntheticKeyError::stopKeyDown;
+    // Once another client has moved the focus the run types nothing, even where it came back.
+    if (m_runDepth > 0 && (m_focusLeftSequence || (m_runFocus && look.focus != m_runFocus)))
+        return SyntheticKeyError::focusMoved;
+    // Another layout or group: the keys chosen for the text, and the characters of the spare
+    // keys, are not what they were.
+    if (m_foreignKeymapChange || (group && look.lockedGroup != *group)) {
+        qCInfo(lcSyntheticKeys) << "The keymap or the group changed while typing: nothing more is typed";
+        return SyntheticKeyError::keymapChanged;
+    }
+    return std::nullopt;
 }
 
 XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
@@ -1268,6 +1297,24 @@ void XTestSyntheticKeyboard::beginTypingRun()
     m_runFocus = inputFocusLocked();
     if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
         m_runFocus.reset();
+    m_focusLeftSequence.reset();
+    // The root's events are the ping's: its mask stays as it is.
+    if (m_runFocus && *m_runFocus != m_root)
+        watchFocusOfLocked(*m_runFocus);
+}
+
+void XTestSyntheticKeyboard::watchFocusOfLocked(std::uint32_t window)
+{
+    const auto select = [&](std::uint32_t target, std::uint32_t mask) {
+        // The window may be gone already: its refusal is no error of the typing's.
+        xcb_discard_reply(m_connection, xcb_change_window_attributes_checked(m_connection, target, XCB_CW_EVENT_MASK, &mask).sequence);
+    };
+    if (m_watchedFocus != 0)
+        select(m_watchedFocus, 0);
+    m_watchedFocus = window;
+    if (window != 0)
+        select(window, XCB_EVENT_MASK_FOCUS_CHANGE);
+    xcb_flush(m_connection);
 }
 
 void XTestSyntheticKeyboard::expectRunText(const QString& text)
@@ -1318,6 +1365,9 @@ void XTestSyntheticKeyboard::endTypingRun()
             m_runGaveUp.reset();
             m_runGroup.reset();
             m_runFocus.reset();
+            m_focusLeftSequence.reset();
+            if (m_watchedFocus != 0 && m_available)
+                watchFocusOfLocked(0);
             m_runStopKey = nullptr;
             m_runLookahead.clear();
         }
@@ -1608,13 +1658,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // during a wait would combine with every key sent after it. No grab of the server holds
         // them together: a grab holds every other client until it ends, and a stopped or
         // stalled process would end it never. The person's keyboards alone are held instead,
-        // and only while the server takes the piece; what another client asks (another layout)
-        // can still come in the one round trip between the look and the keys.
-        std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup.value_or(personLockedGroup));
-        // From the look on, the person's keyboards wait until the piece's keys are handled:
+        // and only while the server takes the piece; what another client asks (another layout,
+        // another focus) can still come between the last look's answer and the keys.
+        // From the last look on, the person's keyboards wait until the piece's keys are handled:
         // nothing they press can come between its keys.
-        if (!busy)
-            holdPersonKeyboardsLocked(keymap, m_runGroup.value_or(personLockedGroup), busy);
+        std::optional<SyntheticKeyError> busy;
+        holdPersonKeyboardsLocked(keymap, m_runGroup.value_or(personLockedGroup), busy);
         if (busy) {
             outcome = Unexpected{*busy};
             break;
@@ -1685,21 +1734,28 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         }
         if (!outcome)
             break;
-        // Another layout loaded while the keys went out: the strokes the server handled before
-        // it gave their characters; the others may have given those of the new layout.
-        if (m_foreignKeymapChange && m_foreignChangeSequence) {
-            std::size_t before = 0;
+        // Another layout loaded, or the focus moved by another client, while the keys went out:
+        // the strokes the server handled before it gave their characters to the window; the
+        // others may have given those of the new layout, or gone to the window that took the focus.
+        const bool layoutCut = m_foreignKeymapChange && m_foreignChangeSequence;
+        if (layoutCut || (m_runDepth > 0 && m_focusLeftSequence)) {
+            // Sequence numbers wrap: the difference tells the order.
+            const auto before = [](unsigned int request, unsigned int cut) { return int(request - cut) <= 0; };
+            const unsigned int cut = layoutCut && (!m_focusLeftSequence || before(*m_foreignChangeSequence, *m_focusLeftSequence))
+                ? *m_foreignChangeSequence
+                : *m_focusLeftSequence;
+            std::size_t typedBefore = 0;
             for (std::size_t stroke = 0; stroke < pressSequences.size() && stroke < segment.strokeUnits.size(); ++stroke) {
-                // Sequence numbers wrap: the difference tells the order.
-                if (int(pressSequences[stroke] - *m_foreignChangeSequence) > 0)
+                if (!before(pressSequences[stroke], cut))
                     break;
-                before += segment.strokeUnits[stroke];
+                typedBefore += segment.strokeUnits[stroke];
             }
-            typedUnits += qsizetype(before);
-            m_uncertainUnits = qsizetype(segment.units - before);
-            qCInfo(lcSyntheticKeys) << "Another layout was loaded while a piece's keys went out:" << m_uncertainUnits
-                                    << "units may have come out as other characters";
-            outcome = Unexpected {SyntheticKeyError::keymapChanged};
+            typedUnits += qsizetype(typedBefore);
+            m_uncertainUnits = qsizetype(segment.units - typedBefore);
+            const bool focusCut = !layoutCut || cut != *m_foreignChangeSequence;
+            qCInfo(lcSyntheticKeys) << (focusCut ? "The focus moved while a piece's keys went out:" : "Another layout was loaded while a piece's keys went out:")
+                                    << m_uncertainUnits << "units may have gone elsewhere or come out as other characters";
+            outcome = Unexpected {focusCut ? SyntheticKeyError::focusMoved : SyntheticKeyError::keymapChanged};
             break;
         }
         typedUnits += qsizetype(segment.units);

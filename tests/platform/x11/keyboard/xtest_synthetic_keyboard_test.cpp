@@ -1019,6 +1019,44 @@ TEST_F(XTestSyntheticKeyboardTest, ALayoutLoadedAmongAPiecesKeysIsToldAtTheFirst
     setLayout(QStringLiteral("us"));
 }
 
+// Another client giving the focus to another window among a piece's keys (the keyboard's last
+// look cannot keep it out): the keys the server handled before the move are told as typed, the
+// rest of the piece as possibly gone to the other window, and each window holds what it says.
+TEST_F(XTestSyntheticKeyboardTest, AFocusMovedAmongAPiecesKeysIsToldAtTheFirstKeyAfterIt)
+{
+    PingTakingWindow first(display(), PingTakingWindow::Answers::whenPinged);
+    first.readKeysInOrder();
+    ASSERT_TRUE(first.open(display()));
+    PingTakingWindow second(display(), PingTakingWindow::Answers::whenPinged);
+    second.readKeysInOrder();
+    XTestSyntheticKeyboard::Options options;
+    // Spaced keys, so that the move comes among them.
+    options.keyInterval = std::chrono::milliseconds(15);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
+    qsizetype typed = -1;
+    auto typing = std::async(std::launch::async, [&] {
+        const SyntheticTypingRun run(keyboard);
+        return keyboard.typeTextCounted(text, typed);
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= 6; }, "the piece under way"));
+    ASSERT_TRUE(second.open(display()));
+    ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end"));
+    const Result<Done, SyntheticKeyError> outcome = typing.get();
+    const qsizetype uncertain = keyboard.uncertainUnitsOfLastTyping();
+    ASSERT_FALSE(outcome) << "the move was not told";
+    EXPECT_EQ(outcome.error(), SyntheticKeyError::focusMoved);
+    EXPECT_GE(typed, 6);
+    // Every key of the piece went out; the move came among them.
+    EXPECT_EQ(typed + uncertain, text.size());
+    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() + second.handledText().size() == text.size(); },
+        "every key read"))
+        << "first: " << first.handledText().toStdString() << ", second: " << second.handledText().toStdString();
+    EXPECT_EQ(first.handledText(), text.left(typed)) << "counted as typed: " << typed;
+    EXPECT_EQ(second.handledText(), text.mid(typed)) << "told possibly elsewhere: " << uncertain;
+}
+
 // A key of the person's held as a typing begins (an ordinary one too): the typing waits for it,
 // since its first stroke of that key would release it and eat a character; given up, nothing
 // of it went out and the key is still down.

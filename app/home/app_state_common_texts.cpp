@@ -459,7 +459,8 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     case CommonTextInsertionAttempt::Kind::partial:
         qCInfo(lcCommonTexts).noquote() << "snippet partial:"
                                         << attempt.partial->causeName()
-                                        << attempt.partial->deliveredUnits << "of" << attempt.partial->totalUnits;
+                                        << attempt.partial->deliveredUnits << "of" << attempt.partial->totalUnits
+                                        << "uncertain" << attempt.partial->uncertainUnits;
         self->offerCommonTextInPanel(attempt.partial->rest.isEmpty() ? text : attempt.partial->rest,
             VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage),
             attempt.offeredForTerminal());

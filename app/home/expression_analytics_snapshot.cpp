@@ -52,7 +52,9 @@ double analyticsPositiveSeconds(double value)
 
 qint64 analyticsEntryUnits(const ExpressionHistoryEntry& entry)
 {
-    return analyticsPositive(entry.characterCount);
+    // What reached the field: a typing stopped on the way keeps the person's whole words in
+    // History, and counts only its start.
+    return analyticsPositive(entry.deliveredCharacterCount.value_or(entry.characterCount));
 }
 
 double analyticsEntrySeconds(const ExpressionHistoryEntry& entry)

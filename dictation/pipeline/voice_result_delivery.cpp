@@ -244,7 +244,8 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
     if (receipt.partialWrite) {
         qCInfo(lcVoicePipeline).noquote() << "delivery partial:"
                                           << receipt.partialWrite->causeName()
-                                          << receipt.partialWrite->deliveredUnits << "of" << receipt.partialWrite->totalUnits;
+                                          << receipt.partialWrite->deliveredUnits << "of" << receipt.partialWrite->totalUnits
+                                          << "uncertain" << receipt.partialWrite->uncertainUnits;
         const VoiceDeliveryFeedbackPresentation partial = VoiceDeliveryFeedback::partial(*receipt.partialWrite, language);
         host->setStatusMessage(partial.statusMessage);
         const bool restOffered = !receipt.partialWrite->rest.isEmpty();

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 
 namespace venkal {
@@ -65,6 +66,10 @@ ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDat
     // The history counts a text's size as the savings do: CJK characters plus words.
     const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(record.insertedText);
     entry.characterCount = size.cjkUnitCount + size.wordCount;
+    if (record.arrivedText) {
+        const ExpressionTextMetrics::Breakdown arrived = ExpressionTextMetrics::breakdown(*record.arrivedText);
+        entry.deliveredCharacterCount = std::min(entry.characterCount, arrived.cjkUnitCount + arrived.wordCount);
+    }
     entry.pipelineTiming = record.pipelineTiming;
     entry.audioProcessingDuration = record.audioProcessingDuration;
     if (record.deliveryAppIdentifier)

@@ -487,7 +487,9 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     if (!report.complete)
         record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
     const auto stoppedBy = [&](DeliveryPartialWrite::Cause cause) {
-        return DeliveryPartialWrite { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits), intoTerminal };
+        DeliveryPartialWrite partial { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits), intoTerminal };
+        partial.uncertainUnits = report.uncertainUnits;
+        return partial;
     };
     if (report.focusLeft) {
         record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);

@@ -123,7 +123,8 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             return false;
         }
         // The keyboard checks the focus with the keys themselves: what it stopped before never
-        // went out, anywhere.
+        // went out, anywhere; what another client's move of the focus came among is told as
+        // possibly gone to the other window.
         qsizetype units = 0;
         const Result<Done, SyntheticKeyError> outcome = typePiece(units);
         report.typedUnits += units;
@@ -145,6 +146,8 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
         for (const auto& [error, told] : endings) {
             if (!outcome && outcome.error() == error) {
                 report.*told = true;
+                if (error == SyntheticKeyError::keymapChanged || error == SyntheticKeyError::focusMoved)
+                    report.uncertainUnits = keyboard.uncertainUnitsOfLastTyping();
                 return false;
             }
         }

@@ -49,6 +49,9 @@ struct TypingReport {
     // characters).
     bool keyboardInUse = false;
     bool layoutChanged = false;
+    // Stopped by another layout loaded while a piece's keys went out: the units after
+    // typedUnits that went out after the change, and may have come out as other characters.
+    qsizetype uncertainUnits = 0;
     // Not begun: a dead key or Compose of the person's waited for its next key, which the text
     // would have been.
     bool composePending = false;

@@ -84,6 +84,9 @@ public:
         typedUnits = typed ? text.size() : 0;
         return typed;
     }
+    // After a typeTextCounted stopped by another layout: how many units after the counted ones
+    // went out after the change, and may have come out as other characters.
+    virtual qsizetype uncertainUnitsOfLastTyping() { return 0; }
 
     // One text typed in pieces (typeText per piece) between these two calls: a remapping made
     // for one piece stays for the next, and the last one is undone after its hold without the

@@ -16,6 +16,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace venkal::testing {
@@ -97,6 +99,21 @@ protected:
             return -1;
         const qsizetype from = at + mark.size();
         return log.mid(from, log.indexOf(' ', from) - from).toLongLong();
+    }
+    // The units the last stop of `cause` told as gone out after a change of layout.
+    qsizetype loggedUncertainUnits(const QByteArray& cause)
+    {
+        const QByteArray log = session->venkal().output();
+        const qsizetype at = log.lastIndexOf("snippet partial: " + cause + ' ');
+        const QByteArray mark = " uncertain ";
+        const qsizetype from = at < 0 ? -1 : log.indexOf(mark, at);
+        if (from < 0)
+            return -1;
+        const qsizetype number = from + mark.size();
+        qsizetype end = number;
+        while (end < log.size() && std::isdigit(static_cast<unsigned char>(log.at(end))))
+            ++end;
+        return log.mid(number, end - number).toLongLong();
     }
     // A snippet of plain words that takes xterm about ten seconds to be typed.
     static QString longWords()
@@ -410,8 +427,10 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     const qsizetype reached = terminal.received().size();
     EXPECT_LT(reached, body.size());
     // A letter typed now reaches the field after anything Venkal sent it. The keyboard checks
-    // the focus right before each part of a piece: once the field's window has the focus, not
-    // one key more goes out, so the field holds only what it held.
+    // the focus as the last thing before each piece's keys: once it has seen the field's window
+    // with the focus, not one key more goes out. The move can still come between that look and
+    // the keys (another client's request); the keys after it are told as possibly gone there,
+    // and are the only ones the field may hold.
     ASSERT_TRUE(session->typeText(QStringLiteral("q")));
     ASSERT_TRUE(waitUntil([&] { return fieldText().contains(QLatin1Char('q')); }, "the person's letter in the field"))
         << "the field holds " << fieldText().left(200).toStdString();
@@ -422,9 +441,17 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     arrived.remove(QLatin1Char('q'));
     std::fprintf(stderr, "e2e: %lld characters reached the terminal; the field got %lld of the snippet\n", qlonglong(reached),
         qlonglong(arrived.size()));
-    EXPECT_TRUE(arrived.isEmpty()) << "the field holds " << fieldText().left(200).toStdString();
     // Every character the program says it typed went to the terminal: none after the stop.
     const qsizetype typed = loggedPartialUnits("focus_left");
+    const qsizetype uncertain = loggedUncertainUnits("focus_left");
+    ASSERT_GE(uncertain, 0) << "no uncertain count told";
+    EXPECT_LE(arrived.size(), uncertain) << "the field holds " << fieldText().left(200).toStdString();
+    // The same characters; their order is the field's, whose caret the focus's move may place.
+    QString arrivedSorted = arrived;
+    QString toldSorted = body.mid(typed, arrived.size());
+    std::sort(arrivedSorted.begin(), arrivedSorted.end());
+    std::sort(toldSorted.begin(), toldSorted.end());
+    EXPECT_EQ(arrivedSorted, toldSorted) << typed << " told typed; the field holds " << fieldText().left(200).toStdString();
     EXPECT_TRUE(waitUntil([&] { return terminal.received().size() == typed; }, "the typed characters accounted for"))
         << typed << " typed, " << terminal.received().size() << " in the terminal, " << arrived.size() << " in the field";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
@@ -492,11 +519,11 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsModifierAtEveryMoment)
         { "Shift held", "keyboard_in_use", QString(), 0xffe1 } });
 }
 
-// Disabled until the look at the layout and a piece's keys are one at the server: another
-// layout loaded while a piece's keys go out changes the rest of them (about one moment in ten,
-// a piece's last characters lost under the German layout). A grab of the server would hold
-// them together, and every other client with them whenever Venkal stalls.
-TEST_F(CommonTextEndToEnd, DISABLED_ALongTypingStopsAtAnotherLayoutAtEveryMoment)
+// Another layout loaded at ten moments: it can come among a piece's keys, which nothing but a
+// grab of the server (holding every other client whenever Venkal stalls) would keep out. The
+// stop tells what went in before it as typed, and the rest of that piece as possibly other
+// characters: the terminal holds exactly the told start, then at most the told tail.
+TEST_F(CommonTextEndToEnd, ALongTypingStopsAtAnotherLayoutAtEveryMoment)
 {
     sweepTheTyping({ { "German layout loaded", "layout_changed", QString() } });
 }
@@ -525,7 +552,7 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
             ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
             // The moment: this much more in the terminal.
             const qsizetype at = before + 100 + 250 * moment;
-            ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= at; }, "the typing under way"))
+            ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= at || deliveryLostToTheClock(); }, "the typing under way"))
                 << session->venkal().output().right(4000).toStdString();
             if (deliveryLostToTheClock())
                 GTEST_SKIP() << "the machine was too busy for the write's window";
@@ -552,8 +579,31 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
             ASSERT_TRUE(told) << session->venkal().output().right(4000).toStdString();
             ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer of the rest"));
             const qsizetype typed = loggedPartialUnits(row.cause);
+            const qsizetype uncertain = loggedUncertainUnits(row.cause);
             ASSERT_GT(typed, 0);
             ASSERT_LT(typed, body.size());
+            ASSERT_GE(uncertain, 0) << "no uncertain count told";
+            // Only a change of layout can make keys come out as other characters.
+            if (row.key.isEmpty() && !row.personsKeysym) {
+                const QString start = body.left(typed);
+                ASSERT_TRUE(waitUntil([&] { return QString::fromUtf8(terminal.received().mid(before)).size() >= start.size(); },
+                    "the typed characters in the terminal"));
+                const QString arrived = QString::fromUtf8(terminal.received().mid(before));
+                qsizetype differs = 0;
+                while (differs < std::min(arrived.size(), start.size()) && arrived.at(differs) == start.at(differs))
+                    ++differs;
+                EXPECT_EQ(arrived.left(typed), start) << typed << " told typed, " << uncertain << " uncertain; from character "
+                                                      << differs << ": \"" << arrived.mid(differs, 40).toStdString() << "\" for \""
+                                                      << start.mid(differs, 40).toStdString() << '"';
+                EXPECT_LE(arrived.size() - typed, uncertain) << "more than the told tail: \"" << arrived.mid(typed).toStdString() << '"';
+                EXPECT_TRUE(waitUntil([&] { return keymapDump(desktop) == keymapBefore; }, "the keymap as it was"));
+                EXPECT_EQ(desktop.windowManagerRunning(), windowManagerAtStart) << "the window manager ended";
+                ASSERT_TRUE(press(QStringLiteral("Close"), "the offer's Close"));
+                ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer closed"));
+                ASSERT_TRUE(xterm->focus()) << xterm->errorText().toStdString();
+                continue;
+            }
+            EXPECT_EQ(uncertain, 0);
             // The person's own letter is theirs; everything else is the snippet's start.
             const QByteArray expected = body.left(typed).toUtf8();
             ASSERT_TRUE(waitUntil([&] {

@@ -21,6 +21,7 @@ const QString agentName = QStringLiteral("agentName");
 const QString flowKind = QStringLiteral("flowKind");
 const QString recordingDurationSeconds = QStringLiteral("recordingDurationSeconds");
 const QString characterCount = QStringLiteral("characterCount");
+const QString deliveredCharacterCount = QStringLiteral("deliveredCharacterCount");
 const QString pipelineTiming = QStringLiteral("pipelineTiming");
 const QString audioProcessingDuration = QStringLiteral("audioProcessingDuration");
 const QString deliveryAppIdentifier = QStringLiteral("deliveryAppIdentifier");
@@ -32,8 +33,8 @@ const QString learningCardBasis = QStringLiteral("learningCardBasis");
 const QString learningCardDiagnostic = QStringLiteral("learningCardDiagnostic");
 
 // Every key the entry models; the rest of a stored object is kept as it stands.
-const std::array<const QString*, 18> modelled { &id, &createdAt, &outputText, &transcript, &agentID, &agentName,
-    &flowKind, &recordingDurationSeconds, &characterCount, &pipelineTiming, &audioProcessingDuration,
+const std::array<const QString*, 19> modelled { &id, &createdAt, &outputText, &transcript, &agentID, &agentName,
+    &flowKind, &recordingDurationSeconds, &characterCount, &deliveredCharacterCount, &pipelineTiming, &audioProcessingDuration,
     &deliveryAppIdentifier, &confirmedInsertion, &expressionPolishQualityAttribution, &translationTargetLanguage,
     &learningCard, &learningCardBasis, &learningCardDiagnostic };
 } // namespace history_keys
@@ -85,6 +86,7 @@ JsonResult<ExpressionHistoryEntry> ExpressionHistoryEntry::decode(const QJsonVal
     VENKAL_JSON_TRY(flowKind, readOptional(object, keys::flowKind, path, readRawValue<AgentFlowKind>));
     VENKAL_JSON_TRY(duration, readRequired(object, keys::recordingDurationSeconds, path, readDouble));
     VENKAL_JSON_TRY(characterCount, readRequired(object, keys::characterCount, path, expression_json::readInt64));
+    VENKAL_JSON_TRY(delivered, readOptional(object, keys::deliveredCharacterCount, path, expression_json::readInt64));
     VENKAL_JSON_TRY(timing, readOptional(object, keys::pipelineTiming, path, decodePipelineTiming));
     VENKAL_JSON_TRY(audio, readOptional(object, keys::audioProcessingDuration, path, readHistoryAudioDuration));
     VENKAL_JSON_TRY(app, readOptional(object, keys::deliveryAppIdentifier, path, readString));
@@ -103,6 +105,7 @@ JsonResult<ExpressionHistoryEntry> ExpressionHistoryEntry::decode(const QJsonVal
     entry.flowKind = flowKind;
     entry.recordingDurationSeconds = duration;
     entry.characterCount = characterCount;
+    entry.deliveredCharacterCount = delivered;
     entry.pipelineTiming = std::move(timing);
     entry.audioProcessingDuration = audio;
     entry.deliveryAppIdentifier = std::move(app);
@@ -138,6 +141,8 @@ QJsonObject ExpressionHistoryEntry::toJson() const
         object.insert(keys::flowKind, rawValue(*flowKind));
     object.insert(keys::recordingDurationSeconds, recordingDurationSeconds);
     object.insert(keys::characterCount, characterCount);
+    if (deliveredCharacterCount)
+        object.insert(keys::deliveredCharacterCount, *deliveredCharacterCount);
     if (pipelineTiming)
         object.insert(keys::pipelineTiming, pipelineTimingJson(*pipelineTiming));
     if (audioProcessingDuration)

@@ -100,6 +100,10 @@ struct ExpressionHistoryEntry {
     double recordingDurationSeconds = 0;
     // The output's size (CJK characters plus words of the trimmed output), recounted on load.
     qint64 characterCount = 0;
+    // The size of what reached the field, counted as characterCount, where less than the whole
+    // did (a typing stopped on the way); the output keeps the person's whole words. Absent: the
+    // whole arrived, or the entry was made before this was kept. Never more than characterCount.
+    std::optional<qint64> deliveredCharacterCount;
     // Only timings of measurement version 5 survive a load. The timings and the attribution are
     // most of an entry's size: held out of line, shared by its copies.
     SharedOptional<PipelineTimingSnapshot> pipelineTiming;

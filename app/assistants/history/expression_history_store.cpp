@@ -46,6 +46,14 @@ bool repairHistoryEntryOnLoad(ExpressionHistoryEntry& entry)
         entry.characterCount = count;
         changed = true;
     }
+    // What arrived is not kept to count again: held to what the output can hold.
+    if (entry.deliveredCharacterCount) {
+        const qint64 delivered = std::clamp<qint64>(*entry.deliveredCharacterCount, 0, entry.characterCount);
+        if (delivered != *entry.deliveredCharacterCount) {
+            entry.deliveredCharacterCount = delivered;
+            changed = true;
+        }
+    }
     if (entry.pipelineTiming && (*entry.pipelineTiming).measurementVersion != 5) {
         entry.pipelineTiming.reset();
         changed = true;

@@ -30,6 +30,10 @@ struct DeliveryPartialWrite {
     // stopped on the way): what the person is offered, so that pasting it does not repeat the
     // start. Empty where the field took the whole and kept its start.
     QString rest;
+    // Stopped by another layout loaded while keys went out: the units right after the delivered
+    // ones that went out after the change, and may have come out as other characters. The rest
+    // begins with them.
+    qsizetype uncertainUnits = 0;
     // The field was a terminal's: the rest is pasted there by hand, with the terminal's own
     // paste (Shift+Insert, a middle click), which reads the primary selection.
     bool intoTerminal = false;

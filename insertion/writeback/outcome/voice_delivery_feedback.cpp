@@ -121,6 +121,27 @@ constexpr FeedbackTextRow kFeedbackLayoutChanged {
     "키보드 배열이 바뀌어 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 나머지는 아래에 있습니다.",
 };
 
+// Another layout loaded while the keys went out: the keys before it gave their characters, those
+// after it may have given others. %1 what went in as typed, %2 the whole, %3 those after it.
+constexpr FeedbackTextRow kFeedbackLayoutChangedAmongKeys {
+    "Typing stopped because the keyboard layout changed: the first %1 of %2 characters went in as typed. The %3 after them "
+    "may have come out as other characters: check the field. The text from there on is below.",
+    "La escritura se detuvo porque cambió la distribución del teclado: los primeros %1 de %2 caracteres se escribieron tal "
+    "cual. Los %3 siguientes pueden haber salido como otros caracteres: revisa el campo. El texto desde ahí está abajo.",
+    "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: Die ersten %1 von %2 Zeichen wurden wie getippt "
+    "eingegeben. Die %3 danach sind vielleicht als andere Zeichen angekommen: Prüfe das Feld. Der Text ab dort steht unten.",
+    "La saisie s’est arrêtée parce que la disposition du clavier a changé : les %1 premiers caractères sur %2 ont été saisis "
+    "tels quels. Les %3 suivants sont peut-être sortis comme d’autres caractères : vérifiez le champ. Le texte à partir de là "
+    "est ci-dessous.",
+    "A digitação parou porque o layout do teclado mudou: os primeiros %1 de %2 caracteres foram digitados como estão. Os %3 "
+    "seguintes podem ter saído como outros caracteres: confira o campo. O texto a partir dali está abaixo.",
+    "键盘布局已更改，因此输入已停止：%2 个字符中的前 %1 个已按原样输入。其后的 %3 个可能变成了其他字符，请检查输入框。从那里开始的文本在下方。",
+    "キーボードレイアウトが変わったため入力を止めました：%2 文字のうち最初の %1 文字はそのまま入力しました。その後の %3 文字は別の文字になった"
+    "おそれがあります。入力欄を確認してください。そこから先のテキストは下にあります。",
+    "키보드 배열이 바뀌어 입력을 멈췄습니다: %2자 중 처음 %1자는 그대로 입력했습니다. 그 뒤의 %3자는 다른 문자로 입력되었을 수 있으니 "
+    "입력란을 확인하세요. 그 부분부터의 텍스트는 아래에 있습니다.",
+};
+
 // A dead key or Compose waited for its next key: typed, the text would have finished it.
 constexpr FeedbackTextRow kFeedbackComposePending {
     "Typing did not start because an accent or Compose key was waiting for its next key (%1 of %2 characters typed). Finish or "
@@ -195,6 +216,12 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryP
         break;
     }
     const QLocale locale = interfaceLocale(language);
+    if (partial.cause == DeliveryPartialWrite::Cause::layoutChanged && partial.uncertainUnits > 0) {
+        const QString detail = feedbackText(kFeedbackLayoutChangedAmongKeys, language)
+                                   .arg(locale.toString(qlonglong(partial.deliveredUnits)), locale.toString(qlonglong(partial.totalUnits)),
+                                       locale.toString(qlonglong(partial.uncertainUnits)));
+        return { title, detail, title, title };
+    }
     const QString detail = feedbackText(*row, language)
                                .arg(locale.toString(qlonglong(partial.deliveredUnits)), locale.toString(qlonglong(partial.totalUnits)));
     return { title, detail, title, title };

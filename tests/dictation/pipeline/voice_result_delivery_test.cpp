@@ -2,6 +2,7 @@
 #include "dictation/pipeline/voice_success_accounting.h"
 
 #include "app/assistants/history/expression_history_store.h"
+#include "app/home/expression_analytics_snapshot.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
@@ -13,6 +14,8 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonObject>
 
 #include <set>
 
@@ -558,6 +561,28 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history.capacity() % ExpressionHistoryStore::historyCapacityStep, 0);
     EXPECT_EQ(history[0].outputText, record.insertedText);
+    // Home counts what arrived, one word, on a record and a delete alike; History keeps the three.
+    const ExpressionHistoryEntry stopped = history[0];
+    EXPECT_EQ(stopped.characterCount, 3);
+    EXPECT_EQ(stopped.deliveredCharacterCount, std::optional<qint64>(1));
+    ExpressionAnalyticsSnapshot home = ExpressionAnalyticsSnapshot::empty();
+    home.record(history[1]);
+    home.record(stopped);
+    EXPECT_EQ(home.totalOutputUnits, 3 + 1);
+    // Stored and read back, the count stays; an entry stored before it was kept reads as whole.
+    const JsonResult<ExpressionHistoryEntry> read = ExpressionHistoryEntry::decode(stopped.toJson());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, stopped);
+    QJsonObject older = stopped.toJson();
+    older.remove(QStringLiteral("deliveredCharacterCount"));
+    const JsonResult<ExpressionHistoryEntry> readOlder = ExpressionHistoryEntry::decode(older);
+    ASSERT_TRUE(readOlder);
+    EXPECT_EQ(readOlder->deliveredCharacterCount, std::nullopt);
+    EXPECT_TRUE(readOlder->unknownFields.isEmpty());
+    home.remove(*read);
+    EXPECT_EQ(home.totalOutputUnits, 3);
+    home.record(*readOlder);
+    EXPECT_EQ(home.totalOutputUnits, 3 + 3);
     history.removeFirst();
 
     // Another account by now: nothing at all.

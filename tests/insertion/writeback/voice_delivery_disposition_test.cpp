@@ -218,6 +218,29 @@ TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
         EXPECT_EQ(told.detail, QString::fromUtf8(row.detail));
         EXPECT_EQ(told.fallbackTitle, std::optional(told.title));
     }
+    // Another layout loaded among the keys: what went in as typed, and that the characters after
+    // it may have come out otherwise, in every language.
+    const std::vector<std::pair<int, const char*>> amongKeys {
+        { 0, "Typing stopped because the keyboard layout changed: the first 32,761 of 107,999 characters went in as typed. "
+             "The 17 after them may have come out as other characters: check the field. The text from there on is below." },
+        { 2, "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: Die ersten 32.761 von 107.999 Zeichen "
+             "wurden wie getippt eingegeben. Die 17 danach sind vielleicht als andere Zeichen angekommen: Prüfe das Feld. Der "
+             "Text ab dort steht unten." },
+    };
+    for (const auto& [language, detail] : amongKeys) {
+        SCOPED_TRACE(detail);
+        DeliveryPartialWrite partial { Cause::layoutChanged, 32'761, 107'999 };
+        partial.uncertainUnits = 17;
+        EXPECT_EQ(VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail, QString::fromUtf8(detail));
+    }
+    for (int language = 0; language < 8; ++language) {
+        DeliveryPartialWrite partial { Cause::layoutChanged, 32'761, 107'999 };
+        partial.uncertainUnits = 17;
+        const QString told = VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail;
+        partial.uncertainUnits = 0;
+        EXPECT_NE(told, VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail) << language;
+        EXPECT_TRUE(told.contains(QStringLiteral("17"))) << told.toStdString();
+    }
     const auto terminal = VoiceDeliveryFeedback::terminalLineBreak(dispositionLanguage(0));
     // The same words whether it would have been typed or pasted.
     EXPECT_EQ(terminal.title, QStringLiteral("Not written into the terminal"));

@@ -232,7 +232,8 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
         }
         if (const std::optional<LayoutKey>& key = inLayout(keysym)) {
             segment.strokes.push_back(TypingStroke {key->keyCode, key->modifiers});
-            segment.units += units + std::exchange(pendingUnits, 0);
+            segment.strokeUnits.push_back(units + std::exchange(pendingUnits, 0));
+            segment.units += segment.strokeUnits.back();
             continue;
         }
         if (places.empty()) {
@@ -242,7 +243,8 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
         if (!onKeys.count(keysym))
             remapFrom(i);
         segment.strokes.push_back(strokeThrough(onKeys.at(keysym)));
-        segment.units += units + std::exchange(pendingUnits, 0);
+        segment.strokeUnits.push_back(units + std::exchange(pendingUnits, 0));
+        segment.units += segment.strokeUnits.back();
     }
     finishSegment();
     return plan;

@@ -37,6 +37,8 @@ struct TypingSegment {
     std::vector<TypingStroke> strokes;
     // The UTF-16 units of the text its strokes type (a CR LF pair is two, one stroke).
     std::size_t units = 0;
+    // The units each stroke types, stroke by stroke.
+    std::vector<std::size_t> strokeUnits;
 };
 
 // How much a remapping of the spare keys holds: each key takes `groups` groups of `levels`

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
@@ -188,6 +189,16 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
         error = !m_personHold || reinterpret_cast<const xcb_generic_error_t*>(event)->major_code != m_personHold->opcode();
     else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
         noteKeymapNoticeLocked(event);
+    else if (type == XCB_FOCUS_OUT) {
+        // Another client moved the focus: the keys sent after the request this notice names
+        // went to the window that has it now. A focus moved within the window, or a grab of the
+        // keyboard that gives it back, leaves the keys where they were.
+        const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
+        if (m_runDepth > 0 && m_watchedFocus != 0 && focus->event == m_watchedFocus && !m_focusLeftSequence
+            && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER
+            && (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED))
+            m_focusLeftSequence = event->full_sequence;
+    }
     std::free(event);
     return error;
 }
@@ -196,17 +207,28 @@ bool XTestSyntheticKeyboard::holdPersonKeyboardsLocked(xkb_keymap* keymap, std::
 {
     if (!m_personHold)
         m_personHold = std::make_unique<XPersonKeyboardHold>(m_connection);
-    if (!m_personHold->available())
-        return false;
-    // A key pressed between the look and the grab is off the core keyboard while held: given
-    // back, it is the person's key down, and the look waits for it as for any other.
-    while (m_personHold->take()) {
-        letPersonKeyboardsGoLocked();
+    for (;;) {
+        // Waited for unheld: the person's keyboards are never held across a wait.
         busy = awaitKeyboardFreeLocked(keymap, group);
+        if (busy || !m_personHold->available())
+            return false;
+        // A key pressed between the look and the grab is off the core keyboard while held:
+        // given back, it is the person's key down, and the look waits for it as for any other.
+        if (!m_personHold->take()) {
+            if (!m_personHold->holding())
+                return false;
+            // Looked at again under the hold, as the last thing before the keys: the grab's round
+            // trips come after the first look, and a focus moved or a layout loaded meanwhile
+            // would take the whole piece.
+            const std::optional<KeyboardLook> look = lookLocked(keymap);
+            busy = look ? refusalOfLookLocked(*look, group) : std::optional {SyntheticKeyError::unavailable};
+            if (!busy && !look->personKeysDown)
+                return true;
+        }
+        letPersonKeyboardsGoLocked();
         if (busy)
             return false;
     }
-    return m_personHold->holding();
 }
 
 void XTestSyntheticKeyboard::releasePostedPersonKeysLocked(const std::uint8_t* coreKeysDown)
@@ -254,6 +276,13 @@ void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(notice);
     m_keymapStale = true;
+    const bool changedBefore = m_foreignKeymapChange;
+    // Each request of this connection is handled before or after another client's change,
+    // never during it: the notice's sequence number tells which.
+    const auto noteSequence = qScopeGuard([&] {
+        if (!changedBefore && m_foreignKeymapChange && !m_foreignChangeSequence)
+            m_foreignChangeSequence = event->full_sequence;
+    });
     // The modifier keys found stay what they are through a change of other keys' symbols
     // alone (the spare keys this keyboard maps and puts back): a chord made right after a
     // put-back need not read the whole keymap again.
@@ -431,11 +460,11 @@ const XTestLibrary* XTestSyntheticKeyboard::xtestLocked()
     return m_xtest;
 }
 
-void XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
+unsigned int XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
 {
     if (m_registration)
         m_registration(press, keyCode);
-    m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
 }
 
 void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> stream)
@@ -1000,17 +1029,8 @@ std::optional<SyntheticKeyError> XTestSyntheticKeyboard::awaitKeyboardFreeLocked
         const std::optional<KeyboardLook> look = lookLocked(keymap);
         if (!look)
             return SyntheticKeyError::unavailable;
-        // The stop key is a key of the person's too, but it asks for the stop, not a wait.
-        if (look->stopKeyDown)
-            return SyntheticKeyError::stopKeyDown;
-        if (m_runDepth > 0 && m_runFocus && look->focus != m_runFocus)
-            return SyntheticKeyError::focusMoved;
-        // Another layout or group: the keys chosen for the text, and the characters of the spare
-        // keys, are not what they were.
-        if (m_foreignKeymapChange || (group && look->lockedGroup != *group)) {
-            qCInfo(lcSyntheticKeys) << "The keymap or the group changed while typing: nothing more is typed";
-            return SyntheticKeyError::keymapChanged;
-        }
+        if (const std::optional<SyntheticKeyError> refused = refusalOfLookLocked(*look, group))
+            return refused;
         if (!look->personKeysDown)
             return std::nullopt;
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -1019,6 +1039,23 @@ std::optional<SyntheticKeyError> XTestSyntheticKeyboard::awaitKeyboardFreeLocked
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+std::optional<SyntheticKeyError> XTestSyntheticKeyboard::refusalOfLookLocked(const KeyboardLook& look, std::optional<std::uint32_t> group)
+{
+    // The stop key is a key of the person's too, but it asks for the stop, not a wait.
+    if (look.stopKeyDown)
+        return SyntheticKeyError::stopKeyDown;
+    // Once another client has moved the focus the run types nothing, even where it came back.
+    if (m_runDepth > 0 && (m_focusLeftSequence || (m_runFocus && look.focus != m_runFocus)))
+        return SyntheticKeyError::focusMoved;
+    // Another layout or group: the keys chosen for the text, and the characters of the spare
+    // keys, are not what they were.
+    if (m_foreignKeymapChange || (group && look.lockedGroup != *group)) {
+        qCInfo(lcSyntheticKeys) << "The keymap or the group changed while typing: nothing more is typed";
+        return SyntheticKeyError::keymapChanged;
+    }
+    return std::nullopt;
 }
 
 XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
@@ -1254,11 +1291,30 @@ void XTestSyntheticKeyboard::beginTypingRun()
     // before are read first.
     syncLocked();
     m_foreignKeymapChange = false;
+    m_foreignChangeSequence.reset();
     m_runGroup.reset();
     // No window, or the keys follow the pointer: no one window whose focus the run can hold.
     m_runFocus = inputFocusLocked();
     if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
         m_runFocus.reset();
+    m_focusLeftSequence.reset();
+    // The root's events are the ping's: its mask stays as it is.
+    if (m_runFocus && *m_runFocus != m_root)
+        watchFocusOfLocked(*m_runFocus);
+}
+
+void XTestSyntheticKeyboard::watchFocusOfLocked(std::uint32_t window)
+{
+    const auto select = [&](std::uint32_t target, std::uint32_t mask) {
+        // The window may be gone already: its refusal is no error of the typing's.
+        xcb_discard_reply(m_connection, xcb_change_window_attributes_checked(m_connection, target, XCB_CW_EVENT_MASK, &mask).sequence);
+    };
+    if (m_watchedFocus != 0)
+        select(m_watchedFocus, 0);
+    m_watchedFocus = window;
+    if (window != 0)
+        select(window, XCB_EVENT_MASK_FOCUS_CHANGE);
+    xcb_flush(m_connection);
 }
 
 void XTestSyntheticKeyboard::expectRunText(const QString& text)
@@ -1309,6 +1365,9 @@ void XTestSyntheticKeyboard::endTypingRun()
             m_runGaveUp.reset();
             m_runGroup.reset();
             m_runFocus.reset();
+            m_focusLeftSequence.reset();
+            if (m_watchedFocus != 0 && m_available)
+                watchFocusOfLocked(0);
             m_runStopKey = nullptr;
             m_runLookahead.clear();
         }
@@ -1402,6 +1461,12 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
     m_heldRemaps.clear();
 }
 
+qsizetype XTestSyntheticKeyboard::uncertainUnitsOfLastTyping()
+{
+    std::lock_guard lock(m_mutex);
+    return m_uncertainUnits;
+}
+
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
 {
     qsizetype typedUnits = 0;
@@ -1412,6 +1477,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
 {
     typedUnits = 0;
     std::lock_guard lock(m_mutex);
+    m_uncertainUnits = 0;
     if (!m_available || !xtestLocked())
         return Unexpected{SyntheticKeyError::unavailable};
     if (SyntheticKeymapEmergency::terminationRequested())
@@ -1424,8 +1490,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
     // A typing outside a run begins here: only a change from now on stops it.
-    if (m_runDepth == 0)
+    if (m_runDepth == 0) {
         m_foreignKeymapChange = false;
+        m_foreignChangeSequence.reset();
+    }
     const auto gaveUp = [&](SyntheticKeyError error) {
         if (m_runDepth > 0 && error != SyntheticKeyError::unavailable)
             m_runGaveUp = error;
@@ -1590,13 +1658,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // during a wait would combine with every key sent after it. No grab of the server holds
         // them together: a grab holds every other client until it ends, and a stopped or
         // stalled process would end it never. The person's keyboards alone are held instead,
-        // and only while the server takes the piece; what another client asks (another layout)
-        // can still come in the one round trip between the look and the keys.
-        std::optional<SyntheticKeyError> busy = awaitKeyboardFreeLocked(keymap, m_runGroup.value_or(personLockedGroup));
-        // From the look on, the person's keyboards wait until the piece's keys are handled:
+        // and only while the server takes the piece; what another client asks (another layout,
+        // another focus) can still come between the last look's answer and the keys.
+        // From the last look on, the person's keyboards wait until the piece's keys are handled:
         // nothing they press can come between its keys.
-        if (!busy)
-            holdPersonKeyboardsLocked(keymap, m_runGroup.value_or(personLockedGroup), busy);
+        std::optional<SyntheticKeyError> busy;
+        holdPersonKeyboardsLocked(keymap, m_runGroup.value_or(personLockedGroup), busy);
         if (busy) {
             outcome = Unexpected{*busy};
             break;
@@ -1606,6 +1673,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // event. Every press has its release right behind it, so nothing stays down even
         // when one of them is refused.
         std::vector<std::uint16_t> posted;
+        // Each stroke's press, the key that gives its character.
+        std::vector<unsigned int> pressSequences;
         bool throughRemapped = false;
         std::uint32_t lockedGroup = personLockedGroup;
         for (const TypingStroke& stroke : segment.strokes) {
@@ -1632,7 +1701,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             }
             for (std::uint16_t modifier : stroke.modifierKeyCodes)
                 postUncheckedLocked(modifier, true);
-            postUncheckedLocked(stroke.keyCode, true);
+            pressSequences.push_back(postUncheckedLocked(stroke.keyCode, true));
             postUncheckedLocked(stroke.keyCode, false);
             for (auto modifier = stroke.modifierKeyCodes.rbegin(); modifier != stroke.modifierKeyCodes.rend(); ++modifier)
                 postUncheckedLocked(*modifier, false);
@@ -1665,6 +1734,30 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         }
         if (!outcome)
             break;
+        // Another layout loaded, or the focus moved by another client, while the keys went out:
+        // the strokes the server handled before it gave their characters to the window; the
+        // others may have given those of the new layout, or gone to the window that took the focus.
+        const bool layoutCut = m_foreignKeymapChange && m_foreignChangeSequence;
+        if (layoutCut || (m_runDepth > 0 && m_focusLeftSequence)) {
+            // Sequence numbers wrap: the difference tells the order.
+            const auto before = [](unsigned int request, unsigned int cut) { return int(request - cut) <= 0; };
+            const unsigned int cut = layoutCut && (!m_focusLeftSequence || before(*m_foreignChangeSequence, *m_focusLeftSequence))
+                ? *m_foreignChangeSequence
+                : *m_focusLeftSequence;
+            std::size_t typedBefore = 0;
+            for (std::size_t stroke = 0; stroke < pressSequences.size() && stroke < segment.strokeUnits.size(); ++stroke) {
+                if (!before(pressSequences[stroke], cut))
+                    break;
+                typedBefore += segment.strokeUnits[stroke];
+            }
+            typedUnits += qsizetype(typedBefore);
+            m_uncertainUnits = qsizetype(segment.units - typedBefore);
+            const bool focusCut = !layoutCut || cut != *m_foreignChangeSequence;
+            qCInfo(lcSyntheticKeys) << (focusCut ? "The focus moved while a piece's keys went out:" : "Another layout was loaded while a piece's keys went out:")
+                                    << m_uncertainUnits << "units may have gone elsewhere or come out as other characters";
+            outcome = Unexpected {focusCut ? SyntheticKeyError::focusMoved : SyntheticKeyError::keymapChanged};
+            break;
+        }
         typedUnits += qsizetype(segment.units);
     }
     if (!outcome && m_runDepth > 0

@@ -109,6 +109,7 @@ public:
     Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override;
     Result<Done, SyntheticKeyError> typeText(const QString& text) override;
     Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
+    qsizetype uncertainUnitsOfLastTyping() override;
     void beginTypingRun() override;
     void endTypingRun() override;
     void expectRunText(const QString& text) override;
@@ -177,6 +178,9 @@ private:
     // keys: a wait for the client comes before it, since a key pressed during that wait would
     // combine with every key sent after it.
     std::optional<SyntheticKeyError> awaitKeyboardFreeLocked(xkb_keymap* keymap, std::optional<std::uint32_t> group);
+    // Why a look forbids the keys whatever the person's keys are (the stop key, the focus moved,
+    // another layout or group); none when it does not.
+    std::optional<SyntheticKeyError> refusalOfLookLocked(const KeyboardLook& look, std::optional<std::uint32_t> group);
     // The window holding the keyboard focus now; none when the server did not answer.
     std::optional<std::uint32_t> inputFocusLocked();
     // Whether a key that types the open run's stop key is among the keys down (a keymap
@@ -195,7 +199,8 @@ private:
     const XTestLibrary* xtestLocked();
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
     // Needs xtestLocked() to have given the library.
-    void postUncheckedLocked(std::uint16_t keyCode, bool press);
+    // The request's sequence number on this connection.
+    unsigned int postUncheckedLocked(std::uint16_t keyCode, bool press);
     // One round trip; false when a request sent before it was refused or the connection broke.
     // Notes keymap changes on the way.
     bool syncLocked();
@@ -205,9 +210,12 @@ private:
     // One event read from the connection, as readQueuedEventsLocked() takes it; whether it is
     // an error.
     bool takeQueuedEventLocked(void* event);
-    // The person's keyboards held for one piece's keys (false when they cannot be: the piece
-    // goes out unheld, as before), and let go after it with what they typed meanwhile posted
-    // again behind the piece.
+    // Hears of the focus changes of `window` (none: of no window's) from now on.
+    void watchFocusOfLocked(std::uint32_t window);
+    // Waits for the person's keys to be up, then holds the person's keyboards for one piece's
+    // keys and looks once more under the hold (false when they cannot be held: the piece goes
+    // out unheld after the look; `busy` when no key may go out). Let go after the piece with
+    // what they typed meanwhile posted again behind it.
     bool holdPersonKeyboardsLocked(xkb_keymap* keymap, std::uint32_t group, std::optional<SyntheticKeyError>& busy);
     void letPersonKeyboardsGoLocked();
     void releasePostedPersonKeysLocked(const std::uint8_t* coreKeysDown);
@@ -286,6 +294,16 @@ private:
     // (or the typing outside a run) began: the plan and the spare keys' characters it relied on
     // may be gone.
     bool m_foreignKeymapChange = false;
+    // The sequence number the first notice of that change carried: the last of this
+    // connection's requests the server had handled when the change was made.
+    std::optional<unsigned int> m_foreignChangeSequence;
+    // The sequence number the first notice of the run's focus window losing the focus carried:
+    // the last of this connection's requests the server had handled when another client moved it.
+    std::optional<unsigned int> m_focusLeftSequence;
+    // The run's focus window whose focus changes this connection hears of.
+    std::uint32_t m_watchedFocus = 0;
+    // The units of the last typing's stopped piece that went out after that change.
+    qsizetype m_uncertainUnits = 0;
     // The person's keys: the stream, and the last key other than a modifier the person pressed.
     std::shared_ptr<XRawInputStream> m_personKeysStream;
     XRawInputStream::Subscription m_personKeys;

@@ -611,6 +611,8 @@ public:
         if (m_thread.joinable())
             m_thread.join();
         xcb_disconnect(m_connection);
+        if (m_keymap)
+            xkb_keymap_unref(m_keymap);
         xkb_context_unref(m_context);
     }
 
@@ -622,6 +624,15 @@ public:
             || !xkb_x11_setup_xkb_extension(m_connection, 1, 0, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
             return false;
         m_deviceId = xkb_x11_get_core_keyboard_device_id(m_connection);
+        if (m_inOrder) {
+            const std::uint16_t notices = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+            xcb_xkb_select_events(m_connection, std::uint16_t(m_deviceId), notices, 0, notices, 0xFF, 0xFF, nullptr);
+            if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id))
+                m_xkbFirstEvent = xkb->first_event;
+            m_keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            if (!m_keymap)
+                return false;
+        }
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_root = screen->root;
         m_window = xcb_generate_id(m_connection);
@@ -644,6 +655,10 @@ public:
 
     // The client handles the keys it has, without a ping.
     void handleKeysNow() { m_handleNow = true; }
+    // Before open(): the client reads each key as it comes, with the keymap it had then, and
+    // takes another keymap where the server's notice of it comes among the keys, as a client
+    // that keeps up would.
+    void readKeysInOrder() { m_inOrder = true; }
     // How many pings came; the answers from now on go out (those held first).
     int pingsSeen() const { return m_pingsSeen; }
     void allowAnswers() { m_allowed = true; }
@@ -672,6 +687,11 @@ private:
                 const std::uint8_t type = event->response_type & 0x7F;
                 if (type == XCB_KEY_PRESS) {
                     keys.push_back(*reinterpret_cast<xcb_key_press_event_t*>(event));
+                    if (m_inOrder)
+                        handle(keys);
+                } else if (m_inOrder && m_xkbFirstEvent && type == m_xkbFirstEvent) {
+                    xkb_keymap_unref(m_keymap);
+                    m_keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
                 } else if (type == XCB_CLIENT_MESSAGE && m_answers != Answers::never) {
                     const auto* ping = reinterpret_cast<xcb_client_message_event_t*>(event);
                     if (ping->data.data32[0] == m_pingAtom) {
@@ -701,7 +721,8 @@ private:
     // The characters of the keys, as the keymap gives them now, with each key's own state.
     void handle(std::vector<xcb_key_press_event_t>& keys)
     {
-        xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* keymap = m_inOrder ? xkb_keymap_ref(m_keymap)
+                                       : xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
         xkb_state* state = keymap ? xkb_state_new(keymap) : nullptr;
         QString read;
         for (const xcb_key_press_event_t& key : keys) {
@@ -732,6 +753,9 @@ private:
     std::atomic<bool> m_handleNow {false};
     std::atomic<int> m_pingsSeen {0};
     std::atomic<bool> m_allowed {false};
+    bool m_inOrder = false;
+    std::uint8_t m_xkbFirstEvent = 0;
+    xkb_keymap* m_keymap = nullptr;
     mutable std::mutex m_mutex;
     QString m_handled;
 };
@@ -956,6 +980,81 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingSt
         }
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
     }
+}
+
+// Another layout loaded while a piece's keys go out: the server handles each of them before
+// or after it. The typing stops, counts as typed exactly the keys the server handled before
+// the change (they read as typed), and tells the rest of the piece as gone out after it, where
+// "z" and "y" may have come out as each other.
+TEST_F(XTestSyntheticKeyboardTest, ALayoutLoadedAmongAPiecesKeysIsToldAtTheFirstKeyAfterIt)
+{
+    setLayout(QStringLiteral("us"));
+    PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
+    window.readKeysInOrder();
+    ASSERT_TRUE(window.open(display()));
+    XTestSyntheticKeyboard::Options options;
+    // Spaced keys, so that the change comes among them.
+    options.keyInterval = std::chrono::milliseconds(15);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const QString text = QStringLiteral("lazy yz lazy zy lazy yz lazy zy lazy");
+    qsizetype typed = -1;
+    auto typing = std::async(std::launch::async, [&] { return keyboard.typeTextCounted(text, typed); });
+    ASSERT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= 6; }, "the piece under way"));
+    setLayout(QStringLiteral("de"));
+    ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end"));
+    const Result<Done, SyntheticKeyError> outcome = typing.get();
+    const qsizetype uncertain = keyboard.uncertainUnitsOfLastTyping();
+    ASSERT_FALSE(outcome) << "the change was not told";
+    EXPECT_EQ(outcome.error(), SyntheticKeyError::keymapChanged);
+    // Every key of the piece went out; the change came among them.
+    EXPECT_EQ(typed + uncertain, text.size());
+    ASSERT_TRUE(testing::waitUntil([&] { return window.handledText().size() == text.size(); }, "every key read"))
+        << window.handledText().toStdString();
+    const QString handled = window.handledText();
+    EXPECT_GE(typed, 6);
+    EXPECT_EQ(handled.left(typed), text.left(typed)) << "counted as typed: " << typed << ", read: " << handled.toStdString();
+    // The tail told as uncertain did come out otherwise: the change is where the count says.
+    EXPECT_NE(handled.mid(typed), text.mid(typed)) << "told uncertain from " << typed << ", read: " << handled.toStdString();
+    setLayout(QStringLiteral("us"));
+}
+
+// Another client giving the focus to another window among a piece's keys (the keyboard's last
+// look cannot keep it out): the keys the server handled before the move are told as typed, the
+// rest of the piece as possibly gone to the other window, and each window holds what it says.
+TEST_F(XTestSyntheticKeyboardTest, AFocusMovedAmongAPiecesKeysIsToldAtTheFirstKeyAfterIt)
+{
+    PingTakingWindow first(display(), PingTakingWindow::Answers::whenPinged);
+    first.readKeysInOrder();
+    ASSERT_TRUE(first.open(display()));
+    PingTakingWindow second(display(), PingTakingWindow::Answers::whenPinged);
+    second.readKeysInOrder();
+    XTestSyntheticKeyboard::Options options;
+    // Spaced keys, so that the move comes among them.
+    options.keyInterval = std::chrono::milliseconds(15);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
+    qsizetype typed = -1;
+    auto typing = std::async(std::launch::async, [&] {
+        const SyntheticTypingRun run(keyboard);
+        return keyboard.typeTextCounted(text, typed);
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= 6; }, "the piece under way"));
+    ASSERT_TRUE(second.open(display()));
+    ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end"));
+    const Result<Done, SyntheticKeyError> outcome = typing.get();
+    const qsizetype uncertain = keyboard.uncertainUnitsOfLastTyping();
+    ASSERT_FALSE(outcome) << "the move was not told";
+    EXPECT_EQ(outcome.error(), SyntheticKeyError::focusMoved);
+    EXPECT_GE(typed, 6);
+    // Every key of the piece went out; the move came among them.
+    EXPECT_EQ(typed + uncertain, text.size());
+    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() + second.handledText().size() == text.size(); },
+        "every key read"))
+        << "first: " << first.handledText().toStdString() << ", second: " << second.handledText().toStdString();
+    EXPECT_EQ(first.handledText(), text.left(typed)) << "counted as typed: " << typed;
+    EXPECT_EQ(second.handledText(), text.mid(typed)) << "told possibly elsewhere: " << uncertain;
 }
 
 // A key of the person's held as a typing begins (an ordinary one too): the typing waits for it,

@@ -368,7 +368,11 @@ TEST_F(VoiceResultDeliveryTest, CopyOfTheRestOfATypingIntoATerminalSetsThePrimar
         receipt.outcome = DeliveryOutcome::writeUnverified();
         receipt.writeState = DeliveryWriteState::issued;
         receipt.transportState = DeliveryTransportState::effectCommitted;
-        receipt.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::keyboardInUse, 9, text.size(), text.mid(9), intoTerminal };
+        receipt.partialWrite = DeliveryPartialWrite { .cause = DeliveryPartialWrite::Cause::keyboardInUse,
+            .deliveredUnits = 9,
+            .totalUnits = text.size(),
+            .rest = text.mid(9),
+            .intoTerminal = intoTerminal };
         VoiceResultDelivery::applyOwnedUnifiedDeliveryReceipt(host, receipt, text, session, {});
         ASSERT_TRUE(host->fallback);
         testing::resultOf(VoiceResultDelivery::copyVoiceInsertFallbackResult(host));

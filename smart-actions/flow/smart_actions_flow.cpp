@@ -221,13 +221,12 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
         co_return;
     if (blockContentActionsForExecutionStateIfNeeded())
         co_return;
-    m_opening = true;
-    m_openingClosed = false;
-    const auto closedWhileOpening = [this] {
-        if (!m_openingClosed)
+    const quint64 press = ++m_openingPresses;
+    ++m_openingsInFlight;
+    const auto closedWhileOpening = [this, press] {
+        if (press > m_openingsClosedThrough)
             return false;
-        m_opening = false;
-        m_openingClosed = false;
+        --m_openingsInFlight;
         return true;
     };
 
@@ -268,7 +267,7 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
     }
     if (!self || !m_hub || closedWhileOpening())
         co_return;
-    m_opening = false;
+    --m_openingsInFlight;
     const bool canRead = prefetchedSelection.has_value() || trusted || SelectedTextReader::hasSuppliedSelfSelection();
 
     // 9. Clear the stage.
@@ -396,8 +395,8 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
 
 bool SmartActionsFlow::closePanelForEscape()
 {
-    if (m_opening) {
-        m_openingClosed = true;
+    if (m_openingsInFlight > 0) {
+        m_openingsClosedThrough = m_openingPresses;
         return true;
     }
     if (m_hub && m_hub->panels().smartTranslateDraft()) {

@@ -303,9 +303,12 @@ private:
     AppState* m_hub = nullptr;
     std::optional<QDateTime> m_openedAt;
     // A press of the shortcut reads the desktop (the application in front, the permissions)
-    // before its draft exists; an Escape meanwhile is to stop it there.
-    bool m_opening = false;
-    bool m_openingClosed = false;
+    // before its draft exists; an Escape meanwhile is to stop it there. Presses are numbered so
+    // that the Escape stops every press made before it and none made after: on a slow desktop the
+    // next press can start while the stopped one is still reading, and must not revive it.
+    quint64 m_openingPresses = 0;
+    quint64 m_openingsClosedThrough = 0;
+    int m_openingsInFlight = 0;
     // A spoken instruction's recording is being admitted and started.
     bool m_startingVoiceInstruction = false;
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace venkal::testing {
 namespace {
@@ -169,6 +170,7 @@ protected:
             dependencies.isAccessibilityTrusted = [this]() -> QCoro::Task<bool> {
                 auto wakeup = std::make_shared<RecordingWakeup>();
                 trustAsked = wakeup;
+                trustAskedInOrder.push_back(wakeup);
                 auto awaiter = wakeup->wait();
                 co_await awaiter;
                 co_return true;
@@ -190,6 +192,7 @@ protected:
         resultOf(std::move(opening), "the opening");
     }
     std::weak_ptr<RecordingWakeup> trustAsked;
+    std::vector<std::weak_ptr<RecordingWakeup>> trustAskedInOrder;
 };
 
 TEST_F(SmartActionsEscapeFromAnotherWindowTest, ClosesThePanelThatIsOpeningOrOpenAndNothingElse)
@@ -205,6 +208,34 @@ TEST_F(SmartActionsEscapeFromAnotherWindowTest, ClosesThePanelThatIsOpeningOrOpe
 
     EXPECT_FALSE(flow->closePanelForEscape()) << "no panel: the Escape is the other window's";
     // The hub's start warms the backend once the event loop runs, as the waits above let it.
+    EXPECT_TRUE(waitUntil([&] { return !hub->prewarmScheduler().pipelinePrewarmTask(); }, "the start's prewarm answered"));
+}
+
+// On a slow desktop the shortcut, an Escape and the shortcut again can all come while the first
+// press still reads the desktop. The Escape stopped the first press and the next press is a new
+// one: it opens the picker, and nothing is run as a second press over an open panel would.
+TEST_F(SmartActionsEscapeFromAnotherWindowTest, APressAfterTheEscapeOpensThePickerWhileTheStoppedPressStillReads)
+{
+    QCoro::Task<void> first = flow->toggle(smartActionsAgent(), QStringLiteral("Hello"));
+    ASSERT_TRUE(waitUntil([&] { return trustAskedInOrder.size() == 1; }, "the first press asking for the permission"));
+    EXPECT_TRUE(flow->closePanelForEscape());
+    QCoro::Task<void> second = flow->toggle(smartActionsAgent(), QStringLiteral("Hello"));
+    ASSERT_TRUE(waitUntil([&] { return trustAskedInOrder.size() == 2; }, "the second press asking for the permission"));
+
+    trustAskedInOrder[0].lock()->resolve(true);
+    resultOf(std::move(first), "the stopped press");
+    EXPECT_FALSE(draft()) << "the press the Escape stopped opened the panel";
+    trustAskedInOrder[1].lock()->resolve(true);
+    resultOf(std::move(second), "the second press");
+    ASSERT_TRUE(draft()) << "the press after the Escape opens the panel";
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("Hello"));
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(function.requests().isEmpty()) << "the second press ran an action instead of opening the picker";
+    EXPECT_FALSE(hub->panels().smartTranslateResult()) << "a result over the picker";
+
+    EXPECT_TRUE(flow->closePanelForEscape());
+    EXPECT_FALSE(draft());
+    EXPECT_FALSE(flow->closePanelForEscape()) << "no panel: the Escape is the other window's";
     EXPECT_TRUE(waitUntil([&] { return !hub->prewarmScheduler().pipelinePrewarmTask(); }, "the start's prewarm answered"));
 }
 

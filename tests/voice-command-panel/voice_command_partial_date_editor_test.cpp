@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace venkal {
@@ -399,6 +401,19 @@ TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnsw
         EXPECT_TRUE(months->rows()[2]->isChecked()) << "the month shown is marked";
         EXPECT_EQ(months->focusedRow(), 2);
         expectNoStockLook(*months);
+        {
+            // Drawn on nothing: the menu's own ground, in its margin beside the rows, hides
+            // what lies under the menu's window; the row holding the keyboard is drawn apart.
+            QImage drawn(months->size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            months->render(&drawn);
+            EXPECT_EQ(drawn.pixelColor(2, months->height() / 2).alpha(), 255) << "the calendar shows through the menu";
+            const auto rowGround = [&](int row) {
+                return drawn.pixelColor(months->rows()[row]->geometry().left() + 2, months->rows()[row]->geometry().center().y());
+            };
+            EXPECT_GE(std::abs(qGray(rowGround(2).rgb()) - qGray(rowGround(5).rgb())), 12)
+                << "the row holding the keyboard looks like the others";
+        }
         QTest::keyClick(months->rows()[2], Qt::Key_Down);
         QTest::keyClick(months->rows()[3], Qt::Key_Return);
         EXPECT_FALSE(shownPopup());

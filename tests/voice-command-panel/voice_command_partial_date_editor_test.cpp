@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
+#include <QTableView>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -247,6 +250,21 @@ TEST(VoiceCommandPartialDateEditor, ThePickersWordsStandWholeInEveryLanguage)
         editor.openCustom();
         ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
         EXPECT_EQ(testing::cutTexts(*editor.popover()), QStringList());
+        // The day names over the columns are drawn by the toolkit's table, not the view kit: each
+        // measured as its cell draws it (in the cell's font, inside the item's text margins).
+        auto* days = editor.popover()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_TRUE(days);
+        const int margins = 2 * (days->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, days) + 1);
+        for (int column = 0; column < days->model()->columnCount(); ++column) {
+            if (days->isColumnHidden(column))
+                continue;
+            const QModelIndex cell = days->model()->index(0, column);
+            const QString name = cell.data(Qt::DisplayRole).toString();
+            const QVariant font = cell.data(Qt::FontRole);
+            // In fractions of a pixel, as the cell lays its line out: "Mo." at 21.3 in 21 was elided.
+            const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : days->font(), days);
+            EXPECT_LE(metrics.horizontalAdvance(name), days->columnWidth(column) - margins) << "cut day name: " << name.toStdString();
+        }
         editor.popover()->hide();
     }
 }

@@ -11,12 +11,16 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
+#include <QTableView>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace venkal {
@@ -245,6 +250,21 @@ TEST(VoiceCommandPartialDateEditor, ThePickersWordsStandWholeInEveryLanguage)
         editor.openCustom();
         ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
         EXPECT_EQ(testing::cutTexts(*editor.popover()), QStringList());
+        // The day names over the columns are drawn by the toolkit's table, not the view kit: each
+        // measured as its cell draws it (in the cell's font, inside the item's text margins).
+        auto* days = editor.popover()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_TRUE(days);
+        const int margins = 2 * (days->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, days) + 1);
+        for (int column = 0; column < days->model()->columnCount(); ++column) {
+            if (days->isColumnHidden(column))
+                continue;
+            const QModelIndex cell = days->model()->index(0, column);
+            const QString name = cell.data(Qt::DisplayRole).toString();
+            const QVariant font = cell.data(Qt::FontRole);
+            // In fractions of a pixel, as the cell lays its line out: "Mo." at 21.3 in 21 was elided.
+            const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : days->font(), days);
+            EXPECT_LE(metrics.horizontalAdvance(name), days->columnWidth(column) - margins) << "cut day name: " << name.toStdString();
+        }
         editor.popover()->hide();
     }
 }
@@ -399,6 +419,19 @@ TEST(VoiceCommandPartialDateEditor, TheMonthMenuAndTheYearFieldAreTheKitsAndAnsw
         EXPECT_TRUE(months->rows()[2]->isChecked()) << "the month shown is marked";
         EXPECT_EQ(months->focusedRow(), 2);
         expectNoStockLook(*months);
+        {
+            // Drawn on nothing: the menu's own ground, in its margin beside the rows, hides
+            // what lies under the menu's window; the row holding the keyboard is drawn apart.
+            QImage drawn(months->size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            months->render(&drawn);
+            EXPECT_EQ(drawn.pixelColor(2, months->height() / 2).alpha(), 255) << "the calendar shows through the menu";
+            const auto rowGround = [&](int row) {
+                return drawn.pixelColor(months->rows()[row]->geometry().left() + 2, months->rows()[row]->geometry().center().y());
+            };
+            EXPECT_GE(std::abs(qGray(rowGround(2).rgb()) - qGray(rowGround(5).rgb())), 12)
+                << "the row holding the keyboard looks like the others";
+        }
         QTest::keyClick(months->rows()[2], Qt::Key_Down);
         QTest::keyClick(months->rows()[3], Qt::Key_Return);
         EXPECT_FALSE(shownPopup());

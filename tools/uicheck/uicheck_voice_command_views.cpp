@@ -467,6 +467,8 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
                     menu->move(under.x(), std::max(0, std::min(under.y(), host->height() - size.height() - 8)));
                     menu->show();
                     menu->raise();
+                    // The row holds the keyboard only in an active window, and draws its highlight so.
+                    host->window()->activateWindow();
                     for (MenuRowButton* row : menu->rows()) {
                         if (row->isChecked())
                             KeyboardFocus::giveFocus(*row, true);

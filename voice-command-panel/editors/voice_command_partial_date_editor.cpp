@@ -21,6 +21,8 @@
 #include <QBoxLayout>
 #include <QFocusEvent>
 #include <QHideEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -29,12 +31,14 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <tuple>
 
@@ -288,6 +292,24 @@ void dressCalendarColours(QCalendarWidget& picker)
     }
 }
 
+// The toolkit sizes its columns by the day names' advances in whole pixels, and its cells lay
+// them out in fractions: a name a fraction wider than its column ("Mo." in German) read "…".
+// The picker is widened by what its widest name lacks, in every column (they share the width).
+void holdTheDayNames(QCalendarWidget& picker)
+{
+    const QFontMetrics whole(picker.font());
+    const QFontMetricsF exact(picker.font(), &picker);
+    int measured = 0;
+    int needed = 0;
+    for (int day = 1; day <= 7; ++day) {
+        const QString name = picker.locale().dayName(day, QLocale::ShortFormat);
+        measured = std::max(measured, whole.horizontalAdvance(name));
+        needed = std::max(needed, int(std::ceil(exact.horizontalAdvance(name))));
+    }
+    if (const int lacking = needed - measured; lacking > 0)
+        picker.setMinimumWidth(picker.minimumSizeHint().width() + 7 * lacking);
+}
+
 } // namespace
 
 namespace VoiceCommandPartialDateText {
@@ -526,6 +548,7 @@ void VoiceCommandPartialDateEditor::makePopover()
     connect(m_picker, &QCalendarWidget::selectionChanged, this, [this] { m_customDate = m_picker->selectedDate(); });
     dressCalendarControls(*m_picker, m_language);
     replaceMonthAndYearEditors(*m_picker, m_language);
+    holdTheDayNames(*m_picker);
     stack->addWidget(m_picker, 0, Qt::AlignHCenter);
     m_hintLabel = new PlainLabel(interface_language::textInRow(m_language, kTimeHint), m_popover);
     m_hintLabel->setObjectName(QStringLiteral("voiceCommandPartialDate.hint"));

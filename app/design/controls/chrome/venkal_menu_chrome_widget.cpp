@@ -1,6 +1,7 @@
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
@@ -258,10 +259,20 @@ MenuRowLook VenkalMenuChromeWidget::rowLook() {
     MenuRowLook look;
     look.titleFont = VenkalTypography::font(VenkalTextStyle::body);
     look.text = [] { return VenkalControlLook::textPrimary(); };
-    look.highlight = [] { return VenkalControlLook::neutralFill(); };
+    // The row under the pointer or holding the keyboard: the strong fill, as the language menu's,
+    // laid over the panel. The subtle fill was all but the panel's own colour (the same in the
+    // dark look), so nothing showed where Up and Down would move from.
+    look.highlight = [] { return VenkalColorTokens::current().fillStrong; };
     // The surface of the sheet the menu opens from (in the creative look its layered glass; the
-    // content colour alone is all but clear there).
-    look.panelLayers = [] { return VenkalControlLook::modalBackdropLayers(); };
+    // content colour alone is all but clear there). A menu is a window over whatever lies under
+    // it: that glass is see-through (about 82 %), so it is laid on the dark canvas, as the kit's
+    // other pop-overs are, and what is under the rows never shows through them.
+    look.panelLayers = [] {
+        std::vector<QColor> layers = VenkalControlLook::modalBackdropLayers();
+        if (VenkalControlLook::isCreative())
+            layers.insert(layers.begin(), VenkalColorTokens::dark().bgCanvas);
+        return layers;
+    };
     look.panelOutline = [] { return VenkalControlLook::outline(); };
     // The current row's check mark, a ring on the others, at 11 points.
     look.paintMark = [](QPainter& painter, const QRectF& frame, bool selected, const QColor& colour) {

@@ -556,23 +556,28 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
                 << session->venkal().output().right(4000).toStdString();
             if (deliveryLostToTheClock())
                 GTEST_SKIP() << "the machine was too busy for the write's window";
+            const auto stopTold = [&] { return session->venkal().output().count("snippet partial: " + row.cause + ' ') > stopsBefore; };
+            bool held = false;
             if (row.personsKeysym) {
                 // Tapped first, as a person's fingers rest on it: taps that fall among a piece's
-                // keys are what would turn them into commands.
-                for (int tap = 0; tap < 30; ++tap) {
+                // keys are what would turn them into commands. No tap once the typing has stopped:
+                // two taps of a modifier with no typing under way are the recording shortcut.
+                for (int tap = 0; tap < 30 && !stopTold(); ++tap) {
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
                 }
-                ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
+                held = !stopTold();
+                if (held)
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
             } else if (row.key.isEmpty())
                 ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("de") }).succeeded());
             else
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keydown"), row.key }).succeeded());
-            const bool told = waitUntil(
-                [&] { return session->venkal().output().count("snippet partial: " + row.cause + ' ') > stopsBefore; }, "the stop told");
-            if (row.personsKeysym)
-                ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
-            else if (row.key.isEmpty())
+            const bool told = waitUntil(stopTold, "the stop told");
+            if (row.personsKeysym) {
+                if (held)
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
+            } else if (row.key.isEmpty())
                 ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("us") }).succeeded());
             else
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keyup"), row.key }).succeeded());

@@ -142,6 +142,26 @@ constexpr FeedbackTextRow kFeedbackLayoutChangedAmongKeys {
     "입력란을 확인하세요. 그 부분부터의 텍스트는 아래에 있습니다.",
 };
 
+// Another window took the focus while the keys went out: the keys before it reached the field,
+// those after it may have reached that window. %1 what went in, %2 the whole, %3 those after it.
+constexpr FeedbackTextRow kFeedbackFocusLeftAmongKeys {
+    "Typing stopped when you switched windows: the first %1 of %2 characters went into the field. The %3 after them may have "
+    "gone to the other window: check it. The text from there on is below.",
+    "La escritura se detuvo al cambiar de ventana: los primeros %1 de %2 caracteres entraron en el campo. Los %3 siguientes "
+    "pueden haber ido a la otra ventana: revísala. El texto desde ahí está abajo.",
+    "Das Tippen hat beim Fensterwechsel aufgehört: Die ersten %1 von %2 Zeichen sind im Feld angekommen. Die %3 danach sind "
+    "vielleicht im anderen Fenster gelandet: Prüfe es. Der Text ab dort steht unten.",
+    "La saisie s’est arrêtée au changement de fenêtre : les %1 premiers caractères sur %2 sont arrivés dans le champ. Les %3 "
+    "suivants sont peut-être partis dans l’autre fenêtre : vérifiez-la. Le texte à partir de là est ci-dessous.",
+    "A digitação parou quando você trocou de janela: os primeiros %1 de %2 caracteres entraram no campo. Os %3 seguintes "
+    "podem ter ido para a outra janela: confira-a. O texto a partir dali está abaixo.",
+    "切换窗口时输入已停止：%2 个字符中的前 %1 个已输入到输入框。其后的 %3 个可能进入了另一个窗口，请检查该窗口。从那里开始的文本在下方。",
+    "ウィンドウを切り替えたため入力を止めました：%2 文字のうち最初の %1 文字は入力欄に入力しました。その後の %3 文字は別のウィンドウに入った"
+    "おそれがあります。そのウィンドウを確認してください。そこから先のテキストは下にあります。",
+    "창을 전환해서 입력을 멈췄습니다: %2자 중 처음 %1자는 입력란에 입력했습니다. 그 뒤의 %3자는 다른 창에 입력되었을 수 있으니 그 창을 "
+    "확인하세요. 그 부분부터의 텍스트는 아래에 있습니다.",
+};
+
 // A dead key or Compose waited for its next key: typed, the text would have finished it.
 constexpr FeedbackTextRow kFeedbackComposePending {
     "Typing did not start because an accent or Compose key was waiting for its next key (%1 of %2 characters typed). Finish or "
@@ -216,8 +236,13 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryP
         break;
     }
     const QLocale locale = interfaceLocale(language);
-    if (partial.cause == DeliveryPartialWrite::Cause::layoutChanged && partial.uncertainUnits > 0) {
-        const QString detail = feedbackText(kFeedbackLayoutChangedAmongKeys, language)
+    const bool amongKeys = partial.cause == DeliveryPartialWrite::Cause::layoutChanged
+        || partial.cause == DeliveryPartialWrite::Cause::focusLeft;
+    if (amongKeys && partial.uncertainUnits > 0) {
+        const FeedbackTextRow& amongKeysRow = partial.cause == DeliveryPartialWrite::Cause::layoutChanged
+            ? kFeedbackLayoutChangedAmongKeys
+            : kFeedbackFocusLeftAmongKeys;
+        const QString detail = feedbackText(amongKeysRow, language)
                                    .arg(locale.toString(qlonglong(partial.deliveredUnits)), locale.toString(qlonglong(partial.totalUnits)),
                                        locale.toString(qlonglong(partial.uncertainUnits)));
         return { title, detail, title, title };

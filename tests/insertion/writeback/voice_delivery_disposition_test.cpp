@@ -218,28 +218,42 @@ TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
         EXPECT_EQ(told.detail, QString::fromUtf8(row.detail));
         EXPECT_EQ(told.fallbackTitle, std::optional(told.title));
     }
-    // Another layout loaded among the keys: what went in as typed, and that the characters after
-    // it may have come out otherwise, in every language.
-    const std::vector<std::pair<int, const char*>> amongKeys {
-        { 0, "Typing stopped because the keyboard layout changed: the first 32,761 of 107,999 characters went in as typed. "
-             "The 17 after them may have come out as other characters: check the field. The text from there on is below." },
-        { 2, "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: Die ersten 32.761 von 107.999 Zeichen "
-             "wurden wie getippt eingegeben. Die 17 danach sind vielleicht als andere Zeichen angekommen: Prüfe das Feld. Der "
-             "Text ab dort steht unten." },
+    // Another layout loaded or another window focused among the keys: what went in as typed, and
+    // where the characters after it may have gone, in every language.
+    struct AmongKeys {
+        int language;
+        Cause cause;
+        const char* detail;
     };
-    for (const auto& [language, detail] : amongKeys) {
-        SCOPED_TRACE(detail);
-        DeliveryPartialWrite partial { Cause::layoutChanged, 32'761, 107'999 };
+    const std::vector<AmongKeys> amongKeys {
+        { 0, Cause::layoutChanged, "Typing stopped because the keyboard layout changed: the first 32,761 of 107,999 characters went in as typed. "
+             "The 17 after them may have come out as other characters: check the field. The text from there on is below." },
+        { 2, Cause::layoutChanged,
+            "Das Tippen hat aufgehört, weil sich das Tastaturlayout geändert hat: Die ersten 32.761 von 107.999 Zeichen "
+            "wurden wie getippt eingegeben. Die 17 danach sind vielleicht als andere Zeichen angekommen: Prüfe das Feld. Der "
+            "Text ab dort steht unten." },
+        { 0, Cause::focusLeft,
+            "Typing stopped when you switched windows: the first 32,761 of 107,999 characters went into the field. The 17 after "
+            "them may have gone to the other window: check it. The text from there on is below." },
+        { 4, Cause::focusLeft,
+            "A digitação parou quando você trocou de janela: os primeiros 32.761 de 107.999 caracteres entraram no campo. Os 17 "
+            "seguintes podem ter ido para a outra janela: confira-a. O texto a partir dali está abaixo." },
+    };
+    for (const AmongKeys& row : amongKeys) {
+        SCOPED_TRACE(row.detail);
+        DeliveryPartialWrite partial { row.cause, 32'761, 107'999 };
         partial.uncertainUnits = 17;
-        EXPECT_EQ(VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail, QString::fromUtf8(detail));
+        EXPECT_EQ(VoiceDeliveryFeedback::partial(partial, dispositionLanguage(row.language)).detail, QString::fromUtf8(row.detail));
     }
-    for (int language = 0; language < 8; ++language) {
-        DeliveryPartialWrite partial { Cause::layoutChanged, 32'761, 107'999 };
-        partial.uncertainUnits = 17;
-        const QString told = VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail;
-        partial.uncertainUnits = 0;
-        EXPECT_NE(told, VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail) << language;
-        EXPECT_TRUE(told.contains(QStringLiteral("17"))) << told.toStdString();
+    for (const Cause cause : { Cause::layoutChanged, Cause::focusLeft }) {
+        for (int language = 0; language < 8; ++language) {
+            DeliveryPartialWrite partial { cause, 32'761, 107'999 };
+            partial.uncertainUnits = 17;
+            const QString told = VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail;
+            partial.uncertainUnits = 0;
+            EXPECT_NE(told, VoiceDeliveryFeedback::partial(partial, dispositionLanguage(language)).detail) << language;
+            EXPECT_TRUE(told.contains(QStringLiteral("17"))) << told.toStdString();
+        }
     }
     const auto terminal = VoiceDeliveryFeedback::terminalLineBreak(dispositionLanguage(0));
     // The same words whether it would have been typed or pasted.

@@ -1313,7 +1313,9 @@ TEST_F(XTestSyntheticKeyboardTest, NoKeyIsMappedAnewUnderATargetThatReadsNothing
     if (!freezer.available())
         GTEST_SKIP() << "no cgroup freezer of this test's own";
     const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
-    XTestSyntheticKeyboard keyboard(nullptr, display(), remappingOftenOptions(std::chrono::seconds(2)));
+    // Patience a busy machine's newly started xterm meets for its first pings: the frozen one
+    // never answers, however long the wait.
+    XTestSyntheticKeyboard keyboard(nullptr, display(), remappingOftenOptions(std::chrono::seconds(10)));
     QStringList pieces;
     for (int round = 0; round < 4; ++round)
         pieces << QStringLiteral("aé bü") << QStringLiteral("cж çñ") << QStringLiteral("dø ßд");

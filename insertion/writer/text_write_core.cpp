@@ -487,9 +487,12 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(const W
     if (!report.complete)
         record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
     const auto stoppedBy = [&](DeliveryPartialWrite::Cause cause) {
-        DeliveryPartialWrite partial { cause, report.typedUnits, typedText.size(), typedText.mid(report.typedUnits), intoTerminal };
-        partial.uncertainUnits = report.uncertainUnits;
-        return partial;
+        return DeliveryPartialWrite { .cause = cause,
+            .deliveredUnits = report.typedUnits,
+            .totalUnits = typedText.size(),
+            .rest = typedText.mid(report.typedUnits),
+            .uncertainUnits = report.uncertainUnits,
+            .intoTerminal = intoTerminal };
     };
     if (report.focusLeft) {
         record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);

@@ -1132,8 +1132,9 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
             EXPECT_EQ(listCount(), listsBefore + 1) << "one reading of the page";
         }
         EXPECT_EQ(writeLog(), writesBefore) << "nothing written unchecked";
-        if (c.act == Act::remove)
+        if (c.act == Act::remove) {
             EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id)) << "still owed";
+        }
         bool active = false;
         for (const QJsonObject& record : remoteRecords()) {
             if (record.value(QStringLiteral("agent_id")).toString() == id) {

@@ -567,16 +567,18 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
                 }
                 held = !stopTold();
-                if (held)
+                if (held) {
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
+                }
             } else if (row.key.isEmpty())
                 ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("de") }).succeeded());
             else
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keydown"), row.key }).succeeded());
             const bool told = waitUntil(stopTold, "the stop told");
             if (row.personsKeysym) {
-                if (held)
+                if (held) {
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
+                }
             } else if (row.key.isEmpty())
                 ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("us") }).succeeded());
             else

@@ -833,8 +833,9 @@ TEST_P(RunEndsEndToEnd, TheTakeOfARunThatEndedBeforeItsAnswerIsOfferedAtTheNextS
         ASSERT_TRUE(session->dictate(clip).isEmpty());
         ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty(); }, "the take at the backend"));
     }
-    if (param.end == RunEnd::killedInProcessing)
+    if (param.end == RunEnd::killedInProcessing) {
         ASSERT_TRUE(session->killVenkal());
+    }
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     // A quit is the SIGTERM of the restart.
     ASSERT_EQ(session->restartVenkal(), QString());
@@ -854,8 +855,9 @@ TEST_P(RunEndsEndToEnd, TheTakeOfARunThatEndedBeforeItsAnswerIsOfferedAtTheNextS
     ASSERT_EQ(polish.size(), uploadsBefore + 1) << "one upload of the take sent again";
     EXPECT_GE(e2eSpeechSeconds(polish.last().value("audio_path").toString()), e2eSpeechSeconds(clip.wavPath) - 0.5)
         << "the words said until the run ended";
-    if (param.end != RunEnd::quitWhileRecording)
+    if (param.end != RunEnd::quitWhileRecording) {
         EXPECT_EQ(requestID(polish.last()), requestID(polish[uploadsBefore - 1])) << "sent again as the same dictation";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,

@@ -90,8 +90,9 @@ TEST(LeftoverRecording, ATakeAnEarlierRunLeftWithSoundInItIsKeptWithItsAccountAn
         session.homeWorkflowActivityScope.firebaseDataNamespace = c.description == Description::voiceCommand
             ? QStringLiteral("session.firebase.person-2")
             : QStringLiteral("session.firebase.person-1");
-        if (c.description != Description::none)
+        if (c.description != Description::none) {
             ASSERT_TRUE(LeftoverRecording::describe(path, session));
+        }
         const QString stores = dir.filePath(QStringLiteral("FailedRecordings"));
         const auto storeOf = [&](const std::optional<QString>& account) {
             return FailedRecordingStore(stores + QLatin1Char('/') + FailedRecordingStore::accountFolderName(account));
@@ -123,8 +124,9 @@ TEST(LeftoverRecording, ATakeAnEarlierRunLeftWithSoundInItIsKeptWithItsAccountAn
             = KeptRecordingSession::restore(kept[0].dictationID, kept[0].about, kept[0].keptAt, std::nullopt);
         ASSERT_TRUE(restored);
         EXPECT_EQ(restored->operation.isVoiceWorkflow(), c.voiceCommand);
-        if (!c.voiceCommand && c.description == Description::dictation)
+        if (!c.voiceCommand && c.description == Description::dictation) {
             EXPECT_EQ(restored->operation.writingStyle(), std::optional(WritingStyle::business));
+        }
     }
 }
 

@@ -236,7 +236,7 @@ TEST(TextWriteCore, ATypingThatEndsEarlySaysHowMuchWentInAndWhy)
             true },
         { "the layout changed", TypingReport { 9, false, false, false, false, false, true }, Cause::layoutChanged, "layout_changed",
             true },
-        { "a dead key pending", TypingReport { 0, false, false, false, false, false, false, true }, Cause::composePending,
+        { "a dead key pending", TypingReport { .composePending = true }, Cause::composePending,
             "compose_pending", true },
     };
     for (const Case& c : cases) {

@@ -248,6 +248,32 @@ bool listingStopsShortOf(const FirebaseRemoteAgentListPage& page, const QUuid& i
     return !page.isComplete && !backendCopy(page, id);
 }
 
+// Said where a held write leaves the person. "Not synced" alone reads as a passing fault that a
+// retry mends; this one waits on the listing, so they learn what stayed here and why.
+QString heldWriteMessage(const VenkalCopy& copy, const QString& name, bool removal)
+{
+    if (!removal)
+        return copy.templateText(
+            QStringLiteral("“{0}”已保存在这台电脑上，但未发送到 Firebase：Firebase 只列出前 {1} 个助手，其中没有它，因此无法先检查另一台设备上的更改。它在这里保留为未同步。"),
+            QStringLiteral("“{0}” is saved on this computer but was not sent to Firebase: Firebase lists only its first {1} "
+                           "assistants and this one is not among them, so a change made on another device could not be "
+                           "checked first. It stays here, not synced."),
+            { name, QString::number(CustomAgentRemoteSync::listingPageSize) });
+    if (name.trimmed().isEmpty())
+        return copy.templateText(
+            QStringLiteral("一个在这台电脑上删除的助手，其删除尚未发送到 Firebase：Firebase 只列出前 {0} 个助手，其中没有它，因此无法先检查另一台设备上的更改。列表包含它后就会发送。"),
+            QStringLiteral("An assistant removed from this computer still has its removal unsent to Firebase: Firebase lists "
+                           "only its first {0} assistants and this one is not among them, so a change made on another "
+                           "device could not be checked first. The removal is sent once the listing includes it."),
+            { QString::number(CustomAgentRemoteSync::listingPageSize) });
+    return copy.templateText(
+        QStringLiteral("“{0}”已从这台电脑移除，但删除尚未发送到 Firebase：Firebase 只列出前 {1} 个助手，其中没有它，因此无法先检查另一台设备上的更改。列表包含它后就会发送。"),
+        QStringLiteral("“{0}” was removed from this computer, but its removal was not sent to Firebase: Firebase lists only "
+                       "its first {1} assistants and this one is not among them, so a change made on another device "
+                       "could not be checked first. The removal is sent once the listing includes it."),
+        { name, QString::number(CustomAgentRemoteSync::listingPageSize) });
+}
+
 CustomAgentSyncFailure uncheckedWrite()
 {
     qCInfo(lcAgentSync) << "custom_agent_write_held reason=listing_stops_short_of_the_copy";
@@ -850,9 +876,14 @@ QString CustomAgentRemoteSync::reportUploadFailure(
     m_hub->analytics().logEvent(QStringLiteral("custom_agent_save_failed"), parameters);
 
     const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
-    const QString said = copy.text(QStringLiteral("助手已保存在本地，但同步到 Firebase 失败。"),
-        QStringLiteral("Saved locally, but Firebase sync failed."));
+    const bool held = failure.kind == CustomAgentSyncFailure::Kind::unchecked;
+    const QString said = held ? heldWriteMessage(copy, agent.name, false)
+                              : copy.text(QStringLiteral("助手已保存在本地，但同步到 Firebase 失败。"),
+                                    QStringLiteral("Saved locally, but Firebase sync failed."));
     m_hub->runtimeStatus().setStatusMessage(said);
+    // A pass's upload has no editor watching it; the main window says it then as well.
+    if (held)
+        m_hub->presentAssistantSyncNotice(said);
     const QHash<QString, QString> context {
         { QStringLiteral("agent_id"), lowerHyphenatedID(agent.id) },
         { QStringLiteral("agent_name"), agent.name.trimmed() },
@@ -1024,6 +1055,12 @@ void CustomAgentRemoteSync::reportDeleteFailure(
             copy.text(QStringLiteral("助手已从这台电脑移除，但云端清理尚未完成。请重试；如果问题持续，请联系支持。"),
                 QStringLiteral("The assistant was removed from this computer, but cloud cleanup is incomplete. Retry, "
                                "or contact support if the issue continues.")));
+    if (failure.kind == CustomAgentSyncFailure::Kind::unchecked) {
+        // The card is gone with the removal: only a message can say that the backend still has it.
+        const QString said = heldWriteMessage(copy, agent.name, true);
+        m_hub->runtimeStatus().setStatusMessage(said);
+        m_hub->presentAssistantSyncNotice(said);
+    }
     const QHash<QString, QString> context {
         { QStringLiteral("agent_id"), lowerHyphenatedID(agent.id) },
         { QStringLiteral("agent_name"), agent.name },

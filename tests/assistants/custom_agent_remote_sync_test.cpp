@@ -1063,12 +1063,26 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
         Act act;
         bool owed;
         bool changedElsewhere;
+        InterfaceLanguage language;
+        // What the person is told, {0} the assistant's name: what stayed here, and why.
+        QString told;
     };
+    const QString editHeld = QStringLiteral("“{0}” is saved on this computer but was not sent to Firebase: Firebase lists "
+        "only its first 200 assistants and this one is not among them, so a change made on another device could not be "
+        "checked first. It stays here, not synced.");
+    // A pass meets an owed removal by its id alone: the assistant, and its name, are gone here.
+    const QString owedRemovalHeld = QStringLiteral("An assistant removed from this computer still has its removal unsent "
+        "to Firebase: Firebase lists only its first 200 assistants and this one is not among them, so a change made on "
+        "another device could not be checked first. The removal is sent once the listing includes it.");
     const Case cases[] {
-        { "online edit", Act::edit, false, true },
-        { "online delete", Act::remove, false, true },
-        { "owed delete", Act::remove, true, false },
-        { "owed delete changed elsewhere", Act::remove, true, true },
+        { "online edit", Act::edit, false, true, InterfaceLanguage::english, editHeld },
+        { "online delete", Act::remove, false, true, InterfaceLanguage::german,
+            QStringLiteral("„{0}“ wurde von diesem Computer entfernt, aber das Löschen wurde nicht an Firebase gesendet: "
+                           "Firebase listet nur seine ersten 200 Assistenten, und dieser ist nicht darunter. Eine Änderung auf "
+                           "einem anderen Gerät konnte daher nicht zuerst geprüft werden. Das Löschen wird gesendet, sobald die "
+                           "Liste ihn enthält.") },
+        { "owed delete", Act::remove, true, false, InterfaceLanguage::english, owedRemovalHeld },
+        { "owed delete changed elsewhere", Act::remove, true, true, InterfaceLanguage::english, owedRemovalHeld },
     };
     // Another assistant of this computer's keeps a pass from importing the page.
     ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept here"));
@@ -1078,11 +1092,21 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
         page.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
     putRemote(page);
     const QString elsewhere = QStringLiteral("Written on the phone.");
-    const auto saidCount = [&](const char* title) { return errorTitles().filter(QString::fromUtf8(title)).size(); };
-    const char* uploadFailed = "Assistant sync failed.";
-    const char* removalFailed = "Background assistant deletion failed.";
+    // The error center's titles, in either language a row runs in.
+    const auto saidCount = [&](const QStringList& title) {
+        qsizetype count = 0;
+        for (const QString& said : errorTitles())
+            count += title.contains(said) ? 1 : 0;
+        return count;
+    };
+    const QStringList uploadFailed { QStringLiteral("Assistant sync failed."), QStringLiteral("Synchronisierung des Assistenten fehlgeschlagen.") };
+    const QStringList removalFailed { QStringLiteral("Background assistant deletion failed."),
+        QStringLiteral("Löschen des Assistenten im Hintergrund fehlgeschlagen.") };
     // A row that fails stops there; the next rows are still tried.
     const auto tryRow = [&](const Case& c) {
+        AppSettings settings = t.hub->settingsModel().value();
+        settings.interfaceLanguage = c.language;
+        t.hub->settingsModel().setValue(settings);
         ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name).left(20));
         ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
         ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced && sync->runningTaskCount() == 0; },
@@ -1096,6 +1120,10 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
         const qsizetype listsBefore = listCount();
         const qsizetype uploadsSaid = saidCount(uploadFailed);
         const qsizetype removalsSaid = saidCount(removalFailed);
+        (void)t.hub->takeAssistantSyncNotices();
+        QStringList endedMessages;
+        const QMetaObject::Connection watching = QObject::connect(t.hub.get(), &AppState::customAgentUploadEnded,
+            [&](const QUuid& ended, bool, const QString& message) { if (ended == agent.id) endedMessages.append(message); });
         if (c.owed) {
             agents.setOutage(true);
             const auto cutCalls = [&] { return agents.log().filter(QStringLiteral(" -> outage")).size(); };
@@ -1131,7 +1159,14 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
             EXPECT_FALSE(sync->retryIsWaiting()) << "a retry would meet the same page";
             EXPECT_EQ(listCount(), listsBefore + 1) << "one reading of the page";
         }
+        QObject::disconnect(watching);
         EXPECT_EQ(writeLog(), writesBefore) << "nothing written unchecked";
+        const QString told = QString(c.told).replace(QStringLiteral("{0}"), agent.name);
+        EXPECT_EQ(t.hub->runtimeStatus().statusMessage(), told);
+        EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { told }) << "said in the main window, once";
+        if (c.act == Act::edit) {
+            EXPECT_EQ(endedMessages, QStringList { told }) << "what the window where it was saved shows";
+        }
         if (c.act == Act::remove) {
             EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id)) << "still owed";
         }

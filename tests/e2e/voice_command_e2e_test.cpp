@@ -800,6 +800,48 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     std::fflush(stdout);
 }
 
+// Two notes of one title planned into Gnote: Gnote numbers the second ("… (2)"), and each line
+// names its note by the title Gnote gave it (the cards keep the planned one), read by a screen
+// reader, as Gnote holds them.
+TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitleGnoteGaveIt)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notesConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList notesBefore = gnoteNotes(bus);
+    const QString title = QStringLiteral("Weekly plan 9c4");
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the weekly plan twice"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title, title } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
+    const auto newNotes = [&] {
+        QStringList made = gnoteNotes(bus);
+        made.removeIf([&](const QString& uri) { return notesBefore.contains(uri); });
+        return made;
+    };
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 2; }, "both notes in Gnote"))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("numbered-note-named")));
+
+    QStringList inGnote;
+    for (const QString& uri : newNotes())
+        inGnote << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    inGnote.sort();
+    ASSERT_EQ(inGnote, (QStringList { title, title + QStringLiteral(" (2)") }));
+    for (const QString& held : inGnote) {
+        const QString line = QStringLiteral("Saved as “%1”.").arg(held);
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(line); }, "the line naming the note as Gnote holds it"))
+            << line.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    }
+}
+
 // The same titles, with a subject in Russian and one of many accents (each word of its header
 // cut where a reader joining the words lost the rest), planned as reminders into the desktop's
 // task list and as mail drafts, confirmed once. Each store read back as its own readers read it:

@@ -150,6 +150,23 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, AnEffectIsIssuedOnceAndCompletesOn
     EXPECT_TRUE(rig.reports.isEmpty());
 }
 
+// The title the app gave a created item (it numbered a taken one) is on disk with its receipt: a
+// ledger opened after a restart reads it back.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, ACreatedItemsTitleIsReadBackAfterARestart)
+{
+    PreviewLedgerRig rig;
+    auto ledger = rig.make();
+    ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1")));
+    ASSERT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+    auto created = previewReceipt("k1", EffectState::created, 1, "ref-1", VoiceCommandAdapterFactCode::verified);
+    created.outcomeID = "o1";
+    created.providerTitle = QStringLiteral("Réunion : ordre du jour (2)");
+    ASSERT_TRUE(resultOf(ledger->complete(created)));
+    ledger.reset();
+    EXPECT_EQ(rig.stored().value("k1"), created);
+    EXPECT_EQ(resultOf(rig.make()->receipt("k1")), created);
+}
+
 TEST(FileVoiceCommandPreviewEffectLedgerTest, AFailedBeforeWriteEffectIsIssuedAgainOnlyWhenAsked)
 {
     PreviewLedgerRig rig;

@@ -96,6 +96,17 @@ protected:
         return venkal && tree->firstNamed(*venkal, name).has_value();
     }
 
+    // The notes Gnote holds, read over its bus, less those it held when this was asked.
+    static std::function<QStringList()> gnoteNotesFromNow(const QString& bus)
+    {
+        const QStringList before = gnoteNotes(bus);
+        return [bus, before] {
+            QStringList made = gnoteNotes(bus);
+            made.removeIf([&](const QString& uri) { return before.contains(uri); });
+            return made;
+        };
+    }
+
     // The preview panel's window as it is on the screen, if it is.
     std::optional<DesktopWindows::Placement> shownPanel()
     {
@@ -752,7 +763,7 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
     ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
     const QString bus = session->desktop().dbusAddress();
-    const QStringList notesBefore = gnoteNotes(bus);
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note these five titles in both places"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
     ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(planned) },
@@ -762,11 +773,6 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
-    const auto newNotes = [&] {
-        QStringList made = gnoteNotes(bus);
-        made.removeIf([&](const QString& uri) { return notesBefore.contains(uri); });
-        return made;
-    };
     ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     // Gnote proves each note once its own file holds it, seconds each: the notes one by one.
@@ -810,7 +816,7 @@ TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitl
     ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
     ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
     const QString bus = session->desktop().dbusAddress();
-    const QStringList notesBefore = gnoteNotes(bus);
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
     const QString title = QStringLiteral("Weekly plan 9c4");
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note the weekly plan twice"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
@@ -819,11 +825,6 @@ TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitl
     ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
     ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
         << session->venkal().output().right(3000).toStdString();
-    const auto newNotes = [&] {
-        QStringList made = gnoteNotes(bus);
-        made.removeIf([&](const QString& uri) { return notesBefore.contains(uri); });
-        return made;
-    };
     ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 2; }, "both notes in Gnote"))

@@ -96,6 +96,40 @@ protected:
         return venkal && tree->firstNamed(*venkal, name).has_value();
     }
 
+    // The summaries of the events in the desktop's local calendar, read from the file the data
+    // server keeps it in (not over its bus: a second client of the bus in one test program finds
+    // the first one's bus closed): the folded lines joined as bytes, as a fold may fall inside a
+    // character, each summary's escapes undone.
+    QStringList calendarFileSummaries()
+    {
+        QFile file(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+            + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray bytes = file.readAll();
+        bytes.replace("\r\n ", "").replace("\r\n\t", "");
+        QStringList summaries;
+        for (QByteArray line : bytes.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const qsizetype colon = line.indexOf(':');
+            if (!line.startsWith("SUMMARY") || colon < 0)
+                continue;
+            const QString value = QString::fromUtf8(line.mid(colon + 1));
+            QString text;
+            for (qsizetype at = 0; at < value.size(); ++at) {
+                if (value.at(at) != QLatin1Char('\\') || at + 1 == value.size()) {
+                    text += value.at(at);
+                    continue;
+                }
+                const QChar escaped = value.at(++at);
+                text += escaped == QLatin1Char('n') || escaped == QLatin1Char('N') ? QChar(QLatin1Char('\n')) : escaped;
+            }
+            summaries << text;
+        }
+        return summaries;
+    }
+
     // The notes Gnote holds, read over its bus, less those it held when this was asked.
     static std::function<QStringList()> gnoteNotesFromNow(const QString& bus)
     {
@@ -918,6 +952,45 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraf
     EXPECT_EQ(subjects, expected) << e2eCodePoints(subjects).toStdString();
     std::fprintf(stdout, "e2e: the task list holds %s\ne2e: the drafts say %s\n", qPrintable(e2eCodePoints(inTasks)), qPrintable(e2eCodePoints(subjects)));
     std::fflush(stdout);
+}
+
+// The same titles, with Russian and many accents, planned as events into the desktop's calendar
+// and confirmed once: the calendar's own file holds each event under the one title every store
+// keeps.
+TEST_F(VoiceCommandEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheOneStoredTitle)
+{
+    const QList<E2eEverydayTitle> titles = e2eEverydayTitles(true);
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(titles, planned, expected);
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("put each of these in my calendar tomorrow at ten"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), QJsonArray::fromStringList(planned) } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    const QString create = QStringLiteral("Create %1 items").arg(titles.size());
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create))) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    picturePanel(QStringLiteral("everyday-events"));
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(outcomes.size(), titles.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : outcomes)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+
+    // The data server writes its file a moment after it answers.
+    QStringList held;
+    EXPECT_TRUE(waitUntil([&] { return (held = calendarFileSummaries()).size() >= titles.size(); }, "every event in the calendar's file"))
+        << held.join(QStringLiteral(" | ")).toStdString();
+    held.sort();
+    EXPECT_EQ(held, expected) << e2eCodePoints(held).toStdString();
 }
 
 // A plan of five hundred notes, within every bound of the planner's answer: the panel shows it,

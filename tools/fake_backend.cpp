@@ -266,6 +266,7 @@ int main(int argc, char** argv)
     // planned; "reminders": [titles] beside or instead of them plans one reminder per title, due
     // tomorrow 09:00 where the request was made, into the snapshot's task list, before the notes;
     // "app_notes": [titles] one note per title into its notes app (the desktop's Gnote), then
+    // "events": [titles] one event per title tomorrow 10:00-11:00 into its calendar, then
     // "mail_drafts": [subjects] one draft per subject into its mail account, last;
     // with "reminders_await_connection": true a snapshot without a ready task list still gets
     // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
@@ -282,34 +283,37 @@ int main(int argc, char** argv)
         const QJsonValue reminders = asked.object().value(QStringLiteral("reminders"));
         const QJsonValue appNotes = asked.object().value(QStringLiteral("app_notes"));
         const QJsonValue mailDrafts = asked.object().value(QStringLiteral("mail_drafts"));
-        if (notes.isArray() || reminders.isArray() || appNotes.isArray() || mailDrafts.isArray()) {
-            QStringList lists[4];
-            const QJsonValue* asking[4] = { &notes, &reminders, &appNotes, &mailDrafts };
-            for (int which = 0; which < 4; ++which) {
+        const QJsonValue events = asked.object().value(QStringLiteral("events"));
+        if (notes.isArray() || reminders.isArray() || appNotes.isArray() || mailDrafts.isArray() || events.isArray()) {
+            QStringList lists[5];
+            const QJsonValue* asking[5] = { &notes, &reminders, &appNotes, &mailDrafts, &events };
+            for (int which = 0; which < 5; ++which) {
                 for (const QJsonValue& title : asking[which]->toArray()) {
                     if (!title.isString() || title.toString().trimmed().isEmpty())
                         return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"a title is no text"})");
                     lists[which].append(title.toString());
                 }
             }
-            if (lists[0].isEmpty() && lists[1].isEmpty() && lists[2].isEmpty() && lists[3].isEmpty())
+            if (lists[0].isEmpty() && lists[1].isEmpty() && lists[2].isEmpty() && lists[3].isEmpty() && lists[4].isEmpty())
                 return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no titles"})");
             plans.vaultNoteTitles = lists[0];
             plans.reminderTitles = lists[1];
             plans.appNoteTitles = lists[2];
             plans.mailDraftSubjects = lists[3];
+            plans.eventTitles = lists[4];
             plans.remindersAwaitConnection = asked.object().value(QStringLiteral("reminders_await_connection")).toBool();
             plans.remindersDayOpen = asked.object().value(QStringLiteral("reminders_day_open")).toBool();
             plans.remindersDueDay = QDate::fromString(asked.object().value(QStringLiteral("reminders_due_day")).toString(), Qt::ISODate);
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
                 << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app and " << lists[3].size()
-                << " drafts into its mail account" << Qt::endl;
+                << " drafts into its mail account and " << lists[4].size() << " events into its calendar" << Qt::endl;
             return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
         }
         plans.vaultNoteTitles.clear();
         plans.reminderTitles.clear();
         plans.appNoteTitles.clear();
         plans.mailDraftSubjects.clear();
+        plans.eventTitles.clear();
         plans.remindersAwaitConnection = false;
         plans.remindersDayOpen = false;
         plans.remindersDueDay = QDate();

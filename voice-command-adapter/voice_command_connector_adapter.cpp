@@ -102,6 +102,17 @@ Answer VoiceCommandConnectorAdapter::createAnswer(const DispatchAnswer& answer)
     return connectorFailureAnswer(std::get<ConnectorFailure>(failure));
 }
 
+Answer VoiceCommandConnectorAdapter::createAnswer(const DispatchAnswer& answer, VoiceWorkflowConnectorKind kind)
+{
+    Answer fact = createAnswer(answer);
+    // Notes numbers a title it holds already ("Plain (2)") and answers with the title the note
+    // has; other stores answer with a file name or a sentence, which is no title to show.
+    if (fact && fact->kind == Kind::verified && kind == VoiceWorkflowConnectorKind::appleNotes && answer->responsePreview
+        && !answer->responsePreview->trimmed().isEmpty())
+        fact->providerTitle = *answer->responsePreview;
+    return fact;
+}
+
 VoiceCommandAdapterFact VoiceCommandConnectorAdapter::reconcileFact(
     const DispatchAnswer& answer, const QString& providerObjectReference)
 {
@@ -136,9 +147,10 @@ QCoro::Task<VoiceCommandEffectAdapting::Answer> VoiceCommandConnectorAdapter::cr
         co_return thrown(AdapterCase::failedBeforeWrite, QStringLiteral("The outcome is not for this computer."));
     if (!m_dispatch)
         co_return thrown(AdapterCase::failedBeforeWrite, QStringLiteral("No write operation was given."));
+    const VoiceWorkflowConnectorKind kind = outcome.connectorKind;
     auto writing = m_dispatch(std::move(outcome), std::move(confirmedAt), m_formattingContext, std::move(cancellation));
     const DispatchAnswer answer = co_await writing;
-    co_return createAnswer(answer);
+    co_return createAnswer(answer, kind);
 }
 
 QCoro::Task<VoiceCommandEffectAdapting::Answer> VoiceCommandConnectorAdapter::reconcile(VoiceCommandConfirmedOutcome outcome,

@@ -44,6 +44,8 @@ public:
 
     // The fact or error a write's answer comes to.
     static Answer createAnswer(const DispatchAnswer& answer);
+    // The same, with the title the provider gave a verified item of a store whose answer names it.
+    static Answer createAnswer(const DispatchAnswer& answer, VoiceWorkflowConnectorKind kind);
     // The fact a read-back's answer comes to: verified only for a created object of exactly the
     // reference asked for; every failure leaves the outcome unknown, never an error.
     static VoiceCommandAdapterFact reconcileFact(const DispatchAnswer& answer, const QString& providerObjectReference);

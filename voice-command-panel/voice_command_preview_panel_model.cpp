@@ -221,6 +221,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                 row.stateTone = VoiceCommandEffectReceiptRows::statusTone(found->state);
                 row.stateSymbol = VoiceCommandEffectReceiptRows::statusSymbol(*found, *m_confirmed);
                 row.failureReason = VoiceCommandEffectReceiptRows::failureReasonText(*found, m_language);
+                row.savedAs = VoiceCommandEffectReceiptRows::savedAsText(*found, m_language);
                 // Handed to the mail program: finished there, from the line unless the Mail
                 // footer offers it.
                 const bool handedOver = found->state == VoiceCommandEffectState::accepted

@@ -82,6 +82,8 @@ public:
         QString mailFailureReason;
         // Why its write was refused, when the refusal said.
         QString failureReason;
+        // The title its app gave the created item, when the app named it.
+        QString savedAs;
         // Its words can be rewritten (its fields, or the request behind it).
         bool editable = false;
         bool correctable = false;

@@ -204,6 +204,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QLabel* mailFailure = nullptr;
     // Why its write was refused, under its texts: "Not created" alone leaves nothing to do.
     QLabel* refusal = nullptr;
+    // The title its app gave the item: the card keeps the planned one, the app may have numbered it.
+    QLabel* savedAs = nullptr;
     struct StatusLineView {
         QWidget* line = nullptr;
         QLabel* text = nullptr;
@@ -590,6 +592,11 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     view->refusal->setWordWrap(true);
     view->refusal->hide();
     lineLayout->addWidget(view->refusal);
+    // A numbered title is as unbroken as the planned one: it wraps inside the card the same way.
+    view->savedAs = new VoiceCommandWrappingText(view->line);
+    view->savedAs->setObjectName(QStringLiteral("voiceCommandPreview.outcomeSavedAs"));
+    view->savedAs->hide();
+    lineLayout->addWidget(view->savedAs);
     // The word actions on a line of their own under the texts.
     auto* wordActions = new QHBoxLayout;
     view->edit = button(QStringLiteral("voiceCommandPreview.outcomeEdit"), view->line);
@@ -1558,6 +1565,9 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         showIf(view.refusal, !preview && !row.failureReason.isEmpty());
         setText(view.refusal, row.failureReason);
         view.refusal->setAccessibleName(row.failureReason);
+        showIf(view.savedAs, !preview && !row.savedAs.isEmpty());
+        setText(view.savedAs, row.savedAs);
+        view.savedAs->setAccessibleName(row.savedAs);
         showIf(view.resultAction, !preview && (row.resultAction || row.answerAction));
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));

@@ -96,6 +96,51 @@ protected:
         return venkal && tree->firstNamed(*venkal, name).has_value();
     }
 
+    // The summaries of the events in the desktop's local calendar, read from the file the data
+    // server keeps it in (not over its bus: a second client of the bus in one test program finds
+    // the first one's bus closed): the folded lines joined as bytes, as a fold may fall inside a
+    // character, each summary's escapes undone.
+    QStringList calendarFileSummaries()
+    {
+        QFile file(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+            + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray bytes = file.readAll();
+        bytes.replace("\r\n ", "").replace("\r\n\t", "");
+        QStringList summaries;
+        for (QByteArray line : bytes.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const qsizetype colon = line.indexOf(':');
+            if (!line.startsWith("SUMMARY") || colon < 0)
+                continue;
+            const QString value = QString::fromUtf8(line.mid(colon + 1));
+            QString text;
+            for (qsizetype at = 0; at < value.size(); ++at) {
+                if (value.at(at) != QLatin1Char('\\') || at + 1 == value.size()) {
+                    text += value.at(at);
+                    continue;
+                }
+                const QChar escaped = value.at(++at);
+                text += escaped == QLatin1Char('n') || escaped == QLatin1Char('N') ? QChar(QLatin1Char('\n')) : escaped;
+            }
+            summaries << text;
+        }
+        return summaries;
+    }
+
+    // The notes Gnote holds, read over its bus, less those it held when this was asked.
+    static std::function<QStringList()> gnoteNotesFromNow(const QString& bus)
+    {
+        const QStringList before = gnoteNotes(bus);
+        return [bus, before] {
+            QStringList made = gnoteNotes(bus);
+            made.removeIf([&](const QString& uri) { return before.contains(uri); });
+            return made;
+        };
+    }
+
     // The preview panel's window as it is on the screen, if it is.
     std::optional<DesktopWindows::Placement> shownPanel()
     {
@@ -752,7 +797,7 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
     ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
     const QString bus = session->desktop().dbusAddress();
-    const QStringList notesBefore = gnoteNotes(bus);
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note these five titles in both places"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
     ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(planned) },
@@ -762,11 +807,6 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
-    const auto newNotes = [&] {
-        QStringList made = gnoteNotes(bus);
-        made.removeIf([&](const QString& uri) { return notesBefore.contains(uri); });
-        return made;
-    };
     ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     // Gnote proves each note once its own file holds it, seconds each: the notes one by one.
@@ -798,6 +838,43 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
     EXPECT_EQ(inVault, expected);
     std::fprintf(stdout, "e2e: Gnote holds %s\ne2e: the vault holds %s\n", qPrintable(e2eCodePoints(inGnote)), qPrintable(e2eCodePoints(inVault)));
     std::fflush(stdout);
+}
+
+// Two notes of one title planned into Gnote: Gnote numbers the second ("… (2)"), and each line
+// names its note by the title Gnote gave it (the cards keep the planned one), read by a screen
+// reader, as Gnote holds them.
+TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitleGnoteGaveIt)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notesConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
+    const QString title = QStringLiteral("Weekly plan 9c4");
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the weekly plan twice"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title, title } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 2; }, "both notes in Gnote"))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("numbered-note-named")));
+
+    QStringList inGnote;
+    for (const QString& uri : newNotes())
+        inGnote << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    inGnote.sort();
+    ASSERT_EQ(inGnote, (QStringList { title, title + QStringLiteral(" (2)") }));
+    for (const QString& held : inGnote) {
+        const QString line = QStringLiteral("Saved as “%1”.").arg(held);
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(line); }, "the line naming the note as Gnote holds it"))
+            << line.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    }
 }
 
 // The same titles, with a subject in Russian and one of many accents (each word of its header
@@ -875,6 +952,45 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromTheTaskListAndTheMailDraf
     EXPECT_EQ(subjects, expected) << e2eCodePoints(subjects).toStdString();
     std::fprintf(stdout, "e2e: the task list holds %s\ne2e: the drafts say %s\n", qPrintable(e2eCodePoints(inTasks)), qPrintable(e2eCodePoints(subjects)));
     std::fflush(stdout);
+}
+
+// The same titles, with Russian and many accents, planned as events into the desktop's calendar
+// and confirmed once: the calendar's own file holds each event under the one title every store
+// keeps.
+TEST_F(VoiceCommandEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheOneStoredTitle)
+{
+    const QList<E2eEverydayTitle> titles = e2eEverydayTitles(true);
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(titles, planned, expected);
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("put each of these in my calendar tomorrow at ten"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), QJsonArray::fromStringList(planned) } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    const QString create = QStringLiteral("Create %1 items").arg(titles.size());
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create))) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    picturePanel(QStringLiteral("everyday-events"));
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(outcomes.size(), titles.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : outcomes)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+
+    // The data server writes its file a moment after it answers.
+    QStringList held;
+    EXPECT_TRUE(waitUntil([&] { return (held = calendarFileSummaries()).size() >= titles.size(); }, "every event in the calendar's file"))
+        << held.join(QStringLiteral(" | ")).toStdString();
+    held.sort();
+    EXPECT_EQ(held, expected) << e2eCodePoints(held).toStdString();
 }
 
 // A plan of five hundred notes, within every bound of the planner's answer: the panel shows it,

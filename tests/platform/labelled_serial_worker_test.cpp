@@ -95,6 +95,47 @@ TEST(LabelledSerialWorker, TheBusyFlagRefusesUntilTheJobReleasesIt)
     EXPECT_FALSE(worker.isBusy());
 }
 
+// An owner whose jobs seal its own files waits for them as it goes: the wait returns only once the
+// running job and the one queued behind it have returned; a job that waits on its own worker, or a
+// wait on a worker that never started, returns at once instead of hanging.
+TEST(LabelledSerialWorker, AwaitingTheSubmittedJobsReturnsOnlyOnceEachHasReturned)
+{
+    LabelledSerialWorker idle(QStringLiteral("com.venkal.test.await-idle"));
+    idle.awaitSubmittedJobs();
+
+    LabelledSerialWorker worker(QStringLiteral("com.venkal.test.await"));
+    auto first = std::make_shared<SerialJobTrace>();
+    auto queued = std::make_shared<SerialJobTrace>();
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> awaited = false;
+    std::atomic<bool> awaitedWhileTheLastRan = false;
+    worker.submit(heldSerialJob(first));
+    worker.submit([&, job = heldSerialJob(queued)] {
+        job();
+        awaitedWhileTheLastRan = awaited.load();
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return first->started.load() == 1; }, "the first job starting"));
+    std::thread waiter([&] {
+        waiting = true;
+        worker.awaitSubmittedJobs();
+        awaited = true;
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return waiting.load(); }, "the owner waiting"));
+    first->release.set_value();
+    queued->release.set_value();
+    waiter.join();
+    EXPECT_EQ(first->finished.load(), 1);
+    EXPECT_EQ(queued->finished.load(), 1);
+    EXPECT_FALSE(awaitedWhileTheLastRan.load());
+
+    std::atomic<bool> inside = false;
+    worker.submit([&] {
+        worker.awaitSubmittedJobs();
+        inside = true;
+    });
+    EXPECT_TRUE(testing::waitUntil([&] { return inside.load(); }, "a job that waits on its own worker going on"));
+}
+
 using testing::threadsNamed;
 
 // A start-up makes every worker of the recording and reading features; none of them may cost a

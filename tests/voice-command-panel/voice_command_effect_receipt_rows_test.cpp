@@ -262,5 +262,33 @@ TEST(VoiceCommandEffectReceiptRows, ARefusedLineSaysWhyInThePersonsLanguage)
     }
 }
 
+// A created item names the title its app gave it, in the person's language; a line that was not
+// created, or whose app named no title, says nothing more.
+TEST(VoiceCommandEffectReceiptRows, ACreatedLineNamesTheTitleItsAppGaveIt)
+{
+    const QString numbered = QStringLiteral("Réunion : ordre du jour (2)");
+    const struct {
+        const char* what;
+        State state;
+        std::optional<QString> title;
+        InterfaceLanguage language;
+        const char* said;
+    } rows[] = {
+        { "numbered", State::created, numbered, InterfaceLanguage::english, "Saved as “Réunion : ordre du jour (2)”." },
+        { "numbered, in Japanese", State::created, numbered, InterfaceLanguage::japanese, "「Réunion : ordre du jour (2)」として保存しました。" },
+        { "numbered, in Chinese", State::created, numbered, InterfaceLanguage::chinese, "已保存为“Réunion : ordre du jour (2)”。" },
+        { "no title", State::created, std::nullopt, InterfaceLanguage::english, "" },
+        { "an empty title", State::created, QString(), InterfaceLanguage::english, "" },
+        { "accepted", State::accepted, numbered, InterfaceLanguage::english, "" },
+        { "unknown", State::outcomeUnknown, numbered, InterfaceLanguage::english, "" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        VoiceCommandEffectReceipt receipt = receiptOf("note", row.state);
+        receipt.providerTitle = row.title;
+        EXPECT_EQ(savedAsText(receipt, row.language), QString::fromUtf8(row.said));
+    }
+}
+
 } // namespace
 } // namespace venkal

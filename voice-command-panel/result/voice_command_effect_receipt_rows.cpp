@@ -83,6 +83,14 @@ QString failureReasonText(const VoiceCommandEffectReceipt& receipt, InterfaceLan
     return MCPClientManagerError::refusalText(*receipt.failureReason, language).value_or(QString());
 }
 
+QString savedAsText(const VoiceCommandEffectReceipt& receipt, InterfaceLanguage language)
+{
+    if (receipt.state != VoiceCommandEffectState::created || !receipt.providerTitle || receipt.providerTitle->isEmpty())
+        return QString();
+    // The same words a content action's saved note is told by.
+    return VenkalCopy(language).templateText(QStringLiteral("已保存为“{0}”。"), QStringLiteral("Saved as “{0}”."), { *receipt.providerTitle });
+}
+
 QString statusSymbol(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan)
 {
     switch (receipt.state) {

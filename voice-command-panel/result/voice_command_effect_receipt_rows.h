@@ -58,6 +58,10 @@ Action action(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfir
 // can act on; empty otherwise.
 QString failureReasonText(const VoiceCommandEffectReceipt& receipt, InterfaceLanguage language);
 
+// The title the app gave a created item, in the person's words ("Saved as “Plain (2)”."), when its
+// app named it; empty otherwise.
+QString savedAsText(const VoiceCommandEffectReceipt& receipt, InterfaceLanguage language);
+
 // "Open Mail" beside a Mail draft's line while the panel shows no Mail footer of its own.
 bool showsMailButton(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan, const StoreState& store);
 

@@ -302,7 +302,12 @@ FileVoiceCommandPreviewEffectLedger::FileVoiceCommandPreviewEffectLedger(QString
     m_state->core->lockWaitMilliseconds = lockWaitMilliseconds;
 }
 
-FileVoiceCommandPreviewEffectLedger::~FileVoiceCommandPreviewEffectLedger() = default;
+FileVoiceCommandPreviewEffectLedger::~FileVoiceCommandPreviewEffectLedger()
+{
+    // A job in flight is sealing and writing the file: it ends before its owner does, as the
+    // program may end right after and take the cipher's state from under it.
+    m_state->worker.awaitSubmittedJobs();
+}
 
 bool FileVoiceCommandPreviewEffectLedger::isAvailable() const
 {

@@ -133,6 +133,7 @@ VoiceCommandEffectReceipt VoiceCommandExecutionCoordinator::receiptFor(const Voi
         case Kind::verified:
             set(ExecutionState::created, ExecutionFact::verified, "provider_object_verified");
             receipt.providerObjectReference = answer->providerObjectReference;
+            receipt.providerTitle = answer->providerTitle;
             break;
         case Kind::outcomeUnknownWithReference:
             unknown();

@@ -263,7 +263,12 @@ FileVoiceCommandPreviewRecoveryStore::FileVoiceCommandPreviewRecoveryStore(
     m_state->keys = std::move(keyProvider);
 }
 
-FileVoiceCommandPreviewRecoveryStore::~FileVoiceCommandPreviewRecoveryStore() = default;
+FileVoiceCommandPreviewRecoveryStore::~FileVoiceCommandPreviewRecoveryStore()
+{
+    // A job in flight is sealing and writing the file: it ends before its owner does, as the
+    // program may end right after and take the cipher's state from under it.
+    m_state->worker.awaitSubmittedJobs();
+}
 
 const QString& FileVoiceCommandPreviewRecoveryStore::snapshotPath() const
 {

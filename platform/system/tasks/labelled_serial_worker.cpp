@@ -12,6 +12,8 @@ namespace venkal {
 struct LabelledSerialWorker::Thread {
     std::mutex jobLock;
     std::condition_variable wake;
+    // Told whenever a job returns.
+    std::condition_variable jobReturned;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
     bool running = false;
@@ -34,8 +36,13 @@ struct LabelledSerialWorker::Thread {
                 running = true;
             }
             job();
-            std::lock_guard guard(jobLock);
-            running = false;
+            // What the job holds goes with it, before anyone waiting for it is told it returned.
+            job = nullptr;
+            {
+                std::lock_guard guard(jobLock);
+                running = false;
+            }
+            jobReturned.notify_all();
         }
     }
 };
@@ -65,6 +72,14 @@ LabelledSerialWorker::~LabelledSerialWorker()
         m_thread->thread.detach();
     else
         m_thread->thread.join();
+}
+
+void LabelledSerialWorker::awaitSubmittedJobs()
+{
+    std::unique_lock guard(m_thread->jobLock);
+    if (!m_thread->thread.joinable() || m_thread->thread.get_id() == std::this_thread::get_id())
+        return;
+    m_thread->jobReturned.wait(guard, [this] { return !m_thread->running && m_thread->jobs.empty(); });
 }
 
 bool LabelledSerialWorker::tryAdmit()

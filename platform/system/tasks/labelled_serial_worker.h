@@ -34,6 +34,10 @@ public:
     std::function<void()> busyRelease() const;
     bool isBusy() const;
     void submit(std::function<void()> job);
+    // Returns once every job submitted so far has returned. For an owner whose jobs are its own
+    // bounded work (sealing and writing its files), which must not outlive it: the program may
+    // end right after. Never from one of the worker's jobs.
+    void awaitSubmittedJobs();
 
 private:
     struct Thread;

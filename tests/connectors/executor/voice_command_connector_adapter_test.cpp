@@ -147,6 +147,47 @@ TEST(VoiceCommandConnectorAdapter, AReadBackIsVerifiedOnlyForTheObjectAskedFor)
         AdapterFact::outcomeUnknownWithReference(QStringLiteral("note://9")));
 }
 
+// Notes numbers a title it holds already, and its answer names the note it made: a verified note
+// carries that title to its line. Another store's answer (a vault's file name) is no title, and
+// neither is a blank answer or one of a write that was not verified.
+TEST(VoiceCommandConnectorAdapter, AVerifiedNoteCarriesTheTitleNotesGaveItAndNoOtherStoreDoes)
+{
+    using Outcome = MCPDispatchResult::Outcome;
+    using ConnectorKind = VoiceWorkflowConnectorKind;
+    const QString numbered = QStringLiteral("Réunion : ordre du jour (2)");
+    const struct {
+        const char* what;
+        ConnectorKind kind;
+        Outcome outcome;
+        std::optional<QString> answered;
+        AdapterFact expected;
+    } rows[] = {
+        { "a numbered note", ConnectorKind::appleNotes, Outcome::createdVerified, numbered,
+            AdapterFact::verified(QStringLiteral("uid-1"), numbered) },
+        { "a note answered with no title", ConnectorKind::appleNotes, Outcome::createdVerified, std::nullopt,
+            AdapterFact::verified(QStringLiteral("uid-1")) },
+        { "a note answered with blanks", ConnectorKind::appleNotes, Outcome::createdVerified, QStringLiteral(" \n"),
+            AdapterFact::verified(QStringLiteral("uid-1")) },
+        { "a vault's file name", ConnectorKind::obsidianVault, Outcome::createdVerified, QStringLiteral("20261219-1200 Plain.md"),
+            AdapterFact::verified(QStringLiteral("uid-1")) },
+        { "a note only accepted", ConnectorKind::appleNotes, Outcome::acceptedUnverified, numbered, AdapterFact::plain(FactKind::accepted) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Adapter adapter([&row](VoiceCommandConfirmedOutcome, QString, Adapter::FormattingContext,
+                            CancellationToken) -> QCoro::Task<Adapter::DispatchAnswer> {
+            MCPDispatchResult made = result(row.outcome, QStringLiteral("uid-1"));
+            made.responsePreview = row.answered;
+            co_return made;
+        });
+        VoiceCommandConfirmedOutcome outcome;
+        outcome.executionLocation = QStringLiteral("macos");
+        outcome.connectorKind = row.kind;
+        CancellationToken cancellation;
+        expectAnswer(resultOf(adapter.create(outcome, QString(), cancellation)), fact(row.expected));
+    }
+}
+
 TEST(VoiceCommandConnectorAdapter, RefusalsCallNothingAndTheContextIsHandedOn)
 {
     int writes = 0;

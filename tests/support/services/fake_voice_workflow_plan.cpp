@@ -145,6 +145,14 @@ const PlannedProfile& reminderProfile()
     return profile;
 }
 
+const PlannedProfile& calendarEventProfile()
+{
+    static const PlannedProfile profile { "calendar_event", "apple_calendar.create_event.v1", "apple_calendar", "apple_calendar",
+        "apple-calendar-schema-1", "apple_calendar.create_event", "apple_calendar.read_event", "id",
+        { QStringLiteral("title"), QStringLiteral("start_date"), QStringLiteral("end_date") } };
+    return profile;
+}
+
 const PlannedProfile& notesAppProfile()
 {
     static const PlannedProfile profile { "note", "apple_notes.create_note.v1", "apple_notes", "apple_notes", "apple-notes-schema-1",
@@ -880,7 +888,8 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
     if (call.multipart && (call.fileFieldName != QLatin1String("audio") || call.fileBytes.isEmpty()))
         return { 400, errorBody(QStringLiteral("missing_audio")) };
     Answer planned;
-    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty() || !appNoteTitles.isEmpty() || !mailDraftSubjects.isEmpty()) {
+    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty() || !appNoteTitles.isEmpty() || !mailDraftSubjects.isEmpty()
+        || !eventTitles.isEmpty()) {
         planned = plannedPreview(call, runID);
     } else if (createdPreview.isEmpty()) {
         return { 503, errorBody(QStringLiteral("voice_command_preview_unavailable")) };
@@ -1009,6 +1018,33 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             const QJsonObject canonical { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
             const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("content"), textValue(title + QLatin1Char('.')) } };
             const auto [outcome, frozen] = plannedOutcome(notesAppProfile(), *notesApp, planID, QStringLiteral("app-note-%1").arg(index + 1),
+                canonical, projected, title, int(outcomes.size()) + 1);
+            outcomes.append(outcome);
+            confirmed.append(frozen);
+            said.append(title);
+        }
+    }
+    if (!eventTitles.isEmpty()) {
+        const std::optional<QJsonObject> calendar = readyConnection(snapshot, QLatin1String(calendarEventProfile().connectorKind));
+        if (!calendar)
+            return { 422, errorBody(QStringLiteral("no_ready_calendar"), QStringLiteral("The capability snapshot offers no ready calendar.")) };
+        const QDateTime made = requestMoment(call.body, now());
+        // The event's zone is one the time-zone database lists, as a planner names it: a machine
+        // set to "Etc/UTC" has one the panel does not take.
+        const QByteArray madeZone = made.timeZone().id();
+        const QString zone = QTimeZone::isTimeZoneIdAvailable(madeZone) ? QString::fromUtf8(madeZone) : QStringLiteral("Europe/Berlin");
+        const QDate day = made.date().addDays(1);
+        for (qsizetype index = 0; index < eventTitles.size(); ++index) {
+            const QString& title = eventTitles[index];
+            const QJsonObject start { { QStringLiteral("type"), QStringLiteral("instant") },
+                { QStringLiteral("iso8601"), instantText(day, QTime(10, 0), made.timeZone()) } };
+            const QJsonObject end { { QStringLiteral("type"), QStringLiteral("instant") },
+                { QStringLiteral("iso8601"), instantText(day, QTime(11, 0), made.timeZone()) } };
+            const QJsonObject canonical { { QStringLiteral("subject"), textValue(title) }, { QStringLiteral("start"), start },
+                { QStringLiteral("end"), end }, { QStringLiteral("timezone"), textValue(zone) } };
+            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("start_date"), start },
+                { QStringLiteral("end_date"), end }, { QStringLiteral("time_zone"), textValue(zone) } };
+            const auto [outcome, frozen] = plannedOutcome(calendarEventProfile(), *calendar, planID, QStringLiteral("event-%1").arg(index + 1),
                 canonical, projected, title, int(outcomes.size()) + 1);
             outcomes.append(outcome);
             confirmed.append(frozen);

@@ -50,6 +50,7 @@ namespace venkal::testing {
 //                                with `vaultNoteTitles`, notes into the snapshot's vault, and
 //                                with `reminderTitles`, reminders into its task list, and
 //                                with `appNoteTitles`, notes into its notes app, and
+//                                with `eventTitles`, events into its calendar, and
 //                                with `mailDraftSubjects`, drafts into its mail account; a
 //                                cast's plan carries the request's "cast_context"
 //   list_preference_options      {"contract": preference options v1, "options": ...}: the
@@ -191,6 +192,10 @@ public:
     // and a full stop) into the first ready mail account of the snapshot (422 "no_ready_mail"
     // without one), confirmed with the rest in the same way.
     QStringList mailDraftSubjects;
+    // Calendar events "create_preview" plans before the drafts, one ready event per title
+    // tomorrow 10:00-11:00 in the request's zone into the first ready calendar of the snapshot
+    // (422 "no_ready_calendar" without one), confirmed with the rest in the same way.
+    QStringList eventTitles;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;

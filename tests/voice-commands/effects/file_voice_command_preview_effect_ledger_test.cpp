@@ -21,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -148,6 +152,70 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, AnEffectIsIssuedOnceAndCompletesOn
     EXPECT_EQ(resultOf(ledger->begin("k2", true)), PreviewBegin::existing(createdTwo));
     EXPECT_TRUE(ledger->isAvailable());
     EXPECT_TRUE(rig.reports.isEmpty());
+}
+
+// The title the app gave a created item (it numbered a taken one) is on disk with its receipt: a
+// ledger opened after a restart reads it back.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, ACreatedItemsTitleIsReadBackAfterARestart)
+{
+    PreviewLedgerRig rig;
+    auto ledger = rig.make();
+    ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1")));
+    ASSERT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+    auto created = previewReceipt("k1", EffectState::created, 1, "ref-1", VoiceCommandAdapterFactCode::verified);
+    created.outcomeID = "o1";
+    created.providerTitle = QStringLiteral("Réunion : ordre du jour (2)");
+    ASSERT_TRUE(resultOf(ledger->complete(created)));
+    ledger.reset();
+    EXPECT_EQ(rig.stored().value("k1"), created);
+    EXPECT_EQ(resultOf(rig.make()->receipt("k1")), created);
+}
+
+// A ledger let go while a transaction is sealing and writing it (as at a quit, when the program
+// ends next) waits for that transaction: once it is gone, the file holds what the transaction
+// wrote, and no cipher work is left on its thread.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, ALedgerLetGoMidTransactionIsGoneOnlyOnceTheTransactionIsWritten)
+{
+    PreviewLedgerRig rig;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held = false;
+    const QDateTime now = rig.now;
+    auto ledger = std::make_unique<PreviewLedger>(rig.path(), rig.keys, [&held, released, now] {
+        // The transaction's clock is read on the ledger's thread, before it seals.
+        held = true;
+        released.wait();
+        return now;
+    });
+    auto preparing = ledger->prepare("k1", "o1");
+    ASSERT_TRUE(testing::waitUntil([&] { return held.load(); }, "the transaction holding the ledger's thread"));
+
+    // The transaction goes on once this thread sleeps in letting the ledger go: a ledger that
+    // waits for it sleeps there, and one that does not finds its file unwritten.
+    const pid_t letter = pid_t(::gettid());
+    const auto asleep = [letter] {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(letter));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype name = text.lastIndexOf(')');
+        return name > 0 && text.mid(name + 2, 1) == "S";
+    };
+    std::atomic<bool> lettingGo = false;
+    std::thread releaser([&] {
+        while (!(lettingGo.load() && asleep()))
+            std::this_thread::yield();
+        release.set_value();
+    });
+    lettingGo = true;
+    ledger.reset();
+    const bool written = rig.stored().contains("k1");
+    // A ledger that did not wait is told so here, once this thread sleeps in the join.
+    releaser.join();
+    EXPECT_TRUE(written) << "the ledger was gone before its transaction was written";
+    const std::optional<VoiceCommandEffectReceipt> prepared = resultOf(std::move(preparing));
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->state, EffectState::prepared);
 }
 
 TEST(FileVoiceCommandPreviewEffectLedgerTest, AFailedBeforeWriteEffectIsIssuedAgainOnlyWhenAsked)

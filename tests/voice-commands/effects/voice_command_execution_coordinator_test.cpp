@@ -262,6 +262,7 @@ TEST(VoiceCommandExecutionCoordinatorTest, EachAdapterAnswerEndsInItsReceiptAndT
         std::optional<QString> reference;
         bool retryAllowed;
         std::optional<QString> reason = std::nullopt;
+        std::optional<QString> title = std::nullopt;
     } rows[] = {
         { "verified", Answer { Fact::verified("obj-1") }, false, ExecState::created, ExecFact::verified, "provider_object_verified", "obj-1", false },
         { "unknown with a reference, voice", Answer { Fact::outcomeUnknownWithReference("obj-2") }, false, ExecState::accepted,
@@ -300,6 +301,9 @@ TEST(VoiceCommandExecutionCoordinatorTest, EachAdapterAnswerEndsInItsReceiptAndT
         { "unknown error with a reason",
             Answer { Unexpected { AdapterError { AdapterError::Case::outcomeUnknown, "x", "permission_denied" } } }, true,
             ExecState::outcomeUnknown, ExecFact::outcomeUnknown, "outcome_unknown", std::nullopt, false },
+        // The title the app gave a verified item (it numbered a taken one) is what its line names.
+        { "verified with the title the app gave", Answer { Fact::verified("obj-1", QStringLiteral("Plain (2)")) }, false,
+            ExecState::created, ExecFact::verified, "provider_object_verified", "obj-1", false, std::nullopt, QStringLiteral("Plain (2)") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -308,7 +312,7 @@ TEST(VoiceCommandExecutionCoordinatorTest, EachAdapterAnswerEndsInItsReceiptAndT
         const auto result = rig.execute(coordinatorPlan({ "o1" }, row.cast ? std::optional(Coordinator::castPolicyScope) : std::nullopt));
         ASSERT_EQ(result.receipts.size(), 1);
         const VoiceCommandEffectReceipt expected { "effect-o1", "o1", row.state, row.fact, row.reference, QLatin1String(row.evidence), 1,
-            row.retryAllowed, "2026-12-19T12:05:00Z", row.reason };
+            row.retryAllowed, "2026-12-19T12:05:00Z", row.reason, row.title };
         EXPECT_EQ(result.receipts.first(), expected);
         EXPECT_EQ(rig.stored("o1"), expected) << "the answer is what the ledger holds";
         EXPECT_EQ(rig.preferences->apps.size(), row.state == ExecState::created ? 1 : 0);

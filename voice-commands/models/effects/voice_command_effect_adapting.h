@@ -58,14 +58,20 @@ struct VoiceCommandAdapterFact {
     Kind kind = Kind::outcomeUnknown;
     // Set for `verified` and `outcomeUnknownWithReference` only.
     QString providerObjectReference;
+    // The title the provider gave the created item, for a `verified` write whose provider names
+    // it: it may number a title it holds already ("Plain (2)").
+    std::optional<QString> providerTitle;
 
-    static VoiceCommandAdapterFact verified(QString reference) { return { Kind::verified, std::move(reference) }; }
+    static VoiceCommandAdapterFact verified(QString reference, std::optional<QString> title = std::nullopt)
+    {
+        return { Kind::verified, std::move(reference), std::move(title) };
+    }
     static VoiceCommandAdapterFact outcomeUnknownWithReference(QString reference)
     {
-        return { Kind::outcomeUnknownWithReference, std::move(reference) };
+        return { Kind::outcomeUnknownWithReference, std::move(reference), std::nullopt };
     }
     // A kind without a reference; `kind` must be one of them.
-    static VoiceCommandAdapterFact plain(Kind kind) { return { kind, {} }; }
+    static VoiceCommandAdapterFact plain(Kind kind) { return { kind, {}, std::nullopt }; }
 
     bool carriesReference() const { return kind == Kind::verified || kind == Kind::outcomeUnknownWithReference; }
 

@@ -35,6 +35,8 @@ JsonResult<VoiceCommandEffectReceipt> VoiceCommandEffectReceipt::decode(const QJ
         return Unexpected { *error };
     if (auto error = readOptionalText(object, path, "failure_reason", receipt.failureReason))
         return Unexpected { *error };
+    if (auto error = readOptionalText(object, path, "provider_title", receipt.providerTitle))
+        return Unexpected { *error };
     return receipt;
 }
 
@@ -51,6 +53,7 @@ OrderedJsonObject VoiceCommandEffectReceipt::encode() const
     object.insert(QStringLiteral("retry_allowed"), retryAllowed);
     object.insert(QStringLiteral("updated_at"), updatedAt);
     insertIfPresent(object, QStringLiteral("failure_reason"), failureReason);
+    insertIfPresent(object, QStringLiteral("provider_title"), providerTitle);
     return object;
 }
 
@@ -88,6 +91,10 @@ void VoiceCommandEffectReceipt::appendJson(QByteArray& out) const
         field("failure_reason");
         appendJsonString(out, *failureReason);
     }
+    if (providerTitle) {
+        field("provider_title");
+        appendJsonString(out, *providerTitle);
+    }
     out.append('}');
 }
 
@@ -95,7 +102,8 @@ size_t qHash(const VoiceCommandEffectReceipt& receipt, size_t seed)
 {
     return qHashMulti(seed, receipt.effectKey, receipt.outcomeID, rawValue(receipt.state), rawValue(receipt.adapterFact),
         receipt.providerObjectReference.has_value(), receipt.providerObjectReference.value_or(QString()), receipt.evidenceKind,
-        receipt.attempt, receipt.retryAllowed, receipt.updatedAt, receipt.failureReason.value_or(QString()));
+        receipt.attempt, receipt.retryAllowed, receipt.updatedAt, receipt.failureReason.value_or(QString()),
+        receipt.providerTitle.value_or(QString()));
 }
 
 JsonResult<VoiceCommandEffectResult> VoiceCommandEffectResult::decode(const QJsonValue& value, const QString& path)

@@ -48,6 +48,9 @@ struct VoiceCommandEffectReceipt {
     // Why the write was refused, as the adapter's snake_case code, for a refusal the person can
     // act on; absent otherwise and in every receipt stored before it was kept.
     std::optional<QString> failureReason;
+    // The title the connected application gave the created item when it named one (it numbers a
+    // title it holds already); absent otherwise and in every receipt stored before it was kept.
+    std::optional<QString> providerTitle;
 
     bool operator==(const VoiceCommandEffectReceipt&) const = default;
 

@@ -95,6 +95,35 @@ TEST(VoiceCommandEffectReceiptTest, TheDirectWriterWritesTheObjectsBytes)
     }
 }
 
+// The title the app gave a created item is kept only when there is one, read back as written, by
+// both writers alike; a receipt stored before titles were kept reads as one without, and a title
+// of the wrong type refuses the receipt as every other mistyped field does.
+TEST(VoiceCommandEffectReceiptTest, TheTitleTheAppGaveIsKeptOnlyWhenNamedAndOlderReceiptsReadWithout)
+{
+    EXPECT_FALSE(objectOf(receiptIn(State::created).encode()).contains(QStringLiteral("provider_title")));
+    VoiceCommandEffectReceipt titled = receiptIn(State::created);
+    titled.providerTitle = QStringLiteral("Réunion : \"ordre\" du jour (2) 👋🏽");
+    const QJsonObject object = objectOf(titled.encode());
+    EXPECT_EQ(object.value(QStringLiteral("provider_title")).toString(), *titled.providerTitle);
+    auto decoded = VoiceCommandEffectReceipt::decode(object);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, titled);
+    QByteArray direct;
+    titled.appendJson(direct);
+    EXPECT_EQ(direct, titled.encode().toJson());
+
+    QJsonObject older = object;
+    older.remove(QStringLiteral("provider_title"));
+    decoded = VoiceCommandEffectReceipt::decode(older);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->providerTitle, std::nullopt);
+    EXPECT_NE(*decoded, titled) << "the title is part of what a ledger compares";
+
+    QJsonObject mistyped = object;
+    mistyped.insert(QStringLiteral("provider_title"), 5);
+    EXPECT_FALSE(VoiceCommandEffectReceipt::decode(mistyped));
+}
+
 TEST(VoiceCommandEffectReceiptTest, ReceiptRefusesOutOfVocabularyAndMissingOrMistypedFields)
 {
     const QJsonObject good = objectOf(receiptIn(State::created).encode());

@@ -2,6 +2,7 @@
 
 #include "app/localization/text_characters.h"
 #include "platform/system/time/reference_date.h"
+#include "platform/system/time/time_zone_names.h"
 
 #include <QCryptographicHash>
 #include <QHashFunctions>
@@ -65,7 +66,7 @@ bool ContentActionCalendarEventPayload::isValid() const
     return !title.trimmed().isEmpty() && TextCharacters::count(title) <= 200
         && (!location || TextCharacters::count(*location) <= 500) && (!notes || TextCharacters::count(*notes) <= 20000)
         && startDate.isValid() && endDate.isValid() && endDate > startDate
-        && QTimeZone::isTimeZoneIdAvailable(timeZoneIdentifier.toUtf8());
+        && isTimeZoneDatabaseName(timeZoneIdentifier);
 }
 
 bool ContentActionNotionParent::isValid() const

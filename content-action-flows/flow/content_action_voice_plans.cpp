@@ -27,6 +27,7 @@
 #include "app/analytics/analytics_error_code.h"
 #include "app/localization/venkal_copy.h"
 #include "platform/session/desktop_session.h"
+#include "platform/system/time/time_zone_names.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -143,7 +144,7 @@ std::optional<ContentActionCalendarEventPayload> contentActionCalendarEvent(
         event.inferredFields.insert(ContentActionCalendarInferredField::endDate);
     }
     const std::optional<QString> zone = firstFilledArgument(arguments, { "time_zone", "timeZone", "timezone", "time_zone_identifier" });
-    if (zone && QTimeZone::isTimeZoneIdAvailable(zone->toUtf8())) {
+    if (zone && isTimeZoneDatabaseName(*zone)) {
         event.timeZoneIdentifier = *zone;
     } else {
         event.timeZoneIdentifier = QString::fromUtf8(defaultZone.id());

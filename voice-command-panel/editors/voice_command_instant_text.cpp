@@ -2,6 +2,7 @@
 
 #include "account/backend/exchange/backend_value_readers.h"
 #include "voice-workflows/answers/voice_workflow_clock_parsing.h"
+#include "platform/system/time/time_zone_names.h"
 
 #include <QRegularExpression>
 
@@ -40,11 +41,7 @@ std::optional<QTimeZone> namedZone(const std::optional<QString>& identifier)
 {
     if (!identifier || identifier->isEmpty())
         return std::nullopt;
-    const QByteArray id = identifier->toUtf8();
-    if (!QTimeZone::isTimeZoneIdAvailable(id))
-        return std::nullopt;
-    const QTimeZone zone(id);
-    return zone.isValid() ? std::optional<QTimeZone>(zone) : std::nullopt;
+    return timeZoneNamed(*identifier);
 }
 
 QTimeZone resolvedTimeZone(const std::optional<QString>& identifier, const QString& iso8601)

@@ -12,6 +12,7 @@
 #include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/plain_text.h"
+#include "platform/system/time/time_zone_names.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/editors/voice_command_instant_text.h"
@@ -320,12 +321,8 @@ QTimeZone zone(const VoiceCommandTemporalClarification& hint)
         : hint.due                                                              ? hint.due
                                                                                 : hint.end;
     const QString identifier = clock ? clock->timezone : QStringLiteral("UTC");
-    const QByteArray id = identifier.toUtf8();
-    if (!id.isEmpty() && QTimeZone::isTimeZoneIdAvailable(id)) {
-        const QTimeZone named(id);
-        if (named.isValid())
-            return named;
-    }
+    if (const std::optional<QTimeZone> named = timeZoneNamed(identifier))
+        return *named;
     return QTimeZone::utc();
 }
 

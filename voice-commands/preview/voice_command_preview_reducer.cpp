@@ -1,6 +1,7 @@
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 
 #include "voice-commands/effects/voice_command_preview_dispatch_projection.h"
+#include "platform/system/time/time_zone_names.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -233,7 +234,7 @@ void recompute(VoiceCommandPreviewOutcome& outcome, const QSet<QString>& edited)
         const auto zone = outcome.canonicalFields.constFind(QStringLiteral("timezone"));
         if (zone != outcome.canonicalFields.cend()) {
             const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&zone->value.value);
-            if (text && !QTimeZone::isTimeZoneIdAvailable(text->value.toUtf8()))
+            if (text && !isTimeZoneDatabaseName(text->value))
                 issues.insert({ QStringLiteral("timezone"), IssueSource::fieldValue });
         }
         const auto valueOf = [&](const char* name) -> std::optional<VoiceCommandFieldValue> {

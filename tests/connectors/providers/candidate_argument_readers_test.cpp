@@ -168,6 +168,13 @@ TEST(VoiceCommandCalendarContract, PrepareRefusesAtTheFirstBrokenRule)
     EXPECT_EQ(refusal(with("endDate", "2026-03-05T09:00:00Z")), Error::endMissingOrInvalid);
     EXPECT_EQ(refusal(with("timezone", "Mars/Olympus")), Error::timeZoneMissingOrInvalid);
     EXPECT_EQ(refusal(with("timezone", "UTC+08:00")), Error::timeZoneMissingOrInvalid);
+    // Names of the database that Qt's list of places leaves out: a machine set to Etc/UTC
+    // answers with its own zone.
+    for (const char* zone : { "Etc/UTC", "Etc/GMT+5" }) {
+        const auto p = with("timezone", zone);
+        ASSERT_TRUE(std::holds_alternative<VoiceCommandCalendarWrite>(p)) << zone;
+        EXPECT_EQ(std::get<VoiceCommandCalendarWrite>(p).timeZone.id(), QByteArray(zone));
+    }
     for (const char* minutes : { "0", "-5", "15 minutes" }) {
         const auto p = with("alertMinutes", minutes);
         ASSERT_TRUE(std::holds_alternative<VoiceCommandCalendarWrite>(p)) << minutes;

@@ -1,6 +1,7 @@
 #include "voice-commands/models/calendar/voice_command_calendar_contract.h"
 
 #include "voice-commands/models/calendar/voice_workflow_date_parser.h"
+#include "platform/system/time/time_zone_names.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -55,9 +56,8 @@ VoiceCommandCalendarContract::Prepared VoiceCommandCalendarContract::prepare(
     if (!end || *end <= *start)
         return Error::endMissingOrInvalid;
     const std::optional<QString> zoneName = firstCalendarValue(arguments, { "time_zone", "timeZone", "timezone" });
-    // Only an identifier of the time-zone database: an offset text ("UTC+08:00") is not one.
-    static const QRegularExpression offsetName(QStringLiteral("^UTC[+-]"));
-    if (!zoneName || offsetName.match(*zoneName).hasMatch() || !QTimeZone::isTimeZoneIdAvailable(zoneName->toUtf8()))
+    // Only a name of the time-zone database: an offset text ("UTC+08:00") is not one.
+    if (!zoneName || !isTimeZoneDatabaseName(*zoneName))
         return Error::timeZoneMissingOrInvalid;
     VoiceCommandCalendarWrite write;
     write.calendarIdentifier = target->calendarIdentifier;

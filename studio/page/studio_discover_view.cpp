@@ -16,7 +16,6 @@
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/plain_text.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -465,8 +464,7 @@ void StudioDiscoverView::syncBlock(DiscoverGroup group, const QList<OfficialCata
 // budget) as many as that time holds, at least one. The rest wait for the program's next turn.
 void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
 {
-    QElapsedTimer clock;
-    clock.start();
+    m_pace.begin();
     int made = 0;
     bool left = false;
     for (const DiscoverGroup group : allCases<DiscoverGroup>()) {
@@ -479,7 +477,7 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
         const bool shown = block.gridHost->isVisible();
         QList<QWidget*> batch;
         while (block.made.size() < block.entries.size()) {
-            const bool spent = budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds;
+            const bool spent = budgetMilliseconds < 0 ? made >= atMost : m_pace.spent(made, budgetMilliseconds);
             if (spent) {
                 left = true;
                 break;
@@ -496,7 +494,7 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
             block.made.append(entry.id);
             ++made;
         }
-        studio_parts::showBatch(*block.grid, batch);
+        m_pace.show(*block.grid, batch);
         // Made after the page below, the new cards are read where their grid is: once a batch.
         if (int(block.made.size()) != before)
             KeyboardFocus::takeChainPlaceAfter(*block.gridHost, *controlBefore(group));

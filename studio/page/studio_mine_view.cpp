@@ -22,7 +22,6 @@
 #include "ui-kit/surfaces/symbol_glyph.h"
 #include "ui-kit/text/plain_text.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QAbstractButton>
@@ -686,8 +685,7 @@ void StudioMineView::setAgents(Grid& grid, const QList<ExpressionAgent>& agents)
 
 void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
 {
-    QElapsedTimer clock;
-    clock.start();
+    m_pace.begin();
     int made = 0;
     bool left = false;
     for (Grid& grid : m_grids) {
@@ -697,7 +695,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         for (const QString& key : std::as_const(grid.keys)) {
             QWidget* card = grid.cards.value(key);
             if (!card) {
-                const bool spent = left || (budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds);
+                const bool spent = left || (budgetMilliseconds < 0 ? made >= atMost : m_pace.spent(made, budgetMilliseconds));
                 if (spent) {
                     left = true;
                     break;
@@ -792,7 +790,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
                 }
             }
         }
-        studio_parts::showBatch(*grid.layout, fresh);
+        m_pace.show(*grid.layout, fresh);
     }
     m_fillPending = left;
     if (left)

@@ -92,6 +92,30 @@ void showBatch(QLayout& grid, const QList<QWidget*>& batch)
     grid.setEnabled(true);
 }
 
+QList<QWidget*> tabStops(QWidget& card)
+{
+    QList<QWidget*> stops;
+    const auto takesTab = [](const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
+    if (takesTab(card))
+        stops << &card;
+    for (QWidget* child : card.findChildren<QWidget*>()) {
+        if (takesTab(*child))
+            stops << child;
+    }
+    return stops;
+}
+
+void linkAfter(QWidget* previous, const QList<QWidget*>& cards)
+{
+    for (QWidget* card : cards) {
+        for (QWidget* stop : tabStops(*card)) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
 QString focusKey(const QWidget& part, const QWidget& control)
 {
     if (!control.objectName().isEmpty())

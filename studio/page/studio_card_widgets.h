@@ -46,6 +46,11 @@ QString addItemLabel(const QString& item, InterfaceLanguage language);
 // placing the whole batch, and the rest show while the grid's layout waits, which then lays the
 // grid out once.
 void showBatch(QLayout& grid, const QList<QWidget*>& batch);
+// The controls of a card Tab stops at, in their order: the card, then its own.
+QList<QWidget*> tabStops(QWidget& card);
+// Links `cards` into the Tab order one after the other, after `previous`; what followed
+// `previous` follows the last of them.
+void linkAfter(QWidget* previous, const QList<QWidget*>& cards);
 }  // namespace studio_parts
 
 // How many cards one turn of a fill makes. A turn's budget used to time only the making; showing

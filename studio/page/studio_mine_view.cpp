@@ -368,20 +368,6 @@ int firstScreenful(const QWidget& page)
 }
 constexpr qint64 fillBudgetMilliseconds = 12;
 
-// The controls of a card Tab stops at, in their order: the card, then its own.
-QList<QWidget*> tabStops(QWidget& card)
-{
-    QList<QWidget*> stops;
-    const auto takesTab = [](const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
-    if (takesTab(card))
-        stops << &card;
-    for (QWidget* child : card.findChildren<QWidget*>()) {
-        if (takesTab(*child))
-            stops << child;
-    }
-    return stops;
-}
-
 // What a card's keyboard starts on: the card itself when Tab stops on it, else its first control.
 QWidget* firstTabStop(QWidget& card)
 {
@@ -749,7 +735,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
             appended = grid.cards.value(order.at(index)) == fresh.at(index - firstFresh);
         const auto lastStopBefore = [&](qsizetype index) {
             if (index > 0) {
-                const QList<QWidget*> before = tabStops(*grid.cards.value(order.at(index - 1)));
+                const QList<QWidget*> before = studio_parts::tabStops(*grid.cards.value(order.at(index - 1)));
                 if (!before.isEmpty())
                     return before.constLast();
             }
@@ -758,7 +744,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         if (appended) {
             QList<QWidget*> stops;
             for (QWidget* card : std::as_const(fresh))
-                stops << tabStops(*card);
+                stops << studio_parts::tabStops(*card);
             QWidget* previous = lastStopBefore(firstFresh);
             if (!stops.isEmpty() && previous) {
                 QList<QWidget*> between;
@@ -784,7 +770,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         } else {
             for (QWidget* card : std::as_const(fresh)) {
                 QWidget* previous = lastStopBefore(order.indexOf(grid.cards.key(card)));
-                for (QWidget* stop : tabStops(*card)) {
+                for (QWidget* stop : studio_parts::tabStops(*card)) {
                     QWidget::setTabOrder(previous, stop);
                     previous = stop;
                 }

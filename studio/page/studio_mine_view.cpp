@@ -660,11 +660,17 @@ void StudioMineView::setAgents(Grid& grid, const QList<ExpressionAgent>& agents)
         });
     }
     // An assistant changed in any way is drawn again: the look above names only its identity.
+    // Its place in the order is not drawn on its card but is the grid's: a delete renumbers every
+    // assistant after it, and each of those cards was made again (994 at a thousand, 0.6 s).
+    const auto drawn = [](ExpressionAgent agent) {
+        agent.sortOrder = {};
+        return agent;
+    };
     grid.wantedAgents.clear();
     for (const ExpressionAgent& agent : agents) {
         const QString key = agent.id.toString();
         grid.wantedAgents.insert(key, agent);
-        if (grid.cards.contains(key) && grid.drawnAgents.value(key) != agent)
+        if (grid.cards.contains(key) && drawn(grid.drawnAgents.value(key)) != drawn(agent))
             grid.madeLooks.remove(key);
     }
 }

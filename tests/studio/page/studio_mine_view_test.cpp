@@ -258,6 +258,48 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 41"));
 }
 
+// A delete renumbers the order of every assistant after it: their cards stay, only the deleted
+// one goes, and the rest keep their order in the grid.
+TEST_F(StudioMineViewTest, ADeleteThatRenumbersTheOrderMakesNoCardAgain)
+{
+    QList<ExpressionAgent> agents;
+    for (int i = 0; i < 30; ++i) {
+        ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+        agent.name = QStringLiteral("Agent %1").arg(i);
+        agent.sortOrder = i;
+        agents.append(agent);
+    }
+    StudioMineView::Inputs inputs;
+    inputs.currentCustomAgents = [&] { return agents; };
+    inputs.agentCard = [](const ExpressionAgent& agent, QWidget* parent) {
+        auto* card = new QPushButton(agent.name, parent);
+        card->setObjectName(agent.name);
+        card->setMinimumHeight(120);
+        return card;
+    };
+    QScrollArea area;
+    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    const auto card = [&](const QString& name) { return view->findChild<QPushButton*>(name); };
+    const QPointer<QPushButton> after = card(QStringLiteral("Agent 6"));
+    const QPointer<QPushButton> last = card(QStringLiteral("Agent 29"));
+    ASSERT_TRUE(after && last);
+    const int made = view->cardsMade();
+
+    agents.removeAt(5);
+    for (int i = 0; i < agents.size(); ++i)
+        agents[i].sortOrder = i;
+    emit view->model().changed();
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "the cards placed"));
+
+    EXPECT_EQ(view->cardsMade(), made) << "cards made again for a renumbered order";
+    EXPECT_EQ(card(QStringLiteral("Agent 6")), after.data());
+    EXPECT_EQ(card(QStringLiteral("Agent 29")), last.data());
+    EXPECT_FALSE(card(QStringLiteral("Agent 5")));
+    QApplication::processEvents();
+    EXPECT_GT(last->y(), after->y());
+}
+
 // Every change of the custom assistants, alone or after others, leaves each card in its own cell
 // of the grid at the column's full width, its footer whole: a card drawn again for a changed
 // assistant keeps its key but is a new widget, which the grid must place like any other.

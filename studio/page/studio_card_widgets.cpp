@@ -14,6 +14,7 @@
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/plain_text.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,7 +23,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace venkal {
 
@@ -89,6 +92,30 @@ void showBatch(QLayout& grid, const QList<QWidget*>& batch)
     grid.setEnabled(true);
 }
 
+QList<QWidget*> tabStops(QWidget& card)
+{
+    QList<QWidget*> stops;
+    const auto takesTab = [](const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
+    if (takesTab(card))
+        stops << &card;
+    for (QWidget* child : card.findChildren<QWidget*>()) {
+        if (takesTab(*child))
+            stops << child;
+    }
+    return stops;
+}
+
+void linkAfter(QWidget* previous, const QList<QWidget*>& cards)
+{
+    for (QWidget* card : cards) {
+        for (QWidget* stop : tabStops(*card)) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
 QString focusKey(const QWidget& part, const QWidget& control)
 {
     if (!control.objectName().isEmpty())
@@ -97,6 +124,47 @@ QString focusKey(const QWidget& part, const QWidget& control)
 }
 
 }  // namespace studio_parts
+
+StudioFillPace::StudioFillPace(Clock clock)
+    : m_clock(std::move(clock))
+{
+    if (!m_clock) {
+        m_clock = [] {
+            static const QElapsedTimer started = [] {
+                QElapsedTimer timer;
+                timer.start();
+                return timer;
+            }();
+            return started.nsecsElapsed() / 1000;
+        };
+    }
+}
+
+void StudioFillPace::begin()
+{
+    m_start = m_madeSince = m_clock();
+}
+
+bool StudioFillPace::spent(int made, qint64 budgetMilliseconds) const
+{
+    if (made <= 0)
+        return false;
+    const qint64 now = m_clock();
+    const double toShow = double(now - m_madeSince) * m_showPerMake;
+    return double(now - m_start) + toShow >= double(budgetMilliseconds) * 1000.0;
+}
+
+void StudioFillPace::show(QLayout& grid, const QList<QWidget*>& batch)
+{
+    const qint64 shownFrom = m_clock();
+    const qint64 making = shownFrom - m_madeSince;
+    studio_parts::showBatch(grid, batch);
+    m_madeSince = m_clock();
+    // The last batch's measure: the cards of one fill cost alike. A pause of the machine in the
+    // making overshoots one turn at most; one in the showing only makes the next turn shorter.
+    if (!batch.isEmpty() && making > 0)
+        m_showPerMake = std::clamp(double(m_madeSince - shownFrom) / double(making), 0.0, 16.0);
+}
 
 StudioFramedBox::StudioFramedBox(QColor fill, QColor stroke, qreal radius, QWidget* parent)
     : QWidget(parent)

@@ -46,7 +46,37 @@ QString addItemLabel(const QString& item, InterfaceLanguage language);
 // placing the whole batch, and the rest show while the grid's layout waits, which then lays the
 // grid out once.
 void showBatch(QLayout& grid, const QList<QWidget*>& batch);
+// The controls of a card Tab stops at, in their order: the card, then its own.
+QList<QWidget*> tabStops(QWidget& card);
+// Links `cards` into the Tab order one after the other, after `previous`; what followed
+// `previous` follows the last of them.
+void linkAfter(QWidget* previous, const QList<QWidget*>& cards);
 }  // namespace studio_parts
+
+// How many cards one turn of a fill makes. A turn's budget used to time only the making; showing
+// the batch (each widget polished, the new cards' size hints and first layout) costs about twice
+// the making again, so a 12 ms batch held the GUI thread some 36 ms, and a screen reader's every
+// question waited a turn or two of that. The making now stops where its time and the showing it
+// will cost, as the last batch measured, keep to the turn's budget.
+class StudioFillPace {
+public:
+    // Microseconds from any fixed start; a steady clock unless a test gives its own.
+    using Clock = std::function<qint64()>;
+    explicit StudioFillPace(Clock clock = {});
+
+    void begin();
+    // Whether a turn that has made `made` cards should stop: always at least one card a turn.
+    bool spent(int made, qint64 budgetMilliseconds) const;
+    // Shows a batch (studio_parts::showBatch) and learns what showing costs against making.
+    void show(QLayout& grid, const QList<QWidget*>& batch);
+
+private:
+    Clock m_clock;
+    qint64 m_start = 0;
+    qint64 m_madeSince = 0;
+    // Measured on the program with a screen reader listening (about 1.9), until a batch tells.
+    double m_showPerMake = 2.0;
+};
 
 // A rounded panel with a fill and a 1-point stroke behind its children.
 class StudioFramedBox : public QWidget {

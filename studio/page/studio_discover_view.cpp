@@ -16,7 +16,6 @@
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/plain_text.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -465,8 +464,7 @@ void StudioDiscoverView::syncBlock(DiscoverGroup group, const QList<OfficialCata
 // budget) as many as that time holds, at least one. The rest wait for the program's next turn.
 void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
 {
-    QElapsedTimer clock;
-    clock.start();
+    m_pace.begin();
     int made = 0;
     bool left = false;
     for (const DiscoverGroup group : allCases<DiscoverGroup>()) {
@@ -478,8 +476,9 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
         int before = int(block.made.size());
         const bool shown = block.gridHost->isVisible();
         QList<QWidget*> batch;
+        QList<QWidget*> fresh;
         while (block.made.size() < block.entries.size()) {
-            const bool spent = budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds;
+            const bool spent = budgetMilliseconds < 0 ? made >= atMost : m_pace.spent(made, budgetMilliseconds);
             if (spent) {
                 left = true;
                 break;
@@ -494,12 +493,20 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
             }
             block.grid->addWidget(card);
             block.made.append(entry.id);
+            fresh.append(card);
             ++made;
         }
-        studio_parts::showBatch(*block.grid, batch);
-        // Made after the page below, the new cards are read where their grid is: once a batch.
-        if (int(block.made.size()) != before)
+        m_pace.show(*block.grid, batch);
+        // Made after the page below, the new cards are read where their grid is: the first batch
+        // takes the grid's place after the control before it, a later one follows the card made
+        // before it. Moving the whole grid again each batch took every stop made so far through
+        // Qt's chain one at a time: a turn of 215 ms at a thousand cards.
+        if (before == 0 && !fresh.isEmpty())
             KeyboardFocus::takeChainPlaceAfter(*block.gridHost, *controlBefore(group));
+        else if (!fresh.isEmpty()) {
+            const QList<QWidget*> stops = studio_parts::tabStops(*m_cards.value(block.made.at(before - 1)));
+            studio_parts::linkAfter(stops.isEmpty() ? controlBefore(group) : stops.constLast(), fresh);
+        }
         if (left)
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studio/page/studio_discover_model.h"
+#include "studio/page/studio_card_widgets.h"
 
 #include <QHash>
 #include <QWidget>
@@ -110,6 +111,7 @@ private:
     bool m_fillPending = false;
     bool m_fillScheduled = false;
     int m_cardsMade = 0;
+    StudioFillPace m_pace;
 };
 
 // A small turning arc for the adds under way.

@@ -22,7 +22,6 @@
 #include "ui-kit/surfaces/symbol_glyph.h"
 #include "ui-kit/text/plain_text.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QAbstractButton>
@@ -369,20 +368,6 @@ int firstScreenful(const QWidget& page)
 }
 constexpr qint64 fillBudgetMilliseconds = 12;
 
-// The controls of a card Tab stops at, in their order: the card, then its own.
-QList<QWidget*> tabStops(QWidget& card)
-{
-    QList<QWidget*> stops;
-    const auto takesTab = [](const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus; };
-    if (takesTab(card))
-        stops << &card;
-    for (QWidget* child : card.findChildren<QWidget*>()) {
-        if (takesTab(*child))
-            stops << child;
-    }
-    return stops;
-}
-
 // What a card's keyboard starts on: the card itself when Tab stops on it, else its first control.
 QWidget* firstTabStop(QWidget& card)
 {
@@ -675,19 +660,24 @@ void StudioMineView::setAgents(Grid& grid, const QList<ExpressionAgent>& agents)
         });
     }
     // An assistant changed in any way is drawn again: the look above names only its identity.
+    // Its place in the order is not drawn on its card but is the grid's: a delete renumbers every
+    // assistant after it, and each of those cards was made again (994 at a thousand, 0.6 s).
+    const auto drawn = [](ExpressionAgent agent) {
+        agent.sortOrder = {};
+        return agent;
+    };
     grid.wantedAgents.clear();
     for (const ExpressionAgent& agent : agents) {
         const QString key = agent.id.toString();
         grid.wantedAgents.insert(key, agent);
-        if (grid.cards.contains(key) && grid.drawnAgents.value(key) != agent)
+        if (grid.cards.contains(key) && drawn(grid.drawnAgents.value(key)) != drawn(agent))
             grid.madeLooks.remove(key);
     }
 }
 
 void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
 {
-    QElapsedTimer clock;
-    clock.start();
+    m_pace.begin();
     int made = 0;
     bool left = false;
     for (Grid& grid : m_grids) {
@@ -697,7 +687,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         for (const QString& key : std::as_const(grid.keys)) {
             QWidget* card = grid.cards.value(key);
             if (!card) {
-                const bool spent = left || (budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds);
+                const bool spent = left || (budgetMilliseconds < 0 ? made >= atMost : m_pace.spent(made, budgetMilliseconds));
                 if (spent) {
                     left = true;
                     break;
@@ -751,7 +741,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
             appended = grid.cards.value(order.at(index)) == fresh.at(index - firstFresh);
         const auto lastStopBefore = [&](qsizetype index) {
             if (index > 0) {
-                const QList<QWidget*> before = tabStops(*grid.cards.value(order.at(index - 1)));
+                const QList<QWidget*> before = studio_parts::tabStops(*grid.cards.value(order.at(index - 1)));
                 if (!before.isEmpty())
                     return before.constLast();
             }
@@ -760,7 +750,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         if (appended) {
             QList<QWidget*> stops;
             for (QWidget* card : std::as_const(fresh))
-                stops << tabStops(*card);
+                stops << studio_parts::tabStops(*card);
             QWidget* previous = lastStopBefore(firstFresh);
             if (!stops.isEmpty() && previous) {
                 QList<QWidget*> between;
@@ -786,13 +776,13 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         } else {
             for (QWidget* card : std::as_const(fresh)) {
                 QWidget* previous = lastStopBefore(order.indexOf(grid.cards.key(card)));
-                for (QWidget* stop : tabStops(*card)) {
+                for (QWidget* stop : studio_parts::tabStops(*card)) {
                     QWidget::setTabOrder(previous, stop);
                     previous = stop;
                 }
             }
         }
-        studio_parts::showBatch(*grid.layout, fresh);
+        m_pace.show(*grid.layout, fresh);
     }
     m_fillPending = left;
     if (left)

@@ -3,6 +3,7 @@
 #include "studio/page/studio_mine_view_model.h"
 
 #include "app/assistants/agents/expression_agent.h"
+#include "studio/page/studio_card_widgets.h"
 
 #include <QHash>
 #include <QObject>
@@ -186,6 +187,7 @@ private:
     // The page is being made anew: the fill it leaves waits for its first picture.
     bool m_firstPicturePending = false;
     int m_cardsMade = 0;
+    StudioFillPace m_pace;
 };
 
 namespace studio_mine_copy {

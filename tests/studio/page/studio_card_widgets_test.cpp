@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace venkal {
 namespace {
 
@@ -164,6 +166,75 @@ TEST(StudioCardWidgets, ATitleOrSummaryCutOnTheCardEndsInAnEllipsisAndReadsWhole
         EXPECT_EQ(summary->text(QAccessible::Name), instructions);
         EXPECT_EQ(card->summaryLabel()->toolTip(), instructions);
         EXPECT_TRUE(card->summaryLabel()->text().endsWith(QString::fromUtf8("…")));
+    }
+}
+
+
+// A card that costs the fill's clock its showing, as polish and the first layout do.
+class StudioCostlyShowCard : public QWidget {
+public:
+    StudioCostlyShowCard(qint64& clock, qint64 showCost, QWidget* parent)
+        : QWidget(parent)
+        , m_clock(clock)
+        , m_showCost(showCost)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_clock += m_showCost; }
+
+private:
+    qint64& m_clock;
+    qint64 m_showCost;
+};
+
+TEST(StudioFillPace, ATurnKeepsToItsBudgetWithTheShowingItsCardsCostAndMakesMoreWhenShowingIsCheap)
+{
+    struct Case {
+        const char* name;
+        qint64 makeMicroseconds;
+        qint64 showMicroseconds;
+        int leastCardsOfALaterTurn;
+    };
+    const Case cases[] = {
+        { "showing twice the making", 1000, 2000, 1 },
+        { "showing a tenth of the making", 1000, 100, 9 },
+        { "showing five times the making", 500, 2500, 1 },
+    };
+    constexpr qint64 budgetMilliseconds = 12;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        qint64 clock = 0;
+        StudioFillPace pace([&clock] { return clock; });
+        QWidget host;
+        auto* grid = new StudioGridLayout(&host);
+        host.resize(800, 600);
+        host.show();
+        QList<int> counts;
+        for (int made = 0; made < 120;) {
+            const qint64 turnStart = clock;
+            pace.begin();
+            QList<QWidget*> batch;
+            while (!pace.spent(int(batch.size()), budgetMilliseconds)) {
+                auto* card = new StudioCostlyShowCard(clock, test.showMicroseconds, &host);
+                clock += test.makeMicroseconds;
+                card->hide();
+                grid->addWidget(card);
+                batch.append(card);
+            }
+            pace.show(*grid, batch);
+            ASSERT_FALSE(batch.isEmpty());
+            const qint64 oneCard = test.makeMicroseconds + test.showMicroseconds;
+            // The first turn goes by what showing cost on the program; each later one by its last.
+            if (!counts.isEmpty())
+                EXPECT_LE(clock - turnStart, budgetMilliseconds * 1000 + oneCard) << "turn " << counts.size();
+            for (QWidget* card : std::as_const(batch))
+                EXPECT_TRUE(card->isVisible());
+            counts.append(int(batch.size()));
+            made += int(batch.size());
+        }
+        ASSERT_GE(counts.size(), 3);
+        EXPECT_GE(*std::min_element(counts.cbegin() + 1, counts.cend()), test.leastCardsOfALaterTurn);
     }
 }
 

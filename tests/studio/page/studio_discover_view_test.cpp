@@ -14,12 +14,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+
 
 namespace venkal {
 namespace {
@@ -319,6 +322,60 @@ TEST_F(StudioDiscoverViewTest, CardsMadeTurnByTurnLeaveTheCardsMadeBeforeShown)
     EXPECT_GT(last->y(), first->y());
     EXPECT_EQ(last->width(), first->width());
     EXPECT_GE(last->height(), StudioResourceCard::minimumHeight);
+}
+
+// Tab reads the cards in the order the grid shows them, the ones a later turn made after the
+// ones before them, and leaves the last for what follows the grid.
+TEST_F(StudioDiscoverViewTest, TabReadsTheCardsOfEveryTurnInTheirOrder)
+{
+    loadBulk(300);
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    QHash<const QWidget*, int> cardAt;
+    QList<const QWidget*> cards;
+    for (int index = 0; index < 300; ++index) {
+        if (const StudioResourceCard* card = view->card(QStringLiteral("official.bulk_%1").arg(index))) {
+            cardAt.insert(card, int(cards.size()));
+            cards.append(card);
+        }
+    }
+    ASSERT_GT(cards.size(), 200);
+    // Each stop of the chain by the card it lies in, in the chain's order from the window's start.
+    QList<int> read;
+    QWidget* window = view->window();
+    for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+        if ((at->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        for (const QWidget* up = at; up; up = up->parentWidget()) {
+            if (const auto found = cardAt.constFind(up); found != cardAt.cend()) {
+                if (read.isEmpty() || read.constLast() != *found)
+                    read.append(*found);
+                break;
+            }
+        }
+    }
+    // Every card once; each group's cards one after the other in their grid's order, and a
+    // group left is not come back to.
+    ASSERT_EQ(read.size(), cards.size());
+    QList<const QWidget*> gridsDone;
+    const QWidget* grid = nullptr;
+    int expected = 0;
+    for (const int index : std::as_const(read)) {
+        const QWidget* card = cards.at(index);
+        const QWidget* host = card->parentWidget();
+        if (host != grid) {
+            ASSERT_FALSE(gridsDone.contains(host)) << "card " << index << " comes back to a group left";
+            if (grid)
+                gridsDone.append(grid);
+            grid = host;
+            expected = 0;
+        }
+        ASSERT_TRUE(host->layout());
+        EXPECT_EQ(host->layout()->indexOf(const_cast<QWidget*>(card)), expected) << "card " << index;
+        ++expected;
+    }
 }
 
 // A screen reader hears a chip's groups and a fill's cards come and go by themselves, not every

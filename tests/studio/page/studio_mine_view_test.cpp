@@ -191,23 +191,44 @@ TEST_F(StudioMineViewTest, CustomAgentsSectionExpandsUnderItsKeyAndRevealsACard)
 // A long list of assistants: the first screenful is made with the page and the rest over the
 // next turns; a change of one assistant draws its card alone again, a removal draws none, and the
 // keyboard that was on the removed card lands on the card now in its place, else the one before.
-TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyboardOnACard)
+// Custom assistants "Agent 0" to "Agent count-1", in that order.
+QList<ExpressionAgent> numberedAgents(int count)
 {
     QList<ExpressionAgent> agents;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < count; ++i) {
         ExpressionAgent agent = ExpressionAgent::newCustomDraft();
         agent.name = QStringLiteral("Agent %1").arg(i);
+        agent.sortOrder = i;
         agents.append(agent);
     }
+    return agents;
+}
+
+QWidget* namedButtonCard(const ExpressionAgent& agent, QWidget* parent);
+
+// The page over `agents` as they are at each redraw, each drawn as a named button.
+StudioMineView::Inputs agentInputs(const QList<ExpressionAgent>& agents)
+{
     StudioMineView::Inputs inputs;
-    inputs.currentCustomAgents = [&] { return agents; };
-    inputs.agentCard = [](const ExpressionAgent& agent, QWidget* parent) {
-        auto* card = new QPushButton(agent.name, parent);
-        card->setObjectName(agent.name);
-        card->setFocusPolicy(Qt::StrongFocus);
-        card->setMinimumHeight(120);
-        return card;
-    };
+    inputs.currentCustomAgents = [&agents] { return agents; };
+    inputs.agentCard = namedButtonCard;
+    return inputs;
+}
+
+// An assistant's card as a button named by the assistant, Tab stopping on it.
+QWidget* namedButtonCard(const ExpressionAgent& agent, QWidget* parent)
+{
+    auto* card = new QPushButton(agent.name, parent);
+    card->setObjectName(agent.name);
+    card->setFocusPolicy(Qt::StrongFocus);
+    card->setMinimumHeight(120);
+    return card;
+}
+
+TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyboardOnACard)
+{
+    QList<ExpressionAgent> agents = numberedAgents(60);
+    const StudioMineView::Inputs inputs = agentInputs(agents);
     QScrollArea area;
     StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
     QApplication::setActiveWindow(&area);
@@ -256,6 +277,35 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 39"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 41"));
+}
+
+// A delete renumbers the order of every assistant after it: their cards stay, only the deleted
+// one goes, and the rest keep their order in the grid.
+TEST_F(StudioMineViewTest, ADeleteThatRenumbersTheOrderMakesNoCardAgain)
+{
+    QList<ExpressionAgent> agents = numberedAgents(30);
+    const StudioMineView::Inputs inputs = agentInputs(agents);
+    QScrollArea area;
+    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    const auto card = [&](const QString& name) { return view->findChild<QPushButton*>(name); };
+    const QPointer<QPushButton> after = card(QStringLiteral("Agent 6"));
+    const QPointer<QPushButton> last = card(QStringLiteral("Agent 29"));
+    ASSERT_TRUE(after && last);
+    const int made = view->cardsMade();
+
+    agents.removeAt(5);
+    for (int i = 0; i < agents.size(); ++i)
+        agents[i].sortOrder = i;
+    emit view->model().changed();
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "the cards placed"));
+
+    EXPECT_EQ(view->cardsMade(), made) << "cards made again for a renumbered order";
+    EXPECT_EQ(card(QStringLiteral("Agent 6")), after.data());
+    EXPECT_EQ(card(QStringLiteral("Agent 29")), last.data());
+    EXPECT_FALSE(card(QStringLiteral("Agent 5")));
+    QApplication::processEvents();
+    EXPECT_GT(last->y(), after->y());
 }
 
 // Every change of the custom assistants, alone or after others, leaves each card in its own cell

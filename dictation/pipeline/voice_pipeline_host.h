@@ -211,6 +211,9 @@ public:
         error = 0;
         return std::nullopt;
     }
+    // The working copy a Send again sends (the pipeline removes the file it works on): 0, or
+    // the system's error number when it could not be made (a full disk).
+    virtual int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy);
     // A kept recording sent again and delivered: it goes.
     virtual void removeFailedRecording(const RecordingSession& session) { Q_UNUSED(session); }
     // The failure presentation of a run whose recording is kept: the cause, with "Send again"

@@ -71,6 +71,8 @@ public:
     std::optional<QString> keptRecordingsFolder;
     // Set: keeping a recording fails with this system error (a full disk, a folder refused).
     std::optional<int> keepFailure;
+    // Set: the working copy of a kept recording sent again fails with this system error.
+    std::optional<int> sendingCopyFailure;
 
     // --- Record -----------------------------------------------------------------------------------
     std::vector<LoggedEvent> events;
@@ -280,6 +282,10 @@ public:
         if (!keptRecordingsFolder || keepFailure)
             return std::nullopt;
         return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now(), {}, &error);
+    }
+    int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy) override
+    {
+        return sendingCopyFailure ? *sendingCopyFailure : VoicePipelineHost::copyKeptRecordingForSending(keptRecording, copy);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {

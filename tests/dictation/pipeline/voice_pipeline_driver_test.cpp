@@ -786,6 +786,59 @@ TEST_F(VoicePipelineDriverTest, SendingAgainWritesIntoTheFieldAndKeepsTheRecordi
     }
 }
 
+// Send again that cannot even make its working copy (a nearly full disk) sends nothing: the
+// person reads why where they pressed it, and the take stays kept, whole and offered.
+TEST_F(VoicePipelineDriverTest, SendAgainWhoseCopyFailsTellsWhyAndKeepsTheTakeOffered)
+{
+    struct Case {
+        const char* name;
+        int error;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "the disk is full", ENOSPC, "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "over the quota", EDQUOT, "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "a read error", EIO, "The recording could not be sent: Venkal could not prepare it." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/guest-1"));
+        host->keptRecordingsFolder = kept;
+        const RecordingSession session = *host->currentSession;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        run();
+        const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+        ASSERT_TRUE(keptFile);
+        QFile before(*keptFile);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        host->keptRecordingOffers.clear();
+        host->keptRecordingSendAgainOffers.clear();
+        host->failureHUDMessages.clear();
+        host->processed = result(QStringLiteral("The words said."));
+        host->sendingCopyFailure = c.error;
+        const int processedBefore = host->processCalls;
+        const QUuid again = QUuid::createUuid();
+        host->taskID = again;
+        host->cancellations.registerTask(again, host->accountGeneration);
+        testing::resultOf(VoicePipelineDriver::resend(host, again, session, *keptFile, CancellationToken()));
+        EXPECT_EQ(host->processCalls, processedBefore) << "nothing is sent";
+        ASSERT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id }) << "offered again where Send again was pressed";
+        EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        EXPECT_EQ(host->failureHUDMessages[0].toStdString(), c.told);
+        EXPECT_TRUE(host->removedKeptRecordings.isEmpty());
+        QFile after(*keptFile);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly)) << "the take is still kept";
+        EXPECT_EQ(after.readAll(), bytes) << "and whole";
+        EXPECT_FALSE(host->pending);
+    }
+}
+
 // A recording that could not be kept is not offered to send again, and the person reads that
 // it is lost and why, beside the cause of the failure.
 TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)

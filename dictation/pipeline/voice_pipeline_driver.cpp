@@ -413,9 +413,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         // nobody chose to drop them. They stay kept for whoever is signed in next.
         if (source == VoiceProcessingCancellationSource::identityChanged && !session.operation.isVoiceWorkflow()) {
             int keepFailure = 0;
-            if (host.keepFailedRecording(run.filePath, session, keepFailure))
+            int displaced = 0;
+            if (host.keepFailedRecording(run.filePath, session, keepFailure, displaced))
                 qCInfo(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
-                                                  << "ended with its account; its recording is kept";
+                                                  << "ended with its account; its recording is kept;" << displaced
+                                                  << "older kept recordings discarded to make room";
         }
         if (presents()) {
             if (host.isSmartProcessingVoiceCommandSession(session))
@@ -479,7 +481,15 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
     // again or discard.
     const bool keepsForThePerson = VoicePipelineDriver::keepsRecordingOf(error, session);
     int keepFailure = 0;
-    const bool keptForThePerson = keepsForThePerson && host.keepFailedRecording(run.filePath, session, keepFailure).has_value();
+    int displaced = 0;
+    const bool keptForThePerson
+        = keepsForThePerson && host.keepFailedRecording(run.filePath, session, keepFailure, displaced).has_value();
+    // The bound made room by removing a take the person was still offered: said, not silent.
+    if (keptForThePerson && displaced > 0) {
+        qCWarning(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces) << "kept;"
+                                             << displaced << "older kept recordings discarded to make room";
+        message += QLatin1Char(' ') + VoicePipelineDriver::displacedRecordingText(language);
+    }
     // Words that could not be kept are told as lost, with why, beside the cause of the failure.
     if (keepsForThePerson && !keptForThePerson && keepFailure != 0)
         message += QLatin1Char(' ') + VoicePipelineDriver::unkeptRecordingText(keepFailure, language);
@@ -1187,6 +1197,12 @@ QString VoicePipelineDriver::unkeptRecordingText(int error, InterfaceLanguage la
         return localized(language, QStringLiteral("录音无法保留：磁盘已满。"),
             QStringLiteral("The recording could not be kept: the disk is full."));
     return localized(language, QStringLiteral("录音无法保留。"), QStringLiteral("The recording could not be kept."));
+}
+
+QString VoicePipelineDriver::displacedRecordingText(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("为了保留这段录音，最早保留的一段录音已被丢弃。"),
+        QStringLiteral("To keep this recording, the oldest kept recording was discarded."));
 }
 
 QString VoicePipelineDriver::unsentRecordingText(int error, InterfaceLanguage language)

@@ -276,12 +276,14 @@ public:
         failureHUDMessages << message;
     }
     void presentInputCancelledHUD(const QString& lifecycleID) override { cancelledHUDs << lifecycleID; }
-    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
+    std::optional<QString> keepFailedRecording(
+        const QString& filePath, const RecordingSession& session, int& error, int& displaced) override
     {
         error = keepFailure.value_or(0);
+        displaced = 0;
         if (!keptRecordingsFolder || keepFailure)
             return std::nullopt;
-        return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now(), {}, &error);
+        return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now(), {}, &error, &displaced);
     }
     int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy) override
     {

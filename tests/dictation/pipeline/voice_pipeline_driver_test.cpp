@@ -869,6 +869,39 @@ TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)
     }
 }
 
+// A failure kept by discarding the oldest kept take tells so beside its cause; within the
+// bound nothing more is said.
+TEST_F(VoicePipelineDriverTest, AKeptFailureThatDisplacedTheOldestKeptTakeSaysSo)
+{
+    const QString told = QStringLiteral("To keep this recording, the oldest kept recording was discarded.");
+    for (const int keptBefore : { FailedRecordingStore::kMaximumRecordings - 1, FailedRecordingStore::kMaximumRecordings }) {
+        SCOPED_TRACE(keptBefore);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/guest-%1").arg(keptBefore));
+        host->keptRecordingsFolder = kept;
+        FailedRecordingStore store(kept);
+        QList<QUuid> earlier;
+        for (int i = 0; i < keptBefore; ++i) {
+            const QString source = folder.filePath(QStringLiteral("earlier-%1-%2.wav").arg(keptBefore).arg(i));
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("RIFF");
+            file.close();
+            earlier << QUuid::createUuid();
+            ASSERT_TRUE(store.keep(source, earlier.last(), host->now().addSecs(i - 60)));
+        }
+        const RecordingSession session = *host->currentSession;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        run();
+        ASSERT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        const bool displaced = keptBefore == FailedRecordingStore::kMaximumRecordings;
+        EXPECT_EQ(host->failureHUDMessages[0].endsWith(QLatin1Char(' ') + told), displaced) << host->failureHUDMessages[0].toStdString();
+        EXPECT_EQ(store.recording(earlier.first()).has_value(), !displaced);
+    }
+}
+
 // The account going while the words are on their way (a refused sign-in) is no one's choice to
 // drop them: the recording stays kept. The person's own cancel keeps nothing.
 TEST_F(VoicePipelineDriverTest, ARunEndedByItsAccountGoingKeepsTheRecording)

@@ -799,13 +799,15 @@ TEST_F(RecordingFaultsEndToEnd, ATakeAnsweredWithARequiredUpdateIsKeptUntilTheNe
 
 // A run that ends before its take is answered: killed (a crash, a power cut) or asked to quit (a
 // logout, a shutdown) while the answer is awaited, or asked to quit while the person speaks. The
-// next start on the stored guest offers the take, and Send again, once the backend answers,
-// brings its words into History once and only then removes the kept file.
+// next start on the same profile (a stored guest, or a signed-in account whose take must stay
+// its own) offers the take, and Send again, once the backend answers, brings its words into
+// History once and only then removes the kept file.
 enum class RunEnd { killedInProcessing, quitInProcessing, quitWhileRecording };
 
 struct RunEndCase {
     const char* name;
     RunEnd end;
+    bool signedIn = false;
 };
 
 void PrintTo(const RunEndCase& runEnd, std::ostream* os) { *os << runEnd.name; }
@@ -815,9 +817,13 @@ class RunEndsEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithPa
 TEST_P(RunEndsEndToEnd, TheTakeOfARunThatEndedBeforeItsAnswerIsOfferedAtTheNextStartAndSentOnce)
 {
     const RunEndCase param = GetParam();
-    const QString started = startSessionWithClip();
+    const QString started = param.signedIn
+        ? startSessionWithClip(std::nullopt, {}, DictationSession::Options::SignedInAccount { QStringLiteral("person-1") })
+        : startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    if (!param.signedIn) {
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    }
     ASSERT_TRUE(intoTheField().isEmpty());
     ASSERT_TRUE(keptRecordings().isEmpty());
     if (param.end == RunEnd::quitWhileRecording) {
@@ -863,7 +869,8 @@ TEST_P(RunEndsEndToEnd, TheTakeOfARunThatEndedBeforeItsAnswerIsOfferedAtTheNextS
 INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,
     ::testing::Values(RunEndCase { "killedInProcessing", RunEnd::killedInProcessing },
         RunEndCase { "quitInProcessing", RunEnd::quitInProcessing },
-        RunEndCase { "quitWhileRecording", RunEnd::quitWhileRecording }),
+        RunEndCase { "quitWhileRecording", RunEnd::quitWhileRecording },
+        RunEndCase { "killedInProcessingSignedIn", RunEnd::killedInProcessing, true }),
     [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -88,6 +88,13 @@ protected:
         return processed;
     }
 
+    // The backend answers 500: a failure whose take is kept for the person.
+    void answerWithAServerError()
+    {
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+    }
+
     void run()
     {
         testing::resultOf(VoicePipelineDriver::run(host, taskID, host->clock, host->uptime, cancellation));
@@ -759,8 +766,7 @@ TEST_F(VoicePipelineDriverTest, SendingAgainWritesIntoTheFieldAndKeepsTheRecordi
         host->currentSession->deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
         host->currentSession->deliveryContext = VoiceDeliveryContext::ResultTimeExternal {};
         const RecordingSession session = *host->currentSession;
-        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
-            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        answerWithAServerError();
         run();
         const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
         ASSERT_TRUE(keptFile);
@@ -806,8 +812,7 @@ TEST_F(VoicePipelineDriverTest, SendAgainWhoseCopyFailsTellsWhyAndKeepsTheTakeOf
         const QString kept = folder.filePath(QStringLiteral("FailedRecordings/guest-1"));
         host->keptRecordingsFolder = kept;
         const RecordingSession session = *host->currentSession;
-        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
-            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        answerWithAServerError();
         run();
         const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
         ASSERT_TRUE(keptFile);
@@ -858,8 +863,7 @@ TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)
         SetUp();
         host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
         host->keepFailure = c.error;
-        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
-            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        answerWithAServerError();
         run();
         EXPECT_TRUE(host->keptRecordingOffers.isEmpty()) << "nothing kept is offered";
         ASSERT_EQ(host->failureHUDMessages.size(), 1);
@@ -891,8 +895,7 @@ TEST_F(VoicePipelineDriverTest, AKeptFailureThatDisplacedTheOldestKeptTakeSaysSo
             ASSERT_TRUE(store.keep(source, earlier.last(), host->now().addSecs(i - 60)));
         }
         const RecordingSession session = *host->currentSession;
-        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
-            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        answerWithAServerError();
         run();
         ASSERT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
         ASSERT_EQ(host->failureHUDMessages.size(), 1);

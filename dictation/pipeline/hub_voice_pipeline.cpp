@@ -54,6 +54,7 @@
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
 #include "platform/system/files/app_folders.h"
+#include "platform/system/process/environment.h"
 #include "platform/system/time/monotonic_clock.h"
 
 #include <QTimer>
@@ -61,6 +62,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+
+#include <cerrno>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
 
@@ -474,6 +477,15 @@ public:
         const bool accountWent
             = m_cancellations.sourceForRecording(session.id) == VoiceProcessingCancellationSource::identityChanged;
         return keptForSession(m_hub, filePath, session, accountWent, error, &displaced);
+    }
+    int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy) override
+    {
+        // A full disk is made on demand in internal test mode: a test desktop cannot fill a
+        // small file system of its own without root.
+        if (isInternalTestMode()
+            && Environment::value(QLatin1String("VENKAL_TEST_SEND_AGAIN_DISK_FULL")) == std::optional(QStringLiteral("1")))
+            return ENOSPC;
+        return VoicePipelineHost::copyKeptRecordingForSending(keptRecording, copy);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {

@@ -651,6 +651,65 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
     EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
 }
 
+// Send again on a disk too full for its working copy: nothing is sent, the person is told why
+// where they pressed it (read as an alert), and the take stays kept, whole and offered; once
+// there is room, Send again brings the words into History once.
+TEST_F(RecordingFaultsEndToEnd, SendAgainOnAFullDiskSaysSoAndTheTakeStaysOfferedUntilItCanGo)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(kept.first());
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = keptFile.readAll();
+    keptFile.close();
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_SEND_AGAIN_DISK_FULL"), QStringLiteral("1"));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype from = heard.events().size();
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("A recording wasn't sent"), from)).has_value(); },
+        "the full disk told where Send again was pressed"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description,
+            QStringLiteral("The recording could not be sent: the disk is full. Free some space, then send it again."));
+    }
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; },
+        "the take offered again"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "nothing was sent";
+    ASSERT_EQ(keptRecordings(), kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), bytes) << "the take is whole";
+    keptFile.close();
+
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_SEND_AGAIN_DISK_FULL"), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"));
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
 // The same promise for a signed-in account: its failed dictation's recording is kept under the
 // account, the program killed, and the next start on that profile (the account's session read
 // back from the keyring first) offers it; "Send again" sends it as its own request and the words

@@ -651,6 +651,50 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
     EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
 }
 
+// The ninth failed take in a row keeps the bound of eight by discarding the oldest kept one,
+// which the person was still offered: its failure panel says so (read as an alert), and the
+// oldest take is the one that went.
+TEST_F(RecordingFaultsEndToEnd, TheNinthKeptTakeSaysTheOldestWasDiscardedToMakeRoom)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    QStringList keptInOrder;
+    for (int take = 0; take < 8; ++take) {
+        const QStringList before = keptRecordings();
+        const QString failed = aFailedDictation();
+        ASSERT_TRUE(failed.isEmpty()) << "take " << take << ": " << failed.toStdString();
+        for (const QString& path : keptRecordings()) {
+            if (!before.contains(path))
+                keptInOrder << path;
+        }
+    }
+    ASSERT_EQ(keptInOrder.size(), 8);
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    // The eighth take's panel may still be announced after the recorder began: the ninth's is
+    // the one that tells of the discard.
+    const QString discarded = QStringLiteral(" To keep this recording, the oldest kept recording was discarded.");
+    const auto toldTheDiscard = [&] {
+        const auto events = heard.events();
+        return std::any_of(events.begin(), events.end(), [&](const AccessibilityEventRecorder::Event& event) {
+            return event.role == AccessibilityEventRecorder::alertRole && event.name == QStringLiteral("Try again")
+                && event.description.endsWith(discarded);
+        });
+    };
+    EXPECT_TRUE(waitUntil(toldTheDiscard, "the ninth failure, with the discard, as an alert"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    const QStringList kept = keptRecordings();
+    EXPECT_EQ(kept.size(), 8);
+    EXPECT_FALSE(kept.contains(keptInOrder.first())) << "the oldest went";
+    for (qsizetype take = 1; take < keptInOrder.size(); ++take)
+        EXPECT_TRUE(kept.contains(keptInOrder[take])) << "take " << take << " stays";
+}
+
 // Send again on a disk too full for its working copy: nothing is sent, the person is told why
 // where they pressed it (read as an alert), and the take stays kept, whole and offered; once
 // there is room, Send again brings the words into History once.

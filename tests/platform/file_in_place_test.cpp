@@ -17,16 +17,20 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void putBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 // Anything but a plain file of ours in the place is never opened, so nothing is changed
 // through it: a link (its target stays as it was), a folder, a pipe, nothing at all.
 TEST(FileInPlace, OpensOnlyAPlainFileStandingThere)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("elsewhere"));
-    QFile elsewhere(target);
-    ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
-    elsewhere.write("not ours");
-    elsewhere.close();
+    putBytes(target, "not ours");
     const QString link = dir.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(target, link));
     const QString folder = dir.filePath(QStringLiteral("folder"));
@@ -44,10 +48,7 @@ TEST(FileInPlace, ReadsWritesAndCutsWhereTheFileStands)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("take"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("0123456789");
-    file.close();
+    putBytes(path, "0123456789");
     std::optional<FileInPlace> opened = FileInPlace::open(path);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->size(), 10);

@@ -116,7 +116,7 @@ QString FailedRecordingStore::accountFolderName(const std::optional<QString>& da
 }
 
 std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, const QUuid& dictationID,
-    const QDateTime& now, const QJsonObject& about, int* error)
+    const QDateTime& now, const QJsonObject& about, int* error, int* displaced)
 {
     auto fails = [error](int reason) -> std::optional<QString> {
         if (error)
@@ -131,7 +131,9 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
     const QString kept = QDir(m_folder).filePath(idText(dictationID) + QLatin1Char('.') + suffix);
     if (QFileInfo(kept).absoluteFilePath() == QFileInfo(recordingPath).absoluteFilePath())
         return kept;
-    prune(kMaximumRecordings - 1, now);
+    if (displaced)
+        *displaced = 0;
+    const int madeRoom = prune(kMaximumRecordings - 1, now);
     QFile::remove(kept);
     // What the recording was for, first: a recording kept without it would be sent as a plain
     // dictation, whatever it was.
@@ -163,6 +165,8 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
     prune(kMaximumRecordings, now);
     if (!QFileInfo::exists(kept))
         return fails(ENOENT);
+    if (displaced)
+        *displaced = madeRoom;
     return kept;
 }
 
@@ -265,18 +269,22 @@ QStringList FailedRecordingStore::recordings() const
     return paths;
 }
 
-void FailedRecordingStore::prune(int keepAtMost, const QDateTime& now)
+int FailedRecordingStore::prune(int keepAtMost, const QDateTime& now)
 {
     const QDateTime cutoff = now.addSecs(-kMaximumAgeSeconds);
     int kept = 0;
+    int overTheCount = 0;
     for (const QString& path : recordings()) {
         const QDateTime modified = QFileInfo(path).lastModified();
-        if (!modified.isValid() || modified < cutoff || kept >= std::max(0, keepAtMost)) {
+        const bool tooOld = !modified.isValid() || modified < cutoff;
+        if (tooOld || kept >= std::max(0, keepAtMost)) {
             QFile::remove(descriptionPath(path));
-            QFile::remove(path);
+            if (QFile::remove(path) && !tooOld)
+                ++overTheCount;
         } else
             ++kept;
     }
+    return overTheCount;
 }
 
 } // namespace venkal

@@ -44,9 +44,10 @@ public:
     // goes) and answers where it is kept; none when it could not be kept, and then `error`
     // holds the system's reason (ENOSPC: the disk is full; 0: there was nothing to keep). A
     // copy is whole or absent: a copy cut short by the disk is never offered as the words. A
-    // recording that is already the kept one stays as it is.
+    // recording that is already the kept one stays as it is. `displaced` counts the older
+    // recordings the bound removed to make room for this one.
     std::optional<QString> keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now,
-        const QJsonObject& about = {}, int* error = nullptr);
+        const QJsonObject& about = {}, int* error = nullptr, int* displaced = nullptr);
     // The kept recording of a dictation; none when there is none.
     std::optional<QString> recording(const QUuid& dictationID) const;
     // Removes a dictation's recording (sent, or discarded by the person); true when one went.
@@ -72,7 +73,8 @@ public:
     static int copyWhole(const QString& source, const QString& target);
 
 private:
-    void prune(int keepAtMost, const QDateTime& now);
+    // The number removed for the count (not for their age).
+    int prune(int keepAtMost, const QDateTime& now);
     QString descriptionPath(const QString& recordingPath) const;
 
     QString m_folder;

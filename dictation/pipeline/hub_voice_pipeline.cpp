@@ -54,6 +54,7 @@
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
 #include "platform/system/files/app_folders.h"
+#include "platform/system/process/environment.h"
 #include "platform/system/time/monotonic_clock.h"
 
 #include <QTimer>
@@ -61,6 +62,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+
+#include <cerrno>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
 
@@ -96,8 +99,8 @@ FailedRecordingStore hubFailedRecordings(const AppState& hub)
 // that has taken its place, or, while none has (the change may still be under way), in the
 // folder of no account, which whoever is signed in next takes over: the person signed in again,
 // or the guest that follows.
-std::optional<QString> keptForSession(
-    AppState& hub, const QString& filePath, const RecordingSession& session, bool accountWent, int& error)
+std::optional<QString> keptForSession(AppState& hub, const QString& filePath, const RecordingSession& session,
+    bool accountWent, int& error, int* displaced = nullptr)
 {
     const std::optional<QString>& spokenFor = session.homeWorkflowActivityScope.firebaseDataNamespace;
     const std::optional<QString> current = hub.firebaseDataNamespace();
@@ -105,7 +108,7 @@ std::optional<QString> keptForSession(
     if (accountWent)
         owner = current != spokenFor ? current : std::nullopt;
     std::optional<QString> kept = hubFailedRecordingsOf(owner).keep(
-        filePath, session.id, QDateTime::currentDateTimeUtc(), KeptRecordingSession::describe(session), &error);
+        filePath, session.id, QDateTime::currentDateTimeUtc(), KeptRecordingSession::describe(session), &error, displaced);
     emit hubKeptRecordingsNotifier(hub).changed();
     return kept;
 }
@@ -468,11 +471,21 @@ public:
         // in the words the tray menu and the error center use.
         showErrorPresentation(title, message, true);
     }
-    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
+    std::optional<QString> keepFailedRecording(
+        const QString& filePath, const RecordingSession& session, int& error, int& displaced) override
     {
         const bool accountWent
             = m_cancellations.sourceForRecording(session.id) == VoiceProcessingCancellationSource::identityChanged;
-        return keptForSession(m_hub, filePath, session, accountWent, error);
+        return keptForSession(m_hub, filePath, session, accountWent, error, &displaced);
+    }
+    int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy) override
+    {
+        // A full disk is made on demand in internal test mode: a test desktop cannot fill a
+        // small file system of its own without root.
+        if (isInternalTestMode()
+            && Environment::value(QLatin1String("VENKAL_TEST_SEND_AGAIN_DISK_FULL")) == std::optional(QStringLiteral("1")))
+            return ENOSPC;
+        return VoicePipelineHost::copyKeptRecordingForSending(keptRecording, copy);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {

@@ -3,6 +3,7 @@
 #include "app/recording/recording_session.h"
 #include "audio/capture/wav_file_writer.h"
 #include "dictation/pipeline/kept_recording_session.h"
+#include "platform/system/files/file_in_place.h"
 #include "platform/system/files/owned_files.h"
 
 #include <QDir>
@@ -12,10 +13,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
+#include <optional>
 
 namespace venkal {
 namespace LeftoverRecording {
@@ -47,33 +46,30 @@ QUuid identifierOfName(const QString& recordingPath)
 // the header's sizes to what the file holds.
 Outcome inspectAndMend(const QString& recordingPath)
 {
-    const QByteArray native = QFile::encodeName(recordingPath);
-    const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    std::optional<FileInPlace> file = FileInPlace::open(recordingPath);
+    if (!file)
         return Outcome::unreadable;
     char head[WavFileWriter::kHeaderSize];
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (got != ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0
+    const qint64 got = file->readAt(head, sizeof head, 0);
+    const qint64 size = file->size();
+    if (got != qint64(sizeof head) || size < 0 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0
         || std::memcmp(head + 12, "fmt ", 4) != 0 || std::memcmp(head + 36, "data", 4) != 0 || u16(head + 20) != 1
-        || u16(head + 34) != 16 || u16(head + 22) == 0 || u32(head + 24) == 0) {
-        ::close(fd);
+        || u16(head + 34) != 16 || u16(head + 22) == 0 || u32(head + 24) == 0)
         return Outcome::unreadable;
-    }
     const int channels = u16(head + 22);
     const int sampleRate = int(u32(head + 24));
-    const off_t blockAlign = off_t(channels) * 2;
-    off_t dataBytes = size - WavFileWriter::kHeaderSize;
+    const qint64 blockAlign = qint64(channels) * 2;
+    qint64 dataBytes = size - WavFileWriter::kHeaderSize;
     dataBytes -= dataBytes % blockAlign;
-    if (dataBytes > off_t(0xFFFFFFFFu - 36))
-        dataBytes = off_t(0xFFFFFFFFu - 36) - (off_t(0xFFFFFFFFu - 36) % blockAlign);
+    if (dataBytes > qint64(0xFFFFFFFFu - 36))
+        dataBytes = qint64(0xFFFFFFFFu - 36) - (qint64(0xFFFFFFFFu - 36) % blockAlign);
     bool sound = false;
     char buffer[64 * 1024];
-    for (off_t at = WavFileWriter::kHeaderSize; !sound && at < WavFileWriter::kHeaderSize + dataBytes;) {
-        const ssize_t read = ::pread(fd, buffer, sizeof buffer, at);
+    for (qint64 at = WavFileWriter::kHeaderSize; !sound && at < WavFileWriter::kHeaderSize + dataBytes;) {
+        const qint64 read = file->readAt(buffer, sizeof buffer, at);
         if (read <= 0)
             break;
-        for (ssize_t i = 0; i + 1 < read; i += 2) {
+        for (qint64 i = 0; i + 1 < read; i += 2) {
             if (buffer[i] != 0 || buffer[i + 1] != 0) {
                 sound = true;
                 break;
@@ -81,14 +77,10 @@ Outcome inspectAndMend(const QString& recordingPath)
         }
         at += read;
     }
-    if (!sound) {
-        ::close(fd);
+    if (!sound)
         return Outcome::empty;
-    }
     const QByteArray mended = WavFileWriter::header(sampleRate, channels, std::uint32_t(dataBytes));
-    const bool written = ::pwrite(fd, mended.constData(), size_t(mended.size()), 0) == ssize_t(mended.size())
-        && ::ftruncate(fd, WavFileWriter::kHeaderSize + dataBytes) == 0;
-    ::close(fd);
+    const bool written = file->writeAt(mended, 0) && file->resize(WavFileWriter::kHeaderSize + dataBytes);
     return written ? Outcome::kept : Outcome::notKept;
 }
 

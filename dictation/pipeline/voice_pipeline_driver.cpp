@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -412,9 +413,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         // nobody chose to drop them. They stay kept for whoever is signed in next.
         if (source == VoiceProcessingCancellationSource::identityChanged && !session.operation.isVoiceWorkflow()) {
             int keepFailure = 0;
-            if (host.keepFailedRecording(run.filePath, session, keepFailure))
+            int displaced = 0;
+            if (host.keepFailedRecording(run.filePath, session, keepFailure, displaced))
                 qCInfo(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
-                                                  << "ended with its account; its recording is kept";
+                                                  << "ended with its account; its recording is kept;" << displaced
+                                                  << "older kept recordings discarded to make room";
         }
         if (presents()) {
             if (host.isSmartProcessingVoiceCommandSession(session))
@@ -478,7 +481,15 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
     // again or discard.
     const bool keepsForThePerson = VoicePipelineDriver::keepsRecordingOf(error, session);
     int keepFailure = 0;
-    const bool keptForThePerson = keepsForThePerson && host.keepFailedRecording(run.filePath, session, keepFailure).has_value();
+    int displaced = 0;
+    const bool keptForThePerson
+        = keepsForThePerson && host.keepFailedRecording(run.filePath, session, keepFailure, displaced).has_value();
+    // The bound made room by removing a take the person was still offered: said, not silent.
+    if (keptForThePerson && displaced > 0) {
+        qCWarning(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces) << "kept;"
+                                             << displaced << "older kept recordings discarded to make room";
+        message += QLatin1Char(' ') + VoicePipelineDriver::displacedRecordingText(language);
+    }
     // Words that could not be kept are told as lost, with why, beside the cause of the failure.
     if (keepsForThePerson && !keptForThePerson && keepFailure != 0)
         message += QLatin1Char(' ') + VoicePipelineDriver::unkeptRecordingText(keepFailure, language);
@@ -1188,6 +1199,26 @@ QString VoicePipelineDriver::unkeptRecordingText(int error, InterfaceLanguage la
     return localized(language, QStringLiteral("录音无法保留。"), QStringLiteral("The recording could not be kept."));
 }
 
+QString VoicePipelineDriver::displacedRecordingText(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("为了保留这段录音，最早保留的一段录音已被丢弃。"),
+        QStringLiteral("To keep this recording, the oldest kept recording was discarded."));
+}
+
+QString VoicePipelineDriver::unsentRecordingText(int error, InterfaceLanguage language)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return localized(language, QStringLiteral("录音无法发送：磁盘已满。请释放一些空间，然后重新发送。"),
+            QStringLiteral("The recording could not be sent: the disk is full. Free some space, then send it again."));
+    return localized(language, QStringLiteral("录音无法发送：Venkal 无法准备它。"),
+        QStringLiteral("The recording could not be sent: Venkal could not prepare it."));
+}
+
+int VoicePipelineHost::copyKeptRecordingForSending(const QString& keptRecording, const QString& copy)
+{
+    return FailedRecordingStore::copyWhole(keptRecording, copy);
+}
+
 bool VoicePipelineDriver::keepsRecordingOf(const VoicePipelineError& error, const RecordingSession& session)
 {
     if (error.kind() != VoicePipelineError::Kind::route)
@@ -1228,8 +1259,15 @@ QCoro::Task<void> VoicePipelineDriver::resend(std::weak_ptr<VoicePipelineHost> w
     const QFileInfo kept(keptRecording);
     run.filePath = kept.dir().filePath(QStringLiteral(".sending-") + kept.fileName());
     QFile::remove(run.filePath);
-    if (FailedRecordingStore::copyWhole(keptRecording, run.filePath) != 0) {
+    if (const int failure = host->copyKeptRecordingForSending(keptRecording, run.filePath); failure != 0) {
+        qCWarning(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
+                                             << "could not be sent again: its working copy failed:" << QString::fromLocal8Bit(std::strerror(failure));
         finishPipelineRun(*host, run);
+        // Nothing was sent: the person is told why where they pressed Send again, and the take
+        // stays kept and offered, whole.
+        const InterfaceLanguage language = host->interfaceLanguage();
+        host->presentKeptRecordingFailureHUD(localized(language, QStringLiteral("有一段录音尚未发送"), QStringLiteral("A recording wasn't sent")),
+            unsentRecordingText(failure, language), session, true);
         co_return;
     }
     host->voiceProcessingCancellations().bind(session.id, taskID);

@@ -53,6 +53,10 @@ public:
     // What the person reads when a recording to keep could not be kept (the system's error
     // number: a full disk is named).
     static QString unkeptRecordingText(int error, InterfaceLanguage language);
+    // Told beside a failure whose recording was kept by discarding the oldest kept one.
+    static QString displacedRecordingText(InterfaceLanguage language);
+    // What the person reads when a kept recording could not be sent again (a full disk is named).
+    static QString unsentRecordingText(int error, InterfaceLanguage language);
 
     static QString operationName(const VoiceCaptureOperation& operation);
     static QString processingStatusMessage(

@@ -203,14 +203,20 @@ public:
     // A failed dictation's recording, kept for the person (the account's own folder) until it
     // is sent again or discarded; where it is kept, none when it could not be (or this host
     // keeps none), and then `error` says why (the system's error number; 0: nothing to keep).
-    // The recording is moved, not copied.
-    virtual std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error)
+    // `displaced`: how many older kept recordings the bound removed to make room. The
+    // recording is moved, not copied.
+    virtual std::optional<QString> keepFailedRecording(
+        const QString& filePath, const RecordingSession& session, int& error, int& displaced)
     {
         Q_UNUSED(filePath);
         Q_UNUSED(session);
         error = 0;
+        displaced = 0;
         return std::nullopt;
     }
+    // The working copy a Send again sends (the pipeline removes the file it works on): 0, or
+    // the system's error number when it could not be made (a full disk).
+    virtual int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy);
     // A kept recording sent again and delivered: it goes.
     virtual void removeFailedRecording(const RecordingSession& session) { Q_UNUSED(session); }
     // The failure presentation of a run whose recording is kept: the cause, with "Send again"

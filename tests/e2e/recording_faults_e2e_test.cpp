@@ -651,6 +651,109 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
     EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
 }
 
+// The ninth failed take in a row keeps the bound of eight by discarding the oldest kept one,
+// which the person was still offered: its failure panel says so (read as an alert), and the
+// oldest take is the one that went.
+TEST_F(RecordingFaultsEndToEnd, TheNinthKeptTakeSaysTheOldestWasDiscardedToMakeRoom)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    QStringList keptInOrder;
+    for (int take = 0; take < 8; ++take) {
+        const QStringList before = keptRecordings();
+        const QString failed = aFailedDictation();
+        ASSERT_TRUE(failed.isEmpty()) << "take " << take << ": " << failed.toStdString();
+        for (const QString& path : keptRecordings()) {
+            if (!before.contains(path))
+                keptInOrder << path;
+        }
+    }
+    ASSERT_EQ(keptInOrder.size(), 8);
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    // The eighth take's panel may still be announced after the recorder began: the ninth's is
+    // the one that tells of the discard.
+    const QString discarded = QStringLiteral(" To keep this recording, the oldest kept recording was discarded.");
+    const auto toldTheDiscard = [&] {
+        const auto events = heard.events();
+        return std::any_of(events.begin(), events.end(), [&](const AccessibilityEventRecorder::Event& event) {
+            return event.role == AccessibilityEventRecorder::alertRole && event.name == QStringLiteral("Try again")
+                && event.description.endsWith(discarded);
+        });
+    };
+    EXPECT_TRUE(waitUntil(toldTheDiscard, "the ninth failure, with the discard, as an alert"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    const QStringList kept = keptRecordings();
+    EXPECT_EQ(kept.size(), 8);
+    EXPECT_FALSE(kept.contains(keptInOrder.first())) << "the oldest went";
+    for (qsizetype take = 1; take < keptInOrder.size(); ++take)
+        EXPECT_TRUE(kept.contains(keptInOrder[take])) << "take " << take << " stays";
+}
+
+// Send again on a disk too full for its working copy: nothing is sent, the person is told why
+// where they pressed it (read as an alert), and the take stays kept, whole and offered; once
+// there is room, Send again brings the words into History once.
+TEST_F(RecordingFaultsEndToEnd, SendAgainOnAFullDiskSaysSoAndTheTakeStaysOfferedUntilItCanGo)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(kept.first());
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = keptFile.readAll();
+    keptFile.close();
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_SEND_AGAIN_DISK_FULL"), QStringLiteral("1"));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype from = heard.events().size();
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("A recording wasn't sent"), from)).has_value(); },
+        "the full disk told where Send again was pressed"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description,
+            QStringLiteral("The recording could not be sent: the disk is full. Free some space, then send it again."));
+    }
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; },
+        "the take offered again"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "nothing was sent";
+    ASSERT_EQ(keptRecordings(), kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), bytes) << "the take is whole";
+    keptFile.close();
+
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_SEND_AGAIN_DISK_FULL"), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"));
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
 // The same promise for a signed-in account: its failed dictation's recording is kept under the
 // account, the program killed, and the next start on that profile (the account's session read
 // back from the keyring first) offers it; "Send again" sends it as its own request and the words
@@ -799,13 +902,15 @@ TEST_F(RecordingFaultsEndToEnd, ATakeAnsweredWithARequiredUpdateIsKeptUntilTheNe
 
 // A run that ends before its take is answered: killed (a crash, a power cut) or asked to quit (a
 // logout, a shutdown) while the answer is awaited, or asked to quit while the person speaks. The
-// next start on the stored guest offers the take, and Send again, once the backend answers,
-// brings its words into History once and only then removes the kept file.
+// next start on the same profile (a stored guest, or a signed-in account whose take must stay
+// its own) offers the take, and Send again, once the backend answers, brings its words into
+// History once and only then removes the kept file.
 enum class RunEnd { killedInProcessing, quitInProcessing, quitWhileRecording };
 
 struct RunEndCase {
     const char* name;
     RunEnd end;
+    bool signedIn = false;
 };
 
 void PrintTo(const RunEndCase& runEnd, std::ostream* os) { *os << runEnd.name; }
@@ -815,9 +920,13 @@ class RunEndsEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithPa
 TEST_P(RunEndsEndToEnd, TheTakeOfARunThatEndedBeforeItsAnswerIsOfferedAtTheNextStartAndSentOnce)
 {
     const RunEndCase param = GetParam();
-    const QString started = startSessionWithClip();
+    const QString started = param.signedIn
+        ? startSessionWithClip(std::nullopt, {}, DictationSession::Options::SignedInAccount { QStringLiteral("person-1") })
+        : startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    if (!param.signedIn) {
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    }
     ASSERT_TRUE(intoTheField().isEmpty());
     ASSERT_TRUE(keptRecordings().isEmpty());
     if (param.end == RunEnd::quitWhileRecording) {
@@ -863,7 +972,8 @@ TEST_P(RunEndsEndToEnd, TheTakeOfARunThatEndedBeforeItsAnswerIsOfferedAtTheNextS
 INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,
     ::testing::Values(RunEndCase { "killedInProcessing", RunEnd::killedInProcessing },
         RunEndCase { "quitInProcessing", RunEnd::quitInProcessing },
-        RunEndCase { "quitWhileRecording", RunEnd::quitWhileRecording }),
+        RunEndCase { "quitWhileRecording", RunEnd::quitWhileRecording },
+        RunEndCase { "killedInProcessingSignedIn", RunEnd::killedInProcessing, true }),
     [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

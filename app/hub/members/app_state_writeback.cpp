@@ -111,9 +111,22 @@ void AppState::claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs)
         store->afterWriting(std::move(done));
     });
     QCoro::connect(std::move(writing), this, [this, sessionIDs](bool written) {
-        if (!written)
-            qCWarning(lcWritebackHistory) << "the history was not written; the ledger keeps" << sessionIDs.size()
-                                          << "dictations' history records for a later start";
+        if (!written) {
+            // Only what the ledger's file holds comes back after a kill; a ledger that could
+            // not write its own file keeps nothing, and the log says so.
+            qsizetype kept = 0;
+            for (const QUuid& sessionID : sessionIDs) {
+                if (m_expressionWritebackEffectLedger->keepsRecordOf(sessionID).value_or(false))
+                    ++kept;
+            }
+            if (kept > 0)
+                qCWarning(lcWritebackHistory) << "the history was not written; the ledger keeps" << kept
+                                              << "dictations' history records for a later start";
+            if (kept < sessionIDs.size())
+                qCWarning(lcWritebackHistory) << "the history was not written and the ledger holds no record of"
+                                              << sessionIDs.size() - kept
+                                              << "dictations: only History's next write keeps them, a kill before it loses them";
+        }
         for (const QUuid& sessionID : sessionIDs) {
             // Claimed on the way out already, or left for a later start.
             if (m_historyClaimsAwaitingTheirWrite.remove(sessionID) && written)

@@ -580,6 +580,15 @@ bool FileWritebackEffectLedger::claimEffects(const QUuid& sessionID)
     return claimed.value_or(false);
 }
 
+std::optional<bool> FileWritebackEffectLedger::keepsRecordOf(const QUuid& sessionID)
+{
+    // Nothing changes, so the cycle writes nothing: what it answers is the file's.
+    return withLockedStore([&](Records& records, double) {
+        return std::any_of(records.cbegin(), records.cend(),
+            [&](const Record& record) { return record.key.sessionID == sessionID && record.keptRecord; });
+    });
+}
+
 bool FileWritebackEffectLedger::markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key)
 {
     const QString text = key.ledgerText();

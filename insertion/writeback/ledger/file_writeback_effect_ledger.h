@@ -131,6 +131,9 @@ public:
     // The caller's bookkeeping of the session is done: the kept record of each of its effects
     // is dropped. False when that could not be stored.
     bool claimEffects(const QUuid& sessionID);
+    // Whether the file holds an unclaimed kept record of the session's effects, the one thing
+    // that brings its bookkeeping back at a later start. None when the file cannot be read.
+    std::optional<bool> keepsRecordOf(const QUuid& sessionID);
 
     QString filePath() const { return m_file.filePath(); }
     QString lockFilePath() const { return m_file.lockFilePath(); }

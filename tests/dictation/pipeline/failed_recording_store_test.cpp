@@ -91,6 +91,27 @@ TEST(FailedRecordingStore, IsBoundedInCountAndAge)
     EXPECT_TRUE(QFile::exists(foreign));
 }
 
+// A keep that made room by removing an older take says so (the person was still offered it);
+// one past its age is no such loss of room.
+TEST(FailedRecordingStore, AKeepTellsHowManyOlderRecordingsItsRoomCost)
+{
+    QTemporaryDir dir;
+    FailedRecordingStore store(dir.filePath(QStringLiteral("kept")));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < FailedRecordingStore::kMaximumRecordings; ++i) {
+        int displaced = -1;
+        ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("r%1.wav").arg(i))), QUuid::createUuid(),
+            now.addSecs(i - 20), {}, nullptr, &displaced));
+        EXPECT_EQ(displaced, 0) << "within the bound, take " << i;
+    }
+    int displaced = -1;
+    ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("ninth.wav"))), QUuid::createUuid(), now, {}, nullptr, &displaced));
+    EXPECT_EQ(displaced, 1);
+    displaced = -1;
+    ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("late.wav"))), QUuid::createUuid(), now.addDays(8), {}, nullptr, &displaced));
+    EXPECT_EQ(displaced, 0) << "the others went for their age";
+}
+
 // What a recording was for is kept beside it, private too, so that a later start finds it and
 // sends it again as the same dictation; it goes with the recording, however the recording goes.
 TEST(FailedRecordingStore, AKeptRecordingIsFoundAgainWithWhatItWasFor)

@@ -71,6 +71,8 @@ public:
     std::optional<QString> keptRecordingsFolder;
     // Set: keeping a recording fails with this system error (a full disk, a folder refused).
     std::optional<int> keepFailure;
+    // Set: the working copy of a kept recording sent again fails with this system error.
+    std::optional<int> sendingCopyFailure;
 
     // --- Record -----------------------------------------------------------------------------------
     std::vector<LoggedEvent> events;
@@ -274,12 +276,18 @@ public:
         failureHUDMessages << message;
     }
     void presentInputCancelledHUD(const QString& lifecycleID) override { cancelledHUDs << lifecycleID; }
-    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session, int& error) override
+    std::optional<QString> keepFailedRecording(
+        const QString& filePath, const RecordingSession& session, int& error, int& displaced) override
     {
         error = keepFailure.value_or(0);
+        displaced = 0;
         if (!keptRecordingsFolder || keepFailure)
             return std::nullopt;
-        return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now(), {}, &error);
+        return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now(), {}, &error, &displaced);
+    }
+    int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy) override
+    {
+        return sendingCopyFailure ? *sendingCopyFailure : VoicePipelineHost::copyKeptRecordingForSending(keptRecording, copy);
     }
     void removeFailedRecording(const RecordingSession& session) override
     {

@@ -88,6 +88,13 @@ protected:
         return processed;
     }
 
+    // The backend answers 500: a failure whose take is kept for the person.
+    void answerWithAServerError()
+    {
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+    }
+
     void run()
     {
         testing::resultOf(VoicePipelineDriver::run(host, taskID, host->clock, host->uptime, cancellation));
@@ -759,8 +766,7 @@ TEST_F(VoicePipelineDriverTest, SendingAgainWritesIntoTheFieldAndKeepsTheRecordi
         host->currentSession->deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
         host->currentSession->deliveryContext = VoiceDeliveryContext::ResultTimeExternal {};
         const RecordingSession session = *host->currentSession;
-        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
-            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        answerWithAServerError();
         run();
         const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
         ASSERT_TRUE(keptFile);
@@ -786,6 +792,58 @@ TEST_F(VoicePipelineDriverTest, SendingAgainWritesIntoTheFieldAndKeepsTheRecordi
     }
 }
 
+// Send again that cannot even make its working copy (a nearly full disk) sends nothing: the
+// person reads why where they pressed it, and the take stays kept, whole and offered.
+TEST_F(VoicePipelineDriverTest, SendAgainWhoseCopyFailsTellsWhyAndKeepsTheTakeOffered)
+{
+    struct Case {
+        const char* name;
+        int error;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "the disk is full", ENOSPC, "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "over the quota", EDQUOT, "The recording could not be sent: the disk is full. Free some space, then send it again." },
+        { "a read error", EIO, "The recording could not be sent: Venkal could not prepare it." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/guest-1"));
+        host->keptRecordingsFolder = kept;
+        const RecordingSession session = *host->currentSession;
+        answerWithAServerError();
+        run();
+        const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+        ASSERT_TRUE(keptFile);
+        QFile before(*keptFile);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        host->keptRecordingOffers.clear();
+        host->keptRecordingSendAgainOffers.clear();
+        host->failureHUDMessages.clear();
+        host->processed = result(QStringLiteral("The words said."));
+        host->sendingCopyFailure = c.error;
+        const int processedBefore = host->processCalls;
+        const QUuid again = QUuid::createUuid();
+        host->taskID = again;
+        host->cancellations.registerTask(again, host->accountGeneration);
+        testing::resultOf(VoicePipelineDriver::resend(host, again, session, *keptFile, CancellationToken()));
+        EXPECT_EQ(host->processCalls, processedBefore) << "nothing is sent";
+        ASSERT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id }) << "offered again where Send again was pressed";
+        EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        EXPECT_EQ(host->failureHUDMessages[0].toStdString(), c.told);
+        EXPECT_TRUE(host->removedKeptRecordings.isEmpty());
+        QFile after(*keptFile);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly)) << "the take is still kept";
+        EXPECT_EQ(after.readAll(), bytes) << "and whole";
+        EXPECT_FALSE(host->pending);
+    }
+}
+
 // A recording that could not be kept is not offered to send again, and the person reads that
 // it is lost and why, beside the cause of the failure.
 TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)
@@ -805,14 +863,45 @@ TEST_F(VoicePipelineDriverTest, ARecordingThatCouldNotBeKeptIsToldAsLostWithWhy)
         SetUp();
         host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
         host->keepFailure = c.error;
-        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
-            FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 500, QStringLiteral("boom"), std::nullopt)) });
+        answerWithAServerError();
         run();
         EXPECT_TRUE(host->keptRecordingOffers.isEmpty()) << "nothing kept is offered";
         ASSERT_EQ(host->failureHUDMessages.size(), 1);
         EXPECT_TRUE(host->failureHUDMessages[0].endsWith(QLatin1Char(' ') + QString::fromLatin1(c.told)))
             << host->failureHUDMessages[0].toStdString();
         EXPECT_GT(host->failureHUDMessages[0].size(), qsizetype(qstrlen(c.told)) + 1) << "the failure's own cause stays";
+    }
+}
+
+// A failure kept by discarding the oldest kept take tells so beside its cause; within the
+// bound nothing more is said.
+TEST_F(VoicePipelineDriverTest, AKeptFailureThatDisplacedTheOldestKeptTakeSaysSo)
+{
+    const QString told = QStringLiteral("To keep this recording, the oldest kept recording was discarded.");
+    for (const int keptBefore : { FailedRecordingStore::kMaximumRecordings - 1, FailedRecordingStore::kMaximumRecordings }) {
+        SCOPED_TRACE(keptBefore);
+        SetUp();
+        const QString kept = folder.filePath(QStringLiteral("FailedRecordings/guest-%1").arg(keptBefore));
+        host->keptRecordingsFolder = kept;
+        FailedRecordingStore store(kept);
+        QList<QUuid> earlier;
+        for (int i = 0; i < keptBefore; ++i) {
+            const QString source = folder.filePath(QStringLiteral("earlier-%1-%2.wav").arg(keptBefore).arg(i));
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("RIFF");
+            file.close();
+            earlier << QUuid::createUuid();
+            ASSERT_TRUE(store.keep(source, earlier.last(), host->now().addSecs(i - 60)));
+        }
+        const RecordingSession session = *host->currentSession;
+        answerWithAServerError();
+        run();
+        ASSERT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        const bool displaced = keptBefore == FailedRecordingStore::kMaximumRecordings;
+        EXPECT_EQ(host->failureHUDMessages[0].endsWith(QLatin1Char(' ') + told), displaced) << host->failureHUDMessages[0].toStdString();
+        EXPECT_EQ(store.recording(earlier.first()).has_value(), !displaced);
     }
 }
 

@@ -180,6 +180,37 @@ TEST(FileWritebackEffectLedgerTest, AKeptRecordStaysWithItsEffectUntilClaimed)
     EXPECT_EQ(rig.bytes(), before) << "nothing left to claim, nothing written";
 }
 
+// Whether a session's bookkeeping would come back after a kill is the file's answer: a kept
+// record there, unclaimed. A ledger that could not use its file keeps nothing of it.
+TEST(FileWritebackEffectLedgerTest, OnlyAnUnclaimedKeptRecordOnDiskCountsAsKeptForALaterStart)
+{
+    LedgerRig rig;
+    const QJsonObject kept { { QStringLiteral("entry"), QStringLiteral("words") } };
+    const WritebackEffectKey withRecord { ledgerSession, 1 };
+    const WritebackEffectKey withoutRecord { QUuid::createUuid(), 1 };
+    const WritebackEffectKey claimed { QUuid::createUuid(), 1 };
+    auto ledger = rig.make();
+    ASSERT_EQ(ledger->beginEffect(withRecord, { rig.now, kept }).kind, WritebackEffectStartResult::Kind::started);
+    ASSERT_EQ(ledger->beginEffect(withoutRecord, { rig.now, {} }).kind, WritebackEffectStartResult::Kind::started);
+    ASSERT_EQ(ledger->beginEffect(claimed, { rig.now, kept }).kind, WritebackEffectStartResult::Kind::started);
+    ASSERT_TRUE(ledger->claimEffects(claimed.sessionID));
+    const QByteArray before = rig.bytes();
+    EXPECT_EQ(rig.make()->keepsRecordOf(withRecord.sessionID), std::optional(true));
+    EXPECT_EQ(ledger->keepsRecordOf(withoutRecord.sessionID), std::optional(false));
+    EXPECT_EQ(ledger->keepsRecordOf(claimed.sessionID), std::optional(false));
+    EXPECT_EQ(ledger->keepsRecordOf(QUuid::createUuid()), std::optional(false)) << "never begun";
+    EXPECT_EQ(rig.bytes(), before) << "asking writes nothing";
+
+    // Its file refused (anything but a plain file in its place): the start was not recorded,
+    // and nothing is answered as kept.
+    LedgerRig refused;
+    QDir().mkpath(QFileInfo(refused.path()).absolutePath());
+    ASSERT_TRUE(QFile::link(refused.dir.filePath(QStringLiteral("elsewhere.json")), refused.path()));
+    auto unusable = refused.make();
+    ASSERT_EQ(unusable->beginEffect(withRecord, { refused.now, kept }).kind, WritebackEffectStartResult::Kind::unavailable);
+    EXPECT_EQ(unusable->keepsRecordOf(withRecord.sessionID), std::nullopt);
+}
+
 TEST(FileWritebackEffectLedgerTest, OnlyTerminalRecordsExpireAfterADay)
 {
     LedgerRig rig;

@@ -2,9 +2,10 @@
 
 #include "app/design/venkal_typography.h"
 #include "catalog/official_parameter_labels.h"
+#include "ui-kit/text/text_lines.h"
 
 #include <QFontMetricsF>
-#include <QTextLayout>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -12,20 +13,7 @@ namespace venkal::OfficialActionResultLayout {
 
 qreal textHeight(const QString& text, const QFont& font, qreal width)
 {
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        height += line.height();
-    }
-    layout.endLayout();
-    return std::max(height, QFontMetricsF(font).height());
+    return std::max(text_lines::wrappedHeight(text, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere), QFontMetricsF(font).height());
 }
 
 QFont textFont(bool strong)

@@ -4,6 +4,7 @@
 #include "app/hub/app_state.h"
 
 #include "app/hub/hub_services.h"
+#include "app/localization/interface_locale.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/shortcuts/hotkey_center.h"
@@ -59,7 +60,7 @@ void AppState::showTypingProgress()
     }
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
     const VenkalCopy copy(language);
-    const QLocale locale = QLocale::system();
+    const QLocale locale = interface_language::displayLocale(language);
     const qsizetype total = std::max<qsizetype>(1, run->totalUnits());
     StatusHUDController::Presentation presentation;
     presentation.kind = StatusHUDController::Kind::polishing;

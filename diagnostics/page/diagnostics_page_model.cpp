@@ -1,5 +1,6 @@
 #include "diagnostics/page/diagnostics_page_model.h"
 
+#include "app/localization/interface_locale.h"
 #include "app/localization/venkal_copy.h"
 
 #include <QLocale>
@@ -248,9 +249,9 @@ QList<AppErrorLogEntry> DiagnosticsPageModel::shownErrorLogEntries() const
     return m_host.errorLogEntries().mid(0, shownErrorEntries);
 }
 
-QString DiagnosticsPageModel::errorTime(const AppErrorLogEntry& entry)
+QString DiagnosticsPageModel::errorTime(const AppErrorLogEntry& entry) const
 {
-    return QLocale().toString(entry.recordedAt.toLocalTime(), QStringLiteral("MM/dd HH:mm:ss"));
+    return interface_language::displayLocale(m_host.language()).toString(entry.recordedAt.toLocalTime(), QStringLiteral("MM/dd HH:mm:ss"));
 }
 
 } // namespace venkal

@@ -132,7 +132,7 @@ public:
     // ---- Error log
     QString errorCountChip() const;
     QList<AppErrorLogEntry> shownErrorLogEntries() const;
-    static QString errorTime(const AppErrorLogEntry& entry);
+    QString errorTime(const AppErrorLogEntry& entry) const;
 
 private:
     StageSection stageSection(const QString& title, const QString& subtitle, const PipelineDiagnosticsStats& stats) const;

@@ -498,7 +498,7 @@ QWidget* DiagnosticsPageWidget::makeErrorLog(QWidget* parent)
         VenkalTextFormat timeFormat;
         timeFormat.font = VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 11);
         TrackedTextLabel* time = makeSettingsLabel(timeFormat, &PageBlocks::textSecondary, 1, 1.0, card);
-        time->setText(DiagnosticsPageModel::errorTime(entry));
+        time->setText(m_model.errorTime(entry));
         top->addWidget(time);
         VenkalButtonWidget* copy = diagnosticsOutlineButton(m_model.text(QStringLiteral("复制"), QStringLiteral("Copy")),
             QStringLiteral("diagnostics-copy-entry"), true, card, VenkalButtonSize::small);

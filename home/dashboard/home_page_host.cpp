@@ -13,6 +13,7 @@
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/localization/interface_locale.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/settings/settings_model.h"
@@ -308,7 +309,7 @@ void HomePageHostModel::setDictationMode(DictationMode mode)
 QList<HomeParkedWorkCard::Section> HomePageHostModel::parkedWork() const
 {
     const MenuBarViewInputs read = MenuBarView::inputsOf(state());
-    const QLocale locale;
+    const QLocale locale = interface_language::displayLocale(read.language);
     const auto section = [&](const QString& kind, const QString& title, const QList<VoiceCommandPreviewPendingEntry>& tasks,
                              bool enabled) {
         HomeParkedWorkCard::Section made { kind, title, {} };

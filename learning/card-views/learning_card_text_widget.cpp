@@ -1,5 +1,7 @@
 #include "learning/card-views/learning_card_text_widget.h"
 
+#include "ui-kit/text/text_lines.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -84,19 +86,7 @@ void LearningCardTextWidget::layOut(QTextLayout& layout) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setFormats(m_formats);
-    layout.beginLayout();
-    qreal y = 0;
-    int lines = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid() || (m_style.maxLines > 0 && lines == m_style.maxLines))
-            break;
-        line.setLineWidth(width());
-        line.setPosition(QPointF(0, y));
-        y += line.height() + m_style.lineSpacing;
-        ++lines;
-    }
-    layout.endLayout();
+    text_lines::layOut(layout, width(), m_style.lineSpacing, m_style.maxLines);
 }
 
 int LearningCardTextWidget::positionAt(const QPointF& point, bool onCharacter) const

@@ -2,9 +2,9 @@
 
 #include "app/design/venkal_typography.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
+#include "ui-kit/text/text_lines.h"
 
 #include <QFontMetricsF>
-#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -28,21 +28,7 @@ qreal measuredHeight(const QString& text, qreal fontSize, double weight, qreal w
     const QFont font = VenkalTypography::textViewFont(fontSize, weight);
     const QFontMetricsF metrics(font);
     const qreal lineHeight = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return std::max(lineHeight, std::ceil(height));
+    return std::max(lineHeight, std::ceil(text_lines::wrappedHeight(text, font, width, QTextOption::WordWrap)));
 }
 
 qreal incompleteHeight(InterfaceLanguage language, qreal width)

@@ -36,6 +36,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
+#include "tests/support/localization/interface_source_texts.h"
 #include "tests/support/runner/test_wait.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
@@ -251,15 +252,46 @@ protected:
     // Only the catalog's own texts in the language are judged: a text made with a name in it
     // (a snippet's title, a connected app's name, an action the catalog server named) holds the
     // name as its owner wrote it.
+    // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources, as
+    // the localization coverage test judges them: a word the Chinese texts write in English more
+    // often than as their own is the program's word ("App"), and no finding.
     struct OwnWords {
         // By the English word in lower case (a plural's singular too): the language's word.
         QHash<QString, QString> words;
-        // The catalog's texts in the language.
+        // The catalog's texts in the language (for Chinese, the sources' Chinese texts).
         QSet<QString> texts;
+        std::optional<testing::OwnWordJudge> judge;
     };
+    static QString withNamesRead(QString text)
+    {
+        for (const QString& name : testing::namesKeptAsWritten())
+            text.replace(name, QStringLiteral("·"));
+        return text;
+    }
     static OwnWords ownWordsOf(InterfaceLanguage language)
     {
         OwnWords own;
+        if (language == InterfaceLanguage::chinese) {
+            testing::OwnWordJudge judge;
+            QStringList texts;
+            for (const testing::InterfaceSourceTexts& source : testing::interfaceSources()) {
+                for (const testing::TextPair& pair : source.pairs) {
+                    judge.learn(pair.english, pair.chinese);
+                    texts.append(pair.chinese);
+                }
+                for (const QString& text : source.fixedTexts) {
+                    if (testing::containsHan(text) && !testing::containsKanaOrHangul(text))
+                        texts.append(text);
+                }
+            }
+            // Each text counted as often as the sources hold it, as the coverage test counts.
+            for (const QString& text : std::as_const(texts)) {
+                judge.count(withNamesRead(text));
+                own.texts.insert(text);
+            }
+            own.judge = std::move(judge);
+            return own;
+        }
         if (language != InterfaceLanguage::japanese && language != InterfaceLanguage::korean)
             return own;
         static const QRegularExpression oneWord(QStringLiteral("^[A-Za-z]{2,}$"));
@@ -285,6 +317,8 @@ protected:
     static QStringList latinWordsBesideOwn(const QString& text, const OwnWords& own)
     {
         QStringList found;
+        if (own.judge)
+            return own.texts.contains(text) ? own.judge->latinWordsBesideOwn(withNamesRead(text)) : found;
         if (own.words.isEmpty() || !own.texts.contains(text))
             return found;
         static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));

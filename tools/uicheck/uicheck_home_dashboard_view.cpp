@@ -3,6 +3,7 @@
 #include "home/dashboard/home_dashboard_samples.h"
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/dashboard/home_parked_work_card.h"
+#include "app/localization/interface_locale.h"
 #include "app/shell/menu-bar/menu_bar_view_model.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
@@ -69,8 +70,8 @@ void homeDashboardView(QWidget* host, const QString& language, const QSize& size
 void homeParkedWorkView(QWidget* host, const QString& language, const QSize& size)
 {
     const InterfaceLanguage interfaceLanguage = uicheckLanguage(language);
-    // The page names a parked task by the default locale's time, as Home does.
-    const QLocale locale;
+    // The page names a parked task in the interface language's locale, as Home does.
+    const QLocale locale = interface_language::displayLocale(interfaceLanguage);
     const QDateTime minute(QDate(2026, 3, 5), QTime(15, 7), QTimeZone("Europe/Berlin"));
     const auto entries = [&](const QStringList& headlines) {
         QList<HomeParkedWorkCard::Entry> made;

@@ -3,6 +3,7 @@
 #include "app/actions/writing_check_states.h"
 #include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/status_hud_view_widget.h"
+#include "app/localization/venkal_copy.h"
 #include "app/shell/menu-bar/menu_bar_menu_builder.h"
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
@@ -68,7 +69,9 @@ Presentation draft(InterfaceLanguage language)
             "text.alignleft"),
         item("rewrite", ContentActionKind::rewrite, title(SmartProcessingAction::rewrite, language), "pencil"),
         item("explain", ContentActionKind::explain, title(SmartProcessingAction::explain, language), "lightbulb"),
-        item("official.email", ContentActionKind::official, "Draft email", "envelope"),
+        // An official action is named by the catalog's copy in the interface language.
+        item("official.email", ContentActionKind::official,
+            VenkalCopy(language).text(QStringLiteral("邮件草稿"), QStringLiteral("Draft email")), "envelope"),
     };
     presentation.moreActionOptions = { item("custom.tone", ContentActionKind::customText, "Friendlier", "sparkles") };
     presentation.selectedActionID = QStringLiteral("translate");

@@ -2,12 +2,14 @@
 
 #include "ui-kit/text/tracked_text.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -500,6 +502,42 @@ std::optional<qreal> paintedShare(const QImage& image)
 
 } // namespace
 
+// The cells of a toolkit item view (the calendar's day names and days) in view that lose
+// part of their one-line text: the toolkit's item lays the line out in fractions of a pixel
+// and elides what passes its room, so a name 0.3 px too wide reads "…". Measured as the item
+// draws it: its font, inside the style's text margins; a cell with an icon is left out, its
+// room depends on the icon.
+QList<Finding> cutCells(const QAbstractItemView& view, const QString& object)
+{
+    QList<Finding> found;
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return found;
+    const QModelIndex root = view.rootIndex();
+    const QRect inView = view.viewport()->rect();
+    const qreal margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        for (int column = 0; column < model->columnCount(root); ++column) {
+            const QModelIndex cell = model->index(row, column, root);
+            const QRect place = view.visualRect(cell);
+            if (place.isEmpty() || !inView.intersects(place) || cell.data(Qt::DecorationRole).isValid())
+                continue;
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+                continue;
+            const QVariant font = cell.data(Qt::FontRole);
+            const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : view.font(), &view);
+            const qreal needs = metrics.horizontalAdvance(text);
+            const qreal has = place.width() - margins;
+            if (needs > has)
+                found.append({ QStringLiteral("clipped"), object,
+                    QStringLiteral("cell %1,%2 needs %3 px, has %4 px").arg(row).arg(column).arg(needs, 0, 'f', 1).arg(has, 0, 'f', 1),
+                    text });
+        }
+    }
+    return found;
+}
+
 QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
 {
     QList<Finding> findings;
@@ -587,6 +625,8 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
                     findings.append({ QStringLiteral("low contrast"), object, *low, text });
             }
         }
+        if (const auto* items = qobject_cast<const QAbstractItemView*>(widget); items && !placement.shown.isEmpty())
+            findings += cutCells(*items, object);
         // The kit's label keeps its line limit (it elides to it, on purpose): its lines' height
         // at its width is what it needs, its parents' room what it has, painted or not.
         if (auto* tracked = qobject_cast<TrackedTextLabel*>(widget); tracked && !tracked->text().isEmpty()) {

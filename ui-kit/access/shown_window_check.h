@@ -18,8 +18,8 @@ namespace venkal::shown_window_check {
 // window's widgets and on the window as it draws itself: every label against the room it is
 // drawn in (a label never painted, 0 px high, counts too), a control in the platform's stock
 // look where the kit draws its own, a label that reads its text as markup, another platform's
-// window buttons drawn by a view, the window past its screen's edge, and text under the
-// contrast floor against what it is drawn on.
+// window buttons drawn by a view, the window past its screen's edge, text under the contrast
+// floor against what it is drawn on, and a toolkit item view's cell too narrow for its line.
 
 // A text a widget drew through the view kit at its last paint: where (in the widget), in what
 // colour and at what pixel size.

@@ -1,5 +1,7 @@
 #include "voice-command-panel/cards/voice_command_wrapping_text.h"
 
+#include "ui-kit/text/text_lines.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 #include <QStyle>
@@ -27,15 +29,7 @@ qreal VoiceCommandWrappingText::layOut(QTextLayout& layout, qreal width) const
     layout.setText(text());
     layout.setFont(font());
     layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
+    return text_lines::layOut(layout, width);
 }
 
 int VoiceCommandWrappingText::heightForWidth(int width) const

@@ -1,5 +1,6 @@
 #include "voice-lab/workspace/benchmark_lab_model.h"
 
+#include "app/localization/interface_locale.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/localization/venkal_copy.h"
 #include "voice-lab/benchmark/model_benchmark_catalog.h"
@@ -305,9 +306,9 @@ QString BenchmarkLabModel::historyRouteLine(const BenchmarkLiveRun& run) const
     return text(QStringLiteral("语音输入音频"), QStringLiteral("AI Dictation Audio")) + QStringLiteral("  ->  ") + run.rewriteModel.name;
 }
 
-QString BenchmarkLabModel::historyTime(const BenchmarkLiveRun& run)
+QString BenchmarkLabModel::historyTime(const BenchmarkLiveRun& run) const
 {
-    return QLocale().toString(run.createdAt.toLocalTime().time(), QLocale::ShortFormat);
+    return interface_language::displayLocale(language()).toString(run.createdAt.toLocalTime().time(), QLocale::ShortFormat);
 }
 
 QString BenchmarkLabModel::resultText(const std::optional<QString>& value) const

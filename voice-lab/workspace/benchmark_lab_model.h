@@ -132,7 +132,7 @@ public:
     QList<MetricPill> latestMetricPills(const BenchmarkLiveRun& run) const;
     QList<MetricPill> historyMetricPills(const BenchmarkLiveRun& run) const;
     QString historyRouteLine(const BenchmarkLiveRun& run) const;
-    static QString historyTime(const BenchmarkLiveRun& run);
+    QString historyTime(const BenchmarkLiveRun& run) const;
     QString resultText(const std::optional<QString>& value) const;
 
 Q_SIGNALS:

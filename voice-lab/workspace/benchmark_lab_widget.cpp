@@ -523,7 +523,7 @@ QWidget* BenchmarkLabWidget::makeHistoryCard(const BenchmarkLiveRun& run, QWidge
     titles->addWidget(label(run.sample.title, VenkalTextStyle::cardTitle, &PageBlocks::textPrimary, 0, card));
     titles->addWidget(label(model.historyRouteLine(run), VenkalTextStyle::meta, &PageBlocks::textSecondary, 0, card));
     headerRow->addLayout(titles, 1);
-    headerRow->addWidget(label(BenchmarkLabModel::historyTime(run), VenkalTextStyle::meta, &PageBlocks::textSecondary, 1, card),
+    headerRow->addWidget(label(model.historyTime(run), VenkalTextStyle::meta, &PageBlocks::textSecondary, 1, card),
         0, Qt::AlignTop);
     column->addLayout(headerRow);
     column->addWidget(benchmarkMetricRow(model.historyMetricPills(run), 10, card));

@@ -1,5 +1,6 @@
 #include "voice-lab/workspace/voice_lab_corpus_model.h"
 
+#include "app/localization/interface_locale.h"
 #include "app/localization/venkal_copy.h"
 #include "audio/devices/audio_input_transport_type.h"
 #include "voice-lab/workspace/benchmark_lab_model.h"
@@ -196,7 +197,7 @@ QList<VoiceLabCorpusModel::Metric> VoiceLabCorpusModel::statusMetrics(const Voic
     if (!take)
         return {};
     const QDateTime captured = take->capturedAt.toLocalTime();
-    const QLocale locale;
+    const QLocale locale = interface_language::displayLocale(m_host.language());
     return {
         { text(QStringLiteral("最新保存"), QStringLiteral("Latest saved")),
             locale.toString(captured.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(captured.time(), QLocale::ShortFormat) },

@@ -1,6 +1,7 @@
 #include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
 
 #include "account/backend/exchange/backend_value_readers.h"
+#include "app/localization/interface_locale.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "voice-workflows/clarification/voice_workflow_capability_family.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"
@@ -120,15 +121,13 @@ QString mediumDateFormat(const QLocale& locale)
     return format.trimmed();
 }
 
-QString mediumDate(const QDateTime& instant)
+QString mediumDate(const QDateTime& instant, const QLocale& locale)
 {
-    const QLocale locale;
     return locale.toString(instant.toLocalTime().date(), mediumDateFormat(locale));
 }
 
-QString shortTime(const QDateTime& instant)
+QString shortTime(const QDateTime& instant, const QLocale& locale)
 {
-    const QLocale locale;
     return locale.toString(instant.toLocalTime().time(), QLocale::ShortFormat);
 }
 
@@ -275,7 +274,7 @@ std::optional<QString> voiceWorkflowPlanStepTimeText(const VoiceWorkflowPlanStep
 {
     if (const std::optional<QString> start = voiceWorkflowPlanStepFieldValue(step, timeStartAliases())) {
         const std::optional<QString> end = voiceWorkflowPlanStepFieldValue(step, timeEndAliases());
-        const QString body = end ? voiceWorkflowPlanFormattedDateRange(*start, *end) : voiceWorkflowPlanFormattedDateValue(*start);
+        const QString body = end ? voiceWorkflowPlanFormattedDateRange(*start, *end, language) : voiceWorkflowPlanFormattedDateValue(*start, language);
         return interface_language::localized(language, QStringLiteral("时间：") + body, QStringLiteral("Time: ") + body);
     }
     if (step.clarification && step.clarification->field == QLatin1String("start_date")) {
@@ -292,7 +291,7 @@ std::optional<QString> voiceWorkflowPlanStepTimeText(const VoiceWorkflowPlanStep
         }
     }
     if (const std::optional<QString> due = voiceWorkflowPlanStepFieldValue(step, dueAliases())) {
-        const QString body = voiceWorkflowPlanFormattedDateValue(*due);
+        const QString body = voiceWorkflowPlanFormattedDateValue(*due, language);
         return interface_language::localized(language, QStringLiteral("时间：") + body, QStringLiteral("Time: ") + body);
     }
     return std::nullopt;
@@ -377,23 +376,26 @@ std::optional<QDateTime> voiceWorkflowPlanDate(const QString& text)
     return date.startOfDay();
 }
 
-QString voiceWorkflowPlanFormattedDateValue(const QString& text)
+QString voiceWorkflowPlanFormattedDateValue(const QString& text, InterfaceLanguage language)
 {
     const std::optional<QDateTime> instant = voiceWorkflowPlanDate(text);
     if (!instant)
         return text;
+    const QLocale locale = interface_language::displayLocale(language);
     if (!text.contains(QLatin1Char(':')))
-        return mediumDate(*instant);
-    return mediumDate(*instant) + QLatin1Char(' ') + shortTime(*instant);
+        return mediumDate(*instant, locale);
+    return mediumDate(*instant, locale) + QLatin1Char(' ') + shortTime(*instant, locale);
 }
 
-QString voiceWorkflowPlanFormattedDateRange(const QString& start, const QString& end)
+QString voiceWorkflowPlanFormattedDateRange(const QString& start, const QString& end, InterfaceLanguage language)
 {
     const std::optional<QDateTime> from = voiceWorkflowPlanDate(start);
     const std::optional<QDateTime> to = voiceWorkflowPlanDate(end);
-    if (from && to && from->toLocalTime().date() == to->toLocalTime().date())
-        return mediumDate(*from) + QLatin1Char(' ') + shortTime(*from) + QStringLiteral(" - ") + shortTime(*to);
-    return voiceWorkflowPlanFormattedDateValue(start) + QStringLiteral(" - ") + voiceWorkflowPlanFormattedDateValue(end);
+    if (from && to && from->toLocalTime().date() == to->toLocalTime().date()) {
+        const QLocale locale = interface_language::displayLocale(language);
+        return mediumDate(*from, locale) + QLatin1Char(' ') + shortTime(*from, locale) + QStringLiteral(" - ") + shortTime(*to, locale);
+    }
+    return voiceWorkflowPlanFormattedDateValue(start, language) + QStringLiteral(" - ") + voiceWorkflowPlanFormattedDateValue(end, language);
 }
 
 } // namespace venkal

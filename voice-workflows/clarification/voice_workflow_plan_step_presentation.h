@@ -57,11 +57,11 @@ std::optional<QString> voiceWorkflowPlanStepFieldValue(const VoiceWorkflowPlanSt
 // A strict RFC 3339 date-time (fractional seconds allowed), else a plain "yyyy-MM-dd" date at
 // the start of that day in the device's zone; none otherwise.
 std::optional<QDateTime> voiceWorkflowPlanDate(const QString& text);
-// The date in the current locale's medium style, with its short time when the text has a ":";
-// the text unchanged when it is no date.
-QString voiceWorkflowPlanFormattedDateValue(const QString& text);
+// The date in the interface language's display locale's medium style, with its short time when
+// the text has a ":"; the text unchanged when it is no date.
+QString voiceWorkflowPlanFormattedDateValue(const QString& text, InterfaceLanguage language);
 // One date and two times on the same local day; else the two formatted values joined by " - ".
-QString voiceWorkflowPlanFormattedDateRange(const QString& start, const QString& end);
+QString voiceWorkflowPlanFormattedDateRange(const QString& start, const QString& end, InterfaceLanguage language);
 // The part before the first "·", trimmed; empty when that holds "." or "_" (an identifier, not a name).
 QString voiceWorkflowPlanCleanDisplayName(const QString& name);
 

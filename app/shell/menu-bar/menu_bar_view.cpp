@@ -4,6 +4,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/localization/interface_locale.h"
 #include "app/assistants/workspace/expression_workspace.h"
 #include "app/lifecycle/permission_refresher.h"
 #include "app/recording/recording_session.h"
@@ -107,7 +108,8 @@ MenuBarViewInputs MenuBarView::inputsOf(AppState& state)
 
 void MenuBarView::refresh()
 {
-    const QList<MenuBarItem> items = MenuBarViewModel::items(inputs(), m_locale);
+    const MenuBarViewInputs read = inputs();
+    const QList<MenuBarItem> items = MenuBarViewModel::items(read, m_locale.value_or(interface_language::displayLocale(read.language)));
     const auto perform = [this](MenuBarAction action, std::optional<QUuid> target) { this->perform(action, target); };
     MenuBarMenuBuilder::apply(*m_menu, items, m_textPath, perform);
     if (m_popupMenu)

@@ -48,7 +48,7 @@ public:
     // The palette of the menu's widgets (the desktop's scheme; a desktop that renders the menu
     // itself ignores it).
     void setMenuPalette(const QPalette& palette);
-    // Dates of parked tasks use this locale (the system's by default).
+    // Dates of parked tasks use this locale (by default the interface language's display locale).
     void setLocale(const QLocale& locale);
 
     MenuBarViewInputs inputs() const { return inputsOf(m_state); }
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<QMenu> m_popupMenu;
     std::optional<QPalette> m_menuPalette;
     MenuTextPath m_textPath = MenuTextPath::widgets;
-    QLocale m_locale;
+    std::optional<QLocale> m_locale;
 };
 
 }  // namespace venkal

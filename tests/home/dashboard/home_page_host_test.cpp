@@ -163,6 +163,26 @@ TEST_F(HomePageHost, ParkedVoiceCommandsAndCastsAreOfferedOnTheHomePageByWhatThe
     ASSERT_TRUE(testing::waitUntil([&] { return !page.parkedWorkCard(); }, "the section gone"));
 }
 
+// Home names a parked task's day in the chosen language, as the tray does, on a desktop that
+// speaks another.
+TEST_F(HomePageHost, AParkedTasksDateOnHomeReadsInTheInterfaceLanguage)
+{
+    struct DefaultLocale {
+        QLocale saved;
+        ~DefaultLocale() { QLocale::setDefault(saved); }
+    } restore;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    AppSettings settings = hub.state->settingsModel().value();
+    settings.interfaceLanguage = InterfaceLanguage::german;
+    hub.state->settingsModel().setValue(settings);
+    hub.state->panels().setPendingVozudiRidiTasks({ { QUuid::createUuid(), QDateTime(QDate(2026, 3, 5), QTime(14, 7)), { QStringLiteral("Anruf") } } });
+
+    const QList<HomeParkedWorkCard::Section> sections = host->parkedWork();
+    ASSERT_EQ(sections.size(), 1);
+    ASSERT_EQ(sections[0].entries.size(), 1);
+    EXPECT_EQ(sections[0].entries[0].title, QStringLiteral("Anruf \u00b7 5. M\u00e4rz 2026, 14:07:00"));
+}
+
 // Many parked casts, one of them named by a headline longer than the window: the section's
 // buttons go on as many lines as they need and the page keeps its window's width, each button
 // whole inside the card, in reading order.

@@ -4,7 +4,9 @@
 #include "ui-kit/text/plain_label.h"
 #include "ui-kit/text/tracked_text.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,11 +17,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -528,6 +533,53 @@ TEST(ShownWindowCheck, TextInAnEditableFieldUnderTheContrastFloorIsFound)
         for (const Finding& finding : shown_window_check::check(panel, {}))
             found += finding.kind == QLatin1String("low contrast") && finding.object == QLatin1String("field");
         EXPECT_EQ(found, low ? 1 : 0);
+    }
+}
+
+
+// A toolkit table's cell (the calendar's day names are one) too narrow for its line by a
+// fraction of a pixel: the toolkit elides it to "…", so it is found, in the cell's own font; a
+// cell with room, one scrolled out of view and one of a hidden column are not.
+TEST(ShownWindowCheck, AToolkitTableCellTooNarrowForItsLineIsFound)
+{
+    const QString name = QStringLiteral("Mo.");
+    const struct {
+        const char* what;
+        int spare; // whole pixels of the cell's text room beyond the name's width rounded up
+        bool hidden;
+        bool scrolledAway;
+        bool cut;
+    } cases[] = {
+        { "short by a pixel or less", -1, false, false, true },
+        { "with room", 0, false, false, false },
+        { "too narrow but its column hidden", -4, true, false, false },
+        { "too narrow but scrolled out of view", -4, false, true, false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> found = findingsOf(QStringLiteral("clipped"), [&](QWidget& window) {
+            auto* table = new QTableWidget(each.scrolledAway ? 40 : 1, 2, &window);
+            table->setObjectName(QStringLiteral("days"));
+            table->setGeometry(0, 0, 300, 120);
+            table->horizontalHeader()->hide();
+            table->verticalHeader()->hide();
+            // As the calendar draws its table: no grid line taking a pixel of each cell.
+            table->setShowGrid(false);
+            QFont font = table->font();
+            font.setPixelSize(13);
+            auto* item = new QTableWidgetItem(name);
+            item->setFont(font);
+            const int row = each.scrolledAway ? 39 : 0;
+            table->setItem(row, 0, item);
+            const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+            table->setColumnWidth(0, int(std::ceil(QFontMetricsF(font, table).horizontalAdvance(name))) + each.spare + margins);
+            table->setColumnHidden(0, each.hidden);
+        });
+        EXPECT_EQ(found.size(), each.cut ? 1 : 0) << describe(found).toStdString();
+        if (each.cut && !found.isEmpty()) {
+            EXPECT_EQ(found[0].text, name);
+            EXPECT_TRUE(found[0].object.contains(QLatin1String("days"))) << found[0].object.toStdString();
+        }
     }
 }
 

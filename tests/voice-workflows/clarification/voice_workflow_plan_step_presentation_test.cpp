@@ -56,7 +56,7 @@ protected:
     // The en_US short time puts a narrow no-break space before AM/PM in newer locale data.
     static QString time(const char* clock, const char* meridiem)
     {
-        const QString sample = QLocale().toString(QTime(15, 4), QLocale::ShortFormat);
+        const QString sample = QLocale(QStringLiteral("en-US")).toString(QTime(15, 4), QLocale::ShortFormat);
         const QChar gap = sample.size() > 4 ? sample.at(sample.size() - 3) : QLatin1Char(' ');
         return QString::fromLatin1(clock) + gap + QString::fromLatin1(meridiem);
     }
@@ -77,6 +77,9 @@ TEST_F(VoiceWorkflowPlanStepTextsTest, FieldsWinOverArgumentsUnderNormalizedKeys
     EXPECT_FALSE(normalized.contains(QStringLiteral("blank")));
     EXPECT_EQ(voiceWorkflowPlanStepTimeText(event, en), QStringLiteral("Time: Jan 2, 2026 ") + time("3:04", "PM"));
     EXPECT_EQ(voiceWorkflowPlanStepTimeText(event, zh).value_or(QString()).left(3), QStringLiteral("时间："));
+    // The day in the chosen language, not the desktop's (English here).
+    EXPECT_EQ(voiceWorkflowPlanFormattedDateValue(QStringLiteral("2026-01-02"), InterfaceLanguage::japanese), QStringLiteral("2026年1月2日"));
+    EXPECT_EQ(voiceWorkflowPlanFormattedDateValue(QStringLiteral("2026-01-02"), InterfaceLanguage::german), QStringLiteral("2. Jan. 2026"));
 
     struct Case {
         const char* start;
@@ -90,13 +93,13 @@ TEST_F(VoiceWorkflowPlanStepTextsTest, FieldsWinOverArgumentsUnderNormalizedKeys
         { "tomorrow", "2026-01-05", QStringLiteral("tomorrow - Jan 5, 2026") },
     };
     for (const Case& c : ranges) {
-        EXPECT_EQ(voiceWorkflowPlanFormattedDateRange(QString::fromLatin1(c.start), QString::fromLatin1(c.end)), c.expected)
+        EXPECT_EQ(voiceWorkflowPlanFormattedDateRange(QString::fromLatin1(c.start), QString::fromLatin1(c.end), en), c.expected)
             << c.start;
     }
     // Strict date-times only: no zone, or a day that does not exist is no date.
     for (const char* text : { "2026-01-02T15:04:00", "2026-02-30", "2026-1-2", "", "  " })
         EXPECT_EQ(voiceWorkflowPlanDate(QString::fromLatin1(text)), std::nullopt) << text;
-    EXPECT_EQ(voiceWorkflowPlanFormattedDateValue(QStringLiteral("next week")), QStringLiteral("next week"));
+    EXPECT_EQ(voiceWorkflowPlanFormattedDateValue(QStringLiteral("next week"), en), QStringLiteral("next week"));
 
     // Without a start: the clarification's resolved clock, then a due time.
     VoiceWorkflowPlanStep asking = step(QStringLiteral("create_calendar_event"));

@@ -16,11 +16,14 @@
 #include "tests/support/fakes/scripted_hub_services.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace venkal {
 namespace {
@@ -143,6 +146,49 @@ TEST_F(MenuBarViewTest, ParkedVoiceCommandTasksResumeThroughTheContentActions)
     EXPECT_EQ(menuAction(QStringLiteral("pending-vozudi-ridi")), nullptr);
     // No cast coordinator in this build: its submenu never shows.
     EXPECT_EQ(menuAction(QStringLiteral("pending-cast")), nullptr);
+}
+
+// A parked task's date reads in the language the person chose, whatever the desktop speaks: a
+// German page does not say "Mar" because the desktop is English, nor an English one write its
+// digits in Arabic-Indic because the desktop is Arabic; a desktop that speaks the chosen language
+// keeps its own region's form.
+TEST_F(MenuBarViewTest, AParkedTasksDateReadsInTheInterfaceLanguageNotTheDesktops)
+{
+    struct Case {
+        const char* desktop;
+        InterfaceLanguage language;
+        QString expected;
+    };
+    const QList<Case> cases {
+        { "en_US", InterfaceLanguage::german, QStringLiteral("5. März 2026, 14:07:00") },
+        { "en_US", InterfaceLanguage::japanese, QStringLiteral("2026年3月5日, 14時07分00秒") },
+        { "en_US", InterfaceLanguage::korean, QStringLiteral("2026년 3월 5일") },
+        { "en_US", InterfaceLanguage::chinese, QStringLiteral("2026年3月5日") },
+        { "ar_EG", InterfaceLanguage::english, QStringLiteral("Mar 5, 2026") },
+        { "ar_EG", InterfaceLanguage::german, QStringLiteral("5. März 2026") },
+        { "en_GB", InterfaceLanguage::english, QStringLiteral("5 Mar 2026, 14:07:00") },
+        { "de_AT", InterfaceLanguage::german, QStringLiteral("5. März 2026") },
+    };
+    struct DefaultLocale {
+        QLocale saved;
+        ~DefaultLocale() { QLocale::setDefault(saved); }
+    } restore;
+    const QDateTime created(QDate(2026, 3, 5), QTime(14, 7));
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.desktop)));
+        AppSettings settings = state->settingsModel().value();
+        settings.interfaceLanguage = c.language;
+        state->writeSettings(settings);
+        state->panels().setPendingVozudiRidiTasks({ { QUuid::createUuid(), created } });
+        QAction* submenu = menuAction(QStringLiteral("pending-vozudi-ridi"));
+        ASSERT_NE(submenu, nullptr) << c.desktop;
+        const QString title = submenu->menu()->actions().at(0)->text();
+        EXPECT_TRUE(title.startsWith(c.expected)) << c.desktop << " " << rawValue(c.language).toStdString() << ": "
+                                                  << title.toStdString();
+        const bool arabicDigits = std::any_of(title.cbegin(), title.cend(), [](QChar ch) { return ch.unicode() >= 0x0660 && ch.unicode() <= 0x0669; });
+        EXPECT_FALSE(arabicDigits) << title.toStdString();
+        state->panels().setPendingVozudiRidiTasks({});
+    }
 }
 
 TEST_F(MenuBarViewTest, TheFeaturesOwnResumeRuleHoldsTheParkedTasksBack)

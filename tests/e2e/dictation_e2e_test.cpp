@@ -1062,7 +1062,9 @@ enum class RefusalMoment { beforeTheTake, whileRecording, asTheAnswer };
 class AccountSessionEndToEnd : public DictationEndToEnd {
 protected:
     // A dictation into the target's emptied field that lands; empty, else why not.
-    QString dictateIntoTheField()
+    // The target's field emptied to kE2eFieldBefore, focused, the caret at its end; empty, else
+    // why not.
+    QString placeTheCaretInTheField()
     {
         TargetApp& target = session->target();
         if (!target.setText(QStringLiteral("singleLine"), kE2eFieldBefore))
@@ -1071,6 +1073,13 @@ protected:
             return focused;
         if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }))
             return QStringLiteral("cannot place the caret: ") + target.errorText();
+        return {};
+    }
+    QString dictateIntoTheField()
+    {
+        TargetApp& target = session->target();
+        if (const QString placed = placeTheCaretInTheField(); !placed.isEmpty())
+            return placed;
         QJsonObject receipt;
         if (const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
             !dictated.isEmpty())
@@ -1192,6 +1201,21 @@ protected:
     }
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
+    // The person told on screen that the keyring is locked, and Venkal's window (found on the
+    // accessibility bus, into `venkal`) naming no guest meanwhile: the account is the person's,
+    // waiting for the keyring.
+    void expectToldTheKeyringIsLocked(AccessibleTree& tree, std::optional<AccessibleTree::Node>& venkal)
+    {
+        const auto log = [&] { return session->venkal().output(); };
+        ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
+            << log().right(4000).toStdString();
+        EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
+        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
+        const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+        EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
+        EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
+    }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
     // the first start signed up and a clean restart stored, or a signed-in account. Empty, else
     // why not.
@@ -1226,17 +1250,10 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
         ASSERT_EQ(session->desktop().lockKeyring(), QString());
         ASSERT_EQ(session->restartVenkal(), QString());
         const auto log = [&] { return session->venkal().output(); };
-        ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
-            << log().right(4000).toStdString();
-        EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
-        // The window names no guest meanwhile: the account is the person's, waiting for the keyring.
         AccessibleTree tree(session->desktop());
-        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
         std::optional<AccessibleTree::Node> venkal;
-        ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
+        ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
         const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
-        EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
-        EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
         // Nor is the account's estimate told as broken: it comes back with the account.
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Your estimate comes back with your account")); },
             "the Home page's estimate waiting for the account"));
@@ -1306,16 +1323,10 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
         session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
         return prompterWindows().isEmpty();
     }, "the prompt cancelled"));
-    ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
-        << log().right(4000).toStdString();
-    EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
+    ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
     const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
-    EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
-    EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
 
     // The stored session is looked up twice more while the keyring stays locked: no prompt
     // came with either.
@@ -1329,9 +1340,7 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
 
     // A dictation made now waits for the account.
     TargetApp& target = session->target();
-    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-    ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }));
+    ASSERT_EQ(placeTheCaretInTheField(), QString());
     const qsizetype receiptsBefore = e2eReceipts(log()).size();
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
@@ -1374,9 +1383,7 @@ TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLand
         const auto log = [&] { return session->venkal().output(); };
         ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
         TargetApp& target = session->target();
-        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }));
+        ASSERT_EQ(placeTheCaretInTheField(), QString());
         const qsizetype receiptsBefore = e2eReceipts(log()).size();
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();

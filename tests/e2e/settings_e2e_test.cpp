@@ -301,8 +301,10 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
             EXPECT_EQ(sharingOn(), on) << "the switch the person saw changed is back after the kill";
             EXPECT_TRUE(waitUntil([&] { return storedSharing() == QJsonValue(on); }, "the switch in the stored workspace"));
         }
-        if (signedIn)
-            EXPECT_TRUE(workspacePath.contains(QStringLiteral("person-1"))) << "not the signed-in account's workspace: " << workspacePath.toStdString();
+        if (signedIn) {
+            EXPECT_TRUE(workspacePath.contains(QStringLiteral("person-1")))
+                << "not the signed-in account's workspace: " << workspacePath.toStdString();
+        }
         tree.reset();
         session.reset();
     }

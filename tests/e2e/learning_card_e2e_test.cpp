@@ -139,7 +139,8 @@ TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADi
 }
 
 // A translation's learning card shown and Venkal killed (SIGKILL) the moment its panel is up:
-// the next start has the card on the translation's History entry. The History is heavy (a 48 MB
+// the next start has the card on the translation's History entry, and its row in History offers
+// it. The History is heavy (a 48 MB
 // member of its first entry's own), so that the write of the card is still going at the kill.
 TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart)
 {
@@ -186,6 +187,13 @@ TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart
         "the translation's entry stored with its card, and no change left waiting"))
         << entries.size() << " entries of the translation; the card the person saw is lost after the kill\n"
         << log();
+    // And the window shows it: the translation's row in the full History offers its learning tip.
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Dashboard"))) << shownTopLevels().toStdString();
+    ASSERT_TRUE(press(*venkal, QStringLiteral("View all"))) << shownTopLevels().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Learning tip")).has_value(); },
+        "the learning tip on the translation's row in History"))
+        << shownTopLevels().toStdString();
 }
 
 } // namespace

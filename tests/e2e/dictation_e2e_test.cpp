@@ -1062,7 +1062,9 @@ enum class RefusalMoment { beforeTheTake, whileRecording, asTheAnswer };
 class AccountSessionEndToEnd : public DictationEndToEnd {
 protected:
     // A dictation into the target's emptied field that lands; empty, else why not.
-    QString dictateIntoTheField()
+    // The target's field emptied to kE2eFieldBefore, focused, the caret at its end; empty, else
+    // why not.
+    QString placeTheCaretInTheField()
     {
         TargetApp& target = session->target();
         if (!target.setText(QStringLiteral("singleLine"), kE2eFieldBefore))
@@ -1071,6 +1073,13 @@ protected:
             return focused;
         if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }))
             return QStringLiteral("cannot place the caret: ") + target.errorText();
+        return {};
+    }
+    QString dictateIntoTheField()
+    {
+        TargetApp& target = session->target();
+        if (const QString placed = placeTheCaretInTheField(); !placed.isEmpty())
+            return placed;
         QJsonObject receipt;
         if (const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
             !dictated.isEmpty())
@@ -1192,12 +1201,28 @@ protected:
     }
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
+    // The person told on screen that the keyring is locked, and Venkal's window (found on the
+    // accessibility bus, into `venkal`) naming no guest meanwhile: the account is the person's,
+    // waiting for the keyring.
+    void expectToldTheKeyringIsLocked(AccessibleTree& tree, std::optional<AccessibleTree::Node>& venkal)
+    {
+        const auto log = [&] { return session->venkal().output(); };
+        ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
+            << log().right(4000).toStdString();
+        EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
+        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
+        const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+        EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
+        EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
+    }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
     // the first start signed up and a clean restart stored, or a signed-in account. Empty, else
     // why not.
-    QString startOnTheProfileAPersonHas(bool signedIn)
+    QString startOnTheProfileAPersonHas(bool signedIn, bool unlockPrompter = false)
     {
         DictationSession::Options options = e2eSessionOptions();
+        options.keyringUnlockPrompter = unlockPrompter;
         options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
         if (signedIn)
             options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
@@ -1225,17 +1250,10 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
         ASSERT_EQ(session->desktop().lockKeyring(), QString());
         ASSERT_EQ(session->restartVenkal(), QString());
         const auto log = [&] { return session->venkal().output(); };
-        ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
-            << log().right(4000).toStdString();
-        EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
-        // The window names no guest meanwhile: the account is the person's, waiting for the keyring.
         AccessibleTree tree(session->desktop());
-        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
         std::optional<AccessibleTree::Node> venkal;
-        ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
+        ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
         const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
-        EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
-        EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
         // Nor is the account's estimate told as broken: it comes back with the account.
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Your estimate comes back with your account")); },
             "the Home page's estimate waiting for the account"));
@@ -1258,6 +1276,96 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
     }
 }
 
+// The keyring locked at the start, its real unlock prompt shown on the desktop and cancelled by
+// the person: they are told, the stored session stays, no prompt opens again by itself while the
+// account is asked for again, and a dictation made then waits. Once the keyring is unlocked
+// some other way (another application, the desktop's keyring manager) the account comes back and
+// the dictation lands, once.
+TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlockElsewhereBringsTheAccountBack)
+{
+    if (const QString missing = TestDesktop::unlockPrompterMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QString started = startOnTheProfileAPersonHas(false, true);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString account = session->storedSessionAccount();
+    ASSERT_EQ(session->desktop().lockKeyring(), QString());
+
+    // What Venkal asks of the keyring, read off the bus: the prompts it shows, and each time it
+    // looks the stored session up.
+    QProcess monitor;
+    monitor.setProcessEnvironment(session->desktop().environment());
+    monitor.setProcessChannelMode(QProcess::SeparateChannels);
+    monitor.start(QStringLiteral("dbus-monitor"),
+        { QStringLiteral("--address"), session->desktop().dbusAddress(), QStringLiteral("type='method_call',destination='org.freedesktop.secrets'") });
+    QByteArray calls;
+    const auto callsOf = [&](const char* member) {
+        calls += monitor.readAllStandardOutput();
+        return calls.count(QByteArray("; member=") + member + '\n');
+    };
+    // The monitor is in place once it tells of its own name.
+    ASSERT_TRUE(waitUntil([&] { return callsOf("") >= 0 && calls.contains("NameAcquired"); }, "the bus monitor"))
+        << monitor.readAllStandardError().toStdString();
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto log = [&] { return session->venkal().output(); };
+    const auto prompterWindows = [&] {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
+        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
+    };
+    QStringList shown;
+    ASSERT_TRUE(waitUntil([&] { return !(shown = prompterWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
+        << log().right(3000).toStdString();
+    EXPECT_EQ(callsOf("Prompt"), 1) << "one prompt shown";
+    // The person cancels it with Escape; the prompter holds the keyboard while it is up.
+    ASSERT_TRUE(waitUntil([&] {
+        session->desktop().xdotool({ QStringLiteral("windowactivate"), shown.constFirst() });
+        session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+        return prompterWindows().isEmpty();
+    }, "the prompt cancelled"));
+    AccessibleTree tree(session->desktop());
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
+    const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+
+    // The stored session is looked up twice more while the keyring stays locked: no prompt
+    // came with either.
+    const qsizetype lookupsAfterCancel = callsOf("SearchItems");
+    ASSERT_TRUE(waitUntil([&] { return callsOf("SearchItems") >= lookupsAfterCancel + 2 || callsOf("Prompt") > 1; },
+        "the stored session asked for again"))
+        << log().right(3000).toStdString();
+    EXPECT_EQ(callsOf("Prompt"), 1) << "a prompt was raised again by itself";
+    EXPECT_TRUE(prompterWindows().isEmpty()) << "a prompt is up again";
+    EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session stays while it cannot be read";
+
+    // A dictation made now waits for the account.
+    TargetApp& target = session->target();
+    ASSERT_EQ(placeTheCaretInTheField(), QString());
+    const qsizetype receiptsBefore = e2eReceipts(log()).size();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    EXPECT_EQ(target.lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject {}).value("text").toString(), kE2eFieldBefore)
+        << "the dictation went on without the account";
+    e2eSay(QStringLiteral("the prompt was cancelled; the person was told and nothing asked again"));
+
+    ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+    ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
+        << log().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !says(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone once the account is back"));
+    ASSERT_TRUE(waitUntil([&] { return e2eReceipts(log()).size() > receiptsBefore || log().contains("title: Input canceled."); },
+        "the dictation's end"))
+        << log().right(4000).toStdString();
+    EXPECT_FALSE(log().contains("title: Input canceled.")) << log().right(4000).toStdString();
+    ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript)) << "landed once";
+    EXPECT_EQ(e2eReceipts(log()).size(), receiptsBefore + 1) << "delivered once";
+    EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
+    EXPECT_EQ(session->storedSessionAccount(), account) << "the same account, no new guest";
+    EXPECT_EQ(callsOf("Prompt"), 1) << "the unlock elsewhere raised a prompt";
+    monitor.kill();
+    monitor.waitForFinished();
+    e2eSay(QStringLiteral("PASSED the account came back after an unlock elsewhere: ") + account);
+}
+
 // The keyring answers late at the start (its daemon held until a dictation made meanwhile waits
 // on "Processing" for the stored session): the dictation lands once the session is there, with
 // no cancel nobody asked for, for a stored guest and for a signed-in account.
@@ -1275,9 +1383,7 @@ TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLand
         const auto log = [&] { return session->venkal().output(); };
         ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
         TargetApp& target = session->target();
-        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
-        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }));
+        ASSERT_EQ(placeTheCaretInTheField(), QString());
         const qsizetype receiptsBefore = e2eReceipts(log()).size();
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();

@@ -646,7 +646,14 @@ public:
             },
             QStringLiteral("values"));
     }
-    // The document at `pathOf()` given the heavy member, at its top or inside the object `inside`.
+    // The same for the account's History, which must hold an entry: the member goes into its
+    // newest entry, which keeps what it does not know as read.
+    std::pair<QString, QString> startOnAHeavyHistory()
+    {
+        return startOnAHeavyDocument([this] { return session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")); }, {});
+    }
+    // The document at `pathOf()` given the heavy member, at its top or inside the object `inside`
+    // (a list's: inside its first entry).
     std::pair<QString, QString> startOnAHeavyDocument(const std::function<QString()>& pathOf, const QString& inside)
     {
         if (const QString restarted = session->restartOnStoredGuest(); !restarted.isEmpty())
@@ -657,19 +664,30 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return { {}, QStringLiteral("no document at ") + path };
-        QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonDocument read = QJsonDocument::fromJson(file.readAll());
+        QJsonObject document = read.object();
         file.close();
         const QString heavy(48 * 1024 * 1024, QLatin1Char('x'));
         const QString member = QStringLiteral("heavyMemberOfALaterVersion");
-        if (inside.isEmpty()) {
+        QByteArray written;
+        if (read.isArray()) {
+            QJsonArray entries = read.array();
+            if (entries.isEmpty())
+                return { {}, QStringLiteral("no entry in the list at ") + path };
+            QJsonObject first = entries.first().toObject();
+            first.insert(member, heavy);
+            entries.replace(0, first);
+            written = QJsonDocument(entries).toJson(QJsonDocument::Compact);
+        } else if (inside.isEmpty()) {
             document.insert(member, heavy);
         } else {
             QJsonObject values = document.value(inside).toObject();
             values.insert(member, heavy);
             document.insert(inside, values);
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(QJsonDocument(document).toJson(QJsonDocument::Compact)) <= 0)
+        if (written.isEmpty())
+            written = QJsonDocument(document).toJson(QJsonDocument::Compact);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(written) <= 0)
             return { {}, QStringLiteral("the document could not be written: ") + path };
         file.close();
         if (const QString restarted = session->restartVenkal(); !restarted.isEmpty())

@@ -11,7 +11,10 @@
 #include "tests/support/services/private_speech_service.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -133,6 +136,64 @@ TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADi
         }
     }
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(u'\n').toStdString();
+}
+
+// A translation's learning card shown and Venkal killed (SIGKILL) the moment its panel is up:
+// the next start has the card on the translation's History entry, and its row in History offers
+// it. The History is heavy (a 48 MB
+// member of its first entry's own), so that the write of the card is still going at the kill.
+TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("learner-1") };
+    options.officialCatalog = QStringLiteral("studio");
+    options.learningExtension = true;
+    options.correctionLearningConsent = QStringLiteral("disabled");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // A first entry, for the heavy member to go into.
+    const SpokenClip plain = SpokenClip::make(QStringLiteral("a plain dictation"), session->logDirectory());
+    ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const QString plainDictated = session->dictate(plain);
+    ASSERT_TRUE(plainDictated.isEmpty()) << plainDictated.toStdString();
+    const QString historyPath = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    const auto storedEntries = [&] {
+        QFile file(historyPath);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array().size() : 0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return storedEntries() == 1; }, "the plain dictation in the stored History")) << log();
+    const auto [heavyPath, heavy] = startOnAHeavyHistory();
+    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+    ASSERT_EQ(heavyPath, historyPath);
+
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const QString dictated = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kLearningCardRole); }, "the learning card's panel")) << log();
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const QString data = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"));
+    QList<QJsonObject> entries;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            entries = e2eHistoryEntries(data, kLearningTranslation);
+            return entries.size() == 1 && entries.first().value(QLatin1String("learningCard")).isObject()
+                && !QFileInfo::exists(historyPath + QStringLiteral(".changes"));
+        },
+        "the translation's entry stored with its card, and no change left waiting"))
+        << entries.size() << " entries of the translation; the card the person saw is lost after the kill\n"
+        << log();
+    // And the window shows it: the translation's row in the full History offers its learning tip.
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Dashboard"))) << shownTopLevels().toStdString();
+    ASSERT_TRUE(press(*venkal, QStringLiteral("View all"))) << shownTopLevels().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Learning tip")).has_value(); },
+        "the learning tip on the translation's row in History"))
+        << shownTopLevels().toStdString();
 }
 
 } // namespace

@@ -261,39 +261,52 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
 
 // A setting switched and Venkal killed (SIGKILL) the moment the switch reads so on the screen,
 // each way: the next start shows the switch as the person left it, and the account's workspace
-// (which keeps the input preferences) holds it once the start is up. The workspace is heavy, so
-// that its write is still going when the kill comes.
+// (which keeps the input preferences) holds it once the start is up; for a stored guest, and for
+// a signed-in account, whose workspace is a document of its own. The workspace is heavy, so that
+// its write is still going when the kill comes.
 TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
 {
-    const QString started = start();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
-    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
-    // The row's title reads as the switch is named; only the switch is ever checked.
-    const auto sharingOn = [&] {
-        const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, QStringLiteral("Share app context"));
-        return std::any_of(named.cbegin(), named.cend(), [&](const AccessibleTree::Node& node) { return tree->isChecked(node); });
-    };
-    const auto storedSharing = [path = workspacePath] {
-        QFile workspace(path);
-        if (!workspace.open(QIODevice::ReadOnly))
-            return QJsonValue();
-        return QJsonDocument::fromJson(workspace.readAll()).object().value(QStringLiteral("inputPreferences")).toObject().value(
-            QStringLiteral("contextSharingEnabled"));
-    };
-    for (const bool on : { false, true }) {
-        SCOPED_TRACE(on ? "switched on" : "switched off");
-        ASSERT_TRUE(openSettingsPage());
-        ASSERT_EQ(sharingOn(), !on);
-        ASSERT_TRUE(act(QStringLiteral("Share app context"), { QStringLiteral("Toggle"), QStringLiteral("Press") }));
-        ASSERT_TRUE(waitUntil([&] { return sharingOn() == on; }, "the switch changed on the screen"));
-        ASSERT_TRUE(session->killVenkal());
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
+        DictationSession::Options options = e2eBuildSessionOptions();
+        if (signedIn)
+            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        const QString started = start(std::move(options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        // The row's title reads as the switch is named; only the switch is ever checked.
+        const auto sharingOn = [&] {
+            const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, QStringLiteral("Share app context"));
+            return std::any_of(named.cbegin(), named.cend(), [&](const AccessibleTree::Node& node) { return tree->isChecked(node); });
+        };
+        const auto storedSharing = [path = workspacePath] {
+            QFile workspace(path);
+            if (!workspace.open(QIODevice::ReadOnly))
+                return QJsonValue();
+            return QJsonDocument::fromJson(workspace.readAll()).object().value(QStringLiteral("inputPreferences")).toObject().value(
+                QStringLiteral("contextSharingEnabled"));
+        };
+        for (const bool on : { false, true }) {
+            SCOPED_TRACE(on ? "switched on" : "switched off");
+            ASSERT_TRUE(openSettingsPage());
+            ASSERT_EQ(sharingOn(), !on);
+            ASSERT_TRUE(act(QStringLiteral("Share app context"), { QStringLiteral("Toggle"), QStringLiteral("Press") }));
+            ASSERT_TRUE(waitUntil([&] { return sharingOn() == on; }, "the switch changed on the screen"));
+            ASSERT_TRUE(session->killVenkal());
 
-        ASSERT_EQ(session->restartVenkal(), QString());
-        ASSERT_EQ(attachAccessibility(), QString());
-        ASSERT_TRUE(openSettingsPage());
-        EXPECT_EQ(sharingOn(), on) << "the switch the person saw changed is back after the kill";
-        EXPECT_TRUE(waitUntil([&] { return storedSharing() == QJsonValue(on); }, "the switch in the stored workspace"));
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_TRUE(openSettingsPage());
+            EXPECT_EQ(sharingOn(), on) << "the switch the person saw changed is back after the kill";
+            EXPECT_TRUE(waitUntil([&] { return storedSharing() == QJsonValue(on); }, "the switch in the stored workspace"));
+        }
+        if (signedIn) {
+            EXPECT_TRUE(workspacePath.contains(QStringLiteral("person-1")))
+                << "not the signed-in account's workspace: " << workspacePath.toStdString();
+        }
+        tree.reset();
+        session.reset();
     }
 }
 

@@ -199,7 +199,9 @@ QJsonObject learningChanges(const QList<ExpressionHistoryEntry>& before, const Q
 // The learning changes a stop left in the record put into the entries they name; whether any
 // entry changed. A line for an entry no longer listed, or whose patched form does not read,
 // changes nothing.
-bool applyLearningChanges(QList<ExpressionHistoryEntry>& entries, const QJsonObject& set)
+// The learning changes of `set` put into the entries they name; those of an entry not listed go
+// into `absent` (later lines over earlier ones), when given.
+bool applyLearningChanges(QList<ExpressionHistoryEntry>& entries, const QJsonObject& set, QJsonObject* absent = nullptr)
 {
     bool changed = false;
     for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
@@ -207,8 +209,16 @@ bool applyLearningChanges(QList<ExpressionHistoryEntry>& entries, const QJsonObj
         if (id.isNull() || !it.value().isObject())
             continue;
         const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; });
-        if (entry == entries.end())
+        if (entry == entries.end()) {
+            if (absent) {
+                QJsonObject members = absent->value(it.key()).toObject();
+                const QJsonObject later = it.value().toObject();
+                for (auto member = later.constBegin(); member != later.constEnd(); ++member)
+                    members.insert(member.key(), member.value());
+                absent->insert(it.key(), members);
+            }
             continue;
+        }
         QJsonObject stored = entry->toJson();
         const QJsonObject members = it.value().toObject();
         for (auto member = members.constBegin(); member != members.constEnd(); ++member) {
@@ -447,9 +457,16 @@ void ExpressionHistoryStore::runAfterLoading()
 void ExpressionHistoryStore::applyRecordedChanges(QList<ExpressionHistoryEntry>& entries)
 {
     bool changed = false;
+    QJsonObject absent;
     const ChangeRecord::Applied applied = m_storage.files().replayRecord(m_known.storageKey,
-        [&](const QJsonObject& set, const QJsonArray&) { changed = applyLearningChanges(entries, set) || changed; });
+        [&](const QJsonObject& set, const QJsonArray&) { changed = applyLearningChanges(entries, set, &absent) || changed; });
     if (applied.lines == 0)
+        return;
+    // A card shown on an entry whose own write the stop cut short: the entry comes back from its
+    // delivery's kept record later in this start, and takes the card then. The record stays
+    // until the History is next written.
+    m_learningOfAbsentEntries = absent;
+    if (!changed && !absent.isEmpty())
         return;
     if (!changed) {
         // The document holds them already: a stop came between its write and the record's removal.
@@ -559,6 +576,20 @@ void ExpressionHistoryStore::afterWriting(std::function<void(bool written)> done
         return;
     }
     m_storage.files().afterWriting(storageKey, std::move(done));
+}
+
+bool ExpressionHistoryStore::takeRecordedLearning(ExpressionHistoryEntry& entry)
+{
+    const QString id = entry.id.toString(QUuid::WithoutBraces);
+    const auto found = m_learningOfAbsentEntries.constFind(id);
+    if (found == m_learningOfAbsentEntries.constEnd())
+        return false;
+    QList<ExpressionHistoryEntry> one { entry };
+    const bool changed = applyLearningChanges(one, QJsonObject { { found.key(), found.value() } });
+    m_learningOfAbsentEntries.remove(id);
+    if (changed)
+        entry = one.constFirst();
+    return changed;
 }
 
 bool ExpressionHistoryStore::writeNow()

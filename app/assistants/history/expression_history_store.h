@@ -99,6 +99,11 @@ public:
     // The same, waited for. Blocks the caller.
     bool writeNow();
 
+    // A learning card the change record holds for an entry the document lacks (the stop came
+    // before the entry's own write, which its delivery's kept record puts back at the start)
+    // put into `entry`, once; true when it changed.
+    bool takeRecordedLearning(ExpressionHistoryEntry& entry);
+
 private:
     // The learning cards a stop left in the change record put into the entries read under
     // m_known's key, and written.
@@ -129,6 +134,8 @@ private:
     const QString m_key = storageKey();
     ProtectedStorageKey m_protected;
     KnownDocument m_known;
+    // The record's learning changes of entries the document lacked at the start, by id.
+    QJsonObject m_learningOfAbsentEntries;
     // The size of the document last read or encoded, read by the next encoding on the file
     // store's thread.
     std::shared_ptr<std::atomic<qsizetype>> m_documentSize = std::make_shared<std::atomic<qsizetype>>(0);

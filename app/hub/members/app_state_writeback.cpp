@@ -158,6 +158,12 @@ void AppState::claimDeliveredHistoryOnTheWayOut()
 
 void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attempt)
 {
+    // Against the History as stored, with what the stop left in its change record applied: a
+    // large one is still decoding at this point of the start.
+    if (m_historyStore->isLoading()) {
+        m_historyStore->afterLoading([this, runStartedAt, attempt] { recoverDeliveredHistory(runStartedAt, attempt); });
+        return;
+    }
     const std::optional<QList<FileWritebackEffectLedger::UnclaimedEffect>> unclaimed
         = m_expressionWritebackEffectLedger->readUnclaimedEffects(runStartedAt);
     if (!unclaimed) {
@@ -193,6 +199,8 @@ void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attemp
         if (!known.contains(kept->entry.id)) {
             ExpressionHistoryEntry entry = kept->entry;
             entry.confirmedInsertion = effect.outcome && effect.outcome->isInserted();
+            // Its learning card, shown before the stop, waits in History's change record.
+            m_historyStore->takeRecordedLearning(entry);
             history.prepend(entry);
             known.insert(entry.id);
             added = true;

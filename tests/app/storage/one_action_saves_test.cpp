@@ -408,5 +408,52 @@ TEST_F(OneActionSavesTest, ALearningCardTheWriterNeverWroteIsThereAtTheNextStart
     }
 }
 
+// A card shown on an entry whose own write the kill cut short too: the next start's History
+// lacks the entry, which its delivery's kept record puts back later in that start. The card
+// waits for it in the record, goes onto it once, and is written with it.
+TEST_F(OneActionSavesTest, ACardOnAnEntryTheWriterNeverWroteGoesOntoItWhenTheEntryComesBack)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ExpressionHistoryEntry older;
+    older.id = QUuid::createUuid();
+    older.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 10), QTimeZone::utc());
+    older.outputText = QStringLiteral("older-entry-text");
+    QList<ExpressionHistoryEntry> history { older };
+    const auto [key, killed, unchanged] = startAfterSaving<ExpressionHistoryStore>(folder, history, {});
+    ASSERT_FALSE(key.isEmpty());
+    ExpressionHistoryStore before(m_defaults, killed);
+    history = before.load();
+    ExpressionHistoryEntry delivered;
+    delivered.id = QUuid::createUuid();
+    delivered.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 30), QTimeZone::utc());
+    delivered.outputText = QStringLiteral("newer-entry-text");
+    testing::HeldWriter held(*killed);
+    history.prepend(delivered);
+    before.save(history);
+    history[0].learningCard = cardOutcome(LearningCardStatus::empty, 21);
+    before.save(history);
+    ASSERT_EQ(fileBytes(killed->fileURL(key)), unchanged) << "the held writer wrote after all";
+
+    const auto next = filesIn(folder);
+    ExpressionHistoryStore restarted(m_defaults, next);
+    const QList<ExpressionHistoryEntry> read = restarted.load();
+    ASSERT_EQ(read.size(), 1) << "the entry's own write was made after all";
+    EXPECT_TRUE(QFile::exists(next->recordURL(key))) << "the card went with the record before its entry came back";
+    ExpressionHistoryEntry recovered = delivered;
+    ASSERT_TRUE(restarted.takeRecordedLearning(recovered)) << "the card the window showed is lost";
+    EXPECT_EQ(recovered.learningCard, history[0].learningCard);
+    ExpressionHistoryEntry again = delivered;
+    EXPECT_FALSE(restarted.takeRecordedLearning(again)) << "the card was given twice";
+    EXPECT_FALSE(again.learningCard.value().has_value());
+    restarted.save({ recovered, read.constFirst() });
+    ASSERT_TRUE(next->writeNow(key));
+    EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+    const QList<ExpressionHistoryEntry> written = ExpressionHistoryStore(m_defaults, filesIn(folder)).load();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written.constFirst().learningCard, history[0].learningCard) << "the card was not written with its entry";
+    held.release();
+}
+
 } // namespace
 } // namespace venkal

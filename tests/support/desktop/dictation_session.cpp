@@ -769,6 +769,7 @@ QString DictationSession::start()
     desktopOptions.height = m_options.screen.height();
     desktopOptions.nested = m_options.nested;
     desktopOptions.keyring = m_options.secretService;
+    desktopOptions.unlockPrompter = m_options.keyringUnlockPrompter;
     desktopOptions.notes = m_options.notes || m_options.notesConnector;
     m_desktop = std::make_unique<TestDesktop>(desktopOptions);
     if (!m_desktop->isRunning())

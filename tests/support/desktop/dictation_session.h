@@ -317,6 +317,9 @@ public:
         // The desktop runs no secret service (no keyring on its bus): the program keeps no
         // session from one start to the next.
         bool secretService = true;
+        // The keyring's unlock prompt opens as a window on the desktop for the test to answer
+        // (TestDesktop::Options::unlockPrompter).
+        bool keyringUnlockPrompter = false;
         // An account signed in earlier that is not a guest (a provider's sign-in): its session
         // stored before Venkal starts through the program's own session store (the metadata in
         // the defaults document, the tokens in the session's keyring), its ID token expired, so

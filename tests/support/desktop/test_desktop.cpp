@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -45,6 +46,13 @@
 namespace venkal::testing {
 
 namespace {
+
+// The keyring asks one of these for a person's password: gnome-keyring's system prompter, or
+// its private one.
+QStringList unlockPrompterServices()
+{
+    return { QStringLiteral("org.gnome.keyring.SystemPrompter"), QStringLiteral("org.gnome.keyring.PrivatePrompter") };
+}
 
 constexpr std::chrono::seconds kDesktopStartTimeout { 15 };
 
@@ -191,12 +199,23 @@ TestDesktop::TestDesktop(Options options)
         return;
     if (options.windowManager && !startWindowManager())
         return;
-    m_bus = std::make_unique<PrivateDbusBus>();
+    const bool prompter = options.keyring && options.unlockPrompter;
+    m_bus = std::make_unique<PrivateDbusBus>(prompter ? unlockPrompterServices() : QStringList());
     if (!m_bus->isRunning()) {
         m_error = QStringLiteral("the test desktop's session bus: ") + m_bus->errorText();
         return;
     }
     m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
+    if (prompter) {
+        // The prompter opens its window on this desktop and keeps its files in its folders.
+        QMap<QString, QString> variables;
+        for (const char* name : { "DISPLAY", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "GSETTINGS_BACKEND" })
+            variables.insert(QString::fromLatin1(name), m_environment.value(QString::fromLatin1(name)));
+        if (const QString refused = m_bus->setActivationEnvironment(variables); !refused.isEmpty()) {
+            m_error = refused;
+            return;
+        }
+    }
     if (options.accessibility && !startAccessibility())
         return;
     if (options.keyring && !startKeyring())
@@ -250,6 +269,12 @@ std::optional<char> processStateLetter(qint64 pid)
 QString TestDesktop::dbusAddress() const
 {
     return m_bus ? m_bus->address() : QString();
+}
+
+QString TestDesktop::unlockPrompterMissing()
+{
+    const QString missing = PrivateDbusBus::missingActivatable(unlockPrompterServices());
+    return missing.isEmpty() ? QString() : QStringLiteral("no installed unlock prompter (%1; Debian package gcr)").arg(missing);
 }
 
 QString TestDesktop::missingProgram(const QStringList& programs)

@@ -55,6 +55,11 @@ public:
         bool nested = false;
         // gnome-keyring's secret service on the desktop's bus, its login keyring unlocked.
         bool keyring = false;
+        // With the keyring: its unlock prompt (the installed prompter, started by the bus on
+        // demand) opens as a window on this desktop, for the test to answer; without, an
+        // unlock the keyring is asked for is dismissed at once, as no prompter can be started.
+        // unlockPrompterMissing() says whether this machine has one.
+        bool unlockPrompter = false;
         // Gnote's note service on the desktop's bus ("gnote --background"), its notes in the
         // desktop's own data folder.
         bool notes = false;
@@ -130,6 +135,9 @@ public:
     // else why not.
     QString holdKeyring();
     QString releaseKeyring();
+
+    // Why Options::unlockPrompter cannot be had here (no installed prompter), empty when it can.
+    static QString unlockPrompterMissing();
 
     // The first of the programs that is not installed, empty when all are: for a loud
     // failure naming the Debian package.

@@ -1,11 +1,47 @@
 #include "tests/support/services/private_dbus_bus.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace venkal::testing {
 
-PrivateDbusBus::PrivateDbusBus()
+namespace {
+
+// The installed .service file of `name` whose program exists, empty when there is none.
+QString installedServiceFile(const QString& name)
+{
+    QString dataFolders = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataFolders.isEmpty())
+        dataFolders = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& folder : dataFolders.split(u':', Qt::SkipEmptyParts)) {
+        const QString path = folder + QStringLiteral("/dbus-1/services/") + name + QStringLiteral(".service");
+        if (!QFileInfo::exists(path))
+            continue;
+        const QSettings service(path, QSettings::IniFormat);
+        const QString program = service.value(QStringLiteral("D-BUS Service/Exec")).toString().section(u' ', 0, 0);
+        if (!program.isEmpty() && QFileInfo(program).isExecutable())
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+QString PrivateDbusBus::missingActivatable(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (installedServiceFile(name).isEmpty())
+            return name;
+    }
+    return {};
+}
+
+PrivateDbusBus::PrivateDbusBus(const QStringList& activatable)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
@@ -15,6 +51,18 @@ PrivateDbusBus::PrivateDbusBus()
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot make a folder for the bus");
         return;
+    }
+    QString serviceFolder;
+    if (!activatable.isEmpty()) {
+        serviceFolder = m_dir.filePath(QStringLiteral("services"));
+        QDir().mkpath(serviceFolder);
+        for (const QString& name : activatable) {
+            const QString installed = installedServiceFile(name);
+            if (installed.isEmpty() || !QFile::copy(installed, serviceFolder + u'/' + name + QStringLiteral(".service"))) {
+                m_error = QStringLiteral("no installed service to start for ") + name;
+                return;
+            }
+        }
     }
     const QString configPath = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile config(configPath);
@@ -27,6 +75,7 @@ PrivateDbusBus::PrivateDbusBus()
 <busconfig>
   <type>session</type>
   <listen>unix:dir=%1</listen>
+  %2
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -35,7 +84,8 @@ PrivateDbusBus::PrivateDbusBus()
   </policy>
 </busconfig>
 )")
-                     .arg(m_dir.path())
+                     .arg(m_dir.path(),
+                         serviceFolder.isEmpty() ? QString() : QStringLiteral("<servicedir>%1</servicedir>").arg(serviceFolder))
                      .toUtf8());
     config.close();
 
@@ -72,6 +122,25 @@ PrivateDbusBus::~PrivateDbusBus()
             m_daemon.waitForFinished(5000);
         }
     }
+}
+
+QString PrivateDbusBus::setActivationEnvironment(const QMap<QString, QString>& variables)
+{
+    QDBusConnection bus = connect(QStringLiteral("activation"));
+    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    // a{ss}, built by hand: Qt knows no D-Bus type of a map of strings unless one is registered.
+    QDBusArgument map;
+    map.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    for (auto variable = variables.constBegin(); variable != variables.constEnd(); ++variable) {
+        map.beginMapEntry();
+        map << variable.key() << variable.value();
+        map.endMapEntry();
+    }
+    map.endMap();
+    update.setArguments({ QVariant::fromValue(map) });
+    const QDBusMessage reply = bus.call(update, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage ? QString() : QStringLiteral("the bus kept no activation environment: ") + reply.errorMessage();
 }
 
 QDBusConnection PrivateDbusBus::connect(const QString& label)

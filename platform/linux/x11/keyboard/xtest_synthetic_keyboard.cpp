@@ -255,6 +255,12 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
     // Posted again while the keyboards are still held, so what the person types after they are
     // let go comes behind them.
     const auto post = [&](const HeldPersonKey& key) {
+        // Posted again through XTest, a key of the person's is ours to the raw input stream
+        // (and a grabbed keyboard's own raw events reach no other client): told here.
+        if (key.press && key.keyCode < 256) {
+            std::lock_guard guard(m_composingWatch->lock);
+            m_personComposedWhileHeld = m_personComposedWhileHeld || m_composingWatch->composing[key.keyCode];
+        }
         postUncheckedLocked(key.keyCode, key.press);
         if (key.press)
             m_personKeysPostedDown.insert(key.keyCode);
@@ -546,6 +552,7 @@ void XTestSyntheticKeyboard::markComposingKeysLocked(xkb_keymap* keymap)
     m_composingWatch->composing = composing;
     m_personComposingMark = m_composingWatch->personPresses;
     m_xtestComposingMark = m_composingWatch->xtestPresses;
+    m_personComposedWhileHeld = false;
 }
 
 XTestSyntheticKeyboard::ComposingPresses XTestSyntheticKeyboard::composingPressesSinceMarkLocked()
@@ -556,7 +563,8 @@ XTestSyntheticKeyboard::ComposingPresses XTestSyntheticKeyboard::composingPresse
     // A stream that cannot tell cannot vouch for the keys: taken as pressed.
     const bool synced = m_personKeysStream->sync();
     std::lock_guard guard(m_composingWatch->lock);
-    pressed.person = !synced || m_composingWatch->personPresses != m_personComposingMark;
+    pressed.person = !synced || m_composingWatch->personPresses != m_personComposingMark || m_personComposedWhileHeld;
+    m_personComposedWhileHeld = false;
     pressed.throughXTest = !synced || m_composingWatch->xtestPresses != m_xtestComposingMark;
     m_personComposingMark = m_composingWatch->personPresses;
     m_xtestComposingMark = m_composingWatch->xtestPresses;

@@ -328,6 +328,8 @@ private:
     };
     std::shared_ptr<ComposingKeyWatch> m_composingWatch = std::make_shared<ComposingKeyWatch>();
     std::uint64_t m_personComposingMark = 0;
+    // Such a key of the person's was among those held back while a piece went out.
+    bool m_personComposedWhileHeld = false;
     // The locked modifiers the last look saw.
     std::uint8_t m_lastLookLockedMods = 0;
     std::uint64_t m_xtestComposingMark = 0;

@@ -1885,8 +1885,9 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStop
         {"Caps_Lock through XTest", 0xffe5, true},
     };
     XTestSyntheticKeyboard otherClient(nullptr, display());
+    for (const bool amongKeys : {false, true})
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(std::string(row.name) + (amongKeys ? ", among a piece's keys" : ", between pieces"));
         ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
         const std::optional<std::uint16_t> keyCode = keyCodeGivingOnDisplay(display(), row.keysym);
         ASSERT_TRUE(keyCode);
@@ -1899,12 +1900,22 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStop
                 syntheticKeysDesktop->personKey(row.keysym, false);
             }
         };
-        XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(stream), display());
+        // Among a piece's keys: long pieces, their keys spaced, and the tap made once the piece
+        // has posted some of them, while the person's keyboard is held (their key is posted
+        // again after the piece). Between pieces: right after one returned.
+        XTestSyntheticKeyboard::Options spaced;
+        spaced.keyInterval = std::chrono::milliseconds(amongKeys ? 1 : 0);
+        std::atomic<int> posted {0};
+        std::atomic<int> tapAtPosted {0};
+        XTestSyntheticKeyboard keyboard([inner = XTestSyntheticKeyboard::registrationWith(stream), &posted](bool press, std::uint16_t key) {
+            inner(press, key);
+            ++posted;
+        }, display(), spaced);
         keyboard.watchPersonKeys(stream);
         std::atomic<bool> tapAsked {false};
         std::atomic<bool> tapped {false};
         std::thread person([&] {
-            while (!tapAsked)
+            while (!tapAsked || posted < tapAtPosted)
                 std::this_thread::yield();
             tap();
             tapped = true;
@@ -1917,7 +1928,7 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStop
             // Pieces keep going until the tap is made and a few more went out after it.
             int afterTap = 0;
             for (int piece = 0; piece < 5000 && afterTap < 3; ++piece) {
-                const QString text = QStringLiteral("lazy word%1 ").arg(piece % 10);
+                const QString text = QStringLiteral("lazy word%1 ").arg(piece % 10).repeated(amongKeys ? 20 : 1);
                 qsizetype typedUnits = 0;
                 const Result<Done, SyntheticKeyError> outcome = keyboard.typeTextCounted(text, typedUnits);
                 typed += text;
@@ -1926,12 +1937,15 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStop
                     stopped = outcome.error();
                     break;
                 }
-                if (piece == 4)
+                if (piece == 4) {
+                    tapAtPosted = posted + (amongKeys ? 100 : 0);
                     tapAsked = true;
+                }
                 if (tapped)
                     ++afterTap;
             }
             tapAsked = true;
+            tapAtPosted = 0;
             return true;
         });
         person.join();
@@ -1943,7 +1957,7 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStop
                 return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine")
                     && line.value(QStringLiteral("text")).toString().startsWith(toldText);
             }, "what was told as typed, as it is")) << app->transcript().right(600).toStdString();
-            EXPECT_LE(keyboard.uncertainUnitsOfLastTyping(), 20);
+            EXPECT_LE(keyboard.uncertainUnitsOfLastTyping(), amongKeys ? 240 : 12);
         } else {
             EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), toldText)) << app->transcript().right(600).toStdString();
             EXPECT_EQ(keyboard.uncertainUnitsOfLastTyping(), 0);

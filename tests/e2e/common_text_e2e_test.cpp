@@ -28,6 +28,9 @@ const QByteArray kInsertFallbackRole = "venkal-insert-fallback-hud";
 
 // The person's key held down during a typing (xdotool's name), or none for a layout change, and
 // the cause the stop is logged with.
+// XF86AudioMute.
+constexpr std::uint32_t kMuteKeysym = 0x1008ff12;
+
 struct PersonsMove {
     const char* name;
     QByteArray cause;
@@ -449,6 +452,17 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     const qsizetype uncertain = loggedUncertainUnits("focus_left");
     ASSERT_GE(uncertain, 0) << "no uncertain count told";
     EXPECT_LE(arrived.size(), uncertain) << "the field holds " << fieldText().left(200).toStdString();
+    // The offer says it as a screen reader reads it (its alert's description): characters that
+    // went out after the move may be in the other window, and the person is asked to look there.
+    const auto offerSays = [&](const QString& words) {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Only part of the text went in"))) {
+            if (tree->description(node).contains(words))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return offerSays(QStringLiteral("Typing stopped when you switched windows")); }, "the offer's words"));
+    EXPECT_EQ(offerSays(QStringLiteral("may have gone to the other window: check it")), uncertain > 0) << uncertain << " told uncertain";
     // The same characters; their order is the field's, whose caret the focus's move may place.
     QString arrivedSorted = arrived;
     QString toldSorted = body.mid(typed, arrived.size());
@@ -588,13 +602,15 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves, c
             } else if (row.personsKeysym) {
                 // Tapped first, as a person's fingers rest on it: taps that fall among a piece's
                 // keys are what would turn them into commands. Two taps of Control in a row are
-                // the recording shortcut: a tap of Super (no shortcut's alone) after each keeps
-                // any two of them from following each other, whenever the typing stops.
+                // the recording shortcut: a tap of the mute key (a key, not a modifier, that
+                // neither the terminal, the window manager nor Venkal takes) after each keeps any
+                // two of them from following each other, whenever the typing stops. A modifier
+                // there would make a chord of modifiers with the one just let go.
                 for (int tap = 0; tap < 30 && !stopTold(); ++tap) {
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
-                    ASSERT_EQ(desktop.personKey(0xffeb, true), QString());
-                    ASSERT_EQ(desktop.personKey(0xffeb, false), QString());
+                    ASSERT_EQ(desktop.personKey(kMuteKeysym, true), QString());
+                    ASSERT_EQ(desktop.personKey(kMuteKeysym, false), QString());
                 }
                 held = !stopTold();
                 if (held) {

@@ -146,7 +146,7 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
         for (const auto& [error, told] : endings) {
             if (!outcome && outcome.error() == error) {
                 report.*told = true;
-                if (error == SyntheticKeyError::keymapChanged || error == SyntheticKeyError::focusMoved)
+                if (error == SyntheticKeyError::keymapChanged || error == SyntheticKeyError::focusMoved || error == SyntheticKeyError::modifiersHeld)
                     report.uncertainUnits = keyboard.uncertainUnitsOfLastTyping();
                 return false;
             }

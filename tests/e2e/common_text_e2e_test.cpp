@@ -28,6 +28,9 @@ const QByteArray kInsertFallbackRole = "venkal-insert-fallback-hud";
 
 // The person's key held down during a typing (xdotool's name), or none for a layout change, and
 // the cause the stop is logged with.
+// XF86AudioMute.
+constexpr std::uint32_t kMuteKeysym = 0x1008ff12;
+
 struct PersonsMove {
     const char* name;
     QByteArray cause;
@@ -35,12 +38,15 @@ struct PersonsMove {
     QString key;
     // Held on the server's own keyboard instead, as a person's keyboard is (0: none).
     std::uint32_t personsKeysym = 0;
+    // Tapped once instead of held (a dead key or a lock), on the person's keyboard or through
+    // xdotool; finished after the row's checks, by the person's space or a second tap.
+    bool tapOnce = false;
 };
 
 class CommonTextEndToEnd : public E2eWindowTest {
 protected:
     // A long typing into xterm, and each of the person's moves at ten moments through it.
-    void sweepTheTyping(const std::vector<PersonsMove>& moves);
+    void sweepTheTyping(const std::vector<PersonsMove>& moves, const QStringList& layout = { QStringLiteral("us") });
 
     QString fieldText()
     {
@@ -446,6 +452,17 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     const qsizetype uncertain = loggedUncertainUnits("focus_left");
     ASSERT_GE(uncertain, 0) << "no uncertain count told";
     EXPECT_LE(arrived.size(), uncertain) << "the field holds " << fieldText().left(200).toStdString();
+    // The offer says it as a screen reader reads it (its alert's description): characters that
+    // went out after the move may be in the other window, and the person is asked to look there.
+    const auto offerSays = [&](const QString& words) {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Only part of the text went in"))) {
+            if (tree->description(node).contains(words))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return offerSays(QStringLiteral("Typing stopped when you switched windows")); }, "the offer's words"));
+    EXPECT_EQ(offerSays(QStringLiteral("may have gone to the other window: check it")), uncertain > 0) << uncertain << " told uncertain";
     // The same characters; their order is the field's, whose caret the focus's move may place.
     QString arrivedSorted = arrived;
     QString toldSorted = body.mid(typed, arrived.size());
@@ -528,7 +545,21 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsAtAnotherLayoutAtEveryMoment)
     sweepTheTyping({ { "German layout loaded", "layout_changed", QString() } });
 }
 
-void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
+// A dead key or Caps Lock tapped once at ten moments, on the person's keyboard and through
+// another client's XTest keys: the next key typed would finish the sequence or come out in
+// capitals. The typing stops; the person's keyboard's keys wait while a piece goes out, so the
+// terminal holds exactly the told start; XTest keys can come among a piece's keys, whose tail is
+// then told as possibly other characters.
+TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsDeadKeyOrCapsLockAtEveryMoment)
+{
+    sweepTheTyping({ { "dead_acute tapped", "keyboard_in_use", QString(), 0xfe51, true },
+                       { "Caps_Lock tapped", "keyboard_in_use", QString(), 0xffe5, true },
+                       { "dead_acute through XTest", "keyboard_in_use", QStringLiteral("dead_acute"), 0, true },
+                       { "Caps_Lock through XTest", "keyboard_in_use", QStringLiteral("Caps_Lock"), 0, true } },
+        { QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("intl") });
+}
+
+void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves, const QStringList& layout)
 {
     // "z" and "y" change places in the German layout, and "ö" is typed through a spare key.
     QString body;
@@ -540,7 +571,7 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
     TerminalProgram& terminal = *xterm;
     const TestDesktop& desktop = session->desktop();
     // The layout the rows go back to, as setxkbmap makes it.
-    ASSERT_TRUE(desktop.setxkbmap({ QStringLiteral("us") }).succeeded());
+    ASSERT_TRUE(desktop.setxkbmap(layout).succeeded());
     const QByteArray keymapBefore = keymapDump(desktop);
     ASSERT_FALSE(keymapBefore.isEmpty());
     const bool windowManagerAtStart = desktop.windowManagerRunning();
@@ -558,13 +589,28 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
                 GTEST_SKIP() << "the machine was too busy for the write's window";
             const auto stopTold = [&] { return session->venkal().output().count("snippet partial: " + row.cause + ' ') > stopsBefore; };
             bool held = false;
-            if (row.personsKeysym) {
+            const auto tapOnce = [&] {
+                if (row.personsKeysym) {
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
+                    ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
+                } else {
+                    ASSERT_TRUE(desktop.xdotool({ QStringLiteral("key"), row.key }).succeeded());
+                }
+            };
+            if (row.tapOnce) {
+                tapOnce();
+            } else if (row.personsKeysym) {
                 // Tapped first, as a person's fingers rest on it: taps that fall among a piece's
-                // keys are what would turn them into commands. No tap once the typing has stopped:
-                // two taps of a modifier with no typing under way are the recording shortcut.
+                // keys are what would turn them into commands. Two taps of Control in a row are
+                // the recording shortcut: a tap of the mute key (a key, not a modifier, that
+                // neither the terminal, the window manager nor Venkal takes) after each keeps any
+                // two of them from following each other, whenever the typing stops. A modifier
+                // there would make a chord of modifiers with the one just let go.
                 for (int tap = 0; tap < 30 && !stopTold(); ++tap) {
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
+                    ASSERT_EQ(desktop.personKey(kMuteKeysym, true), QString());
+                    ASSERT_EQ(desktop.personKey(kMuteKeysym, false), QString());
                 }
                 held = !stopTold();
                 if (held) {
@@ -575,7 +621,8 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
             else
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keydown"), row.key }).succeeded());
             const bool told = waitUntil(stopTold, "the stop told");
-            if (row.personsKeysym) {
+            if (row.tapOnce) {
+            } else if (row.personsKeysym) {
                 if (held) {
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
                 }
@@ -590,8 +637,23 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
             ASSERT_GT(typed, 0);
             ASSERT_LT(typed, body.size());
             ASSERT_GE(uncertain, 0) << "no uncertain count told";
-            // Only a change of layout can make keys come out as other characters.
-            if (row.key.isEmpty() && !row.personsKeysym) {
+            // The person's dead key waits in the terminal for its next key, and the lock stays
+            // locked: finished as a person would, once the row's bytes are checked.
+            const auto finishTap = [&] {
+                if (!row.tapOnce)
+                    return;
+                if (row.personsKeysym == 0xffe5 || row.key == QStringLiteral("Caps_Lock")) {
+                    tapOnce();
+                    return;
+                }
+                const qsizetype size = terminal.received().size();
+                ASSERT_EQ(desktop.personKey(0x20, true), QString());
+                ASSERT_EQ(desktop.personKey(0x20, false), QString());
+                ASSERT_TRUE(waitUntil([&] { return terminal.received().size() > size; }, "the dead key finished"));
+            };
+            // Only a change of layout, or another client's keys among a piece's, can make keys
+            // come out as other characters.
+            if ((row.key.isEmpty() && !row.personsKeysym) || (row.tapOnce && !row.key.isEmpty())) {
                 const QString start = body.left(typed);
                 ASSERT_TRUE(waitUntil([&] { return QString::fromUtf8(terminal.received().mid(before)).size() >= start.size(); },
                     "the typed characters in the terminal"));
@@ -608,6 +670,7 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
                 ASSERT_TRUE(press(QStringLiteral("Close"), "the offer's Close"));
                 ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer closed"));
                 ASSERT_TRUE(xterm->focus()) << xterm->errorText().toStdString();
+                finishTap();
                 continue;
             }
             EXPECT_EQ(uncertain, 0);
@@ -631,6 +694,7 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves)
             ASSERT_TRUE(press(QStringLiteral("Close"), "the offer's Close"));
             ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer closed"));
             ASSERT_TRUE(xterm->focus()) << xterm->errorText().toStdString();
+            finishTap();
         }
     }
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();

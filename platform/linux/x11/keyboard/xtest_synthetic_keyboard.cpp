@@ -255,6 +255,12 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
     // Posted again while the keyboards are still held, so what the person types after they are
     // let go comes behind them.
     const auto post = [&](const HeldPersonKey& key) {
+        // Posted again through XTest, a key of the person's is ours to the raw input stream
+        // (and a grabbed keyboard's own raw events reach no other client): told here.
+        if (key.press && key.keyCode < 256) {
+            std::lock_guard guard(m_composingWatch->lock);
+            m_personComposedWhileHeld = m_personComposedWhileHeld || m_composingWatch->composing[key.keyCode];
+        }
         postUncheckedLocked(key.keyCode, key.press);
         if (key.press)
             m_personKeysPostedDown.insert(key.keyCode);
@@ -478,9 +484,14 @@ void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> st
     options.delivery = XRawInputStream::Delivery::streamThread;
     // Shared with the handler: the stream thread may call it while the keyboard goes.
     m_personKeys = m_personKeysStream->subscribe(
-        [last = m_lastPersonKey](const RawInputEvent& event) {
-            if (event.kind == RawInputKind::keyPress && !event.isModifier)
+        [last = m_lastPersonKey, watch = m_composingWatch](const RawInputEvent& event) {
+            if (event.kind != RawInputKind::keyPress)
+                return;
+            if (!event.isModifier)
                 last->store(event.detail);
+            std::lock_guard guard(watch->lock);
+            if (event.detail < watch->composing.size() && watch->composing[event.detail])
+                ++(event.deviceIsXTest ? watch->xtestPresses : watch->personPresses);
         },
         nullptr, options);
 }
@@ -508,6 +519,56 @@ bool XTestSyntheticKeyboard::composePendingLocked(xkb_keymap* keymap, std::uint3
         }
     }
     return false;
+}
+
+namespace {
+
+bool startsSequenceOrChangesLock(xkb_keysym_t symbol)
+{
+    return (symbol >= XKB_KEY_dead_grave && symbol <= XKB_KEY_dead_greek) || symbol == XKB_KEY_Multi_key
+        || symbol == XKB_KEY_Caps_Lock || symbol == XKB_KEY_Shift_Lock;
+}
+
+} // namespace
+
+void XTestSyntheticKeyboard::markComposingKeysLocked(xkb_keymap* keymap)
+{
+    if (!m_personKeysStream)
+        return;
+    std::array<bool, 256> composing {};
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(255, xkb_keymap_max_keycode(keymap));
+    for (xkb_keycode_t keyCode = std::max<xkb_keycode_t>(8, xkb_keymap_min_keycode(keymap)); keyCode <= last; ++keyCode) {
+        // Every group and level: the person may press it in any of them.
+        for (xkb_layout_index_t layout = 0; layout < xkb_keymap_num_layouts_for_key(keymap, keyCode) && !composing[keyCode]; ++layout) {
+            for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, keyCode, layout); ++level) {
+                const xkb_keysym_t* symbols = nullptr;
+                const int count = xkb_keymap_key_get_syms_by_level(keymap, keyCode, layout, level, &symbols);
+                if (std::any_of(symbols, symbols + count, startsSequenceOrChangesLock))
+                    composing[keyCode] = true;
+            }
+        }
+    }
+    std::lock_guard guard(m_composingWatch->lock);
+    m_composingWatch->composing = composing;
+    m_personComposingMark = m_composingWatch->personPresses;
+    m_xtestComposingMark = m_composingWatch->xtestPresses;
+    m_personComposedWhileHeld = false;
+}
+
+XTestSyntheticKeyboard::ComposingPresses XTestSyntheticKeyboard::composingPressesSinceMarkLocked()
+{
+    ComposingPresses pressed;
+    if (!m_personKeysStream)
+        return pressed;
+    // A stream that cannot tell cannot vouch for the keys: taken as pressed.
+    const bool synced = m_personKeysStream->sync();
+    std::lock_guard guard(m_composingWatch->lock);
+    pressed.person = !synced || m_composingWatch->personPresses != m_personComposingMark || m_personComposedWhileHeld;
+    m_personComposedWhileHeld = false;
+    pressed.throughXTest = !synced || m_composingWatch->xtestPresses != m_xtestComposingMark;
+    m_personComposingMark = m_composingWatch->personPresses;
+    m_xtestComposingMark = m_composingWatch->xtestPresses;
+    return pressed;
 }
 
 std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
@@ -1014,6 +1075,7 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
         look->stopKeyDown = keymap && m_runStopKey && runStopKeyDownLocked(keymap, keys->keys);
         releasePostedPersonKeysLocked(keys->keys);
         look->lockedGroup = state->lockedGroup;
+        m_lastLookLockedMods = state->lockedMods;
         look->focus = focus->focus;
     }
     std::free(state);
@@ -1519,6 +1581,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         qCInfo(lcSyntheticKeys) << "A dead key or Compose of the person's waits for its next key: nothing is typed";
         return gaveUp(SyntheticKeyError::composePending);
     }
+    if (typingBegins)
+        markComposingKeysLocked(keymap);
     if (m_runGroup && *m_runGroup != personLockedGroup)
         return gaveUp(SyntheticKeyError::keymapChanged);
 
@@ -1605,6 +1669,24 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     std::vector<std::uint16_t> remapped;
 
     Result<Done, SyntheticKeyError> outcome = Done{};
+    // The units of this call's last piece that went out, told as typed.
+    qsizetype lastPieceUnits = 0;
+    // A dead key, Compose or a lock of the person's since the last piece would combine with the
+    // next key typed or change its case. The person's keyboards are held while a piece goes out
+    // and their keys come after it; another client's XTest keys can come among the piece's
+    // keys, so the piece before them is told as possibly wrong.
+    const auto stoppedByComposingKey = [&](bool lockChanged) {
+        const ComposingPresses pressed = composingPressesSinceMarkLocked();
+        if (!pressed.person && !pressed.throughXTest && !lockChanged)
+            return false;
+        if (pressed.throughXTest || (lockChanged && !pressed.person)) {
+            typedUnits -= lastPieceUnits;
+            m_uncertainUnits = lastPieceUnits;
+        }
+        qCInfo(lcSyntheticKeys) << "A dead key, Compose or a lock was pressed while typing: nothing more is typed;"
+                                << m_uncertainUnits << "units may have come out as other characters";
+        return true;
+    };
     bool firstSegment = true;
     for (const TypingSegment& segment : plan.segments) {
         if (!firstSegment && SyntheticKeymapEmergency::terminationRequested()) {
@@ -1666,6 +1748,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         holdPersonKeyboardsLocked(keymap, m_runGroup.value_or(personLockedGroup), busy);
         if (busy) {
             outcome = Unexpected{*busy};
+            break;
+        }
+        // Caps Lock is unlocked for the typing: locked now, it was another's doing.
+        if (stoppedByComposingKey((m_lastLookLockedMods & XCB_MOD_MASK_LOCK) != 0)) {
+            letPersonKeyboardsGoLocked();
+            outcome = Unexpected{SyntheticKeyError::modifiersHeld};
             break;
         }
         // The keys of a segment go out in one stream and are checked with one round trip:
@@ -1759,6 +1847,20 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             break;
         }
         typedUnits += qsizetype(segment.units);
+        lastPieceUnits = qsizetype(segment.units);
+    }
+    if (outcome) {
+        const ComposingPresses pressed = composingPressesSinceMarkLocked();
+        if (pressed.throughXTest) {
+            typedUnits -= lastPieceUnits;
+            m_uncertainUnits = lastPieceUnits;
+            qCInfo(lcSyntheticKeys) << "A dead key, Compose or a lock came through XTest while typing:" << m_uncertainUnits
+                                    << "units may have come out as other characters";
+            outcome = Unexpected{SyntheticKeyError::modifiersHeld};
+        } else if (pressed.person && m_runDepth > 0) {
+            // After the last key of this piece: the next piece of the run would finish it.
+            m_runGaveUp = SyntheticKeyError::modifiersHeld;
+        }
     }
     if (!outcome && m_runDepth > 0
         && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted

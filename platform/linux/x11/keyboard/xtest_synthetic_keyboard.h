@@ -194,6 +194,16 @@ private:
     // Whether the last key the person pressed gives a dead key or Compose in `group` (unshifted
     // or shifted: the level it was pressed at is not known).
     bool composePendingLocked(xkb_keymap* keymap, std::uint32_t group);
+    // Which keys of the keymap begin a dead key or Compose sequence or change a lock, for the
+    // person's presses to be told apart; and the counts of such presses taken as the mark.
+    void markComposingKeysLocked(xkb_keymap* keymap);
+    // Whether the person (on their keyboards, or another client through XTest) pressed such a
+    // key since the mark: every press made before the call is counted. The mark moves on.
+    struct ComposingPresses {
+        bool person = false;
+        bool throughXTest = false;
+    };
+    ComposingPresses composingPressesSinceMarkLocked();
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // The extension's library, opened at the first call; null (logged) when it is missing.
     const XTestLibrary* xtestLocked();
@@ -308,6 +318,21 @@ private:
     std::shared_ptr<XRawInputStream> m_personKeysStream;
     XRawInputStream::Subscription m_personKeys;
     std::shared_ptr<std::atomic<std::uint32_t>> m_lastPersonKey = std::make_shared<std::atomic<std::uint32_t>>(0);
+    // Shared with the stream's handler: the keys that would combine with the next key typed (or
+    // change its case), and the presses of them counted since the stream was watched.
+    struct ComposingKeyWatch {
+        std::mutex lock;
+        std::array<bool, 256> composing {};
+        std::uint64_t personPresses = 0;
+        std::uint64_t xtestPresses = 0;
+    };
+    std::shared_ptr<ComposingKeyWatch> m_composingWatch = std::make_shared<ComposingKeyWatch>();
+    std::uint64_t m_personComposingMark = 0;
+    // Such a key of the person's was among those held back while a piece went out.
+    bool m_personComposedWhileHeld = false;
+    // The locked modifiers the last look saw.
+    std::uint8_t m_lastLookLockedMods = 0;
+    std::uint64_t m_xtestComposingMark = 0;
     // The range of keys this keyboard has written (its own changes' notices name only these).
     std::uint16_t m_ownFirstKey = 0;
     std::uint16_t m_ownLastKey = 0;

@@ -1860,5 +1860,121 @@ TEST(XTestSyntheticKeyboard, WithoutADisplayNothingIsPosted)
     EXPECT_EQ(keyboard.modifierKeyCode(SyntheticModifier::control), std::nullopt);
 }
 
+
+// A dead key, Compose or Caps Lock pressed while a long typing goes out, on the person's own
+// keyboard or through another client's XTest keys (an on-screen keyboard): the next key typed
+// would finish the sequence or come out in capitals ("ẃorld", "MIXED TYPING"). The typing stops,
+// and what it tells as typed arrived as it is; the person's keyboard's keys come after a piece,
+// so nothing of it is in doubt there.
+TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStopsItWithWhatWentInExact)
+{
+    ASSERT_TRUE(syntheticKeysDesktop->setxkbmap({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+        QStringLiteral("intl"), QStringLiteral("-option"), QStringLiteral("compose:ralt")}).succeeded());
+    auto stream = XRawInputStream::shared(display());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    struct Row {
+        const char* name;
+        std::uint32_t keysym;
+        bool throughXTest;
+    };
+    const Row rows[] {
+        {"dead_acute, the person's keyboard", 0xfe51, false},
+        {"Multi_key, the person's keyboard", 0xff20, false},
+        {"Caps_Lock, the person's keyboard", 0xffe5, false},
+        {"dead_acute through XTest", 0xfe51, true},
+        {"Caps_Lock through XTest", 0xffe5, true},
+    };
+    XTestSyntheticKeyboard otherClient(nullptr, display());
+    for (const bool amongKeys : {false, true})
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (amongKeys ? ", among a piece's keys" : ", between pieces"));
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        const std::optional<std::uint16_t> keyCode = keyCodeGivingOnDisplay(display(), row.keysym);
+        ASSERT_TRUE(keyCode);
+        const auto tap = [&] {
+            if (row.throughXTest) {
+                otherClient.postKey(*keyCode, true);
+                otherClient.postKey(*keyCode, false);
+            } else {
+                syntheticKeysDesktop->personKey(row.keysym, true);
+                syntheticKeysDesktop->personKey(row.keysym, false);
+            }
+        };
+        // Among a piece's keys: long pieces, their keys spaced, and the tap made once the piece
+        // has posted some of them, while the person's keyboard is held (their key is posted
+        // again after the piece). Between pieces: right after one returned.
+        XTestSyntheticKeyboard::Options spaced;
+        spaced.keyInterval = std::chrono::milliseconds(amongKeys ? 1 : 0);
+        std::atomic<int> posted {0};
+        std::atomic<int> tapAtPosted {0};
+        XTestSyntheticKeyboard keyboard([inner = XTestSyntheticKeyboard::registrationWith(stream), &posted](bool press, std::uint16_t key) {
+            inner(press, key);
+            ++posted;
+        }, display(), spaced);
+        keyboard.watchPersonKeys(stream);
+        std::atomic<bool> tapAsked {false};
+        std::atomic<bool> tapped {false};
+        std::thread person([&] {
+            while (!tapAsked || posted < tapAtPosted)
+                std::this_thread::yield();
+            tap();
+            tapped = true;
+        });
+        QString typed;
+        qsizetype told = 0;
+        std::optional<SyntheticKeyError> stopped;
+        runKeysOffGuiThread([&] {
+            SyntheticTypingRun run(keyboard);
+            // Pieces keep going until the tap is made and a few more went out after it.
+            int afterTap = 0;
+            for (int piece = 0; piece < 5000 && afterTap < 3; ++piece) {
+                const QString text = QStringLiteral("lazy word%1 ").arg(piece % 10).repeated(amongKeys ? 20 : 1);
+                qsizetype typedUnits = 0;
+                const Result<Done, SyntheticKeyError> outcome = keyboard.typeTextCounted(text, typedUnits);
+                typed += text;
+                told += typedUnits;
+                if (!outcome) {
+                    stopped = outcome.error();
+                    break;
+                }
+                if (piece == 4) {
+                    tapAtPosted = posted + (amongKeys ? 100 : 0);
+                    tapAsked = true;
+                }
+                if (tapped)
+                    ++afterTap;
+            }
+            tapAsked = true;
+            tapAtPosted = 0;
+            return true;
+        });
+        person.join();
+        EXPECT_TRUE(stopped) << "the typing went on over the key";
+        EXPECT_EQ(stopped.value_or(SyntheticKeyError::unavailable), SyntheticKeyError::modifiersHeld);
+        const QString toldText = typed.left(told);
+        if (row.throughXTest) {
+            EXPECT_TRUE(app->waitForLine([&](const QJsonObject& line) {
+                return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine")
+                    && line.value(QStringLiteral("text")).toString().startsWith(toldText);
+            }, "what was told as typed, as it is")) << app->transcript().right(600).toStdString();
+            EXPECT_LE(keyboard.uncertainUnitsOfLastTyping(), amongKeys ? 240 : 12);
+        } else {
+            EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), toldText)) << app->transcript().right(600).toStdString();
+            EXPECT_EQ(keyboard.uncertainUnitsOfLastTyping(), 0);
+        }
+        // The person's sequence or lock is theirs to finish: a space ends it, a second tap unlocks.
+        if (row.keysym == 0xffe5) {
+            tap();
+        } else {
+            syntheticKeysDesktop->personKey(0x20, true);
+            syntheticKeysDesktop->personKey(0x20, false);
+        }
+        EXPECT_TRUE(testing::waitUntil([&] { return !heldKeysOnDisplay(display()).capsLocked; }, "Caps Lock off again"));
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    }
+    ASSERT_TRUE(syntheticKeysDesktop->setxkbmap({QStringLiteral("-option"), QString(), QStringLiteral("-layout"), QStringLiteral("us")})
+                    .succeeded());
+}
+
 } // namespace
 } // namespace venkal

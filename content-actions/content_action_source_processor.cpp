@@ -2,6 +2,7 @@
 
 #include "content-actions/content_readers_library.h"
 #include "app/localization/text_characters.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -199,7 +200,7 @@ QCoro::Task<Outcome> ContentActionSourceProcessor::processFile(QString path, Can
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, cancellation] {
+    programPool()->start([promise, path, cancellation] {
         promise->addResult(processFileNow(path, cancellation));
         promise->finish();
     });

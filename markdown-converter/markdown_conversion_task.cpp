@@ -1,6 +1,7 @@
 #include "markdown-converter/markdown_conversion_task.h"
 
 #include "insertion/selection/content_action_source_representation.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,7 +21,7 @@ QCoro::Task<LocalContentActionResult> convertToMarkdownInBackground(ContentActio
     copy.html = std::move(source.html);
     copy.richText = std::move(source.richText);
     copy.sourceKind = source.sourceKind;
-    QFuture<LocalContentActionResult> converted = QtConcurrent::run(
+    QFuture<LocalContentActionResult> converted = QtConcurrent::run(programPool(),
         [copy = std::move(copy), parameters = std::move(parameters)] {
             return MarkdownContentConverter::convert(copy, parameters);
         });

@@ -194,6 +194,10 @@ int main(int argc, char** argv)
     // idle for 30 s; the first paint of the window leaves up to eight of them. They go after a
     // few seconds of rest now; a later paint or job starts them again.
     QThreadPool::globalInstance()->setExpiryTimeout(kIdlePoolThreadMilliseconds);
+    // The program's own work runs on its own pool (platform/system/tasks/program_pool.h); what
+    // runs on the global one is Qt's, named so rather than the generic "Thread (pooled)", the
+    // name the threads of a pool nobody named carry.
+    QThreadPool::globalInstance()->setObjectName(QStringLiteral("qt-shared-pool"));
     QApplication::setApplicationName(QStringLiteral("Venkal"));
     QApplication::setApplicationDisplayName(QStringLiteral("Venkal"));
     QApplication::setOrganizationDomain(QStringLiteral("venkal.com"));

@@ -1,6 +1,7 @@
 #include "audio/analysis/audio_boundary_trimmer.h"
 
 #include "audio/recording/recorded_audio_file.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -62,7 +63,7 @@ QCoro::Task<AudioBoundaryTrimResult> prepareInBackground(QString filePath)
     auto promise = std::make_shared<QPromise<AudioBoundaryTrimResult>>();
     QFuture<AudioBoundaryTrimResult> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, filePath] {
+    programPool()->start([promise, filePath] {
         promise->addResult(prepare(filePath));
         promise->finish();
     });

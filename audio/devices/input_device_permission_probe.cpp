@@ -2,6 +2,7 @@
 
 #include "audio/capture/pulse_connection.h"
 #include "platform/system/tasks/helper_process.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,7 +30,7 @@ std::optional<std::vector<AudioInputDeviceInfo>> InputDevicePermissionProbe::lis
 QCoro::Task<bool> InputDevicePermissionProbe::isGranted()
 {
     if (m_listHelper && !PulseConnection::clientLibraryIsLoaded()) {
-        QFuture<bool> listed = QtConcurrent::run([helper = *m_listHelper, timeout = m_listHelperTimeoutSeconds] {
+        QFuture<bool> listed = QtConcurrent::run(programPool(), [helper = *m_listHelper, timeout = m_listHelperTimeoutSeconds] {
             const auto devices = listThroughHelper(helper, timeout);
             return devices && !devices->empty();
         });
@@ -40,7 +41,7 @@ QCoro::Task<bool> InputDevicePermissionProbe::isGranted()
     if (!devices)
         co_return false;
     // The device list is a blocking round trip to the sound server: never on the GUI thread.
-    QFuture<bool> listed = QtConcurrent::run([devices] { return !devices->allInputDevices().empty(); });
+    QFuture<bool> listed = QtConcurrent::run(programPool(), [devices] { return !devices->allInputDevices().empty(); });
     const bool hasInput = co_await listed;
     co_return hasInput;
 }

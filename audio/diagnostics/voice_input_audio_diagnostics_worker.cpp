@@ -1,5 +1,7 @@
 #include "audio/diagnostics/voice_input_audio_diagnostics_worker.h"
 
+#include "platform/system/tasks/program_pool.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -16,7 +18,7 @@ QCoro::Task<VoiceInputAudioDiagnostics> VoiceInputAudioDiagnosticsWorker::captur
 {
     Capture work = captureSynchronously;
     QString path = filePath;
-    auto capturing = QtConcurrent::run([work, path, recordedInputDevice] { return work(path, recordedInputDevice); });
+    auto capturing = QtConcurrent::run(programPool(), [work, path, recordedInputDevice] { return work(path, recordedInputDevice); });
     co_return co_await capturing;
 }
 

@@ -2,13 +2,16 @@
 // (tests/support/desktop/dictation_session.h): from the stop press (the Control tap) to the text's
 // arrival in the target application, both on CLOCK_MONOTONIC, minus the test backend's time
 // between the polish request and its answer. 20 dictations by default (VENKAL_E2E_RUNS); the
-// median must stay under 150 ms in a release build. Prints every run split in its stages (the
+// median must stay under 150 ms in a release build (kE2eBenchShareBudgetMilliseconds). Prints every run split in its stages (the
 // stop press to the polish request's arrival at the backend: the recording's end and the
 // upload; the request to the text in the field: the answer, the route and the delivery up to
 // the paste; the writeback's own duration from the receipt, which runs on after the text to
 // confirm and settle), their medians, and the fixed waits of the bench itself (the target
-// stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
-// loaded machine says nothing about the code.
+// stamps the text's arrival, so a pause of the bench adds to no span). Not run by CI: a loaded
+// machine says nothing about the code. The bench exits 1 when the median is over its budget, when
+// a dictation never delivered its text or the bench stopped before its last run, and when a memory
+// bound below is passed: a figure read from fewer dictations than asked, or over what it must
+// stay within, is no figure for the table.
 // It also reads the program's memory from /proc (resident and anonymous, kB, the anonymous memory
 // split into the main heap, the allocator's thread arenas and the rest, the resident pages
 // besides by whose they are: the sound server's and the X server's shared memory, the program's
@@ -83,6 +86,8 @@ constexpr size_t kE2eBenchGrowthSpan = 40;
 constexpr size_t kE2eBenchFullHistoryFrom = size_t(venkal::ExpressionHistoryStore::maxEntries) + 10;
 // The idle program once the decoder was released, over its memory before the first dictation.
 constexpr double kE2eBenchReleasedBoundMiB = 4;
+// The median of the program's share, from the stop press to the text in the field.
+constexpr double kE2eBenchShareBudgetMilliseconds = 150;
 
 struct E2eBenchMemory {
     double residentKiB = -1;
@@ -442,7 +447,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "logs in %s\n", qPrintable(session.keepLogs()));
         return 1;
     }
-    std::printf("program's share over %zu runs: median %.1f ms (budget 150 ms)\n", shares.size(), venkal::bench::median(shares));
+    const double medianShare = venkal::bench::median(shares);
+    const bool withinBudget = medianShare <= kE2eBenchShareBudgetMilliseconds;
+    std::printf("program's share over %zu runs: median %.1f ms (budget %.0f ms): %s\n", shares.size(), medianShare,
+        kE2eBenchShareBudgetMilliseconds, withinBudget ? "held" : "OVER");
     std::printf("  stop press to the polish request at the backend (recording's end, upload): median %.1f ms\n",
         venkal::bench::median(uploads));
     std::printf("  polish request to the text in the field (answer, route, delivery): median %.1f ms\n", venkal::bench::median(answersToText));
@@ -481,5 +489,6 @@ int main(int argc, char** argv)
         std::printf("logs kept in %s\n", qPrintable(session.keepLogs()));
     else
         std::printf("logs in %s\n", qPrintable(session.logDirectory()));
-    return memoryHeld ? 0 : 1;
+    const bool allDelivered = undelivered == 0 && !stoppedEarly;
+    return memoryHeld && withinBudget && allDelivered ? 0 : 1;
 }

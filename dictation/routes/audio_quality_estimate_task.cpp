@@ -2,6 +2,7 @@
 
 #include "audio/analysis/audio_quality_analyzer.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -39,7 +40,7 @@ AudioQualityEstimateTask AudioQualityEstimateTask::start(const QString& filePath
     promise->start();
     if (!analysis)
         analysis = &AudioQualityEstimateTask::analyze;
-    (pool ? pool : QThreadPool::globalInstance())->start(
+    (pool ? pool : programPool())->start(
         [promise, token = state->token, filePath, analysis = std::move(analysis)] {
             // Reading and measuring the file is background work: it never competes with the
             // GUI thread. The pool thread gets its usual priority back afterwards.

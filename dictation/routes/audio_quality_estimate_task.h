@@ -27,7 +27,7 @@ public:
     // The analysis itself; replaceable so tests can hold it or count its runs.
     using Analysis = std::function<std::optional<Estimate>(const QString& filePath, const CancellationToken& token)>;
 
-    // Starts the analysis at once on `pool` (the global pool when none). A task cancelled
+    // Starts the analysis at once on `pool` (the program's pool when none). A task cancelled
     // before its turn comes never opens the file.
     static AudioQualityEstimateTask start(const QString& filePath, Analysis analysis = {}, QThreadPool* pool = nullptr);
 

@@ -1,5 +1,7 @@
 #include "learning/card-views/learning_card_speech.h"
 
+#include "platform/system/tasks/program_pool.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -21,7 +23,7 @@ constexpr std::array<const char*, 15> kSpeechLanguageKeys { "en", "es", "de", "f
 
 void loadOnThePool(std::function<QList<LearningCardVoice>()> source, std::function<void(QList<LearningCardVoice>)> done)
 {
-    QThreadPool::globalInstance()->start([source = std::move(source), done = std::move(done)] {
+    programPool()->start([source = std::move(source), done = std::move(done)] {
         QList<LearningCardVoice> voices = source ? source() : QList<LearningCardVoice> {};
         done(std::move(voices));
     });

@@ -3,6 +3,7 @@
 #include "insertion/writeback/outcome/delivery_receipt.h"
 #include "insertion/writeback/outcome/write_plan.h"
 #include "learning/correction/correction_candidate_extractor.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QFuture>
 #include <QLoggingCategory>
@@ -148,7 +149,7 @@ PostWritebackCorrectionObservationCoordinator::extractorOffMainThread()
         QFuture<void> done = promise->future();
         // Behind any other queued work of the pool: typing in the other application never
         // waits for the comparison.
-        QThreadPool::globalInstance()->start(
+        programPool()->start(
             [promise, result, input] {
                 *result = CorrectionCandidateExtractor::analyze(input, true);
                 promise->finish();

@@ -1,5 +1,7 @@
 #include "platform/linux/dbus_input_source_probe.h"
 
+#include "platform/system/tasks/program_pool.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -173,7 +175,7 @@ void DBusInputSourceProbe::refresh()
     const Buses buses = m_buses;
     std::shared_ptr<std::atomic<bool>> running = m_running;
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    QThreadPool::globalInstance()->start([self, buses, running, alive] {
+    programPool()->start([self, buses, running, alive] {
         const CorrectionInputSourceKind kind = query(buses);
         running->store(false);
         if (!alive->load())

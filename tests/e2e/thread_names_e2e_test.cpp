@@ -1,6 +1,8 @@
 // A thread without a name of its own shows as the program's in a backtrace, `top -H` and the
 // start-up trace, and nobody can tell whose it is or why it is there: the real program, after a
-// dictation, has none.
+// dictation, has none. Nor does any thread of it carry the name Qt gives the threads of a pool
+// nobody named, "Thread (pooled)": the program's jobs run on its own pool, and the global pool,
+// which Qt's own work uses, is named at start.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/runner/test_wait.h"
@@ -8,11 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace venkal::testing {
 namespace {
@@ -39,6 +46,43 @@ QString describe(const QMap<qint64, QString>& names)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Every name a thread of the process carried while it was watched: a pool's thread lives only
+// while it has work and a few seconds after, so a listing once the work is over can miss it.
+class ThreadNameWatch {
+public:
+    explicit ThreadNameWatch(qint64 pid)
+        : m_watcher([this, pid] {
+              while (!m_stop.load()) {
+                  const QMap<qint64, QString> now = threadNamesOfProcess(pid);
+                  const std::lock_guard lock(m_mutex);
+                  for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+                      m_seen.insert(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+                  // The pace of the sampling, not a wait for anything: a pool's idle thread
+                  // lives for seconds, and a tighter loop would take a core from the program.
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~ThreadNameWatch() { stop(); }
+    QStringList stop()
+    {
+        m_stop.store(true);
+        if (m_watcher.joinable())
+            m_watcher.join();
+        const std::lock_guard lock(m_mutex);
+        QStringList seen(m_seen.cbegin(), m_seen.cend());
+        seen.sort();
+        return seen;
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::mutex m_mutex;
+    QSet<QString> m_seen;
+    std::thread m_watcher;
+};
+
 class ThreadNamesEndToEnd : public E2eSessionTest {};
 
 TEST_F(ThreadNamesEndToEnd, NoThreadButTheMainOneCarriesTheProgramsNameAfterADictation)
@@ -49,11 +93,26 @@ TEST_F(ThreadNamesEndToEnd, NoThreadButTheMainOneCarriesTheProgramsNameAfterADic
     const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
     ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+    const qint64 pid = session->venkal().pid();
+    ThreadNameWatch watch(pid);
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the dictation's HUD gone"));
-
-    const qint64 pid = session->venkal().pid();
+    const QStringList seen = watch.stop();
+    // The dictation's own jobs (the recording's quality estimate, its History and ledger writes)
+    // run on pool threads: the watch saw the program's pool, or it saw too little to judge.
+    QStringList pooled;
+    bool programPoolSeen = false;
+    for (const QString& thread : seen) {
+        if (thread.endsWith(QStringLiteral(" Thread (pooled)")))
+            pooled << thread;
+        programPoolSeen = programPoolSeen || thread.endsWith(QStringLiteral(" venkal-worker"));
+    }
+    EXPECT_TRUE(programPoolSeen) << "no thread of the program's pool seen through the dictation; every thread seen:\n"
+                                 << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pooled.isEmpty()) << "threads of a pool nobody named, through the dictation:\n"
+                                  << pooled.join(QLatin1Char('\n')).toStdString() << "\nevery thread seen:\n"
+                                  << seen.join(QLatin1Char('\n')).toStdString();
     const QMap<qint64, QString> names = threadNamesOfProcess(pid);
     const QString program = names.value(pid);
     ASSERT_FALSE(program.isEmpty()) << "no main thread in /proc/" << pid << "/task";

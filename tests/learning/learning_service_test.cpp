@@ -14,6 +14,7 @@
 #include "learning/correction/correction_learning_store.h"
 #include "learning/dictionary/dictionary_learning_state_store.h"
 #include "platform/linux/json_user_defaults.h"
+#include "platform/system/tasks/program_pool.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/files/file_permissions.h"
@@ -147,7 +148,7 @@ TEST_F(LearningServiceTest, UsageIsMatchedInTheBackgroundAndDroppedWhenTheAccoun
     hub->handleFirebaseSessionChange(std::nullopt);
     ASSERT_FALSE(hub->firebaseDataNamespace());
     hub->userData().setPersonalDictionaryEntries({ serviceTerm(QStringLiteral("GitLab")) });
-    QThreadPool::globalInstance()->waitForDone();
+    programPool()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(hub->userData().dictionaryLearning().usageByTermKey.isEmpty());

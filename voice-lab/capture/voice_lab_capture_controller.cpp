@@ -3,6 +3,7 @@
 #include "app/hub/venkal_resource_locator.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "audio/recording/audio_recorder.h"
+#include "platform/system/tasks/program_pool.h"
 #include "voice-lab/capture/voice_lab_take_playback.h"
 
 #include <QDir>
@@ -329,7 +330,7 @@ QCoro::Task<> VoiceLabCaptureController::acceptPendingCapture(VoiceLabScript sam
     // disk) run off the GUI thread; the store is called once at a time, as ever, since a
     // second accept waits for this one.
     QPointer<VoiceLabCaptureController> self(this);
-    QFuture<VoiceLabCorpusResult<VoiceLabCorpusManifest>> accepting = QtConcurrent::run([store, pending, sample, pack] {
+    QFuture<VoiceLabCorpusResult<VoiceLabCorpusManifest>> accepting = QtConcurrent::run(programPool(), [store, pending, sample, pack] {
         return store.accept(pending.filePath, sample, pack, pending.diagnostics, pending.inputDevice, pending.capturedAt);
     });
     VoiceLabCorpusResult<VoiceLabCorpusManifest> accepted = co_await accepting;

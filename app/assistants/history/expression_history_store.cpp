@@ -4,6 +4,7 @@
 #include "app/storage/background_file_store.h"
 #include "app/storage/json_member_text.h"
 #include "platform/system/process/heap_release.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -385,7 +386,7 @@ void ExpressionHistoryStore::loadInBackground(std::function<void(const QList<Exp
     }
     loading->applied.push_back(std::move(applied));
     m_loading = loading;
-    QThreadPool::globalInstance()->start(
+    programPool()->start(
         [loading, alive = std::weak_ptr<char>(m_alive), beforeDecode = decodingForTesting().beforeDecode, this] {
             if (beforeDecode)
                 beforeDecode();
@@ -426,7 +427,7 @@ void ExpressionHistoryStore::applyLoading(std::shared_ptr<Loading> loading)
     runAfterLoading();
     // The parse's tens of megabytes were freed in the worker's heap arena, which keeps them
     // resident for the rest of the run unless its free pages are given back.
-    QThreadPool::globalInstance()->start([] { HeapRelease::releaseFreePages(); });
+    programPool()->start([] { HeapRelease::releaseFreePages(); });
 }
 
 void ExpressionHistoryStore::finishLoading()

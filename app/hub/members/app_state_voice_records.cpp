@@ -23,6 +23,7 @@
 #include "app/storage/raw_value_enum.h"
 #include "app/assistants/agents/agent_flow_kind.h"
 #include "app/assistants/text/expression_json_values.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -260,7 +261,7 @@ void AppState::recordDictionaryUsageInBackground(const QString& output, const QD
     const QUuid generation = m_account->agentAccountGeneration();
     const std::optional<QString> dataNamespace = m_firebaseDataNamespace;
     QPointer<AppState> self(this);
-    QThreadPool::globalInstance()->start([self, entries, output, at, generation, dataNamespace] {
+    programPool()->start([self, entries, output, at, generation, dataNamespace] {
         const QSet<QString> keys = DictionaryUsageMatcher::usedTermKeys(output, entries);
         if (keys.isEmpty())
             return;

@@ -10,6 +10,7 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/system/process/heap_release.h"
+#include "platform/system/tasks/program_pool.h"
 
 #include <QFileInfo>
 #include <QFuture>
@@ -57,7 +58,7 @@ void settleWritebackEffectsOfEarlierRuns(AppState* hub, const QString& filePath,
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     new WritebackLedgerSettlement(hub, promise->future());
-    QThreadPool::globalInstance()->start([promise, filePath, now = std::move(now), runStartedAt, keptAside] {
+    programPool()->start([promise, filePath, now = std::move(now), runStartedAt, keptAside] {
         FileWritebackEffectLedger(filePath, now, {}, keptAside).settleEffectsOfEarlierRuns(runStartedAt);
         promise->finish();
     });
@@ -141,7 +142,7 @@ void AppState::claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs)
         // on a worker: the GUI thread does not make the walk over the heap, and only an
         // allocation of its own meanwhile waits for the heap's lock. Nothing of a delivery's
         // short window is left by then.
-        QThreadPool::globalInstance()->start([] { HeapRelease::releaseFreePages(); });
+        programPool()->start([] { HeapRelease::releaseFreePages(); });
     });
 }
 

@@ -197,6 +197,8 @@ FileWritebackEffectLedger::FileWritebackEffectLedger(
 {
     // One worker: start records are written in the order they were asked for.
     m_worker.setMaxThreadCount(1);
+    // Its thread says whose it is: Qt names a pool's threads after the pool.
+    m_worker.setObjectName(QStringLiteral("writeback-ledger"));
     // The start-up load prunes expired records; its failure changes nothing (every operation
     // reloads the file).
     withLockedStore([](Records&, double) { return true; });

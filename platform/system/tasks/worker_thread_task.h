@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/tasks/program_pool.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -11,7 +13,7 @@
 
 namespace venkal {
 
-// `work` run on Qt's global thread pool and its answer awaited: for a blocking read (files, the
+// `work` run on the program's pool (platform/system/tasks/program_pool.h) and its answer awaited: for a blocking read (files, the
 // desktop's application database) that must not hold the GUI thread. `work` owns what it uses.
 template <class Work> QCoro::Task<std::invoke_result_t<Work&>> onWorkerThread(Work work)
 {
@@ -19,7 +21,7 @@ template <class Work> QCoro::Task<std::invoke_result_t<Work&>> onWorkerThread(Wo
     auto promise = std::make_shared<QPromise<Answer>>();
     QFuture<Answer> answer = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    programPool()->start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
     });

@@ -5,6 +5,7 @@
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/language_contract_rejection.h"
+#include "platform/system/tasks/program_pool.h"
 #include "tests/dictation/routes/scripted_dictation_routes_host.h"
 #include "tests/support/functions/fake_polish_functions.h"
 #include "tests/support/fakes/fake_runtime_admission.h"
@@ -79,7 +80,7 @@ struct EndlessPolishRouteAnalysis {
         };
     }
     // Every analysis has ended: none is left running or waiting for its turn.
-    static bool allEnded() { return QThreadPool::globalInstance()->waitForDone(0); }
+    static bool allEnded() { return programPool()->waitForDone(0); }
 };
 
 // A continuous clock that moves a little at every reading, so a loop that waits on it ends.

@@ -106,6 +106,17 @@ protected:
         EXPECT_TRUE(t.hub->upsertExpressionAgent(agent));
         return agent;
     }
+    // The backend's one listing page filled, by an assistant of this computer's (which keeps a
+    // pass from importing the page) and 199 others: what is written after them is past it.
+    void fillTheListingsPage()
+    {
+        ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept here"));
+        storeSynced(kept);
+        QList<QJsonObject> page;
+        for (int i = 0; i < 199; ++i)
+            page.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
+        putRemote(page);
+    }
     void putRemote(const QJsonObject& record) { agents.store(QStringLiteral("account-1"), record); }
     void putRemote(const QList<QJsonObject>& records)
     {
@@ -1084,13 +1095,7 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
         { "owed delete", Act::remove, true, false, InterfaceLanguage::english, owedRemovalHeld },
         { "owed delete changed elsewhere", Act::remove, true, true, InterfaceLanguage::english, owedRemovalHeld },
     };
-    // Another assistant of this computer's keeps a pass from importing the page.
-    ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept here"));
-    storeSynced(kept);
-    QList<QJsonObject> page;
-    for (int i = 0; i < 199; ++i)
-        page.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
-    putRemote(page);
+    fillTheListingsPage();
     const QString elsewhere = QStringLiteral("Written on the phone.");
     // The error center's titles, in either language a row runs in.
     const auto saidCount = [&](const QStringList& title) {
@@ -1250,12 +1255,7 @@ TEST(CustomAgentHeldBackNotice, OnePassTellsEveryHeldChangeTogether)
 // again by the next pass.
 TEST_F(CustomAgentRemoteSyncTest, APassTellsItsHeldEditsAndRemovalsInOneNotice)
 {
-    ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept here"));
-    storeSynced(kept);
-    QList<QJsonObject> page;
-    for (int i = 0; i < 199; ++i)
-        page.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
-    putRemote(page);
+    fillTheListingsPage();
     ExpressionWorkspace workspace = t.hub->userData().workspace();
     QList<QUuid> edited;
     for (const QString& name : { QStringLiteral("Fill 10"), QStringLiteral("Fill 11") }) {

@@ -347,7 +347,7 @@ bool changedElsewhere(
 // last knew it, and its own update that may have landed unanswered.
 ExpressionWorkspace::PendingRemoteDeleteBasis removalBasis(const ExpressionAgent& agent)
 {
-    return { agent.remoteUpdatedAt, formDigest(sentForm(agent)), agent.remoteUnansweredCopyDigest };
+    return { agent.remoteUpdatedAt, formDigest(sentForm(agent)), agent.remoteUnansweredCopyDigest, agent.name };
 }
 
 // Whether the removal owed on `basis` would destroy a change another device made to the
@@ -865,8 +865,47 @@ void CustomAgentRemoteSync::markRemoteCustomAgentSyncFailed(const QUuid& agentID
     m_hub->persistExpressionAgentLocally(*agent, std::nullopt);
 }
 
+QString CustomAgentRemoteSync::heldBackNotice(
+    InterfaceLanguage language, const QStringList& edited, const QStringList& removed, int unnamedRemovals)
+{
+    const VenkalCopy copy(language);
+    const qsizetype named = edited.size() + removed.size();
+    if (named + unnamedRemovals == 0)
+        return {};
+    // One change alone keeps the sentence that says it best.
+    if (named + unnamedRemovals == 1)
+        return edited.isEmpty() ? heldWriteMessage(copy, removed.isEmpty() ? QString() : removed.first(), true)
+                                : heldWriteMessage(copy, edited.first(), false);
+    // Named up to four; past that the first three, and the rest (at least two) counted.
+    constexpr qsizetype namedAtMost = 4;
+    constexpr qsizetype namedPastAFew = 3;
+    QStringList said;
+    for (const QString& name : edited)
+        said.append(copy.templateText(QStringLiteral("“{0}”（已编辑）"), QStringLiteral("“{0}” (edited)"), { name }));
+    for (const QString& name : removed)
+        said.append(copy.templateText(QStringLiteral("“{0}”（已删除）"), QStringLiteral("“{0}” (removed)"), { name }));
+    qsizetype counted = 0;
+    if (named > namedAtMost) {
+        counted = named - namedPastAFew + unnamedRemovals;
+        said = said.mid(0, namedPastAFew);
+        said.append(copy.templateText(QStringLiteral("另外 {0} 个助手"), QStringLiteral("{0} more assistants"),
+            { QString::number(counted) }));
+    } else if (unnamedRemovals == 1) {
+        said.append(copy.text(QStringLiteral("一个之前删除的助手"), QStringLiteral("an assistant removed earlier")));
+    } else if (unnamedRemovals > 1) {
+        said.append(copy.templateText(QStringLiteral("{0} 个之前删除的助手"), QStringLiteral("{0} assistants removed earlier"),
+            { QString::number(unnamedRemovals) }));
+    }
+    return copy.templateText(
+        QStringLiteral("这些更改保留在这台电脑上，未发送到 Firebase：{0}。Firebase 只列出前 {1} 个助手，其中没有它们，因此无法先检查另一台设备上的更改。编辑在这里保留为未同步；删除会在列表包含它们后发送。"),
+        QStringLiteral("These changes stayed on this computer and were not sent to Firebase: {0}. Firebase lists only its "
+                       "first {1} assistants and these are not among them, so a change made on another device could not be "
+                       "checked first. Edits stay here, not synced; removals are sent once the listing includes them."),
+        { joinedNames(copy, said), QString::number(listingPageSize) });
+}
+
 QString CustomAgentRemoteSync::reportUploadFailure(
-    const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure)
+    const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure, bool tell)
 {
     markRemoteCustomAgentSyncFailed(agent.id, agent.remoteSyncState);
     AnalyticsParameters parameters = m_hub->analyticsAgentParameters(agent);
@@ -880,10 +919,14 @@ QString CustomAgentRemoteSync::reportUploadFailure(
     const QString said = held ? heldWriteMessage(copy, agent.name, false)
                               : copy.text(QStringLiteral("助手已保存在本地，但同步到 Firebase 失败。"),
                                     QStringLiteral("Saved locally, but Firebase sync failed."));
-    m_hub->runtimeStatus().setStatusMessage(said);
-    // A pass's upload has no editor watching it; the main window says it then as well.
-    if (held)
+    if (tell)
+        m_hub->runtimeStatus().setStatusMessage(said);
+    // A pass's upload has no editor watching it; the main window says it then as well. Said
+    // now, a pass that meets it still owed says nothing more of it in this run.
+    if (held && tell) {
         m_hub->presentAssistantSyncNotice(said);
+        m_heldEditsTold.insert(agent.id);
+    }
     const QHash<QString, QString> context {
         { QStringLiteral("agent_id"), lowerHyphenatedID(agent.id) },
         { QStringLiteral("agent_name"), agent.name.trimmed() },
@@ -1045,7 +1088,7 @@ void CustomAgentRemoteSync::insertPendingRemoteDelete(const QUuid& agentID)
 }
 
 void CustomAgentRemoteSync::reportDeleteFailure(
-    const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure)
+    const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure, bool tell)
 {
     const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
     const bool permanent = failure.serviceError
@@ -1055,7 +1098,7 @@ void CustomAgentRemoteSync::reportDeleteFailure(
             copy.text(QStringLiteral("助手已从这台电脑移除，但云端清理尚未完成。请重试；如果问题持续，请联系支持。"),
                 QStringLiteral("The assistant was removed from this computer, but cloud cleanup is incomplete. Retry, "
                                "or contact support if the issue continues.")));
-    if (failure.kind == CustomAgentSyncFailure::Kind::unchecked) {
+    if (failure.kind == CustomAgentSyncFailure::Kind::unchecked && tell) {
         // The card is gone with the removal: only a message can say that the backend still has it.
         const QString said = heldWriteMessage(copy, agent.name, true);
         m_hub->runtimeStatus().setStatusMessage(said);
@@ -1194,7 +1237,9 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);
     }
     // An owed removal the listing stops short of can be neither checked nor settled: it stays
-    // owed, said once in this run rather than left to look done.
+    // owed, said once in this run rather than left to look done. Told with the pass's held edits.
+    QStringList heldRemovals;
+    int heldUnnamedRemovals = 0;
     for (const QUuid& id : pending) {
         if (settled.contains(id) || candidateRecords.contains(id) || hub->userData().customAgentRemoteDeleteTasks().contains(id)
             || lifecycle->isComplete || m_heldRemovalsTold.contains(id))
@@ -1202,7 +1247,12 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         m_heldRemovalsTold.insert(id);
         ExpressionAgent removed;
         removed.id = id;
-        reportDeleteFailure(removed, false, uncheckedWrite());
+        removed.name = hub->userData().workspace().pendingRemoteDeleteBases.value(id).name;
+        if (removed.name.trimmed().isEmpty())
+            ++heldUnnamedRemovals;
+        else
+            heldRemovals.append(removed.name);
+        reportDeleteFailure(removed, false, uncheckedWrite(), false);
     }
     importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id) && !keptFromRemoval.contains(agent.id); });
     // An assistant the backend no longer has takes its global shortcut with it: a chord that
@@ -1264,16 +1314,37 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     }
 
     const QList<ExpressionAgent> customAgents = hub->userData().workspace().userCustomAgents();
+    // An owed edit this listing stops short of would be held back by its upload's own reading of
+    // the same page: it is held here, so that the pass tells it with its held removals at once,
+    // and neither notice replaces the other; once in this run, as the removals.
+    QStringList heldEdits;
+    QSet<QUuid> heldUploads;
+    // A change whose upload failed is owed as much as one never sent: the person saved it, and
+    // nothing else sends it again.
+    const auto uploadIsOwed = [&hub](const ExpressionAgent& agent) {
+        const SyncState state = agent.remoteSyncState;
+        const bool owed = state == SyncState::pendingCreate || state == SyncState::pendingUpdate
+            || state == SyncState::failedCreate || state == SyncState::failedUpdate;
+        return isUploadableCustomAgent(agent) && owed && !hub->remoteCustomAgentSyncTask(agent.id);
+    };
+    for (const ExpressionAgent& agent : customAgents) {
+        if (uploadIsOwed(agent) && !neverReachedBackend(agent.remoteSyncState) && listingStopsShortOf(*active, agent.id)) {
+            heldUploads.insert(agent.id);
+            if (!m_heldEditsTold.contains(agent.id))
+                heldEdits.append(agent.name);
+            m_heldEditsTold.insert(agent.id);
+            reportUploadFailure(agent, QStringLiteral("update"), uncheckedWrite(), false);
+        }
+    }
+    if (const QString said = heldBackNotice(copy.language(), heldEdits, heldRemovals, heldUnnamedRemovals); !said.isEmpty()) {
+        hub->runtimeStatus().setStatusMessage(said);
+        hub->presentAssistantSyncNotice(said);
+    }
     if (!customAgents.isEmpty()) {
         for (const ExpressionAgent& agent : customAgents) {
-            // A change whose upload failed is owed as much as one never sent: the person saved
-            // it, and nothing else sends it again.
-            const SyncState state = agent.remoteSyncState;
-            const bool owedUpload = state == SyncState::pendingCreate || state == SyncState::pendingUpdate
-                || state == SyncState::failedCreate || state == SyncState::failedUpdate;
-            if (isUploadableCustomAgent(agent) && owedUpload && !hub->remoteCustomAgentSyncTask(agent.id))
+            if (uploadIsOwed(agent) && !heldUploads.contains(agent.id))
                 hub->enqueueRemoteCustomAgentSync(agent,
-                    neverReachedBackend(state) ? QStringLiteral("create") : QStringLiteral("update"));
+                    neverReachedBackend(agent.remoteSyncState) ? QStringLiteral("create") : QStringLiteral("update"));
         }
     } else if (!importable.isEmpty()) {
         // Only a computer without custom assistants of its own takes the backend's.

@@ -24,6 +24,7 @@
 namespace venkal {
 
 class AppState;
+enum class InterfaceLanguage;
 
 // Why one backend write of a custom assistant did not happen: stopped (cancelled, another
 // account), the workspace not on disk, no token, the backend's or the transport's failure, or
@@ -93,6 +94,13 @@ public:
     // The page size of both listings of a pass: the first 200 records only.
     static constexpr int listingPageSize = 200;
 
+    // What one pass holds back because its listing stops short of the assistants, told together
+    // in one notice, so that none replaces another: the assistants edited and removed here by
+    // name (past a few, the rest counted), and removals owed from a document that kept no name
+    // by their count. Empty when nothing was held back.
+    static QString heldBackNotice(
+        InterfaceLanguage language, const QStringList& edited, const QStringList& removed, int unnamedRemovals);
+
     CustomAgentRemoteSync();
     explicit CustomAgentRemoteSync(Dependencies dependencies);
 
@@ -160,8 +168,11 @@ private:
     QCoro::Task<std::optional<QDateTime>> backendTimeAfterWrite(
         QUuid agentID, std::optional<QDateTime> answered, QString session);
     // Returns what the status line was told.
-    QString reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
-    void reportDeleteFailure(const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure);
+    // A held-back write a pass meets is recorded here but told with the pass's others (`tell` false).
+    QString reportUploadFailure(
+        const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure, bool tell = true);
+    void reportDeleteFailure(
+        const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure, bool tell = true);
     void insertPendingRemoteDelete(const QUuid& agentID);
     // When the removal owed for the backend's `record` would destroy a change another device made
     // to it since this computer last had it: that copy is kept here instead, the removal is no
@@ -200,8 +211,9 @@ private:
     QCoro::Task<WireTurn> takeWireTurn(QUuid agentID);
 
     QHash<QUuid, QFuture<void>> m_wire;
-    // Owed removals a pass's listing stopped short of, already said in this run.
+    // Owed removals and edits a listing stopped short of, already said in this run.
     QSet<QUuid> m_heldRemovalsTold;
+    QSet<QUuid> m_heldEditsTold;
     std::shared_ptr<int> m_waitingWrites = std::make_shared<int>(0);
     // Held by every task's frame, so that a task ending after the service still counts safely.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);

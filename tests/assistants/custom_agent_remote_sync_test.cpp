@@ -106,6 +106,17 @@ protected:
         EXPECT_TRUE(t.hub->upsertExpressionAgent(agent));
         return agent;
     }
+    // The backend's one listing page filled, by an assistant of this computer's (which keeps a
+    // pass from importing the page) and 199 others: what is written after them is past it.
+    void fillTheListingsPage()
+    {
+        ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept here"));
+        storeSynced(kept);
+        QList<QJsonObject> page;
+        for (int i = 0; i < 199; ++i)
+            page.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
+        putRemote(page);
+    }
     void putRemote(const QJsonObject& record) { agents.store(QStringLiteral("account-1"), record); }
     void putRemote(const QList<QJsonObject>& records)
     {
@@ -1070,9 +1081,9 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
     const QString editHeld = QStringLiteral("“{0}” is saved on this computer but was not sent to Firebase: Firebase lists "
         "only its first 200 assistants and this one is not among them, so a change made on another device could not be "
         "checked first. It stays here, not synced.");
-    // A pass meets an owed removal by its id alone: the assistant, and its name, are gone here.
-    const QString owedRemovalHeld = QStringLiteral("An assistant removed from this computer still has its removal unsent "
-        "to Firebase: Firebase lists only its first 200 assistants and this one is not among them, so a change made on "
+    // A pass meets an owed removal with the name kept beside it: the assistant is gone here.
+    const QString owedRemovalHeld = QStringLiteral("“{0}” was removed from this computer, but its removal was not sent to "
+        "Firebase: Firebase lists only its first 200 assistants and this one is not among them, so a change made on "
         "another device could not be checked first. The removal is sent once the listing includes it.");
     const Case cases[] {
         { "online edit", Act::edit, false, true, InterfaceLanguage::english, editHeld },
@@ -1084,13 +1095,7 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
         { "owed delete", Act::remove, true, false, InterfaceLanguage::english, owedRemovalHeld },
         { "owed delete changed elsewhere", Act::remove, true, true, InterfaceLanguage::english, owedRemovalHeld },
     };
-    // Another assistant of this computer's keeps a pass from importing the page.
-    ExpressionAgent kept = testing::customAgent(QStringLiteral("Kept here"));
-    storeSynced(kept);
-    QList<QJsonObject> page;
-    for (int i = 0; i < 199; ++i)
-        page.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
-    putRemote(page);
+    fillTheListingsPage();
     const QString elsewhere = QStringLiteral("Written on the phone.");
     // The error center's titles, in either language a row runs in.
     const auto saidCount = [&](const QStringList& title) {
@@ -1161,7 +1166,8 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
         }
         QObject::disconnect(watching);
         EXPECT_EQ(writeLog(), writesBefore) << "nothing written unchecked";
-        const QString told = QString(c.told).replace(QStringLiteral("{0}"), agent.name);
+        // The name as stored: a save trims it.
+        const QString told = QString(c.told).replace(QStringLiteral("{0}"), agent.name.trimmed());
         EXPECT_EQ(t.hub->runtimeStatus().statusMessage(), told);
         EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { told }) << "said in the main window, once";
         if (c.act == Act::edit) {
@@ -1184,6 +1190,114 @@ TEST_F(CustomAgentRemoteSyncTest, AWriteOverAnAssistantPastTheListingsPageIsHeld
         SCOPED_TRACE(c.name);
         tryRow(c);
     }
+}
+
+// What one pass holds back is told in one notice, so that no held change replaces another's
+// text in the same moment: every edit and removal named, past a few the rest counted, and a
+// removal owed from a document that kept no name counted.
+TEST(CustomAgentHeldBackNotice, OnePassTellsEveryHeldChangeTogether)
+{
+    const QString together = QStringLiteral("These changes stayed on this computer and were not sent to Firebase: {0}. "
+        "Firebase lists only its first 200 assistants and these are not among them, so a change made on another device "
+        "could not be checked first. Edits stay here, not synced; removals are sent once the listing includes them.");
+    const auto all = [&](const QString& list) { return QString(together).replace(QStringLiteral("{0}"), list); };
+    struct Case {
+        const char* name;
+        InterfaceLanguage language;
+        QStringList edited;
+        QStringList removed;
+        int unnamed;
+        QString told;
+    };
+    const Case cases[] {
+        { "nothing held", InterfaceLanguage::english, {}, {}, 0, QString() },
+        { "one edit", InterfaceLanguage::english, { QStringLiteral("Fill 10") }, {}, 0,
+            QStringLiteral("“Fill 10” is saved on this computer but was not sent to Firebase: Firebase lists only its first "
+                           "200 assistants and this one is not among them, so a change made on another device could not be "
+                           "checked first. It stays here, not synced.") },
+        { "one removal", InterfaceLanguage::english, {}, { QStringLiteral("Fill 9") }, 0,
+            QStringLiteral("“Fill 9” was removed from this computer, but its removal was not sent to Firebase: Firebase lists "
+                           "only its first 200 assistants and this one is not among them, so a change made on another device "
+                           "could not be checked first. The removal is sent once the listing includes it.") },
+        { "one removal without a name", InterfaceLanguage::english, {}, {}, 1,
+            QStringLiteral("An assistant removed from this computer still has its removal unsent to Firebase: Firebase lists "
+                           "only its first 200 assistants and this one is not among them, so a change made on another "
+                           "device could not be checked first. The removal is sent once the listing includes it.") },
+        { "an edit and a removal", InterfaceLanguage::english, { QStringLiteral("Fill 10") }, { QStringLiteral("Fill 9") }, 0,
+            all(QStringLiteral("“Fill 10” (edited), “Fill 9” (removed)")) },
+        { "two removals", InterfaceLanguage::english, {}, { QStringLiteral("Fill 9"), QStringLiteral("Fill 10") }, 0,
+            all(QStringLiteral("“Fill 9” (removed), “Fill 10” (removed)")) },
+        { "two of each", InterfaceLanguage::english, { QStringLiteral("A"), QStringLiteral("B") },
+            { QStringLiteral("C"), QStringLiteral("D") }, 0,
+            all(QStringLiteral("“A” (edited), “B” (edited), “C” (removed), “D” (removed)")) },
+        { "a named removal and one without a name", InterfaceLanguage::english, {}, { QStringLiteral("Fill 9") }, 1,
+            all(QStringLiteral("“Fill 9” (removed), an assistant removed earlier")) },
+        { "removals without names only", InterfaceLanguage::english, {}, {}, 2,
+            all(QStringLiteral("2 assistants removed earlier")) },
+        { "past a few, the rest counted", InterfaceLanguage::english,
+            { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }, { QStringLiteral("D"), QStringLiteral("E") }, 1,
+            all(QStringLiteral("“A” (edited), “B” (edited), “C” (edited), 3 more assistants")) },
+        { "in German", InterfaceLanguage::german, { QStringLiteral("Fill 10") }, { QStringLiteral("Fill 9") }, 0,
+            QStringLiteral("Diese Änderungen sind auf diesem Computer geblieben und wurden nicht an Firebase gesendet: "
+                           "„Fill 10“ (bearbeitet), „Fill 9“ (entfernt). Firebase listet nur seine ersten 200 Assistenten, "
+                           "und diese sind nicht darunter. Eine Änderung auf einem anderen Gerät konnte daher nicht zuerst "
+                           "geprüft werden. Bearbeitungen bleiben hier, nicht synchronisiert; das Löschen wird gesendet, "
+                           "sobald die Liste sie enthält.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CustomAgentRemoteSync::heldBackNotice(c.language, c.edited, c.removed, c.unnamed), c.told);
+    }
+}
+
+// One pass that meets owed edits and owed removals past the listing's page tells them all in
+// one notice, where the person is and on the status line; told in this run, they are not told
+// again by the next pass.
+TEST_F(CustomAgentRemoteSyncTest, APassTellsItsHeldEditsAndRemovalsInOneNotice)
+{
+    fillTheListingsPage();
+    ExpressionWorkspace workspace = t.hub->userData().workspace();
+    QList<QUuid> edited;
+    for (const QString& name : { QStringLiteral("Fill 10"), QStringLiteral("Fill 11") }) {
+        ExpressionAgent agent = testing::customAgent(name);
+        putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        agent.instructions = QStringLiteral("Written offline.");
+        agent.remoteSyncState = State::failedUpdate;
+        workspace.agents.append(agent);
+        edited.append(agent.id);
+    }
+    // One removal made by this build, its name kept beside it; one owed from an older document.
+    const ExpressionAgent named = testing::customAgent(QStringLiteral("Fill 9"));
+    const ExpressionAgent older = testing::customAgent(QStringLiteral("Fill 8"));
+    for (const ExpressionAgent& removed : { named, older }) {
+        putRemote(testing::remoteRecord(removed, QStringLiteral("active")));
+        workspace.pendingRemoteDeletedAgentIDs.insert(removed.id);
+    }
+    workspace.pendingRemoteDeleteBases.insert(named.id, { std::nullopt, QStringLiteral("digest"), std::nullopt, named.name });
+    t.hub->userData().setWorkspace(workspace);
+    (void)t.hub->takeAssistantSyncNotices();
+    const QStringList writesBefore = writeLog();
+
+    runPass();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the pass's work"));
+    const QString told = CustomAgentRemoteSync::heldBackNotice(InterfaceLanguage::english,
+        { QStringLiteral("Fill 10"), QStringLiteral("Fill 11") }, { QStringLiteral("Fill 9") }, 1);
+    EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList { told }) << "one notice, said once";
+    EXPECT_EQ(t.hub->runtimeStatus().statusMessage(), told);
+    EXPECT_TRUE(told.contains(QStringLiteral("“Fill 9” (removed)"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("an assistant removed earlier"))) << told.toStdString();
+    EXPECT_EQ(writeLog(), writesBefore) << "nothing written unchecked";
+    for (const QUuid& id : edited)
+        EXPECT_EQ(local(id)->remoteSyncState, State::failedUpdate);
+    EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(named.id));
+    EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(older.id));
+
+    runPass();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the next pass's work"));
+    EXPECT_EQ(t.hub->takeAssistantSyncNotices(), QStringList {}) << "told once a run";
+    EXPECT_EQ(writeLog(), writesBefore);
+    for (const QUuid& id : edited)
+        EXPECT_EQ(local(id)->remoteSyncState, State::failedUpdate) << "still owed";
 }
 
 TEST_F(CustomAgentRemoteSyncTest, APassScheduledAgainWhileTheBackendListsIsCancelledAndAppliesNothing)

@@ -3,8 +3,9 @@
 // answer, a write whose connection closes unanswered, a computer without assistants of its own
 // taking the backend's, a change another device made kept beside the person's save, and an edit
 // saved offline kept through the other device's delete, a create, an edit and a delete made
-// offline sent once by the program's own retry when the network is back, and an edit after a
-// kill that lost the answer to the one before it.
+// offline sent once by the program's own retry when the network is back, an edit after a
+// kill that lost the answer to the one before it, and an edit and a delete past the backend's
+// one listing page held back and told together.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/runner/test_wait.h"
@@ -552,6 +553,62 @@ TEST_F(AssistantSyncEndToEnd, AnEditSavedOfflineOutlivesTheOtherDevicesDelete)
     EXPECT_TRUE(storedCustomAssistants().first().value(QStringLiteral("instructions")).toString().contains(offline.trimmed()));
     EXPECT_EQ(storedCustomAssistants().first().value(QStringLiteral("id")), seeded.value(QStringLiteral("id")));
     EXPECT_TRUE(session->venkal().output().contains("custom_agent_sync_recreated"));
+}
+
+// The backend lists 200 other assistants first, so the person's two are past its one page. The
+// person edits one and deletes the other in the Studio while the network is gone; the next start
+// is online. Its pass can check neither against another device's change, so neither is sent, and
+// the main window tells both in one notice, the deleted one by its name.
+TEST_F(AssistantSyncEndToEnd, APassTellsItsHeldEditAndRemovalPastTheListingsPageInOneNotice)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.beforeVenkal = [this] {
+        QJsonArray remote;
+        for (int i = 0; i < 200; ++i)
+            remote.append(listedAssistant(QStringLiteral("Assistant %1").arg(i), QStringLiteral("Keep it short, number %1.").arg(i)));
+        return session->scriptBackendAgents({ { QStringLiteral("seed"), remote } }) ? QString()
+                                                                                   : QStringLiteral("the backend refused the seed");
+    };
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    ASSERT_EQ(start(options), QString());
+    // Past the page, the backend's time of the copy is not learnt: synced is all there is to wait for.
+    ASSERT_TRUE(waitUntil([&] { return theOneAssistantIsSynced(); }, "the assistant written"));
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    const QString removed = QStringLiteral("Old notes");
+    ASSERT_NO_FATAL_FAILURE(createInTheStudio(removed, QStringLiteral("Kept for a while.")));
+    ASSERT_TRUE(waitUntil([&] { return storedAssistantNamed(removed)
+        && storedAssistantNamed(removed)->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced"); },
+        "the second assistant on the backend, past its page"));
+    const QString removedWire = wireID(*storedAssistantNamed(removed));
+
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
+    const QString offline = QStringLiteral(" Written while offline.");
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(offline));
+    ASSERT_NO_FATAL_FAILURE(deleteInTheStudio(removed));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QJsonObject> edited = storedAssistantNamed(QStringLiteral("Standup notes"));
+        return edited && edited->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("failedUpdate")
+            && !storedAssistantNamed(removed)
+            && !e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().isEmpty();
+    }, "the edit and the removal stored, owed")) << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+    const qsizetype writesBefore = backendLog(QStringLiteral("agent_update")).size() + backendLog(QStringLiteral("agent_delete")).size();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    // Where the person is: the main window's notices, shown as it opens.
+    ASSERT_TRUE(openStudio());
+
+    const auto toldBoth = [&](const QString& name) {
+        return name.contains(QStringLiteral("“Standup notes” (edited)")) && name.contains(QStringLiteral("“Old notes” (removed)"));
+    };
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, toldBoth).has_value(); }, "one notice telling both"))
+        << describedNames(*venkal) << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(backendLog(QStringLiteral("agent_update")).size() + backendLog(QStringLiteral("agent_delete")).size(), writesBefore)
+        << "nothing sent unchecked";
+    const std::optional<QJsonObject> record = backendRecord(removedWire);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->value(QStringLiteral("status")).toString(), QStringLiteral("active"));
 }
 
 // The person creates, edits or deletes an assistant in the Studio while the network is gone

@@ -251,6 +251,8 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
             }
             if (const QJsonValue sent = entry.value(QStringLiteral("unansweredCopyDigest")); sent.isString())
                 basis.unansweredCopyDigest = sent.toString();
+            if (const QJsonValue name = entry.value(QStringLiteral("name")); name.isString())
+                basis.name = name.toString();
             workspace.pendingRemoteDeleteBases.insert(id, basis);
         }
     }
@@ -332,6 +334,8 @@ QJsonObject ExpressionWorkspace::toJson() const
             entry.insert(QStringLiteral("remoteUpdatedAt"), expression_json::dateValue(*basis->remoteUpdatedAt));
         if (basis->unansweredCopyDigest)
             entry.insert(QStringLiteral("unansweredCopyDigest"), *basis->unansweredCopyDigest);
+        if (!basis->name.isEmpty())
+            entry.insert(QStringLiteral("name"), basis->name);
         bases.insert(expression_json::uuidValue(id).toString(), entry);
     }
     if (!bases.isEmpty())

@@ -61,6 +61,9 @@ struct ExpressionWorkspace {
         std::optional<QDateTime> remoteUpdatedAt;
         QString copyDigest;
         std::optional<QString> unansweredCopyDigest;
+        // The assistant's name as it was removed: the card is gone, and a removal held back
+        // later is told by it. Empty in documents written before it was kept.
+        QString name;
         bool operator==(const PendingRemoteDeleteBasis&) const = default;
     };
     // Kept beside the ids for older documents' sake; an owed removal without one has nothing

@@ -354,7 +354,7 @@ TEST(ExpressionWorkspaceCoding, AnOwedRemovalsBasisIsKeptAndADamagedOneLosesOnly
     const QByteArray stored = R"({"pendingRemoteDeletedAgentIDs":["A1E00001-4D2B-4A00-9000-0000000000B1",)"
                               R"("A1E00001-4D2B-4A00-9000-0000000000B2"],"pendingRemoteDeleteBases":{)"
                               R"("A1E00001-4D2B-4A00-9000-0000000000B1":{"copyDigest":"d1","remoteUpdatedAt":789033600,)"
-                              R"("unansweredCopyDigest":"u1"},"A1E00001-4D2B-4A00-9000-0000000000B2":{"copyDigest":7},)"
+                              R"("unansweredCopyDigest":"u1","name":"Old notes"},"A1E00001-4D2B-4A00-9000-0000000000B2":{"copyDigest":7},)"
                               R"("A1E00001-4D2B-4A00-9000-0000000000B3":{"copyDigest":"d3"}}})";
     const auto decoded = ExpressionWorkspace::decode(stored);
     ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
@@ -362,6 +362,8 @@ TEST(ExpressionWorkspaceCoding, AnOwedRemovalsBasisIsKeptAndADamagedOneLosesOnly
     const auto basis = decoded->pendingRemoteDeleteBases.value(QUuid(QStringLiteral("a1e00001-4d2b-4a00-9000-0000000000b1")));
     EXPECT_EQ(basis.copyDigest, QStringLiteral("d1"));
     EXPECT_EQ(basis.unansweredCopyDigest, QStringLiteral("u1"));
+    // The name the removal is told by; an entry written before it was kept reads without one.
+    EXPECT_EQ(basis.name, QStringLiteral("Old notes"));
     EXPECT_EQ(basis.remoteUpdatedAt, QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC));
     const auto reread = ExpressionWorkspace::decode(QJsonDocument(decoded->toJson()).toJson());
     ASSERT_TRUE(reread);

@@ -53,6 +53,9 @@ public:
         textTooLong,
         // The calendar cannot keep an item on this date (`text`: the date as the person reads it).
         dateOutOfRange,
+        // The calendar the item was meant for is not among the writable ones: removed, or made
+        // read-only, since it was chosen.
+        calendarNotAvailable,
     };
 
     // The capability name whose message says a confirmed Notes action lost its frozen formatting.

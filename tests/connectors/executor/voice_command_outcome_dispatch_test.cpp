@@ -237,6 +237,34 @@ TEST_F(ConfirmedOutcomes, ReminderDueComponentsReadTheFrozenZone)
     EXPECT_EQ(previewReminderDueComponents(std::nullopt, std::nullopt).value(), std::nullopt);
 }
 
+// A confirmed reminder's due instant is frozen as the clock time of the person's zone, named by the
+// preview's formatting, whatever offset the plan gave it: the instant is kept. A zone the
+// database names but Qt's list of places leaves out (this kind of machine's own Etc/UTC) is one.
+TEST_F(ConfirmedOutcomes, ADueWithAnOffsetIsFrozenAsTheClockTimeOfThePersonsNamedZone)
+{
+    using voice_command_outcome::previewReminderDueComponents;
+    const struct {
+        const char* due;
+        const char* zone;
+        CalendarDateComponents frozen;
+    } rows[] = {
+        { "2027-02-01T10:00:00+01:00", "Europe/Berlin", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01T10:00:00+01:00", "Etc/UTC", { 2027, 2, 1, 9, 0 } },
+        { "2027-02-01T10:00:00+09:00", "Asia/Tokyo", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01T10:00:00+09:00", "Europe/Berlin", { 2027, 2, 1, 2, 0 } },
+        { "2027-02-01T10:00:00-05:00", "America/New_York", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01T10:00:00-05:00", "Asia/Tokyo", { 2027, 2, 2, 0, 0 } },
+        { "2027-02-01T10:00:00Z", "America/New_York", { 2027, 2, 1, 5, 0 } },
+        { "2582-12-31T20:00:00-05:00", "America/New_York", { 2582, 12, 31, 20, 0 } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.due) + " in " + row.zone);
+        const auto frozen = previewReminderDueComponents(QString::fromLatin1(row.due), context(row.zone));
+        ASSERT_TRUE(frozen) << frozen.error().description().toStdString();
+        EXPECT_EQ(*frozen.value(), row.frozen);
+    }
+}
+
 // An untitled item is rebuilt under the title of the surface its write came from: a cast's
 // reminder under the content actions' title, a voice command's under its own.
 TEST_F(ConfirmedOutcomes, AnUntitledItemReconcilesUnderItsOriginSurfacesTitle)

@@ -241,6 +241,11 @@ MCPClientManagerError MCPClientManagerError::refusedBeforeWrite(Refusal refusal,
     return error;
 }
 
+MCPClientManagerError MCPClientManagerError::calendarNotAvailable()
+{
+    return preflightFailure(ConnectorFailure(refusedBeforeWrite(Refusal::calendarNotAvailable)));
+}
+
 MCPClientManagerError MCPClientManagerError::plain(Case errorCase)
 {
     return MCPClientManagerError(errorCase);

@@ -78,6 +78,9 @@ public:
     static MCPClientManagerError connectorHTTPError(int status, QString body, VoiceWorkflowConnectorKind kind);
     // `detail` as each refusal names it; `limit` for `textTooLong`.
     static MCPClientManagerError refusedBeforeWrite(Refusal refusal, QString detail = {}, int limit = 0);
+    // The calendar an event was meant for cannot be written now (removed or made read-only since
+    // it was chosen): a refusal before the write, so another calendar may be chosen.
+    static MCPClientManagerError calendarNotAvailable();
     // A case without payload; `errorCase` must be one of them.
     static MCPClientManagerError plain(Case errorCase);
 

@@ -81,14 +81,6 @@ ConnectorFailure notReached(CalendarEntityType type)
         type == CalendarEntityType::reminder ? Error::Case::localRemindersPermissionDenied : Error::Case::localCalendarPermissionDenied))));
 }
 
-// The calendar the event was meant for is not one that can be written now: its token names no
-// writable calendar, as when the calendar was removed or made read-only after the preview named it.
-// Nothing was written, and another calendar may be chosen.
-ConnectorFailure calendarNotAvailable()
-{
-    return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(Error::Refusal::calendarNotAvailable))));
-}
-
 std::optional<ConnectorFailure> authorize(
     const MCPClientManager::AuthorizeWrite& authorizeWrite, const std::shared_ptr<MCPDispatchWritePhase>& writePhase)
 {
@@ -223,7 +215,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
     const VoiceCommandCalendarContract::Prepared prepared = VoiceCommandCalendarContract::prepare(candidate.arguments, targets);
     if (const auto* refused = std::get_if<VoiceCommandCalendarContractError>(&prepared)) {
         if (*refused == VoiceCommandCalendarContractError::targetMissingOrAmbiguous)
-            return Unexpected { calendarNotAvailable() };
+            return Unexpected { ConnectorFailure(Error::calendarNotAvailable()) };
         // A time in a year too far for the time parser is a date the store cannot keep: refused
         // by name, as every such date is, not as a missing time.
         for (const QStringList& keys : { QStringList { QStringLiteral("start_date"), QStringLiteral("startDate"), QStringLiteral("start") },
@@ -240,7 +232,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
     const auto calendar = std::find_if(writable.cbegin(), writable.cend(),
         [&](const CalendarInfo& info) { return info.identifier == write.calendarIdentifier; });
     if (calendar == writable.cend())
-        return Unexpected { calendarNotAvailable() };
+        return Unexpected { ConnectorFailure(Error::calendarNotAvailable()) };
     if (!calendar->reached)
         return Unexpected { notReached(CalendarEntityType::event) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);

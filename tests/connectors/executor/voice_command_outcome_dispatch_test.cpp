@@ -184,6 +184,35 @@ TEST_F(ConfirmedOutcomes, ACalendarTargetArrivesAsTheCalendarTokenAndNotesNeedTh
     EXPECT_EQ(notes->creates, 1);
 }
 
+// The calendar the preview named is deleted before Create: the person is told that calendar is no
+// longer there, before anything is written, in the words its line keeps; never that the app is gone.
+TEST_F(ConfirmedOutcomes, ACalendarDeletedBetweenThePreviewAndCreateIsToldAsThatCalendarGone)
+{
+    QString workToken;
+    for (const VoiceWorkflowLocalTargetBinding& binding : catalog({ calendar }).value(0).localTargetBindings) {
+        if (binding.targetContainerID == QLatin1String("work"))
+            workToken = binding.targetToken;
+    }
+    ASSERT_FALSE(workToken.isEmpty());
+    const VoiceCommandConfirmedOutcome event = outcomeFor(calendar,
+        { { "title", { Text { QStringLiteral("Review") } } }, { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
+            { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
+            { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } },
+        workToken);
+    calendars.removeCalendar(CalendarEntityType::event, QStringLiteral("work"));
+    const auto refused = write(event, { calendar });
+    ASSERT_FALSE(refused);
+    const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
+    ASSERT_NE(failure, nullptr);
+    const auto* error = failure->as<MCPClientManagerError>();
+    ASSERT_NE(error, nullptr) << failure->description().toStdString();
+    EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
+    EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_not_available")) << error->errorDescription().toStdString();
+    EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Kalender"))) << error->message(InterfaceLanguage::german).toStdString();
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(calendars.events().isEmpty());
+}
+
 // A store that stops answering after the confirmation lists no tool in the catalog read again
 // at the write: the refusal comes before the write, in the store's own words (its code for the
 // item's line), never as an app that was removed.

@@ -62,6 +62,24 @@ protected:
         return made;
     }
 
+    // An event the preview confirmed into the "Work" calendar, by the token its catalog offers.
+    std::optional<VoiceCommandConfirmedOutcome> eventIntoWork()
+    {
+        const QList<VoiceWorkflowToolDescriptor> tools = catalog({ calendar });
+        if (tools.isEmpty())
+            return std::nullopt;
+        for (const VoiceWorkflowLocalTargetBinding& binding : tools.at(0).localTargetBindings) {
+            if (binding.targetContainerID == QLatin1String("work"))
+                return outcomeFor(calendar,
+                    { { "title", { Text { QStringLiteral("Review") } } },
+                        { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
+                        { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
+                        { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } },
+                    binding.targetToken);
+        }
+        return std::nullopt;
+    }
+
     Result<MCPDispatchResult, AppleMailDispatchFailure> write(const VoiceCommandConfirmedOutcome& outcome,
         QList<VoiceWorkflowConnectorConfig> connectors, Surface surface = Surface::voiceCommand,
         std::optional<VoiceCommandPreviewFormattingContext> formatting = context())
@@ -157,18 +175,9 @@ TEST_F(ConfirmedOutcomes, ACalendarTargetArrivesAsTheCalendarTokenAndNotesNeedTh
     const QList<VoiceWorkflowToolDescriptor> tools = catalog({ calendar });
     ASSERT_FALSE(tools.isEmpty());
     ASSERT_TRUE(tools.at(0).targetCatalog && tools.at(0).targetCatalog->size() >= 2);
-    QString workToken;
-    for (const VoiceWorkflowLocalTargetBinding& binding : tools.at(0).localTargetBindings) {
-        if (binding.targetContainerID == QLatin1String("work"))
-            workToken = binding.targetToken;
-    }
-    ASSERT_FALSE(workToken.isEmpty());
-    const VoiceCommandConfirmedOutcome event = outcomeFor(calendar,
-        { { "title", { Text { QStringLiteral("Review") } } }, { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
-            { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
-            { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } },
-        workToken);
-    const auto written = write(event, { calendar });
+    const std::optional<VoiceCommandConfirmedOutcome> event = eventIntoWork();
+    ASSERT_TRUE(event);
+    const auto written = write(*event, { calendar });
     ASSERT_TRUE(written) << (std::get_if<ConnectorFailure>(&written.error()) ? std::get<ConnectorFailure>(written.error()).description().toStdString() : "");
     ASSERT_EQ(calendars.events().size(), 1);
     EXPECT_EQ(calendars.events().at(0).calendarIdentifier, QStringLiteral("work"));
@@ -188,19 +197,10 @@ TEST_F(ConfirmedOutcomes, ACalendarTargetArrivesAsTheCalendarTokenAndNotesNeedTh
 // longer there, before anything is written, in the words its line keeps; never that the app is gone.
 TEST_F(ConfirmedOutcomes, ACalendarDeletedBetweenThePreviewAndCreateIsToldAsThatCalendarGone)
 {
-    QString workToken;
-    for (const VoiceWorkflowLocalTargetBinding& binding : catalog({ calendar }).value(0).localTargetBindings) {
-        if (binding.targetContainerID == QLatin1String("work"))
-            workToken = binding.targetToken;
-    }
-    ASSERT_FALSE(workToken.isEmpty());
-    const VoiceCommandConfirmedOutcome event = outcomeFor(calendar,
-        { { "title", { Text { QStringLiteral("Review") } } }, { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
-            { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
-            { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } },
-        workToken);
+    const std::optional<VoiceCommandConfirmedOutcome> event = eventIntoWork();
+    ASSERT_TRUE(event);
     calendars.removeCalendar(CalendarEntityType::event, QStringLiteral("work"));
-    const auto refused = write(event, { calendar });
+    const auto refused = write(*event, { calendar });
     ASSERT_FALSE(refused);
     const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
     ASSERT_NE(failure, nullptr);

@@ -241,6 +241,11 @@ MCPClientManagerError MCPClientManagerError::refusedBeforeWrite(Refusal refusal,
     return error;
 }
 
+MCPClientManagerError MCPClientManagerError::calendarNotAvailable()
+{
+    return preflightFailure(ConnectorFailure(refusedBeforeWrite(Refusal::calendarNotAvailable)));
+}
+
 MCPClientManagerError MCPClientManagerError::plain(Case errorCase)
 {
     return MCPClientManagerError(errorCase);
@@ -576,6 +581,21 @@ QString MCPClientManagerError::refusalMessage(InterfaceLanguage language) const
                 "何も書き込まれていません。カレンダーは {0} の項目を保存できません。別の日付を選んでから、もう一度お試しください。",
                 "아무것도 쓰지 않았습니다. 캘린더는 {0}의 항목을 저장할 수 없습니다. 다른 날짜를 고른 뒤 다시 시도하세요." },
             m_text);
+    case Refusal::calendarNotAvailable:
+        return inRow(language,
+            { "Nothing was written: the calendar this event was meant for is no longer there, or can no longer be "
+              "written to. Choose another calendar, then try again.",
+                "No se escribió nada: el calendario al que iba este evento ya no existe o ya no admite cambios. Elige "
+                "otro calendario y vuelve a intentarlo.",
+                "Nichts wurde geschrieben: Den Kalender, für den dieser Termin bestimmt war, gibt es nicht mehr, oder er "
+                "lässt sich nicht mehr beschreiben. Wähle einen anderen Kalender und versuche es erneut.",
+                "Rien n'a été écrit : l'agenda auquel cet événement était destiné n'existe plus ou n'accepte plus "
+                "d'écriture. Choisissez un autre agenda, puis réessayez.",
+                "Nada foi gravado: o calendário a que este evento se destinava não existe mais ou não aceita mais "
+                "gravações. Escolha outro calendário e tente novamente.",
+                "未写入任何内容：此活动要写入的日历已不存在，或已无法写入。请选择其他日历后重试。",
+                "何も書き込まれていません。このイベントの書き込み先のカレンダーがもう存在しないか、書き込めなくなっています。別のカレンダーを選んでから、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 이 일정을 넣으려던 캘린더가 더 이상 없거나 더 이상 쓸 수 없습니다. 다른 캘린더를 고른 뒤 다시 시도하세요." });
     }
     return inRow(language, kInvalidResponse);
 }
@@ -614,6 +634,8 @@ std::optional<QString> MCPClientManagerError::refusalReason() const
             return QStringLiteral("note_too_large:") + m_text;
         case Refusal::dateOutOfRange:
             return QStringLiteral("date_out_of_range:") + m_text;
+        case Refusal::calendarNotAvailable:
+            return QStringLiteral("calendar_not_available");
         case Refusal::textTooLong:
             return std::nullopt;
         }
@@ -640,6 +662,8 @@ std::optional<QString> MCPClientManagerError::refusalText(const QString& reason,
             return plain(Case::localCalendarPermissionDenied).message(language);
         if (code == QLatin1String("vault_inbox_is_a_link"))
             return refusedBeforeWrite(Refusal::vaultInboxIsALink).message(language);
+        if (code == QLatin1String("calendar_not_available"))
+            return refusedBeforeWrite(Refusal::calendarNotAvailable).message(language);
         return std::nullopt;
     }
     if (code == QLatin1String("note_too_large") && digits.match(detail).hasMatch())

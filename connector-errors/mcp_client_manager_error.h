@@ -53,6 +53,9 @@ public:
         textTooLong,
         // The calendar cannot keep an item on this date (`text`: the date as the person reads it).
         dateOutOfRange,
+        // The calendar the item was meant for is not among the writable ones: removed, or made
+        // read-only, since it was chosen.
+        calendarNotAvailable,
     };
 
     // The capability name whose message says a confirmed Notes action lost its frozen formatting.
@@ -75,6 +78,9 @@ public:
     static MCPClientManagerError connectorHTTPError(int status, QString body, VoiceWorkflowConnectorKind kind);
     // `detail` as each refusal names it; `limit` for `textTooLong`.
     static MCPClientManagerError refusedBeforeWrite(Refusal refusal, QString detail = {}, int limit = 0);
+    // The calendar an event was meant for cannot be written now (removed or made read-only since
+    // it was chosen): a refusal before the write, so another calendar may be chosen.
+    static MCPClientManagerError calendarNotAvailable();
     // A case without payload; `errorCase` must be one of them.
     static MCPClientManagerError plain(Case errorCase);
 

@@ -7,6 +7,7 @@
 #include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "connectors/executor/mcp_candidate_dispatch.h"
 #include "connectors/providers/flomo/flomo_connection.h"
+#include "platform/system/time/time_zone_names.h"
 #include "voice-commands/effects/voice_command_preview_dispatch_projection.h"
 
 #include <QDir>
@@ -88,13 +89,13 @@ Outcome<std::optional<CalendarDateComponents>> previewReminderDueComponents(
     }
     if (!formattingContext)
         return ambiguous();
-    const QTimeZone zone(formattingContext->timeZoneIdentifier.toUtf8());
-    if (formattingContext->timeZoneIdentifier.isEmpty() || !zone.isValid())
+    const std::optional<QTimeZone> zone = timeZoneNamed(formattingContext->timeZoneIdentifier);
+    if (!zone)
         return ambiguous();
     const Outcome<QDateTime> instant = MCPClientManager::confirmedPlanDate(*text);
     if (!instant)
         return ambiguous();
-    const QDateTime local = instant->toTimeZone(zone);
+    const QDateTime local = instant->toTimeZone(*zone);
     return std::optional(CalendarDateComponents { local.date().year(), local.date().month(), local.date().day(),
         local.time().hour(), local.time().minute() });
 }
@@ -227,6 +228,10 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
         bool offered = tool.deviceDefaultTarget == outcome.targetToken;
         for (const VoiceWorkflowToolTargetDescriptor& target : *tool.targetCatalog)
             offered = offered || target.targetToken == *outcome.targetToken;
+        // A calendar deleted or made read-only since the preview is no longer offered: that is
+        // what the person is told, not that the app is gone.
+        if (!offered && connector.kind == Kind::appleCalendar)
+            co_return failed(Error::calendarNotAvailable());
         if (!offered)
             co_return failed(missingConnector());
     }

@@ -157,6 +157,12 @@ void InMemoryCalendarStore::addCalendar(CalendarEntityType type, CalendarInfo ca
     m_state->calendars[slot(type)].append(std::move(calendar));
 }
 
+void InMemoryCalendarStore::removeCalendar(CalendarEntityType type, const QString& identifier)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->calendars[slot(type)].removeIf([&](const CalendarInfo& calendar) { return calendar.identifier == identifier; });
+}
+
 void InMemoryCalendarStore::setDefaultCalendar(CalendarEntityType type, std::optional<QString> identifier)
 {
     std::lock_guard guard(m_state->lock);

@@ -19,6 +19,8 @@ public:
     CalendarStoreFactory factory();
 
     void addCalendar(CalendarEntityType type, CalendarInfo calendar);
+    // As when the person deletes it in the desktop's calendar: its items go with it.
+    void removeCalendar(CalendarEntityType type, const QString& identifier);
     void setDefaultCalendar(CalendarEntityType type, std::optional<QString> identifier);
     void setAccessGranted(bool granted);
     void setAccessAlreadyHeld(bool held);

@@ -6,6 +6,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/system/files/plain_stored_text.h"
+#include "platform/system/time/time_zone_names.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
@@ -68,8 +69,8 @@ QDate dateIn(const QDateTime& instant, const std::optional<QString>& zone)
 {
     if (instant.timeSpec() == Qt::LocalTime || !zone)
         return instant.date();
-    const QTimeZone own(zone->toUtf8());
-    return own.isValid() ? instant.toTimeZone(own).date() : instant.date();
+    const std::optional<QTimeZone> own = timeZoneNamed(*zone);
+    return own ? instant.toTimeZone(*own).date() : instant.date();
 }
 
 // The calendars could not be reached: nothing was written, so it fails before the write and may
@@ -214,7 +215,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
     const VoiceCommandCalendarContract::Prepared prepared = VoiceCommandCalendarContract::prepare(candidate.arguments, targets);
     if (const auto* refused = std::get_if<VoiceCommandCalendarContractError>(&prepared)) {
         if (*refused == VoiceCommandCalendarContractError::targetMissingOrAmbiguous)
-            return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+            return Unexpected { ConnectorFailure(Error::calendarNotAvailable()) };
         // A time in a year too far for the time parser is a date the store cannot keep: refused
         // by name, as every such date is, not as a missing time.
         for (const QStringList& keys : { QStringList { QStringLiteral("start_date"), QStringLiteral("startDate"), QStringLiteral("start") },
@@ -231,7 +232,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
     const auto calendar = std::find_if(writable.cbegin(), writable.cend(),
         [&](const CalendarInfo& info) { return info.identifier == write.calendarIdentifier; });
     if (calendar == writable.cend())
-        return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+        return Unexpected { ConnectorFailure(Error::calendarNotAvailable()) };
     if (!calendar->reached)
         return Unexpected { notReached(CalendarEntityType::event) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);

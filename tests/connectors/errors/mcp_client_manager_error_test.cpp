@@ -227,6 +227,7 @@ TEST(MCPClientManagerErrorCodes, ARefusalsCodeGivesBackItsOwnWordsInEveryLanguag
             QStringLiteral("date_out_of_range:10000-06-01") },
         { "year 1899", before(Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, QStringLiteral("1899-12-31"))),
             QStringLiteral("date_out_of_range:1899-12-31") },
+        { "calendar gone", before(Error::refusedBeforeWrite(Error::Refusal::calendarNotAvailable)), QStringLiteral("calendar_not_available") },
         { "unreadable", before(Error::invalidResponse(QStringLiteral("x"))), std::nullopt },
         { "another app silent", before(Error::appDidNotAnswer(QStringLiteral("Other"))), std::nullopt },
         { "text too long", Error::refusedBeforeWrite(Error::Refusal::textTooLong, QStringLiteral("9"), 8), std::nullopt },

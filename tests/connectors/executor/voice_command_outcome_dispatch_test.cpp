@@ -62,6 +62,24 @@ protected:
         return made;
     }
 
+    // An event the preview confirmed into the "Work" calendar, by the token its catalog offers.
+    std::optional<VoiceCommandConfirmedOutcome> eventIntoWork()
+    {
+        const QList<VoiceWorkflowToolDescriptor> tools = catalog({ calendar });
+        if (tools.isEmpty())
+            return std::nullopt;
+        for (const VoiceWorkflowLocalTargetBinding& binding : tools.at(0).localTargetBindings) {
+            if (binding.targetContainerID == QLatin1String("work"))
+                return outcomeFor(calendar,
+                    { { "title", { Text { QStringLiteral("Review") } } },
+                        { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
+                        { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
+                        { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } },
+                    binding.targetToken);
+        }
+        return std::nullopt;
+    }
+
     Result<MCPDispatchResult, AppleMailDispatchFailure> write(const VoiceCommandConfirmedOutcome& outcome,
         QList<VoiceWorkflowConnectorConfig> connectors, Surface surface = Surface::voiceCommand,
         std::optional<VoiceCommandPreviewFormattingContext> formatting = context())
@@ -157,18 +175,9 @@ TEST_F(ConfirmedOutcomes, ACalendarTargetArrivesAsTheCalendarTokenAndNotesNeedTh
     const QList<VoiceWorkflowToolDescriptor> tools = catalog({ calendar });
     ASSERT_FALSE(tools.isEmpty());
     ASSERT_TRUE(tools.at(0).targetCatalog && tools.at(0).targetCatalog->size() >= 2);
-    QString workToken;
-    for (const VoiceWorkflowLocalTargetBinding& binding : tools.at(0).localTargetBindings) {
-        if (binding.targetContainerID == QLatin1String("work"))
-            workToken = binding.targetToken;
-    }
-    ASSERT_FALSE(workToken.isEmpty());
-    const VoiceCommandConfirmedOutcome event = outcomeFor(calendar,
-        { { "title", { Text { QStringLiteral("Review") } } }, { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
-            { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
-            { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } },
-        workToken);
-    const auto written = write(event, { calendar });
+    const std::optional<VoiceCommandConfirmedOutcome> event = eventIntoWork();
+    ASSERT_TRUE(event);
+    const auto written = write(*event, { calendar });
     ASSERT_TRUE(written) << (std::get_if<ConnectorFailure>(&written.error()) ? std::get<ConnectorFailure>(written.error()).description().toStdString() : "");
     ASSERT_EQ(calendars.events().size(), 1);
     EXPECT_EQ(calendars.events().at(0).calendarIdentifier, QStringLiteral("work"));
@@ -182,6 +191,26 @@ TEST_F(ConfirmedOutcomes, ACalendarTargetArrivesAsTheCalendarTokenAndNotesNeedTh
     EXPECT_EQ(notes->creates, 0);
     ASSERT_TRUE(write(note, { notesConnector }));
     EXPECT_EQ(notes->creates, 1);
+}
+
+// The calendar the preview named is deleted before Create: the person is told that calendar is no
+// longer there, before anything is written, in the words its line keeps; never that the app is gone.
+TEST_F(ConfirmedOutcomes, ACalendarDeletedBetweenThePreviewAndCreateIsToldAsThatCalendarGone)
+{
+    const std::optional<VoiceCommandConfirmedOutcome> event = eventIntoWork();
+    ASSERT_TRUE(event);
+    calendars.removeCalendar(CalendarEntityType::event, QStringLiteral("work"));
+    const auto refused = write(*event, { calendar });
+    ASSERT_FALSE(refused);
+    const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
+    ASSERT_NE(failure, nullptr);
+    const auto* error = failure->as<MCPClientManagerError>();
+    ASSERT_NE(error, nullptr) << failure->description().toStdString();
+    EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
+    EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_not_available")) << error->errorDescription().toStdString();
+    EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Kalender"))) << error->message(InterfaceLanguage::german).toStdString();
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(calendars.events().isEmpty());
 }
 
 // A store that stops answering after the confirmation lists no tool in the catalog read again
@@ -235,6 +264,34 @@ TEST_F(ConfirmedOutcomes, ReminderDueComponentsReadTheFrozenZone)
     EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("2026-12-24T20:30:00Z"), context("Mars/Base")));
     EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("24.12.2026"), context()));
     EXPECT_EQ(previewReminderDueComponents(std::nullopt, std::nullopt).value(), std::nullopt);
+}
+
+// A confirmed reminder's due instant is frozen as the clock time of the person's zone, named by the
+// preview's formatting, whatever offset the plan gave it: the instant is kept. A zone the
+// database names but Qt's list of places leaves out (this kind of machine's own Etc/UTC) is one.
+TEST_F(ConfirmedOutcomes, ADueWithAnOffsetIsFrozenAsTheClockTimeOfThePersonsNamedZone)
+{
+    using voice_command_outcome::previewReminderDueComponents;
+    const struct {
+        const char* due;
+        const char* zone;
+        CalendarDateComponents frozen;
+    } rows[] = {
+        { "2027-02-01T10:00:00+01:00", "Europe/Berlin", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01T10:00:00+01:00", "Etc/UTC", { 2027, 2, 1, 9, 0 } },
+        { "2027-02-01T10:00:00+09:00", "Asia/Tokyo", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01T10:00:00+09:00", "Europe/Berlin", { 2027, 2, 1, 2, 0 } },
+        { "2027-02-01T10:00:00-05:00", "America/New_York", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01T10:00:00-05:00", "Asia/Tokyo", { 2027, 2, 2, 0, 0 } },
+        { "2027-02-01T10:00:00Z", "America/New_York", { 2027, 2, 1, 5, 0 } },
+        { "2582-12-31T20:00:00-05:00", "America/New_York", { 2582, 12, 31, 20, 0 } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.due) + " in " + row.zone);
+        const auto frozen = previewReminderDueComponents(QString::fromLatin1(row.due), context(row.zone));
+        ASSERT_TRUE(frozen) << frozen.error().description().toStdString();
+        EXPECT_EQ(*frozen.value(), row.frozen);
+    }
 }
 
 // An untitled item is rebuilt under the title of the surface its write came from: a cast's

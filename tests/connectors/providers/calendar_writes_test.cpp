@@ -257,7 +257,8 @@ TEST_F(CalendarWrites, EventRefusals)
     readOnly.insert(QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("holidays")));
     const auto notWritable = schedule(candidate(readOnly));
     ASSERT_NE(connectorError(notWritable), nullptr);
-    EXPECT_EQ(connectorError(notWritable)->text(), QStringLiteral("An exact writable Calendar target is required."));
+    ASSERT_NE(connectorError(notWritable)->wrapped(), nullptr);
+    EXPECT_EQ(connectorError(notWritable)->refusalReason(), QStringLiteral("calendar_not_available"));
 
     ContentActionPreparedReview review;
     review.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
@@ -281,6 +282,73 @@ TEST_F(CalendarWrites, EventRefusals)
     EXPECT_TRUE(calendars.events().first().alarms.isEmpty());
 }
 
+// A due time is kept as the clock time of the person's own zone (Berlin here) with no zone of its
+// own, as the desktop's task list reads a floating time: an instant given with an offset or in UTC
+// keeps its instant, read in that zone; a time with no offset and a bare date stay as written.
+TEST_F(CalendarWrites, ADueInstantKeepsItsInstantAsTheClockTimeOfThePersonsZone)
+{
+    const struct {
+        const char* due;
+        CalendarDateComponents kept;
+    } rows[] = {
+        { "2027-02-01T10:00:00+01:00", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01T10:00:00+09:00", { 2027, 2, 1, 2, 0 } },
+        { "2027-02-01T10:00:00-05:00", { 2027, 2, 1, 16, 0 } },
+        { "2027-02-01T10:00:00Z", { 2027, 2, 1, 11, 0 } },
+        { "2027-02-01T23:30:00-05:00", { 2027, 2, 2, 5, 30 } },
+        { "2027-07-01T10:00:00Z", { 2027, 7, 1, 12, 0 } },
+        { "2027-02-01T10:00:00", { 2027, 2, 1, 10, 0 } },
+        { "2027-02-01", { 2027, 2, 1, std::nullopt, std::nullopt } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.due);
+        const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("At %1").arg(QLatin1String(row.due)) },
+            { QStringLiteral("due_datetime"), QLatin1String(row.due) } }));
+        ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+        EXPECT_EQ(outcome->outcome, MCPDispatchResult::Outcome::createdVerified);
+        EXPECT_EQ(calendars.reminders().last().due, row.kept);
+    }
+}
+
+// A calendar the event cannot go into now (removed since the preview named it, made read-only,
+// or never named) is told as that, in words of every language, before anything is written and
+// without asking to write; never as an unreadable answer of the connector.
+TEST_F(CalendarWrites, AnEventWhoseCalendarIsGoneOrReadOnlyIsRefusedInWordsBeforeTheWrite)
+{
+    const struct {
+        const char* what;
+        std::optional<QString> token;
+    } rows[] = {
+        { "removed since the preview", eventToken(QStringLiteral("removed-since")) },
+        { "read-only", eventToken(QStringLiteral("holidays")) },
+        { "of another connection", VoiceCommandCalendarContract::targetToken(QStringLiteral("other-instance"), QStringLiteral("personal")) },
+        { "none named", std::nullopt },
+    };
+    const Error unreadable = Error::invalidResponse(QStringLiteral("x"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QMap<QString, QString> arguments { { QStringLiteral("title"), QStringLiteral("Standup") },
+            { QStringLiteral("start_date"), QStringLiteral("2027-02-01T09:00:00+01:00") },
+            { QStringLiteral("end_date"), QStringLiteral("2027-02-01T09:15:00+01:00") }, { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") } };
+        if (row.token)
+            arguments.insert(QStringLiteral("calendar_target_token"), *row.token);
+        const auto outcome = schedule(candidate(arguments, QStringLiteral("apple_calendar.create_event")));
+        ASSERT_NE(connectorError(outcome), nullptr);
+        EXPECT_EQ(connectorError(outcome)->errorCase(), Case::preflightFailure);
+        EXPECT_EQ(connectorError(outcome)->refusalReason(), QStringLiteral("calendar_not_available"));
+        for (int language = 0; language < 8; ++language) {
+            const QString said = connectorError(outcome)->message(InterfaceLanguage(language));
+            EXPECT_NE(said, unreadable.message(InterfaceLanguage(language))) << language;
+            EXPECT_EQ(said, Error::refusalText(QStringLiteral("calendar_not_available"), InterfaceLanguage(language))) << language;
+        }
+        EXPECT_TRUE(connectorError(outcome)->message(InterfaceLanguage::english).contains(QLatin1String("no longer there")))
+            << connectorError(outcome)->message(InterfaceLanguage::english).toStdString();
+    }
+    EXPECT_TRUE(calendars.events().isEmpty());
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_FALSE(phase->authorizationGranted());
+}
+
 // The store keeps only some years: a date outside them is refused by name before the write,
 // judged on the item's own day (a reminder's floating date, an event's day in its own zone),
 // never saved without its date.
@@ -296,6 +364,15 @@ TEST_F(CalendarWrites, ADateOutsideTheStoresYearsIsRefusedByNameOnTheItemsOwnDay
         { "1899-12-31", "1899-12-31" },
         { "1900-01-01", nullptr },
         { "2582-12-31 23:30", nullptr },
+        // An instant is judged on the day it is kept on, the person's own (Berlin): the day the
+        // task list shows, whatever the offset it was given with.
+        { "2582-12-31T20:00:00-05:00", "2583-01-01" },
+        { "2583-01-01T00:30:00+01:00", "2583-01-01" },
+        { "2582-12-31T23:30:00Z", "2583-01-01" },
+        { "1900-01-01T00:30:00+01:00", nullptr },
+        { "1899-12-31T23:30:00Z", nullptr },
+        { "1900-01-01T08:00:00+09:00", nullptr },
+        { "1900-01-01T06:00:00+09:00", "1899-12-31" },
     };
     for (const auto& r : reminders) {
         const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("Due %1").arg(QLatin1String(r.due)) },
@@ -311,7 +388,7 @@ TEST_F(CalendarWrites, ADateOutsideTheStoresYearsIsRefusedByNameOnTheItemsOwnDay
         EXPECT_TRUE(refusal->message(InterfaceLanguage::english).contains(QLatin1String(r.refusedAs)))
             << r.due << ": " << refusal->message(InterfaceLanguage::english).toStdString();
     }
-    EXPECT_EQ(calendars.reminders().size(), 2);
+    EXPECT_EQ(calendars.reminders().size(), 5);
 
     const struct {
         const char* start;

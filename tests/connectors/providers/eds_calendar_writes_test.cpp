@@ -226,6 +226,59 @@ TEST_F(EdsCalendarWritesOwnProcess, ANamedListIsChosenAndATimedDueFloats)
         || unfolded(fileText(ics)).contains(QStringLiteral("DUE:20260305T174500\n")));
 }
 
+// The one item of the file whose UID is `uid`, from its BEGIN line to its END line.
+QString itemWithUid(const QString& text, const QString& uid)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("UID:") + uid);
+    if (at < 0)
+        return {};
+    const qsizetype from = text.lastIndexOf(QStringLiteral("BEGIN:VTODO"), at);
+    const qsizetype to = text.indexOf(QStringLiteral("END:VTODO"), at);
+    return from < 0 || to < 0 ? QString() : text.mid(from, to - from);
+}
+
+// The person's zone is Berlin here. A due instant, whatever offset it came with, is in the file as
+// the clock time of that zone with no zone of its own, which the desktop's task list reads in the
+// person's zone: the same instant. A time with no offset and a bare date stay as written.
+TEST_F(EdsCalendarWritesOwnProcess, ADueInstantIsInTheFileAsThePersonsClockTimeOfTheSameInstant)
+{
+    Server server;
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const struct {
+        const char* due;
+        const char* line;
+    } rows[] = {
+        { "2027-02-01T10:00:00+01:00", "DUE:20270201T100000" },
+        { "2027-02-01T10:00:00+09:00", "DUE:20270201T020000" },
+        { "2027-02-01T10:00:00-05:00", "DUE:20270201T160000" },
+        { "2027-02-01T10:00:00Z", "DUE:20270201T110000" },
+        { "2027-02-03T10:00:00", "DUE:20270203T100000" },
+        { "2027-02-04", "DUE;VALUE=DATE:20270204" },
+    };
+    const QString ics = Server::icsFile(QStringLiteral("system-task-list"), Server::SourceKind::taskList);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.due);
+        auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+            candidateWith(QStringLiteral("apple_reminders.create_reminder"),
+                { { QStringLiteral("title"), QStringLiteral("Due %1").arg(QLatin1String(row.due)) },
+                    { QStringLiteral("due_datetime"), QLatin1String(row.due) } }),
+            QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+        const auto outcome = testing::resultOf(write);
+        ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+        EXPECT_EQ(outcome->outcome, MCPDispatchResult::Outcome::createdVerified);
+        const QString uid = outcome->createdEvidence->objectID;
+        ASSERT_TRUE(testing::waitUntil([&] { return !itemWithUid(unfolded(fileText(ics)), uid).isEmpty(); }, "the task in tasks.ics"));
+        const QString item = itemWithUid(unfolded(fileText(ics)), uid);
+        QString due;
+        for (const QString& line : item.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("DUE")))
+                due = line.trimmed();
+        }
+        EXPECT_EQ(due, QLatin1String(row.line)) << item.toStdString();
+    }
+}
+
 // The desktop's store, except that it saves every task due a day later than it was handed: a
 // backend that keeps another due date than the one written.
 class DueShiftingStore final : public CalendarStore {

@@ -172,6 +172,17 @@ TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart
     ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
     const QString dictated = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    // The heavy History's write is under way as the translation is written, so a busy machine's
+    // disk may make the write miss its deadline: the text then waits in the fallback panel, which
+    // the card makes way for, until it is closed. The entry and its card are the same either way.
+    ASSERT_TRUE(waitUntil(
+        [&] { return session->windowWithRoleShown(kLearningCardRole) || session->windowWithRoleShown("venkal-insert-fallback-hud"); },
+        "the learning card's panel, or the fallback panel it makes way for"))
+        << log();
+    if (!session->windowWithRoleShown(kLearningCardRole)) {
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Close")));
+    }
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kLearningCardRole); }, "the learning card's panel")) << log();
     ASSERT_TRUE(session->killVenkal());
 

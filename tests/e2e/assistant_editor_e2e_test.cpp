@@ -312,10 +312,8 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
     const QList<KillMoment> moments = killSweepMoments();
     const auto nameOf = [](qsizetype round) { return QStringLiteral("Swept %1").arg(round, 2, 10, QLatin1Char('0')); };
     for (const bool signedIn : { false, true }) {
-        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
-        DictationSession::Options options = e2eBuildSessionOptions();
-        if (signedIn)
-            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
         const QString started = start(std::move(options));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         const auto [workspacePath, heavy] = startOnAHeavyWorkspace();

@@ -695,10 +695,8 @@ TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
 {
     const QList<KillMoment> moments = killSweepMoments();
     for (const bool signedIn : { false, true }) {
-        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
-        DictationSession::Options options = e2eBuildSessionOptions();
-        if (signedIn)
-            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
         // One snippet to delete for each moment, and one that is never deleted.
         QStringList listed { QStringLiteral("Sign-off") };
         options.commonTexts = { { listed.first(), QStringLiteral("snippet-kept-body") } };

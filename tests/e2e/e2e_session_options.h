@@ -725,6 +725,16 @@ public:
             moments += { 0, 250 };
         return moments;
     }
+    // The accounts each store's sweep runs for, a stored guest and a signed-in one: `options`
+    // for the one, and its name for a trace.
+    static DictationSession::Options sweptAccount(
+        bool signedIn, DictationSession::Options options = e2eBuildSessionOptions(), const QString& uid = QStringLiteral("person-1"))
+    {
+        if (signedIn)
+            options.signedInAccount = DictationSession::Options::SignedInAccount { uid };
+        return options;
+    }
+    static const char* describeSweptAccount(bool signedIn) { return signedIn ? "a signed-in account" : "a stored guest"; }
     static std::string describeKillMoment(KillMoment moment)
     {
         return moment ? "killed " + std::to_string(*moment) + " ms after the action" : "killed as the change shows";

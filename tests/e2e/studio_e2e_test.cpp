@@ -287,10 +287,8 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWritt
     const auto termOf = [](qsizetype round) { return QStringLiteral("Term %1").arg(round, 2, 10, QLatin1Char('0')); };
     const auto deleteOf = [](const QString& term) { return QStringLiteral("Delete \u201C%1\u201D").arg(term); };
     for (const bool signedIn : { false, true }) {
-        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
-        DictationSession::Options options = e2eBuildSessionOptions();
-        if (signedIn)
-            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
         // One entry to delete for each moment, and one that is never deleted; their terms sort as seeded.
         QStringList listed { QStringLiteral("Alpha") };
         options.dictionaryEntries = { { listed.first(), { QStringLiteral("alfa") } } };

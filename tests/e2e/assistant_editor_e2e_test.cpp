@@ -335,13 +335,11 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
         // The stored assistants of the sweep, sorted; "(torn)" unless the workspace reads whole
         // with its heavy member.
         const auto storedNames = [path = workspacePath] {
-            QFile workspace(path);
-            const QJsonObject document
-                = workspace.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(workspace.readAll()).object() : QJsonObject();
-            if (!document.contains(QStringLiteral("heavyMemberOfALaterVersion")))
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            if (!document)
                 return QStringList { QStringLiteral("(torn)") };
             QStringList names;
-            for (const QJsonValue& agent : document.value(QStringLiteral("agents")).toArray()) {
+            for (const QJsonValue& agent : document->value(QStringLiteral("agents")).toArray()) {
                 const QString name = agent.toObject().value(QStringLiteral("name")).toString();
                 if (name.startsWith(QStringLiteral("Swept ")))
                     names.append(name);

@@ -715,25 +715,24 @@ TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
             return open()
                 || (session->activateVenkalWindow().isEmpty() && pressUntil(QStringLiteral("Manage all"), open, "the snippet manager"));
         };
-        // The snippets the manager lists, of those the test seeded (their titles sort as seeded).
-        const auto managerLists = [&] {
+        // The snippets the manager lists, of those the test seeded up to `last` (their titles sort
+        // as seeded; entriesUpTo()).
+        const auto managerLists = [&](const QString& last) {
             QStringList titles;
             for (const auto& [title, body] : session->options().commonTexts) {
-                if (tree->firstNamed(*venkal, deleteOf(title)).has_value())
+                if (title <= last && tree->firstNamed(*venkal, deleteOf(title)).has_value())
                     titles.append(title);
             }
             return titles;
         };
-        // The stored snippets' titles, sorted as managerLists() gives them; "(torn)" unless the workspace reads whole
-        // with its heavy member.
+        // The stored snippets' titles, sorted; "(torn)" unless the workspace reads whole with its
+        // heavy member.
         const auto storedTitles = [path = workspacePath] {
-            QFile workspace(path);
-            const QJsonObject document
-                = workspace.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(workspace.readAll()).object() : QJsonObject();
-            if (!document.contains(QStringLiteral("heavyMemberOfALaterVersion")))
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            if (!document)
                 return QStringList { QStringLiteral("(torn)") };
             QStringList titles;
-            for (const QJsonValue& snippet : document.value(QStringLiteral("commonTexts")).toArray())
+            for (const QJsonValue& snippet : document->value(QStringLiteral("commonTexts")).toArray())
                 titles.append(snippet.toObject().value(QStringLiteral("title")).toString());
             titles.sort();
             return titles;
@@ -745,7 +744,7 @@ TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
             QStringList deleted = listed;
             deleted.removeAll(title);
             ASSERT_TRUE(openManager());
-            ASSERT_EQ(managerLists(), listed);
+            ASSERT_EQ(managerLists(title), entriesUpTo(listed, title));
             ASSERT_TRUE(press(deleteOf(title), "the snippet's delete button"));
             QElapsedTimer sinceThePress;
             sinceThePress.start();
@@ -756,11 +755,14 @@ TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
             ASSERT_EQ(session->restartVenkal(), QString());
             ASSERT_EQ(attachAccessibility(), QString());
             ASSERT_TRUE(openManager());
-            const QStringList after = managerLists();
-            if (shown)
-                EXPECT_EQ(after, deleted) << "the deleted snippet is back after the kill";
-            else
-                EXPECT_TRUE(after == listed || after == deleted) << "listed after the kill: " << after.join(", ").toStdString();
+            const QStringList shownAfter = managerLists(title);
+            if (shown) {
+                EXPECT_EQ(shownAfter, entriesUpTo(deleted, title)) << "the deleted snippet is back after the kill";
+            } else {
+                EXPECT_TRUE(shownAfter == entriesUpTo(listed, title) || shownAfter == entriesUpTo(deleted, title))
+                    << "listed after the kill: " << shownAfter.join(", ").toStdString();
+            }
+            const QStringList after = shownAfter.contains(title) ? listed : deleted;
             EXPECT_TRUE(waitUntil([&] { return storedTitles() == after; }, "the stored workspace whole, as the manager lists it"))
                 << "stored: " << storedTitles().join(", ").toStdString();
             listed = after;

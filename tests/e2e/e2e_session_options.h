@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -654,6 +655,26 @@ public:
     std::pair<QString, QString> startOnAHeavyHistory()
     {
         return startOnAHeavyDocument([this] { return session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")); }, {});
+    }
+    // The entries of `entries` up to `last`: a list's window exposes its first rows only, so a
+    // sweep that takes away the first entry left each round compares those.
+    static QStringList entriesUpTo(const QStringList& entries, const QString& last)
+    {
+        QStringList first;
+        std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(first), [&](const QString& entry) { return entry <= last; });
+        return first;
+    }
+    // The document at `path` as it reads now, if it reads whole: with the heavy member
+    // startOnAHeavyDocument() gave it, at its top or inside `inside`; none else.
+    static std::optional<QJsonObject> wholeHeavyDocument(const QString& path, const QString& inside = {})
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        if (!(inside.isEmpty() ? document : document.value(inside).toObject()).contains(QStringLiteral("heavyMemberOfALaterVersion")))
+            return std::nullopt;
+        return document;
     }
     // The document at `pathOf()` given the heavy member, at its top or inside the object `inside`
     // (a list's: inside its first entry).

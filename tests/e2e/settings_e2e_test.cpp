@@ -286,13 +286,9 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
         };
         // The stored switch, undefined unless the workspace reads whole with its heavy member.
         const auto storedSharing = [path = workspacePath] {
-            QFile workspace(path);
-            if (!workspace.open(QIODevice::ReadOnly))
-                return QJsonValue();
-            const QJsonObject document = QJsonDocument::fromJson(workspace.readAll()).object();
-            if (!document.contains(QStringLiteral("heavyMemberOfALaterVersion")))
-                return QJsonValue();
-            return document.value(QStringLiteral("inputPreferences")).toObject().value(QStringLiteral("contextSharingEnabled"));
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            return document ? document->value(QStringLiteral("inputPreferences")).toObject().value(QStringLiteral("contextSharingEnabled"))
+                            : QJsonValue();
         };
         ASSERT_TRUE(openSettingsPage());
         bool on = sharingOn();
@@ -310,8 +306,9 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
             ASSERT_EQ(attachAccessibility(), QString());
             ASSERT_TRUE(openSettingsPage());
             const bool after = sharingOn();
-            if (shown)
+            if (shown) {
                 EXPECT_NE(after, on) << "the switch the person saw changed is back after the kill";
+            }
             EXPECT_TRUE(waitUntil([&] { return storedSharing() == QJsonValue(after); },
                 "the stored workspace whole, with the switch as the window shows it"));
             on = after;
@@ -365,14 +362,10 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
         // The stored choice: whether it is Deutsch; none unless the domain reads whole, with its
         // heavy member, and without a record still standing.
         const auto storedGerman = [path = domainPath]() -> std::optional<bool> {
-            if (QFile::exists(path + QStringLiteral(".changes")))
+            const std::optional<QJsonObject> domain = wholeHeavyDocument(path, QStringLiteral("values"));
+            if (QFile::exists(path + QStringLiteral(".changes")) || !domain)
                 return std::nullopt;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return std::nullopt;
-            const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("values")).toObject();
-            if (!values.contains(QStringLiteral("heavyMemberOfALaterVersion")))
-                return std::nullopt;
+            const QJsonObject values = domain->value(QStringLiteral("values")).toObject();
             const QByteArray data = QByteArray::fromBase64(
                 values.value(QStringLiteral("venkal.settings.v1")).toObject().value(QStringLiteral("$data")).toString().toLatin1());
             return QJsonDocument::fromJson(data).object().value(QStringLiteral("interfaceLanguage")).toString() == QLatin1String("german");
@@ -410,8 +403,9 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
             ASSERT_EQ(attachAccessibility(), QString());
             ASSERT_TRUE(openInEither());
             const bool after = inGerman();
-            if (shown)
+            if (shown) {
                 EXPECT_NE(after, german) << "the language the person saw chosen is back as it was after the kill";
+            }
             EXPECT_TRUE(waitUntil([&] { return storedGerman() == std::optional<bool>(after); },
                 "the stored settings whole, with the language the window reads in"));
             german = after;

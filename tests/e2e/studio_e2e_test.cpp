@@ -20,9 +20,7 @@
 #include <QJsonObject>
 #include <QSet>
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <functional>
 
 #include <signal.h>
@@ -301,13 +299,8 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWritt
         const auto [domainPath, heavy] = startOnAHeavyDefaultsDomain();
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
         const QString landmark = dictionaryLandmark();
-        // The terms the window lists, of those seeded up to `last`: the window shows the first
-        // rows only, and each round deletes the first "Term" left, so those are the rows that tell.
-        const auto upTo = [](const QStringList& terms, const QString& last) {
-            QStringList first;
-            std::copy_if(terms.cbegin(), terms.cend(), std::back_inserter(first), [&](const QString& term) { return term <= last; });
-            return first;
-        };
+        // The terms the window lists, of those seeded up to `last` (entriesUpTo()).
+        const auto upTo = &entriesUpTo;
         const auto dictionaryLists = [&](const QString& last) {
             QStringList terms;
             const std::optional<AccessibleTree::Node> window = windowWith(landmark);
@@ -322,9 +315,7 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWritt
         const auto writtenTerms = [&, path = domainPath] {
             if (QFile::exists(path + QStringLiteral(".changes")))
                 return QStringList { QStringLiteral("(the record still stands)") };
-            QFile domain(path);
-            const QJsonObject document = domain.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(domain.readAll()).object() : QJsonObject();
-            if (!document.value(QStringLiteral("values")).toObject().contains(QStringLiteral("heavyMemberOfALaterVersion")))
+            if (!wholeHeavyDocument(path, QStringLiteral("values")))
                 return QStringList { QStringLiteral("(torn)") };
             QStringList terms = storedPreferredTerms();
             terms.sort();
@@ -360,11 +351,12 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWritt
             ASSERT_NO_FATAL_FAILURE(openDictionary());
             ASSERT_TRUE(waitUntil([&] { return dictionaryLists(term).contains(QStringLiteral("Alpha")); }, "the dictionary listed after the start"));
             const QStringList shownAfter = dictionaryLists(term);
-            if (shown)
+            if (shown) {
                 EXPECT_EQ(shownAfter, upTo(deleted, term)) << "the deleted entry is back after the kill";
-            else
+            } else {
                 EXPECT_TRUE(shownAfter == upTo(listed, term) || shownAfter == upTo(deleted, term))
                     << "listed after the kill: " << shownAfter.join(", ").toStdString();
+            }
             const QStringList after = shownAfter.contains(term) ? listed : deleted;
             EXPECT_TRUE(waitUntil([&] { return writtenTerms() == after; }, "the domain whole, as the dictionary lists it"))
                 << writtenTerms().join(", ").toStdString();

@@ -740,7 +740,9 @@ TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
         for (qsizetype round = 0; round < moments.size(); ++round) {
             const KillMoment moment = moments.at(round);
             SCOPED_TRACE(describeKillMoment(moment));
-            const QString title = QStringLiteral("Snippet %1").arg(round, 2, 10, QLatin1Char('0'));
+            // The first snippet left, whatever the earlier kills kept: one of the rows shown.
+            ASSERT_GT(listed.size(), 1);
+            const QString title = listed.at(1);
             QStringList deleted = listed;
             deleted.removeAll(title);
             ASSERT_TRUE(openManager());

@@ -324,7 +324,9 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWritt
         for (qsizetype round = 0; round < moments.size(); ++round) {
             const KillMoment moment = moments.at(round);
             SCOPED_TRACE(describeKillMoment(moment));
-            const QString term = termOf(round);
+            // The first term left, whatever the earlier kills kept: one of the rows shown.
+            ASSERT_GT(listed.size(), 1);
+            const QString term = listed.at(1);
             QStringList deleted = listed;
             deleted.removeAll(term);
             // Open from the restart on, but for the first round.

@@ -15,6 +15,9 @@
 #include <QElapsedTimer>
 #include <QUuid>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QFile>
 
 #include <algorithm>
 #include <memory>
@@ -295,6 +298,97 @@ TEST_F(AssistantEditorEndToEnd, EscapeInAChangedSheetAsksAndKeepsTheDraft)
     ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Record")); }, "the discarded sheet gone"));
 
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// New assistants saved from the Studio's sheet, one a round, with Venkal killed (SIGKILL) across
+// the workspace's write at the moments of killSweepMoments() (as the sheet has closed on Mine
+// listing the assistant, and at the times after Save), over a workspace heavy enough that its
+// write is still going at the early kills. Wherever the kill lands, the next start's Mine lists
+// the assistants it listed before the save, or those and the saved one, never anything else, and
+// the stored workspace holds the same, whole; once Mine had listed the saved assistant before the
+// kill, it stays. For a stored guest and for a signed-in account.
+TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOnceMineListedIt)
+{
+    const QList<KillMoment> moments = killSweepMoments();
+    const auto nameOf = [](qsizetype round) { return QStringLiteral("Swept %1").arg(round, 2, 10, QLatin1Char('0')); };
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
+        const QString started = start(std::move(options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        // A card of Mine names its assistant, or its Edit does.
+        const auto mineLists = [&](const QString& name) {
+            return tree
+                ->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
+                .has_value();
+        };
+        const auto listedOnMine = [&] {
+            QStringList names;
+            for (qsizetype round = 0; round < moments.size(); ++round) {
+                if (mineLists(nameOf(round)))
+                    names.append(nameOf(round));
+            }
+            return names;
+        };
+        // The stored assistants of the sweep, sorted; "(torn)" unless the workspace reads whole
+        // with its heavy member.
+        const auto storedNames = [path = workspacePath] {
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            if (!document)
+                return QStringList { QStringLiteral("(torn)") };
+            QStringList names;
+            for (const QJsonValue& agent : document->value(QStringLiteral("agents")).toArray()) {
+                const QString name = agent.toObject().value(QStringLiteral("name")).toString();
+                if (name.startsWith(QStringLiteral("Swept ")))
+                    names.append(name);
+            }
+            names.sort();
+            return names;
+        };
+        QStringList listed;
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            const KillMoment moment = moments.at(round);
+            SCOPED_TRACE(describeKillMoment(moment));
+            const QString name = nameOf(round);
+            std::optional<AccessibleTree::Node> sheet;
+            ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+            ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
+            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); },
+                "the AI Dictation tab"));
+            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
+            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), QStringLiteral("Mend the punctuation only.")));
+            ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+            QElapsedTimer sinceTheSave;
+            sinceTheSave.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceTheSave,
+                [&] { return !windowWith(QStringLiteral("Record")).has_value() && mineLists(name); }, shown));
+
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine shown"));
+            QStringList saved = listed;
+            saved.append(name);
+            // Mine, and the stored workspace, settled on one of the two states the kill may leave.
+            QStringList after;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    after = listedOnMine();
+                    return (after == saved || (!shown && after == listed)) && storedNames() == after;
+                },
+                shown ? "Mine and the stored workspace with the saved assistant" : "Mine and the stored workspace alike, before or after the save"))
+                << (shown ? "the saved assistant is gone after the kill; " : "") << "Mine lists: " << after.join(", ").toStdString()
+                << "; stored: " << storedNames().join(", ").toStdString();
+            listed = after;
+        }
+        tree.reset();
+        session.reset();
+    }
 }
 
 // On a desktop with a tray, the tray's "Quit Venkal" while the window manager's close of a changed

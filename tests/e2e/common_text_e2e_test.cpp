@@ -11,6 +11,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -745,44 +748,94 @@ TEST_F(CommonTextEndToEnd, AStoppedVenkalNeverHoldsUpTheDesktopWhileItTypes)
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
-// A snippet deleted in the snippet manager, with Venkal killed (SIGKILL) the moment the manager
-// says it is deleted, over a workspace heavy enough that its write is still going then: the
-// next start's manager lists the other snippet and not the deleted one, and the stored
-// workspace holds the same once that start is up.
+// Snippets deleted in the snippet manager, one a round, with Venkal killed (SIGKILL) across the
+// workspace's write at the moments of killSweepMoments() (as the manager says it is deleted, and
+// at the times after the press), over a workspace heavy enough that its write is still going at
+// the early kills. Wherever the kill lands, the next start's manager lists what it listed before
+// the delete or that without the deleted snippet, never anything else, and the stored workspace
+// holds the same, whole; once the manager had said the snippet was deleted before the kill, it
+// stays deleted. For a stored guest and for a signed-in account.
 TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.commonTexts = { { QStringLiteral("Greeting"), QStringLiteral("snippet-deleted-body") },
-        { QStringLiteral("Sign-off"), QStringLiteral("snippet-kept-body") } };
-    const QString started = start(std::move(options));
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
-    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
-    const QString deleteGreeting = QStringLiteral("Delete \u201CGreeting\u201D");
-    const QString deleteSignOff = QStringLiteral("Delete \u201CSign-off\u201D");
-    const auto openManager = [&] {
-        return session->activateVenkalWindow().isEmpty()
-            && pressUntil(QStringLiteral("Manage all"),
-                [&] { return tree->firstNamed(*venkal, deleteSignOff).has_value(); }, "the snippet manager");
-    };
-    ASSERT_TRUE(openManager());
-    ASSERT_TRUE(press(deleteGreeting, "the snippet's delete button"));
-    ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Snippet deleted.")).has_value(); },
-        "the manager saying the snippet is deleted"));
-    ASSERT_TRUE(session->killVenkal());
+    const QList<KillMoment> moments = killSweepMoments();
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
+        // One snippet to delete for each moment, and one that is never deleted.
+        QStringList listed { QStringLiteral("Sign-off") };
+        options.commonTexts = { { listed.first(), QStringLiteral("snippet-kept-body") } };
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            listed.append(QStringLiteral("Snippet %1").arg(round, 2, 10, QLatin1Char('0')));
+            options.commonTexts.append({ listed.last(), QStringLiteral("snippet-%1-body").arg(round) });
+        }
+        const QString started = start(std::move(options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        const auto deleteOf = [](const QString& title) { return QStringLiteral("Delete \u201C%1\u201D").arg(title); };
+        // The manager, once open, stays so from the restart to the round's delete.
+        const auto openManager = [&] {
+            const auto open = [&] { return tree->firstNamed(*venkal, deleteOf(QStringLiteral("Sign-off"))).has_value(); };
+            return open()
+                || (session->activateVenkalWindow().isEmpty() && pressUntil(QStringLiteral("Manage all"), open, "the snippet manager"));
+        };
+        // The snippets the manager lists, of those the test seeded up to `last` (their titles sort
+        // as seeded; entriesUpTo()).
+        const auto managerLists = [&](const QString& last) {
+            QStringList titles;
+            for (const auto& [title, body] : session->options().commonTexts) {
+                if (title <= last && tree->firstNamed(*venkal, deleteOf(title)).has_value())
+                    titles.append(title);
+            }
+            return titles;
+        };
+        // The stored snippets' titles, sorted; "(torn)" unless the workspace reads whole with its
+        // heavy member.
+        const auto storedTitles = [path = workspacePath] {
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            if (!document)
+                return QStringList { QStringLiteral("(torn)") };
+            QStringList titles;
+            for (const QJsonValue& snippet : document->value(QStringLiteral("commonTexts")).toArray())
+                titles.append(snippet.toObject().value(QStringLiteral("title")).toString());
+            titles.sort();
+            return titles;
+        };
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            const KillMoment moment = moments.at(round);
+            SCOPED_TRACE(describeKillMoment(moment));
+            // The first snippet left, whatever the earlier kills kept: one of the rows shown.
+            ASSERT_GT(listed.size(), 1);
+            const QString title = listed.at(1);
+            QStringList deleted = listed;
+            deleted.removeAll(title);
+            ASSERT_TRUE(openManager());
+            ASSERT_EQ(managerLists(title), entriesUpTo(listed, title));
+            ASSERT_TRUE(press(deleteOf(title), "the snippet's delete button"));
+            QElapsedTimer sinceThePress;
+            sinceThePress.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceThePress,
+                [&] { return tree->firstNamed(*venkal, QStringLiteral("Snippet deleted.")).has_value(); }, shown));
 
-    ASSERT_EQ(session->restartVenkal(), QString());
-    ASSERT_EQ(attachAccessibility(), QString());
-    ASSERT_TRUE(openManager());
-    EXPECT_FALSE(tree->firstNamed(*venkal, deleteGreeting).has_value()) << "the deleted snippet is back after the kill";
-    const auto stored = [path = workspacePath] {
-        QFile workspace(path);
-        return workspace.open(QIODevice::ReadOnly) ? workspace.readAll() : QByteArray();
-    };
-    EXPECT_TRUE(waitUntil([&] {
-        const QByteArray workspace = stored();
-        return workspace.contains("snippet-kept-body") && !workspace.contains("snippet-deleted-body");
-    }, "the stored workspace without the deleted snippet"));
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_TRUE(openManager());
+            const QStringList shownAfter = managerLists(title);
+            if (shown) {
+                EXPECT_EQ(shownAfter, entriesUpTo(deleted, title)) << "the deleted snippet is back after the kill";
+            } else {
+                EXPECT_TRUE(shownAfter == entriesUpTo(listed, title) || shownAfter == entriesUpTo(deleted, title))
+                    << "listed after the kill: " << shownAfter.join(", ").toStdString();
+            }
+            const QStringList after = shownAfter.contains(title) ? listed : deleted;
+            EXPECT_TRUE(waitUntil([&] { return storedTitles() == after; }, "the stored workspace whole, as the manager lists it"))
+                << "stored: " << storedTitles().join(", ").toStdString();
+            listed = after;
+        }
+        tree.reset();
+        session.reset();
+    }
 }
 
 } // namespace

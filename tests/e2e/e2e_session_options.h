@@ -33,11 +33,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <signal.h>
 
@@ -652,6 +656,26 @@ public:
     {
         return startOnAHeavyDocument([this] { return session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")); }, {});
     }
+    // The entries of `entries` up to `last`: a list's window exposes its first rows only, so a
+    // sweep that takes away the first entry left each round compares those.
+    static QStringList entriesUpTo(const QStringList& entries, const QString& last)
+    {
+        QStringList first;
+        std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(first), [&](const QString& entry) { return entry <= last; });
+        return first;
+    }
+    // The document at `path` as it reads now, if it reads whole: with the heavy member
+    // startOnAHeavyDocument() gave it, at its top or inside `inside`; none else.
+    static std::optional<QJsonObject> wholeHeavyDocument(const QString& path, const QString& inside = {})
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        if (!(inside.isEmpty() ? document : document.value(inside).toObject()).contains(QStringLiteral("heavyMemberOfALaterVersion")))
+            return std::nullopt;
+        return document;
+    }
     // The document at `pathOf()` given the heavy member, at its top or inside the object `inside`
     // (a list's: inside its first entry).
     std::pair<QString, QString> startOnAHeavyDocument(const std::function<QString()>& pathOf, const QString& inside)
@@ -695,6 +719,87 @@ public:
         if (const QString attached = attachAccessibility(); !attached.isEmpty())
             return { {}, attached };
         return { path, {} };
+    }
+
+    // A moment of a kill sweep: none is the moment the window shows the change, else that many
+    // milliseconds after the action.
+    using KillMoment = std::optional<int>;
+    // The moments each store's sweep kills at. A run of the suite takes three: as the change
+    // shows, at once after the action, and 250 ms after it. VENKAL_E2E_KILL_SWEEP names others:
+    // "full" for every 50 ms from 0 to 1,000, or a list of milliseconds ("0,100,500").
+    static QList<KillMoment> killSweepMoments()
+    {
+        const QString asked = qEnvironmentVariable("VENKAL_E2E_KILL_SWEEP").trimmed();
+        QList<KillMoment> moments { std::nullopt };
+        if (asked == QLatin1String("full")) {
+            for (int after = 0; after <= 1000; after += 50)
+                moments.append(after);
+            return moments;
+        }
+        for (const QString& listed : asked.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool read = false;
+            const int after = listed.trimmed().toInt(&read);
+            if (read && after >= 0)
+                moments.append(after);
+        }
+        if (moments.size() == 1)
+            moments += { 0, 250 };
+        return moments;
+    }
+    // The accounts each store's sweep runs for, a stored guest and a signed-in one: `options`
+    // for the one, and its name for a trace.
+    static DictationSession::Options sweptAccount(
+        bool signedIn, DictationSession::Options options = e2eBuildSessionOptions(), const QString& uid = QStringLiteral("person-1"))
+    {
+        if (signedIn)
+            options.signedInAccount = DictationSession::Options::SignedInAccount { uid };
+        return options;
+    }
+    static const char* describeSweptAccount(bool signedIn) { return signedIn ? "a signed-in account" : "a stored guest"; }
+    static std::string describeKillMoment(KillMoment moment)
+    {
+        return moment ? "killed " + std::to_string(*moment) + " ms after the action" : "killed as the change shows";
+    }
+
+    // Venkal killed (SIGKILL) at `moment`, counted from `sinceTheAction`; `shownBeforeTheKill`
+    // says whether `shown`, asking the window over the accessibility bus, answered that the change
+    // showed before the kill was sent. A timed kill comes from a thread of its own at its moment, so
+    // that an asking of the window which takes long never holds it back; an asking still going
+    // when it comes does not count. Where the kill lands in the program's work is not known, nor
+    // need be: a sweep asserts what holds wherever it landed.
+    ::testing::AssertionResult killAtMoment(
+        KillMoment moment, const QElapsedTimer& sinceTheAction, const std::function<bool()>& shown, bool& shownBeforeTheKill)
+    {
+        shownBeforeTheKill = false;
+        qint64 sentAt = 0;
+        if (!moment) {
+            if (!waitUntil(shown, "the change shown in the window"))
+                return ::testing::AssertionFailure() << "the change never showed in the window";
+            shownBeforeTheKill = true;
+            sentAt = sinceTheAction.elapsed();
+        } else {
+            const pid_t pid = pid_t(session->venkal().pid());
+            std::atomic<bool> killing = false;
+            std::thread killer([&, at = std::chrono::steady_clock::now()
+                                       + std::chrono::milliseconds(std::max<qint64>(0, *moment - sinceTheAction.elapsed()))] {
+                std::this_thread::sleep_until(at);
+                killing = true;
+                ::kill(pid, SIGKILL);
+            });
+            while (!killing) {
+                const bool showing = shown();
+                if (!killing)
+                    shownBeforeTheKill = showing;
+            }
+            killer.join();
+            sentAt = sinceTheAction.elapsed();
+        }
+        if (!session->killVenkal())
+            return ::testing::AssertionFailure() << "Venkal was not killed";
+        std::fprintf(stdout, "e2e: %s (ended by %lld ms), the change %s before it\n", describeKillMoment(moment).c_str(),
+            static_cast<long long>(sentAt), shownBeforeTheKill ? "shown" : "not yet shown");
+        std::fflush(stdout);
+        return ::testing::AssertionSuccess();
     }
 
     // Venkal's top-level object (a window, a sheet) holding an object named `landmark`.

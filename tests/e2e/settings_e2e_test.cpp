@@ -7,6 +7,7 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -259,18 +260,21 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
     EXPECT_FALSE(polishParts().at(1).contains(QStringLiteral("context"))) << polishParts().at(1).join(", ").toStdString();
 }
 
-// A setting switched and Venkal killed (SIGKILL) the moment the switch reads so on the screen,
-// each way: the next start shows the switch as the person left it, and the account's workspace
-// (which keeps the input preferences) holds it once the start is up; for a stored guest, and for
-// a signed-in account, whose workspace is a document of its own. The workspace is heavy, so that
-// its write is still going when the kill comes.
+// A setting switched and Venkal killed (SIGKILL) across the workspace's write, swept over the
+// moments of killSweepMoments(): as the switch reads so on the screen (each way), and at the times
+// after the press. Wherever the kill lands, the next start shows the switch as it was or as it
+// was switched, and the stored workspace holds the same, whole (its other members kept); once the
+// window had shown the switch changed before the kill, it stays changed. For a stored guest, and
+// for a signed-in account, whose workspace is a document of its own. The workspace is heavy, so
+// that its write is still going when the early kills come.
 TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
 {
+    QList<KillMoment> moments = killSweepMoments();
+    // Each way at the moment the switch shows, as the first rounds.
+    moments.prepend(std::nullopt);
     for (const bool signedIn : { false, true }) {
-        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
-        DictationSession::Options options = e2eBuildSessionOptions();
-        if (signedIn)
-            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
         const QString started = start(std::move(options));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
@@ -280,30 +284,131 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
             const QList<AccessibleTree::Node> named = tree->findNamed(*venkal, QStringLiteral("Share app context"));
             return std::any_of(named.cbegin(), named.cend(), [&](const AccessibleTree::Node& node) { return tree->isChecked(node); });
         };
+        // The stored switch, undefined unless the workspace reads whole with its heavy member.
         const auto storedSharing = [path = workspacePath] {
-            QFile workspace(path);
-            if (!workspace.open(QIODevice::ReadOnly))
-                return QJsonValue();
-            return QJsonDocument::fromJson(workspace.readAll()).object().value(QStringLiteral("inputPreferences")).toObject().value(
-                QStringLiteral("contextSharingEnabled"));
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            return document ? document->value(QStringLiteral("inputPreferences")).toObject().value(QStringLiteral("contextSharingEnabled"))
+                            : QJsonValue();
         };
-        for (const bool on : { false, true }) {
-            SCOPED_TRACE(on ? "switched on" : "switched off");
+        ASSERT_TRUE(openSettingsPage());
+        bool on = sharingOn();
+        for (const KillMoment moment : moments) {
+            SCOPED_TRACE(describeKillMoment(moment) + (on ? ", switched off" : ", switched on"));
             ASSERT_TRUE(openSettingsPage());
-            ASSERT_EQ(sharingOn(), !on);
+            ASSERT_EQ(sharingOn(), on);
             ASSERT_TRUE(act(QStringLiteral("Share app context"), { QStringLiteral("Toggle"), QStringLiteral("Press") }));
-            ASSERT_TRUE(waitUntil([&] { return sharingOn() == on; }, "the switch changed on the screen"));
-            ASSERT_TRUE(session->killVenkal());
+            QElapsedTimer sinceThePress;
+            sinceThePress.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceThePress, [&] { return sharingOn() != on; }, shown));
 
             ASSERT_EQ(session->restartVenkal(), QString());
             ASSERT_EQ(attachAccessibility(), QString());
             ASSERT_TRUE(openSettingsPage());
-            EXPECT_EQ(sharingOn(), on) << "the switch the person saw changed is back after the kill";
-            EXPECT_TRUE(waitUntil([&] { return storedSharing() == QJsonValue(on); }, "the switch in the stored workspace"));
+            const bool after = sharingOn();
+            if (shown) {
+                EXPECT_NE(after, on) << "the switch the person saw changed is back after the kill";
+            }
+            EXPECT_TRUE(waitUntil([&] { return storedSharing() == QJsonValue(after); },
+                "the stored workspace whole, with the switch as the window shows it"));
+            on = after;
         }
         if (signedIn) {
             EXPECT_TRUE(workspacePath.contains(QStringLiteral("person-1")))
                 << "not the signed-in account's workspace: " << workspacePath.toStdString();
+        }
+        tree.reset();
+        session.reset();
+    }
+}
+
+// The interface language switched between English and Deutsch from the Settings page's menu, one
+// way a round, with Venkal killed (SIGKILL) across the defaults domain's write at the moments of
+// killSweepMoments() (as the page reads in the chosen language, and at the times after the
+// choice), over a domain heavy enough that its write is still going at the early kills. Wherever
+// the kill lands, the next start reads in the language it read in or in the chosen one, and the
+// stored settings hold the same, in a domain that reads whole; once the page had read in the
+// chosen language before the kill, it stays chosen. For a stored guest and a signed-in account.
+TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneOrTheOtherWhole)
+{
+    const QList<KillMoment> moments = killSweepMoments();
+    // Each language's Settings entry in the sidebar and its language row, which only that page has.
+    const auto inGerman = [&] { return shows([](const QString& name) { return name == QStringLiteral("Sprache der Oberfläche"); }); };
+    const auto inEnglish = [&] { return shows([](const QString& name) { return name == QLatin1String("Interface language"); }); };
+    const auto openInEither = [&] {
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return ::testing::AssertionFailure() << activated.toStdString();
+        return waitUntil(
+            [&] {
+                if (inGerman() || inEnglish())
+                    return true;
+                for (const QString& entry : { QStringLiteral("Settings"), QStringLiteral("Einstellungen") }) {
+                    for (const AccessibleTree::Node& node : tree->findNamed(*venkal, entry)) {
+                        if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") }))
+                            return false;
+                    }
+                }
+                return false;
+            },
+            "the Settings page, in either language");
+    };
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
+        const QString started = start(std::move(options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const auto [domainPath, heavy] = startOnAHeavyDefaultsDomain();
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        // The stored choice: whether it is Deutsch; none unless the domain reads whole, with its
+        // heavy member, and without a record still standing.
+        const auto storedGerman = [path = domainPath]() -> std::optional<bool> {
+            const std::optional<QJsonObject> domain = wholeHeavyDocument(path, QStringLiteral("values"));
+            if (QFile::exists(path + QStringLiteral(".changes")) || !domain)
+                return std::nullopt;
+            const QJsonObject values = domain->value(QStringLiteral("values")).toObject();
+            const QByteArray data = QByteArray::fromBase64(
+                values.value(QStringLiteral("venkal.settings.v1")).toObject().value(QStringLiteral("$data")).toString().toLatin1());
+            return QJsonDocument::fromJson(data).object().value(QStringLiteral("interfaceLanguage")).toString() == QLatin1String("german");
+        };
+        ASSERT_TRUE(openInEither());
+        bool german = inGerman();
+        for (const KillMoment moment : moments) {
+            SCOPED_TRACE(describeKillMoment(moment) + (german ? ", English chosen" : ", Deutsch chosen"));
+            ASSERT_TRUE(openInEither());
+            ASSERT_EQ(inGerman(), german);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    for (const AccessibleTree::Node& node : tree->findNamed(
+                             *venkal, german ? QStringLiteral("Sprache der Oberfläche") : QStringLiteral("Interface language"))) {
+                        if (tree->doAction(node, { QStringLiteral("Press") }))
+                            return true;
+                    }
+                    return false;
+                },
+                "the language row pressed"));
+            ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the language menu on the screen"));
+            // English is the menu's first language, Deutsch its third.
+            QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Down") };
+            if (!german)
+                keys << QStringLiteral("Down") << QStringLiteral("Down");
+            keys << QStringLiteral("Return");
+            const DesktopToolRun chosen = session->desktop().xdotool(keys);
+            ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();
+            QElapsedTimer sinceTheChoice;
+            sinceTheChoice.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceTheChoice, [&] { return german ? inEnglish() : inGerman(); }, shown));
+
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_TRUE(openInEither());
+            const bool after = inGerman();
+            if (shown) {
+                EXPECT_NE(after, german) << "the language the person saw chosen is back as it was after the kill";
+            }
+            EXPECT_TRUE(waitUntil([&] { return storedGerman() == std::optional<bool>(after); },
+                "the stored settings whole, with the language the window reads in"));
+            german = after;
         }
         tree.reset();
         session.reset();

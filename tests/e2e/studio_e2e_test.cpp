@@ -60,19 +60,16 @@ protected:
             clickOn(*venkal, [](const QString& name) { return name == QLatin1String("View all"); }, "the dictionary card's View all"));
         ASSERT_TRUE(waitForWindowWith(dictionaryLandmark()));
     }
-    // Started on the dictionary entries "Alpha" and "Venkal" (then `prepare`, when given), the
+    // Started on the dictionary entries "Alpha" and "Venkal", the
     // dictionary opened in the Studio, "Venkal" deleted by the keyboard, and Venkal killed
     // (SIGKILL) the moment its row is gone from the screen.
-    void deleteAnEntryAndKillAtOnce(const std::function<void()>& prepare = {})
+    void deleteAnEntryAndKillAtOnce()
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } },
             { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
         const QString started = start(options);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (prepare) {
-            ASSERT_NO_FATAL_FAILURE(prepare());
-        }
         ASSERT_NO_FATAL_FAILURE(openDictionary());
         const QString landmark = dictionaryLandmark();
         const QString deleteVenkal = deleteVenkalName();
@@ -275,27 +272,101 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledAtOnceStaysDeleted)
     EXPECT_FALSE(deletedListed) << "the deleted entry is listed again";
 }
 
-// The same over a defaults domain heavy enough that its write is still going when the row is gone:
-// the deletion is kept before that write, so the next start lists the entry no more, and its own
-// write puts the deletion into the document.
+// Dictionary entries deleted by the keyboard, one a round, over a defaults domain heavy enough
+// that its write is still going at the early kills, and Venkal killed (SIGKILL) at the moments of
+// killSweepMoments(): as the row is gone from the screen, and at the times after the key. Wherever
+// the kill lands, the next start lists what it listed before the delete or that without the
+// deleted entry, never anything else; the start's own write puts the same into the domain, whole
+// (its other values kept) and its record gone; once the row had gone from the screen before the
+// kill, the entry stays deleted. For a stored guest and for a signed-in account.
 TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWrittenStaysDeleted)
 {
-    QString domainPath;
-    ASSERT_NO_FATAL_FAILURE(deleteAnEntryAndKillAtOnce([&] {
-        const auto [path, heavy] = startOnAHeavyDefaultsDomain();
+    const QList<KillMoment> moments = killSweepMoments();
+    const auto termOf = [](qsizetype round) { return QStringLiteral("Term %1").arg(round, 2, 10, QLatin1Char('0')); };
+    const auto deleteOf = [](const QString& term) { return QStringLiteral("Delete \u201C%1\u201D").arg(term); };
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
+        // One entry to delete for each moment, and one that is never deleted; their terms sort as seeded.
+        QStringList listed { QStringLiteral("Alpha") };
+        options.dictionaryEntries = { { listed.first(), { QStringLiteral("alfa") } } };
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            listed.append(termOf(round));
+            options.dictionaryEntries.append({ listed.last(), { QStringLiteral("alias-%1").arg(round) } });
+        }
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const auto [domainPath, heavy] = startOnAHeavyDefaultsDomain();
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
-        domainPath = path;
-    }));
-    bool deletedListed = true;
-    ASSERT_NO_FATAL_FAILURE(restartAndListTheDictionary(&deletedListed));
-    EXPECT_FALSE(deletedListed) << "the deleted entry is back after the kill";
-    // The document itself once the start wrote it, its record gone.
-    const auto writtenTerms = [&] {
-        return QFile::exists(domainPath + QStringLiteral(".changes")) ? QStringList { QStringLiteral("(the record still stands)") }
-                                                                       : storedPreferredTerms();
-    };
-    EXPECT_TRUE(waitUntil([&] { return writtenTerms() == QStringList { QStringLiteral("Alpha") }; }, "the deletion in the document"))
-        << writtenTerms().join(QStringLiteral(", ")).toStdString();
+        const QString landmark = dictionaryLandmark();
+        // The terms the window lists, of those seeded up to `last` (entriesUpTo()).
+        const auto upTo = &entriesUpTo;
+        const auto dictionaryLists = [&](const QString& last) {
+            QStringList terms;
+            const std::optional<AccessibleTree::Node> window = windowWith(landmark);
+            for (const auto& [term, aliases] : options.dictionaryEntries) {
+                if (term <= last && window && tree->firstNamed(*window, deleteOf(term)).has_value())
+                    terms.append(term);
+            }
+            return terms;
+        };
+        // The stored terms, sorted, once the start wrote its record into the domain; a note
+        // of what stands instead while the record does, or while the domain does not read whole.
+        const auto writtenTerms = [&, path = domainPath] {
+            if (QFile::exists(path + QStringLiteral(".changes")))
+                return QStringList { QStringLiteral("(the record still stands)") };
+            if (!wholeHeavyDocument(path, QStringLiteral("values")))
+                return QStringList { QStringLiteral("(torn)") };
+            QStringList terms = storedPreferredTerms();
+            terms.sort();
+            return terms;
+        };
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            const KillMoment moment = moments.at(round);
+            SCOPED_TRACE(describeKillMoment(moment));
+            // The first term left, whatever the earlier kills kept: one of the rows shown.
+            ASSERT_GT(listed.size(), 1);
+            const QString term = listed.at(1);
+            QStringList deleted = listed;
+            deleted.removeAll(term);
+            // Open from the restart on, but for the first round.
+            if (!windowWith(landmark)) {
+                ASSERT_NO_FATAL_FAILURE(openDictionary());
+            }
+            ASSERT_TRUE(waitUntil([&] { return dictionaryLists(term) == upTo(listed, term); }, "the dictionary listed"))
+                << dictionaryLists(term).join(", ").toStdString();
+            ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == deleteOf(term); },
+                "the entry's Delete", landmark));
+            ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+            QElapsedTimer sinceTheKey;
+            sinceTheKey.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceTheKey,
+                [&] {
+                    const std::optional<AccessibleTree::Node> window = windowWith(landmark);
+                    return window && !tree->firstNamed(*window, deleteOf(term)).has_value();
+                },
+                shown));
+
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_NO_FATAL_FAILURE(openDictionary());
+            ASSERT_TRUE(waitUntil([&] { return dictionaryLists(term).contains(QStringLiteral("Alpha")); }, "the dictionary listed after the start"));
+            const QStringList shownAfter = dictionaryLists(term);
+            if (shown) {
+                EXPECT_EQ(shownAfter, upTo(deleted, term)) << "the deleted entry is back after the kill";
+            } else {
+                EXPECT_TRUE(shownAfter == upTo(listed, term) || shownAfter == upTo(deleted, term))
+                    << "listed after the kill: " << shownAfter.join(", ").toStdString();
+            }
+            const QStringList after = shownAfter.contains(term) ? listed : deleted;
+            EXPECT_TRUE(waitUntil([&] { return writtenTerms() == after; }, "the domain whole, as the dictionary lists it"))
+                << writtenTerms().join(", ").toStdString();
+            listed = after;
+        }
+        tree.reset();
+        session.reset();
+    }
 }
 
 // A workspace a previous build kept with a cached catalog of more entries than this build reads,

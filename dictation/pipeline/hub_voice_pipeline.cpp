@@ -43,6 +43,7 @@
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/handled_interaction_wait.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
+#include <qcoro/qcorotask.h>
 #include "insertion/focus/common_text_reader.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
@@ -491,6 +492,24 @@ public:
     {
         if (failedRecordings().remove(session.id))
             emit hubKeptRecordingsNotifier(m_hub).changed();
+    }
+    void releaseSentFailedRecording(const RecordingSession& session) override
+    {
+        // Words offered in the fallback panel while History cannot be written live only in
+        // this run: the recording is all a kill leaves of them, so it stays kept and offered.
+        std::weak_ptr<HubVoicePipelineHost> weak = self;
+        QCoro::connect(historyKeepsWordsOf(m_hub, session.id), &m_hub, [weak, session](bool kept) {
+            auto host = weak.lock();
+            if (!host)
+                return;
+            if (kept) {
+                host->removeFailedRecording(session);
+                return;
+            }
+            qCWarning(lcVoicePipeline).noquote() << "the words of" << session.id.toString(QUuid::WithoutBraces)
+                                                 << "are not in History on disk and the ledger holds no record of them:"
+                                                    " the recording stays kept and offered";
+        });
     }
     void presentKeptRecordingFailureHUD(
         const QString& title, const QString& message, const RecordingSession& session, bool offersSendAgain) override

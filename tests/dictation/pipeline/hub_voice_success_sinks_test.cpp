@@ -20,10 +20,12 @@
 #include "tests/support/fakes/scripted_hub_services.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -424,6 +426,54 @@ TEST_F(HubVoiceSuccessSinksTest, TheLedgersRecordOfADictationIsClaimedOnlyOnceIt
         ASSERT_TRUE(testing::waitUntil([&] { return !keptByTheLedger(record.completionID); }, "the claim of the record"));
         EXPECT_TRUE(onDisk(record.completionID)) << "the record was claimed before the history entry was written";
     }
+}
+
+// A kept recording sent again goes only once its words outlive a kill without it: History's
+// document holds them on disk, or the ledger's file keeps their record for the next start. Here
+// History's write fails: a folder with a file in it stands where its document goes.
+TEST_F(HubVoiceSuccessSinksTest, ASentRecordingsWordsAreSafeOnlyInHistoryOnDiskOrInTheLedgersFile)
+{
+    struct Case {
+        const char* name;
+        bool historyWritable;
+        bool ledgerRecord;
+        bool safe;
+    };
+    const Case cases[] = {
+        { "written to History", true, false, true },
+        { "History failing, the ledger keeps the record", false, true, true },
+        { "History failing, nothing else holds them", false, false, false },
+    };
+    const QString historyFile
+        = files->fileURL(hub->historyStore().storage().currentStorageKey(ExpressionHistoryStore::storageKey()));
+    const auto clear = [&] {
+        QDir(historyFile).removeRecursively();
+        QFile::remove(historyFile);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        restart();
+        if (!c.historyWritable) {
+            ASSERT_TRUE(QDir().mkpath(historyFile));
+            QFile blocker(historyFile + QStringLiteral("/blocker"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        const VoiceSuccessRecord record = delivered(kSinksDictationAgentID, QStringLiteral("Offered in the panel."));
+        if (c.ledgerRecord) {
+            FileWritebackEffectLedger run(FileWritebackEffectLedger::defaultFilePath(), clock);
+            ASSERT_EQ(run.beginEffect({ record.completionID, 1 },
+                              { clock(), VoiceSuccessAccounting::deliveredHistoryRecord(record, clock(), QStringLiteral("AI Voice Input")) })
+                          .kind,
+                WritebackEffectStartResult::Kind::started);
+        }
+        recordSuccess(record);
+        auto answer = std::make_shared<std::optional<bool>>();
+        QCoro::connect(historyKeepsWordsOf(*hub, record.completionID), hub.get(), [answer](bool safe) { *answer = safe; });
+        ASSERT_TRUE(testing::waitUntil([&] { return answer->has_value(); }, "the answer"));
+        EXPECT_EQ(**answer, c.safe);
+    }
+    clear();
 }
 
 // What a dictation made on its way and let go of lies freed in the heap below blocks kept after

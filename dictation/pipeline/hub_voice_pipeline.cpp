@@ -62,7 +62,10 @@
 #include <QLoggingCategory>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 
 #include <cerrno>
 
@@ -73,6 +76,31 @@ namespace venkal {
 using interface_language::localized;
 
 namespace {
+
+// Leftover recordings kept at this start whose room cost an older kept one: their offer says
+// so, once. The start's sweep may run off the GUI thread.
+struct LeftoversThatDisplacedOthers {
+    QMutex lock;
+    QSet<QUuid> ids;
+};
+LeftoversThatDisplacedOthers& leftoversThatDisplacedOthers()
+{
+    static LeftoversThatDisplacedOthers leftovers;
+    return leftovers;
+}
+void noteLeftoverThatDisplacedOthers(const QUuid& dictationID)
+{
+    LeftoversThatDisplacedOthers& leftovers = leftoversThatDisplacedOthers();
+    const QMutexLocker locked(&leftovers.lock);
+    leftovers.ids.insert(dictationID);
+}
+// True once for a leftover noted.
+bool takeLeftoverThatDisplacedOthers(const QUuid& dictationID)
+{
+    LeftoversThatDisplacedOthers& leftovers = leftoversThatDisplacedOthers();
+    const QMutexLocker locked(&leftovers.lock);
+    return leftovers.ids.remove(dictationID);
+}
 
 constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
 // The offer of a kept recording stays long enough to be read and answered; the recording
@@ -576,6 +604,8 @@ public:
         presentation.interfaceLanguage = language;
         presentation.title = copy.text(QStringLiteral("有一段录音尚未发送"), QStringLiteral("A recording wasn't sent"));
         presentation.detail = copy.text(QStringLiteral("可以重新发送，或将其丢弃。"), QStringLiteral("Send it again, or discard it."));
+        if (takeLeftoverThatDisplacedOthers(session.id))
+            presentation.detail = *presentation.detail + QLatin1Char(' ') + VoicePipelineDriver::displacedRecordingText(language);
         const QDateTime recorded = session.startedAt.isValid() ? session.startedAt : keptAt;
         presentation.text = QLocale(interface_language::regionDefaultLocale(language)).toString(recorded.toLocalTime(), QLocale::ShortFormat);
         presentation.copyLabel = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
@@ -1057,8 +1087,17 @@ void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scop
 
 bool keepHubLeftoverRecording(const QString& recordingPath)
 {
+    LeftoverRecording::Kept kept;
     const LeftoverRecording::Outcome outcome
-        = LeftoverRecording::keep(recordingPath, hubFailedRecordingsOf, QDateTime::currentDateTimeUtc());
+        = LeftoverRecording::keep(recordingPath, hubFailedRecordingsOf, QDateTime::currentDateTimeUtc(), &kept);
+    // The bound made room by removing a take the person was still offered: the offer of this
+    // one says so, as a failure's panel does.
+    if (outcome == LeftoverRecording::Outcome::kept && kept.displaced > 0) {
+        qCWarning(lcVoicePipeline).noquote() << "a recording an earlier run left is kept as"
+                                             << kept.dictationID.toString(QUuid::WithoutBraces) << ";" << kept.displaced
+                                             << "older kept recordings discarded to make room";
+        noteLeftoverThatDisplacedOthers(kept.dictationID);
+    }
     if (outcome == LeftoverRecording::Outcome::notKept)
         qCWarning(lcVoicePipeline) << "a recording an earlier run left could not be kept; it stays where it is";
     // One that holds sound but could not be kept is not the sweep's to remove either.

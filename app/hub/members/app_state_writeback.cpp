@@ -67,6 +67,12 @@ void settleWritebackEffectsOfEarlierRuns(AppState* hub, const QString& filePath,
     });
 }
 
+std::optional<ExpressionHistoryEntry> historyEntryOf(const QList<ExpressionHistoryEntry>& history, const QUuid& id)
+{
+    const auto found = std::find_if(history.cbegin(), history.cend(), [&](const ExpressionHistoryEntry& e) { return e.id == id; });
+    return found == history.cend() ? std::nullopt : std::optional(*found);
+}
+
 } // namespace
 
 void AppState::makeExpressionWritebackEffectLedger()
@@ -156,9 +162,8 @@ bool AppState::keepOfferedWordsForALaterStart(const QUuid& sessionID)
     // Words that went to the fallback panel started no write, so the ledger holds nothing of
     // them: a record of their own is kept, under a generation no write uses, that the next
     // start turns into their History entry as it does a killed write's.
-    const QList<ExpressionHistoryEntry> history = recentExpressions();
-    const auto entry = std::find_if(history.cbegin(), history.cend(), [&](const ExpressionHistoryEntry& e) { return e.id == sessionID; });
-    if (entry == history.cend())
+    const std::optional<ExpressionHistoryEntry> entry = historyEntryOf(recentExpressions(), sessionID);
+    if (!entry)
         return false;
     const WritebackEffectKey key { sessionID, offeredWordsGeneration };
     const QDateTime now = m_environment.now();
@@ -172,10 +177,9 @@ bool AppState::keepOfferedWordsForALaterStart(const QUuid& sessionID)
 
 void AppState::tellHistoryUnsavedInTheFallbackPanel(const QUuid& sessionID)
 {
-    const QList<ExpressionHistoryEntry> history = recentExpressions();
-    const auto entry = std::find_if(history.cbegin(), history.cend(), [&](const ExpressionHistoryEntry& e) { return e.id == sessionID; });
+    const std::optional<ExpressionHistoryEntry> entry = historyEntryOf(recentExpressions(), sessionID);
     const std::optional<VoiceInsertFallbackHUDController::Presentation>& shown = voiceInsertFallbackHUD().currentPresentation();
-    if (entry == history.cend() || !shown || shown->text != entry->outputText)
+    if (!entry || !shown || shown->text != entry->outputText)
         return;
     // The words the person reads there are not in History: they are told where they look.
     VoiceInsertFallbackHUDController::Presentation told = *shown;

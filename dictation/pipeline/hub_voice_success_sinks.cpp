@@ -77,9 +77,10 @@ QCoro::Task<bool> historyKeepsWordsOf(AppState& hub, QUuid sessionID)
 {
     // Both are taken before the wait: the hub may be gone once the store answers.
     const std::shared_ptr<FileWritebackEffectLedger> ledger = hub.expressionWritebackEffectLedger();
-    const bool written = co_await writtenToDisk([store = &hub.historyStore()](std::function<void(bool)> done) {
+    QCoro::Task<bool> writing = writtenToDisk([store = &hub.historyStore()](std::function<void(bool)> done) {
         store->afterWriting(std::move(done));
     });
+    const bool written = co_await std::move(writing);
     if (written)
         co_return true;
     co_return ledger && ledger->keepsRecordOf(sessionID).value_or(false);

@@ -1034,6 +1034,11 @@ private:
     void recoverDeliveredHistory(const QDateTime& runStartedAt, int attempt = 0);
     // Claims the sessions' kept history records once the history document is on disk.
     void claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs);
+    // A record of the ledger's own for words History could not write and no write recorded;
+    // true once the ledger's file holds it.
+    bool keepOfferedWordsForALaterStart(const QUuid& sessionID);
+    void tellHistoryUnsavedInTheFallbackPanel(const QUuid& sessionID);
+    static constexpr quint64 offeredWordsGeneration = ~quint64 { 0 };
     void claimDeliveredHistoryOnTheWayOut();
     QSet<QUuid> m_historyClaimsAwaitingTheirWrite;
     void makeTextInjectors();

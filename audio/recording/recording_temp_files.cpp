@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QList>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -100,13 +102,28 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
     }
     // Recordings first: what each was for is written beside it, and goes after it.
     std::stable_partition(ours.begin(), ours.end(), [](const Ours& file) { return file.recording; });
+    // What a recording that stays where it is was for (its account, its kind, its dictation)
+    // stays beside it: without it a later start would keep the take as another dictation.
+    QSet<QString> staying;
+    const auto stemOf = [](const QString& name) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot >= 0 ? name.left(dot) : name;
+    };
     for (const Ours& file : ours) {
         const QString path = dir.filePath(file.name);
         if (isHeldOpen(path))
             continue;
+        if (!file.recording && staying.contains(stemOf(file.name)))
+            continue;
         if (file.recording && keep && keep(path)) {
-            qCInfo(lcRecordingTempFiles).noquote()
-                << QStringLiteral("kept a recording an earlier run left: %1").arg(file.name);
+            if (QFileInfo::exists(path)) {
+                staying.insert(stemOf(file.name));
+                qCWarning(lcRecordingTempFiles).noquote()
+                    << QStringLiteral("a recording an earlier run left stays where it is, with its description: %1").arg(file.name);
+            } else {
+                qCInfo(lcRecordingTempFiles).noquote()
+                    << QStringLiteral("kept a recording an earlier run left: %1").arg(file.name);
+            }
             continue;
         }
         if (QFile::remove(path)) {

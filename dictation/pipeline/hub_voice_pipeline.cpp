@@ -43,6 +43,7 @@
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/handled_interaction_wait.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
+#include <qcoro/qcorotask.h>
 #include "insertion/focus/common_text_reader.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
@@ -61,7 +62,10 @@
 #include <QLoggingCategory>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 
 #include <cerrno>
 
@@ -72,6 +76,31 @@ namespace venkal {
 using interface_language::localized;
 
 namespace {
+
+// Leftover recordings kept at this start whose room cost an older kept one: their offer says
+// so, once. The start's sweep may run off the GUI thread.
+struct LeftoversThatDisplacedOthers {
+    QMutex lock;
+    QSet<QUuid> ids;
+};
+LeftoversThatDisplacedOthers& leftoversThatDisplacedOthers()
+{
+    static LeftoversThatDisplacedOthers leftovers;
+    return leftovers;
+}
+void noteLeftoverThatDisplacedOthers(const QUuid& dictationID)
+{
+    LeftoversThatDisplacedOthers& leftovers = leftoversThatDisplacedOthers();
+    const QMutexLocker locked(&leftovers.lock);
+    leftovers.ids.insert(dictationID);
+}
+// True once for a leftover noted.
+bool takeLeftoverThatDisplacedOthers(const QUuid& dictationID)
+{
+    LeftoversThatDisplacedOthers& leftovers = leftoversThatDisplacedOthers();
+    const QMutexLocker locked(&leftovers.lock);
+    return leftovers.ids.remove(dictationID);
+}
 
 constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
 // The offer of a kept recording stays long enough to be read and answered; the recording
@@ -492,6 +521,24 @@ public:
         if (failedRecordings().remove(session.id))
             emit hubKeptRecordingsNotifier(m_hub).changed();
     }
+    void releaseSentFailedRecording(const RecordingSession& session) override
+    {
+        // Words offered in the fallback panel while History cannot be written live only in
+        // this run: the recording is all a kill leaves of them, so it stays kept and offered.
+        std::weak_ptr<HubVoicePipelineHost> weak = self;
+        QCoro::connect(historyKeepsWordsOf(m_hub, session.id), &m_hub, [weak, session](bool kept) {
+            auto host = weak.lock();
+            if (!host)
+                return;
+            if (kept) {
+                host->removeFailedRecording(session);
+                return;
+            }
+            qCWarning(lcVoicePipeline).noquote() << "the words of" << session.id.toString(QUuid::WithoutBraces)
+                                                 << "are not in History on disk and the ledger holds no record of them:"
+                                                    " the recording stays kept and offered";
+        });
+    }
     void presentKeptRecordingFailureHUD(
         const QString& title, const QString& message, const RecordingSession& session, bool offersSendAgain) override
     {
@@ -557,6 +604,8 @@ public:
         presentation.interfaceLanguage = language;
         presentation.title = copy.text(QStringLiteral("有一段录音尚未发送"), QStringLiteral("A recording wasn't sent"));
         presentation.detail = copy.text(QStringLiteral("可以重新发送，或将其丢弃。"), QStringLiteral("Send it again, or discard it."));
+        if (takeLeftoverThatDisplacedOthers(session.id))
+            presentation.detail = *presentation.detail + QLatin1Char(' ') + VoicePipelineDriver::displacedRecordingText(language);
         const QDateTime recorded = session.startedAt.isValid() ? session.startedAt : keptAt;
         presentation.text = QLocale(interface_language::regionDefaultLocale(language)).toString(recorded.toLocalTime(), QLocale::ShortFormat);
         presentation.copyLabel = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
@@ -1038,8 +1087,17 @@ void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scop
 
 bool keepHubLeftoverRecording(const QString& recordingPath)
 {
+    LeftoverRecording::Kept kept;
     const LeftoverRecording::Outcome outcome
-        = LeftoverRecording::keep(recordingPath, hubFailedRecordingsOf, QDateTime::currentDateTimeUtc());
+        = LeftoverRecording::keep(recordingPath, hubFailedRecordingsOf, QDateTime::currentDateTimeUtc(), &kept);
+    // The bound made room by removing a take the person was still offered: the offer of this
+    // one says so, as a failure's panel does.
+    if (outcome == LeftoverRecording::Outcome::kept && kept.displaced > 0) {
+        qCWarning(lcVoicePipeline).noquote() << "a recording an earlier run left is kept as"
+                                             << kept.dictationID.toString(QUuid::WithoutBraces) << ";" << kept.displaced
+                                             << "older kept recordings discarded to make room";
+        noteLeftoverThatDisplacedOthers(kept.dictationID);
+    }
     if (outcome == LeftoverRecording::Outcome::notKept)
         qCWarning(lcVoicePipeline) << "a recording an earlier run left could not be kept; it stays where it is";
     // One that holds sound but could not be kept is not the sweep's to remove either.

@@ -3,11 +3,16 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
 #include "app/assistants/agents/expression_agent.h"
+#include "app/assistants/history/expression_history_store.h"
 #include "app/home/home_savings_observation.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_services.h"
 #include "app/settings/settings_model.h"
+#include "app/storage/file_store_written.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
+
+#include <memory>
 
 namespace venkal {
 
@@ -66,6 +71,19 @@ VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& 
     };
     sinks.claimDeliveredHistory = [state](const QUuid& completionID) { state->claimDeliveredHistory(completionID); };
     return sinks;
+}
+
+QCoro::Task<bool> historyKeepsWordsOf(AppState& hub, QUuid sessionID)
+{
+    // Both are taken before the wait: the hub may be gone once the store answers.
+    const std::shared_ptr<FileWritebackEffectLedger> ledger = hub.expressionWritebackEffectLedger();
+    QCoro::Task<bool> writing = writtenToDisk([store = &hub.historyStore()](std::function<void(bool)> done) {
+        store->afterWriting(std::move(done));
+    });
+    const bool written = co_await std::move(writing);
+    if (written)
+        co_return true;
+    co_return ledger && ledger->keepsRecordOf(sessionID).value_or(false);
 }
 
 } // namespace venkal

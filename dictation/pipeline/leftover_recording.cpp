@@ -104,7 +104,7 @@ bool describe(const QString& recordingPath, const RecordingSession& session)
 }
 
 Outcome keep(const QString& recordingPath,
-    const std::function<FailedRecordingStore(const std::optional<QString>&)>& storeOf, const QDateTime& now)
+    const std::function<FailedRecordingStore(const std::optional<QString>&)>& storeOf, const QDateTime& now, Kept* kept)
 {
     const Outcome found = inspectAndMend(recordingPath);
     if (found != Outcome::kept)
@@ -120,8 +120,11 @@ Outcome keep(const QString& recordingPath,
     if (description.value(kAccount).isString())
         account = description.value(kAccount).toString();
     FailedRecordingStore store = storeOf(account);
-    if (!store.keep(recordingPath, dictationID, now, description.value(kAbout).toObject()))
+    int displaced = 0;
+    if (!store.keep(recordingPath, dictationID, now, description.value(kAbout).toObject(), nullptr, &displaced))
         return Outcome::notKept;
+    if (kept)
+        *kept = { dictationID, displaced };
     QFile::remove(descriptionFile);
     return Outcome::kept;
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -36,8 +37,15 @@ enum class Outcome {
 // Keeps a leftover recording with what its description says (no description: a dictation of
 // the file's own identifier, of no account). The header's sizes are mended first: a recording
 // cut by a kill still reads 0. `storeOf` gives the folder of an account (none: no account).
+// `kept`, when given, is told the dictation it was kept as and how many older kept recordings
+// the bound removed to make room for it.
+struct Kept {
+    QUuid dictationID;
+    int displaced = 0;
+};
 Outcome keep(const QString& recordingPath,
-    const std::function<FailedRecordingStore(const std::optional<QString>&)>& storeOf, const QDateTime& now);
+    const std::function<FailedRecordingStore(const std::optional<QString>&)>& storeOf, const QDateTime& now,
+    Kept* kept = nullptr);
 
 } // namespace LeftoverRecording
 

@@ -1298,7 +1298,7 @@ QCoro::Task<void> VoicePipelineDriver::resend(std::weak_ptr<VoicePipelineHost> w
     const std::optional<StagedFailure>& failure = finished.failure;
     host = weakHost.lock();
     if (host && !failure && run.accounted)
-        host->removeFailedRecording(session);
+        host->releaseSentFailedRecording(session);
     qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
                                        << (failure ? QStringLiteral("ended again: %1").arg(failure->error.analyticsCode())
                                                    : QStringLiteral("delivered after sending again"));

@@ -217,8 +217,10 @@ public:
     // The working copy a Send again sends (the pipeline removes the file it works on): 0, or
     // the system's error number when it could not be made (a full disk).
     virtual int copyKeptRecordingForSending(const QString& keptRecording, const QString& copy);
-    // A kept recording sent again and delivered: it goes.
+    // A kept recording discarded: it goes.
     virtual void removeFailedRecording(const RecordingSession& session) { Q_UNUSED(session); }
+    // A kept recording sent again and accounted: it goes once nothing but it holds the words.
+    virtual void releaseSentFailedRecording(const RecordingSession& session) { removeFailedRecording(session); }
     // The failure presentation of a run whose recording is kept: the cause, with "Send again"
     // (the same dictation, for the same field) where sending again can succeed, and "Discard".
     virtual void presentKeptRecordingFailureHUD(

@@ -8,6 +8,8 @@
 #include "app/settings/settings_model.h"
 #include "app/storage/file_store_written.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/writeback/outcome/delivery_outcome.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/system/process/heap_release.h"
 #include "platform/system/tasks/program_pool.h"
@@ -24,6 +26,8 @@
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcWritebackHistory, "venkal.writeback.history")
 
@@ -62,6 +66,12 @@ void settleWritebackEffectsOfEarlierRuns(AppState* hub, const QString& filePath,
         FileWritebackEffectLedger(filePath, now, {}, keptAside).settleEffectsOfEarlierRuns(runStartedAt);
         promise->finish();
     });
+}
+
+std::optional<ExpressionHistoryEntry> historyEntryOf(const QList<ExpressionHistoryEntry>& history, const QUuid& id)
+{
+    const auto found = std::find_if(history.cbegin(), history.cend(), [&](const ExpressionHistoryEntry& e) { return e.id == id; });
+    return found == history.cend() ? std::nullopt : std::optional(*found);
 }
 
 } // namespace
@@ -117,8 +127,10 @@ void AppState::claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs)
             // not write its own file keeps nothing, and the log says so.
             qsizetype kept = 0;
             for (const QUuid& sessionID : sessionIDs) {
-                if (m_expressionWritebackEffectLedger->keepsRecordOf(sessionID).value_or(false))
+                if (m_expressionWritebackEffectLedger->keepsRecordOf(sessionID).value_or(false)
+                    || keepOfferedWordsForALaterStart(sessionID))
                     ++kept;
+                tellHistoryUnsavedInTheFallbackPanel(sessionID);
             }
             if (kept > 0)
                 qCWarning(lcWritebackHistory) << "the history was not written; the ledger keeps" << kept
@@ -144,6 +156,40 @@ void AppState::claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs)
         // short window is left by then.
         programPool()->start([] { HeapRelease::releaseFreePages(); });
     });
+}
+
+bool AppState::keepOfferedWordsForALaterStart(const QUuid& sessionID)
+{
+    // Words that went to the fallback panel started no write, so the ledger holds nothing of
+    // them: a record of their own is kept, under a generation no write uses, that the next
+    // start turns into their History entry as it does a killed write's.
+    const std::optional<ExpressionHistoryEntry> entry = historyEntryOf(recentExpressions(), sessionID);
+    if (!entry)
+        return false;
+    const WritebackEffectKey key { sessionID, offeredWordsGeneration };
+    const QDateTime now = m_environment.now();
+    const DeliveredHistoryRecord record { *entry, m_firebaseDataNamespace };
+    if (m_expressionWritebackEffectLedger->beginEffect(key, { now, record.toJson() }).kind != WritebackEffectStartResult::Kind::started)
+        return false;
+    // Nothing was written into a field: read back as unknown, never as an insertion.
+    return m_expressionWritebackEffectLedger->markTerminal(DeliveryOutcome::outcomeUnknown(), key)
+        && m_expressionWritebackEffectLedger->keepsRecordOf(sessionID).value_or(false);
+}
+
+void AppState::tellHistoryUnsavedInTheFallbackPanel(const QUuid& sessionID)
+{
+    const std::optional<ExpressionHistoryEntry> entry = historyEntryOf(recentExpressions(), sessionID);
+    const std::optional<VoiceInsertFallbackHUDController::Presentation>& shown = voiceInsertFallbackHUD().currentPresentation();
+    if (!entry || !shown || shown->text != entry->outputText)
+        return;
+    // The words the person reads there are not in History: they are told where they look.
+    VoiceInsertFallbackHUDController::Presentation told = *shown;
+    const QString unsaved = VenkalCopy(settingsModel().value().interfaceLanguage)
+                                .text(QStringLiteral("无法保存到历史记录。"), QStringLiteral("History could not be saved."));
+    if (told.detail && told.detail->contains(unsaved))
+        return;
+    told.detail = told.detail && !told.detail->isEmpty() ? *told.detail + QLatin1Char(' ') + unsaved : unsaved;
+    voiceInsertFallbackHUD().show(std::move(told));
 }
 
 void AppState::claimDeliveredHistoryOnTheWayOut()

@@ -76,8 +76,9 @@ TEST(RecordingTempFilesTest, OrphanRemovalTakesOnlyOurFilesThatNobodyHolds)
 }
 
 // A recording an earlier run left is handed to the keeper before anything goes, whatever order
-// the folder lists its files in: what it was for (its ".json") is still beside it then. What
-// the keeper takes stays; what it leaves goes with every other file of ours.
+// the folder lists its files in: what it was for (its ".json") is still beside it then. A
+// recording the keeper takes but that stays where it is (a full disk refused its copy) keeps its
+// description beside it; what the keeper leaves goes with every other file of ours.
 TEST(RecordingTempFilesTest, ARecordingIsOfferedToTheKeeperBeforeItsDescriptionGoes)
 {
     QTemporaryDir dir;
@@ -99,14 +100,21 @@ TEST(RecordingTempFilesTest, ARecordingIsOfferedToTheKeeperBeforeItsDescriptionG
         EXPECT_TRUE(QFile::exists(description)) << "offered after its description went: " << path.toStdString();
         return said.contains(path);
     };
-    // Every description, the silent recordings and the upload go: 3 + 6 + 1.
-    EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return false; }, keep), 10);
+    // The silent recordings' descriptions, the silent recordings and the upload go: 3 + 3 + 1.
+    EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return false; }, keep), 7);
     offered.sort();
     QStringList recordings = said + silent;
     recordings.sort();
     EXPECT_EQ(offered, recordings) << "each recording, and only recordings, is offered once";
-    for (const QString& path : said)
+    const auto descriptionOf = [](const QString& path) {
+        return QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".json"));
+    };
+    for (const QString& path : said) {
         EXPECT_TRUE(QFile::exists(path)) << "a kept take was deleted: " << path.toStdString();
+        EXPECT_TRUE(QFile::exists(descriptionOf(path))) << "the description of a take that stays was deleted: " << path.toStdString();
+    }
+    for (const QString& path : silent)
+        EXPECT_FALSE(QFile::exists(descriptionOf(path)));
     for (const QString& path : silent)
         EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(upload));

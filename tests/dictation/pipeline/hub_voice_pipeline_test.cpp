@@ -16,7 +16,9 @@
 #include "tests/account/firebase_auth_service_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace venkal::testing {
@@ -199,6 +201,49 @@ TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFir
     EXPECT_FALSE(listed[0].canBeSent);
     discardHubKeptRecording(*hub, unsendable);
     EXPECT_TRUE(store.recordings().isEmpty()) << "and it can be discarded";
+}
+
+// A recording an earlier run left, kept at a start as the ninth, costs the oldest kept one its
+// place: its offer says so, in the words a failure's panel uses, and the oldest alone went.
+TEST_F(HubVoicePipelineTest, ALeftoverKeptAsTheNinthSaysTheOldestWasDiscardedInItsOffer)
+{
+    makeHub();
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QUuid> kept;
+    for (int i = 0; i < FailedRecordingStore::kMaximumRecordings; ++i)
+        kept << keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), now.addSecs(-600 + i * 10));
+
+    // A take with sound in it, of no account, as a kill in Processing leaves one.
+    QTemporaryDir temporary;
+    const QString leftover = temporary.filePath(QStringLiteral("recording-%1.wav").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    QByteArray spoken;
+    for (int i = 0; i < 16000; ++i) {
+        const qint16 sample = (i % 40 < 20) ? 1200 : -1200;
+        spoken.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+    }
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WavFileWriter::header(16000, 1, quint32(spoken.size())) + spoken);
+    file.close();
+    ASSERT_TRUE(keepHubLeftoverRecording(leftover));
+
+    EXPECT_EQ(store.recordings().size(), FailedRecordingStore::kMaximumRecordings);
+    EXPECT_FALSE(store.recording(kept.first())) << "the oldest made room";
+    for (qsizetype i = 1; i < kept.size(); ++i)
+        EXPECT_TRUE(store.recording(kept[i]));
+
+    control->offerKeptRecordingsAtStartup();
+    const std::optional<VoiceInsertFallbackHUDController::Presentation>& offer = hub->voiceInsertFallbackHUD().currentPresentation();
+    ASSERT_TRUE(offer && offer->detail);
+    EXPECT_EQ(offer->detail->toStdString(),
+        "Send it again, or discard it. To keep this recording, the oldest kept recording was discarded.");
+    // Said once: the next offer of it is the plain one.
+    offer->onClose();
+    control->offerKeptRecordingsAtStartup();
+    ASSERT_TRUE(hub->voiceInsertFallbackHUD().currentPresentation());
+    EXPECT_EQ(hub->voiceInsertFallbackHUD().currentPresentation()->detail.value_or(QString()).toStdString(),
+        "Send it again, or discard it.");
 }
 
 // The kept words move with the data: a guest who signs up after a start without any account

@@ -5,6 +5,7 @@
 #include "app/home/home_scoped_data.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "home/home_data_service.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/personal_dictionary_entry.h"
@@ -20,10 +21,13 @@
 #include "tests/support/fakes/scripted_hub_services.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -158,6 +162,8 @@ protected:
             env.files = std::make_shared<BackgroundFileStore>(
                 storeDir.path(), BackgroundFileStore::standardCoalescingDelay, QStringLiteral("test-store"), storeTimer);
         files = env.files;
+        if (clockAdvance != 0)
+            env.now = [base = env.now, seconds = clockAdvance] { return base().addSecs(seconds); };
         clock = env.now;
         HubServices services;
         services.diagnostics = std::make_unique<SinksDiagnostics>(log);
@@ -235,6 +241,8 @@ protected:
     BackgroundFileStore::TimerRequest storeTimer;
     std::shared_ptr<BackgroundFileStore> files;
     std::function<QDateTime()> clock;
+    // How far a start's clock is past the first start's.
+    qint64 clockAdvance = 0;
     SinksFeatureLog log;
     SinksHome* home = nullptr;
     std::unique_ptr<AppState> hub;
@@ -424,6 +432,91 @@ TEST_F(HubVoiceSuccessSinksTest, TheLedgersRecordOfADictationIsClaimedOnlyOnceIt
         ASSERT_TRUE(testing::waitUntil([&] { return !keptByTheLedger(record.completionID); }, "the claim of the record"));
         EXPECT_TRUE(onDisk(record.completionID)) << "the record was claimed before the history entry was written";
     }
+}
+
+// A dictation's words outlive a kill once History's document holds them on disk, or the
+// ledger's file keeps their record for the next start: only then may a kept recording of them
+// go. Words a write never recorded (offered in the fallback panel) get a record of their own
+// when History cannot be written, and the panel says History could not be saved. The faults:
+// a folder with a file in it stands where History's document (or the ledger's file) goes.
+TEST_F(HubVoiceSuccessSinksTest, WordsHistoryCannotWriteAreKeptByTheLedgerAndTheirRecordingStaysOtherwise)
+{
+    struct Case {
+        const char* name;
+        bool historyWritable;
+        bool writebackRecord; // a write into a field recorded them
+        bool ledgerWritable;
+        bool safe;
+    };
+    const Case cases[] = {
+        { "written to History", true, false, true, true },
+        { "History failing, a write's record keeps them", false, true, true, true },
+        { "History failing, offered in the panel: the ledger's own record", false, false, true, true },
+        { "History and the ledger failing", false, false, false, false },
+    };
+    const QString historyFile
+        = files->fileURL(hub->historyStore().storage().currentStorageKey(ExpressionHistoryStore::storageKey()));
+    const QString ledgerFile = hub->expressionWritebackEffectLedger()->filePath();
+    const auto block = [](const QString& path) {
+        QFile::remove(path);
+        QFile blocker(path + QStringLiteral("/blocker"));
+        return QDir().mkpath(path) && blocker.open(QIODevice::WriteOnly);
+    };
+    const auto unblock = [&] {
+        for (const QString& path : { historyFile, ledgerFile }) {
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unblock();
+        QFile::remove(historyFile);
+        restart();
+        const VoiceSuccessRecord record = delivered(kSinksDictationAgentID, QStringLiteral("Offered in the panel."));
+        if (c.writebackRecord) {
+            FileWritebackEffectLedger run(FileWritebackEffectLedger::defaultFilePath(), clock);
+            ASSERT_EQ(run.beginEffect({ record.completionID, 1 },
+                              { clock(), VoiceSuccessAccounting::deliveredHistoryRecord(record, clock(), QStringLiteral("AI Voice Input")) })
+                          .kind,
+                WritebackEffectStartResult::Kind::started);
+        }
+        if (!c.historyWritable)
+            ASSERT_TRUE(block(historyFile));
+        if (!c.ledgerWritable)
+            ASSERT_TRUE(block(ledgerFile));
+        VoiceInsertFallbackHUDController::Presentation panel;
+        panel.title = QStringLiteral("Couldn't enter text");
+        panel.text = record.insertedText;
+        hub->voiceInsertFallbackHUD().show(panel);
+
+        recordSuccess(record);
+        auto answer = std::make_shared<std::optional<bool>>();
+        QCoro::connect(historyKeepsWordsOf(*hub, record.completionID), hub.get(), [answer](bool safe) { *answer = safe; });
+        ASSERT_TRUE(testing::waitUntil([&] { return answer->has_value(); }, "the answer"));
+        EXPECT_EQ(**answer, c.safe);
+
+        const auto told = [&] {
+            const auto& shown = hub->voiceInsertFallbackHUD().currentPresentation();
+            return shown && shown->detail && shown->detail->contains(QStringLiteral("History could not be saved."));
+        };
+        if (c.historyWritable) {
+            EXPECT_FALSE(told());
+            continue;
+        }
+        EXPECT_TRUE(testing::waitUntil(told, "the panel's telling"));
+        if (!c.safe)
+            continue;
+        // The disk freed, a kill, a start: the words are in History, once.
+        unblock();
+        hub.reset();
+        clockAdvance += 60;
+        start();
+        ASSERT_TRUE(testing::waitUntil([&] { return historyEntryIDs(hub->recentExpressions()).contains(record.completionID); },
+            "the words back in History"));
+        EXPECT_EQ(hub->recentExpressions().size(), 1);
+    }
+    unblock();
 }
 
 // What a dictation made on its way and let go of lies freed in the heap below blocks kept after

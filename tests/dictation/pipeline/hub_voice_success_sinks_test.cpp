@@ -481,10 +481,12 @@ TEST_F(HubVoiceSuccessSinksTest, WordsHistoryCannotWriteAreKeptByTheLedgerAndThe
                           .kind,
                 WritebackEffectStartResult::Kind::started);
         }
-        if (!c.historyWritable)
+        if (!c.historyWritable) {
             ASSERT_TRUE(block(historyFile));
-        if (!c.ledgerWritable)
+        }
+        if (!c.ledgerWritable) {
             ASSERT_TRUE(block(ledgerFile));
+        }
         VoiceInsertFallbackHUDController::Presentation panel;
         panel.title = QStringLiteral("Couldn't enter text");
         panel.text = record.insertedText;

@@ -226,8 +226,9 @@ TEST(StudioFillPace, ATurnKeepsToItsBudgetWithTheShowingItsCardsCostAndMakesMore
             ASSERT_FALSE(batch.isEmpty());
             const qint64 oneCard = test.makeMicroseconds + test.showMicroseconds;
             // The first turn goes by what showing cost on the program; each later one by its last.
-            if (!counts.isEmpty())
+            if (!counts.isEmpty()) {
                 EXPECT_LE(clock - turnStart, budgetMilliseconds * 1000 + oneCard) << "turn " << counts.size();
+            }
             for (QWidget* card : std::as_const(batch))
                 EXPECT_TRUE(card->isVisible());
             counts.append(int(batch.size()));

@@ -10,6 +10,7 @@
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/updates/venkal_update_controller.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_text.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/tracked_text.h"
@@ -113,9 +114,9 @@ void AboutActionRowWidget::setRow(const AboutPageModel::Row& row)
     m_body->setText(row.body);
     m_body->setVisible(!row.body.isEmpty());
     m_control->setIcon(row.controlSystemName, row.controlDesignIcon);
-    m_control->setAccessibleName(row.controlLabel);
+    AccessibleText::setName(*m_control, row.controlLabel);
     setPlainToolTip(*m_control, row.controlHelp.value_or(QString()));
-    setAccessibleName(row.title);
+    AccessibleText::setName(*this, row.title);
     setPlainDescription(*this, row.body);
     // Without a page or an action the icon is only a picture, and the row is read as
     // unavailable, not as something to press.
@@ -255,11 +256,11 @@ void AboutPageWidget::refresh()
 {
     const QString title = m_model->pageTitle();
     m_title->setText(title);
-    m_title->setAccessibleName(title);
-    setAccessibleName(title);
+    AccessibleText::setName(*m_title, title);
+    AccessibleText::setName(*this, title);
     m_tagline->setText(AboutPageModel::tagline(m_model->language()));
     m_version->setText(m_model->versionString());
-    m_version->setAccessibleName(m_model->versionString());
+    AccessibleText::setName(*m_version, m_model->versionString());
 
     const QList<AboutPageModel::Row> rows = m_model->rows();
     bool sameRows = rows.size() == m_rows->rows.size();

@@ -12,6 +12,7 @@
 #include "app/shell/account/account_action_layout.h"
 #include "app/shell/account/settings_account_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "ui-kit/access/accessible_text.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -101,13 +102,13 @@ void AccountIdentityLabelsWidget::setModel(const AccountIdentityLabelsModel& mod
     m_name->setTextStyle(identityLineStyle(title, model.lineLimit));
     m_name->setColourSource(model.primaryForeground);
     m_name->setText(model.displayName);
-    m_name->setAccessibleName(model.displayName);
+    AccessibleText::setName(*m_name, model.displayName);
     const bool showsIdentifier = model.identifier && !model.identifier->isEmpty();
     m_identifier->setTextStyle(identityLineStyle(venkalFont(model.identifierStyle), 1));
     m_identifier->setColourSource(model.secondaryForeground);
     m_identifier->setText(showsIdentifier ? *model.identifier : QString());
     setPlainToolTip(*m_identifier, showsIdentifier ? *model.identifier : QString());
-    m_identifier->setAccessibleName(showsIdentifier ? *model.identifier : QString());
+    AccessibleText::setName(*m_identifier, showsIdentifier ? *model.identifier : QString());
     m_identifier->setVisible(showsIdentifier);
 }
 
@@ -149,7 +150,7 @@ void SettingsProfileCardWidget::refresh()
     m_identity->setModel(AccountIdentityLabelsModel::profileCard(m_model->displayName(), m_model->identifier()));
     const QString label = SettingsAccountModel::accountLabel(m_model->language());
     setPlainToolTip(*m_open, label);
-    m_open->setAccessibleName(label);
+    AccessibleText::setName(*m_open, label);
 }
 
 void SettingsProfileCardWidget::paintEvent(QPaintEvent*)

@@ -8,6 +8,7 @@
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_text.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/text_fit_witness.h"
@@ -74,7 +75,7 @@ void TarvoSidebarNavRowWidget::setLabel(const QString& label)
 {
     m_label = label;
     setPlainToolTip(*this, label);
-    setAccessibleName(label);
+    AccessibleText::setName(*this, label);
     update();
 }
 

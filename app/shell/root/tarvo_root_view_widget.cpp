@@ -20,6 +20,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/update/required_update_overlay_widget.h"
+#include "ui-kit/access/accessible_text.h"
 #include "ui-kit/layout/once_on_screen.h"
 #include "ui-kit/text/plain_text.h"
 
@@ -249,8 +250,9 @@ void TarvoRootViewWidget::refresh()
 {
     m_background->setMode(m_model.resolvedLookMode());
     m_sidebar->refresh();
-    m_divider->setAccessibleName(
-        TarvoSidebarRules::dividerAccessibilityLabel(m_model.isSidebarCollapsed(), m_model.language()));
+    // Run on every change of the window's state: only a changed name is told to a screen reader.
+    AccessibleText::setName(
+        *m_divider, TarvoSidebarRules::dividerAccessibilityLabel(m_model.isSidebarCollapsed(), m_model.language()));
     m_divider->setHovering(m_model.isSidebarDividerHovering());
     m_header->setVisible(m_model.hasPageHeader());
     m_header->setTitle(m_model.pageHeaderTitle());

@@ -6,6 +6,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_design_icon_glyph.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_text.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/surfaces/symbol_glyph.h"
@@ -145,9 +146,9 @@ SettingsSectionWidget::SettingsSectionWidget(const QString& title, const std::op
 void SettingsSectionWidget::setTitle(const QString& title)
 {
     m_title->setText(title);
-    m_title->setAccessibleName(title);
+    AccessibleText::setName(*m_title, title);
     // The section is the group its heading names.
-    setAccessibleName(title);
+    AccessibleText::setName(*this, title);
 }
 
 void SettingsSectionWidget::paintEvent(QPaintEvent*)
@@ -304,7 +305,7 @@ void SettingsControlRowWidget::setTitle(const QString& title)
     m_title->setText(title);
     // The visible title names the control for assistive technologies.
     if (m_control)
-        m_control->setAccessibleName(title);
+        AccessibleText::setName(*m_control, title);
 }
 
 // ---- Menu selector
@@ -483,11 +484,11 @@ void PermissionActionRowWidget::setState(const Texts& texts, bool granted)
     m_pill->setState(granted, state);
     // Heard alone, "Granted" would not say which permission it is; joined as the button's
     // name is, from two texts of the catalog.
-    m_pill->setAccessibleName(texts.title + QStringLiteral(" — ") + state);
-    setAccessibleName(texts.title);
+    AccessibleText::setName(*m_pill, texts.title + QStringLiteral(" — ") + state);
+    AccessibleText::setName(*this, texts.title);
     m_button->setTitle(texts.authorize);
     // The button names what it authorizes, not only "Authorize".
-    m_button->setAccessibleName(texts.authorize + QStringLiteral(" — ") + texts.title);
+    AccessibleText::setName(*m_button, texts.authorize + QStringLiteral(" — ") + texts.title);
     m_button->setVisible(!granted);
 }
 

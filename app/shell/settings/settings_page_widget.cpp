@@ -14,6 +14,7 @@
 #include "app/shell/settings/settings_page_model.h"
 #include "app/shortcuts/hotkey_registrar.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_text.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
@@ -153,9 +154,9 @@ void SettingsPageWidget::refreshShortcutNotice()
     if (!notice)
         return;
     m_noticeHeadline->setText(notice->headline);
-    m_noticeHeadline->setAccessibleName(notice->headline);
+    AccessibleText::setName(*m_noticeHeadline, notice->headline);
     m_noticeGuidance->setText(notice->guidance);
-    m_noticeGuidance->setAccessibleName(notice->guidance);
+    AccessibleText::setName(*m_noticeGuidance, notice->guidance);
     auto* lines = static_cast<QVBoxLayout*>(m_noticeLines->layout());
     while (lines->count() > notice->lines.size()) {
         QLayoutItem* item = lines->takeAt(lines->count() - 1);
@@ -172,7 +173,7 @@ void SettingsPageWidget::refreshShortcutNotice()
     for (int i = 0; i < notice->lines.size(); ++i) {
         auto* line = static_cast<TrackedTextLabel*>(lines->itemAt(i)->widget());
         line->setText(notice->lines.at(i));
-        line->setAccessibleName(notice->lines.at(i));
+        AccessibleText::setName(*line, notice->lines.at(i));
     }
 }
 
@@ -181,8 +182,8 @@ void SettingsPageWidget::refresh()
     const SettingsPageModel& model = *m_model;
     const QString title = model.text(QStringLiteral("设置"), QStringLiteral("Settings"));
     m_title->setText(title);
-    m_title->setAccessibleName(title);
-    setAccessibleName(title);
+    AccessibleText::setName(*m_title, title);
+    AccessibleText::setName(*this, title);
 
     m_inputSection->setTitle(model.text(QStringLiteral("输入设置"), QStringLiteral("Input settings")));
     m_multilingualRow->setTitle(model.text(QStringLiteral("多语言混合输入"), QStringLiteral("Mixed-language input")));

@@ -10,6 +10,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_text.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/painted_text.h"
@@ -75,7 +76,7 @@ void TarvoSidebarAccountEntryWidget::refresh()
 {
     const QString name = m_model.displayName();
     setPlainToolTip(*this, name);
-    setAccessibleName(name);
+    AccessibleText::setName(*this, name);
     setText(name);
     m_avatarSlot->setModel({ m_model.avatarStyle(), name, TarvoSidebarMeasures::of(m_isCollapsed).avatarSize });
     update();
@@ -257,7 +258,7 @@ TarvoPageHeaderWidget::TarvoPageHeaderWidget(QWidget* parent)
 void TarvoPageHeaderWidget::setTitle(const QString& title)
 {
     m_title = title;
-    setAccessibleName(title);
+    AccessibleText::setName(*this, title);
     updateGeometry();
     update();
 }

@@ -38,12 +38,73 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <map>
 #include <optional>
 #include <string>
 
+// Qt 6.4 tells assistive technology of every accessible name set, the same name again too; in a
+// test program (offscreen, no bridge on the bus) it tells nothing at all. The definition below,
+// in the test program, comes first for the program's calls: it sets the name through Qt's own
+// and, while a NamesTold lives, hands on the NameChanged Qt announces, as Qt does with a bridge.
 namespace venkal {
 namespace {
+void handOnNameChanged(QWidget& widget);
+}  // namespace
+}  // namespace venkal
+
+void QWidget::setAccessibleName(const QString& name)
+{
+    using Set = void (*)(QWidget*, const QString&);
+    static const auto qtOwn = reinterpret_cast<Set>(::dlsym(RTLD_NEXT, "_ZN7QWidget17setAccessibleNameERK7QString"));
+    qtOwn(this, name);
+    venkal::handOnNameChanged(*this);
+}
+
+namespace venkal {
+namespace {
+
+// The accessible names told while one lives, each as the widget it names.
+class NamesTold {
+public:
+    NamesTold()
+    {
+        self = this;
+        m_previous = QAccessible::installUpdateHandler(&NamesTold::reach);
+    }
+    ~NamesTold()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        self = nullptr;
+    }
+    NamesTold(const NamesTold&) = delete;
+    NamesTold& operator=(const NamesTold&) = delete;
+
+    static bool listening() { return self; }
+    QList<QPointer<QObject>> named;
+
+private:
+    static void reach(QAccessibleEvent* event)
+    {
+        if (self && event->type() == QAccessible::NameChanged)
+            self->named.append(event->object());
+    }
+
+    static inline NamesTold* self = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+void handOnNameChanged(QWidget& widget)
+{
+    if (!NamesTold::listening() || QAccessible::isActive())
+        return;
+    const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(current);
+    QAccessibleEvent event(&widget, QAccessible::NameChanged);
+    if (current)
+        current(&event);
+}
 
 // The root view in a window of its own, offscreen, with a clock the test moves.
 class RootViewWidgetFixture : public ::testing::Test {
@@ -111,6 +172,34 @@ TEST_F(RootViewWidgetFixture, DividerClicksToggleAndDragsFoldBeyondTheThreshold)
     EXPECT_TRUE(model->isSidebarCollapsed());
     dragDivider(QPointF(3, 3));
     EXPECT_FALSE(model->isSidebarCollapsed());
+}
+
+// Every change of the window's state refreshes its chrome, and a screen reader re-reads each
+// control whose name it is told of, each question waiting behind the GUI thread: a section
+// pressed on a page told the sidebar's rows, the account entry, the divider and the header
+// again, unchanged. Only a name that changed is told.
+TEST_F(RootViewWidgetFixture, AStateChangeTellsAScreenReaderOnlyTheNamesThatChanged)
+{
+    const auto namesOf = [](const QList<QPointer<QObject>>& named) {
+        QStringList names;
+        for (const QPointer<QObject>& object : named) {
+            auto* widget = qobject_cast<QWidget*>(object.data());
+            names.append(widget ? widget->accessibleName() : QStringLiteral("(gone)"));
+        }
+        return names.join(QStringLiteral(", ")).toStdString();
+    };
+    {
+        NamesTold told;
+        model->setAgentsSection(AgentsSection::mine);
+        model->setAgentsSection(AgentsSection::discover);
+        EXPECT_TRUE(told.named.isEmpty()) << "told again: " << namesOf(told.named);
+    }
+    const QString expanded = view->divider()->accessibleName();
+    NamesTold told;
+    model->setSidebarCollapsed(true);
+    ASSERT_NE(view->divider()->accessibleName(), expanded) << "the fold renames the divider";
+    ASSERT_EQ(told.named.size(), 1) << namesOf(told.named);
+    EXPECT_EQ(told.named.first().data(), view->divider());
 }
 
 TEST_F(RootViewWidgetFixture, DividerCursorIsItsOwnAndNothingGlobalIsLeft)

@@ -192,14 +192,21 @@ TEST(WritingCheckSuggestionsView, ThePreviewIsTheWholeRevisedTextWithEveryKeptCh
 // at once, and ends with every card; Replace all over it draws the cards again a few at a turn
 // too, not all in the turn of the press, and ends with every card replaced. Nothing made later
 // takes the keyboard either.
-TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsATurnAndEndsWhole)
+// "I saw teh cat." `count` times, each "teh" a spelling suggestion.
+WritingCheckResult repeatedSpellingResult(int count)
 {
     WritingCheckResult content { QStringLiteral("official.writing_check"), QString(), {}, 0 };
-    for (int index = 0; index < 1300; ++index) {
+    for (int index = 0; index < count; ++index) {
         const qint64 offset = content.sourceText.size();
         content.sourceText += QStringLiteral("I saw teh cat. ");
         content.suggestions.append(suggestion("teh", "the", "spelling", "", offset + 6));
     }
+    return content;
+}
+
+TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsATurnAndEndsWhole)
+{
+    const WritingCheckResult content = repeatedSpellingResult(1300);
     auto delivery = std::make_shared<WritingCheckDelivery>(content, std::make_shared<ConfirmingField>());
     auto widget = std::make_unique<WritingCheckSuggestionsViewWidget>(content, InterfaceLanguage::english,
         WritingCheckSuggestionsViewWidget::Style {}, 400, delivery, nullptr);
@@ -237,12 +244,7 @@ TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsAT
 // control in the desktop style's stock look.
 TEST(WritingCheckSuggestionsViewWidget, AListLongerThanThePanelScrollsWithTheKitsBar)
 {
-    WritingCheckResult content { QStringLiteral("official.writing_check"), QString(), {}, 0 };
-    for (int index = 0; index < 12; ++index) {
-        const qint64 offset = content.sourceText.size();
-        content.sourceText += QStringLiteral("I saw teh cat. ");
-        content.suggestions.append(suggestion("teh", "the", "spelling", "", offset + 6));
-    }
+    const WritingCheckResult content = repeatedSpellingResult(12);
     WritingCheckSuggestionsViewWidget widget(content, InterfaceLanguage::english, {}, 200, nullptr, nullptr);
     widget.resize(420, widget.sizeHint().height());
     widget.show();

@@ -14,4 +14,13 @@ QLocale displayLocale(InterfaceLanguage language);
 // The same, for a given desktop locale (the one above passes the default, the system's).
 QLocale displayLocale(InterfaceLanguage language, const QLocale& desktop);
 
+// Formats Qt writes whole for every locale. A locale's own formats may hold fields Qt does not
+// write (zh_TW's flexible day period "B", left as a letter) and the zone in brackets ("[t]");
+// these keep the locale's order, separators and hour cycle and leave such fields out, a day
+// period Qt cannot write taken as the one it can ("AP").
+// The long date without the weekday, the month by its short name: "MMM d, yyyy", "d. MMM yyyy".
+QString mediumDateFormat(const QLocale& locale);
+// The locale's time, with or without seconds, never the zone: "h:mm:ss AP", "HH:mm".
+QString timeFormat(const QLocale& locale, bool withSeconds);
+
 } // namespace venkal::interface_language

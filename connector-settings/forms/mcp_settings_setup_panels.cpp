@@ -425,7 +425,7 @@ MCPSettingsNotionInboxPanelWidget::MCPSettingsNotionInboxPanelWidget(MCPSettings
 
     if (plainSettings) {
         auto* explanation = mcp_settings_labels::styled(m_model.localized(
-            QStringLiteral("先在 Notion Connections 中授权页面或数据库，再返回这里选择 Inbox。之后，Vozudi Ridi 和 智能操作 只会在这个位置新建内容。"),
+            QStringLiteral("先在 Notion Connections 中授权页面或数据库，再返回这里选择 Inbox。之后，Vozudi Ridi 和智能操作只会在这个位置新建内容。"),
             QStringLiteral("First authorize your page or database in Notion Connections, then return here to choose its Inbox. Vozudi Ridi and "
                            "Smart Actions will create new content only in this location.")),
             VenkalTextStyle::meta, QStringLiteral("notionInboxExplanation"), this);

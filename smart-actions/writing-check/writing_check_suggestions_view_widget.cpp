@@ -6,6 +6,7 @@
 #include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
 #include "ui-kit/text/plain_label.h"
 #include "ui-kit/text/tracked_text.h"
 
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
@@ -258,6 +260,9 @@ void WritingCheckSuggestionsViewWidget::buildPanel(QVBoxLayout* column)
     QScrollArea* area = HUDViewPieces::scrollArea(this, list, Qt::Vertical);
     area->setObjectName(QStringLiteral("writing-check-list"));
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A list longer than the panel scrolls with a bar in the panel's colours, not the desktop
+    // style's trough with arrows.
+    OverlayScrollBar::apply(*area->verticalScrollBar(), HUDPaint::withOpacity(m_style.primaryText, 0.32));
     area->setFixedHeight(std::max(m_listHeight, 1));
     column->addWidget(area);
     m_list = list;

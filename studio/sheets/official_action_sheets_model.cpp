@@ -76,7 +76,7 @@ QString OfficialActionPickerSheetModel::headerTitle() const
 QString OfficialActionPickerSheetModel::emptyText() const
 {
     return VenkalCopy(language()).text(
-        QStringLiteral("暂时没有可添加的官方 智能操作。"), QStringLiteral("No official Smart Actions are available right now."));
+        QStringLiteral("暂时没有可添加的官方智能操作。"), QStringLiteral("No official Smart Actions are available right now."));
 }
 
 QString OfficialActionPickerSheetModel::closeTitle() const

@@ -297,11 +297,15 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") }).succeeded());
         ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
         ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the menu of the days offered"));
-        for (const char* key : { "Down", "Down", "Return" })
+        // The menu gives the keyboard to its first row (the first day offered) as it opens: one
+        // Down is the second day, the one meant; a second would be "Another date…". The due
+        // checked below tells which day was taken.
+        for (const char* key : { "Down", "Return" })
             ASSERT_GE(session->pressKey(QLatin1String(key)), 0);
         // Answered, the reminder can be created, and is taken back in with its box: the panel
         // left it out while it could not be.
-        const auto isReminderBox = [](const QString& name) { return name.endsWith(QLatin1String(": Reminder")); };
+        // The box is named by its kind and then its item ("…: Reminder, Call the dentist").
+        const auto isReminderBox = [](const QString& name) { return name.contains(QLatin1String(": Reminder")); };
         const bool answered = waitUntil(
             [&] {
                 const std::optional<AccessibleTree::Node> panel = windowWith(openDayTitle);

@@ -351,8 +351,18 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
         }
         lines = TrackedTextLayout(lines.shown, m_style).build(rect.width(), scale, &shownFormats);
     }
-    if (text_fit_witness::enabled())
-        text_fit_witness::textDrawn(painter, m_text, rect, QSizeF(lines.naturalWidth, lines.height), lines.elided, colour);
+    if (text_fit_witness::enabled()) {
+        // A shortened text tells the width its whole would take on one line, not the shortened
+        // lines' own (which always fit the room they were shortened to).
+        QSizeF needed(lines.naturalWidth, lines.height);
+        if (lines.elided) {
+            TrackedTextStyle whole = m_style;
+            whole.maxLines = 0;
+            whole.minimumScale = 1.0;
+            needed.setWidth(std::max(needed.width(), TrackedTextLayout(m_text, whole).idealSize().width()));
+        }
+        text_fit_witness::textDrawn(painter, m_text, rect, needed, lines.elided, colour);
+    }
     qreal y = rect.top();
     if (m_style.alignment & Qt::AlignVCenter) {
         y += (rect.height() - lines.height) / 2.0;

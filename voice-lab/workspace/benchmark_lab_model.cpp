@@ -308,7 +308,8 @@ QString BenchmarkLabModel::historyRouteLine(const BenchmarkLiveRun& run) const
 
 QString BenchmarkLabModel::historyTime(const BenchmarkLiveRun& run) const
 {
-    return interface_language::displayLocale(language()).toString(run.createdAt.toLocalTime().time(), QLocale::ShortFormat);
+    const QLocale locale = interface_language::displayLocale(language());
+    return locale.toString(run.createdAt.toLocalTime().time(), interface_language::timeFormat(locale, false));
 }
 
 QString BenchmarkLabModel::resultText(const std::optional<QString>& value) const

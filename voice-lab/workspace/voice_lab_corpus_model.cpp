@@ -200,7 +200,7 @@ QList<VoiceLabCorpusModel::Metric> VoiceLabCorpusModel::statusMetrics(const Voic
     const QLocale locale = interface_language::displayLocale(m_host.language());
     return {
         { text(QStringLiteral("最新保存"), QStringLiteral("Latest saved")),
-            locale.toString(captured.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(captured.time(), QLocale::ShortFormat) },
+            locale.toString(captured.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(captured.time(), interface_language::timeFormat(locale, false)) },
         { durationLabel, durationText(take->durationMs) },
         { QStringLiteral("RMS"), decibelText(take->normalizedRMS) },
         { deviceLabel, take->inputDeviceName.value_or(QString(corpusEmDash)) },

@@ -4,11 +4,13 @@
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/panel/hud_motion.h"
 #include "ui-kit/animation/animation_curve.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -83,14 +85,16 @@ protected:
         const qreal width = textWidth(this->width());
         const qreal left = Model::rowPaddingX + Model::iconFrame + 8;
         qreal y = Model::rowPaddingY;
-        const qreal titleHeight = lineHeight(titleFont());
-        HUDPaint::text(painter, QRectF(left, y, width, titleHeight), m_row.title, titleFont(), values.textPrimary, 1, 0.94,
+        // The title and the line under it wrap at the panel's width: a step's name and its app are
+        // read whole in every language; only the preview is held to its two lines.
+        const qreal titleHeight = HUDPaint::textHeight(m_row.title, titleFont(), width);
+        HUDPaint::text(painter, QRectF(left, y, width, titleHeight), m_row.title, titleFont(), values.textPrimary, 0, 1.0,
             Qt::AlignLeft | Qt::AlignTop);
         y += titleHeight;
         if (!m_row.subtitle.isEmpty()) {
             y += 3;
-            const qreal height = lineHeight(subtitleFont());
-            HUDPaint::text(painter, QRectF(left, y, width, height), m_row.subtitle, subtitleFont(), values.textSecondary, 1, 0.94,
+            const qreal height = HUDPaint::textHeight(m_row.subtitle, subtitleFont(), width);
+            HUDPaint::text(painter, QRectF(left, y, width, height), m_row.subtitle, subtitleFont(), values.textSecondary, 0, 1.0,
                 Qt::AlignLeft | Qt::AlignTop);
             y += height;
         }
@@ -142,9 +146,9 @@ private:
     }
     qreal textHeight(qreal width) const
     {
-        qreal height = lineHeight(titleFont());
+        qreal height = HUDPaint::textHeight(m_row.title, titleFont(), width);
         if (!m_row.subtitle.isEmpty())
-            height += 3 + lineHeight(subtitleFont());
+            height += 3 + HUDPaint::textHeight(m_row.subtitle, subtitleFont(), width);
         if (!m_row.preview.isEmpty())
             height += 3 + HUDPaint::textHeight(m_row.preview, previewFont(), width, 2);
         return std::max(height, Model::iconFrame);
@@ -194,6 +198,8 @@ VoiceWorkflowCandidateHUDViewWidget::VoiceWorkflowCandidateHUDViewWidget(
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(m_model.showsScrollIndicators() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // The bar in the panel's own colours, not the desktop style's trough with arrows.
+    OverlayScrollBar::apply(*verticalScrollBar(), HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_content);
@@ -244,13 +250,18 @@ VoiceWorkflowCandidateHUDViewWidget* VoiceWorkflowCandidateHUDViewWidget::forSta
     return view;
 }
 
-int VoiceWorkflowCandidateHUDViewWidget::listHeight() const
+int VoiceWorkflowCandidateHUDViewWidget::contentHeight() const
 {
     const int width = std::max(viewport()->width(), 200);
     int height = 0;
     for (int index = 0; index < m_rows.size(); ++index)
         height += m_rows[index]->heightForWidth(width) + (index > 0 ? int(Model::rowSpacing) : 0);
-    return std::min(height, int(std::ceil(m_model.maximumListHeight())));
+    return height;
+}
+
+int VoiceWorkflowCandidateHUDViewWidget::listHeight() const
+{
+    return std::min(contentHeight(), int(std::ceil(m_model.maximumListHeight())));
 }
 
 QSize VoiceWorkflowCandidateHUDViewWidget::sizeHint() const
@@ -320,9 +331,37 @@ void VoiceWorkflowCandidateHUDViewWidget::applyScroll()
     verticalScrollBar()->setValue(int(std::lround(m_scroll.value())));
 }
 
+bool VoiceWorkflowCandidateHUDViewWidget::viewportEvent(QEvent* event)
+{
+    // The bar appearing or leaving narrows or widens the rows without resizing the list.
+    if (event->type() == QEvent::Resize)
+        fitRowsToWidth();
+    return QScrollArea::viewportEvent(event);
+}
+
+void VoiceWorkflowCandidateHUDViewWidget::fitRowsToWidth()
+{
+    // The scroll area lays its content out by the rows' size hints, taken at one width: a row
+    // that wraps is held to the height of its lines at the width it has now.
+    const int width = viewport()->width();
+    if (width <= 0)
+        return;
+    for (QWidget* row : std::as_const(m_rows)) {
+        const int height = row->heightForWidth(width);
+        if (row->minimumHeight() != height || row->maximumHeight() != height)
+            row->setFixedHeight(height);
+    }
+}
+
 void VoiceWorkflowCandidateHUDViewWidget::resizeEvent(QResizeEvent* event)
 {
+    // Rows that wrap can outgrow the list with fewer rows than it holds: the bar then shows
+    // that the list goes on below. Told before the area lays out, so that the rows' heights are
+    // taken at the width the bar leaves them.
+    if (!m_model.showsScrollIndicators())
+        setVerticalScrollBarPolicy(contentHeight() > listHeight() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     QScrollArea::resizeEvent(event);
+    fitRowsToWidth();
     applyScroll();
 }
 

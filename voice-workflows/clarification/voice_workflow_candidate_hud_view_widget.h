@@ -13,7 +13,7 @@ class HUDMotionTicker;
 
 // The destination chooser's list in the status panel: one row per candidate (icon, title,
 // subtitle, two lines of preview, badge), the highlighted row tinted and marked with a check, at
-// most 250 px high with the scroll bar shown only when more rows than fit are listed. Moving the
+// most 250 px high with the scroll bar shown only when the rows are taller than that. Moving the
 // highlight scrolls the row to the centre of the list (ease-out, 0.12 s, on the view kit's
 // settable clock). Rows are named "voice-workflow-candidate-<index>" and carry their accessibility
 // label. GUI thread.
@@ -46,10 +46,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void scrollToCentre(int index);
     void applyScroll();
+    // The rows' own height at the list's width, however tall.
+    int contentHeight() const;
+    void fitRowsToWidth();
 
     VoiceWorkflowCandidateHUDViewModel m_model;
     QWidget* m_content = nullptr;

@@ -111,24 +111,14 @@ const QStringList& primaryTextAliases(const QString& kind)
 
 // Apple's medium date style has no Qt counterpart: the locale's long date without its weekday
 // and with the month abbreviated ("Jan 2, 2026", "2026年1月2日").
-QString mediumDateFormat(const QLocale& locale)
-{
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.replace(QLatin1String("dddd, "), QString()).replace(QLatin1String(", dddd"), QString());
-    format.replace(QLatin1String("dddd "), QString()).replace(QLatin1String(" dddd"), QString());
-    format.remove(QLatin1String("dddd"));
-    format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
-    return format.trimmed();
-}
-
 QString mediumDate(const QDateTime& instant, const QLocale& locale)
 {
-    return locale.toString(instant.toLocalTime().date(), mediumDateFormat(locale));
+    return locale.toString(instant.toLocalTime().date(), interface_language::mediumDateFormat(locale));
 }
 
 QString shortTime(const QDateTime& instant, const QLocale& locale)
 {
-    return locale.toString(instant.toLocalTime().time(), QLocale::ShortFormat);
+    return locale.toString(instant.toLocalTime().time(), interface_language::timeFormat(locale, false));
 }
 
 } // namespace

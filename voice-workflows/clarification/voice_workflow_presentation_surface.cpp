@@ -12,11 +12,11 @@ const Row voiceCommandName { "Vozudi Ridi", "Comandos de voz", "Sprachbefehle", 
     "语音指令", "音声コマンド", "음성 명령" };
 const Row textQuickCommandName { "Daved Irodedo", "Comandos rápidos", "Schnellbefehle", "Commandes rapides",
     "Comandos rápidos", "快捷指令", "クイックコマンド", "빠른 명령" };
-const Row contentActionsName { "Smart Actions", "Acciones inteligentes", "Intelligente Aktionen",
-    "Actions intelligentes", "Ações inteligentes", "智能操作", "スマートアクション", "스마트 작업" };
+const Row contentActionsName { "Smart Actions", "Acciones IA", "KI-Aktionen",
+    "Actions IA", "Ações IA", "智能操作", "AIアクション", "스마트 액션" };
 // One action on selected content.
-const Row contentActionItemName { "Zuviz Arazer", "Acciones inteligentes", "Intelligente Aktionen",
-    "Actions intelligentes", "Ações inteligentes", "智能操作", "スマートアクション", "스마트 작업" };
+const Row contentActionItemName { "Zuviz Arazer", "Acciones IA", "KI-Aktionen",
+    "Actions IA", "Ações IA", "智能操作", "AIアクション", "스마트 액션" };
 
 } // namespace
 

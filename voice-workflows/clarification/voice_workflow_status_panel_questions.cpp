@@ -38,6 +38,12 @@ using Key = VoiceWorkflowSelectionKeyMonitor::Key;
 // "{0}" the number of actions the plan runs.
 constexpr Row kConfirmActions { "Confirm {0} actions", "Confirmar {0} acciones", "{0} Aktionen bestätigen",
     "Confirmer {0} actions", "Confirmar {0} ações", "确认执行 {0} 个动作", "{0} 件の操作を確認", "작업 {0}개 확인" };
+// On a row of the confirmation that will not run with the others: it waits for the person, and
+// why ("{0}", what the plan says the step lacks).
+constexpr Row kNeedsYouBecause { "Needs you: {0}", "Requiere tu acción: {0}", "Braucht dich: {0}",
+    "Attend votre action : {0}", "Precisa de si: {0}", "需要你处理：{0}", "対応が必要です：{0}", "확인 필요: {0}" };
+constexpr Row kNeedsYou { "Needs you", "Requiere tu acción", "Braucht dich", "Attend votre action", "Precisa de si",
+    "需要你处理", "対応が必要です", "확인 필요" };
 constexpr Row kCancelEscape { "Cancel ⎋", "Cancelar ⎋", "Abbrechen ⎋", "Annuler ⎋", "Cancelar ⎋", "取消 ⎋",
     "キャンセル ⎋", "취소 ⎋" };
 constexpr Row kRunReturn { "Run ↵", "Ejecutar ↵", "Ausführen ↵", "Exécuter ↵", "Executar ↵", "执行 ↵", "実行 ↵", "실행 ↵" };
@@ -315,6 +321,18 @@ void VoiceWorkflowStatusPanelQuestions::renderVoiceWorkflowPlanConfirmationHUD()
     };
     shown.actions = { cancel, run };
     shown.candidateRows = m_host.coordinator->voiceWorkflowPlanRows(voiceWorkflowPlanDisplaySteps(ready, attention), pending->agentID);
+    // The title counts the steps that run; a step that waits for the person says so on its row,
+    // with the plan's reason, so that no row reads as one of those counted.
+    for (StatusHUDController::CandidateRow& row : shown.candidateRows) {
+        const auto waiting = std::find_if(attention.cbegin(), attention.cend(), [&](const VoiceWorkflowPlanStep& step) { return step.id == row.id; });
+        if (waiting == attention.cend())
+            continue;
+        // A step's own `reason` says what it does ("Buy oat milk"); what it lacks says why it waits.
+        const QString reason = waiting->missingCapability.value_or(QString()).simplified();
+        const QString note = reason.isEmpty() ? interface_language::textInRow(lang, kNeedsYou)
+                                              : interface_language::textInRow(lang, kNeedsYouBecause).replace(QStringLiteral("{0}"), reason);
+        row.subtitle = row.subtitle.isEmpty() ? note : row.subtitle + QStringLiteral(" \u00b7 ") + note;
+    }
     shown.selectedCandidateIndex = -1;
     shown.requestsKeyWindow = true;
     shown.lifecycleID = QStringLiteral("voice_workflow_plan_confirmation_") + runID.toString(QUuid::WithoutBraces).toUpper();

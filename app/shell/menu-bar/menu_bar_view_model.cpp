@@ -1,10 +1,10 @@
 #include "app/shell/menu-bar/menu_bar_view_model.h"
 
 #include "app/localization/interface_language.h"
+#include "app/localization/interface_locale.h"
 #include "app/localization/venkal_copy.h"
 #include "platform/system/files/plain_stored_text.h"
 
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <array>
@@ -90,31 +90,11 @@ QString pendingCastTitle(InterfaceLanguage language)
                                                "Zoze pendente", "待处理的 Zoze", "保留中の Zoze", "대기 중인 Zoze"});
 }
 
-QString abbreviatedDateFormat(const QLocale& locale)
-{
-    // The locale's long date without the weekday and with the month's short name:
-    // "dddd, MMMM d, yyyy" gives "MMM d, yyyy", "dddd, d. MMMM yyyy" gives "d. MMM yyyy".
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("\\s*dddd[,.]?\\s*"));
-    format.replace(weekday, QStringLiteral(" "));
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
-
-QString standardTimeFormat(const QLocale& locale)
-{
-    // The locale's time with seconds, without the time zone.
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?"));
-    format.replace(zone, QString());
-    return format.trimmed();
-}
-
 QString pendingEntryTitle(const QDateTime& createdAt, const QLocale& locale)
 {
     const QDateTime local = createdAt.toLocalTime();
-    return locale.toString(local.date(), abbreviatedDateFormat(locale)) + QStringLiteral(", ")
-        + locale.toString(local.time(), standardTimeFormat(locale));
+    return locale.toString(local.date(), interface_language::mediumDateFormat(locale)) + QStringLiteral(", ")
+        + locale.toString(local.time(), interface_language::timeFormat(locale, true));
 }
 
 QString pendingEntryTitle(const VoiceCommandPreviewPendingEntry& entry, const QLocale& locale)

@@ -93,9 +93,6 @@ QString pendingEntryTitle(const QDateTime& createdAt, const QLocale& locale);
 // A parked task named by what it holds: its first item's headline (cut to a menu row), "+N" for
 // the items after it, then its creation as above; the creation alone when nothing names it.
 QString pendingEntryTitle(const VoiceCommandPreviewPendingEntry& entry, const QLocale& locale);
-// The date and time patterns of the two styles: "MMM d, yyyy" and "h:mm:ss AP" in English.
-QString abbreviatedDateFormat(const QLocale& locale);
-QString standardTimeFormat(const QLocale& locale);
 
 // A user or server text as menu rows: tabs become spaces, each line break starts a row, and
 // rows longer than `columns` wrap at word boundaries (a word longer than a row is cut).

@@ -284,9 +284,46 @@ bool holdsOnlyData(const QString& path)
     return filesWithoutInterfaceTexts().contains(path) && !ownRows.contains(path);
 }
 
+// A space between two Chinese or Japanese characters with no Latin word between them: the
+// spaces a kept English name left behind when its translation took its place ("Vozudi Ridi と
+// スマートアクション は"). Korean writes spaces between its words and is not read.
+QStringList strayCjkSpaces(const QString& text)
+{
+    static const QRegularExpression stray(
+        QStringLiteral("[\\x{3040}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{3001}\\x{3002}\\x{FF01}-\\x{FF0F}\\x{FF1A}-\\x{FF1F}][ \\x{00A0}\\x{3000}]+"
+                       "[\\x{3040}-\\x{30FF}\\x{3400}-\\x{9FFF}]"));
+    QStringList found;
+    if (containsHangul(text))
+        return found;
+    for (auto match = stray.globalMatch(text); match.hasNext();)
+        found.append(match.next().captured());
+    return found;
+}
+
+TEST(InterfaceTextCoverage, TheStraySpaceCheckFindsASpaceBetweenTwoCjkWords)
+{
+    const struct {
+        const char* text;
+        QStringList found;
+    } cases[] = {
+        { "以後、Vozudi Ridi と スマートアクション はこの場所にだけ", { QString::fromUtf8("と ス"), QString::fromUtf8("ン は") } },
+        { "暂时没有可添加的官方 智能操作。", { QString::fromUtf8("方 智") } },
+        { "カスタムエージェント はまだありません", { QString::fromUtf8("ト は") } },
+        { "完成。 下一步", { QString::fromUtf8("。 下") } },
+        { "之后，Vozudi Ridi 和智能操作只会在这个位置新建内容。", {} },
+        { "先在 Notion Connections 中授权页面", {} },
+        { "确认执行 {0} 个动作", {} },
+        { "第 1 步", {} },
+        { "取消 ⎋", {} },
+        { "Vozudi Ridi와 스마트 액션은 이 위치에만", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strayCjkSpaces(QString::fromUtf8(c.text)), c.found) << c.text;
+}
+
 // Every Chinese, Japanese and Korean text the program shows, wherever it lives: the catalog's
 // columns, the Chinese side of the pairs in code, the rows and switches on the language, and
-// the own tables of a feature.
+// the own tables of a feature; none holds a stray space between two of its words either.
 TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhichTheLanguageHasItsOwn)
 {
     const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
@@ -337,11 +374,17 @@ TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhi
                 texts.append({ &japanese, where, literal.text });
         }
     }
+    QStringList spaced;
     for (auto& [judge, where, text] : texts) {
+        for (const QString& space : strayCjkSpaces(text))
+            spaced << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": \"") + space + u'"';
         for (const QString& name : names)
             text.replace(name, QStringLiteral("·"));
         judge->count(text);
     }
+    spaced.removeDuplicates();
+    EXPECT_TRUE(spaced.isEmpty()) << spaced.size() << " texts hold a space between two of their words:\n  "
+                                  << spaced.join(QStringLiteral("\n  ")).toStdString();
     QStringList found;
     for (const auto& [judge, where, text] : texts) {
         for (const QString& latin : judge->latinWordsBesideOwn(text))

@@ -9,6 +9,7 @@
 
 #include "app/design/venkal_typography.h"
 #include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/shown_window_check.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +21,8 @@
 #include <QFontMetricsF>
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -189,14 +192,21 @@ TEST(WritingCheckSuggestionsView, ThePreviewIsTheWholeRevisedTextWithEveryKeptCh
 // at once, and ends with every card; Replace all over it draws the cards again a few at a turn
 // too, not all in the turn of the press, and ends with every card replaced. Nothing made later
 // takes the keyboard either.
-TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsATurnAndEndsWhole)
+// "I saw teh cat." `count` times, each "teh" a spelling suggestion.
+WritingCheckResult repeatedSpellingResult(int count)
 {
     WritingCheckResult content { QStringLiteral("official.writing_check"), QString(), {}, 0 };
-    for (int index = 0; index < 1300; ++index) {
+    for (int index = 0; index < count; ++index) {
         const qint64 offset = content.sourceText.size();
         content.sourceText += QStringLiteral("I saw teh cat. ");
         content.suggestions.append(suggestion("teh", "the", "spelling", "", offset + 6));
     }
+    return content;
+}
+
+TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsATurnAndEndsWhole)
+{
+    const WritingCheckResult content = repeatedSpellingResult(1300);
     auto delivery = std::make_shared<WritingCheckDelivery>(content, std::make_shared<ConfirmingField>());
     auto widget = std::make_unique<WritingCheckSuggestionsViewWidget>(content, InterfaceLanguage::english,
         WritingCheckSuggestionsViewWidget::Style {}, 400, delivery, nullptr);
@@ -228,6 +238,25 @@ TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsAT
     EXPECT_EQ(replaced, 1300);
     for (QWidget* child : widget->findChildren<QWidget*>())
         ASSERT_EQ(child->focusPolicy(), Qt::NoFocus) << child->objectName().toStdString();
+}
+
+// More suggestions than the panel holds scroll with the kit's bar: the window check finds no
+// control in the desktop style's stock look.
+TEST(WritingCheckSuggestionsViewWidget, AListLongerThanThePanelScrollsWithTheKitsBar)
+{
+    const WritingCheckResult content = repeatedSpellingResult(12);
+    WritingCheckSuggestionsViewWidget widget(content, InterfaceLanguage::english, {}, 200, nullptr, nullptr);
+    widget.resize(420, widget.sizeHint().height());
+    widget.show();
+    QScrollArea* list = widget.findChild<QScrollArea*>(QStringLiteral("writing-check-list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return list->verticalScrollBar()->isVisible(); }, "the list to scroll"));
+    QStringList stock;
+    for (const shown_window_check::Finding& finding : shown_window_check::check(widget)) {
+        if (finding.kind == QLatin1String("stock look"))
+            stock << finding.object + QStringLiteral(": ") + finding.measured;
+    }
+    EXPECT_EQ(stock, QStringList());
 }
 
 TEST(WritingCheckSuggestionsViewWidget, NothingTakesTheKeyboardAndTheControlsWorkByTheirAccessibleAction)

@@ -171,6 +171,16 @@ TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
     }
     EXPECT_EQ(read().count(sentence), int(std::size(cases))) << read().toStdString();
     EXPECT_FALSE(read().contains(QStringLiteral("Fits"))) << read().toStdString();
+    // A shortened text is told with what its whole needs, wider than the room it was shortened to.
+    for (const QString& line : read().split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 6 || fields[0] != QLatin1String("elided"))
+            continue;
+        const int needs = fields[3].section(QLatin1Char('x'), 0, 0).toInt();
+        const int has = fields[4].section(QLatin1Char('x'), 0, 0).toInt();
+        EXPECT_GT(needs, has) << line.toStdString();
+    }
+    EXPECT_EQ(read().count(QStringLiteral("elided\t")), 2) << read().toStdString();
 
     for (const auto& each : cases)
         each.widget->setGeometry(QRect(each.tight.topLeft(), QSize(400, 36)));

@@ -3,6 +3,8 @@
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
+#include "app/localization/venkal_localization_catalog.h"
+#include "app/shortcuts/shortcut_owner_names.h"
 
 #include "app/shell/tarvo_palette.h"
 #include "app/workflows/voice_workflow_connector_config.h"
@@ -204,6 +206,39 @@ TEST(VoiceWorkflowPresentationSurfaceTest, RawValuesNamesAndDefaultTitles)
     EXPECT_EQ(defaultArtifactTitle(S::contentActions, InterfaceLanguage::chinese), QStringLiteral("Venkal 智能操作"));
     EXPECT_EQ(defaultArtifactTitle(S::contentActions, InterfaceLanguage::german),
         QStringLiteral("Venkal ") + displayName(S::contentActions, InterfaceLanguage::german));
+}
+
+// One feature under one name per language: the name the tray, Home and the shortcut recorder
+// give Smart Actions is the one a voice-workflow question is headed with, the catalog's own
+// row for it, and the name inside every catalog text that speaks of it (or the English term
+// itself, which the first run keeps untranslated).
+TEST(VoiceWorkflowPresentationSurfaceTest, SmartActionsHaveOneNamePerLanguageEverywhere)
+{
+    const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+    const QString english = QStringLiteral("Smart Actions");
+    ASSERT_TRUE(catalog.exactTexts().contains(english));
+    int speaking = 0;
+    for (int code = 0; code < int(RawValueTable<InterfaceLanguage>::names.size()); ++code) {
+        const auto language = InterfaceLanguage(code);
+        const QString name = shortcut_owner_names::smartActions(language);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(VoiceWorkflowPresentationAssets::displayName(VoiceWorkflowPresentationSurface::contentActions, language), name);
+        if (const std::optional<QString> row = catalog.exactTexts().value(english).text(language))
+            EXPECT_EQ(*row, name);
+        for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+            if (!entry.key().contains(english) || entry.key() == english)
+                continue;
+            const std::optional<QString> text = entry.value().text(language);
+            if (!text || *text == entry.key())
+                continue;
+            ++speaking;
+            // The first run keeps the product term as written, in every language; inside a
+            // sentence the name may begin in lower case ("acciones IA oficiales").
+            EXPECT_TRUE(text->contains(name, Qt::CaseInsensitive) || text->contains(english))
+                << entry.key().toStdString() << ": " << text->toStdString();
+        }
+    }
+    EXPECT_GE(speaking, 6 * 4) << "the catalog's texts that speak of the feature, in six languages";
 }
 
 TEST(VoiceWorkflowAppIconViewTest, ThePlaceholderShowsTheFirstCharacterAsItIs)

@@ -4,6 +4,7 @@
 #include "app/design/hud/status_hud_view_widget.h"
 #include "insertion/hud/status_hud_view_model.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/text_fit.h"
 #include "ui-kit/animation/animation_clock.h"
 
 #include <QScrollBar>
@@ -83,6 +84,56 @@ TEST_F(VoiceWorkflowCandidateHUDViewTest, ShortListsNeitherScrollNorShowTheBar)
     view.setSelectedIndex(2);
     clock.advance(1);
     EXPECT_EQ(view.scrollOffset(), 0);
+}
+
+// A step's title and the line under it wrap at the panel's width: read whole in a language whose
+// words run long, the row as tall as its lines, a short row as it was.
+TEST_F(VoiceWorkflowCandidateHUDViewTest, LongTitlesAndSubtitlesWrapWhole)
+{
+    QList<Row> list = rows(2);
+    list[1].title = QStringLiteral("2. Aufgabe erstellen: Die Zahnärztin anrufen und den Termin für nächste Woche verschieben");
+    list[1].subtitle = QStringLiteral("Todoist · Braucht dich: Verbinde zuerst eine Foto-App, damit das Album geteilt werden kann");
+    list[1].badge = QStringLiteral("Aufgabe");
+    VoiceWorkflowCandidateHUDViewWidget view(Model(list, -1), nullptr, &clock);
+    view.setObjectName(QStringLiteral("candidates"));
+    view.resize(320, view.sizeHint().height());
+    view.show();
+    EXPECT_EQ(testing::cutTexts(view), QStringList());
+    EXPECT_EQ(view.rowGeometry(0).height(), 58);
+    EXPECT_GT(view.rowGeometry(1).height(), 58 + 20) << "the wrapped lines make the row taller";
+    EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "two rows fit";
+
+    // Four rows that wrap are taller than the list: the bar says that more follows.
+    QList<Row> four = rows(4);
+    for (Row& row : four) {
+        row.title = list[1].title;
+        row.subtitle = list[1].subtitle;
+    }
+    VoiceWorkflowCandidateHUDViewWidget tall(Model(four, -1), nullptr, &clock);
+    tall.resize(320, tall.sizeHint().height());
+    tall.show();
+    EXPECT_EQ(tall.height(), 250);
+    EXPECT_EQ(tall.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    // At the width the bar leaves them, each row is as tall as its lines.
+    tall.setObjectName(QStringLiteral("tall"));
+    for (const int width : { 300, 280, 272 }) {
+        tall.resize(width, 250);
+        EXPECT_EQ(testing::cutTexts(tall), QStringList()) << width;
+    }
+    QList<Row> french = rows(4);
+    french[2].title = QStringLiteral("3. Créer une tâche: Share the album");
+    french[2].subtitle = QStringLiteral("Todoist · Attend votre action : Connect a photo app first");
+    french[2].badge = QStringLiteral("Tâche");
+    for (Row& row : french)
+        row.title = QStringLiteral("3. Créer une tâche: Share the album"), row.badge = QStringLiteral("Tâche");
+    VoiceWorkflowCandidateHUDViewWidget frenchView(Model(french, -1), nullptr, &clock);
+    frenchView.setObjectName(QStringLiteral("french"));
+    frenchView.resize(280, frenchView.sizeHint().height());
+    frenchView.show();
+    EXPECT_EQ(testing::cutTexts(frenchView), QStringList());
+    EXPECT_EQ(testing::cutTexts(tall), QStringList());
+    for (int index = 0; index < 4; ++index)
+        EXPECT_EQ(tall.row(index)->height(), tall.row(index)->heightForWidth(tall.row(index)->width())) << index;
 }
 
 TEST_F(VoiceWorkflowCandidateHUDViewTest, MovingToTheSixthRowCentresItInTime)

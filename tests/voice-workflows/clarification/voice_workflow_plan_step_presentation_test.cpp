@@ -101,6 +101,26 @@ TEST_F(VoiceWorkflowPlanStepTextsTest, FieldsWinOverArgumentsUnderNormalizedKeys
         EXPECT_EQ(voiceWorkflowPlanDate(QString::fromLatin1(text)), std::nullopt) << text;
     EXPECT_EQ(voiceWorkflowPlanFormattedDateValue(QStringLiteral("next week"), en), QStringLiteral("next week"));
 
+    // A desktop whose own formats hold fields Qt does not write (zh_TW's flexible day period,
+    // its zone in brackets) still reads whole in its own order and hour cycle.
+    const struct {
+        const char* desktop;
+        InterfaceLanguage language;
+        QString expected;
+    } desktops[] = {
+        { "zh_TW", zh, QStringLiteral("2026年1月2日 下午3:04") },
+        { "zh_HK", zh, QStringLiteral("2026年1月2日 下午3:04") },
+        { "zh_MO", zh, QStringLiteral("2026年1月2日 下午3:04") },
+        { "zh_CN", zh, QStringLiteral("2026年1月2日 15:04") },
+        { "de_DE", InterfaceLanguage::german, QStringLiteral("2. Jan. 2026 15:04") },
+        { "ja_JP", InterfaceLanguage::japanese, QStringLiteral("2026年1月2日 15:04") },
+    };
+    for (const auto& d : desktops) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(d.desktop)));
+        EXPECT_EQ(voiceWorkflowPlanFormattedDateValue(QStringLiteral("2026-01-02T15:04:00Z"), d.language), d.expected) << d.desktop;
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+
     // Without a start: the clarification's resolved clock, then a due time.
     VoiceWorkflowPlanStep asking = step(QStringLiteral("create_calendar_event"));
     VoiceWorkflowFieldClarification question;

@@ -131,6 +131,44 @@ TEST_F(VoiceWorkflowStatusPanelQuestionsTest, ThePlanConfirmationPanel)
     EXPECT_EQ(run.shown().title, QStringLiteral("确认执行 3 个动作"));
 }
 
+// The title counts the steps that run; each step that waits for the person says so on its own
+// row, with the plan's reason where it gives one, and no step that runs reads so.
+TEST_F(VoiceWorkflowStatusPanelQuestionsTest, AStepThatWaitsForThePersonSaysSoOnItsRow)
+{
+    VoiceWorkflowPlanStep setup = readyStep(QStringLiteral("c"), 1);
+    setup.missingCapability = QStringLiteral("Connect a photo app first");
+    VoiceWorkflowPlanStep unexplained = readyStep(QStringLiteral("d"), 3);
+    const struct {
+        InterfaceLanguage language;
+        QString title;
+        QString because;
+        QString plain;
+    } cases[] = {
+        { InterfaceLanguage::english, QStringLiteral("Confirm 2 actions"), QStringLiteral("Needs you: Connect a photo app first"),
+            QStringLiteral("Needs you") },
+        { InterfaceLanguage::german, QStringLiteral("2 Aktionen bestätigen"), QStringLiteral("Braucht dich: Connect a photo app first"),
+            QStringLiteral("Braucht dich") },
+        { InterfaceLanguage::chinese, QStringLiteral("确认执行 2 个动作"), QStringLiteral("需要你处理：Connect a photo app first"),
+            QStringLiteral("需要你处理") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        run.language = c.language;
+        confirmPlan({ readyStep(QStringLiteral("a"), 0), readyStep(QStringLiteral("b"), 2) }, { setup, unexplained });
+        const StatusHUDController::Presentation& shown = run.shown();
+        EXPECT_EQ(shown.title, c.title);
+        ASSERT_EQ(shown.candidateRows.size(), 4);
+        QStringList waiting;
+        for (const auto& row : shown.candidateRows) {
+            if (row.subtitle.contains(c.plain))
+                waiting.append(row.id);
+        }
+        EXPECT_EQ(waiting, (QStringList { "c", "d" }));
+        EXPECT_TRUE(shown.candidateRows.at(1).subtitle.endsWith(c.because)) << shown.candidateRows.at(1).subtitle.toStdString();
+        EXPECT_TRUE(shown.candidateRows.at(3).subtitle.endsWith(c.plain)) << shown.candidateRows.at(3).subtitle.toStdString();
+    }
+}
+
 TEST_F(VoiceWorkflowStatusPanelQuestionsTest, ConfirmingThePlanOfASession)
 {
     VoiceWorkflowExecutionSession session = session_test::contractSession({ readyStep(QStringLiteral("a"), 0) });

@@ -158,6 +158,8 @@ TEST_F(MenuBarViewTest, AParkedTasksDateReadsInTheInterfaceLanguageNotTheDesktop
         const char* desktop;
         InterfaceLanguage language;
         QString expected;
+        // The whole title, not only its start: a stray field or bracket shows at the end.
+        bool whole = false;
     };
     const QList<Case> cases {
         { "en_US", InterfaceLanguage::german, QStringLiteral("5. März 2026, 14:07:00") },
@@ -168,6 +170,14 @@ TEST_F(MenuBarViewTest, AParkedTasksDateReadsInTheInterfaceLanguageNotTheDesktop
         { "ar_EG", InterfaceLanguage::german, QStringLiteral("5. März 2026") },
         { "en_GB", InterfaceLanguage::english, QStringLiteral("5 Mar 2026, 14:07:00") },
         { "de_AT", InterfaceLanguage::german, QStringLiteral("5. März 2026") },
+        // Desktops whose own time formats hold fields Qt does not write (the flexible day
+        // period, the zone in brackets): the title still reads whole.
+        { "zh_TW", InterfaceLanguage::chinese, QStringLiteral("2026年3月5日, 下午2:07:00"), true },
+        { "zh_HK", InterfaceLanguage::chinese, QStringLiteral("2026年3月5日, 下午2:07:00"), true },
+        { "zh_MO", InterfaceLanguage::chinese, QStringLiteral("2026年3月5日, 下午2:07:00"), true },
+        { "zh_CN", InterfaceLanguage::chinese, QStringLiteral("2026年3月5日, 14:07:00"), true },
+        { "es_ES", InterfaceLanguage::spanish, QStringLiteral("5 de mar de 2026, 14:07:00"), true },
+        { "en_US", InterfaceLanguage::german, QStringLiteral("5. März 2026, 14:07:00"), true },
     };
     struct DefaultLocale {
         QLocale saved;
@@ -183,8 +193,8 @@ TEST_F(MenuBarViewTest, AParkedTasksDateReadsInTheInterfaceLanguageNotTheDesktop
         QAction* submenu = menuAction(QStringLiteral("pending-vozudi-ridi"));
         ASSERT_NE(submenu, nullptr) << c.desktop;
         const QString title = submenu->menu()->actions().at(0)->text();
-        EXPECT_TRUE(title.startsWith(c.expected)) << c.desktop << " " << rawValue(c.language).toStdString() << ": "
-                                                  << title.toStdString();
+        EXPECT_TRUE(c.whole ? title == c.expected : title.startsWith(c.expected))
+            << c.desktop << " " << rawValue(c.language).toStdString() << ": " << title.toStdString();
         const bool arabicDigits = std::any_of(title.cbegin(), title.cend(), [](QChar ch) { return ch.unicode() >= 0x0660 && ch.unicode() <= 0x0669; });
         EXPECT_FALSE(arabicDigits) << title.toStdString();
         state->panels().setPendingVozudiRidiTasks({});

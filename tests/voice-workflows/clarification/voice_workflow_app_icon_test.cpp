@@ -223,8 +223,9 @@ TEST(VoiceWorkflowPresentationSurfaceTest, SmartActionsHaveOneNamePerLanguageEve
         const QString name = shortcut_owner_names::smartActions(language);
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(VoiceWorkflowPresentationAssets::displayName(VoiceWorkflowPresentationSurface::contentActions, language), name);
-        if (const std::optional<QString> row = catalog.exactTexts().value(english).text(language))
+        if (const std::optional<QString> row = catalog.exactTexts().value(english).text(language)) {
             EXPECT_EQ(*row, name);
+        }
         for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
             if (!entry.key().contains(english) || entry.key() == english)
                 continue;

@@ -1104,6 +1104,35 @@ bool keepHubLeftoverRecording(const QString& recordingPath)
     return outcome == LeftoverRecording::Outcome::kept || outcome == LeftoverRecording::Outcome::notKept;
 }
 
+namespace {
+
+// A kept take whose dictation already has its History entry (written before a kill, or made at
+// this start from the ledger's kept record) reached its end: sent again it would be in History
+// twice, so it is not offered and goes. The start's offers read History as loaded and
+// recovered, which holds only what is on disk or in the ledger's kept records.
+void releaseKeptRecordingsHistoryHolds(AppState& hub)
+{
+    FailedRecordingStore store = hubFailedRecordings(hub);
+    const QList<FailedRecordingStore::Kept> kept = store.kept();
+    if (kept.isEmpty())
+        return;
+    QSet<QUuid> inHistory;
+    for (const ExpressionHistoryEntry& entry : hub.recentExpressions())
+        inHistory.insert(entry.id);
+    bool released = false;
+    for (const FailedRecordingStore::Kept& take : kept) {
+        if (!inHistory.contains(take.dictationID) || !store.remove(take.dictationID))
+            continue;
+        released = true;
+        qCInfo(lcVoicePipeline).noquote() << "the kept recording of" << take.dictationID.toString(QUuid::WithoutBraces)
+                                             << "goes: its dictation is in History already";
+    }
+    if (released)
+        emit hubKeptRecordingsNotifier(hub).changed();
+}
+
+} // namespace
+
 void offerHubLeftoverRecordings(AppState& hub)
 {
     // A take of no known account waits in the folder of no account; once an account is known
@@ -1114,6 +1143,7 @@ void offerHubLeftoverRecordings(AppState& hub)
         if (moved > 0)
             qCInfo(lcVoicePipeline) << "kept recordings an earlier run left moved to the account:" << moved;
     }
+    releaseKeptRecordingsHistoryHolds(hub);
     emit hubKeptRecordingsNotifier(hub).changed();
     offerHubKeptRecordingIfIdle(hub);
 }
@@ -1123,6 +1153,7 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
 {
     HubVoicePipelineHolder* holder = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors);
     hubFailedRecordings(hub).tidy(QDateTime::currentDateTimeUtc());
+    releaseKeptRecordingsHistoryHolds(hub);
     holder->host()->offerNextKeptRecording();
 }
 

@@ -976,6 +976,40 @@ INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,
         RunEndCase { "killedInProcessingSignedIn", RunEnd::killedInProcessing, true }),
     [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
 
+// A signed-in run killed the moment its words reached the field: the writeback ledger holds the
+// dictation's record and the take is still in the temporary folder. The next start gives the
+// dictation its History entry (written, or made from the ledger's kept record) and keeps the
+// take the run left; kept, it must go without an offer, since Send again would put the words in
+// History twice.
+TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistoryOnceAndNotOfferedAgain)
+{
+    const QString started
+        = startSessionWithClip(std::nullopt, {}, DictationSession::Options::SignedInAccount { QStringLiteral("person-1") });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), kFaultFieldBefore + kFaultTranscript))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    // The start's sweep finds the take the run left, unless the run had ended before the kill.
+    const auto leftoverSettled = [&] {
+        const QByteArray output = session->venkal().output();
+        return output.contains("goes: its dictation is in History already")
+            || output.contains("is offered in the fallback panel: Send again, Discard");
+    };
+    ASSERT_TRUE(waitUntil(leftoverSettled, "the take the killed run left, kept and settled at the start"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->venkal().output().contains("is offered in the fallback panel: Send again, Discard"))
+        << "the words already in History are offered to send again";
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown("venkal-insert-fallback-hud"));
+}
+
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an
 // empty body, the connection closed, a rate limit, a body cut short with a true length): the take
 // is kept and offered, and Send again, once the backend answers, brings the words into History

@@ -5,6 +5,7 @@
 
 #include "app/account/live_admission_hub_service.h"
 #include "app/errors/error_center_log.h"
+#include "app/assistants/history/expression_history_entry.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "audio/capture/wav_file_writer.h"
@@ -201,6 +202,48 @@ TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFir
     EXPECT_FALSE(listed[0].canBeSent);
     discardHubKeptRecording(*hub, unsendable);
     EXPECT_TRUE(store.recordings().isEmpty()) << "and it can be discarded";
+}
+
+// A take killed after its words were written (History has its entry, written or made at the
+// start from the ledger's kept record) reached its end: neither the start's offer nor the offer
+// of what an earlier run left brings it back to send again, which would put the words in History
+// twice, and it goes; a take History does not hold is still offered.
+TEST_F(HubVoicePipelineTest, AKeptTakeWhoseDictationIsInHistoryIsNotOfferedAndGoes)
+{
+    makeHub();
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto inHistory = [&](const QUuid& id) {
+        ExpressionHistoryEntry entry;
+        entry.id = id;
+        entry.createdAt = now;
+        entry.outputText = QStringLiteral("Hallo von Venkal");
+        QList<ExpressionHistoryEntry> history = hub->recentExpressions();
+        history.prepend(entry);
+        hub->storeRecentExpressions(history);
+    };
+    const std::optional<VoiceInsertFallbackHUDController::Presentation>& offer = hub->voiceInsertFallbackHUD().currentPresentation();
+
+    // The start's own offer.
+    const QUuid waiting = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), now.addSecs(-120));
+    const QUuid written = keepRecording(store, VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::german), now.addSecs(-60));
+    inHistory(written);
+    control->offerKeptRecordingsAtStartup();
+    EXPECT_FALSE(store.recording(written)) << "the take whose words are in History goes";
+    EXPECT_TRUE(store.recording(waiting));
+    ASSERT_TRUE(offer) << "the take History does not hold is offered";
+    offer->onReinsert();
+    EXPECT_FALSE(store.recording(waiting)) << "the offer was of the take History does not hold";
+    EXPECT_FALSE(offer);
+
+    // What an earlier run left, kept by the start's sweep after that offer.
+    const QUuid left = keepRecording(store, VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::german), now.addSecs(-30));
+    inHistory(left);
+    control->offerLeftoverRecordings();
+    EXPECT_FALSE(store.recording(left)) << "the leftover whose words are in History goes";
+    EXPECT_FALSE(offer) << "and is not offered";
+    EXPECT_TRUE(hubKeptRecordings(*hub).isEmpty()) << "nor listed in History";
+    EXPECT_EQ(hub->recentExpressions().size(), 2) << "History keeps both entries";
 }
 
 // A recording an earlier run left, kept at a start as the ninth, costs the oldest kept one its

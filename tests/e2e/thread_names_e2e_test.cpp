@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -59,7 +60,9 @@ public:
                       m_seen.insert(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
                   // The pace of the sampling, not a wait for anything: a pool's idle thread
                   // lives for seconds, and a tighter loop would take a core from the program.
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  // The stop wakes it at once.
+                  std::unique_lock paced(m_paceMutex);
+                  m_paced.wait_for(paced, std::chrono::milliseconds(10), [this] { return m_stop.load(); });
               }
           })
     {
@@ -67,7 +70,11 @@ public:
     ~ThreadNameWatch() { stop(); }
     QStringList stop()
     {
-        m_stop.store(true);
+        {
+            const std::lock_guard paced(m_paceMutex);
+            m_stop.store(true);
+        }
+        m_paced.notify_all();
         if (m_watcher.joinable())
             m_watcher.join();
         const std::lock_guard lock(m_mutex);
@@ -78,6 +85,8 @@ public:
 
 private:
     std::atomic<bool> m_stop { false };
+    std::mutex m_paceMutex;
+    std::condition_variable m_paced;
     std::mutex m_mutex;
     QSet<QString> m_seen;
     std::thread m_watcher;

@@ -228,10 +228,12 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
         bool offered = tool.deviceDefaultTarget == outcome.targetToken;
         for (const VoiceWorkflowToolTargetDescriptor& target : *tool.targetCatalog)
             offered = offered || target.targetToken == *outcome.targetToken;
-        // A calendar deleted or made read-only since the preview is no longer offered: that is
-        // what the person is told, not that the app is gone.
+        // A calendar or task list deleted or made read-only since the preview is no longer offered:
+        // that is what the person is told, not that the app is gone.
         if (!offered && connector.kind == Kind::appleCalendar)
             co_return failed(Error::calendarNotAvailable());
+        if (!offered && connector.kind == Kind::appleReminders)
+            co_return failed(Error::taskListNotAvailable());
         if (!offered)
             co_return failed(missingConnector());
     }

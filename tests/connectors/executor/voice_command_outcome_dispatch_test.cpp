@@ -146,7 +146,7 @@ TEST_F(ConfirmedOutcomes, AnOutcomeThatNoLongerFitsIsRefusedBeforeTheWrite)
         { "another computer", [](VoiceCommandConfirmedOutcome& o) { o.executionLocation = QStringLiteral("MacOS"); }, { reminders }, Case::unsupportedWorkflowCapability },
         { "no instance", [](VoiceCommandConfirmedOutcome& o) { o.connectorInstanceID.reset(); }, { reminders }, Case::missingConnector },
         { "another kind", [](VoiceCommandConfirmedOutcome& o) { o.connectorKind = Kind::appleCalendar; }, { reminders }, Case::unsupportedWorkflowCapability },
-        { "target not offered", [](VoiceCommandConfirmedOutcome& o) { o.targetToken = QStringLiteral("list-elsewhere"); }, { reminders }, Case::missingConnector },
+        { "target not offered", [](VoiceCommandConfirmedOutcome& o) { o.targetToken = QStringLiteral("list-elsewhere"); }, { reminders }, Case::preflightFailure },
         { "no profile", [](VoiceCommandConfirmedOutcome& o) { o.profileID.clear(); }, { reminders }, Case::unsupportedWorkflowCapability },
         { "empty schema fingerprint", [](VoiceCommandConfirmedOutcome& o) { o.schemaFingerprint.clear(); }, { reminders }, Case::missingConnector },
         { "an unreviewed app", [things](VoiceCommandConfirmedOutcome& o) {
@@ -211,6 +211,35 @@ TEST_F(ConfirmedOutcomes, ACalendarDeletedBetweenThePreviewAndCreateIsToldAsThat
     EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Kalender"))) << error->message(InterfaceLanguage::german).toStdString();
     EXPECT_EQ(authorizations, 0);
     EXPECT_TRUE(calendars.events().isEmpty());
+}
+
+// The task list the preview named is deleted before Create, whether another list became the
+// default or none is left: told as that list gone, in the words its line keeps, before anything is
+// written; never that the app is gone.
+TEST_F(ConfirmedOutcomes, ATaskListDeletedBetweenThePreviewAndCreateIsToldAsThatListGone)
+{
+    const VoiceCommandConfirmedOutcome reminder = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    ASSERT_TRUE(reminder.targetToken);
+    calendars.removeCalendar(CalendarEntityType::reminder, QStringLiteral("inbox"));
+    for (const char* left : { "no list left", "another list now the default" }) {
+        SCOPED_TRACE(left);
+        if (QLatin1String(left) != QLatin1String("no list left")) {
+            calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("errands"), QStringLiteral("Errands"), true, std::nullopt });
+            calendars.setDefaultCalendar(CalendarEntityType::reminder, QStringLiteral("errands"));
+        }
+        const auto refused = write(reminder, { reminders });
+        ASSERT_FALSE(refused);
+        const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
+        ASSERT_NE(failure, nullptr);
+        const auto* error = failure->as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << failure->description().toStdString();
+        EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
+        EXPECT_EQ(error->refusalReason(), QStringLiteral("task_list_not_available")) << error->errorDescription().toStdString();
+        EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Aufgabenliste")))
+            << error->message(InterfaceLanguage::german).toStdString();
+    }
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(calendars.reminders().isEmpty());
 }
 
 // A store that stops answering after the confirmation lists no tool in the catalog read again

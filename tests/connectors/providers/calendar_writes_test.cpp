@@ -138,14 +138,27 @@ TEST_F(CalendarWrites, NothingIsSavedWhenAStepBeforeTheWriteFails)
     EXPECT_EQ(connectorError(refused)->errorCase(), Case::missingConnector);
     EXPECT_FALSE(phase->authorizationGranted());
 
-    const auto gone = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QStringLiteral("deleted-list"));
-    ASSERT_NE(connectorError(gone), nullptr);
-    EXPECT_EQ(connectorError(gone)->text(), QStringLiteral("The confirmed reminders list is no longer available."));
+    // The list the preview confirmed was deleted, or made read-only, since: told in its own words.
+    calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("shared"), QStringLiteral("Shared"), false, QStringLiteral("Web") });
+    const Error unreadable = Error::invalidResponse(QStringLiteral("x"));
+    for (const char* list : { "deleted-list", "shared" }) {
+        SCOPED_TRACE(list);
+        const auto gone = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QString::fromLatin1(list));
+        ASSERT_NE(connectorError(gone), nullptr);
+        EXPECT_EQ(connectorError(gone)->errorCase(), Case::preflightFailure);
+        EXPECT_EQ(connectorError(gone)->refusalReason(), QStringLiteral("task_list_not_available"));
+        for (int language = 0; language < 8; ++language) {
+            const QString said = connectorError(gone)->message(InterfaceLanguage(language));
+            EXPECT_NE(said, unreadable.message(InterfaceLanguage(language))) << language;
+            EXPECT_EQ(said, Error::refusalText(QStringLiteral("task_list_not_available"), InterfaceLanguage(language))) << language;
+        }
+        EXPECT_TRUE(connectorError(gone)->message(InterfaceLanguage::english).contains(QLatin1String("task list this reminder")));
+    }
 
     calendars.setDefaultCalendar(CalendarEntityType::reminder, std::nullopt);
     const auto noDefault = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }));
     ASSERT_NE(connectorError(noDefault), nullptr);
-    EXPECT_EQ(connectorError(noDefault)->text(), QStringLiteral("No default reminders list."));
+    EXPECT_EQ(connectorError(noDefault)->refusalReason(), QStringLiteral("task_list_not_available"));
 
     calendars.setAccessGranted(false);
     const auto denied = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QStringLiteral("work"));

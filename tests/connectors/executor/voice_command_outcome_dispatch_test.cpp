@@ -146,7 +146,7 @@ TEST_F(ConfirmedOutcomes, AnOutcomeThatNoLongerFitsIsRefusedBeforeTheWrite)
         { "another computer", [](VoiceCommandConfirmedOutcome& o) { o.executionLocation = QStringLiteral("MacOS"); }, { reminders }, Case::unsupportedWorkflowCapability },
         { "no instance", [](VoiceCommandConfirmedOutcome& o) { o.connectorInstanceID.reset(); }, { reminders }, Case::missingConnector },
         { "another kind", [](VoiceCommandConfirmedOutcome& o) { o.connectorKind = Kind::appleCalendar; }, { reminders }, Case::unsupportedWorkflowCapability },
-        { "target not offered", [](VoiceCommandConfirmedOutcome& o) { o.targetToken = QStringLiteral("list-elsewhere"); }, { reminders }, Case::preflightFailure },
+        { "target not offered", [](VoiceCommandConfirmedOutcome& o) { o.targetToken = QStringLiteral("list-elsewhere"); }, { reminders }, Case::missingConnector },
         { "no profile", [](VoiceCommandConfirmedOutcome& o) { o.profileID.clear(); }, { reminders }, Case::unsupportedWorkflowCapability },
         { "empty schema fingerprint", [](VoiceCommandConfirmedOutcome& o) { o.schemaFingerprint.clear(); }, { reminders }, Case::missingConnector },
         { "an unreviewed app", [things](VoiceCommandConfirmedOutcome& o) {
@@ -238,6 +238,18 @@ TEST_F(ConfirmedOutcomes, ATaskListDeletedBetweenThePreviewAndCreateIsToldAsThat
         EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Aufgabenliste")))
             << error->message(InterfaceLanguage::german).toStdString();
     }
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(calendars.reminders().isEmpty());
+}
+
+// A confirmed list still there that only stopped being the default is not told as gone.
+TEST_F(ConfirmedOutcomes, ATaskListThatIsNoLongerTheDefaultIsNotToldAsGone)
+{
+    const VoiceCommandConfirmedOutcome reminder = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("errands"), QStringLiteral("Errands"), true, std::nullopt });
+    calendars.setDefaultCalendar(CalendarEntityType::reminder, QStringLiteral("errands"));
+    const auto refused = write(reminder, { reminders });
+    EXPECT_EQ(errorCase(refused), Case::missingConnector);
     EXPECT_EQ(authorizations, 0);
     EXPECT_TRUE(calendars.reminders().isEmpty());
 }

@@ -96,38 +96,13 @@ protected:
         return venkal && tree->firstNamed(*venkal, name).has_value();
     }
 
-    // The summaries of the events in the desktop's local calendar, read from the file the data
-    // server keeps it in (not over its bus: a second client of the bus in one test program finds
-    // the first one's bus closed): the folded lines joined as bytes, as a fold may fall inside a
-    // character, each summary's escapes undone.
-    QStringList calendarFileSummaries()
+    // The summaries of the events in the desktop's local calendar, as a person's calendar
+    // application reads them from the data server; none but the reader's error when it cannot.
+    QStringList calendarSummaries()
     {
-        QFile file(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
-            + QStringLiteral("/evolution/calendar/system/calendar.ics"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray bytes = file.readAll();
-        bytes.replace("\r\n ", "").replace("\r\n\t", "");
-        QStringList summaries;
-        for (QByteArray line : bytes.split('\n')) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            const qsizetype colon = line.indexOf(':');
-            if (!line.startsWith("SUMMARY") || colon < 0)
-                continue;
-            const QString value = QString::fromUtf8(line.mid(colon + 1));
-            QString text;
-            for (qsizetype at = 0; at < value.size(); ++at) {
-                if (value.at(at) != QLatin1Char('\\') || at + 1 == value.size()) {
-                    text += value.at(at);
-                    continue;
-                }
-                const QChar escaped = value.at(++at);
-                text += escaped == QLatin1Char('n') || escaped == QLatin1Char('N') ? QChar(QLatin1Char('\n')) : escaped;
-            }
-            summaries << text;
-        }
-        return summaries;
+        EdsTaskListReader reader(session->desktop().dbusAddress());
+        const std::optional<QStringList> read = reader.eventSummaries(QStringLiteral("system-calendar"));
+        return read.value_or(QStringList { reader.error() });
     }
 
     // The notes Gnote holds, read over its bus, less those it held when this was asked.
@@ -985,9 +960,8 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheO
     for (const QString& outcome : outcomes)
         EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
 
-    // The data server writes its file a moment after it answers.
     QStringList held;
-    EXPECT_TRUE(waitUntil([&] { return (held = calendarFileSummaries()).size() >= titles.size(); }, "every event in the calendar's file"))
+    EXPECT_TRUE(waitUntil([&] { return (held = calendarSummaries()).size() >= titles.size(); }, "every event in the calendar"))
         << held.join(QStringLiteral(" | ")).toStdString();
     held.sort();
     EXPECT_EQ(held, expected) << e2eCodePoints(held).toStdString();

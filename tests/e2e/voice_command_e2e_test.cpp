@@ -676,6 +676,34 @@ TEST_F(VoiceCommandEndToEnd, ADraftWhoseMailAccountIsGoneIsToldSoOnItsLineForASc
         EXPECT_TRUE(QDir(drafts + QLatin1String(folder)).entryList(QDir::Files).isEmpty()) << "written into " << folder;
 }
 
+// The calendar an event was planned into is removed from the desktop while the plan is read:
+// the event's line says in words that its calendar is no longer there, its Retry carries them for
+// a screen reader, and no event is written into any calendar.
+TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarIsRemovedWhileThePlanIsShownIsToldSoOnItsLine)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    options.otherCalendar = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("put the quarterly review in my work calendar tomorrow at ten"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), QJsonArray { QStringLiteral("Quarterly review") } },
+        { QStringLiteral("events_other_calendar"), true } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Quarterly review")); }, "the event's preview row"))
+        << session->venkal().output().right(3000).toStdString();
+
+    EdsTaskListReader registry(session->desktop().dbusAddress());
+    ASSERT_TRUE(registry.removeSource(DictationSession::otherCalendarSource())) << registry.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling(
+        { QStringLiteral("Nothing was written: the calendar this event was meant for is no longer there, or can no longer be "
+                         "written to. Choose another calendar, then try again.") },
+        QStringLiteral("calendar-gone")));
+    EXPECT_EQ(calendarSummaries(), QStringList {}) << "an event was written into the desktop's own calendar";
+}
+
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
 // them, Space on the create button confirms, and both notes are written once, read back and

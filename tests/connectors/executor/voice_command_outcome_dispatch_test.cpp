@@ -98,6 +98,21 @@ protected:
             confirmedAt, context(), surface, CancellationToken()));
     }
 
+    // A refusal before the write whose line keeps `code`, its German words naming `germanWord`.
+    static void expectRefusedBeforeTheWrite(const Result<MCPDispatchResult, AppleMailDispatchFailure>& refused, const char* code,
+        const char* germanWord)
+    {
+        ASSERT_FALSE(refused);
+        const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
+        ASSERT_NE(failure, nullptr);
+        const auto* error = failure->as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << failure->description().toStdString();
+        EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
+        EXPECT_EQ(error->refusalReason(), QString::fromLatin1(code)) << error->errorDescription().toStdString();
+        EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QString::fromUtf8(germanWord)))
+            << error->message(InterfaceLanguage::german).toStdString();
+    }
+
     static std::optional<Case> errorCase(const Result<MCPDispatchResult, AppleMailDispatchFailure>& answer)
     {
         if (answer)
@@ -200,15 +215,7 @@ TEST_F(ConfirmedOutcomes, ACalendarDeletedBetweenThePreviewAndCreateIsToldAsThat
     const std::optional<VoiceCommandConfirmedOutcome> event = eventIntoWork();
     ASSERT_TRUE(event);
     calendars.removeCalendar(CalendarEntityType::event, QStringLiteral("work"));
-    const auto refused = write(*event, { calendar });
-    ASSERT_FALSE(refused);
-    const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
-    ASSERT_NE(failure, nullptr);
-    const auto* error = failure->as<MCPClientManagerError>();
-    ASSERT_NE(error, nullptr) << failure->description().toStdString();
-    EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
-    EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_not_available")) << error->errorDescription().toStdString();
-    EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Kalender"))) << error->message(InterfaceLanguage::german).toStdString();
+    expectRefusedBeforeTheWrite(write(*event, { calendar }), "calendar_not_available", "Kalender");
     EXPECT_EQ(authorizations, 0);
     EXPECT_TRUE(calendars.events().isEmpty());
 }
@@ -227,16 +234,7 @@ TEST_F(ConfirmedOutcomes, ATaskListDeletedBetweenThePreviewAndCreateIsToldAsThat
             calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("errands"), QStringLiteral("Errands"), true, std::nullopt });
             calendars.setDefaultCalendar(CalendarEntityType::reminder, QStringLiteral("errands"));
         }
-        const auto refused = write(reminder, { reminders });
-        ASSERT_FALSE(refused);
-        const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
-        ASSERT_NE(failure, nullptr);
-        const auto* error = failure->as<MCPClientManagerError>();
-        ASSERT_NE(error, nullptr) << failure->description().toStdString();
-        EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
-        EXPECT_EQ(error->refusalReason(), QStringLiteral("task_list_not_available")) << error->errorDescription().toStdString();
-        EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Aufgabenliste")))
-            << error->message(InterfaceLanguage::german).toStdString();
+        expectRefusedBeforeTheWrite(write(reminder, { reminders }), "task_list_not_available", "Aufgabenliste");
     }
     EXPECT_EQ(authorizations, 0);
     EXPECT_TRUE(calendars.reminders().isEmpty());

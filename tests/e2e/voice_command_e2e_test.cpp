@@ -256,6 +256,37 @@ protected:
             << "no Retry described by the reason";
     }
 
+    // One event planned into the session's second calendar; once its row shows, the desktop's
+    // calendars go wrong (`breakTheCalendar`), and Space confirms: the line tells `reason` and no
+    // calendar holds the event.
+    void eventRefusedAfterThePlanIsShown(const std::function<void()>& breakTheCalendar, const QString& reason, const QString& picture)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.calendarConnector = true;
+        options.otherCalendar = true;
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("put the quarterly review in my work calendar tomorrow at ten"),
+            session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), QJsonArray { QStringLiteral("Quarterly review") } },
+            { QStringLiteral("events_other_calendar"), true } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Quarterly review")); }, "the event's preview row"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(breakTheCalendar());
+        ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling({ reason }, picture));
+        // Every calendar's file, the removed one's too if it is left: none holds the event.
+        QDirIterator files(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/evolution/calendar"),
+            { QStringLiteral("*.ics") }, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            EXPECT_FALSE(file.readAll().contains("Quarterly review")) << "the event was written into " << file.fileName().toStdString();
+        }
+    }
+
     // Space confirms the plan the panel shows; once the run is over, each refused line and its
     // Retry tell its reason, and every item ended refused before its write.
     void confirmAndExpectEachLineRefusedTelling(const QStringList& reasons, const QString& picture)
@@ -676,32 +707,25 @@ TEST_F(VoiceCommandEndToEnd, ADraftWhoseMailAccountIsGoneIsToldSoOnItsLineForASc
         EXPECT_TRUE(QDir(drafts + QLatin1String(folder)).entryList(QDir::Files).isEmpty()) << "written into " << folder;
 }
 
-// The calendar an event was planned into is removed from the desktop while the plan is read:
-// the event's line says in words that its calendar is no longer there, its Retry carries them for
-// a screen reader, and no event is written into any calendar.
+// The calendar an event was planned into is removed from the desktop, or the calendar service
+// ends, while the plan is read: the event's line says why, its Retry carries it for a screen
+// reader, and no event is written.
 TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarIsRemovedWhileThePlanIsShownIsToldSoOnItsLine)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.calendarConnector = true;
-    options.otherCalendar = true;
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("put the quarterly review in my work calendar tomorrow at ten"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), QJsonArray { QStringLiteral("Quarterly review") } },
-        { QStringLiteral("events_other_calendar"), true } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Quarterly review")); }, "the event's preview row"))
-        << session->venkal().output().right(3000).toStdString();
+    eventRefusedAfterThePlanIsShown([this] {
+        EdsTaskListReader registry(session->desktop().dbusAddress());
+        ASSERT_TRUE(registry.removeSource(DictationSession::otherCalendarSource())) << registry.error().toStdString();
+    }, QStringLiteral("Nothing was written: the calendar this event was meant for is no longer there, or can no longer be written "
+                      "to. Choose another calendar, then try again."),
+        QStringLiteral("calendar-gone"));
+}
 
-    EdsTaskListReader registry(session->desktop().dbusAddress());
-    ASSERT_TRUE(registry.removeSource(DictationSession::otherCalendarSource())) << registry.error().toStdString();
-    ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling(
-        { QStringLiteral("Nothing was written: the calendar this event was meant for is no longer there, or can no longer be "
-                         "written to. Choose another calendar, then try again.") },
-        QStringLiteral("calendar-gone")));
-    EXPECT_EQ(calendarSummaries(), QStringList {}) << "an event was written into the desktop's own calendar";
+TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarServiceEndsWhileThePlanIsShownIsToldSoOnItsLine)
+{
+    eventRefusedAfterThePlanIsShown([this] { session->stopCalendarService(); },
+        QStringLiteral("Venkal could not reach your calendars. Check that Evolution Data Server is installed and running (GNOME "
+                       "Calendar and Evolution use it), then try again."),
+        QStringLiteral("calendar-service-gone"));
 }
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in

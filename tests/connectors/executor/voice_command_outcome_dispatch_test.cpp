@@ -98,9 +98,10 @@ protected:
             confirmedAt, context(), surface, CancellationToken()));
     }
 
-    // A refusal before the write whose line keeps `code`, its German words naming `germanWord`.
+    // A refusal before the write whose line keeps `code`, its German words naming `germanWord`
+    // when one is given.
     static void expectRefusedBeforeTheWrite(const Result<MCPDispatchResult, AppleMailDispatchFailure>& refused, const char* code,
-        const char* germanWord)
+        const char* germanWord = nullptr)
     {
         ASSERT_FALSE(refused);
         const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
@@ -109,8 +110,9 @@ protected:
         ASSERT_NE(error, nullptr) << failure->description().toStdString();
         EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
         EXPECT_EQ(error->refusalReason(), QString::fromLatin1(code)) << error->errorDescription().toStdString();
-        EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QString::fromUtf8(germanWord)))
-            << error->message(InterfaceLanguage::german).toStdString();
+        if (germanWord)
+            EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QString::fromUtf8(germanWord)))
+                << error->message(InterfaceLanguage::german).toStdString();
     }
 
     static std::optional<Case> errorCase(const Result<MCPDispatchResult, AppleMailDispatchFailure>& answer)
@@ -276,14 +278,7 @@ TEST_F(ConfirmedOutcomes, AStoreThatCannotBeReachedAtTheWriteIsRefusedInItsOwnWo
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto refused = write(row.outcome, { row.connector });
-        ASSERT_FALSE(refused);
-        const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
-        ASSERT_NE(failure, nullptr);
-        const auto* error = failure->as<MCPClientManagerError>();
-        ASSERT_NE(error, nullptr) << failure->description().toStdString();
-        EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
-        EXPECT_EQ(error->refusalReason(), QString::fromLatin1(row.reason)) << error->errorDescription().toStdString();
+        expectRefusedBeforeTheWrite(write(row.outcome, { row.connector }), row.reason);
     }
     EXPECT_EQ(authorizations, 0);
     EXPECT_EQ(notes->creates, 0);

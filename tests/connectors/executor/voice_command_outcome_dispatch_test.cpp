@@ -110,9 +110,10 @@ protected:
         ASSERT_NE(error, nullptr) << failure->description().toStdString();
         EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
         EXPECT_EQ(error->refusalReason(), QString::fromLatin1(code)) << error->errorDescription().toStdString();
-        if (germanWord)
+        if (germanWord) {
             EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QString::fromUtf8(germanWord)))
                 << error->message(InterfaceLanguage::german).toStdString();
+        }
     }
 
     static std::optional<Case> errorCase(const Result<MCPDispatchResult, AppleMailDispatchFailure>& answer)

@@ -246,6 +246,11 @@ MCPClientManagerError MCPClientManagerError::calendarNotAvailable()
     return preflightFailure(ConnectorFailure(refusedBeforeWrite(Refusal::calendarNotAvailable)));
 }
 
+MCPClientManagerError MCPClientManagerError::taskListNotAvailable()
+{
+    return preflightFailure(ConnectorFailure(refusedBeforeWrite(Refusal::taskListNotAvailable)));
+}
+
 MCPClientManagerError MCPClientManagerError::plain(Case errorCase)
 {
     return MCPClientManagerError(errorCase);
@@ -596,6 +601,21 @@ QString MCPClientManagerError::refusalMessage(InterfaceLanguage language) const
                 "未写入任何内容：此活动要写入的日历已不存在，或已无法写入。请选择其他日历后重试。",
                 "何も書き込まれていません。このイベントの書き込み先のカレンダーがもう存在しないか、書き込めなくなっています。別のカレンダーを選んでから、もう一度お試しください。",
                 "아무것도 쓰지 않았습니다. 이 일정을 넣으려던 캘린더가 더 이상 없거나 더 이상 쓸 수 없습니다. 다른 캘린더를 고른 뒤 다시 시도하세요." });
+    case Refusal::taskListNotAvailable:
+        return inRow(language,
+            { "Nothing was written: the task list this reminder was meant for is no longer there, or can no longer be "
+              "written to. Choose another list, then try again.",
+                "No se escribió nada: la lista de tareas a la que iba este recordatorio ya no existe o ya no admite "
+                "cambios. Elige otra lista y vuelve a intentarlo.",
+                "Nichts wurde geschrieben: Die Aufgabenliste, für die diese Erinnerung bestimmt war, gibt es nicht mehr, "
+                "oder sie lässt sich nicht mehr beschreiben. Wähle eine andere Liste und versuche es erneut.",
+                "Rien n'a été écrit : la liste de tâches à laquelle ce rappel était destiné n'existe plus ou n'accepte "
+                "plus d'écriture. Choisissez une autre liste, puis réessayez.",
+                "Nada foi gravado: a lista de tarefas a que este lembrete se destinava não existe mais ou não aceita "
+                "mais gravações. Escolha outra lista e tente novamente.",
+                "未写入任何内容：此提醒要写入的任务列表已不存在，或已无法写入。请选择其他列表后重试。",
+                "何も書き込まれていません。このリマインダーの書き込み先のタスクリストがもう存在しないか、書き込めなくなっています。別のリストを選んでから、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 이 미리 알림을 넣으려던 할 일 목록이 더 이상 없거나 더 이상 쓸 수 없습니다. 다른 목록을 고른 뒤 다시 시도하세요." });
     }
     return inRow(language, kInvalidResponse);
 }
@@ -636,6 +656,8 @@ std::optional<QString> MCPClientManagerError::refusalReason() const
             return QStringLiteral("date_out_of_range:") + m_text;
         case Refusal::calendarNotAvailable:
             return QStringLiteral("calendar_not_available");
+        case Refusal::taskListNotAvailable:
+            return QStringLiteral("task_list_not_available");
         case Refusal::textTooLong:
             return std::nullopt;
         }
@@ -664,6 +686,8 @@ std::optional<QString> MCPClientManagerError::refusalText(const QString& reason,
             return refusedBeforeWrite(Refusal::vaultInboxIsALink).message(language);
         if (code == QLatin1String("calendar_not_available"))
             return refusedBeforeWrite(Refusal::calendarNotAvailable).message(language);
+        if (code == QLatin1String("task_list_not_available"))
+            return refusedBeforeWrite(Refusal::taskListNotAvailable).message(language);
         return std::nullopt;
     }
     if (code == QLatin1String("note_too_large") && digits.match(detail).hasMatch())

@@ -56,6 +56,8 @@ public:
         // The calendar the item was meant for is not among the writable ones: removed, or made
         // read-only, since it was chosen.
         calendarNotAvailable,
+        // The same for a reminder's task list.
+        taskListNotAvailable,
     };
 
     // The capability name whose message says a confirmed Notes action lost its frozen formatting.
@@ -81,6 +83,8 @@ public:
     // The calendar an event was meant for cannot be written now (removed or made read-only since
     // it was chosen): a refusal before the write, so another calendar may be chosen.
     static MCPClientManagerError calendarNotAvailable();
+    // The same for the task list a reminder was meant for.
+    static MCPClientManagerError taskListNotAvailable();
     // A case without payload; `errorCase` must be one of them.
     static MCPClientManagerError plain(Case errorCase);
 

@@ -272,7 +272,8 @@ int main(int argc, char** argv)
     // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
     // once it is; with "reminders_day_open": true they are said for 15:00 with the day for the
     // user to choose in the preview (FakeVoiceWorkflowPlan::remindersDayOpen); "reminders_due_day":
-    // "YYYY-MM-DD" makes them due that day at 09:00 in place of tomorrow. The snapshot's
+    // "YYYY-MM-DD" makes them due that day at 09:00 in place of tomorrow; "events_other_calendar":
+    // true puts the events into the snapshot's calendar other than its default. The snapshot's
     // other task lists are offered as the reminders' other targets, and a ready Notes app as the
     // notes' other app.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
@@ -304,6 +305,7 @@ int main(int argc, char** argv)
             plans.remindersAwaitConnection = asked.object().value(QStringLiteral("reminders_await_connection")).toBool();
             plans.remindersDayOpen = asked.object().value(QStringLiteral("reminders_day_open")).toBool();
             plans.remindersDueDay = QDate::fromString(asked.object().value(QStringLiteral("reminders_due_day")).toString(), Qt::ISODate);
+            plans.eventsIntoOtherCalendar = asked.object().value(QStringLiteral("events_other_calendar")).toBool();
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
                 << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app and " << lists[3].size()
                 << " drafts into its mail account and " << lists[4].size() << " events into its calendar" << Qt::endl;
@@ -317,6 +319,7 @@ int main(int argc, char** argv)
         plans.remindersAwaitConnection = false;
         plans.remindersDayOpen = false;
         plans.remindersDueDay = QDate();
+        plans.eventsIntoOtherCalendar = false;
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;

@@ -6,6 +6,7 @@
 
 #include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "connectors/executor/mcp_candidate_dispatch.h"
+#include "connectors/providers/calendars/calendar_store_session.h"
 #include "connectors/providers/flomo/flomo_connection.h"
 #include "platform/system/time/time_zone_names.h"
 #include "voice-commands/effects/voice_command_preview_dispatch_projection.h"
@@ -149,6 +150,30 @@ Unexpected<AppleMailDispatchFailure> failed(ConnectorFailure failure)
     return Unexpected { AppleMailDispatchFailure(std::move(failure)) };
 }
 
+// The task app offers its default list alone, so a confirmed list it no longer offers may have
+// been deleted or made read-only, or only have stopped being the default: told as gone in the
+// first two cases alone, and as not reached when the service does not answer.
+QCoro::Task<ConnectorFailure> unofferedTaskListFailure(MCPClientManager self, VoiceWorkflowConnectorConfig connector, QString token)
+{
+    const QString ownPrefix = QStringLiteral("apple_reminders.") + connector.id.toString(QUuid::WithoutBraces).toLower() + QLatin1Char('.');
+    if (!token.startsWith(ownPrefix))
+        co_return ConnectorFailure(missingConnector());
+    auto access = self.accessibleCalendarStore(CalendarEntityType::reminder);
+    const MCPClientManager::Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
+    if (!accessible)
+        co_return accessible.error();
+    CalendarStoreSession session(*accessible);
+    auto looking = session.run<bool>([listID = token.mid(ownPrefix.size())](CalendarStore& store) {
+        for (const CalendarInfo& list : store.calendars(CalendarEntityType::reminder)) {
+            if (list.identifier == listID)
+                return !list.reached || list.allowsContentModifications;
+        }
+        return false;
+    });
+    const bool stillWritable = co_await looking;
+    co_return stillWritable ? ConnectorFailure(missingConnector()) : ConnectorFailure(Error::taskListNotAvailable());
+}
+
 // The catalog lists no tool for a desktop store it could not reach (Gnote silent, the calendar
 // service gone, no mail account left): the person is told that, before anything was written,
 // not that the app was removed.
@@ -228,10 +253,14 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
         bool offered = tool.deviceDefaultTarget == outcome.targetToken;
         for (const VoiceWorkflowToolTargetDescriptor& target : *tool.targetCatalog)
             offered = offered || target.targetToken == *outcome.targetToken;
-        // A calendar deleted or made read-only since the preview is no longer offered: that is
-        // what the person is told, not that the app is gone.
+        // A calendar or task list deleted or made read-only since the preview is no longer offered:
+        // that is what the person is told, not that the app is gone.
         if (!offered && connector.kind == Kind::appleCalendar)
             co_return failed(Error::calendarNotAvailable());
+        if (!offered && connector.kind == Kind::appleReminders) {
+            auto explaining = unofferedTaskListFailure(self, connector, *outcome.targetToken);
+            co_return failed(co_await explaining);
+        }
         if (!offered)
             co_return failed(missingConnector());
     }

@@ -96,38 +96,13 @@ protected:
         return venkal && tree->firstNamed(*venkal, name).has_value();
     }
 
-    // The summaries of the events in the desktop's local calendar, read from the file the data
-    // server keeps it in (not over its bus: a second client of the bus in one test program finds
-    // the first one's bus closed): the folded lines joined as bytes, as a fold may fall inside a
-    // character, each summary's escapes undone.
-    QStringList calendarFileSummaries()
+    // The summaries of the events in the desktop's local calendar, as a person's calendar
+    // application reads them from the data server; none but the reader's error when it cannot.
+    QStringList calendarSummaries()
     {
-        QFile file(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
-            + QStringLiteral("/evolution/calendar/system/calendar.ics"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray bytes = file.readAll();
-        bytes.replace("\r\n ", "").replace("\r\n\t", "");
-        QStringList summaries;
-        for (QByteArray line : bytes.split('\n')) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            const qsizetype colon = line.indexOf(':');
-            if (!line.startsWith("SUMMARY") || colon < 0)
-                continue;
-            const QString value = QString::fromUtf8(line.mid(colon + 1));
-            QString text;
-            for (qsizetype at = 0; at < value.size(); ++at) {
-                if (value.at(at) != QLatin1Char('\\') || at + 1 == value.size()) {
-                    text += value.at(at);
-                    continue;
-                }
-                const QChar escaped = value.at(++at);
-                text += escaped == QLatin1Char('n') || escaped == QLatin1Char('N') ? QChar(QLatin1Char('\n')) : escaped;
-            }
-            summaries << text;
-        }
-        return summaries;
+        EdsTaskListReader reader(session->desktop().dbusAddress());
+        const std::optional<QStringList> read = reader.eventSummaries(QStringLiteral("system-calendar"));
+        return read.value_or(QStringList { reader.error() });
     }
 
     // The notes Gnote holds, read over its bus, less those it held when this was asked.
@@ -279,6 +254,37 @@ protected:
         const QList<AccessibleTree::Node> retry = tree->findNamed(*venkal, QStringLiteral("Retry"));
         EXPECT_TRUE(std::any_of(retry.begin(), retry.end(), [&](const AccessibleTree::Node& node) { return tree->description(node) == reason; }))
             << "no Retry described by the reason";
+    }
+
+    // One event planned into the session's second calendar; once its row shows, the desktop's
+    // calendars go wrong (`breakTheCalendar`), and Space confirms: the line tells `reason` and no
+    // calendar holds the event.
+    void eventRefusedAfterThePlanIsShown(const std::function<void()>& breakTheCalendar, const QString& reason, const QString& picture)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.calendarConnector = true;
+        options.otherCalendar = true;
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("put the quarterly review in my work calendar tomorrow at ten"),
+            session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), QJsonArray { QStringLiteral("Quarterly review") } },
+            { QStringLiteral("events_other_calendar"), true } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Quarterly review")); }, "the event's preview row"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(breakTheCalendar());
+        ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling({ reason }, picture));
+        // Every calendar's file, the removed one's too if it is left: none holds the event.
+        QDirIterator files(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/evolution/calendar"),
+            { QStringLiteral("*.ics") }, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            EXPECT_FALSE(file.readAll().contains("Quarterly review")) << "the event was written into " << file.fileName().toStdString();
+        }
     }
 
     // Space confirms the plan the panel shows; once the run is over, each refused line and its
@@ -701,6 +707,27 @@ TEST_F(VoiceCommandEndToEnd, ADraftWhoseMailAccountIsGoneIsToldSoOnItsLineForASc
         EXPECT_TRUE(QDir(drafts + QLatin1String(folder)).entryList(QDir::Files).isEmpty()) << "written into " << folder;
 }
 
+// The calendar an event was planned into is removed from the desktop, or the calendar service
+// ends, while the plan is read: the event's line says why, its Retry carries it for a screen
+// reader, and no event is written.
+TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarIsRemovedWhileThePlanIsShownIsToldSoOnItsLine)
+{
+    eventRefusedAfterThePlanIsShown([this] {
+        EdsTaskListReader registry(session->desktop().dbusAddress());
+        ASSERT_TRUE(registry.removeSource(DictationSession::otherCalendarSource())) << registry.error().toStdString();
+    }, QStringLiteral("Nothing was written: the calendar this event was meant for is no longer there, or can no longer be written "
+                      "to. Choose another calendar, then try again."),
+        QStringLiteral("calendar-gone"));
+}
+
+TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarServiceEndsWhileThePlanIsShownIsToldSoOnItsLine)
+{
+    eventRefusedAfterThePlanIsShown([this] { session->stopCalendarService(); },
+        QStringLiteral("Venkal could not reach your calendars. Check that Evolution Data Server is installed and running (GNOME "
+                       "Calendar and Evolution use it), then try again."),
+        QStringLiteral("calendar-service-gone"));
+}
+
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
 // them, Space on the create button confirms, and both notes are written once, read back and
@@ -985,9 +1012,8 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheO
     for (const QString& outcome : outcomes)
         EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
 
-    // The data server writes its file a moment after it answers.
     QStringList held;
-    EXPECT_TRUE(waitUntil([&] { return (held = calendarFileSummaries()).size() >= titles.size(); }, "every event in the calendar's file"))
+    EXPECT_TRUE(waitUntil([&] { return (held = calendarSummaries()).size() >= titles.size(); }, "every event in the calendar"))
         << held.join(QStringLiteral(" | ")).toStdString();
     held.sort();
     EXPECT_EQ(held, expected) << e2eCodePoints(held).toStdString();

@@ -115,13 +115,16 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
             const QList<CalendarInfo> lists = s.calendars(CalendarEntityType::reminder);
             const auto found = std::find_if(lists.cbegin(), lists.cend(),
                 [&](const CalendarInfo& list) { return list.identifier == *lockedTargetContainerID; });
-            if (found == lists.cend())
-                return Unexpected { invalidResponse("The confirmed reminders list is no longer available.") };
+            // Deleted, or made read-only, since it was confirmed; one the service did not answer
+            // for is told as not reached when saved.
+            if (found == lists.cend() || (found->reached && !found->allowsContentModifications))
+                return Unexpected { ConnectorFailure(Error::taskListNotAvailable()) };
             return *found;
         }
         if (std::optional<CalendarInfo> list = reminderCalendar(item, s))
             return *list;
-        return Unexpected { invalidResponse("No default reminders list.") };
+        // The default list the preview showed was deleted, and none took its place.
+        return Unexpected { ConnectorFailure(Error::taskListNotAvailable()) };
     });
     const Outcome<CalendarInfo> list = co_await choose;
     if (!list)

@@ -228,6 +228,7 @@ TEST(MCPClientManagerErrorCodes, ARefusalsCodeGivesBackItsOwnWordsInEveryLanguag
         { "year 1899", before(Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, QStringLiteral("1899-12-31"))),
             QStringLiteral("date_out_of_range:1899-12-31") },
         { "calendar gone", before(Error::refusedBeforeWrite(Error::Refusal::calendarNotAvailable)), QStringLiteral("calendar_not_available") },
+        { "task list gone", Error::taskListNotAvailable(), QStringLiteral("task_list_not_available") },
         { "unreadable", before(Error::invalidResponse(QStringLiteral("x"))), std::nullopt },
         { "another app silent", before(Error::appDidNotAnswer(QStringLiteral("Other"))), std::nullopt },
         { "text too long", Error::refusedBeforeWrite(Error::Refusal::textTooLong, QStringLiteral("9"), 8), std::nullopt },

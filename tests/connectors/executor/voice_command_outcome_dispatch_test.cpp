@@ -98,6 +98,24 @@ protected:
             confirmedAt, context(), surface, CancellationToken()));
     }
 
+    // A refusal before the write whose line keeps `code`, its German words naming `germanWord`
+    // when one is given.
+    static void expectRefusedBeforeTheWrite(const Result<MCPDispatchResult, AppleMailDispatchFailure>& refused, const char* code,
+        const char* germanWord = nullptr)
+    {
+        ASSERT_FALSE(refused);
+        const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
+        ASSERT_NE(failure, nullptr);
+        const auto* error = failure->as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << failure->description().toStdString();
+        EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
+        EXPECT_EQ(error->refusalReason(), QString::fromLatin1(code)) << error->errorDescription().toStdString();
+        if (germanWord) {
+            EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QString::fromUtf8(germanWord)))
+                << error->message(InterfaceLanguage::german).toStdString();
+        }
+    }
+
     static std::optional<Case> errorCase(const Result<MCPDispatchResult, AppleMailDispatchFailure>& answer)
     {
         if (answer)
@@ -200,17 +218,41 @@ TEST_F(ConfirmedOutcomes, ACalendarDeletedBetweenThePreviewAndCreateIsToldAsThat
     const std::optional<VoiceCommandConfirmedOutcome> event = eventIntoWork();
     ASSERT_TRUE(event);
     calendars.removeCalendar(CalendarEntityType::event, QStringLiteral("work"));
-    const auto refused = write(*event, { calendar });
-    ASSERT_FALSE(refused);
-    const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
-    ASSERT_NE(failure, nullptr);
-    const auto* error = failure->as<MCPClientManagerError>();
-    ASSERT_NE(error, nullptr) << failure->description().toStdString();
-    EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
-    EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_not_available")) << error->errorDescription().toStdString();
-    EXPECT_TRUE(error->message(InterfaceLanguage::german).contains(QStringLiteral("Kalender"))) << error->message(InterfaceLanguage::german).toStdString();
+    expectRefusedBeforeTheWrite(write(*event, { calendar }), "calendar_not_available", "Kalender");
     EXPECT_EQ(authorizations, 0);
     EXPECT_TRUE(calendars.events().isEmpty());
+}
+
+// The task list the preview named is deleted before Create, whether another list became the
+// default or none is left: told as that list gone, in the words its line keeps, before anything is
+// written; never that the app is gone.
+TEST_F(ConfirmedOutcomes, ATaskListDeletedBetweenThePreviewAndCreateIsToldAsThatListGone)
+{
+    const VoiceCommandConfirmedOutcome reminder = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    ASSERT_TRUE(reminder.targetToken);
+    calendars.removeCalendar(CalendarEntityType::reminder, QStringLiteral("inbox"));
+    for (const char* left : { "no list left", "another list now the default" }) {
+        SCOPED_TRACE(left);
+        if (QLatin1String(left) != QLatin1String("no list left")) {
+            calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("errands"), QStringLiteral("Errands"), true, std::nullopt });
+            calendars.setDefaultCalendar(CalendarEntityType::reminder, QStringLiteral("errands"));
+        }
+        expectRefusedBeforeTheWrite(write(reminder, { reminders }), "task_list_not_available", "Aufgabenliste");
+    }
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(calendars.reminders().isEmpty());
+}
+
+// A confirmed list still there that only stopped being the default is not told as gone.
+TEST_F(ConfirmedOutcomes, ATaskListThatIsNoLongerTheDefaultIsNotToldAsGone)
+{
+    const VoiceCommandConfirmedOutcome reminder = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("errands"), QStringLiteral("Errands"), true, std::nullopt });
+    calendars.setDefaultCalendar(CalendarEntityType::reminder, QStringLiteral("errands"));
+    const auto refused = write(reminder, { reminders });
+    EXPECT_EQ(errorCase(refused), Case::missingConnector);
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(calendars.reminders().isEmpty());
 }
 
 // A store that stops answering after the confirmation lists no tool in the catalog read again
@@ -237,14 +279,7 @@ TEST_F(ConfirmedOutcomes, AStoreThatCannotBeReachedAtTheWriteIsRefusedInItsOwnWo
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto refused = write(row.outcome, { row.connector });
-        ASSERT_FALSE(refused);
-        const auto* failure = std::get_if<ConnectorFailure>(&refused.error());
-        ASSERT_NE(failure, nullptr);
-        const auto* error = failure->as<MCPClientManagerError>();
-        ASSERT_NE(error, nullptr) << failure->description().toStdString();
-        EXPECT_EQ(error->errorCase(), Case::preflightFailure) << error->errorDescription().toStdString();
-        EXPECT_EQ(error->refusalReason(), QString::fromLatin1(row.reason)) << error->errorDescription().toStdString();
+        expectRefusedBeforeTheWrite(write(row.outcome, { row.connector }), row.reason);
     }
     EXPECT_EQ(authorizations, 0);
     EXPECT_EQ(notes->creates, 0);

@@ -79,6 +79,24 @@ protected:
         return outcome ? nullptr : outcome.error().as<MCPClientManagerError>();
     }
 
+    // A refusal before the write whose line keeps `code`, told in that code's words in every
+    // language (never the unreadable answer's), its English naming `english`.
+    static void expectRefusedInEveryLanguage(const MCPClientManager::Outcome<MCPDispatchResult>& refused, const char* code, const char* english)
+    {
+        const Error* error = connectorError(refused);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->errorCase(), Case::preflightFailure);
+        EXPECT_EQ(error->refusalReason(), QString::fromLatin1(code));
+        const Error unreadable = Error::invalidResponse(QStringLiteral("x"));
+        for (int language = 0; language < 8; ++language) {
+            const QString said = error->message(InterfaceLanguage(language));
+            EXPECT_NE(said, unreadable.message(InterfaceLanguage(language))) << language;
+            EXPECT_EQ(said, Error::refusalText(QString::fromLatin1(code), InterfaceLanguage(language))) << language;
+        }
+        EXPECT_TRUE(error->message(InterfaceLanguage::english).contains(QLatin1String(english)))
+            << error->message(InterfaceLanguage::english).toStdString();
+    }
+
     InMemoryCalendarStore calendars;
     MCPClientManager manager { nullptr, nullptr, calendars.factory() };
     VoiceWorkflowConnectorConfig connector;
@@ -138,14 +156,18 @@ TEST_F(CalendarWrites, NothingIsSavedWhenAStepBeforeTheWriteFails)
     EXPECT_EQ(connectorError(refused)->errorCase(), Case::missingConnector);
     EXPECT_FALSE(phase->authorizationGranted());
 
-    const auto gone = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QStringLiteral("deleted-list"));
-    ASSERT_NE(connectorError(gone), nullptr);
-    EXPECT_EQ(connectorError(gone)->text(), QStringLiteral("The confirmed reminders list is no longer available."));
+    // The list the preview confirmed was deleted, or made read-only, since: told in its own words.
+    calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("shared"), QStringLiteral("Shared"), false, QStringLiteral("Web") });
+    for (const char* list : { "deleted-list", "shared" }) {
+        SCOPED_TRACE(list);
+        expectRefusedInEveryLanguage(remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QString::fromLatin1(list)),
+            "task_list_not_available", "task list this reminder");
+    }
 
     calendars.setDefaultCalendar(CalendarEntityType::reminder, std::nullopt);
     const auto noDefault = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }));
     ASSERT_NE(connectorError(noDefault), nullptr);
-    EXPECT_EQ(connectorError(noDefault)->text(), QStringLiteral("No default reminders list."));
+    EXPECT_EQ(connectorError(noDefault)->refusalReason(), QStringLiteral("task_list_not_available"));
 
     calendars.setAccessGranted(false);
     const auto denied = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QStringLiteral("work"));
@@ -324,7 +346,6 @@ TEST_F(CalendarWrites, AnEventWhoseCalendarIsGoneOrReadOnlyIsRefusedInWordsBefor
         { "of another connection", VoiceCommandCalendarContract::targetToken(QStringLiteral("other-instance"), QStringLiteral("personal")) },
         { "none named", std::nullopt },
     };
-    const Error unreadable = Error::invalidResponse(QStringLiteral("x"));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         QMap<QString, QString> arguments { { QStringLiteral("title"), QStringLiteral("Standup") },
@@ -332,17 +353,8 @@ TEST_F(CalendarWrites, AnEventWhoseCalendarIsGoneOrReadOnlyIsRefusedInWordsBefor
             { QStringLiteral("end_date"), QStringLiteral("2027-02-01T09:15:00+01:00") }, { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") } };
         if (row.token)
             arguments.insert(QStringLiteral("calendar_target_token"), *row.token);
-        const auto outcome = schedule(candidate(arguments, QStringLiteral("apple_calendar.create_event")));
-        ASSERT_NE(connectorError(outcome), nullptr);
-        EXPECT_EQ(connectorError(outcome)->errorCase(), Case::preflightFailure);
-        EXPECT_EQ(connectorError(outcome)->refusalReason(), QStringLiteral("calendar_not_available"));
-        for (int language = 0; language < 8; ++language) {
-            const QString said = connectorError(outcome)->message(InterfaceLanguage(language));
-            EXPECT_NE(said, unreadable.message(InterfaceLanguage(language))) << language;
-            EXPECT_EQ(said, Error::refusalText(QStringLiteral("calendar_not_available"), InterfaceLanguage(language))) << language;
-        }
-        EXPECT_TRUE(connectorError(outcome)->message(InterfaceLanguage::english).contains(QLatin1String("no longer there")))
-            << connectorError(outcome)->message(InterfaceLanguage::english).toStdString();
+        expectRefusedInEveryLanguage(schedule(candidate(arguments, QStringLiteral("apple_calendar.create_event"))), "calendar_not_available",
+            "no longer there");
     }
     EXPECT_TRUE(calendars.events().isEmpty());
     EXPECT_EQ(authorizations, 0);

@@ -955,6 +955,13 @@ QString DictationSession::startDataServer()
     errands.uid = otherTaskListSource();
     errands.displayName = QStringLiteral("Errands");
     QList<PrivateEvolutionDataServer::Source> sources { errands };
+    if (m_options.calendarConnector && m_options.otherCalendar) {
+        PrivateEvolutionDataServer::Source work;
+        work.uid = otherCalendarSource();
+        work.displayName = QStringLiteral("Work");
+        work.kind = PrivateEvolutionDataServer::SourceKind::calendar;
+        sources.append(work);
+    }
     if (m_options.mailConnector) {
         PrivateEvolutionDataServer::Source mail;
         mail.uid = QStringLiteral("venkal-e2e-mail");

@@ -300,6 +300,9 @@ public:
         // A Calendar connector switched on, stored before Venkal starts, writing to the desktop's
         // calendar in the session's Evolution Data Server (started as for remindersConnector).
         bool calendarConnector = false;
+        // With it, a second calendar ("Work", otherCalendarSource()) beside the desktop's own,
+        // one a test can remove while a plan is shown.
+        bool otherCalendar = false;
         // A mail account ("E2E Mail", mailAccountAddress()) in the session's Evolution Data Server
         // (started as for remindersConnector) and a Mail connector switched on, stored before
         // Venkal starts: its drafts go into the desktop's local drafts folder.
@@ -409,6 +412,7 @@ public:
     // service died: the task lists and calendars are listed and cannot be opened.
     void stopCalendarService();
     static QString otherTaskListSource() { return QStringLiteral("venkal-e2e-errands"); }
+    static QString otherCalendarSource() { return QStringLiteral("venkal-e2e-work"); }
     static QString mailAccountAddress() { return QStringLiteral("e2e@mail.example"); }
     // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",
     // "apple_notes", "todoist_api").

@@ -79,9 +79,23 @@ EdsTaskListReader::EdsTaskListReader(QString busAddress)
 
 namespace {
 
+// The client library lets go of its proxies, and with them of this process's session bus
+// connection, from callbacks on GLib's default main context, which a Qt test's waits do not run.
+// GLib keeps that connection as the session bus while anything holds it: one left held past a
+// test outlives its bus, closed, and every read of the next test in the program would use it.
+// Running what is pending lets it go, so the next read connects to the bus it is given.
+void releaseHeldConnections()
+{
+    // Each pass runs what is ready and nothing waits; the bound only stops a source that
+    // reschedules itself for good.
+    for (int pass = 0; pass < 1000 && g_main_context_iteration(nullptr, FALSE); ++pass) {
+    }
+}
+
 // The registry's source of `sourceUid`, over `busAddress`; none with `failure`.
 ESource* registeredSource(const QString& busAddress, const QString& sourceUid, QString& failure)
 {
+    releaseHeldConnections();
     qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
     // The client library reads its settings through GSettings, whose desktop backend keeps a
     // session bus connection of its own that ends the process when that bus goes away (with the
@@ -97,6 +111,11 @@ ESource* registeredSource(const QString& busAddress, const QString& sourceUid, Q
     // GLib ends a process whose session bus goes away (SIGTERM to itself); this bus goes with
     // the test's desktop, while the test runs on.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
+    if (g_dbus_connection_is_closed(bus)) {
+        g_object_unref(bus);
+        failure = QStringLiteral("this process's session bus is still an earlier bus's closed connection, held past its test");
+        return nullptr;
+    }
     g_object_unref(bus);
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
     if (!registry) {
@@ -141,6 +160,7 @@ bool EdsTaskListReader::removeSource(const QString& sourceUid)
     g_object_unref(source);
     if (!removed)
         m_error = takeError(error, "the registry did not remove the source");
+    releaseHeldConnections();
     return removed;
 }
 
@@ -172,6 +192,7 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
     }
     g_slist_free_full(components, g_object_unref);
     g_object_unref(client);
+    releaseHeldConnections();
     return read;
 }
 
@@ -198,6 +219,7 @@ std::optional<QStringList> EdsTaskListReader::eventSummaries(const QString& sour
     }
     g_slist_free_full(components, g_object_unref);
     g_object_unref(client);
+    releaseHeldConnections();
     return read;
 }
 

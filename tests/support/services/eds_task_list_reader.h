@@ -10,9 +10,9 @@ namespace venkal::testing {
 
 // The VTODOs of an Evolution Data Server task list, read by a libecal client of the test's own,
 // from outside the program that wrote them: what a person's task application would find.
-// GLib keeps the first session bus of a process for good, so the reader points this process's
-// session bus at `busAddress` before its first use; a process that used another one before
-// cannot read (the error says so).
+// GLib keeps one session bus connection for the process while anything holds it, so the reader
+// points this process's session bus at `busAddress` before each read and lets go of the
+// connection after it: each test of one program reads its own desktop's bus.
 class EdsTaskListReader {
 public:
     struct Task {

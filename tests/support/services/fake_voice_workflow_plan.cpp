@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -1025,9 +1026,17 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         }
     }
     if (!eventTitles.isEmpty()) {
-        const std::optional<QJsonObject> calendar = readyConnection(snapshot, QLatin1String(calendarEventProfile().connectorKind));
+        std::optional<QJsonObject> calendar = readyConnection(snapshot, QLatin1String(calendarEventProfile().connectorKind));
         if (!calendar)
             return { 422, errorBody(QStringLiteral("no_ready_calendar"), QStringLiteral("The capability snapshot offers no ready calendar.")) };
+        if (eventsIntoOtherCalendar) {
+            const QJsonValue defaultToken = calendar->value(QStringLiteral("default_target_token"));
+            const QJsonArray tokens = calendar->value(QStringLiteral("target_tokens")).toArray();
+            const auto other = std::find_if(tokens.begin(), tokens.end(), [&](const QJsonValue& token) { return token != defaultToken; });
+            if (other == tokens.end())
+                return { 422, errorBody(QStringLiteral("no_other_calendar"), QStringLiteral("The capability snapshot offers one calendar only.")) };
+            calendar->insert(QStringLiteral("default_target_token"), *other);
+        }
         const QDateTime made = requestMoment(call.body, now());
         // The event's zone is one the time-zone database lists, as a planner names it: a machine
         // set to "Etc/UTC" has one the panel does not take.

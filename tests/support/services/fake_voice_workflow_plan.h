@@ -196,6 +196,9 @@ public:
     // tomorrow 10:00-11:00 in the request's zone into the first ready calendar of the snapshot
     // (422 "no_ready_calendar" without one), confirmed with the rest in the same way.
     QStringList eventTitles;
+    // True: those events go into the snapshot's calendar other than its default (its first other
+    // target), one a test can take away from the desktop while the plan is shown.
+    bool eventsIntoOtherCalendar = false;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;

@@ -591,6 +591,70 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     EXPECT_EQ(dictatedWordsInHistory(), 1);
 }
 
+// History's row of a kept recording, driven as a screen reader drives it: its actions button
+// pressed, the menu it opens is reached as that button's child (Qt leaves a popup window out of
+// the application's children), its items are read there, and "Send again" pressed there brings
+// the words into History once.
+TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedFromItsRow)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Dashboard")));
+    const QString rowTitle = QStringLiteral("A recording wasn't sent");
+    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
+        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
+            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
+                return window;
+        }
+        return std::nullopt;
+    };
+    // The row's actions button is the node of its title that takes a press; pressed, it opens
+    // the menu, which is then among its children with the row's items.
+    const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
+    std::optional<AccessibleTree::Node> sendAgain;
+    QStringList heard;
+    const bool opened = waitUntil(
+        [&] {
+            const std::optional<AccessibleTree::Node> window = historyWindow();
+            if (!window)
+                return false;
+            for (const AccessibleTree::Node& named : tree.findNamed(*window, rowTitle)) {
+                for (const AccessibleTree::Node& child : tree.children(named)) {
+                    heard.clear();
+                    for (const AccessibleTree::Node& item : tree.children(child)) {
+                        heard << tree.name(item);
+                        if (tree.name(item) == items.first())
+                            sendAgain = item;
+                    }
+                    if (heard == items)
+                        return true;
+                }
+                tree.doAction(named, { QStringLiteral("Press") });
+            }
+            return false;
+        },
+        "the row's menu reached from its row");
+    ASSERT_TRUE(opened) << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(sendAgain);
+    ASSERT_TRUE(tree.doAction(*sendAgain, { QStringLiteral("Press") }));
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
 // What a screen reader is told around kept recordings, each as it shows and with its text: the
 // offer after a restart, the next one offered once the first is discarded, Send again failing
 // once more (the failure panel again), and Send again landing the words.

@@ -655,6 +655,54 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
     EXPECT_EQ(dictatedWordsInHistory(), 1);
 }
 
+// The time limit as a screen reader hears it on the real program (its warning brought forward
+// in internal test mode, not four minutes in): the warning, the seconds left, and the stop said
+// where the person looks while they may be speaking on; the words then land, in History once.
+TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToAScreenReader)
+{
+    const QString started = startSessionWithClip(std::nullopt, [&] {
+        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_TIME_LIMIT_WARNING_AFTER_MS"), QStringLiteral("3000"));
+        return QString();
+    });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const QString field = intoTheField();
+    ASSERT_TRUE(field.isEmpty()) << field.toStdString();
+
+    const QString stopped = QStringLiteral("The recording hit the time limit and is now being processed.");
+    const qsizetype from = heard.events().size();
+    const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
+        [&]() -> qint64 {
+            // No stop is pressed: the limit stops the take, fifteen seconds after its warning.
+            const bool told = QTest::qWaitFor(
+                [&] { return heard.alert(stopped, from).has_value(); }, int(testWaitDeadline().count()) + 20'000);
+            return told ? 0 : -1;
+        },
+        clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    const QString alerts = heard.alertsAnnounced().join(QStringLiteral(" | "));
+    faultSay(QStringLiteral("alerts heard: ") + alerts);
+    EXPECT_TRUE(heard.alert(QStringLiteral("Recording will stop and start processing in 15 seconds."), from).has_value())
+        << alerts.toStdString();
+    QStringList countdown;
+    for (int left = 14; left >= 1; --left) {
+        const QString text = QStringLiteral("Recording stops in %1 s").arg(left);
+        if (heard.alert(text, from))
+            countdown << text;
+    }
+    EXPECT_FALSE(countdown.isEmpty()) << "no second left was read; alerts: " << alerts.toStdString();
+    EXPECT_TRUE(countdown.contains(QStringLiteral("Recording stops in 1 s"))) << alerts.toStdString();
+    EXPECT_TRUE(heard.alert(stopped, from).has_value()) << alerts.toStdString();
+
+    EXPECT_TRUE(waitUntil([&] { return wordsInTheFieldOrOffered(); }, "the words in the field or offered in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
 // What a screen reader is told around kept recordings, each as it shows and with its text: the
 // offer after a restart, the next one offered once the first is discarded, Send again failing
 // once more (the failure panel again), and Send again landing the words.

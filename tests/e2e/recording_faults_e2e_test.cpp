@@ -703,6 +703,75 @@ TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToASc
         << "entries with the words: " << dictatedWordsInHistory();
 }
 
+// Send again whose words cannot be entered (a password field has the focus: they wait in the
+// fallback panel) while History cannot be written (a folder stands where its document goes, so
+// the document's rename onto it fails, as on a broken or full disk): the panel says History could
+// not be saved, and the words are not lost to a kill right then. At the next start, History
+// writable again, they are in History once, or the take is still kept, and offered, and sending
+// it brings them there once.
+TEST_F(RecordingFaultsEndToEnd, SendAgainIntoTheFallbackPanelWhileHistoryCannotBeWrittenLosesNothingToAKill)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_EQ(keptRecordings().size(), 1);
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const QString historyDocument = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    ASSERT_FALSE(historyDocument.isEmpty());
+    QFile::remove(historyDocument);
+    ASSERT_TRUE(QDir().mkpath(historyDocument)) << historyDocument.toStdString();
+    ASSERT_TRUE(session->target().focus(QStringLiteral("password"))) << session->target().errorText().toStdString();
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype from = heard.events().size();
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the words in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    // The panel's alert, read as it shows: its title, and the words with what befell them.
+    const QString unsaved = QStringLiteral("History could not be saved.");
+    const auto toldUnsaved = [&] {
+        const QList<AccessibilityEventRecorder::Event> events = heard.events();
+        return std::any_of(events.cbegin() + std::min(from, events.size()), events.cend(), [&](const auto& event) {
+            return event.role == AccessibilityEventRecorder::alertRole && event.description.contains(unsaved)
+                && event.description.contains(kFaultTranscript);
+        });
+    };
+    EXPECT_TRUE(waitUntil(toldUnsaved, "the panel saying History could not be saved"))
+        << "alerts: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("the history was not written", logFrom) >= 0; },
+        "History's failed write settled"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(QDir(historyDocument).removeRecursively());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto settled = [&] {
+        const QByteArray output = session->venkal().output();
+        return dictatedWordsInHistory() >= 1 || output.contains("is offered in the fallback panel: Send again, Discard");
+    };
+    ASSERT_TRUE(waitUntil(settled, "the words in History or their take offered"))
+        << "kept: " << keptRecordings().join(QLatin1Char(' ')).toStdString() << "\n"
+        << session->venkal().output().right(4000).toStdString();
+    if (dictatedWordsInHistory() < 1) {
+        faultSay(QStringLiteral("the words came back as their kept take, offered: sending it"));
+        const QString sent = sendAgainOnTheOffer();
+        ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    } else {
+        faultSay(QStringLiteral("the words came back into History at the start"));
+    }
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once the words are in History"))
+        << keptRecordings().join(QLatin1Char(' ')).toStdString();
+}
+
 // What a screen reader is told around kept recordings, each as it shows and with its text: the
 // offer after a restart, the next one offered once the first is discarded, Send again failing
 // once more (the failure panel again), and Send again landing the words.

@@ -1157,7 +1157,10 @@ void offerHubLeftoverRecordings(AppState& hub)
     }
     // Offered once History holds what the start recovers from the ledger, which may be
     // this take's words.
-    EarlierRunsHistoryRecovery::of(hub).whenSettled(&hub, [&hub] {
+    EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(hub);
+    if (!recovery.settled())
+        qCInfo(lcVoicePipeline) << "the recordings an earlier run left are offered once the start has read the ledger's History records";
+    recovery.whenSettled(&hub, [&hub] {
         releaseKeptRecordingsHistoryHolds(hub);
         emit hubKeptRecordingsNotifier(hub).changed();
         offerHubKeptRecordingIfIdle(hub);

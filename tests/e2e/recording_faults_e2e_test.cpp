@@ -3,6 +3,7 @@
 // microphone's source removed, the default source switched, a stop pressed at once after the
 // start. Each dictation is checked where the person looks (the field, the HUD) and by what
 // reached the backend.
+#include "platform/system/files/bounded_file_lock.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/accessible_tree.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <optional>
 
@@ -212,6 +214,8 @@ protected:
         return int(std::count_if(entries.begin(), entries.end(),
             [](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == kFaultTranscript; }));
     }
+
+    void killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart);
 
     SpokenClip clip;
 };
@@ -1161,8 +1165,10 @@ INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,
 // dictation's record and the take is still in the temporary folder. The next start gives the
 // dictation its History entry (written, or made from the ledger's kept record) and keeps the
 // take the run left; kept, it must go without an offer, since Send again would put the words in
-// History twice.
-TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistoryOnceAndNotOfferedAgain)
+// History twice. With `ledgerBusyAtTheStart`, the ledger's lock is held when the program starts
+// (as the start's own settlement of earlier runs holds it through a slow sync): the reading of
+// its kept records is retried, and nothing is offered before it is done.
+void RecordingFaultsEndToEnd::killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart)
 {
     const QString started
         = startSessionWithClip(std::nullopt, {}, DictationSession::Options::SignedInAccount { QStringLiteral("person-1") });
@@ -1174,7 +1180,27 @@ TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistory
         << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(session->killVenkal());
 
+    std::unique_ptr<BoundedFileLock> held;
+    if (ledgerBusyAtTheStart) {
+        held = std::make_unique<BoundedFileLock>();
+        const QString ledger = session->venkalDataFolder() + QStringLiteral("/writeback-effect-ledger-v1.json");
+        ASSERT_EQ(held->acquire(ledger + QStringLiteral(".lock"), 0), QString());
+    }
     ASSERT_EQ(session->restartVenkal(), QString());
+    if (held) {
+        // Released only once the start found the lock held and came to offer the take its sweep
+        // kept: offered before the ledger's records are read, it would be offered by then.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QByteArray output = session->venkal().output();
+                return output.contains("writeback effect ledger unavailable")
+                    && (output.contains("are offered once the start has read the ledger's History records")
+                        || output.contains("is offered in the fallback panel: Send again, Discard"));
+            },
+            "the start finding the ledger busy and coming to offer the take the run left"))
+            << session->venkal().output().right(4000).toStdString();
+        held.reset();
+    }
     // The start's sweep finds the take the run left, unless the run had ended before the kill.
     const auto leftoverSettled = [&] {
         const QByteArray output = session->venkal().output();
@@ -1189,6 +1215,16 @@ TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistory
         << "entries with the words: " << dictatedWordsInHistory();
     EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(session->windowWithRoleShown("venkal-insert-fallback-hud"));
+}
+
+TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistoryOnceAndNotOfferedAgain)
+{
+    killedOnceTheWordsWereInTheField(false);
+}
+
+TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsNotOfferedWhileTheStartWaitsForTheBusyLedger)
+{
+    killedOnceTheWordsWereInTheField(true);
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -26,6 +26,9 @@ EarlierRunsHistoryRecovery& EarlierRunsHistoryRecovery::of(QObject& hub)
 
 void EarlierRunsHistoryRecovery::begin()
 {
+    // A retry goes on with the recovery it began.
+    if (!m_pending)
+        m_begunAt = QDateTime::currentDateTimeUtc();
     m_pending = true;
 }
 

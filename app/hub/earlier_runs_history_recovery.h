@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,12 @@ public:
     // and they wait for a later start (where History's entries of this run are found first).
     void settle();
     bool settled() const { return !m_pending; }
+    // Whether a take recorded at `recordedAt` (the wall clock) waits for it: only one recorded
+    // before the recovery began can have words among the records it reads.
+    bool holds(const QDateTime& recordedAt) const
+    {
+        return m_pending && (!recordedAt.isValid() || recordedAt < m_begunAt);
+    }
     // `then` runs now when settled, else once settled, unless `context` is gone by then.
     void whenSettled(QObject* context, std::function<void()> then);
 
@@ -35,6 +42,7 @@ private:
         std::function<void()> then;
     };
     bool m_pending = false;
+    QDateTime m_begunAt;
     QList<Waiter> m_waiters;
 };
 

@@ -99,9 +99,10 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
     if (!m_hub)
         return;
     // A take an earlier run kept may have its words among the ledger's records the start is
-    // still waiting to read: sent now, they could reach History twice.
+    // still waiting to read: sent now, they could reach History twice. A take of this run
+    // cannot, and goes at once.
     EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(*m_hub);
-    if (!recovery.settled()) {
+    if (recovery.holds(session.startedAt)) {
         qCInfo(lcRecordingControl).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
                                              << "is sent once the start has read the earlier runs' History records";
         QPointer<RecordingControlService> self(this);

@@ -301,6 +301,25 @@ TEST_F(HubVoicePipelineTest, AKeptTakeWaitsForTheStartToReadTheLedgersWordsAndIs
     EXPECT_EQ(entriesOfTheTake(), 1);
 }
 
+// While the start waits for the busy ledger, a take recorded in this run (its failure's Send
+// again) has no words among the earlier runs' records: it is sent at once, not held.
+TEST_F(HubVoicePipelineTest, ATakeOfThisRunIsSentAgainAtOnceWhileTheStartWaitsForTheLedger)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
+    auto held = std::make_unique<BoundedFileLock>();
+    ASSERT_EQ(held->acquire(ledger.lockFilePath(), 0), QString());
+    makeHub();
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QUuid thisRun = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+    control->offerKeptRecordingsAtStartup();
+    sendHubKeptRecordingAgain(*hub, thisRun);
+    EXPECT_TRUE(recording().voiceProcessingTask()) << "a take of this run held for the earlier runs' records";
+    EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the take sent again to end"));
+    held.reset();
+}
+
 // A recording an earlier run left, kept at a start as the ninth, costs the oldest kept one its
 // place: its offer says so, in the words a failure's panel uses, and the oldest alone went.
 TEST_F(HubVoicePipelineTest, ALeftoverKeptAsTheNinthSaysTheOldestWasDiscardedInItsOffer)

@@ -10,6 +10,7 @@
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
+#include "app/hub/earlier_runs_history_recovery.h"
 #include "dictation/routes/app_state_routes.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
@@ -67,6 +68,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
@@ -975,6 +977,16 @@ QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlServic
     const std::optional<QString> kept = holder->host()->failedRecordings().recording(session.id);
     if (!kept)
         co_return;
+    // The start found this dictation's words in the ledger's kept records after the take was
+    // offered: sent again, they would be in History twice.
+    const QList<ExpressionHistoryEntry> history = hub.recentExpressions();
+    if (std::any_of(history.cbegin(), history.cend(), [&](const ExpressionHistoryEntry& entry) { return entry.id == session.id; })) {
+        if (holder->host()->failedRecordings().remove(session.id))
+            emit hubKeptRecordingsNotifier(hub).changed();
+        qCInfo(lcVoicePipeline).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
+                                             << "is not sent again: its dictation is in History already";
+        co_return;
+    }
     std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
     QCoro::Task<void> sending = VoicePipelineDriver::resend(weak, taskID, std::move(session), *kept, cancellation);
     co_await std::move(sending);
@@ -1143,9 +1155,16 @@ void offerHubLeftoverRecordings(AppState& hub)
         if (moved > 0)
             qCInfo(lcVoicePipeline) << "kept recordings an earlier run left moved to the account:" << moved;
     }
-    releaseKeptRecordingsHistoryHolds(hub);
-    emit hubKeptRecordingsNotifier(hub).changed();
-    offerHubKeptRecordingIfIdle(hub);
+    // Offered once History holds what the start recovers from the ledger, which may be
+    // this take's words.
+    EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(hub);
+    if (!recovery.settled())
+        qCInfo(lcVoicePipeline) << "the recordings an earlier run left are offered once the start has read the ledger's History records";
+    recovery.whenSettled(&hub, [&hub] {
+        releaseKeptRecordingsHistoryHolds(hub);
+        emit hubKeptRecordingsNotifier(hub).changed();
+        offerHubKeptRecordingIfIdle(hub);
+    });
 }
 
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
@@ -1153,8 +1172,10 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
 {
     HubVoicePipelineHolder* holder = ensureHubVoicePipeline(hub, control, cancellations, interactionAnchors);
     hubFailedRecordings(hub).tidy(QDateTime::currentDateTimeUtc());
-    releaseKeptRecordingsHistoryHolds(hub);
-    holder->host()->offerNextKeptRecording();
+    EarlierRunsHistoryRecovery::of(hub).whenSettled(holder, [&hub, holder] {
+        releaseKeptRecordingsHistoryHolds(hub);
+        holder->host()->offerNextKeptRecording();
+    });
 }
 
 void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)

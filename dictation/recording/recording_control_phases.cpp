@@ -7,6 +7,7 @@
 #include "app/assistants/agents/expression_agent.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_recording_state.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "app/recording/recording_session.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
@@ -16,6 +17,7 @@
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 #include "learning/flows/recording_hud_prompt.h"
+#include "platform/system/process/environment.h"
 
 #include <QLoggingCategory>
 
@@ -35,6 +37,21 @@ constexpr std::chrono::milliseconds kNoSpeechPollInterval { 100 };
 constexpr std::chrono::milliseconds kMeterInterval { 55 };
 // A refused time-limit stop asks again this often.
 constexpr std::chrono::seconds kTimeLimitStopRetryInterval { 1 };
+
+// Internal test mode brings the time limit's warning forward on demand, so that the real
+// program's countdown is read on a test desktop without a take of four minutes.
+std::chrono::nanoseconds timeLimitWarningAfter()
+{
+    if (VenkalRuntimeFeatures::internalTestMode()) {
+        if (const std::optional<QString> value = Environment::value(QLatin1String("VENKAL_TEST_TIME_LIMIT_WARNING_AFTER_MS"))) {
+            bool parsed = false;
+            const int milliseconds = value->toInt(&parsed);
+            if (parsed && milliseconds >= 0)
+                return std::chrono::milliseconds(milliseconds);
+        }
+    }
+    return kTimeLimitWarningAfter;
+}
 
 bool isVoiceWorkflowRecording(const AppState& hub, const VoiceCaptureOperation& operation,
     const std::optional<QUuid>& agentID)
@@ -151,7 +168,7 @@ QCoro::Task<void> RecordingControlService::timeLimitBody(QUuid recordingID, HubT
 {
     QPointer<RecordingControlService> self(this);
     std::shared_ptr<RecordingClock> clock = m_clock;
-    QCoro::Task<bool> first = clock->sleep(kTimeLimitWarningAfter, handle.token());
+    QCoro::Task<bool> first = clock->sleep(timeLimitWarningAfter(), handle.token());
     co_await std::move(first);
     if (!self || !m_hub || handle.isCancelled() || !isRecordingSession(*m_hub, recordingID))
         co_return;

@@ -8,6 +8,7 @@
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/assistants/agents/expression_agent.h"
 #include "app/hub/app_state.h"
+#include "app/hub/earlier_runs_history_recovery.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/localization/interface_language.h"
@@ -97,6 +98,20 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
 {
     if (!m_hub)
         return;
+    // A take an earlier run kept may have its words among the ledger's records the start is
+    // still waiting to read: sent now, they could reach History twice. A take of this run
+    // cannot, and goes at once.
+    EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(*m_hub);
+    if (recovery.holds(session.startedAt)) {
+        qCInfo(lcRecordingControl).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
+                                             << "is sent once the start has read the earlier runs' History records";
+        QPointer<RecordingControlService> self(this);
+        recovery.whenSettled(this, [self, session] {
+            if (self)
+                self->resendFailedRecording(session);
+        });
+        return;
+    }
     HubRecordingState& recording = m_hub->recording();
     if (m_hub->isRecording() || recording.voiceProcessingTask() || recording.isBusy()) {
         refuseBusyStop();

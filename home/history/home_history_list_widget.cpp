@@ -12,6 +12,7 @@
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_learning_card_sheet_widget.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -80,6 +81,7 @@ public:
                 m_menu = new QMenu(this);
                 m_menu->setObjectName(QStringLiteral("history-row-menu"));
                 m_menu->addActions(m_items);
+                AccessibleRole::anchorMenu(*this, *m_menu);
             }
             if (m_menu)
                 m_menu->popup(mapToGlobal(QPoint(0, height())));

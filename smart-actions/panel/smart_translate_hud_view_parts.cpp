@@ -433,6 +433,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
                     runPresentationCallback(m_presentation.onActionExecute, item);
                 });
             }
+            AccessibleRole::anchorMenu(*trigger, *menu);
             menu->popup(trigger->mapToGlobal(QPoint(0, trigger->height())));
         });
         frameLayout->addWidget(trigger);
@@ -676,6 +677,7 @@ QWidget* SmartTranslateHUDViewWidget::buildParameterGroup(
                 connect(action, &QAction::triggered, this,
                     [values, key, option, report] { report(values.withOption(key, option)); });
             }
+            AccessibleRole::anchorMenu(*menuButton, *menu);
             menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
         });
         row->addWidget(menuButton);

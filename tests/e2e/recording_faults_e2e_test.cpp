@@ -3,6 +3,7 @@
 // microphone's source removed, the default source switched, a stop pressed at once after the
 // start. Each dictation is checked where the person looks (the field, the HUD) and by what
 // reached the backend.
+#include "platform/system/files/bounded_file_lock.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/accessible_tree.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <optional>
 
@@ -212,6 +214,8 @@ protected:
         return int(std::count_if(entries.begin(), entries.end(),
             [](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == kFaultTranscript; }));
     }
+
+    void killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart);
 
     SpokenClip clip;
 };
@@ -589,6 +593,187 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     // The words in History, once.
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
     EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// History's row of a kept recording, driven as a screen reader drives it: its actions button
+// pressed, the menu it opens is reached as that button's child (Qt leaves a popup window out of
+// the application's children), its items are read there, and "Send again" pressed there brings
+// the words into History once.
+TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedFromItsRow)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Dashboard")));
+    const QString rowTitle = QStringLiteral("A recording wasn't sent");
+    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
+        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
+            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
+                return window;
+        }
+        return std::nullopt;
+    };
+    // The row's actions button is the node of its title that takes a press; pressed, it opens
+    // the menu, which is then among its children with the row's items.
+    const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
+    std::optional<AccessibleTree::Node> sendAgain;
+    QStringList heard;
+    const bool opened = waitUntil(
+        [&] {
+            const std::optional<AccessibleTree::Node> window = historyWindow();
+            if (!window)
+                return false;
+            for (const AccessibleTree::Node& named : tree.findNamed(*window, rowTitle)) {
+                for (const AccessibleTree::Node& child : tree.children(named)) {
+                    heard.clear();
+                    for (const AccessibleTree::Node& item : tree.children(child)) {
+                        heard << tree.name(item);
+                        if (tree.name(item) == items.first())
+                            sendAgain = item;
+                    }
+                    if (heard == items)
+                        return true;
+                }
+                tree.doAction(named, { QStringLiteral("Press") });
+            }
+            return false;
+        },
+        "the row's menu reached from its row");
+    ASSERT_TRUE(opened) << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(sendAgain);
+    ASSERT_TRUE(tree.doAction(*sendAgain, { QStringLiteral("Press") }));
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// The time limit as a screen reader hears it on the real program (its warning brought forward
+// in internal test mode, not four minutes in): the warning, the seconds left, and the stop said
+// where the person looks while they may be speaking on; the words then land, in History once.
+TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToAScreenReader)
+{
+    const QString started = startSessionWithClip(std::nullopt, [&] {
+        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_TIME_LIMIT_WARNING_AFTER_MS"), QStringLiteral("3000"));
+        return QString();
+    });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const QString field = intoTheField();
+    ASSERT_TRUE(field.isEmpty()) << field.toStdString();
+
+    const QString stopped = QStringLiteral("The recording hit the time limit and is now being processed.");
+    const qsizetype from = heard.events().size();
+    const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
+        [&]() -> qint64 {
+            // No stop is pressed: the limit stops the take, fifteen seconds after its warning.
+            const bool told = QTest::qWaitFor(
+                [&] { return heard.alert(stopped, from).has_value(); }, int(testWaitDeadline().count()) + 20'000);
+            return told ? 0 : -1;
+        },
+        clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    const QString alerts = heard.alertsAnnounced().join(QStringLiteral(" | "));
+    faultSay(QStringLiteral("alerts heard: ") + alerts);
+    EXPECT_TRUE(heard.alert(QStringLiteral("Recording will stop and start processing in 15 seconds."), from).has_value())
+        << alerts.toStdString();
+    QStringList countdown;
+    for (int left = 14; left >= 1; --left) {
+        const QString text = QStringLiteral("Recording stops in %1 s").arg(left);
+        if (heard.alert(text, from))
+            countdown << text;
+    }
+    EXPECT_FALSE(countdown.isEmpty()) << "no second left was read; alerts: " << alerts.toStdString();
+    EXPECT_TRUE(countdown.contains(QStringLiteral("Recording stops in 1 s"))) << alerts.toStdString();
+    EXPECT_TRUE(heard.alert(stopped, from).has_value()) << alerts.toStdString();
+
+    EXPECT_TRUE(waitUntil([&] { return wordsInTheFieldOrOffered(); }, "the words in the field or offered in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
+// Send again whose words cannot be entered (a password field has the focus: they wait in the
+// fallback panel) while History cannot be written (a folder stands where its document goes, so
+// the document's rename onto it fails, as on a broken or full disk): the panel says History could
+// not be saved, and the words are not lost to a kill right then. At the next start, History
+// writable again, they are in History once, or the take is still kept, and offered, and sending
+// it brings them there once.
+TEST_F(RecordingFaultsEndToEnd, SendAgainIntoTheFallbackPanelWhileHistoryCannotBeWrittenLosesNothingToAKill)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_EQ(keptRecordings().size(), 1);
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const QString historyDocument = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    ASSERT_FALSE(historyDocument.isEmpty());
+    QFile::remove(historyDocument);
+    ASSERT_TRUE(QDir().mkpath(historyDocument)) << historyDocument.toStdString();
+    ASSERT_TRUE(session->target().focus(QStringLiteral("password"))) << session->target().errorText().toStdString();
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype from = heard.events().size();
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the words in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    // The panel's alert, read as it shows: its title, and the words with what befell them.
+    const QString unsaved = QStringLiteral("History could not be saved.");
+    const auto toldUnsaved = [&] {
+        const QList<AccessibilityEventRecorder::Event> events = heard.events();
+        return std::any_of(events.cbegin() + std::min(from, events.size()), events.cend(), [&](const auto& event) {
+            return event.role == AccessibilityEventRecorder::alertRole && event.description.contains(unsaved)
+                && event.description.contains(kFaultTranscript);
+        });
+    };
+    EXPECT_TRUE(waitUntil(toldUnsaved, "the panel saying History could not be saved"))
+        << "alerts: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("the history was not written", logFrom) >= 0; },
+        "History's failed write settled"))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(QDir(historyDocument).removeRecursively());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto settled = [&] {
+        const QByteArray output = session->venkal().output();
+        return dictatedWordsInHistory() >= 1 || output.contains("is offered in the fallback panel: Send again, Discard");
+    };
+    ASSERT_TRUE(waitUntil(settled, "the words in History or their take offered"))
+        << "kept: " << keptRecordings().join(QLatin1Char(' ')).toStdString() << "\n"
+        << session->venkal().output().right(4000).toStdString();
+    if (dictatedWordsInHistory() < 1) {
+        faultSay(QStringLiteral("the words came back as their kept take, offered: sending it"));
+        const QString sent = sendAgainOnTheOffer();
+        ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    } else {
+        faultSay(QStringLiteral("the words came back into History at the start"));
+    }
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once the words are in History"))
+        << keptRecordings().join(QLatin1Char(' ')).toStdString();
 }
 
 // What a screen reader is told around kept recordings, each as it shows and with its text: the
@@ -980,8 +1165,10 @@ INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,
 // dictation's record and the take is still in the temporary folder. The next start gives the
 // dictation its History entry (written, or made from the ledger's kept record) and keeps the
 // take the run left; kept, it must go without an offer, since Send again would put the words in
-// History twice.
-TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistoryOnceAndNotOfferedAgain)
+// History twice. With `ledgerBusyAtTheStart`, the ledger's lock is held when the program starts
+// (as the start's own settlement of earlier runs holds it through a slow sync): the reading of
+// its kept records is retried, and nothing is offered before it is done.
+void RecordingFaultsEndToEnd::killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart)
 {
     const QString started
         = startSessionWithClip(std::nullopt, {}, DictationSession::Options::SignedInAccount { QStringLiteral("person-1") });
@@ -993,7 +1180,27 @@ TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistory
         << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(session->killVenkal());
 
+    std::unique_ptr<BoundedFileLock> held;
+    if (ledgerBusyAtTheStart) {
+        held = std::make_unique<BoundedFileLock>();
+        const QString ledger = session->venkalDataFolder() + QStringLiteral("/writeback-effect-ledger-v1.json");
+        ASSERT_EQ(held->acquire(ledger + QStringLiteral(".lock"), 0), QString());
+    }
     ASSERT_EQ(session->restartVenkal(), QString());
+    if (held) {
+        // Released only once the start found the lock held and came to offer the take its sweep
+        // kept: offered before the ledger's records are read, it would be offered by then.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QByteArray output = session->venkal().output();
+                return output.contains("writeback effect ledger unavailable")
+                    && (output.contains("are offered once the start has read the ledger's History records")
+                        || output.contains("is offered in the fallback panel: Send again, Discard"));
+            },
+            "the start finding the ledger busy and coming to offer the take the run left"))
+            << session->venkal().output().right(4000).toStdString();
+        held.reset();
+    }
     // The start's sweep finds the take the run left, unless the run had ended before the kill.
     const auto leftoverSettled = [&] {
         const QByteArray output = session->venkal().output();
@@ -1008,6 +1215,16 @@ TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistory
         << "entries with the words: " << dictatedWordsInHistory();
     EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(session->windowWithRoleShown("venkal-insert-fallback-hud"));
+}
+
+TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistoryOnceAndNotOfferedAgain)
+{
+    killedOnceTheWordsWereInTheField(false);
+}
+
+TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsNotOfferedWhileTheStartWaitsForTheBusyLedger)
+{
+    killedOnceTheWordsWereInTheField(true);
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -21,8 +23,25 @@ constexpr const char* selectedProperty = "venkalAccessibleSelected";
 constexpr const char* hiddenProperty = "venkalAccessibleHidden";
 constexpr const char* checkedProperty = "venkalAccessibleChecked";
 constexpr const char* markedProperty = "venkalAccessibleMarked";
+constexpr const char* openMenuProperty = "venkalAccessibleOpenMenu";
+constexpr const char* menuAnchorProperty = "venkalAccessibleMenuAnchor";
 
-constexpr const char* kitProperties[] = { roleProperty, hiddenProperty, selectedProperty, checkedProperty, markedProperty };
+// Not the menu's anchor: a menu of Qt's own keeps Qt's interface, which reads its items.
+constexpr const char* kitProperties[] = { roleProperty, hiddenProperty, selectedProperty, checkedProperty, markedProperty,
+    openMenuProperty };
+
+// A widget named by another's property; gone, or never named, it is none.
+QWidget* linkedWidget(const QWidget& widget, const char* property)
+{
+    return widget.property(property).value<QPointer<QWidget>>().data();
+}
+
+// The menu the anchor opened, while it is shown.
+QWidget* shownMenuOf(const QWidget& anchor)
+{
+    QWidget* menu = linkedWidget(anchor, openMenuProperty);
+    return menu && menu->isVisible() && linkedWidget(*menu, menuAnchorProperty) == &anchor ? menu : nullptr;
+}
 
 bool hiddenFromTools(const QWidget& widget)
 {
@@ -54,12 +73,32 @@ public:
 
     int childCount() const override
     {
-        return hiddenFromTools(*widget()) ? 0 : QAccessibleWidget::childCount();
+        if (hiddenFromTools(*widget()))
+            return 0;
+        return QAccessibleWidget::childCount() + (shownMenuOf(*widget()) ? 1 : 0);
     }
 
     QAccessibleInterface* child(int index) const override
     {
-        return hiddenFromTools(*widget()) ? nullptr : QAccessibleWidget::child(index);
+        if (hiddenFromTools(*widget()))
+            return nullptr;
+        if (QWidget* menu = shownMenuOf(*widget()); menu && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(menu);
+        return QAccessibleWidget::child(index);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (QWidget* menu = shownMenuOf(*widget()); menu && child && child->object() == menu)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        if (QWidget* anchor = linkedWidget(*widget(), menuAnchorProperty); anchor && shownMenuOf(*anchor) == widget())
+            return QAccessible::queryAccessibleInterface(anchor);
+        return QAccessibleWidget::parent();
     }
 
     QAccessible::State state() const override
@@ -80,6 +119,11 @@ public:
         } else if (button && button->isCheckable()) {
             state.checkable = true;
             state.checked = button->isChecked();
+        }
+        if (widget()->property(openMenuProperty).isValid()) {
+            state.hasPopup = true;
+            state.expandable = true;
+            state.expanded = shownMenuOf(*widget()) != nullptr;
         }
         const QVariant marked = widget()->property(markedProperty);
         if (marked.isValid()) {
@@ -265,6 +309,45 @@ void setMarked(QWidget& item, bool marked)
     item.setProperty(markedProperty, marked);
     if (first)
         takeOver(item);
+}
+
+namespace {
+
+// Tells assistive technology that the anchor's menu opened or closed, as the menu does.
+class AnchoredMenuWatch final : public QObject {
+public:
+    AnchoredMenuWatch(QWidget& anchor, QWidget& menu) : QObject(&menu), m_anchor(&anchor) { menu.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && m_anchor
+            && linkedWidget(*m_anchor, openMenuProperty) == watched) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            QAccessibleStateChangeEvent told(m_anchor.data(), changed);
+            QAccessible::updateAccessibility(&told);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_anchor;
+};
+
+}  // namespace
+
+void anchorMenu(QWidget& anchor, QWidget& menu)
+{
+    installFactoryOnce();
+    const bool first = !anchor.property(openMenuProperty).isValid();
+    anchor.setProperty(openMenuProperty, QVariant::fromValue(QPointer<QWidget>(&menu)));
+    if (first)
+        takeOver(anchor);
+    if (linkedWidget(menu, menuAnchorProperty) == &anchor)
+        return;
+    menu.setProperty(menuAnchorProperty, QVariant::fromValue(QPointer<QWidget>(&anchor)));
+    new AnchoredMenuWatch(anchor, menu);
 }
 
 }  // namespace venkal::AccessibleRole

@@ -32,6 +32,12 @@ void setChecked(QWidget& widget, bool checked);
 // as its focused child while the list is shown. Whoever moves the mark tells assistive
 // technology with a Focus event on the item: the keyboard focus itself never moves.
 void setMarked(QWidget& item, bool marked);
+// `menu`, a window of its own that `anchor` (a button, a row) opens: Qt leaves such a popup out
+// of the application's accessible children, so a screen reader could not reach its items from
+// anywhere. While the menu is shown the anchor names it as its last child, reads as expanded and
+// says so when it opens or closes; a menu of the kit's names the anchor as its parent. The menu
+// may be any widget, Qt's own menus included; the last menu anchored is the one named.
+void anchorMenu(QWidget& anchor, QWidget& menu);
 
 }  // namespace AccessibleRole
 

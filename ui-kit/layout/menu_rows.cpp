@@ -147,8 +147,10 @@ MenuRowPopup::MenuRowPopup(const QList<MenuRowEntry>& entries, MenuRowLook look,
     // A press on the control that opened the menu closes it; replayed, it would open it again.
     setAttribute(Qt::WA_NoMouseReplay);
     AccessibleRole::set(*this, QAccessible::PopupMenu);
-    if (anchor)
+    if (anchor) {
         setAccessibleName(anchor->accessibleName());
+        AccessibleRole::anchorMenu(*anchor, *this);
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(0);

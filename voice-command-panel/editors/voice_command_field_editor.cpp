@@ -2,6 +2,7 @@
 
 #include "voice-command-panel/cards/voice_command_wrapping_text.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/plain_text.h"
 
@@ -302,6 +303,7 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         connect(m_priority, &QToolButton::clicked, menu, [this, menu] {
             menu->popup(m_priority->mapToGlobal(QPoint(0, m_priority->height())));
         });
+        AccessibleRole::anchorMenu(*m_priority, *menu);
         m_priorityMenu = menu;
         m_priority->installEventFilter(this);
         m_stack->addWidget(m_priority);

@@ -4,6 +4,7 @@
 #include "app/assistants/history/expression_history_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
+#include "app/hub/earlier_runs_history_recovery.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/storage/file_store_written.h"
@@ -205,6 +206,8 @@ void AppState::claimDeliveredHistoryOnTheWayOut()
 
 void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attempt)
 {
+    EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(*this);
+    recovery.begin();
     // Against the History as stored, with what the stop left in its change record applied: a
     // large one is still decoding at this point of the start.
     if (m_historyStore->isLoading()) {
@@ -225,6 +228,7 @@ void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attemp
                 [this, runStartedAt, attempt] { recoverDeliveredHistory(runStartedAt, attempt + 1); });
         } else {
             qCWarning(lcWritebackHistory) << "the writeback ledger stayed unavailable; its kept history records wait for the next start";
+            recovery.settle();
         }
         return;
     }
@@ -261,6 +265,7 @@ void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attemp
     if (added)
         storeRecentExpressions(ExpressionHistoryStore::boundedEntries(history));
     claimDeliveredHistoryOnceWritten(claimed);
+    recovery.settle();
 }
 
 } // namespace venkal

@@ -318,6 +318,7 @@ SettingsMenuSelectorWidget::SettingsMenuSelectorWidget(std::function<void(int va
     setLabelStyle(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 14), &VenkalControlLook::textPrimary);
     KeyboardFocus::enable(*this);
     m_menu->setObjectName(QStringLiteral("settings-menu"));
+    AccessibleRole::anchorMenu(*this, *m_menu);
     // Opened without a nested event loop: the window keeps serving everything else meanwhile.
     setPopupMode(QToolButton::DelayedPopup);
     connect(this, &QToolButton::clicked, this, &SettingsMenuSelectorWidget::showChoices);

@@ -13,7 +13,9 @@
 #include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/pipeline/kept_recording_session.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/system/files/app_folders.h"
+#include "platform/system/files/bounded_file_lock.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
 #include <QDir>
@@ -244,6 +246,78 @@ TEST_F(HubVoicePipelineTest, AKeptTakeWhoseDictationIsInHistoryIsNotOfferedAndGo
     EXPECT_FALSE(offer) << "and is not offered";
     EXPECT_TRUE(hubKeptRecordings(*hub).isEmpty()) << "nor listed in History";
     EXPECT_EQ(hub->recentExpressions().size(), 2) << "History keeps both entries";
+}
+
+// A take killed once its words were in the field is kept, and the ledger keeps its words; the
+// start's reading of the ledger waits while the lock is held (on a busy machine, by the start's
+// own settlement). Until it has read them, History lacks the words: the take is neither offered
+// nor sent again from History's row, which would put them in History twice. Once read, History
+// holds them once and the take goes unsent.
+TEST_F(HubVoicePipelineTest, AKeptTakeWaitsForTheStartToReadTheLedgersWordsAndIsThenNeitherOfferedNorSent)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    // Before the start as the hub's clock tells it.
+    const QDateTime earlier = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
+    RecordingSession session;
+    session.id = QUuid::createUuid();
+    session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    session.startedAt = earlier;
+    DeliveredHistoryRecord delivered;
+    delivered.entry.id = session.id;
+    delivered.entry.createdAt = earlier;
+    delivered.entry.outputText = QStringLiteral("Written before the kill, kept by the ledger.");
+    FileWritebackEffectLedger earlierRun(ledgerPath, [earlier] { return earlier; });
+    WritebackEffectFacts facts;
+    facts.requestedAt = earlier;
+    facts.keptRecord = delivered.toJson();
+    ASSERT_EQ(earlierRun.beginEffect({ session.id, 1 }, facts).kind, WritebackEffectStartResult::Kind::started);
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    // Kept an hour ago on the wall clock that the store's week of keeping counts on.
+    ASSERT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
+        KeptRecordingSession::describe(session)));
+
+    auto held = std::make_unique<BoundedFileLock>();
+    ASSERT_EQ(held->acquire(earlierRun.lockFilePath(), 0), QString());
+    makeHub();
+    const auto entriesOfTheTake = [&] {
+        const QList<ExpressionHistoryEntry> history = hub->recentExpressions();
+        return std::count_if(history.cbegin(), history.cend(), [&](const ExpressionHistoryEntry& e) { return e.id == session.id; });
+    };
+    const std::optional<VoiceInsertFallbackHUDController::Presentation>& offer = hub->voiceInsertFallbackHUD().currentPresentation();
+    control->offerKeptRecordingsAtStartup();
+    EXPECT_FALSE(offer) << "offered before the start read the ledger's words";
+    ASSERT_TRUE(store.recording(session.id));
+    sendHubKeptRecordingAgain(*hub, session.id);
+    EXPECT_FALSE(recording().voiceProcessingTask()) << "sent again before the start read the ledger's words";
+    EXPECT_EQ(entriesOfTheTake(), 0);
+
+    held.reset();
+    ASSERT_TRUE(waitUntil([&] { return entriesOfTheTake() > 0; }, "the ledger's words in History"));
+    EXPECT_TRUE(waitUntil([&] { return !store.recording(session.id); }, "the take to go"));
+    EXPECT_FALSE(offer) << "the take whose words are in History was offered";
+    EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "no sending left"));
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), 0) << "the take was sent again";
+    EXPECT_EQ(entriesOfTheTake(), 1);
+}
+
+// While the start waits for the busy ledger, a take recorded in this run (its failure's Send
+// again) has no words among the earlier runs' records: it is sent at once, not held.
+TEST_F(HubVoicePipelineTest, ATakeOfThisRunIsSentAgainAtOnceWhileTheStartWaitsForTheLedger)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
+    auto held = std::make_unique<BoundedFileLock>();
+    ASSERT_EQ(held->acquire(ledger.lockFilePath(), 0), QString());
+    makeHub();
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QUuid thisRun = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+    control->offerKeptRecordingsAtStartup();
+    sendHubKeptRecordingAgain(*hub, thisRun);
+    EXPECT_TRUE(recording().voiceProcessingTask()) << "a take of this run held for the earlier runs' records";
+    EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the take sent again to end"));
+    held.reset();
 }
 
 // A recording an earlier run left, kept at a start as the ninth, costs the oldest kept one its

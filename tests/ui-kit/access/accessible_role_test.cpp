@@ -6,14 +6,18 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace venkal {
@@ -85,6 +89,105 @@ TEST(AccessibleRole, AListTheKeyboardNeverEntersNamesItsMarkedItemAsItsFocus)
     for (QWidget* item : items)
         AccessibleRole::setMarked(*item, false);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->focusChild(), nullptr);
+}
+
+// A button the kit knows nothing of, as a row's "more" button is: no class of its own for
+// Qt's factories to match.
+class PlainAnchor final : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
+// Qt leaves a popup window out of the application's accessible children: an anchored menu is
+// reached from its anchor while it is shown, its items read and pressed there, whether the
+// menu is the kit's rows or Qt's own; closed, the anchor names no menu and reads as collapsed.
+TEST(AccessibleRole, AnAnchorNamesItsOpenMenuAsItsChildWhileItIsShown)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* kitAnchor = new QPushButton(QStringLiteral("Language"), &window);
+    auto* plainAnchor = new PlainAnchor(&window);
+    plainAnchor->setAccessibleName(QStringLiteral("More"));
+    layout->addWidget(kitAnchor);
+    layout->addWidget(plainAnchor);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::waitUntil([&] { return plainAnchor->isVisible(); }, "the window shown"));
+
+    QStringList chosen;
+    const QStringList titles = { QStringLiteral("Send again"), QStringLiteral("Discard") };
+    const struct {
+        const char* what;
+        QWidget* anchor;
+        std::function<QWidget*()> open;
+        bool namesAnchorAsParent;
+    } menus[] = {
+        { "the kit's rows", kitAnchor,
+            [&]() -> QWidget* {
+                QList<MenuRowEntry> entries;
+                for (const QString& title : titles)
+                    entries.append(MenuRowEntry { title, false, [&chosen, title] { chosen << title; } });
+                auto* popup = new MenuRowPopup(entries, MenuRowLook {}, kitAnchor);
+                popup->popUp();
+                return popup;
+            },
+            true },
+        { "Qt's own menu", plainAnchor,
+            [&]() -> QWidget* {
+                auto* menu = new QMenu(plainAnchor);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                for (const QString& title : titles)
+                    QObject::connect(menu->addAction(title), &QAction::triggered, [&chosen, title] { chosen << title; });
+                AccessibleRole::anchorMenu(*plainAnchor, *menu);
+                menu->popup(plainAnchor->mapToGlobal(QPoint(0, plainAnchor->height())));
+                return menu;
+            },
+            false },
+    };
+    for (const auto& case_ : menus) {
+        SCOPED_TRACE(case_.what);
+        chosen.clear();
+        QAccessibleInterface* anchor = QAccessible::queryAccessibleInterface(case_.anchor);
+        ASSERT_TRUE(anchor);
+        const int closedChildren = anchor->childCount();
+        QPointer<QWidget> menu = case_.open();
+        ASSERT_TRUE(testing::waitUntil([&] { return menu && menu->isVisible(); }, "the menu shown"));
+        anchor = QAccessible::queryAccessibleInterface(case_.anchor);
+        ASSERT_EQ(anchor->childCount(), closedChildren + 1) << "the open menu is not the anchor's child";
+        QAccessibleInterface* read = anchor->child(closedChildren);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->object(), menu.data());
+        EXPECT_EQ(anchor->indexOfChild(read), closedChildren);
+        EXPECT_TRUE(anchor->state().expanded);
+        EXPECT_TRUE(anchor->state().hasPopup);
+        if (case_.namesAnchorAsParent) {
+            ASSERT_TRUE(read->parent());
+            EXPECT_EQ(read->parent()->object(), case_.anchor);
+        }
+        QStringList heard;
+        QAccessibleInterface* discard = nullptr;
+        for (int index = 0; index < read->childCount(); ++index) {
+            QAccessibleInterface* item = read->child(index);
+            ASSERT_TRUE(item);
+            heard << item->text(QAccessible::Name);
+            if (item->text(QAccessible::Name) == titles.last())
+                discard = item;
+        }
+        EXPECT_EQ(heard, titles);
+        ASSERT_TRUE(discard);
+        ASSERT_TRUE(discard->actionInterface());
+        discard->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(testing::waitUntil([&] { return chosen == QStringList { titles.last() }; }, "the item pressed"));
+        if (menu)
+            menu->close();
+        ASSERT_TRUE(testing::waitUntil([&] { return !menu || !menu->isVisible(); }, "the menu closed"));
+        anchor = QAccessible::queryAccessibleInterface(case_.anchor);
+        EXPECT_EQ(anchor->childCount(), closedChildren) << "a closed menu is still named";
+        EXPECT_FALSE(anchor->state().expanded);
+    }
 }
 
 TEST(AccessibleRole, AChoiceReadsItsCheckWhetherSetOrAButtonsOwn)

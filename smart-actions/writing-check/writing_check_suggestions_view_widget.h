@@ -65,6 +65,8 @@ private:
     struct CardView {
         QWidget* box = nullptr;
         QWidget* actions = nullptr;
+        // The change line and the detail: what an ignored card dims.
+        QList<QWidget*> content;
         std::optional<WritingCheckSuggestionsView::Card> shown;
     };
 

@@ -65,6 +65,28 @@ protected:
         return presentation;
     }
 
+    // A bundle of two cards: a choice of two lists, and a detail to type.
+    struct BundleWords {
+        QString question, listQuestion, first, firstDetail, second, placeQuestion, placeholder;
+    };
+    Presentation bundleOfTwo(const BundleWords& words)
+    {
+        Presentation presentation = question(0, false);
+        presentation.question = words.question;
+        Presentation::BundleItem list;
+        list.id = QStringLiteral("list");
+        list.question = words.listQuestion;
+        list.options = { { QStringLiteral("a"), words.first, words.firstDetail }, { QStringLiteral("b"), words.second, QString() } };
+        Presentation::BundleItem place;
+        place.id = QStringLiteral("place");
+        place.question = words.placeQuestion;
+        place.inputPlaceholder = words.placeholder;
+        place.allowsCustomInput = true;
+        presentation.bundleItems = { list, place };
+        presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
+        return presentation;
+    }
+
     VoiceWorkflowClarificationHUDViewWidget* view() const { return panel->view(); }
     template <typename T = QWidget> T* child(const QString& name) const { return view()->findChild<T*>(name); }
 
@@ -223,23 +245,12 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, ABundleOnTheDarkPaletteShowsBothC
 {
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
-    Presentation presentation = question(0, false);
+    Presentation presentation = bundleOfTwo({ QStringLiteral("2 erforderliche Angaben einmal ergänzen"), QStringLiteral("Ziel auswählen · Aufgabe"),
+        QStringLiteral("Einkäufe"), QStringLiteral("Persönlich"), QStringLiteral("Besorgungen"), QStringLiteral("Fehlende Angabe ergänzen · Termin"),
+        QStringLiteral("Fehlende Angabe eingeben") });
     presentation.interfaceLanguage = InterfaceLanguage::german;
-    presentation.question = QStringLiteral("2 erforderliche Angaben einmal ergänzen");
     presentation.cancelTitle = QStringLiteral("Abbrechen");
     presentation.continueTitle = QStringLiteral("Vervollständigen und fortfahren");
-    Presentation::BundleItem list;
-    list.id = QStringLiteral("list");
-    list.question = QStringLiteral("Ziel auswählen · Aufgabe");
-    list.options = { { QStringLiteral("a"), QStringLiteral("Einkäufe"), QStringLiteral("Persönlich") },
-        { QStringLiteral("b"), QStringLiteral("Besorgungen"), QString() } };
-    Presentation::BundleItem place;
-    place.id = QStringLiteral("place");
-    place.question = QStringLiteral("Fehlende Angabe ergänzen · Termin");
-    place.inputPlaceholder = QStringLiteral("Fehlende Angabe eingeben");
-    place.allowsCustomInput = true;
-    presentation.bundleItems = { list, place };
-    presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
     controller->show(presentation);
     view()->window()->show();
     QApplication::processEvents();
@@ -307,21 +318,9 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, ARefusedBundleReadsInEveryAppeara
     for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
         SCOPED_TRACE(mode == TarvoAppearanceMode::light ? "light" : "dark");
         TarvoPalette::shared().apply(mode);
-        Presentation presentation = question(0, false);
-        presentation.question = QStringLiteral("2 details are missing");
-        Presentation::BundleItem list;
-        list.id = QStringLiteral("list");
-        list.question = QStringLiteral("Choose a list · Task");
-        list.options = { { QStringLiteral("a"), QStringLiteral("Groceries"), QStringLiteral("Personal") },
-            { QStringLiteral("b"), QStringLiteral("Errands"), QString() } };
-        Presentation::BundleItem place;
-        place.id = QStringLiteral("place");
-        place.question = QStringLiteral("Add the missing detail · Event");
-        place.inputPlaceholder = QStringLiteral("Type the missing detail");
-        place.allowsCustomInput = true;
-        presentation.bundleItems = { list, place };
-        presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
-        controller->show(presentation);
+        controller->show(bundleOfTwo({ QStringLiteral("2 details are missing"), QStringLiteral("Choose a list · Task"), QStringLiteral("Groceries"),
+            QStringLiteral("Personal"), QStringLiteral("Errands"), QStringLiteral("Add the missing detail · Event"),
+            QStringLiteral("Type the missing detail") }));
         view()->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view()->window()));
         QTest::keyClick(child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-place")), Qt::Key_Return);

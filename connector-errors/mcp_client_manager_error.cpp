@@ -77,8 +77,8 @@ QString httpMessage(int status, InterfaceLanguage language, std::optional<VoiceW
                 "capability no Developer Portal.",
                 "Notion Token 无效、已过期，或缺少 Notion API 权限。请在 Notion Developer Portal 重新复制带 Notion API "
                 "capability 的 Token。",
-                "Notion トークンが無効、期限切れ、または Notion API 権限不足です。Notion Developer Portal で Notion API "
-                "capability 付きのトークンをコピーしてください。",
+                "Notion Token が無効、期限切れ、または Notion API 権限不足です。Notion Developer Portal で Notion API "
+                "capability 付きの Token をコピーしてください。",
                 "Notion 토큰이 잘못되었거나 만료되었거나 Notion API 권한이 없습니다. Notion Developer Portal에서 Notion "
                 "API capability가 있는 토큰을 다시 복사하세요." });
     if ((status == 401 || status == 403) && kind == Kind::flomoMCP)
@@ -94,10 +94,10 @@ QString httpMessage(int status, InterfaceLanguage language, std::optional<VoiceW
                 "O token do Flomo MCP é inválido, foi revogado ou não tem acesso Max. Crie um novo token pessoal nas "
                 "configurações de conexão MCP do Flomo.",
                 "Flomo MCP Token 无效、已撤销或缺少 Max 权限。请在 Flomo 的 MCP 连接设置中创建新的个人 Token。",
-                "Flomo MCP トークンが無効、失効、または Max 権限がありません。Flomo の MCP 接続設定で新しい個人トークン"
+                "Flomo MCP Token が無効、失効、または Max 権限がありません。Flomo の MCP 接続設定で新しい個人 Token "
                 "を作成してください。",
-                "Flomo MCP 토큰이 잘못되었거나 취소되었거나 Max 권한이 없습니다. Flomo MCP 연결 설정에서 새 개인 "
-                "토큰을 만드세요." });
+                "Flomo MCP Token이 잘못되었거나 취소되었거나 Max 권한이 없습니다. Flomo MCP 연결 설정에서 새 개인 "
+                "Token을 만드세요." });
     if (status == 401 || status == 403)
         return inRow(language,
             { "Connector authentication failed. Update the token or check app permissions.",
@@ -331,10 +331,10 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "est autorisé et expose des outils.",
                 "{0} está acessível, mas não retornou nenhuma ferramenta disponível. Verifique se este MCP Server está "
                 "autorizado e expõe ferramentas.",
-                "{0} 服务器已连通，但没有返回任何可用工具。请确认该 MCP 服务器已授权并暴露了工具。",
-                "{0} サーバーには接続できましたが、利用可能なツールが返されませんでした。この MCP サーバー"
+                "{0} 服务器已连通，但没有返回任何可用工具。请确认该 MCP Server 已授权并暴露了工具。",
+                "{0} サーバーには接続できましたが、利用可能なツールが返されませんでした。この MCP Server "
                 "が認可され、ツールを公開しているか確認してください。",
-                "{0} 서버에 연결되었지만 사용 가능한 도구를 반환하지 않았습니다. 이 MCP 서버가 승인되어 있고 도구를 "
+                "{0} 서버에 연결되었지만 사용 가능한 도구를 반환하지 않았습니다. 이 MCP Server가 승인되어 있고 도구를 "
                 "노출하는지 확인하세요." },
             m_text);
     case Case::unsupportedWorkflowCapability:
@@ -489,9 +489,9 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "Motivo: o token funciona, mas o Notion não autorizou nenhuma página/base gravável para o Venkal. "
                 "Compartilhe um destino e ative Insert Content.",
                 "原因：Token 有效，但 Notion 未向 Venkal 授权任何可写页面/数据库。请分享目标页面/数据库并开启 Insert Content。",
-                "原因: トークンは有効ですが、Notion が Venkal に書き込み可能なページ/DB を認可していません。対象を共有し、"
+                "原因: Token は有効ですが、Notion が Venkal に書き込み可能なページ/DB を認可していません。対象を共有し、"
                 "Insert Content を有効にしてください。",
-                "원인: 토큰은 유효하지만 Notion이 Venkal에 쓸 수 있는 페이지/DB를 승인하지 않았습니다. 대상을 공유하고 "
+                "원인: Token은 유효하지만 Notion이 Venkal에 쓸 수 있는 페이지/DB를 승인하지 않았습니다. 대상을 공유하고 "
                 "Insert Content를 켜세요." });
     case Case::refusedBeforeWrite:
         return refusalMessage(language);

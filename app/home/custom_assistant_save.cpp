@@ -98,7 +98,7 @@ std::optional<QString> refusal(const ExpressionAgent& agent, InterfaceLanguage l
 {
     const VenkalCopy copy(language, catalog);
     if (!agent.isBuiltIn && !isAvailableForCustomAgents(agent.mode))
-        return copy.text(QStringLiteral("这个自定义助手类型已不再支持，请改用工作流或输入流。"),
+        return copy.text(QStringLiteral("这个自定义助手类型已不再支持，请改用 Workflow 或 Input。"),
             QStringLiteral("This custom assistant type is no longer supported. Use Workflow or Input instead."));
     if (!isValid(agent))
         return copy.text(QStringLiteral("请先填写名称和助手需求。"),

@@ -1059,7 +1059,7 @@ std::optional<HotkeyValidationFeedback> AgentEditorModel::registrationFeedback(c
 
 // ---- Debug log
 
-QString AgentEditorModel::debugTitle() const { return text(QStringLiteral("助手调试日志"), QStringLiteral("Assistant debug log")); }
+QString AgentEditorModel::debugTitle() const { return text(QStringLiteral("Assistant 调试日志"), QStringLiteral("Assistant debug log")); }
 QString AgentEditorModel::debugMessage() const { return m_state.account().firebaseAgentDebugMessage(); }
 void AgentEditorModel::copyDebugMessage() { m_state.copyTextToPasteboard(debugMessage()); }
 void AgentEditorModel::clearDebugMessage() { m_state.account().setFirebaseAgentDebugMessage(QString()); }

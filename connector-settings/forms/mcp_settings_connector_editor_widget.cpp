@@ -306,7 +306,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         column->addWidget(mcp_settings_labels::secondary(bearerTitle, QStringLiteral("connectorBearerTitle"), m_content));
         auto* row = new QHBoxLayout;
         m_bearer = mcpSettingsTextField(state.bearerToken,
-            m_model.localized(QStringLiteral("如果 MCP 服务器需要鉴权，填这里"), QStringLiteral("Add this if your MCP server requires auth")), true,
+            m_model.localized(QStringLiteral("如果 MCP Server 需要鉴权，填这里"), QStringLiteral("Add this if your MCP server requires auth")), true,
             QStringLiteral("connectorBearer"), m_content);
         // A screen reader names the field by the label above it, as the primary field.
         m_bearer->setAccessibleName(bearerTitle);

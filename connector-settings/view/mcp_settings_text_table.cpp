@@ -30,7 +30,7 @@ constexpr std::array<MCPSettingsOwnTextRow, 21> mcpSettingsOwnRows { {
     { "Add this if your MCP server requires auth",
         { "Añádelo si el servidor MCP requiere autenticación", "Ausfüllen, wenn der MCP-Server Authentifizierung verlangt",
             "À renseigner si le serveur MCP demande une authentification", "Adicione se o servidor MCP exigir autenticação",
-            "MCP サーバーが認証を要求する場合に入力", "MCP 서버에 인증이 필요하면 입력하세요" } },
+            "MCP Server が認証を要求する場合に入力", "MCP Server에 인증이 필요하면 입력하세요" } },
     { "Paste token", { "Pegar token", "Token einfügen", "Coller le token", "Colar token", "トークンを貼り付け", "토큰 붙여넣기" } },
     { "Paste endpoint",
         { "Pegar endpoint", "Endpunkt einfügen", "Coller l'endpoint", "Colar endpoint", "エンドポイントを貼り付け", "엔드포인트 붙여넣기" } },

@@ -198,7 +198,7 @@ void MCPSettingsViewModel::applyMCPServerImportCandidateFields(const VoiceWorkfl
     m_state.autoDispatchPersonalCapture = false;
     m_state.showsAdvancedMCPSettings = false;
     m_operations.setStatusMessage(
-        localized(QStringLiteral("已填入 MCP 服务器。保存前请确认。"), QStringLiteral("MCP server filled. Review before saving.")));
+        localized(QStringLiteral("已填入 MCP Server。保存前请确认。"), QStringLiteral("MCP server filled. Review before saving.")));
     reactToChanges();
 }
 
@@ -268,7 +268,7 @@ QCoro::Task<void> MCPSettingsViewModel::parseMCPServersImportText(bool applySing
         const bool fillsAtOnce = !isUnifiedSaveMode() || m_state.selectedPreset == Preset::customMCP;
         if (fillsAtOnce)
             applyMCPServerImportCandidateFields(result.candidates.front());
-        setStatus(QStringLiteral("已识别 1 个 MCP 服务器，已填入表单；保存前请确认。"),
+        setStatus(QStringLiteral("已识别 1 个 MCP Server，已填入表单；保存前请确认。"),
             QStringLiteral("Found 1 MCP server and filled the form. Review before saving."));
         if (!fillsAtOnce) {
             auto filling = applyMCPServerImportCandidate(result.candidates.front());
@@ -277,9 +277,9 @@ QCoro::Task<void> MCPSettingsViewModel::parseMCPServersImportText(bool applySing
         co_return;
     }
     if (!result.candidates.isEmpty())
-        setStatus(QStringLiteral("已解析 MCP 服务器，请选择一个填入表单。"), QStringLiteral("Parsed MCP servers. Choose one to fill the form."));
+        setStatus(QStringLiteral("已解析 MCP Server，请选择一个填入表单。"), QStringLiteral("Parsed MCP servers. Choose one to fill the form."));
     else
-        setStatus(QStringLiteral("没有找到可导入的 HTTP MCP 服务器。"), QStringLiteral("No importable HTTP MCP servers found."));
+        setStatus(QStringLiteral("没有找到可导入的 HTTP MCP Server。"), QStringLiteral("No importable HTTP MCP servers found."));
 }
 
 void MCPSettingsViewModel::setMCPServerImportText(const QString& text)
@@ -304,7 +304,7 @@ QString MCPSettingsViewModel::mcpServerImportSkipMessage(const VoiceWorkflowMCPS
     case Reason::missingURL: reason = localized(QStringLiteral("缺少 url"), QStringLiteral("Missing url")); break;
     case Reason::invalidEndpoint: reason = localized(QStringLiteral("URL 不在允许范围内"), QStringLiteral("URL is not allowed")); break;
     case Reason::malformedServer:
-        reason = localized(QStringLiteral("服务器配置格式不正确"), QStringLiteral("Server config is malformed"));
+        reason = localized(QStringLiteral("server 配置格式不正确"), QStringLiteral("Server config is malformed"));
         break;
     }
     // The server's key is outside text: shown as it is, as plain text, never interpreted.

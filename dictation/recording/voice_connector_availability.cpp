@@ -93,7 +93,7 @@ VoiceWorkflowConnectorBlock voiceWorkflowConnectorBlock(const ExpressionAgent& a
     const VenkalCopy copy(language, catalog);
     if (supportsWorkflowAppAccess(agent) && !workflowAppsEnabled(agent))
         return { copy.text(QStringLiteral("该助手未启用 Apps"), QStringLiteral("Apps are off for this assistant")),
-            copy.text(QStringLiteral("请先在这个自定义工作流的编辑页打开第三方 Apps 使用权限。"),
+            copy.text(QStringLiteral("请先在这个自定义 Workflow 的编辑页打开第三方 Apps 使用权限。"),
                 QStringLiteral("Turn on third-party app access in this custom Workflow editor first.")),
             false };
     const bool anyEnabled

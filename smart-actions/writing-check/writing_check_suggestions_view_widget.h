@@ -5,6 +5,7 @@
 #include "smart-actions/writing-check/writing_check_suggestions_view_model.h"
 
 #include <QColor>
+#include <QList>
 #include <QWidget>
 
 #include <algorithm>

@@ -309,7 +309,7 @@ protected:
     // with that word.
     static QStringList latinWordsBesideOwn(const QString& text, const OwnWords& own)
     {
-        if (!own.judge || !own.texts.contains(text))
+        if (!own.judge || !own.texts.contains(text) || testing::keptAsTheProductWritesIt(text))
             return {};
         return own.judge->latinWordsBesideOwn(withNamesRead(text));
     }

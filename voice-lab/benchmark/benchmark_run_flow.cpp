@@ -80,12 +80,12 @@ QCoro::Task<bool> BenchmarkRunFlow::startBenchmarkRecording()
     BenchmarkRunHost& host = *m_host;
     HubRecordingState& recording = host.recording();
     if (!host.internalTestBuild()) {
-        host.setStatusMessage(text(QStringLiteral("语音实验室仅在内部测试版本中可用。"),
+        host.setStatusMessage(text(QStringLiteral("Voice Lab 仅在内部测试版本中可用。"),
             QStringLiteral("Voice Lab is available only in the internal test build.")));
         co_return false;
     }
     if (host.mainPipelineBusy()) {
-        host.setStatusMessage(text(QStringLiteral("主流程正在录音或处理中，暂时不能开始语音实验室单次测试。"),
+        host.setStatusMessage(text(QStringLiteral("主流程正在录音或处理中，暂时不能开始 Voice Lab 单次测试。"),
             QStringLiteral("The main pipeline is busy. A Voice Lab single run cannot start right now.")));
         co_return false;
     }
@@ -138,7 +138,7 @@ QCoro::Task<bool> BenchmarkRunFlow::startBenchmarkRecording()
         co_return false;
     }
     recording.setIsBenchmarkRecording(true);
-    host.setStatusMessage(text(QStringLiteral("语音实验室录音已开始。请按样本文本朗读，结束后点击停止并测试。"),
+    host.setStatusMessage(text(QStringLiteral("Voice Lab 录音已开始。请按样本文本朗读，结束后点击停止并测试。"),
         QStringLiteral("Voice Lab recording started. Read the sample aloud, then stop and test.")));
     endStart();
     co_return true;
@@ -153,7 +153,7 @@ void BenchmarkRunFlow::cancelBenchmarkRecording()
     if (AudioRecorder* recorder = m_host->benchmarkRecorder())
         recorder->cancel();
     recording.setIsBenchmarkRecording(false);
-    m_host->setStatusMessage(text(QStringLiteral("已取消本次语音实验室录音。"), QStringLiteral("Voice Lab recording cancelled.")));
+    m_host->setStatusMessage(text(QStringLiteral("已取消本次 Voice Lab 录音。"), QStringLiteral("Voice Lab recording cancelled.")));
 }
 
 QCoro::Task<BenchmarkLiveRun> BenchmarkRunFlow::stopBenchmarkRecordingAndRun(BenchmarkLiveSample sample,
@@ -166,7 +166,7 @@ QCoro::Task<BenchmarkLiveRun> BenchmarkRunFlow::stopBenchmarkRecordingAndRun(Ben
         return refusedBenchmarkRun(sample, source, speechModel, rewriteModel, text(chinese, english));
     };
     if (!host.internalTestBuild())
-        co_return refused(QStringLiteral("语音实验室仅在内部测试版本中可用。"),
+        co_return refused(QStringLiteral("Voice Lab 仅在内部测试版本中可用。"),
             QStringLiteral("Voice Lab is available only in the internal test build."));
     AudioRecorder* recorder = host.benchmarkRecorder();
     if (!recording.isBenchmarkRecording() || !recorder)
@@ -187,12 +187,12 @@ QCoro::Task<BenchmarkLiveRun> BenchmarkRunFlow::stopBenchmarkRecordingAndRun(Ben
     if (host.dataNamespace() != stopNamespace || recording.audioAccountGeneration() != stopGeneration) {
         if (file)
             QFile::remove(*file);
-        co_return refused(QStringLiteral("已取消本次语音实验室录音。"), QStringLiteral("Voice Lab recording cancelled."));
+        co_return refused(QStringLiteral("已取消本次 Voice Lab 录音。"), QStringLiteral("Voice Lab recording cancelled."));
     }
     if (!file)
         co_return refused(QStringLiteral("没有采集到音频文件。"), QStringLiteral("No audio file was captured."));
 
-    host.setStatusMessage(text(QStringLiteral("语音实验室单次测试中..."), QStringLiteral("Running Voice Lab single test...")));
+    host.setStatusMessage(text(QStringLiteral("Voice Lab 单次测试中..."), QStringLiteral("Running Voice Lab single test...")));
     const QDateTime startedAt = host.now();
     host.logEvent(QStringLiteral("benchmark_started"),
         { { QStringLiteral("sample_id"), sample.id },

@@ -415,6 +415,8 @@ TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhi
                                   << spaced.join(QStringLiteral("\n  ")).toStdString();
     QStringList found;
     for (const auto& [judge, where, text] : texts) {
+        if (testing::keptAsTheProductWritesIt(text))
+            continue;
         for (const QString& latin : judge->latinWordsBesideOwn(text))
             found << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": ") + latin;
     }

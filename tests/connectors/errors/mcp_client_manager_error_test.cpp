@@ -47,7 +47,7 @@ TEST(MCPClientManagerErrorMessage, EveryCaseInEnglishAndChinese)
         { "no tools", Error::remoteMCPNoTools(QStringLiteral("Tools")),
             "Tools is reachable, but it did not return any available tools. Check that this MCP server is authorized "
             "and exposes tools.",
-            "Tools 服务器已连通，但没有返回任何可用工具。请确认该 MCP 服务器已授权并暴露了工具。" },
+            "Tools 服务器已连通，但没有返回任何可用工具。请确认该 MCP Server 已授权并暴露了工具。" },
         { "no creatable tools", Error::remoteMCPNoTools(QStringLiteral("Everything"), 13),
             "Everything lists tools, but none of them can create items. Venkal only uses MCP tools that create new items.",
             "Everything 列出了工具，但没有一个能创建内容。Venkal 只使用能创建新内容的 MCP 工具。" },

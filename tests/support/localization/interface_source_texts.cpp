@@ -649,8 +649,19 @@ const QStringList& namesKeptAsWritten()
 {
     static const QStringList names { QStringLiteral("Smart Actions"), QStringLiteral("Insert Content"),
         QStringLiteral("Incoming Webhook"), QStringLiteral("Connections"), QStringLiteral("Evolution Data Server"),
-        QStringLiteral("GNOME To Do"), QStringLiteral("Enter") };
+        QStringLiteral("GNOME To Do"), QStringLiteral("Enter"), QStringLiteral("MCP Server"), QStringLiteral("Voice Lab") };
     return names;
+}
+
+bool keptAsTheProductWritesIt(const QString& text)
+{
+    static const QStringList texts { QString::fromUtf8("这个自定义助手类型已不再支持，请改用 Workflow 或 Input。"),
+        QString::fromUtf8("Assistant 调试日志"), QString::fromUtf8("server 配置格式不正确"),
+        QString::fromUtf8("Notion Token が無効、期限切れ、または Notion API 権限不足です。"),
+        QString::fromUtf8("capability 付きの Token をコピーしてください。"), QString::fromUtf8("Flomo MCP Token が無効、失効、"),
+        QString::fromUtf8("Flomo MCP Token이 잘못되었거나"), QString::fromUtf8("Token을 만드세요."), QString::fromUtf8("原因: Token は有効ですが、"),
+        QString::fromUtf8("원인: Token은 유효하지만") };
+    return std::any_of(texts.cbegin(), texts.cend(), [&](const QString& kept) { return text.startsWith(kept); });
 }
 
 namespace {

@@ -62,10 +62,17 @@ struct InterfaceSourceTexts {
 const std::vector<InterfaceSourceTexts>& interfaceSources();
 
 // Names written as their owner writes them in every language: the panel's own name in the
-// texts of the first run, and the settings of other apps a person must find there by the
-// app's words (Notion's "Insert Content", flomo's "Incoming Webhook"). A judge of English words
+// texts of the first run, the settings of other apps a person must find there by the app's
+// words (Notion's "Insert Content" and "Connections", flomo's "Incoming Webhook"), the
+// desktop's programs, the Enter key's cap, and the names the product writes in English in
+// every language's sentences ("MCP Server", "Voice Lab"). A judge of English words
 // in a text reads each as "·".
 const QStringList& namesKeptAsWritten();
+
+// The product's own texts that keep an English word beside the language's words (its Chinese
+// "Workflow 或 Input", its Japanese and Korean "Token" of Notion's and Flomo's refusals): kept
+// as they stand, so not judged for English words. A text beginning with one of them is one.
+bool keptAsTheProductWritesIt(const QString& text);
 
 // The English words a Chinese, Japanese or Korean text holds where the program has the language's
 // own word for them ("Agent を作成" beside "エージェント"). The words are learnt from the program's

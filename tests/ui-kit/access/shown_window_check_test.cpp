@@ -579,8 +579,9 @@ TEST(ShownWindowCheck, ATextViewIsJudgedByTheColourItsCharactersAreDrawnIn)
             },
             each.surface);
         EXPECT_EQ(found.size(), each.low ? 1 : 0) << describe(found).toStdString();
-        if (each.low && !found.isEmpty())
+        if (each.low && !found.isEmpty()) {
             EXPECT_EQ(found.first().object, QStringLiteral("view"));
+        }
     }
 }
 

@@ -322,14 +322,16 @@ void WritingCheckSuggestionsViewWidget::makeCard(const WritingSuggestion& sugges
         + html(WritingCheckLayout::shownSide(suggestion.replacement), m_style.primaryText, "font-weight:700"));
     layout->addWidget(change);
     const Card shown = card(*m_delivery, suggestion, m_language);
+    QList<QWidget*> content { change };
     if (!shown.detail.isEmpty()) {
         TrackedTextLabel* detail = HUDViewPieces::textLabel(
             box, shown.detail, HUDPaint::figtree(HUDPaint::Face::medium, 12), m_style.secondaryText, 0);
         detail->setObjectName(QStringLiteral("writing-check-detail"));
         layout->addWidget(detail);
+        content.append(detail);
     }
     column.addWidget(box);
-    m_cards.push_back(CardView { box, nullptr, std::nullopt });
+    m_cards.push_back(CardView { box, nullptr, content, std::nullopt });
 }
 
 QWidget* WritingCheckSuggestionsViewWidget::control(
@@ -524,12 +526,16 @@ bool WritingCheckSuggestionsViewWidget::refreshCard(int index)
     // Shown now, with its card, rather than on the next turn one row at a time.
     if (view.box->isVisible())
         view.actions->show();
-    if (shown.opacity < 1.0) {
-        auto* effect = new QGraphicsOpacityEffect(view.box);
-        effect->setOpacity(shown.opacity);
-        view.box->setGraphicsEffect(effect);
-    } else {
-        view.box->setGraphicsEffect(nullptr);
+    // An ignored card's words fade; its Restore stays at full strength, the one thing on it a
+    // person still has to read and press.
+    for (QWidget* part : view.content) {
+        if (shown.opacity < 1.0) {
+            auto* effect = new QGraphicsOpacityEffect(part);
+            effect->setOpacity(shown.opacity);
+            part->setGraphicsEffect(effect);
+        } else {
+            part->setGraphicsEffect(nullptr);
+        }
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "smart-actions/writing-check/writing_check_suggestions_view_model.h"
 
 #include <QColor>
+#include <QList>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,6 +66,8 @@ private:
     struct CardView {
         QWidget* box = nullptr;
         QWidget* actions = nullptr;
+        // The change line and the detail: what an ignored card dims.
+        QList<QWidget*> content;
         std::optional<WritingCheckSuggestionsView::Card> shown;
     };
 

@@ -247,17 +247,15 @@ protected:
     }
 
     // For Japanese and Korean, what a text of the catalog must not hold: the English word for
-    // which the catalog has the language's own, where it holds that word alone and translates it
-    // with no Latin letter ("Agent": "エージェント"), as in "Agent を作成" beside "エージェント".
-    // Only the catalog's own texts in the language are judged: a text made with a name in it
-    // (a snippet's title, a connected app's name, an action the catalog server named) holds the
-    // name as its owner wrote it.
-    // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources, as
-    // the localization coverage test judges them: a word the Chinese texts write in English more
-    // often than as their own is the program's word ("App"), and no finding.
+    // which the catalog has the language's own ("Agent": "エージェント", "MCP server": "MCP サーバー"),
+    // as in "Agent を作成" beside "エージェント", judged as the localization coverage test judges
+    // (one judge). Only the catalog's own texts in the language are judged: a text made with a
+    // name in it (a snippet's title, a connected app's name, an action the catalog server named)
+    // holds the name as its owner wrote it.
+    // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources: a
+    // word the Chinese texts write in English more often than as their own is the program's word
+    // ("App"), and no finding.
     struct OwnWords {
-        // By the English word in lower case (a plural's singular too): the language's word.
-        QHash<QString, QString> words;
         // The catalog's texts in the language (for Chinese, the sources' Chinese texts).
         QSet<QString> texts;
         std::optional<testing::OwnWordJudge> judge;
@@ -271,9 +269,9 @@ protected:
     static OwnWords ownWordsOf(InterfaceLanguage language)
     {
         OwnWords own;
+        testing::OwnWordJudge judge;
+        QStringList texts;
         if (language == InterfaceLanguage::chinese) {
-            testing::OwnWordJudge judge;
-            QStringList texts;
             for (const testing::InterfaceSourceTexts& source : testing::interfaceSources()) {
                 for (const testing::TextPair& pair : source.pairs) {
                     judge.learn(pair.english, pair.chinese);
@@ -284,50 +282,36 @@ protected:
                         texts.append(text);
                 }
             }
-            // Each text counted as often as the sources hold it, as the coverage test counts.
-            for (const QString& text : std::as_const(texts)) {
-                judge.count(withNamesRead(text));
-                own.texts.insert(text);
+        } else if (language == InterfaceLanguage::japanese || language == InterfaceLanguage::korean) {
+            const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+            for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+                const std::optional<QString> translated = entry.value().text(language);
+                if (!translated || translated->isEmpty())
+                    continue;
+                judge.learn(entry.key(), *translated);
+                // A text kept as its English (a marker the same in every language) is no translation.
+                if (*translated != entry.key())
+                    texts.append(*translated);
             }
-            own.judge = std::move(judge);
+        } else {
             return own;
         }
-        if (language != InterfaceLanguage::japanese && language != InterfaceLanguage::korean)
-            return own;
-        static const QRegularExpression oneWord(QStringLiteral("^[A-Za-z]{2,}$"));
-        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-        const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
-        for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
-            const std::optional<QString> translated = entry.value().text(language);
-            if (!translated || translated->isEmpty())
-                continue;
-            own.texts.insert(*translated);
-            if (!oneWord.match(entry.key()).hasMatch() || latin.match(*translated).hasMatch())
-                continue;
-            const QString word = entry.key().toLower();
-            own.words.insert(word, *translated);
-            if (word.size() > 3 && word.endsWith(u's'))
-                own.words.insert(word.chopped(1), *translated);
+        // Each text counted as often as the program holds it, as the coverage test counts.
+        for (const QString& text : std::as_const(texts)) {
+            judge.count(withNamesRead(text));
+            own.texts.insert(text);
         }
+        own.judge = std::move(judge);
         return own;
     }
 
-    // The English words of a catalog text in the language that the language has its own word
-    // for, each with that word.
+    // The English words of a text of the language that the language has its own word for, each
+    // with that word.
     static QStringList latinWordsBesideOwn(const QString& text, const OwnWords& own)
     {
-        QStringList found;
-        if (own.judge)
-            return own.texts.contains(text) ? own.judge->latinWordsBesideOwn(withNamesRead(text)) : found;
-        if (own.words.isEmpty() || !own.texts.contains(text))
-            return found;
-        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
-        for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();) {
-            const QString latin = it.next().captured(0);
-            if (const auto ownWord = own.words.constFind(latin.toLower()); ownWord != own.words.constEnd())
-                found << latin + QStringLiteral(" (the program's word: ") + ownWord.value() + u')';
-        }
-        return found;
+        if (!own.judge || !own.texts.contains(text) || testing::keptAsTheProductWritesIt(text))
+            return {};
+        return own.judge->latinWordsBesideOwn(withNamesRead(text));
     }
 
     // Every object of Venkal's shown windows, checked; the windows pictured as `what`.

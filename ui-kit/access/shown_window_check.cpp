@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -453,30 +454,50 @@ bool coveredByAnother(QWidget& window, const QWidget& widget, const QRect& room)
 }
 
 // What an editable field shows the person: its text, or while empty the placeholder it offers
-// instead, in the colour its palette gives each, and the room it writes in (a text edit's
-// viewport). A field holding neither shows no text.
+// instead, in the colours it is drawn in, and the room it writes in (a text edit's viewport). A
+// field holding neither shows no text.
 struct EditableText {
     QString text;
-    QColor colour;
+    QList<QColor> colours;
     const QWidget* room = nullptr;
 };
 
+// A document's text is drawn in its characters' own colour where they have one (a view that
+// colours its text leaves its palette as it was), in the palette's elsewhere.
+QList<QColor> documentColours(const QTextDocument& document, const QColor& palette)
+{
+    QList<QColor> colours;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (!piece.isValid() || piece.text().trimmed().isEmpty())
+                continue;
+            const QBrush brush = piece.charFormat().foreground();
+            const QColor colour = brush.style() == Qt::NoBrush ? palette : brush.color();
+            if (!colours.contains(colour))
+                colours.append(colour);
+        }
+    }
+    return colours.isEmpty() ? QList<QColor> { palette } : colours;
+}
+
 std::optional<EditableText> editableTextOf(const QWidget& widget)
 {
-    const auto shown = [&](const QString& text, const QString& placeholder, const QWidget* room) -> std::optional<EditableText> {
+    const auto shown = [&](const QString& text, const QString& placeholder, const QWidget* room,
+                           const QTextDocument* document) -> std::optional<EditableText> {
         const bool empty = text.trimmed().isEmpty();
         const QString words = empty ? placeholder : text;
         if (words.trimmed().isEmpty())
             return std::nullopt;
-        const QPalette::ColorRole role = empty ? QPalette::PlaceholderText : QPalette::Text;
-        return EditableText { words, widget.palette().color(role), room };
+        const QColor palette = widget.palette().color(empty ? QPalette::PlaceholderText : QPalette::Text);
+        return EditableText { words, document && !empty ? documentColours(*document, palette) : QList<QColor> { palette }, room };
     };
     if (const auto* line = qobject_cast<const QLineEdit*>(&widget))
-        return shown(line->displayText(), line->placeholderText(), line);
+        return shown(line->displayText(), line->placeholderText(), line, nullptr);
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&widget))
-        return shown(plain->toPlainText(), plain->placeholderText(), plain->viewport());
+        return shown(plain->toPlainText(), plain->placeholderText(), plain->viewport(), plain->document());
     if (const auto* rich = qobject_cast<const QTextEdit*>(&widget))
-        return shown(rich->toPlainText(), rich->placeholderText(), rich->viewport());
+        return shown(rich->toPlainText(), rich->placeholderText(), rich->viewport(), rich->document());
     return std::nullopt;
 }
 
@@ -642,10 +663,14 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             const QRect contents(editable->room->mapTo(&window, editable->room->contentsRect().topLeft()), editable->room->contentsRect().size());
             const QRect area = room.shown & contents;
             const QFontInfo font(widget->font());
-            if (const auto low = area.isEmpty() || coveredByAnother(window, *widget, area)
-                    ? std::nullopt
-                    : lowContrast(image, area, editable->colour, font.pixelSize(), font.bold(), editable->text, area != contents))
-                findings.append({ QStringLiteral("low contrast"), object, *low, editable->text });
+            if (!area.isEmpty() && !coveredByAnother(window, *widget, area)) {
+                for (const QColor& colour : editable->colours) {
+                    if (const auto low = lowContrast(image, area, colour, font.pixelSize(), font.bold(), editable->text, area != contents)) {
+                        findings.append({ QStringLiteral("low contrast"), object, *low, editable->text });
+                        break;
+                    }
+                }
+            }
         }
         if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
             for (const DrawnText& text : drawn(*widget)) {

@@ -22,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace venkal {
@@ -234,14 +236,29 @@ TEST(InterfaceTextCoverage, NoTextSendsTheUserToAPlaceOfAnotherSystem)
 TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOwnWordFor)
 {
     OwnWordJudge japanese;
-    japanese.learn(QStringLiteral("Agent"), QStringLiteral("エージェント"));
-    japanese.learn(QStringLiteral("Apps"), QStringLiteral("アプリ"));
-    japanese.learn(QStringLiteral("Token"), QStringLiteral("トークン"));
-    // Neither a name kept in Latin letters nor a text of more than one word teaches a word.
-    japanese.learn(QStringLiteral("Notion"), QStringLiteral("Notion"));
-    japanese.learn(QStringLiteral("Custom agent"), QStringLiteral("カスタムエージェント"));
-    japanese.learn(QStringLiteral("Endpoint"), QStringLiteral("MCP エンドポイント"));
-    japanese.learn(QStringLiteral("Task"), QStringLiteral("タスク"));
+    for (const auto& [english, own] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "Agent", "エージェント" },
+             { "Apps", "アプリ" },
+             { "Allow", "許可" },
+             { "Test", "テスト" },
+             { "Task", "タスク" },
+             { "Reply", "返信" },
+             // A name the language writes as English does is read as one name, not as its words.
+             { "Smart Reply", "Smart Reply" },
+             // A name kept in Latin letters teaches nothing; out of a row of several words, it leaves
+             // the word beside it, and so do a word learnt already and a particle.
+             { "Notion", "Notion" },
+             { "Notion API Token", "Notion API トークン" },
+             { "MCP server", "MCP サーバー" },
+             { "Endpoint", "MCP エンドポイント" },
+             { "Custom agent", "カスタムエージェント" },
+             { "Allow inbox", "受信トレイを許可" },
+             { "Benchmark test", "ベンチマークテスト" },
+             // What is left is not one word of each: no word is learnt.
+             { "Sign in", "ログイン" },
+             { "Open folder", "フォルダーを開く" },
+         })
+        japanese.learn(QString::fromUtf8(english), QString::fromUtf8(own));
     // The program's Japanese writes "Task" more often than "タスク": that is its word.
     for (const char* text : { "タスクを追加", "Task を開く", "Task の一覧" })
         japanese.count(QString::fromUtf8(text));
@@ -257,10 +274,18 @@ TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOw
         { "Apps を見る", { QStringLiteral("Apps") } },
         { "Notion Token を検出しました。", { QStringLiteral("Token") } },
         { "Agent と token", { QStringLiteral("Agent"), QStringLiteral("token") } },
+        { "MCP Server を追加", { QStringLiteral("Server") } },
+        { "MCP Endpoint を検出しました。", { QStringLiteral("Endpoint") } },
+        { "Inbox を許可", { QStringLiteral("Inbox") } },
+        { "Benchmark テスト", { QStringLiteral("Benchmark") } },
+        { "Custom エージェント", { QStringLiteral("Custom") } },
+        { "Reply を作成", { QStringLiteral("Reply") } },
+        { "Smart Reply は完了できませんでした", {} },
         { "Task を作成", {} },
         { "AGENT の ASR", {} },
         { "Notion に接続", {} },
-        { "MCP Endpoint を検出しました。", {} },
+        { "Sign in する", {} },
+        { "Folder を開く", {} },
         { "カスタム Vault", {} },
         { "{agent} を作成", {} },
         { "https://app.example/token を開く", {} },
@@ -272,6 +297,9 @@ TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOw
             word = word.section(u' ', 0, 0);
         EXPECT_EQ(found, c.words) << c.text;
     }
+    // What a row of several words leaves is the word itself, not the particle or word beside it.
+    EXPECT_EQ(japanese.ownWordFor(QStringLiteral("inbox")), QString::fromUtf8("受信トレイ"));
+    EXPECT_EQ(japanese.ownWordFor(QStringLiteral("custom")), QString::fromUtf8("カスタム"));
 }
 
 // Files of data whose literals are no text a person reads (the rest of
@@ -387,6 +415,8 @@ TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhi
                                   << spaced.join(QStringLiteral("\n  ")).toStdString();
     QStringList found;
     for (const auto& [judge, where, text] : texts) {
+        if (testing::keptAsTheProductWritesIt(text))
+            continue;
         for (const QString& latin : judge->latinWordsBesideOwn(text))
             found << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": ") + latin;
     }

@@ -10,6 +10,7 @@
 #include "app/design/venkal_typography.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/text/text_fit_witness.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -24,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,61 @@ TEST(WritingCheckSuggestionsViewWidget, AListLongerThanThePanelScrollsWithTheKit
             stock << finding.object + QStringLiteral(": ") + finding.measured;
     }
     EXPECT_EQ(stock, QStringList());
+}
+
+// An ignored card fades its words, not its Restore: the one thing on it a person still reads and
+// presses keeps the contrast floor in light and in dark.
+TEST(WritingCheckSuggestionsViewWidget, AnIgnoredCardsRestoreReadsAsWellAsTheOtherControls)
+{
+    text_fit_witness::installWithoutReport();
+    const struct {
+        const char* appearance;
+        QColor text;
+        QColor secondary;
+        QColor surface;
+        QColor card;
+    } appearances[] = {
+        { "light", QColor(0x1C, 0x1C, 0x1E), QColor(0x63, 0x63, 0x66), QColor(0xFC, 0xFC, 0xFC), QColor(0xF2, 0xF2, 0xF4) },
+        { "dark", QColor(0xF5, 0xF5, 0xF7), QColor(0xAE, 0xAE, 0xB2), QColor(0x1C, 0x1C, 0x1E), QColor(0x2C, 0x2C, 0x2E) },
+    };
+    for (const auto& each : appearances) {
+        SCOPED_TRACE(each.appearance);
+        const WritingCheckResult content = gud();
+        auto delivery = std::make_shared<WritingCheckDelivery>(content, nullptr);
+        WritingCheckSuggestionsViewWidget::Style style;
+        style.primaryText = each.text;
+        style.secondaryText = each.secondary;
+        style.accent = QColor(0x0A, 0x64, 0xD8);
+        style.rowFill = each.card;
+        style.rowStroke = each.secondary;
+        style.controlFill = QColor(Qt::transparent);
+        style.controlStroke = each.secondary;
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, each.surface);
+        window.setPalette(palette);
+        auto* panel = new WritingCheckSuggestionsViewWidget(content, InterfaceLanguage::english, style, 300, delivery, nullptr, &window);
+        panel->resize(420, panel->sizeHint().height());
+        window.resize(420, panel->sizeHint().height());
+        window.show();
+        delivery->toggleIgnore(content.suggestions[0]);
+        const auto restore = [&] { return window.findChild<QWidget*>(QStringLiteral("writing-check-restore")); };
+        ASSERT_TRUE(testing::waitUntil([&] { return restore() && restore()->isVisible(); }, "the ignored card's Restore"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget* ignore = window.findChild<QWidget*>(QStringLiteral("writing-check-ignore"));
+        ASSERT_TRUE(ignore) << "the other card still offers Ignore";
+        // Both controls painted, so the check knows their titles.
+        restore()->repaint();
+        ignore->repaint();
+        QStringList low;
+        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(window)) {
+            if (finding.kind == QLatin1String("low contrast"))
+                low << finding.object + QStringLiteral(": ") + finding.measured + QStringLiteral(": ") + finding.text;
+        }
+        EXPECT_EQ(low.filter(QStringLiteral("Restore")), QStringList()) << low.join(u'\n').toStdString();
+        EXPECT_EQ(low.filter(QStringLiteral("Ignore")), QStringList()) << low.join(u'\n').toStdString();
+    }
 }
 
 TEST(WritingCheckSuggestionsViewWidget, NothingTakesTheKeyboardAndTheControlsWorkByTheirAccessibleAction)

@@ -648,8 +648,203 @@ const std::vector<InterfaceSourceTexts>& interfaceSources()
 const QStringList& namesKeptAsWritten()
 {
     static const QStringList names { QStringLiteral("Smart Actions"), QStringLiteral("Insert Content"),
-        QStringLiteral("Incoming Webhook") };
+        QStringLiteral("Incoming Webhook"), QStringLiteral("Connections"), QStringLiteral("Evolution Data Server"),
+        QStringLiteral("GNOME To Do"), QStringLiteral("Enter"), QStringLiteral("MCP Server"), QStringLiteral("Voice Lab") };
     return names;
+}
+
+bool keptAsTheProductWritesIt(const QString& text)
+{
+    static const QStringList texts { QString::fromUtf8("这个自定义助手类型已不再支持，请改用 Workflow 或 Input。"),
+        QString::fromUtf8("Assistant 调试日志"), QString::fromUtf8("server 配置格式不正确"),
+        QString::fromUtf8("Notion Token が無効、期限切れ、または Notion API 権限不足です。"),
+        QString::fromUtf8("capability 付きの Token をコピーしてください。"), QString::fromUtf8("Flomo MCP Token が無効、失効、"),
+        QString::fromUtf8("Flomo MCP Token이 잘못되었거나"), QString::fromUtf8("Token을 만드세요."), QString::fromUtf8("原因: Token は有効ですが、"),
+        QString::fromUtf8("원인: Token은 유효하지만") };
+    return std::any_of(texts.cbegin(), texts.cend(), [&](const QString& kept) { return text.startsWith(kept); });
+}
+
+namespace {
+
+// Words of two letters or more, not part of a name in code, a path or a placeholder, and not
+// written in capitals (an abbreviation: ASR, MCP).
+QStringList latinWordsOf(const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_.{/-])[A-Za-z]{2,}(?![A-Za-z0-9_}/-])"));
+    QStringList found;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();) {
+        const QString latin = it.next().captured(0);
+        if (latin != latin.toUpper())
+            found << latin;
+    }
+    return found;
+}
+
+// A particle written onto a word's edge: Japanese between its words, Chinese's 的, Korean's at a
+// word's end.
+QString withoutParticles(QString run)
+{
+    static const QString edges = QString::fromUtf8("をのにがはでとへもや的");
+    static const QString endings = QString::fromUtf8("을를은는이가의에로와과도");
+    if (containsHangul(run)) {
+        if (run.size() > 2 && endings.contains(run.back()))
+            run.chop(1);
+        return run;
+    }
+    if (run.size() > 2 && edges.contains(run.back()))
+        run.chop(1);
+    if (run.size() > 2 && edges.contains(run.front()))
+        run.remove(0, 1);
+    return run;
+}
+
+// The words of the language in `text`: its runs of letters outside the Latin script.
+QStringList ownRunsOf(const QString& text)
+{
+    QStringList runs;
+    QString run;
+    for (const QChar c : text) {
+        const bool latin = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if ((c.isLetter() || c.isMark()) && !latin) {
+            run += c;
+            continue;
+        }
+        if (!run.isEmpty())
+            runs << withoutParticles(run);
+        run.clear();
+    }
+    if (!run.isEmpty())
+        runs << withoutParticles(run);
+    return runs;
+}
+
+} // namespace
+
+void OwnWordJudge::learn(const QString& english, const QString& own)
+{
+    if (own.trimmed().isEmpty())
+        return;
+    // A name of several words the language writes as English does ("Smart Reply") is read as one
+    // name wherever it stands, never as its words.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z]{2,}(?: [A-Za-z]{2,})+$"));
+    if (own.trimmed() == english.trimmed() && name.match(english.trimmed()).hasMatch() && !m_names.contains(english.trimmed())) {
+        m_names.append(english.trimmed());
+        // The longest first, so a name inside a longer one leaves the longer whole.
+        std::sort(m_names.begin(), m_names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    }
+    m_rows.append({ english.trimmed(), own });
+    m_settled = false;
+}
+
+QString OwnWordJudge::withNamesRead(QString text) const
+{
+    for (const QString& name : m_names)
+        text.replace(name, QStringLiteral("·"));
+    return text;
+}
+
+void OwnWordJudge::settle() const
+{
+    if (m_settled)
+        return;
+    m_settled = true;
+    m_words.clear();
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z]{2,}(?: [A-Za-z]{2,}){0,4}$"));
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z][A-Za-z0-9]*"));
+    const auto teach = [&](const QString& english, const QString& own) {
+        const QString word = english.toLower();
+        if (m_words.contains(word))
+            return false;
+        m_words.insert(word, own);
+        if (word.size() > 3 && word.endsWith(u's') && !m_words.contains(word.chopped(1)))
+            m_words.insert(word.chopped(1), own);
+        return true;
+    };
+    // What is left of a row once its kept names and its known words are out of both sides: one
+    // English word and one word of the language, or nothing.
+    const auto leftOf = [&](const QString& english, QString own) -> std::optional<std::pair<QString, QString>> {
+        if (!label.match(english).hasMatch())
+            return std::nullopt;
+        QStringList words = english.split(u' ');
+        for (auto it = latinWord.globalMatch(own); it.hasNext();) {
+            const QString kept = it.next().captured(0);
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                if (words[i].compare(kept, Qt::CaseInsensitive) == 0) {
+                    words.removeAt(i);
+                    break;
+                }
+            }
+        }
+        own.replace(latinWord, QStringLiteral(" "));
+        if (words.size() > 1) {
+            for (qsizetype i = words.size() - 1; i >= 0 && words.size() > 1; --i) {
+                const auto known = m_words.constFind(key(words[i]));
+                if (known == m_words.constEnd() || !own.contains(known.value()))
+                    continue;
+                own.replace(own.indexOf(known.value()), known.value().size(), QStringLiteral(" "));
+                words.removeAt(i);
+            }
+        }
+        const QStringList runs = ownRunsOf(own);
+        if (words.size() != 1 || runs.size() != 1 || runs.first().size() < 2 || words.first() == words.first().toUpper())
+            return std::nullopt;
+        return std::pair { words.first(), runs.first() };
+    };
+    // Rows of one word first, then those of several as often as one teaches a word another needs.
+    static const QRegularExpression oneWord(QStringLiteral("^[A-Za-z]{2,}$"));
+    for (const auto& [english, own] : m_rows) {
+        if (oneWord.match(english).hasMatch() && !latinWord.match(own).hasMatch())
+            teach(english, own);
+    }
+    for (bool taught = true; taught;) {
+        taught = false;
+        for (const auto& [english, own] : m_rows) {
+            if (const auto left = leftOf(english, own))
+                taught = teach(left->first, left->second) || taught;
+        }
+    }
+}
+
+QString OwnWordJudge::key(const QString& latin) const
+{
+    const QString word = latin.toLower();
+    if (!m_words.contains(word) && word.size() > 3 && word.endsWith(u's'))
+        return word.chopped(1);
+    return word;
+}
+
+void OwnWordJudge::count(const QString& text)
+{
+    settle();
+    QSet<QString> latin;
+    for (const QString& word : latinWordsOf(withNamesRead(text)))
+        latin.insert(key(word));
+    for (auto word = m_words.cbegin(); word != m_words.cend(); ++word) {
+        if (latin.contains(word.key()))
+            ++m_latinUses[word.key()];
+        if (text.contains(word.value()))
+            ++m_ownUses[word.key()];
+    }
+}
+
+QStringList OwnWordJudge::latinWordsBesideOwn(const QString& text) const
+{
+    settle();
+    QStringList found;
+    for (const QString& latin : latinWordsOf(withNamesRead(text))) {
+        const QString word = key(latin);
+        const auto own = m_words.constFind(word);
+        if (own != m_words.constEnd() && m_latinUses.value(word) <= m_ownUses.value(word))
+            found << latin + QStringLiteral(" (the program's word: ") + own.value() + u')';
+    }
+    return found;
+}
+
+std::optional<QString> OwnWordJudge::ownWordFor(const QString& english) const
+{
+    settle();
+    const auto own = m_words.constFind(key(english));
+    return own == m_words.constEnd() ? std::nullopt : std::optional<QString>(own.value());
 }
 
 } // namespace venkal::testing

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace venkal::testing {
@@ -60,79 +62,50 @@ struct InterfaceSourceTexts {
 const std::vector<InterfaceSourceTexts>& interfaceSources();
 
 // Names written as their owner writes them in every language: the panel's own name in the
-// texts of the first run, and the settings of other apps a person must find there by the
-// app's words (Notion's "Insert Content", flomo's "Incoming Webhook"). A judge of English words
+// texts of the first run, the settings of other apps a person must find there by the app's
+// words (Notion's "Insert Content" and "Connections", flomo's "Incoming Webhook"), the
+// desktop's programs, the Enter key's cap, and the names the product writes in English in
+// every language's sentences ("MCP Server", "Voice Lab"). A judge of English words
 // in a text reads each as "·".
 const QStringList& namesKeptAsWritten();
 
+// The product's own texts that keep an English word beside the language's words (its Chinese
+// "Workflow 或 Input", its Japanese and Korean "Token" of Notion's and Flomo's refusals): kept
+// as they stand, so not judged for English words. A text beginning with one of them is one.
+bool keptAsTheProductWritesIt(const QString& text);
+
 // The English words a Chinese, Japanese or Korean text holds where the program has the language's
-// own word for them ("Agent を作成" beside "エージェント"). A word is learnt from a text the
-// program translates as that one word alone, without a Latin letter; names (Notion, MCP,
-// Bearer) are never translated so, and stay as written. Where the language's texts hold the
-// English word more often than its own (Chinese writes "App" far more than "应用"), the English
-// word is the language's word in this program, and is no finding.
+// own word for them ("Agent を作成" beside "エージェント"). The words are learnt from the program's
+// translations as a person reads them: a row of one word ("Agent", "エージェント"), and a row of
+// several once what it keeps and what is known is taken out of both sides: a name kept in Latin
+// letters ("MCP server", "MCP サーバー": "server"), a word learnt already ("Custom agent",
+// "カスタムエージェント": "custom"), a particle at a word's edge; what is left teaches a word when
+// it is one English word and one word of the language. Names (Notion, MCP, Bearer) are never
+// translated so, and stay as written; a name of several words the language keeps as its English
+// ("Smart Reply") is read as one name, not as its words. Where the language's texts hold the English word more often
+// than its own (Chinese writes "App" far more than "应用"), the English word is the language's word
+// in this program, and is no finding.
 class OwnWordJudge {
 public:
-    void learn(const QString& english, const QString& own)
-    {
-        static const QRegularExpression oneWord(QStringLiteral("^[A-Za-z]{2,}$"));
-        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-        if (!oneWord.match(english).hasMatch() || own.trimmed().isEmpty() || latin.match(own).hasMatch())
-            return;
-        const QString word = english.toLower();
-        m_words.insert(word, own);
-        if (word.size() > 3 && word.endsWith(u's'))
-            m_words.insert(word.chopped(1), own);
-    }
+    void learn(const QString& english, const QString& own);
     // A text of the language, counted for which word it uses.
-    void count(const QString& text)
-    {
-        QSet<QString> latin;
-        for (const QString& word : latinWords(text))
-            latin.insert(key(word));
-        for (auto word = m_words.cbegin(); word != m_words.cend(); ++word) {
-            if (latin.contains(word.key()))
-                ++m_latinUses[word.key()];
-            if (text.contains(word.value()))
-                ++m_ownUses[word.key()];
-        }
-    }
+    void count(const QString& text);
     // Each English word of `text` with the language's word for it.
-    QStringList latinWordsBesideOwn(const QString& text) const
-    {
-        QStringList found;
-        for (const QString& latin : latinWords(text)) {
-            const QString word = key(latin);
-            const auto own = m_words.constFind(word);
-            if (own != m_words.constEnd() && m_latinUses.value(word) <= m_ownUses.value(word))
-                found << latin + QStringLiteral(" (the program's word: ") + own.value() + u')';
-        }
-        return found;
-    }
+    QStringList latinWordsBesideOwn(const QString& text) const;
+    // The language's word learnt for an English word, if any.
+    std::optional<QString> ownWordFor(const QString& english) const;
 
 private:
-    // Words of two letters or more, not part of a name in code, a path or a placeholder, and
-    // not written in capitals (an abbreviation: ASR, MCP).
-    static QStringList latinWords(const QString& text)
-    {
-        static const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_.{/-])[A-Za-z]{2,}(?![A-Za-z0-9_}/-])"));
-        QStringList found;
-        for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();) {
-            const QString latin = it.next().captured(0);
-            if (latin != latin.toUpper())
-                found << latin;
-        }
-        return found;
-    }
-    QString key(const QString& latin) const
-    {
-        const QString word = latin.toLower();
-        if (!m_words.contains(word) && word.size() > 3 && word.endsWith(u's'))
-            return word.chopped(1);
-        return word;
-    }
+    // The rows' words, learnt once every row is in (a row of several words needs the words other
+    // rows teach).
+    void settle() const;
+    QString key(const QString& latin) const;
+    QString withNamesRead(QString text) const;
 
-    QHash<QString, QString> m_words;
+    QList<std::pair<QString, QString>> m_rows;
+    QStringList m_names;
+    mutable bool m_settled = true;
+    mutable QHash<QString, QString> m_words;
     QHash<QString, int> m_latinUses;
     QHash<QString, int> m_ownUses;
 };

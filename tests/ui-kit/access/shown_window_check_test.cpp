@@ -19,6 +19,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -536,6 +539,51 @@ TEST(ShownWindowCheck, TextInAnEditableFieldUnderTheContrastFloorIsFound)
     }
 }
 
+
+// A text view that colours its characters itself (the official result's) and leaves its palette
+// as the platform gave it: what it draws is judged, in dark and in light, not its palette's role.
+TEST(ShownWindowCheck, ATextViewIsJudgedByTheColourItsCharactersAreDrawnIn)
+{
+    const QColor dark(0x0F, 0x0F, 0x0F), light(0xFC, 0xFC, 0xFC);
+    const struct {
+        const char* what;
+        QColor surface;
+        QColor palette;
+        std::optional<QColor> characters;
+        bool low;
+    } cases[] = {
+        { "dark, white characters, black palette", dark, Qt::black, QColor(Qt::white), false },
+        { "light, ink characters, white palette", light, Qt::white, QColor(0x1C, 0x1C, 0x1E), false },
+        { "dark, near-black characters, white palette", dark, Qt::white, QColor(0x2A, 0x2A, 0x2A), true },
+        { "light, pale characters, ink palette", light, QColor(0x1C, 0x1C, 0x1E), QColor(0xD8, 0xD8, 0xD8), true },
+        { "dark, no colour of their own, black palette", dark, Qt::black, std::nullopt, true },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                auto* view = new QTextEdit(&window);
+                view->setObjectName(QStringLiteral("view"));
+                view->setReadOnly(true);
+                view->setFrameShape(QFrame::NoFrame);
+                view->setGeometry(10, 10, 280, 80);
+                QPalette palette = view->palette();
+                palette.setColor(QPalette::Base, each.surface);
+                palette.setColor(QPalette::Text, each.palette);
+                view->setPalette(palette);
+                QTextCharFormat format;
+                if (each.characters)
+                    format.setForeground(*each.characters);
+                QTextCursor(view->document()).insertText(QStringLiteral("Pricing for the spring order"), format);
+            },
+            each.surface);
+        EXPECT_EQ(found.size(), each.low ? 1 : 0) << describe(found).toStdString();
+        if (each.low && !found.isEmpty()) {
+            EXPECT_EQ(found.first().object, QStringLiteral("view"));
+        }
+    }
+}
 
 // A toolkit table's cell (the calendar's day names are one) too narrow for its line by a
 // fraction of a pixel: the toolkit elides it to "…", so it is found, in the cell's own font; a

@@ -45,7 +45,6 @@ public:
     static constexpr int optionRowMinimumHeight = 52;
     static constexpr int freeTextMinimumHeight = 50;
     static constexpr int bundleScrollMaximumHeight = 390;
-    static constexpr int bundleMenuHeight = 30;
 
     // The count of offered options: 0, or 2 to 5.
     int optionCount() const { return m_optionCount; }

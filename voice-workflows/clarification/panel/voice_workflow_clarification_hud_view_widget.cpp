@@ -1,25 +1,26 @@
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
 
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/tracked_text.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
 #include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QAbstractItemView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -79,55 +80,12 @@ QWidget* badge(QWidget* parent, int size, std::function<QColor()> fill, std::fun
     return box;
 }
 
-// A bundle card's choice: a stock menu for its keyboard, list and accessibility, drawn the
-// card's way (the desktop style's light box and list would stand out on a dark panel).
-class BundleMenuBox final : public QComboBox {
-public:
-    explicit BundleMenuBox(QWidget* parent) : QComboBox(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setFixedHeight(ViewModel::bundleMenuHeight);
-        applyColours();
-    }
-
-    // The list that opens takes the panel's colours and scroll indicator.
-    void applyColours()
-    {
-        const TarvoPaletteValues& values = colours();
-        QPalette palette = this->palette();
-        for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase })
-            palette.setColor(role, values.card);
-        for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-            palette.setColor(role, values.textPrimary);
-        palette.setColor(QPalette::Highlight, values.brand);
-        palette.setColor(QPalette::HighlightedText, values.textOnAccent);
-        setPalette(palette);
-        view()->setPalette(palette);
-        OverlayScrollBar::apply(*view()->verticalScrollBar(), faded(values.textPrimary, 0.32));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const TarvoPaletteValues& values = colours();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        paintRoundedSurface(painter, box, 4, values.card,
-            hasFocus() ? values.brand : faded(TarvoPalette::shared().outline(), 0.9), hasFocus() ? 2.0 : 1.0);
-        const QRectF chevron(box.right() - 26, box.top(), 20, box.height());
-        HUDPaint::symbol(painter, chevron, QStringLiteral("chevron.down"), 10, QFont::Bold, values.textSecondary);
-        HUDPaint::text(painter, QRectF(box.left() + 10, box.top(), chevron.left() - box.left() - 14, box.height()),
-            currentText(), font(), values.textPrimary, 1, 1.0, Qt::AlignLeft | Qt::AlignVCenter);
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        QComboBox::changeEvent(event);
-        if (event->type() == QEvent::StyleChange)
-            update();
-    }
-};
+// Red words that read on `fill` as the panel shows it: the danger colour itself where it reads
+// there, else mixed towards the words' side just until it does.
+QColor dangerOn(const QColor& fill)
+{
+    return colour_contrast::legibleOn(colours().danger, TarvoPalette::shared().hudSurfaceShown(fill));
+}
 
 // One offered option: the number badge, the title (and subtitle), the return mark on the
 // highlighted row. The whole row takes the click; hovering only reports.
@@ -493,9 +451,10 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildValidationLine(QWidget* p
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     row->addWidget(badge(line, 14, [] { return QColor(Qt::transparent); }, [](QPainter& painter, const QRectF& rect) {
-        HUDPaint::symbol(painter, rect, QStringLiteral("exclamationmark.circle.fill"), 11, QFont::Medium, colours().danger);
+        HUDPaint::symbol(painter, rect, QStringLiteral("exclamationmark.circle.fill"), 11, QFont::Medium, dangerOn(Qt::transparent));
     }));
-    m_validationText = HUDViewPieces::textLabel(line, QString(), HUDPaint::figtree(HUDPaint::Face::medium, 11), colours().danger, 2);
+    m_validationText
+        = HUDViewPieces::textLabel(line, QString(), HUDPaint::figtree(HUDPaint::Face::medium, 11), dangerOn(Qt::transparent), 2);
     row->addWidget(m_validationText, 1);
     m_validationLine = line;
     return line;
@@ -642,18 +601,32 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
     column->addLayout(heading);
 
     if (!item.options.isEmpty()) {
-        auto menu = new BundleMenuBox(block);
+        // The kit's pull-down: its rows in the design's look, the keyboard and the screen reader's
+        // menu items, where the toolkit's combo box opened the desktop style's list.
+        auto menu = new VenkalMenuChromeWidget(VenkalButtonSize::small, block);
         menu->setObjectName(QStringLiteral("clarification-bundle-menu-") + item.id);
         menu->setAccessibleName(item.question);
-        for (const Presentation::Option& option : item.options)
-            menu->addItem(option.accessibilityLabel(), option.id);
-        menu->setFont(HUDPaint::figtree(HUDPaint::Face::medium, 12));
-        const QString itemID = item.id;
-        // Only a choice the user makes counts: the menu's own moves while it is filled or synced do
-        // not reach the form.
-        connect(menu, &QComboBox::activated, this, [this, menu, itemID](int row) {
-            if (m_model && !m_syncing)
-                m_model->chooseBundleOption(itemID, menu->itemData(row).toString());
+        menu->setFixedHeight(int(std::ceil(menu->model().controlHeight())));
+        menu->setLabelStyle(HUDPaint::figtree(HUDPaint::Face::medium, 12), [] { return colours().textPrimary; });
+        menu->setText(item.options.first().accessibilityLabel());
+        menu->setRows([this, index] {
+            QList<MenuRowEntry> rows;
+            if (!m_model)
+                return rows;
+            const Presentation::BundleItem& shown = m_model->presentation().bundleItems.at(index);
+            const std::optional<QString> chosen = m_model->bundleMenuSelection(shown);
+            for (int row = 0; row < shown.options.size(); ++row) {
+                const Presentation::Option& option = shown.options.at(row);
+                const QString itemID = shown.id;
+                const QString optionID = option.id;
+                rows.append({ option.accessibilityLabel(), chosen ? *chosen == option.id : row == 0, [this, itemID, optionID] {
+                                 // Only a choice the user makes counts: the menu's own moves while it is
+                                 // filled or synced do not reach the form.
+                                 if (m_model && !m_syncing)
+                                     m_model->chooseBundleOption(itemID, optionID);
+                             } });
+            }
+            return rows;
         });
         m_bundleMenus.append(menu);
         column->addWidget(menu);
@@ -666,6 +639,11 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
         configuration.placeholder = item.inputPlaceholder;
         configuration.isWarning = m_model->form().bundleValidationMessage().has_value();
         configuration.fontSize = 12.5;
+        // Typed, offered and refused words each read on the card's surface.
+        const QColor surface = TarvoPalette::shared().hudSurfaceShown(colours().subtleSurface);
+        configuration.foregroundColor = TarvoPalette::shared().hudWordsOn(surface);
+        configuration.placeholderColor = colour_contrast::legibleOn(TarvoPalette::shared().hudSurfacePlaceholder(), surface);
+        configuration.warningColor = dangerOn(colours().subtleSurface);
         const QString itemID = item.id;
         configuration.onTextChange = [model = m_model, itemID](const QString& text) {
             if (model)
@@ -787,10 +765,12 @@ void VoiceWorkflowClarificationHUDViewWidget::syncFromForm()
                 field->apply(std::move(configuration));
             }
         }
-        if (QComboBox* menu = m_bundleMenus.value(index)) {
+        if (VenkalMenuChromeWidget* menu = m_bundleMenus.value(index)) {
             const std::optional<QString> shown = m_model->bundleMenuSelection(items[index]);
-            const int row = shown ? menu->findData(*shown) : -1;
-            menu->setCurrentIndex(row < 0 ? 0 : row);
+            const auto option = std::find_if(items[index].options.cbegin(), items[index].options.cend(),
+                [&](const Presentation::Option& each) { return shown && each.id == *shown; });
+            const Presentation::Option& label = option != items[index].options.cend() ? *option : items[index].options.first();
+            menu->setText(label.accessibilityLabel());
         }
     }
     const bool refusedNow = warning && !m_bundleRefused;

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QComboBox;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -13,6 +12,7 @@ namespace venkal {
 
 class HUDInputFieldWidget;
 class TrackedTextLabel;
+class VenkalMenuChromeWidget;
 class VoiceWorkflowClarificationHUDViewModel;
 
 // The clarification panel's content: the 520 px card centred in the panel with 16 px of see-through
@@ -70,7 +70,7 @@ private:
     QPointer<TrackedTextLabel> m_validationText;
     QList<QPointer<QWidget>> m_rows;
     QList<QPointer<HUDInputFieldWidget>> m_bundleFields;
-    QList<QPointer<QComboBox>> m_bundleMenus;
+    QList<QPointer<VenkalMenuChromeWidget>> m_bundleMenus;
     QPointer<QScrollArea> m_bundleScroll;
     QMetaObject::Connection m_formConnection;
     bool m_syncing = false;

@@ -1,5 +1,6 @@
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_panel.h"
 
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
@@ -11,11 +12,13 @@
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
+#include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/layout/menu_rows.h"
+#include "ui-kit/text/text_fit_witness.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QKeyEvent>
@@ -59,6 +62,28 @@ protected:
         presentation.onTextChange = [this](const QString& text) { calls.append(QStringLiteral("text:") + text); };
         presentation.onSubmit = [this] { calls.append(QStringLiteral("submit")); };
         presentation.onCancel = [this] { calls.append(QStringLiteral("cancel")); };
+        return presentation;
+    }
+
+    // A bundle of two cards: a choice of two lists, and a detail to type.
+    struct BundleWords {
+        QString question, listQuestion, first, firstDetail, second, placeQuestion, placeholder;
+    };
+    Presentation bundleOfTwo(const BundleWords& words)
+    {
+        Presentation presentation = question(0, false);
+        presentation.question = words.question;
+        Presentation::BundleItem list;
+        list.id = QStringLiteral("list");
+        list.question = words.listQuestion;
+        list.options = { { QStringLiteral("a"), words.first, words.firstDetail }, { QStringLiteral("b"), words.second, QString() } };
+        Presentation::BundleItem place;
+        place.id = QStringLiteral("place");
+        place.question = words.placeQuestion;
+        place.inputPlaceholder = words.placeholder;
+        place.allowsCustomInput = true;
+        presentation.bundleItems = { list, place };
+        presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
         return presentation;
     }
 
@@ -183,9 +208,10 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, BundleFormOffersEveryOptionAndSho
     presentation.onBundleSubmit = [&sent](const QList<Presentation::BundleAnswer>& answers) { sent.append(answers); };
     controller->show(presentation);
 
-    auto* menu = child<QComboBox>(QStringLiteral("clarification-bundle-menu-list"));
+    auto* menu = child<VenkalMenuChromeWidget>(QStringLiteral("clarification-bundle-menu-list"));
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->count(), 7);
+    EXPECT_EQ(menu->rows().size(), 7);
+    EXPECT_EQ(menu->text(), QStringLiteral("List 0"));
     EXPECT_FALSE(child(QStringLiteral("clarification-bundle-menu-city")));
     auto* cityField = child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-city"));
     ASSERT_TRUE(cityField);
@@ -195,9 +221,14 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, BundleFormOffersEveryOptionAndSho
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(child(QStringLiteral("clarification-validation"))->isVisibleTo(view()));
     EXPECT_TRUE(cityField->configuration().isWarning);
-    menu->setCurrentIndex(4);
-    emit menu->activated(4);
-    EXPECT_FALSE(child(QStringLiteral("clarification-validation"))->isVisibleTo(view()));
+    menu->openRows();
+    ASSERT_TRUE(menu->openMenu());
+    ASSERT_EQ(menu->openMenu()->rows().size(), 7);
+    menu->openMenu()->rows().at(4)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !child(QStringLiteral("clarification-validation"))->isVisibleTo(view()); },
+        "the choice to take the refusal away"));
+    EXPECT_EQ(menu->text(), QStringLiteral("List 4"));
+    EXPECT_TRUE(menu->rows().at(4).isSelected);
     EXPECT_FALSE(cityField->configuration().isWarning);
     QTest::keyClicks(cityField, QStringLiteral("Paris"));
     QTest::keyClick(cityField, Qt::Key_Return);
@@ -207,41 +238,25 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, BundleFormOffersEveryOptionAndSho
                                 { QStringLiteral("city"), std::nullopt, QStringLiteral("Paris") } }));
 }
 
-// A German bundle on the dark palette: the menu and the scroll indicators take the panel's
-// colours, not the desktop style's light ones, and both cards are whole in the panel, the
+// A German bundle on the dark palette: the scroll indicators take the panel's colours, not
+// the desktop style's light ones, and both cards are whole in the panel, the
 // second one's field included, without scrolling.
 TEST_F(VoiceWorkflowClarificationHUDPanelTest, ABundleOnTheDarkPaletteShowsBothCardsWholeInThePanelsColours)
 {
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
-    Presentation presentation = question(0, false);
+    Presentation presentation = bundleOfTwo({ QStringLiteral("2 erforderliche Angaben einmal ergänzen"), QStringLiteral("Ziel auswählen · Aufgabe"),
+        QStringLiteral("Einkäufe"), QStringLiteral("Persönlich"), QStringLiteral("Besorgungen"), QStringLiteral("Fehlende Angabe ergänzen · Termin"),
+        QStringLiteral("Fehlende Angabe eingeben") });
     presentation.interfaceLanguage = InterfaceLanguage::german;
-    presentation.question = QStringLiteral("2 erforderliche Angaben einmal ergänzen");
     presentation.cancelTitle = QStringLiteral("Abbrechen");
     presentation.continueTitle = QStringLiteral("Vervollständigen und fortfahren");
-    Presentation::BundleItem list;
-    list.id = QStringLiteral("list");
-    list.question = QStringLiteral("Ziel auswählen · Aufgabe");
-    list.options = { { QStringLiteral("a"), QStringLiteral("Einkäufe"), QStringLiteral("Persönlich") },
-        { QStringLiteral("b"), QStringLiteral("Besorgungen"), QString() } };
-    Presentation::BundleItem place;
-    place.id = QStringLiteral("place");
-    place.question = QStringLiteral("Fehlende Angabe ergänzen · Termin");
-    place.inputPlaceholder = QStringLiteral("Fehlende Angabe eingeben");
-    place.allowsCustomInput = true;
-    presentation.bundleItems = { list, place };
-    presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
     controller->show(presentation);
     view()->window()->show();
     QApplication::processEvents();
     {
 
-        auto* menu = child<QComboBox>(QStringLiteral("clarification-bundle-menu-list"));
-        ASSERT_TRUE(menu);
-        const QColor card = TarvoPalette::shared().current().card;
-        EXPECT_EQ(menu->palette().color(QPalette::Button), card);
-        EXPECT_EQ(menu->view()->palette().color(QPalette::Base), card);
-        EXPECT_NE(menu->view()->verticalScrollBar()->style(), QApplication::style()) << "the list's stock scroll bar";
+        ASSERT_TRUE(child<VenkalMenuChromeWidget>(QStringLiteral("clarification-bundle-menu-list")));
         auto* scroll = child<QScrollArea>(QStringLiteral("clarification-bundle-scroll"));
         ASSERT_TRUE(scroll);
         EXPECT_NE(scroll->verticalScrollBar()->style(), QApplication::style()) << "the form's stock scroll bar";
@@ -291,6 +306,36 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, ABundleOnTheDarkPaletteShowsBothC
     EXPECT_EQ(panel->panelSize().height(), heightBefore + 28);
     EXPECT_EQ(field->window()->focusWidget(), field);
     EXPECT_EQ(field->text(), QStringLiteral("Berlin"));
+    TarvoPalette::shared().apply(before);
+}
+
+// A bundle refused for its empty field, in light and in dark: its menu is the kit's, and every
+// word on it reads, the red placeholder and the refusal's line included.
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, ARefusedBundleReadsInEveryAppearanceWithTheKitsMenu)
+{
+    text_fit_witness::installWithoutReport();
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        SCOPED_TRACE(mode == TarvoAppearanceMode::light ? "light" : "dark");
+        TarvoPalette::shared().apply(mode);
+        controller->show(bundleOfTwo({ QStringLiteral("2 details are missing"), QStringLiteral("Choose a list · Task"), QStringLiteral("Groceries"),
+            QStringLiteral("Personal"), QStringLiteral("Errands"), QStringLiteral("Add the missing detail · Event"),
+            QStringLiteral("Type the missing detail") }));
+        view()->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view()->window()));
+        QTest::keyClick(child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-place")), Qt::Key_Return);
+        ASSERT_TRUE(testing::waitUntil([&] { return child(QStringLiteral("clarification-validation"))->isVisibleTo(view()); }, "the refusal"));
+        for (QWidget* each : view()->findChildren<QWidget*>())
+            each->repaint();
+        QStringList found;
+        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(*view()->window())) {
+            if (finding.kind == QLatin1String("low contrast") || finding.kind == QLatin1String("stock look"))
+                found << finding.kind + u' ' + finding.object.section(u'/', -1) + QStringLiteral(": ") + finding.measured + QStringLiteral(": ")
+                        + finding.text;
+        }
+        EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
+        controller->hide();
+    }
     TarvoPalette::shared().apply(before);
 }
 

@@ -146,6 +146,11 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
                 syncLocked();
             }
         }
+        // Every key is up again: the record goes, unless keys are still remapped.
+        if (m_journal && !m_heldRecorded.empty() && !xcb_connection_has_error(m_connection)) {
+            m_journal->setHeld({});
+            recordRemapsLocked(m_remapped, {});
+        }
     }
     if (m_emergencySlot >= 0)
         SyntheticKeymapEmergency::detach(m_emergencySlot);
@@ -261,6 +266,10 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
             std::lock_guard guard(m_composingWatch->lock);
             m_personComposedWhileHeld = m_personComposedWhileHeld || m_composingWatch->composing[key.keyCode];
         }
+        // The person's key is down on the XTest keyboard once posted again: a kill before its
+        // release is posted leaves it held there. Known only now, with the keyboards held.
+        if (key.press && key.keyCode >= 8 && key.keyCode < 256)
+            recordHeldLocked({std::uint16_t(key.keyCode)});
         postUncheckedLocked(key.keyCode, key.press);
         if (key.press)
             m_personKeysPostedDown.insert(key.keyCode);
@@ -435,6 +444,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint1
         return Unexpected{SyntheticKeyError::postFailed};
     // A key of a chord stays down between the caller's calls: a signal meanwhile releases it.
     const int slot = emergencySlotLocked();
+    if (press)
+        recordHeldLocked({keyCode});
     if (press && !SyntheticKeymapEmergency::notePressed(slot, keyCode))
         return Unexpected{SyntheticKeyError::interrupted};
     if (m_registration)
@@ -809,6 +820,22 @@ bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, Ke
     return m_journal && m_journal->record(record);
 }
 
+void XTestSyntheticKeyboard::recordHeldLocked(const std::vector<std::uint16_t>& keyCodes)
+{
+    if (!m_journal || std::all_of(keyCodes.begin(), keyCodes.end(), [&](std::uint16_t keyCode) { return m_heldRecorded.count(keyCode) > 0; }))
+        return;
+    std::set<std::uint16_t> next = m_heldRecorded;
+    next.insert(keyCodes.begin(), keyCodes.end());
+    m_journal->setHeld(std::vector<std::uint16_t>(next.begin(), next.end()));
+    // The keys go down all the same: a record that cannot be written (a full disk) must not
+    // take away the person's paste, and a caught signal still releases them. Tried again with
+    // the next key.
+    if (recordRemapsLocked(m_remapped, {}))
+        m_heldRecorded = std::move(next);
+    else
+        qCWarning(lcSyntheticKeys) << "The keys about to be pressed could not be recorded: a kill while they are down leaves them held";
+}
+
 void XTestSyntheticKeyboard::lockGroupLocked(std::uint32_t group)
 {
     xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, std::uint8_t(group), 0, 0, 0);
@@ -976,7 +1003,8 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     int putBack = 0;
     const std::vector<SyntheticKeymapJournal::Abandoned> abandoned = m_journal->abandoned();
     for (const SyntheticKeymapJournal::Abandoned& record : abandoned) {
-        if (!record.remaps.empty() || record.capsLocked) {
+        const bool heldKeys = record.held && !record.held->empty();
+        if (!record.remaps.empty() || record.capsLocked || heldKeys) {
             // A killed process's connection lives on in the server until the server has read
             // what its socket still holds: a change it sent last can still be carried out, and
             // the keys are read only once the server has closed the connection.
@@ -1034,18 +1062,34 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     }
     if (putBack > 0)
         qCInfo(lcSyntheticKeys) << "Put back" << putBack << "keys an ended process had left remapped";
-    // A process killed between a stroke's press and its release left the key down, and nothing
-    // else will release it: every typing after it would wait for it to come up. Synthetic
-    // releases change only the keys synthetic presses hold; the person's own stay down.
-    if (!abandoned.empty() && xtestLocked()) {
+    // A process killed between a key's press and its release (a stroke, a paste chord, a key of
+    // the person's posted again) left it down on the XTest keyboard, and nothing else will
+    // release it: the desktop would take the person's keys with Ctrl held, and every typing
+    // after it would wait for it to come up. Released: the keys its record names. A synthetic
+    // release changes only what the XTest keyboard holds; the person's own keys stay down.
+    std::set<std::uint16_t> release;
+    bool unlisted = false;
+    for (const SyntheticKeymapJournal::Abandoned& record : abandoned) {
+        if (record.held)
+            release.insert(record.held->begin(), record.held->end());
+        else
+            unlisted = true;
+    }
+    if (unlisted) {
+        // A record that lists no keys: every key down may be the ended process's.
         if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
             for (int keyCode = 8; keyCode < 256; ++keyCode) {
                 if (down->keys[keyCode / 8] & (1u << (keyCode % 8)))
-                    postUncheckedLocked(std::uint16_t(keyCode), false);
+                    release.insert(std::uint16_t(keyCode));
             }
             std::free(down);
-            syncLocked();
         }
+    }
+    if (!release.empty() && xtestLocked()) {
+        for (const std::uint16_t keyCode : release)
+            postUncheckedLocked(keyCode, false);
+        syncLocked();
+        qCInfo(lcSyntheticKeys) << "Released" << release.size() << "keys an ended process may have left down";
     }
     return putBack;
 }
@@ -1645,6 +1689,17 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     // Every stroke's keys are noted for the signal handlers before they go down, whatever the
     // text: a stroke cut short between its presses and its releases would leave them held.
     const int emergencySlot = emergencySlotLocked();
+    // And recorded for the next start, which a SIGKILL leaves alone to release them: before the
+    // person's keyboards are held, so no write comes while they are.
+    std::vector<std::uint16_t> planKeys;
+    for (const TypingSegment& segment : plan.segments) {
+        for (const TypingStroke& stroke : segment.strokes) {
+            planKeys.push_back(stroke.keyCode);
+            planKeys.insert(planKeys.end(), stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end());
+        }
+    }
+    std::erase_if(planKeys, [](std::uint16_t keyCode) { return keyCode < 8 || keyCode > 255; });
+    recordHeldLocked(planKeys);
     int locksSlot = -1;
     if (otherGroups || capsLocked) {
         locksSlot = emergencySlot;

@@ -9,6 +9,7 @@
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/events/xcb_basics.h"
 #include "tests/support/runner/build_tree.h"
+#include "tests/support/desktop/killed_key_holder.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -1743,6 +1744,45 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
             otherKey(false);
     }
     xcb_disconnect(other);
+}
+
+// A process SIGKILLed with its paste chord down (Ctrl and a letter pressed through XTest, their
+// releases never sent) leaves them held on the XTest keyboard: the desktop sees Ctrl held and no
+// Ctrl shortcut starts. The next keyboard on the display releases exactly the keys the killed
+// one recorded: another XTest client's key stays down.
+TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeyboardAndNoOtherKey)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    const std::optional<std::uint16_t> control = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::control);
+    const std::optional<quint32> letter = ansi_key_table::positionKeycode(0);
+    const std::optional<quint32> other = ansi_key_table::positionKeycode(11);
+    ASSERT_TRUE(control && letter && other);
+    xcb_connection_t* otherClient = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(otherClient));
+    const auto otherKey = [&](bool press) {
+        xtest->fake_input(otherClient, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*other), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(otherClient, xcb_get_input_focus(otherClient), nullptr));
+    };
+    const QByteArray displayName = display();
+    for (const bool otherClientHolds : {false, true}) {
+        SCOPED_TRACE(otherClientHolds ? "beside another client's key" : "alone");
+        ASSERT_EQ(xtestKeyboardKeysDown(display()), 0);
+        if (otherClientHolds)
+            otherKey(true);
+        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)}));
+        // The kill left the chord held, as a killed paste leaves it.
+        ASSERT_EQ(xtestKeyboardKeysDown(display()), otherClientHolds ? 3 : 2);
+        {
+            const XTestSyntheticKeyboard next(nullptr, displayName);
+            ASSERT_TRUE(next.isAvailable());
+        }
+        EXPECT_EQ(xtestKeyboardKeysDown(display()), otherClientHolds ? 1 : 0);
+        EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
+        if (otherClientHolds)
+            otherKey(false);
+    }
+    xcb_disconnect(otherClient);
 }
 
 // Told once a keyboard waits for the server to close a killed process's connection.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+namespace venkal::testing {
+
+// A process of Venkal's keyboard SIGKILLed while `keyCodes` are down through XTest (pressed in
+// this order, never released), as a run killed in the middle of its paste chord leaves them. The
+// process is a fork of the caller's, killed once the server has every press. False when a press
+// failed or the process did not end by the kill.
+bool killWithKeysDown(const QByteArray& display, const std::vector<std::uint16_t>& keyCodes);
+
+} // namespace venkal::testing

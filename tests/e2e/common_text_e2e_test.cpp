@@ -44,6 +44,8 @@ struct PersonsMove {
     // Tapped once instead of held (a dead key or a lock), on the person's keyboard or through
     // xdotool; finished after the row's checks, by the person's space or a second tap.
     bool tapOnce = false;
+    // A held key tapped again and again before it is held, as fingers resting on it do.
+    bool tapsFirst = true;
 };
 
 class CommonTextEndToEnd : public E2eWindowTest {
@@ -535,8 +537,13 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsHeldKeyAtEveryMoment)
 // character), and the window manager, which an Alt+Space would have reached, keeps running.
 TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsModifierAtEveryMoment)
 {
-    sweepTheTyping({ { "Ctrl held", "keyboard_in_use", QString(), 0xffe3 }, { "Alt held", "keyboard_in_use", QString(), 0xffe9 },
-        { "Shift held", "keyboard_in_use", QString(), 0xffe1 } });
+    // Two taps of Ctrl are the recording shortcut, whatever comes between them: the person's keys
+    // held back under a piece are posted again after it, behind any the person types as the hold
+    // ends, so a key between two taps can come after both. Ctrl is pressed once and held; its
+    // taps among a piece's keys are the keyboard's own test, which has no shortcuts.
+    sweepTheTyping({ { .name = "Ctrl held", .cause = "keyboard_in_use", .personsKeysym = 0xffe3, .tapsFirst = false },
+        { .name = "Alt held", .cause = "keyboard_in_use", .personsKeysym = 0xffe9 },
+        { .name = "Shift held", .cause = "keyboard_in_use", .personsKeysym = 0xffe1 } });
 }
 
 // Another layout loaded at ten moments: it can come among a piece's keys, which nothing but a
@@ -604,12 +611,10 @@ void CommonTextEndToEnd::sweepTheTyping(const std::vector<PersonsMove>& moves, c
                 tapOnce();
             } else if (row.personsKeysym) {
                 // Tapped first, as a person's fingers rest on it: taps that fall among a piece's
-                // keys are what would turn them into commands. Two taps of Control in a row are
-                // the recording shortcut: a tap of the mute key (a key, not a modifier, that
-                // neither the terminal, the window manager nor Venkal takes) after each keeps any
-                // two of them from following each other, whenever the typing stops. A modifier
-                // there would make a chord of modifiers with the one just let go.
-                for (int tap = 0; tap < 30 && !stopTold(); ++tap) {
+                // keys are what would turn them into commands. A tap of the mute key (a key, not
+                // a modifier, that neither the terminal, the window manager nor Venkal takes)
+                // after each keeps the taps from making a chord of modifiers with the last one.
+                for (int tap = 0; row.tapsFirst && tap < 30 && !stopTold(); ++tap) {
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, true), QString());
                     ASSERT_EQ(desktop.personKey(row.personsKeysym, false), QString());
                     ASSERT_EQ(desktop.personKey(kMuteKeysym, true), QString());

@@ -9,7 +9,7 @@
 
 namespace venkal::testing {
 
-bool killWithKeysDown(const QByteArray& display, const std::vector<std::uint16_t>& keyCodes)
+bool killWithKeysDown(const QByteArray& display, const std::vector<std::uint16_t>& keyCodes, const std::vector<std::uint16_t>& letGo)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -23,6 +23,8 @@ bool killWithKeysDown(const QByteArray& display, const std::vector<std::uint16_t
         bool down = keyboard.isAvailable();
         for (const std::uint16_t keyCode : keyCodes)
             down = down && keyboard.postKey(keyCode, true);
+        for (const std::uint16_t keyCode : letGo)
+            down = down && keyboard.postKey(keyCode, false);
         // Each press was checked by the server: it has them all when this is read.
         const char told = down ? 'y' : 'n';
         static_cast<void>(::write(ready[1], &told, 1));

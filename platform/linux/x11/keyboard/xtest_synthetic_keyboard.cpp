@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -23,6 +24,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,48 @@ namespace venkal {
 Q_LOGGING_CATEGORY(lcSyntheticKeys, "venkal.synthetic-keys")
 
 namespace {
+
+// The keys the core keyboard's XTest keyboard itself holds down, none when the server cannot
+// tell: the core keyboard holds every keyboard's keys, the person's among them.
+std::optional<std::bitset<256>> xtestKeyboardKeysDown(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!input || !input->present)
+        return std::nullopt;
+    // The version the person's keyboard hold speaks on this connection.
+    std::free(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
+    xcb_input_xi_query_device_reply_t* devices
+        = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    if (!devices)
+        return std::nullopt;
+    std::optional<std::uint16_t> xtest;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem && !xtest; xcb_input_xi_device_info_next(&it)) {
+        const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+        // Keys posted without a device go to the core keyboard's own XTest keyboard.
+        if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && name == "Virtual core XTEST keyboard")
+            xtest = it.data->deviceid;
+    }
+    std::free(devices);
+    if (!xtest)
+        return std::nullopt;
+    xcb_input_query_device_state_reply_t* state
+        = xcb_input_query_device_state_reply(connection, xcb_input_query_device_state(connection, std::uint8_t(*xtest)), nullptr);
+    if (!state)
+        return std::nullopt;
+    std::optional<std::bitset<256>> down;
+    for (auto it = xcb_input_query_device_state_classes_iterator(state); it.rem; xcb_input_input_state_next(&it)) {
+        if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
+            continue;
+        const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+        down.emplace();
+        for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
+            if (keys->keys[keyCode / 8] & (1u << (keyCode % 8)))
+                down->set(std::size_t(keyCode));
+        }
+    }
+    std::free(state);
+    return down;
+}
 
 struct SyntheticKeyboardStateRelease {
     void operator()(xkb_state* state) const { xkb_state_unref(state); }
@@ -146,9 +190,12 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
                 syncLocked();
             }
         }
-        // Every key is up again: the record goes, unless keys are still remapped.
+        // Every key is up again: the record goes, unless keys are still remapped. A key of the
+        // person's posted again that they still hold stays down on the XTest keyboard past the
+        // end (its release there would let it go under their finger), and an XTest press of a
+        // modifier already down there gives no event: it stays named for the next start.
         if (m_journal && !m_heldRecorded.empty() && !xcb_connection_has_error(m_connection)) {
-            m_journal->setHeld({});
+            m_journal->setHeld(std::vector<std::uint16_t>(m_personKeysPostedDown.begin(), m_personKeysPostedDown.end()));
             recordRemapsLocked(m_remapped, {});
         }
     }
@@ -1065,8 +1112,10 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     // A process killed between a key's press and its release (a stroke, a paste chord, a key of
     // the person's posted again) left it down on the XTest keyboard, and nothing else will
     // release it: the desktop would take the person's keys with Ctrl held, and every typing
-    // after it would wait for it to come up. Released: the keys its record names. A synthetic
-    // release changes only what the XTest keyboard holds; the person's own keys stay down.
+    // after it would wait for it to come up. Released: the keys its record names that the XTest
+    // keyboard still holds. A release posted through XTest lets the key go on the core keyboard
+    // even while the person's own keyboard holds it, so a key the person holds as Venkal starts
+    // is left alone.
     std::set<std::uint16_t> release;
     bool unlisted = false;
     for (const SyntheticKeymapJournal::Abandoned& record : abandoned) {
@@ -1075,8 +1124,16 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
         else
             unlisted = true;
     }
-    if (unlisted) {
-        // A record that lists no keys: every key down may be the ended process's.
+    const std::optional<std::bitset<256>> xtestDown = abandoned.empty() ? std::nullopt : xtestKeyboardKeysDown(m_connection);
+    if (xtestDown) {
+        std::erase_if(release, [&](std::uint16_t keyCode) { return !xtestDown->test(keyCode); });
+        for (int keyCode = 8; unlisted && keyCode < 256; ++keyCode) {
+            if (xtestDown->test(std::size_t(keyCode)))
+                release.insert(std::uint16_t(keyCode));
+        }
+    } else if (unlisted) {
+        // A server that cannot tell the XTest keyboard's keys: every key down may be the ended
+        // process's.
         if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
             for (int keyCode = 8; keyCode < 256; ++keyCode) {
                 if (down->keys[keyCode / 8] & (1u << (keyCode % 8)))

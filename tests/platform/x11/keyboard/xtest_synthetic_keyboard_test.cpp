@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -1219,6 +1220,58 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierPressedInsideAPieceStopsTheTy
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), typed + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
 }
 
+// The person pressing Shift among a slow piece's keys and still holding it when the program
+// ends: the Shift posted again for them stays down on the XTest keyboard (a release there would
+// let it go under their finger), and the next start lets it go, so a later XTest Shift is not
+// swallowed by one already down there.
+TEST_F(XTestSyntheticKeyboardTest, APersonsKeyPostedAgainAndHeldPastTheProgramsEndIsLetGoByTheNextStart)
+{
+    QString text;
+    while (text.size() < 400)
+        text += QStringLiteral("lazy word ");
+    const QStringList pieces = piecesAsADeliveryCutsThem(text);
+    const QByteArray displayName = display();
+    // The press falls among a piece's keys (held back and posted again) or between two pieces
+    // (seen by the look, never posted): tried until it fell among them.
+    bool postedAgain = false;
+    for (int attempt = 0; attempt < 10 && !postedAgain; ++attempt) {
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        // The typing's program, which ends normally once the typing stops.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool typed = false;
+            std::thread keys([&] {
+                XTestSyntheticKeyboard::Options slow;
+                slow.keyInterval = std::chrono::milliseconds(10);
+                slow.modifierWait = std::chrono::milliseconds(200);
+                XTestSyntheticKeyboard keyboard(nullptr, displayName, slow);
+                SyntheticTypingRun run(keyboard);
+                typed = std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) { return bool(keyboard.typeText(piece)); });
+            });
+            keys.join();
+            ::_exit(typed ? 0 : 1);
+        }
+        int status = 0;
+        const auto ended = [&] { return ::waitpid(child, &status, WNOHANG) == child; };
+        ASSERT_TRUE(app->waitForLine([](const QJsonObject& line) { return line.value(QStringLiteral("text")).toString().size() >= 5; },
+            "the typing under way"));
+        ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, true), QString());
+        ASSERT_TRUE(testing::waitUntil(ended, "the typing's program ended"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the typing went on with Shift held";
+        postedAgain = xtestKeyboardKeysDown(display()) == 1;
+        EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift let go under their finger";
+        ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
+    }
+    ASSERT_TRUE(postedAgain) << "the person's Shift never fell among a piece's keys";
+    ASSERT_EQ(xtestKeyboardKeysDown(display()), 1);
+    XTestSyntheticKeyboard next(nullptr, display());
+    EXPECT_EQ(xtestKeyboardKeysDown(display()), 0);
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return next.typeText(QStringLiteral("Zq")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
+}
+
 // A target that takes no pings (xterm) stopped (SIGSTOP) while keys typed through a taken key
 // wait for it: it reads them only once it goes on, with the keymap of that moment. No key is
 // mapped anew, nor put back, while it is stopped: stopped past the patience, the run ends
@@ -1749,7 +1802,8 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
 // A process SIGKILLed with its paste chord down (Ctrl and a letter pressed through XTest, their
 // releases never sent) leaves them held on the XTest keyboard: the desktop sees Ctrl held and no
 // Ctrl shortcut starts. The next keyboard on the display releases exactly the keys the killed
-// one recorded: another XTest client's key stays down.
+// one recorded that the XTest keyboard still holds: another XTest client's key stays down, and
+// so does a recorded key the person holds on their own keyboard.
 TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeyboardAndNoOtherKey)
 {
     const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
@@ -1765,21 +1819,49 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         std::free(xcb_get_input_focus_reply(otherClient, xcb_get_input_focus(otherClient), nullptr));
     };
     const QByteArray displayName = display();
-    for (const bool otherClientHolds : {false, true}) {
-        SCOPED_TRACE(otherClientHolds ? "beside another client's key" : "alone");
+    const auto coreHolds = [&](std::uint16_t keyCode) {
+        xcb_connection_t* connection = xcb_connect(displayName.constData(), nullptr);
+        xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+        const bool down = keymap && (keymap->keys[keyCode / 8] & (1u << (keyCode % 8)));
+        std::free(keymap);
+        xcb_disconnect(connection);
+        return down;
+    };
+    const struct {
+        const char* name;
+        bool otherClientHolds;
+        // The chord's Ctrl was let go before the kill, and the person holds their own Ctrl as
+        // the next keyboard starts: a release of it through XTest would let it go there too.
+        bool personHoldsControl;
+    } rows[] = {
+        {"alone", false, false},
+        {"beside another client's key", true, false},
+        {"with the person's own Ctrl held", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         ASSERT_EQ(xtestKeyboardKeysDown(display()), 0);
-        if (otherClientHolds)
+        if (row.otherClientHolds)
             otherKey(true);
-        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)}));
+        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)},
+            row.personHoldsControl ? std::vector<std::uint16_t> {*control} : std::vector<std::uint16_t> {}));
         // The kill left the chord held, as a killed paste leaves it.
-        ASSERT_EQ(xtestKeyboardKeysDown(display()), otherClientHolds ? 3 : 2);
+        ASSERT_EQ(xtestKeyboardKeysDown(display()), (row.otherClientHolds ? 3 : 2) - (row.personHoldsControl ? 1 : 0));
+        if (row.personHoldsControl) {
+            ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe3, true), QString());
+            ASSERT_TRUE(coreHolds(*control));
+        }
         {
             const XTestSyntheticKeyboard next(nullptr, displayName);
             ASSERT_TRUE(next.isAvailable());
         }
-        EXPECT_EQ(xtestKeyboardKeysDown(display()), otherClientHolds ? 1 : 0);
+        EXPECT_EQ(xtestKeyboardKeysDown(display()), row.otherClientHolds ? 1 : 0);
+        EXPECT_FALSE(coreHolds(std::uint16_t(*letter)));
+        EXPECT_EQ(coreHolds(*control), row.personHoldsControl) << "the person's own Ctrl let go by another's release";
+        if (row.personHoldsControl)
+            ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe3, false), QString());
         EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
-        if (otherClientHolds)
+        if (row.otherClientHolds)
             otherKey(false);
     }
     xcb_disconnect(otherClient);

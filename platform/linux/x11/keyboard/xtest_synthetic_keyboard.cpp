@@ -246,10 +246,20 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
         // went to the window that has it now. A focus moved within the window, or a grab of the
         // keyboard that gives it back, leaves the keys where they were.
         const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
-        if (m_runDepth > 0 && m_watchedFocus != 0 && focus->event == m_watchedFocus && !m_focusLeftSequence
-            && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER
-            && (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED))
+        const bool watched = m_runDepth > 0 && m_watchedFocus != 0 && focus->event == m_watchedFocus
+            && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER;
+        if (watched && !m_focusLeftSequence && (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED))
             m_focusLeftSequence = event->full_sequence;
+        // A grab of the keyboard (a shortcut's press, another client's menu) gives the window
+        // the focus back when it ends, but every key sent while it lasts goes to the grabber.
+        if (watched && focus->mode == XCB_NOTIFY_MODE_GRAB && !m_grabbedSequence) {
+            m_grabbedSequence = event->full_sequence;
+            m_grabEnded = false;
+        }
+    } else if (type == XCB_FOCUS_IN) {
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (m_grabbedSequence && focus->event == m_watchedFocus && focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+            m_grabEnded = true;
     }
     std::free(event);
     return error;
@@ -1212,6 +1222,11 @@ std::optional<SyntheticKeyError> XTestSyntheticKeyboard::refusalOfLookLocked(con
     // Once another client has moved the focus the run types nothing, even where it came back.
     if (m_runDepth > 0 && (m_focusLeftSequence || (m_runFocus && look.focus != m_runFocus)))
         return SyntheticKeyError::focusMoved;
+    // A grab of the keyboard that came and went since the last piece took none of its keys.
+    // One that lasts takes the next piece's, which are told as possibly gone elsewhere: the
+    // run's own stop key grabs it too, and the stop is told as the person's, not as a move.
+    if (m_runDepth > 0 && m_grabbedSequence && m_grabEnded)
+        m_grabbedSequence.reset();
     // Another layout or group: the keys chosen for the text, and the characters of the spare
     // keys, are not what they were.
     if (m_foreignKeymapChange || (group && look.lockedGroup != *group)) {
@@ -1461,6 +1476,7 @@ void XTestSyntheticKeyboard::beginTypingRun()
     if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
         m_runFocus.reset();
     m_focusLeftSequence.reset();
+    m_grabbedSequence.reset();
     // The root's events are the ping's: its mask stays as it is.
     if (m_runFocus && *m_runFocus != m_root)
         watchFocusOfLocked(*m_runFocus);
@@ -1529,6 +1545,7 @@ void XTestSyntheticKeyboard::endTypingRun()
             m_runGroup.reset();
             m_runFocus.reset();
             m_focusLeftSequence.reset();
+            m_grabbedSequence.reset();
             if (m_watchedFocus != 0 && m_available)
                 watchFocusOfLocked(0);
             m_runStopKey = nullptr;
@@ -1938,12 +1955,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // the strokes the server handled before it gave their characters to the window; the
         // others may have given those of the new layout, or gone to the window that took the focus.
         const bool layoutCut = m_foreignKeymapChange && m_foreignChangeSequence;
-        if (layoutCut || (m_runDepth > 0 && m_focusLeftSequence)) {
+        const bool grabCut = m_runDepth > 0 && m_grabbedSequence;
+        if (layoutCut || (m_runDepth > 0 && m_focusLeftSequence) || grabCut) {
             // Sequence numbers wrap: the difference tells the order.
             const auto before = [](unsigned int request, unsigned int cut) { return int(request - cut) <= 0; };
-            const unsigned int cut = layoutCut && (!m_focusLeftSequence || before(*m_foreignChangeSequence, *m_focusLeftSequence))
+            // The first of them cuts the piece; a grab's keys went to the grabber.
+            std::optional<unsigned int> focusOrGrab = m_runDepth > 0 ? m_focusLeftSequence : std::nullopt;
+            const bool grabFirst = grabCut && (!focusOrGrab || before(*m_grabbedSequence, *focusOrGrab));
+            if (grabFirst)
+                focusOrGrab = m_grabbedSequence;
+            const unsigned int cut = layoutCut && (!focusOrGrab || before(*m_foreignChangeSequence, *focusOrGrab))
                 ? *m_foreignChangeSequence
-                : *m_focusLeftSequence;
+                : *focusOrGrab;
             std::size_t typedBefore = 0;
             for (std::size_t stroke = 0; stroke < pressSequences.size() && stroke < segment.strokeUnits.size(); ++stroke) {
                 if (!before(pressSequences[stroke], cut))
@@ -1953,9 +1976,16 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             typedUnits += qsizetype(typedBefore);
             m_uncertainUnits = qsizetype(segment.units - typedBefore);
             const bool focusCut = !layoutCut || cut != *m_foreignChangeSequence;
-            qCInfo(lcSyntheticKeys) << (focusCut ? "The focus moved while a piece's keys went out:" : "Another layout was loaded while a piece's keys went out:")
+            // A grab in a run with a stop key is told as that key's: its press grabs the keyboard,
+            // and is let go before a look could see it down.
+            const SyntheticKeyError cause = !focusCut ? SyntheticKeyError::keymapChanged
+                : grabFirst && m_runStopKey           ? SyntheticKeyError::stopKeyDown
+                                                      : SyntheticKeyError::focusMoved;
+            qCInfo(lcSyntheticKeys) << (!focusCut ? "Another layout was loaded while a piece's keys went out:"
+                                           : grabFirst ? "The keyboard was grabbed while a piece's keys went out:"
+                                                       : "The focus moved while a piece's keys went out:")
                                     << m_uncertainUnits << "units may have gone elsewhere or come out as other characters";
-            outcome = Unexpected {focusCut ? SyntheticKeyError::focusMoved : SyntheticKeyError::keymapChanged};
+            outcome = Unexpected {cause};
             break;
         }
         typedUnits += qsizetype(segment.units);

@@ -315,6 +315,10 @@ private:
     // The sequence number the first notice of the run's focus window losing the focus carried:
     // the last of this connection's requests the server had handled when another client moved it.
     std::optional<unsigned int> m_focusLeftSequence;
+    // The same of the first notice that a grab of the keyboard took the focus from it during the
+    // run, and whether that grab has ended.
+    std::optional<unsigned int> m_grabbedSequence;
+    bool m_grabEnded = false;
     // The run's focus window whose focus changes this connection hears of.
     std::uint32_t m_watchedFocus = 0;
     // The units of the last typing's stopped piece that went out after that change.

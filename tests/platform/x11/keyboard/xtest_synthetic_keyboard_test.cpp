@@ -1021,6 +1021,56 @@ TEST_F(XTestSyntheticKeyboardTest, ALayoutLoadedAmongAPiecesKeysIsToldAtTheFirst
     setLayout(QStringLiteral("us"));
 }
 
+// Another client grabbing the keyboard among a piece's keys (a menu opening, a shortcut's
+// press): the window keeps the focus, but the keys sent while the grab lasts go to the grabber.
+// Those the server handled before the grab are told as typed, the rest of the piece as possibly
+// gone elsewhere, and the grabber holds exactly as many.
+TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabbedAmongAPiecesKeysIsToldAtTheFirstKeyAfterIt)
+{
+    PingTakingWindow first(display(), PingTakingWindow::Answers::whenPinged);
+    first.readKeysInOrder();
+    ASSERT_TRUE(first.open(display()));
+    XTestSyntheticKeyboard::Options options;
+    // Spaced keys, so that the grab comes among them.
+    options.keyInterval = std::chrono::milliseconds(15);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
+    qsizetype typed = -1;
+    auto typing = std::async(std::launch::async, [&] {
+        const SyntheticTypingRun run(keyboard);
+        return keyboard.typeTextCounted(text, typed);
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= 6; }, "the piece under way"));
+    xcb_connection_t* grabber = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(grabber));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(grabber)).data->root;
+    xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+        grabber, xcb_grab_keyboard(grabber, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end"));
+    const Result<Done, SyntheticKeyError> outcome = typing.get();
+    const qsizetype uncertain = keyboard.uncertainUnitsOfLastTyping();
+    // Every key the grabber was given, read once the server has handled all of them.
+    std::free(xcb_get_input_focus_reply(grabber, xcb_get_input_focus(grabber), nullptr));
+    qsizetype grabbed = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(grabber)) {
+        grabbed += (event->response_type & 0x7F) == XCB_KEY_PRESS ? 1 : 0;
+        std::free(event);
+    }
+    xcb_ungrab_keyboard(grabber, XCB_CURRENT_TIME);
+    xcb_disconnect(grabber);
+    ASSERT_FALSE(outcome) << "the grab was not told";
+    EXPECT_EQ(outcome.error(), SyntheticKeyError::focusMoved);
+    EXPECT_GE(typed, 6);
+    // Every key of the piece went out; the grab came among them.
+    EXPECT_EQ(typed + uncertain, text.size());
+    EXPECT_EQ(grabbed, uncertain) << typed << " told typed";
+    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= typed; }, "the typed keys read"));
+    EXPECT_EQ(first.handledText(), text.left(typed)) << "counted as typed: " << typed;
+}
+
 // Another client giving the focus to another window among a piece's keys (the keyboard's last
 // look cannot keep it out): the keys the server handled before the move are told as typed, the
 // rest of the piece as possibly gone to the other window, and each window holds what it says.

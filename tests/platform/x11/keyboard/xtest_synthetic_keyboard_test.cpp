@@ -1908,8 +1908,9 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         EXPECT_EQ(xtestKeyboardKeysDown(display()), row.otherClientHolds ? 1 : 0);
         EXPECT_FALSE(coreHolds(std::uint16_t(*letter)));
         EXPECT_EQ(coreHolds(*control), row.personHoldsControl) << "the person's own Ctrl let go by another's release";
-        if (row.personHoldsControl)
+        if (row.personHoldsControl) {
             ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe3, false), QString());
+        }
         EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
         if (row.otherClientHolds)
             otherKey(false);

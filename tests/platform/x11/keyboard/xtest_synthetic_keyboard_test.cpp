@@ -1021,6 +1021,31 @@ TEST_F(XTestSyntheticKeyboardTest, ALayoutLoadedAmongAPiecesKeysIsToldAtTheFirst
     setLayout(QStringLiteral("us"));
 }
 
+// Keys spaced so that another client's move, between two of them, comes among a piece's keys.
+XTestSyntheticKeyboard::Options spacedKeys()
+{
+    XTestSyntheticKeyboard::Options options;
+    options.keyInterval = std::chrono::milliseconds(15);
+    return options;
+}
+
+// A run typing one short piece into `window` off the GUI thread, under way once the window has
+// read its first keys.
+struct SpacedTyping {
+    SpacedTyping(XTestSyntheticKeyboard& keyboard, PingTakingWindow& window)
+    {
+        outcome = std::async(std::launch::async, [this, &keyboard] {
+            const SyntheticTypingRun run(keyboard);
+            return keyboard.typeTextCounted(text, typed);
+        });
+        underWay = testing::waitUntil([&] { return window.handledText().size() >= 6; }, "the piece under way");
+    }
+    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
+    qsizetype typed = -1;
+    std::future<Result<Done, SyntheticKeyError>> outcome;
+    bool underWay = false;
+};
+
 // Another client grabbing the keyboard among a piece's keys (a menu opening, a shortcut's
 // press): the window keeps the focus, but the keys sent while the grab lasts go to the grabber.
 // Those the server handled before the grab are told as typed, the rest of the piece as possibly
@@ -1030,17 +1055,12 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabbedAmongAPiecesKeysIsToldAtTheFi
     PingTakingWindow first(display(), PingTakingWindow::Answers::whenPinged);
     first.readKeysInOrder();
     ASSERT_TRUE(first.open(display()));
-    XTestSyntheticKeyboard::Options options;
-    // Spaced keys, so that the grab comes among them.
-    options.keyInterval = std::chrono::milliseconds(15);
-    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
-    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
-    qsizetype typed = -1;
-    auto typing = std::async(std::launch::async, [&] {
-        const SyntheticTypingRun run(keyboard);
-        return keyboard.typeTextCounted(text, typed);
-    });
-    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= 6; }, "the piece under way"));
+    XTestSyntheticKeyboard keyboard(nullptr, display(), spacedKeys());
+    SpacedTyping spaced(keyboard, first);
+    ASSERT_TRUE(spaced.underWay) << "the piece never got under way";
+    const QString& text = spaced.text;
+    qsizetype& typed = spaced.typed;
+    auto& typing = spaced.outcome;
     xcb_connection_t* grabber = xcb_connect(display().constData(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(grabber));
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(grabber)).data->root;
@@ -1081,17 +1101,12 @@ TEST_F(XTestSyntheticKeyboardTest, AFocusMovedAmongAPiecesKeysIsToldAtTheFirstKe
     ASSERT_TRUE(first.open(display()));
     PingTakingWindow second(display(), PingTakingWindow::Answers::whenPinged);
     second.readKeysInOrder();
-    XTestSyntheticKeyboard::Options options;
-    // Spaced keys, so that the move comes among them.
-    options.keyInterval = std::chrono::milliseconds(15);
-    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
-    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
-    qsizetype typed = -1;
-    auto typing = std::async(std::launch::async, [&] {
-        const SyntheticTypingRun run(keyboard);
-        return keyboard.typeTextCounted(text, typed);
-    });
-    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= 6; }, "the piece under way"));
+    XTestSyntheticKeyboard keyboard(nullptr, display(), spacedKeys());
+    SpacedTyping spaced(keyboard, first);
+    ASSERT_TRUE(spaced.underWay) << "the piece never got under way";
+    const QString& text = spaced.text;
+    qsizetype& typed = spaced.typed;
+    auto& typing = spaced.outcome;
     ASSERT_TRUE(second.open(display()));
     ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         "the typing's end"));

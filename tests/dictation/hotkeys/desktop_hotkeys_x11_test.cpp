@@ -11,8 +11,10 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/shortcuts/hotkey.h"
 #include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/keyboard/xtest_synthetic_keyboard.h"
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/prepared_for_display.h"
+#include "tests/support/desktop/killed_key_holder.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/runner/test_wait.h"
@@ -213,6 +215,33 @@ TEST_F(DesktopHotkeysX11Test, GesturesWorkUnderXTestPresses)
     xdotool({ "key", "--delay", "150", "Control_L", "Control_L" });
     settleRawInput();
     EXPECT_TRUE(ran.isEmpty());
+}
+
+// A run SIGKILLed with its paste chord down (Ctrl and V pressed through XTest, never released)
+// left Ctrl held for the whole desktop: no tap of Ctrl was a tap any more. The next start's
+// keyboard releases what the killed one recorded, and the double tap of Ctrl is seen again.
+TEST_F(DesktopHotkeysX11Test, ADoubleTapIsSeenAfterTheStartThatFollowsAPasteKilledWithItsChordDown)
+{
+    // The killed run's process listened to its own shortcuts: this one starts after the kill.
+    center.reset();
+    session.reset();
+    const QByteArray display = desktop->displayName();
+    const std::optional<std::uint16_t> control = XTestSyntheticKeyboard(nullptr, display).modifierKeyCode(SyntheticModifier::control);
+    ASSERT_TRUE(control);
+    // V of the ANSI layout, as the paste chord sends it.
+    constexpr std::uint16_t v = 55;
+    ASSERT_TRUE(testing::killWithKeysDown(display, {*control, v}));
+    // The next start: its keyboard is made as the program makes it, before the shortcuts are
+    // listened to.
+    const auto next = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
+    ASSERT_TRUE(next->isAvailable());
+    session = std::make_unique<DesktopInputSession>(display);
+    center = session->makeHotkeyCenter([this] { return secureInput; });
+    ASSERT_TRUE(center->registerHotkey(Hotkey::doubleTapCommand(), [] { return false; }, logs("double")));
+    settleRawInput();
+    xdotool({ "key", "--delay", "150", "Control_L", "Control_L" });
+    settleRawInput();
+    EXPECT_EQ(ran, QStringList { "double" });
 }
 
 TEST_F(DesktopHotkeysX11Test, ShortcutsFollowALayoutChange)

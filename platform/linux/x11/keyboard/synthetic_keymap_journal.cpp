@@ -89,7 +89,7 @@ QString SyntheticKeymapJournal::defaultFolder()
 
 bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
 {
-    if (remaps.empty() && !m_capsUnlocked) {
+    if (remaps.empty() && !m_capsUnlocked && m_held.empty()) {
         if (m_written && !QFile::remove(m_path) && QFile::exists(m_path))
             return false;
         m_written = false;
@@ -130,6 +130,10 @@ bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
         document.insert(QStringLiteral("lockedGroup"), qint64(*m_lockedGroup));
     if (m_capsUnlocked)
         document.insert(QStringLiteral("capsLocked"), true);
+    QJsonArray held;
+    for (const std::uint16_t keyCode : m_held)
+        held.append(int(keyCode));
+    document.insert(QStringLiteral("held"), held);
     if (m_client.resourceBase != 0) {
         document.insert(QStringLiteral("client"), qint64(m_client.resourceBase));
         document.insert(QStringLiteral("clientPid"), qint64(m_client.serverPid));
@@ -164,6 +168,13 @@ std::vector<SyntheticKeymapJournal::Abandoned> SyntheticKeymapJournal::abandoned
         if (const qint64 group = object.value(QStringLiteral("lockedGroup")).toInteger(-1); group >= 0 && group < 4)
             record.lockedGroup = std::uint32_t(group);
         record.capsLocked = object.value(QStringLiteral("capsLocked")).toBool(false);
+        if (const QJsonValue held = object.value(QStringLiteral("held")); held.isArray()) {
+            record.held.emplace();
+            for (const QJsonValue& value : held.toArray()) {
+                if (const int keyCode = value.toInt(-1); keyCode >= 8 && keyCode <= 255)
+                    record.held->push_back(std::uint16_t(keyCode));
+            }
+        }
         const qint64 client = object.value(QStringLiteral("client")).toInteger(0);
         const qint64 clientPid = object.value(QStringLiteral("clientPid")).toInteger(0);
         if (client > 0 && client <= 0xFFFFFFFF && clientPid >= 0 && clientPid <= 0xFFFFFFFF)

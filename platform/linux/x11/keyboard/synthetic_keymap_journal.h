@@ -46,6 +46,9 @@ public:
         std::optional<std::uint32_t> lockedGroup;
         // The person had Caps Lock on, and the process had unlocked it to type.
         bool capsLocked = false;
+        // Every key the process had pressed through XTest (some may have been up again); none:
+        // a record that does not list them.
+        std::optional<std::vector<std::uint16_t>> held;
     };
 
     // `folder` empty: defaultFolder(). `display` as the keyboard was given it (empty: $DISPLAY).
@@ -70,6 +73,10 @@ public:
     // Whether the person's Caps Lock is unlocked for the while (the record is kept for it even
     // with no key remapped), named by the next records.
     void setCapsUnlocked(bool unlocked) { m_capsUnlocked = unlocked; }
+    // The keys the keyboard may hold down through XTest, named by the next records (the record
+    // is kept for them even with no key remapped): a process killed with one down leaves it held
+    // on the XTest keyboard, and nothing else lets it go.
+    void setHeld(std::vector<std::uint16_t> keyCodes) { m_held = std::move(keyCodes); }
 
     // The records of ended processes for this display (a damaged record counts as empty).
     std::vector<Abandoned> abandoned() const;
@@ -85,6 +92,7 @@ private:
     Client m_client;
     std::optional<std::uint32_t> m_lockedGroup;
     bool m_capsUnlocked = false;
+    std::vector<std::uint16_t> m_held;
     bool m_written = false;
 };
 

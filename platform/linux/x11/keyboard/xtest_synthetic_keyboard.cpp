@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 #include "platform/linux/x11/keyboard/xcb_xkb.h"
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -23,6 +24,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,48 @@ namespace venkal {
 Q_LOGGING_CATEGORY(lcSyntheticKeys, "venkal.synthetic-keys")
 
 namespace {
+
+// The keys the core keyboard's XTest keyboard itself holds down, none when the server cannot
+// tell: the core keyboard holds every keyboard's keys, the person's among them.
+std::optional<std::bitset<256>> xtestKeyboardKeysDown(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!input || !input->present)
+        return std::nullopt;
+    // The version the person's keyboard hold speaks on this connection.
+    std::free(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
+    xcb_input_xi_query_device_reply_t* devices
+        = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    if (!devices)
+        return std::nullopt;
+    std::optional<std::uint16_t> xtest;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem && !xtest; xcb_input_xi_device_info_next(&it)) {
+        const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+        // Keys posted without a device go to the core keyboard's own XTest keyboard.
+        if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && name == "Virtual core XTEST keyboard")
+            xtest = it.data->deviceid;
+    }
+    std::free(devices);
+    if (!xtest)
+        return std::nullopt;
+    xcb_input_query_device_state_reply_t* state
+        = xcb_input_query_device_state_reply(connection, xcb_input_query_device_state(connection, std::uint8_t(*xtest)), nullptr);
+    if (!state)
+        return std::nullopt;
+    std::optional<std::bitset<256>> down;
+    for (auto it = xcb_input_query_device_state_classes_iterator(state); it.rem; xcb_input_input_state_next(&it)) {
+        if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY)
+            continue;
+        const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+        down.emplace();
+        for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
+            if (keys->keys[keyCode / 8] & (1u << (keyCode % 8)))
+                down->set(std::size_t(keyCode));
+        }
+    }
+    std::free(state);
+    return down;
+}
 
 struct SyntheticKeyboardStateRelease {
     void operator()(xkb_state* state) const { xkb_state_unref(state); }
@@ -146,6 +190,14 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
                 syncLocked();
             }
         }
+        // Every key is up again: the record goes, unless keys are still remapped. A key of the
+        // person's posted again that they still hold stays down on the XTest keyboard past the
+        // end (its release there would let it go under their finger), and an XTest press of a
+        // modifier already down there gives no event: it stays named for the next start.
+        if (m_journal && !m_heldRecorded.empty() && !xcb_connection_has_error(m_connection)) {
+            m_journal->setHeld(std::vector<std::uint16_t>(m_personKeysPostedDown.begin(), m_personKeysPostedDown.end()));
+            recordRemapsLocked(m_remapped, {});
+        }
     }
     if (m_emergencySlot >= 0)
         SyntheticKeymapEmergency::detach(m_emergencySlot);
@@ -194,10 +246,20 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
         // went to the window that has it now. A focus moved within the window, or a grab of the
         // keyboard that gives it back, leaves the keys where they were.
         const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
-        if (m_runDepth > 0 && m_watchedFocus != 0 && focus->event == m_watchedFocus && !m_focusLeftSequence
-            && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER
-            && (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED))
+        const bool watched = m_runDepth > 0 && m_watchedFocus != 0 && focus->event == m_watchedFocus
+            && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && focus->detail != XCB_NOTIFY_DETAIL_POINTER;
+        if (watched && !m_focusLeftSequence && (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED))
             m_focusLeftSequence = event->full_sequence;
+        // A grab of the keyboard (a shortcut's press, another client's menu) gives the window
+        // the focus back when it ends, but every key sent while it lasts goes to the grabber.
+        if (watched && focus->mode == XCB_NOTIFY_MODE_GRAB && !m_grabbedSequence) {
+            m_grabbedSequence = event->full_sequence;
+            m_grabEnded = false;
+        }
+    } else if (type == XCB_FOCUS_IN) {
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (m_grabbedSequence && focus->event == m_watchedFocus && focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+            m_grabEnded = true;
     }
     std::free(event);
     return error;
@@ -261,6 +323,10 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
             std::lock_guard guard(m_composingWatch->lock);
             m_personComposedWhileHeld = m_personComposedWhileHeld || m_composingWatch->composing[key.keyCode];
         }
+        // The person's key is down on the XTest keyboard once posted again: a kill before its
+        // release is posted leaves it held there. Known only now, with the keyboards held.
+        if (key.press && key.keyCode >= 8 && key.keyCode < 256)
+            recordHeldLocked({std::uint16_t(key.keyCode)});
         postUncheckedLocked(key.keyCode, key.press);
         if (key.press)
             m_personKeysPostedDown.insert(key.keyCode);
@@ -435,6 +501,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint1
         return Unexpected{SyntheticKeyError::postFailed};
     // A key of a chord stays down between the caller's calls: a signal meanwhile releases it.
     const int slot = emergencySlotLocked();
+    if (press)
+        recordHeldLocked({keyCode});
     if (press && !SyntheticKeymapEmergency::notePressed(slot, keyCode))
         return Unexpected{SyntheticKeyError::interrupted};
     if (m_registration)
@@ -809,6 +877,22 @@ bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, Ke
     return m_journal && m_journal->record(record);
 }
 
+void XTestSyntheticKeyboard::recordHeldLocked(const std::vector<std::uint16_t>& keyCodes)
+{
+    if (!m_journal || std::all_of(keyCodes.begin(), keyCodes.end(), [&](std::uint16_t keyCode) { return m_heldRecorded.count(keyCode) > 0; }))
+        return;
+    std::set<std::uint16_t> next = m_heldRecorded;
+    next.insert(keyCodes.begin(), keyCodes.end());
+    m_journal->setHeld(std::vector<std::uint16_t>(next.begin(), next.end()));
+    // The keys go down all the same: a record that cannot be written (a full disk) must not
+    // take away the person's paste, and a caught signal still releases them. Tried again with
+    // the next key.
+    if (recordRemapsLocked(m_remapped, {}))
+        m_heldRecorded = std::move(next);
+    else
+        qCWarning(lcSyntheticKeys) << "The keys about to be pressed could not be recorded: a kill while they are down leaves them held";
+}
+
 void XTestSyntheticKeyboard::lockGroupLocked(std::uint32_t group)
 {
     xcb_xkb_latch_lock_state(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, std::uint8_t(group), 0, 0, 0);
@@ -976,7 +1060,8 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     int putBack = 0;
     const std::vector<SyntheticKeymapJournal::Abandoned> abandoned = m_journal->abandoned();
     for (const SyntheticKeymapJournal::Abandoned& record : abandoned) {
-        if (!record.remaps.empty() || record.capsLocked) {
+        const bool heldKeys = record.held && !record.held->empty();
+        if (!record.remaps.empty() || record.capsLocked || heldKeys) {
             // A killed process's connection lives on in the server until the server has read
             // what its socket still holds: a change it sent last can still be carried out, and
             // the keys are read only once the server has closed the connection.
@@ -1034,18 +1119,44 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     }
     if (putBack > 0)
         qCInfo(lcSyntheticKeys) << "Put back" << putBack << "keys an ended process had left remapped";
-    // A process killed between a stroke's press and its release left the key down, and nothing
-    // else will release it: every typing after it would wait for it to come up. Synthetic
-    // releases change only the keys synthetic presses hold; the person's own stay down.
-    if (!abandoned.empty() && xtestLocked()) {
+    // A process killed between a key's press and its release (a stroke, a paste chord, a key of
+    // the person's posted again) left it down on the XTest keyboard, and nothing else will
+    // release it: the desktop would take the person's keys with Ctrl held, and every typing
+    // after it would wait for it to come up. Released: the keys its record names that the XTest
+    // keyboard still holds. A release posted through XTest lets the key go on the core keyboard
+    // even while the person's own keyboard holds it, so a key the person holds as Venkal starts
+    // is left alone.
+    std::set<std::uint16_t> release;
+    bool unlisted = false;
+    for (const SyntheticKeymapJournal::Abandoned& record : abandoned) {
+        if (record.held)
+            release.insert(record.held->begin(), record.held->end());
+        else
+            unlisted = true;
+    }
+    const std::optional<std::bitset<256>> xtestDown = abandoned.empty() ? std::nullopt : xtestKeyboardKeysDown(m_connection);
+    if (xtestDown) {
+        std::erase_if(release, [&](std::uint16_t keyCode) { return !xtestDown->test(keyCode); });
+        for (int keyCode = 8; unlisted && keyCode < 256; ++keyCode) {
+            if (xtestDown->test(std::size_t(keyCode)))
+                release.insert(std::uint16_t(keyCode));
+        }
+    } else if (unlisted) {
+        // A server that cannot tell the XTest keyboard's keys: every key down may be the ended
+        // process's.
         if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
             for (int keyCode = 8; keyCode < 256; ++keyCode) {
                 if (down->keys[keyCode / 8] & (1u << (keyCode % 8)))
-                    postUncheckedLocked(std::uint16_t(keyCode), false);
+                    release.insert(std::uint16_t(keyCode));
             }
             std::free(down);
-            syncLocked();
         }
+    }
+    if (!release.empty() && xtestLocked()) {
+        for (const std::uint16_t keyCode : release)
+            postUncheckedLocked(keyCode, false);
+        syncLocked();
+        qCInfo(lcSyntheticKeys) << "Released" << release.size() << "keys an ended process may have left down";
     }
     return putBack;
 }
@@ -1111,6 +1222,11 @@ std::optional<SyntheticKeyError> XTestSyntheticKeyboard::refusalOfLookLocked(con
     // Once another client has moved the focus the run types nothing, even where it came back.
     if (m_runDepth > 0 && (m_focusLeftSequence || (m_runFocus && look.focus != m_runFocus)))
         return SyntheticKeyError::focusMoved;
+    // A grab of the keyboard that came and went since the last piece took none of its keys.
+    // One that lasts takes the next piece's, which are told as possibly gone elsewhere: the
+    // run's own stop key grabs it too, and the stop is told as the person's, not as a move.
+    if (m_runDepth > 0 && m_grabbedSequence && m_grabEnded)
+        m_grabbedSequence.reset();
     // Another layout or group: the keys chosen for the text, and the characters of the spare
     // keys, are not what they were.
     if (m_foreignKeymapChange || (group && look.lockedGroup != *group)) {
@@ -1360,6 +1476,7 @@ void XTestSyntheticKeyboard::beginTypingRun()
     if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
         m_runFocus.reset();
     m_focusLeftSequence.reset();
+    m_grabbedSequence.reset();
     // The root's events are the ping's: its mask stays as it is.
     if (m_runFocus && *m_runFocus != m_root)
         watchFocusOfLocked(*m_runFocus);
@@ -1428,6 +1545,7 @@ void XTestSyntheticKeyboard::endTypingRun()
             m_runGroup.reset();
             m_runFocus.reset();
             m_focusLeftSequence.reset();
+            m_grabbedSequence.reset();
             if (m_watchedFocus != 0 && m_available)
                 watchFocusOfLocked(0);
             m_runStopKey = nullptr;
@@ -1645,6 +1763,17 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     // Every stroke's keys are noted for the signal handlers before they go down, whatever the
     // text: a stroke cut short between its presses and its releases would leave them held.
     const int emergencySlot = emergencySlotLocked();
+    // And recorded for the next start, which a SIGKILL leaves alone to release them: before the
+    // person's keyboards are held, so no write comes while they are.
+    std::vector<std::uint16_t> planKeys;
+    for (const TypingSegment& segment : plan.segments) {
+        for (const TypingStroke& stroke : segment.strokes) {
+            planKeys.push_back(stroke.keyCode);
+            planKeys.insert(planKeys.end(), stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end());
+        }
+    }
+    std::erase_if(planKeys, [](std::uint16_t keyCode) { return keyCode < 8 || keyCode > 255; });
+    recordHeldLocked(planKeys);
     int locksSlot = -1;
     if (otherGroups || capsLocked) {
         locksSlot = emergencySlot;
@@ -1826,12 +1955,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         // the strokes the server handled before it gave their characters to the window; the
         // others may have given those of the new layout, or gone to the window that took the focus.
         const bool layoutCut = m_foreignKeymapChange && m_foreignChangeSequence;
-        if (layoutCut || (m_runDepth > 0 && m_focusLeftSequence)) {
+        const bool grabCut = m_runDepth > 0 && m_grabbedSequence;
+        if (layoutCut || (m_runDepth > 0 && m_focusLeftSequence) || grabCut) {
             // Sequence numbers wrap: the difference tells the order.
             const auto before = [](unsigned int request, unsigned int cut) { return int(request - cut) <= 0; };
-            const unsigned int cut = layoutCut && (!m_focusLeftSequence || before(*m_foreignChangeSequence, *m_focusLeftSequence))
+            // The first of them cuts the piece; a grab's keys went to the grabber.
+            std::optional<unsigned int> focusOrGrab = m_runDepth > 0 ? m_focusLeftSequence : std::nullopt;
+            const bool grabFirst = grabCut && (!focusOrGrab || before(*m_grabbedSequence, *focusOrGrab));
+            if (grabFirst)
+                focusOrGrab = m_grabbedSequence;
+            const unsigned int cut = layoutCut && (!focusOrGrab || before(*m_foreignChangeSequence, *focusOrGrab))
                 ? *m_foreignChangeSequence
-                : *m_focusLeftSequence;
+                : *focusOrGrab;
             std::size_t typedBefore = 0;
             for (std::size_t stroke = 0; stroke < pressSequences.size() && stroke < segment.strokeUnits.size(); ++stroke) {
                 if (!before(pressSequences[stroke], cut))
@@ -1841,9 +1976,16 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
             typedUnits += qsizetype(typedBefore);
             m_uncertainUnits = qsizetype(segment.units - typedBefore);
             const bool focusCut = !layoutCut || cut != *m_foreignChangeSequence;
-            qCInfo(lcSyntheticKeys) << (focusCut ? "The focus moved while a piece's keys went out:" : "Another layout was loaded while a piece's keys went out:")
+            // A grab in a run with a stop key is told as that key's: its press grabs the keyboard,
+            // and is let go before a look could see it down.
+            const SyntheticKeyError cause = !focusCut ? SyntheticKeyError::keymapChanged
+                : grabFirst && m_runStopKey           ? SyntheticKeyError::stopKeyDown
+                                                      : SyntheticKeyError::focusMoved;
+            qCInfo(lcSyntheticKeys) << (!focusCut ? "Another layout was loaded while a piece's keys went out:"
+                                           : grabFirst ? "The keyboard was grabbed while a piece's keys went out:"
+                                                       : "The focus moved while a piece's keys went out:")
                                     << m_uncertainUnits << "units may have gone elsewhere or come out as other characters";
-            outcome = Unexpected {focusCut ? SyntheticKeyError::focusMoved : SyntheticKeyError::keymapChanged};
+            outcome = Unexpected {cause};
             break;
         }
         typedUnits += qsizetype(segment.units);

@@ -269,6 +269,11 @@ private:
     // Records what is remapped now with each key's symbol map before, and what `previous`
     // gives a key of a change not made yet.
     bool recordRemapsLocked(const std::map<std::uint16_t, KeyPlaces>& remapped, const std::map<std::uint16_t, KeyPlaces>& previous);
+    // Names `keyCodes` in the record before they go down through XTest, so the next start
+    // releases them after a kill. The record names every key pressed so far, down or up again:
+    // it is written only when a key joins, a few times in a process's life, and a release of a
+    // key the XTest keyboard has up changes nothing.
+    void recordHeldLocked(const std::vector<std::uint16_t>& keyCodes);
     // Locks the group for the keys sent next (no round trip).
     void lockGroupLocked(std::uint32_t group);
     // Names this connection in the record and gives it a resource the signal handlers name.
@@ -310,6 +315,10 @@ private:
     // The sequence number the first notice of the run's focus window losing the focus carried:
     // the last of this connection's requests the server had handled when another client moved it.
     std::optional<unsigned int> m_focusLeftSequence;
+    // The same of the first notice that a grab of the keyboard took the focus from it during the
+    // run, and whether that grab has ended.
+    std::optional<unsigned int> m_grabbedSequence;
+    bool m_grabEnded = false;
     // The run's focus window whose focus changes this connection hears of.
     std::uint32_t m_watchedFocus = 0;
     // The units of the last typing's stopped piece that went out after that change.
@@ -350,6 +359,8 @@ private:
     std::unique_ptr<XPersonKeyboardHold> m_personHold;
     // The person's keys posted again as pressed and not yet released through XTest.
     std::set<std::uint16_t> m_personKeysPostedDown;
+    // The keys the record names as pressed through XTest (recordHeldLocked).
+    std::set<std::uint16_t> m_heldRecorded;
     // XTest's major opcode on this server, for the signal handlers' releases.
     std::uint8_t m_xtestOpcode = 0;
     bool m_available = false;

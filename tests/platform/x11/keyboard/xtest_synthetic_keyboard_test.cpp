@@ -9,6 +9,7 @@
 #include "platform/linux/x11/events/x_raw_input_stream.h"
 #include "platform/linux/x11/events/xcb_basics.h"
 #include "tests/support/runner/build_tree.h"
+#include "tests/support/desktop/killed_key_holder.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -1019,6 +1021,76 @@ TEST_F(XTestSyntheticKeyboardTest, ALayoutLoadedAmongAPiecesKeysIsToldAtTheFirst
     setLayout(QStringLiteral("us"));
 }
 
+// Keys spaced so that another client's move, between two of them, comes among a piece's keys.
+XTestSyntheticKeyboard::Options spacedKeys()
+{
+    XTestSyntheticKeyboard::Options options;
+    options.keyInterval = std::chrono::milliseconds(15);
+    return options;
+}
+
+// A run typing one short piece into `window` off the GUI thread, under way once the window has
+// read its first keys.
+struct SpacedTyping {
+    SpacedTyping(XTestSyntheticKeyboard& keyboard, PingTakingWindow& window)
+    {
+        outcome = std::async(std::launch::async, [this, &keyboard] {
+            const SyntheticTypingRun run(keyboard);
+            return keyboard.typeTextCounted(text, typed);
+        });
+        underWay = testing::waitUntil([&] { return window.handledText().size() >= 6; }, "the piece under way");
+    }
+    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
+    qsizetype typed = -1;
+    std::future<Result<Done, SyntheticKeyError>> outcome;
+    bool underWay = false;
+};
+
+// Another client grabbing the keyboard among a piece's keys (a menu opening, a shortcut's
+// press): the window keeps the focus, but the keys sent while the grab lasts go to the grabber.
+// Those the server handled before the grab are told as typed, the rest of the piece as possibly
+// gone elsewhere, and the grabber holds exactly as many.
+TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabbedAmongAPiecesKeysIsToldAtTheFirstKeyAfterIt)
+{
+    PingTakingWindow first(display(), PingTakingWindow::Answers::whenPinged);
+    first.readKeysInOrder();
+    ASSERT_TRUE(first.open(display()));
+    XTestSyntheticKeyboard keyboard(nullptr, display(), spacedKeys());
+    SpacedTyping spaced(keyboard, first);
+    ASSERT_TRUE(spaced.underWay) << "the piece never got under way";
+    const QString& text = spaced.text;
+    qsizetype& typed = spaced.typed;
+    auto& typing = spaced.outcome;
+    xcb_connection_t* grabber = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(grabber));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(grabber)).data->root;
+    xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+        grabber, xcb_grab_keyboard(grabber, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end"));
+    const Result<Done, SyntheticKeyError> outcome = typing.get();
+    const qsizetype uncertain = keyboard.uncertainUnitsOfLastTyping();
+    // Every key the grabber was given, read once the server has handled all of them.
+    std::free(xcb_get_input_focus_reply(grabber, xcb_get_input_focus(grabber), nullptr));
+    qsizetype grabbed = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(grabber)) {
+        grabbed += (event->response_type & 0x7F) == XCB_KEY_PRESS ? 1 : 0;
+        std::free(event);
+    }
+    xcb_ungrab_keyboard(grabber, XCB_CURRENT_TIME);
+    xcb_disconnect(grabber);
+    ASSERT_FALSE(outcome) << "the grab was not told";
+    EXPECT_EQ(outcome.error(), SyntheticKeyError::focusMoved);
+    EXPECT_GE(typed, 6);
+    // Every key of the piece went out; the grab came among them.
+    EXPECT_EQ(typed + uncertain, text.size());
+    EXPECT_EQ(grabbed, uncertain) << typed << " told typed";
+    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= typed; }, "the typed keys read"));
+    EXPECT_EQ(first.handledText(), text.left(typed)) << "counted as typed: " << typed;
+}
+
 // Another client giving the focus to another window among a piece's keys (the keyboard's last
 // look cannot keep it out): the keys the server handled before the move are told as typed, the
 // rest of the piece as possibly gone to the other window, and each window holds what it says.
@@ -1029,17 +1101,12 @@ TEST_F(XTestSyntheticKeyboardTest, AFocusMovedAmongAPiecesKeysIsToldAtTheFirstKe
     ASSERT_TRUE(first.open(display()));
     PingTakingWindow second(display(), PingTakingWindow::Answers::whenPinged);
     second.readKeysInOrder();
-    XTestSyntheticKeyboard::Options options;
-    // Spaced keys, so that the move comes among them.
-    options.keyInterval = std::chrono::milliseconds(15);
-    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
-    const QString text = QStringLiteral("lazy word lazy word lazy word lazy");
-    qsizetype typed = -1;
-    auto typing = std::async(std::launch::async, [&] {
-        const SyntheticTypingRun run(keyboard);
-        return keyboard.typeTextCounted(text, typed);
-    });
-    ASSERT_TRUE(testing::waitUntil([&] { return first.handledText().size() >= 6; }, "the piece under way"));
+    XTestSyntheticKeyboard keyboard(nullptr, display(), spacedKeys());
+    SpacedTyping spaced(keyboard, first);
+    ASSERT_TRUE(spaced.underWay) << "the piece never got under way";
+    const QString& text = spaced.text;
+    qsizetype& typed = spaced.typed;
+    auto& typing = spaced.outcome;
     ASSERT_TRUE(second.open(display()));
     ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         "the typing's end"));
@@ -1216,6 +1283,58 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierPressedInsideAPieceStopsTheTy
     XTestSyntheticKeyboard other(nullptr, display());
     EXPECT_TRUE(runKeysOffGuiThread([&] { return other.typeText(QStringLiteral("Zq")); }));
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), typed + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
+}
+
+// The person pressing Shift among a slow piece's keys and still holding it when the program
+// ends: the Shift posted again for them stays down on the XTest keyboard (a release there would
+// let it go under their finger), and the next start lets it go, so a later XTest Shift is not
+// swallowed by one already down there.
+TEST_F(XTestSyntheticKeyboardTest, APersonsKeyPostedAgainAndHeldPastTheProgramsEndIsLetGoByTheNextStart)
+{
+    QString text;
+    while (text.size() < 400)
+        text += QStringLiteral("lazy word ");
+    const QStringList pieces = piecesAsADeliveryCutsThem(text);
+    const QByteArray displayName = display();
+    // The press falls among a piece's keys (held back and posted again) or between two pieces
+    // (seen by the look, never posted): tried until it fell among them.
+    bool postedAgain = false;
+    for (int attempt = 0; attempt < 10 && !postedAgain; ++attempt) {
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        // The typing's program, which ends normally once the typing stops.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool typed = false;
+            std::thread keys([&] {
+                XTestSyntheticKeyboard::Options slow;
+                slow.keyInterval = std::chrono::milliseconds(10);
+                slow.modifierWait = std::chrono::milliseconds(200);
+                XTestSyntheticKeyboard keyboard(nullptr, displayName, slow);
+                SyntheticTypingRun run(keyboard);
+                typed = std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) { return bool(keyboard.typeText(piece)); });
+            });
+            keys.join();
+            ::_exit(typed ? 0 : 1);
+        }
+        int status = 0;
+        const auto ended = [&] { return ::waitpid(child, &status, WNOHANG) == child; };
+        ASSERT_TRUE(app->waitForLine([](const QJsonObject& line) { return line.value(QStringLiteral("text")).toString().size() >= 5; },
+            "the typing under way"));
+        ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, true), QString());
+        ASSERT_TRUE(testing::waitUntil(ended, "the typing's program ended"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the typing went on with Shift held";
+        postedAgain = xtestKeyboardKeysDown(display()) == 1;
+        EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift let go under their finger";
+        ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
+    }
+    ASSERT_TRUE(postedAgain) << "the person's Shift never fell among a piece's keys";
+    ASSERT_EQ(xtestKeyboardKeysDown(display()), 1);
+    XTestSyntheticKeyboard next(nullptr, display());
+    EXPECT_EQ(xtestKeyboardKeysDown(display()), 0);
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return next.typeText(QStringLiteral("Zq")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
 }
 
 // A target that takes no pings (xterm) stopped (SIGSTOP) while keys typed through a taken key
@@ -1743,6 +1862,75 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
             otherKey(false);
     }
     xcb_disconnect(other);
+}
+
+// A process SIGKILLed with its paste chord down (Ctrl and a letter pressed through XTest, their
+// releases never sent) leaves them held on the XTest keyboard: the desktop sees Ctrl held and no
+// Ctrl shortcut starts. The next keyboard on the display releases exactly the keys the killed
+// one recorded that the XTest keyboard still holds: another XTest client's key stays down, and
+// so does a recorded key the person holds on their own keyboard.
+TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeyboardAndNoOtherKey)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    const std::optional<std::uint16_t> control = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::control);
+    const std::optional<quint32> letter = ansi_key_table::positionKeycode(0);
+    const std::optional<quint32> other = ansi_key_table::positionKeycode(11);
+    ASSERT_TRUE(control && letter && other);
+    xcb_connection_t* otherClient = xcb_connect(display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(otherClient));
+    const auto otherKey = [&](bool press) {
+        xtest->fake_input(otherClient, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*other), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(otherClient, xcb_get_input_focus(otherClient), nullptr));
+    };
+    const QByteArray displayName = display();
+    const auto coreHolds = [&](std::uint16_t keyCode) {
+        xcb_connection_t* connection = xcb_connect(displayName.constData(), nullptr);
+        xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+        const bool down = keymap && (keymap->keys[keyCode / 8] & (1u << (keyCode % 8)));
+        std::free(keymap);
+        xcb_disconnect(connection);
+        return down;
+    };
+    const struct {
+        const char* name;
+        bool otherClientHolds;
+        // The chord's Ctrl was let go before the kill, and the person holds their own Ctrl as
+        // the next keyboard starts: a release of it through XTest would let it go there too.
+        bool personHoldsControl;
+    } rows[] = {
+        {"alone", false, false},
+        {"beside another client's key", true, false},
+        {"with the person's own Ctrl held", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(xtestKeyboardKeysDown(display()), 0);
+        if (row.otherClientHolds)
+            otherKey(true);
+        ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)},
+            row.personHoldsControl ? std::vector<std::uint16_t> {*control} : std::vector<std::uint16_t> {}));
+        // The kill left the chord held, as a killed paste leaves it.
+        ASSERT_EQ(xtestKeyboardKeysDown(display()), (row.otherClientHolds ? 3 : 2) - (row.personHoldsControl ? 1 : 0));
+        if (row.personHoldsControl) {
+            ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe3, true), QString());
+            ASSERT_TRUE(coreHolds(*control));
+        }
+        {
+            const XTestSyntheticKeyboard next(nullptr, displayName);
+            ASSERT_TRUE(next.isAvailable());
+        }
+        EXPECT_EQ(xtestKeyboardKeysDown(display()), row.otherClientHolds ? 1 : 0);
+        EXPECT_FALSE(coreHolds(std::uint16_t(*letter)));
+        EXPECT_EQ(coreHolds(*control), row.personHoldsControl) << "the person's own Ctrl let go by another's release";
+        if (row.personHoldsControl) {
+            ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe3, false), QString());
+        }
+        EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
+        if (row.otherClientHolds)
+            otherKey(false);
+    }
+    xcb_disconnect(otherClient);
 }
 
 // Told once a keyboard waits for the server to close a killed process's connection.

@@ -756,6 +756,15 @@ public:
         return options;
     }
     static const char* describeSweptAccount(bool signedIn) { return signedIn ? "a signed-in account" : "a stored guest"; }
+    // A sweep's account started, as sweptAccount() gives it, and Venkal on it again once
+    // `heavyOn` (startOnAHeavyWorkspace() or its kind) made the store heavy: its path, or empty
+    // and why not.
+    std::pair<QString, QString> startSweptOnAHeavyDocument(bool signedIn, std::pair<QString, QString> (E2eWindowTest::*heavyOn)())
+    {
+        if (const QString started = start(sweptAccount(signedIn)); !started.isEmpty())
+            return { {}, started };
+        return (this->*heavyOn)();
+    }
     static std::string describeKillMoment(KillMoment moment)
     {
         return moment ? "killed " + std::to_string(*moment) + " ms after the action" : "killed as the change shows";

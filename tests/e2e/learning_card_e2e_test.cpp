@@ -202,8 +202,9 @@ TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart
             [&] { return thisRoundsCard() || session->windowWithRoleShown("venkal-insert-fallback-hud"); },
             "the learning card's panel, or the fallback panel it makes way for"))
             << log();
-        if (!thisRoundsCard())
+        if (!thisRoundsCard()) {
             ASSERT_TRUE(press(*venkal, QStringLiteral("Close")));
+        }
         ASSERT_TRUE(waitUntil(thisRoundsCard, "the learning card's panel")) << log();
         QElapsedTimer sinceTheCard;
         sinceTheCard.start();

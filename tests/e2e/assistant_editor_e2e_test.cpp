@@ -383,8 +383,7 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
                 << "; stored: " << storedNames().join(", ").toStdString();
             listed = after;
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 

@@ -314,8 +314,7 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
             EXPECT_TRUE(workspacePath.contains(QStringLiteral("person-1")))
                 << "not the signed-in account's workspace: " << workspacePath.toStdString();
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 
@@ -404,8 +403,7 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
                 "the stored settings whole, with the language the window reads in"));
             german = after;
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 

@@ -132,6 +132,8 @@ void ConnectedAppTransportPreferenceStore::recordExplicit(
     }
     kept.append(encodeRecord({ key, transport, now }));
     m_defaults.set(m_storageKey, QJsonDocument(kept).toJson(QJsonDocument::Compact));
+    // The person's choice of a way to reach an app holds from the moment it is made.
+    m_defaults.writeSoon();
 }
 
 } // namespace venkal

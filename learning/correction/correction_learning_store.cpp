@@ -174,6 +174,9 @@ Result<Done, CorrectionLearningStoreError> CorrectionLearningStore::save(const C
     if (bytes.isEmpty())
         return Unexpected { CorrectionLearningStoreError::encodingFailed };
     m_storage.setData(bytes, storageKey());
+    // Saved with the dictionary term it confirms (or as the person's reset of it, told done at
+    // once), so a kill before the domain's delay must not leave one without the other.
+    m_storage.defaults()->writeSoon();
     return Done {};
 }
 

@@ -203,6 +203,8 @@ DictionaryLearningState DictionaryLearningStateStore::load()
     const bool newerVersion = decoded && decoded->schemaVersion >= 2;
     if (decoded && skipped.isEmpty() && !newerVersion) {
         m_protected.set(storageKey, false);
+        // The first change of the run records what it changed, not the whole state.
+        m_storage.files().recordAgainst(QJsonDocument::fromJson(*read.bytes).object(), storageKey);
         return std::move(decoded).value();
     }
     if (!decoded) {
@@ -229,7 +231,9 @@ void DictionaryLearningStateStore::write(const DictionaryLearningState& state)
         qCDebug(learningStateStoreLog) << "Learning state not written: the stored document is left as it stands";
         return;
     }
-    m_storage.write(EncodeOperation([state]() -> Result<QByteArray, QString> { return encode(state); }), storageKey());
+    // A suggestion the person took or turned down leaves the window at once: a kill before the
+    // file store's delay must not bring it back.
+    m_storage.writeRecorded(QJsonDocument::fromJson(encode(state)).object(), storageKey());
 }
 
 } // namespace venkal

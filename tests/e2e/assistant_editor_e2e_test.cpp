@@ -313,10 +313,7 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
     const auto nameOf = [](qsizetype round) { return QStringLiteral("Swept %1").arg(round, 2, 10, QLatin1Char('0')); };
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(describeSweptAccount(signedIn));
-        DictationSession::Options options = sweptAccount(signedIn);
-        const QString started = start(std::move(options));
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+        const auto [workspacePath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyWorkspace);
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
         // A card of Mine names its assistant, or its Edit does.
         const auto mineLists = [&](const QString& name) {
@@ -386,8 +383,7 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
                 << "; stored: " << storedNames().join(", ").toStdString();
             listed = after;
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 

@@ -218,6 +218,34 @@ protected:
         const std::optional<QJsonObject> stored = storedAssistantNamed(name);
         return stored && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
     }
+    // Before an offline change: the wire ID of the assistant it changes (a created one gets its
+    // own once it is stored) and the backend's updates of it so far.
+    struct BeforeAnOfflineChange {
+        std::optional<QString> wire;
+        qsizetype updates = 0;
+    };
+    BeforeAnOfflineChange beforeAnOfflineChange(OfflineChange change)
+    {
+        if (change == OfflineChange::create)
+            return {};
+        const QString wire = wireID(storedCustomAssistants().first());
+        return { wire, backendLog(QStringLiteral("agent_update ") + wire + QStringLiteral(" -> 200")).size() };
+    }
+    // The network back: the change reaches the backend and nothing is owed here any more. How
+    // long that took is printed, with `how` the change was made offline.
+    void waitForTheChangeOnceTheNetworkIsBack(
+        OfflineChange change, const QString& wire, const QString& name, const QString& offline, const char* how)
+    {
+        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
+        QElapsedTimer sinceTheNetworkCameBack;
+        sinceTheNetworkCameBack.start();
+        ASSERT_TRUE(waitUntil([&] { return offlineChangeOnTheBackend(change, wire, offline) && offlineChangeSettledHere(change, name); },
+            "the change on the backend and settled here"))
+            << session->venkal().output().right(4000).toStdString();
+        std::fprintf(stdout, "e2e: the %s made offline%s was on the backend %lld ms after the network came back\n", offlineChangeName(change),
+            how, static_cast<long long>(sinceTheNetworkCameBack.elapsed()));
+        std::fflush(stdout);
+    }
     // One write of the change reached the backend; `updatesBefore` were there before the edit.
     void expectTheChangeWrittenOnce(OfflineChange change, const QString& wire, qsizetype updatesBefore)
     {
@@ -697,10 +725,8 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetwo
         ASSERT_NO_FATAL_FAILURE(startForAnOfflineChange(change));
         const QString name = change == Change::create ? created : standup;
         const QString edit = QStringLiteral("Edit ") + name;
-        std::optional<QString> wire;
-        if (change != Change::create)
-            wire = wireID(storedCustomAssistants().first());
-        const qsizetype writesBefore = wire ? backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size() : 0;
+        const BeforeAnOfflineChange before = beforeAnOfflineChange(change);
+        std::optional<QString> wire = before.wire;
 
         ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
         ASSERT_NO_FATAL_FAILURE(makeInTheStudio(change, created, offline));
@@ -737,18 +763,10 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceByTheRetryWhenTheNetwo
         EXPECT_TRUE(owed());
         EXPECT_TRUE(cardReads(false)) << describedNames(*venkal);
 
-        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
-        QElapsedTimer sinceTheNetworkCameBack;
-        sinceTheNetworkCameBack.start();
-        ASSERT_TRUE(waitUntil([&] { return offlineChangeOnTheBackend(change, *wire, offline) && offlineChangeSettledHere(change, name); },
-            "the change on the backend and settled here"))
-            << session->venkal().output().right(4000).toStdString();
-        std::fprintf(stdout, "e2e: the %s made offline was on the backend %lld ms after the network came back\n", offlineChangeName(change),
-            static_cast<long long>(sinceTheNetworkCameBack.elapsed()));
-        std::fflush(stdout);
+        ASSERT_NO_FATAL_FAILURE(waitForTheChangeOnceTheNetworkIsBack(change, *wire, name, offline, ""));
         EXPECT_TRUE(waitUntil([&] { return cardReads(true); }, "the card synced")) << describedNames(*venkal);
 
-        ASSERT_NO_FATAL_FAILURE(expectTheChangeWrittenOnce(change, *wire, writesBefore));
+        ASSERT_NO_FATAL_FAILURE(expectTheChangeWrittenOnce(change, *wire, before.updates));
         tree.reset();
         session.reset();
     }
@@ -768,10 +786,8 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceWhenTheNetworkIsBackEv
         SCOPED_TRACE(offlineChangeName(change));
         ASSERT_NO_FATAL_FAILURE(startForAnOfflineChange(change));
         const QString name = change == Change::create ? created : QStringLiteral("Standup notes");
-        std::optional<QString> wire;
-        if (change != Change::create)
-            wire = wireID(storedCustomAssistants().first());
-        const qsizetype writesBefore = wire ? backendLog(QStringLiteral("agent_update ") + *wire + QStringLiteral(" -> 200")).size() : 0;
+        const BeforeAnOfflineChange before = beforeAnOfflineChange(change);
+        std::optional<QString> wire = before.wire;
 
         const qsizetype from = session->venkal().output().size();
         ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), true } }));
@@ -787,16 +803,8 @@ TEST_F(AssistantSyncEndToEnd, AChangeMadeOfflineIsSentOnceWhenTheNetworkIsBackEv
         ASSERT_TRUE(waitUntil([&] { return backendLog(QStringLiteral("agent_list -> outage held")).size() > heldBefore; },
             "a retry's listing held by the proxy"));
 
-        ASSERT_TRUE(session->scriptBackendAgents({ { QStringLiteral("outage"), false } }));
-        QElapsedTimer sinceTheNetworkCameBack;
-        sinceTheNetworkCameBack.start();
-        ASSERT_TRUE(waitUntil([&] { return offlineChangeOnTheBackend(change, *wire, offline) && offlineChangeSettledHere(change, name); },
-            "the change on the backend and settled here"))
-            << session->venkal().output().right(4000).toStdString();
-        std::fprintf(stdout, "e2e: the %s made offline behind a holding proxy was on the backend %lld ms after the network came back\n",
-            offlineChangeName(change), static_cast<long long>(sinceTheNetworkCameBack.elapsed()));
-        std::fflush(stdout);
-        ASSERT_NO_FATAL_FAILURE(expectTheChangeWrittenOnce(change, *wire, writesBefore));
+        ASSERT_NO_FATAL_FAILURE(waitForTheChangeOnceTheNetworkIsBack(change, *wire, name, offline, " behind a holding proxy"));
+        ASSERT_NO_FATAL_FAILURE(expectTheChangeWrittenOnce(change, *wire, before.updates));
         tree.reset();
         session.reset();
     }

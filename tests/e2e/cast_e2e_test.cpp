@@ -1008,7 +1008,8 @@ TEST_F(CastEndToEnd, ADamagedParkedCastPickedFromTheTrayIsKeptAsideAndSaidOnTheS
     EXPECT_TRUE(vaultFiles().isEmpty());
 }
 
-// SIGKILL at spread moments of a confirmed cast of five notes, on the profile a person has: with
+// SIGKILL at spread moments of a confirmed cast of five notes, on the profile a person has (a
+// stored guest's, or a signed-in account's): with
 // two or four notes in the vault (the kill lands in or between writes) and with all five. Started
 // again on the same profile, a cast left with a note not recorded is listed once and resumed, and
 // the person answers the note in doubt as the panel asks; one with every note recorded is not
@@ -1022,13 +1023,18 @@ struct CastKillMoment {
     // The resumed panel is closed with its Done while notes wait behind the one in doubt, and the
     // cast resumed once more: what waited was confirmed and never stopped.
     bool closedWhileWaiting = false;
+    // On a signed-in account's profile rather than the stored guest's.
+    bool signedIn = false;
 };
 
 class CastKilledAcrossItsWrites : public CastEndToEnd, public ::testing::WithParamInterface<CastKillMoment> { };
 
 TEST_P(CastKilledAcrossItsWrites, EachNoteIsInTheVaultOnceAndTheCastIsNotLeftPending)
 {
-    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    DictationSession::Options options = castOptions();
+    if (GetParam().signedIn)
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("uid-ana") };
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
     const QStringList titles { QStringLiteral("Feed the cat"), QStringLiteral("Wash the car"), QStringLiteral("Pay the rent"),
         QStringLiteral("Call the vet"), QStringLiteral("Mend the fence") };
     // A note can be in the vault with its outcome not yet recorded: the kill fell between the two,
@@ -1108,7 +1114,10 @@ INSTANTIATE_TEST_SUITE_P(NotesWrittenAtTheKill, CastKilledAcrossItsWrites,
     ::testing::Values(CastKillMoment { "TwoNotesInTheVault", 2 }, CastKillMoment { "FourNotesInTheVault", 4 },
         CastKillMoment { "EveryNoteInTheVault", 5 }, CastKillMoment { "EveryNoteRecorded", 5, true },
         CastKillMoment { "TwoNotesInTheVaultClosedWhileTheRestWait", 2, false, true },
-        CastKillMoment { "FourNotesInTheVaultClosedWhileTheRestWait", 4, false, true }),
+        CastKillMoment { "FourNotesInTheVaultClosedWhileTheRestWait", 4, false, true },
+        CastKillMoment { "SignedInTwoNotesInTheVault", 2, false, false, true },
+        CastKillMoment { "SignedInEveryNoteRecorded", 5, true, false, true },
+        CastKillMoment { "SignedInFourNotesInTheVaultClosedWhileTheRestWait", 4, false, true, true }),
     [](const ::testing::TestParamInfo<CastKillMoment>& info) { return std::string(info.param.name); });
 
 // The same sweep for a spoken voice command of five notes, on the stored guest's profile and on a

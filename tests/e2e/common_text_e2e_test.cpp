@@ -835,11 +835,11 @@ TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
             }
             const QStringList after = shownAfter.contains(title) ? listed : deleted;
             EXPECT_TRUE(waitUntil([&] { return storedTitles() == after; }, "the stored workspace whole, as the manager lists it"))
-                << "stored: " << storedTitles().join(", ").toStdString();
+                << "stored: " << storedTitles().join(", ").toStdString() << "; a change record "
+                << (QFile::exists(workspacePath + QStringLiteral(".changes")) ? "waits beside it" : "is not there");
             listed = after;
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 

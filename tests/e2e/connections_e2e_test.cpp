@@ -187,6 +187,46 @@ TEST_F(ConnectionsEndToEnd, TasksAndAVaultConnectedInTheSheetAreKeptAsLeftAcross
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// Todoist switched off and saved in App Connections, with Venkal killed (SIGKILL) the moment its
+// row says so, over a defaults domain heavy enough that its write is still going then: the next
+// start has the connection switched off, in the stored connectors and in its row.
+TEST_F(ConnectionsEndToEnd, AConnectionSavedAndKilledAtOnceIsSavedAtTheNextStart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.todoistToken = QStringLiteral("e2e-todoist-token-3b9f");
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const auto [domainPath, heavy] = startOnAHeavyDefaultsDomain();
+    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+    ASSERT_EQ(storedKinds(), (QMap<QString, bool> { { QStringLiteral("todoist_api"), true } }));
+
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    std::optional<AccessibleTree::Node> sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
+    constexpr quint64 enabledState = quint64(1) << 8;
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Enabled")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<AccessibleTree::Node> save = tree->firstNamed(*sheet, QStringLiteral("Save connection"));
+            return save && (tree->states(*save) & enabledState);
+        },
+        "\"Save connection\" enabled by the switch"))
+        << describedNames(*sheet);
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Save connection")));
+    ASSERT_TRUE(rowSays(*sheet, QStringLiteral("Todoist"), QStringLiteral("Disabled")));
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    EXPECT_EQ(storedKinds(), (QMap<QString, bool> { { QStringLiteral("todoist_api"), false } }))
+        << "the connection the person saw saved is as it was after the kill";
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Todoist"), QStringLiteral("Disabled")));
+}
+
 // With the keyring locked under an open sheet, on the profile a person has, Todoist's token cannot
 // be read and its field stays empty: the Enabled switch still saves, the stored token untouched.
 // The keyring unlocked while the sheet stays open and the person back in it, the switch saves

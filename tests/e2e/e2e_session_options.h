@@ -756,6 +756,27 @@ public:
         return options;
     }
     static const char* describeSweptAccount(bool signedIn) { return signedIn ? "a signed-in account" : "a stored guest"; }
+    // The end of one account's rounds: their logs kept when a round failed (the test's own end
+    // keeps only the last account's), and the session ended.
+    void endSweptAccount(bool signedIn)
+    {
+        if (HasFailure() && session) {
+            std::fprintf(stdout, "e2e: FAILED; every log of %s is kept in %s\n", describeSweptAccount(signedIn),
+                qPrintable(session->keepLogs()));
+            std::fflush(stdout);
+        }
+        tree.reset();
+        session.reset();
+    }
+    // A sweep's account started, as sweptAccount() gives it, and Venkal on it again once
+    // `heavyOn` (startOnAHeavyWorkspace() or its kind) made the store heavy: its path, or empty
+    // and why not.
+    std::pair<QString, QString> startSweptOnAHeavyDocument(bool signedIn, std::pair<QString, QString> (E2eWindowTest::*heavyOn)())
+    {
+        if (const QString started = start(sweptAccount(signedIn)); !started.isEmpty())
+            return { {}, started };
+        return (this->*heavyOn)();
+    }
     static std::string describeKillMoment(KillMoment moment)
     {
         return moment ? "killed " + std::to_string(*moment) + " ms after the action" : "killed as the change shows";

@@ -11,6 +11,7 @@
 #include "tests/support/services/private_speech_service.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -138,10 +139,14 @@ TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADi
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(u'\n').toStdString();
 }
 
-// A translation's learning card shown and Venkal killed (SIGKILL) the moment its panel is up:
-// the next start has the card on the translation's History entry, and its row in History offers
-// it. The History is heavy (a 48 MB
-// member of its first entry's own), so that the write of the card is still going at the kill.
+// Translations whose learning cards show, one a round, with Venkal killed (SIGKILL) at the
+// moments of killSweepMoments(), counted from the card's panel coming up: the moment it is up, and
+// the times after. The History is heavy (a 48 MB member of its first entry's own), so that the write
+// of the card is still going at the early kills. Wherever the kill lands, the card was on the screen
+// before it, so the next start's History holds each translation once with its card, whole (the
+// heavy member kept), with no change left waiting; the rows of the full History offer the tip.
+// A signed-in account only: a guest's translation asks for no card (the card's own rule, held by
+// the learning card lifecycle's unit table).
 TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart)
 {
     DictationSession::Options options = e2eBuildSessionOptions();
@@ -166,44 +171,69 @@ TEST_F(LearningCardEndToEnd, ACardShownAndKilledAtOnceIsOnItsEntryAtTheNextStart
     const auto [heavyPath, heavy] = startOnAHeavyHistory();
     ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
     ASSERT_EQ(heavyPath, historyPath);
-
+    // The stored History read whole: the heavy member still on its entry.
+    const auto storedWhole = [&] {
+        QFile file(historyPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+        return std::any_of(entries.begin(), entries.end(),
+            [](const QJsonValue& entry) { return entry.toObject().contains(QLatin1String("heavyMemberOfALaterVersion")); });
+    };
+    const QString data = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"));
     const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
-    const QString dictated = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    // The heavy History's write is under way as the translation is written, so a busy machine's
-    // disk may make the write miss its deadline: the text then waits in the fallback panel, which
-    // the card makes way for, until it is closed. The entry and its card are the same either way.
-    ASSERT_TRUE(waitUntil(
-        [&] { return session->windowWithRoleShown(kLearningCardRole) || session->windowWithRoleShown("venkal-insert-fallback-hud"); },
-        "the learning card's panel, or the fallback panel it makes way for"))
-        << log();
-    if (!session->windowWithRoleShown(kLearningCardRole)) {
-        ASSERT_EQ(attachAccessibility(), QString());
-        ASSERT_TRUE(press(*venkal, QStringLiteral("Close")));
-    }
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kLearningCardRole); }, "the learning card's panel")) << log();
-    ASSERT_TRUE(session->killVenkal());
 
-    ASSERT_EQ(session->restartVenkal(), QString());
-    const QString data = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"));
-    QList<QJsonObject> entries;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            entries = e2eHistoryEntries(data, kLearningTranslation);
-            return entries.size() == 1 && entries.first().value(QLatin1String("learningCard")).isObject()
-                && !QFileInfo::exists(historyPath + QStringLiteral(".changes"));
-        },
-        "the translation's entry stored with its card, and no change left waiting"))
-        << entries.size() << " entries of the translation; the card the person saw is lost after the kill\n"
-        << log();
-    // And the window shows it: the translation's row in the full History offers its learning tip.
-    ASSERT_EQ(attachAccessibility(), QString());
+    const QList<KillMoment> moments = killSweepMoments();
+    for (qsizetype round = 0; round < moments.size(); ++round) {
+        SCOPED_TRACE(describeKillMoment(moments.at(round)));
+        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+        // This round's card, not one a start may bring up again.
+        const qsizetype cardsShownBefore = countOf(QStringLiteral("toast_shown"));
+        const auto thisRoundsCard = [&] {
+            return countOf(QStringLiteral("toast_shown")) > cardsShownBefore && session->windowWithRoleShown(kLearningCardRole);
+        };
+        const QString dictated = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        // The heavy History's write is under way as the translation is written, so a busy machine's
+        // disk may make the write miss its deadline: the text then waits in the fallback panel, which
+        // the card makes way for, until it is closed. The entry and its card are the same either way.
+        ASSERT_TRUE(waitUntil(
+            [&] { return thisRoundsCard() || session->windowWithRoleShown("venkal-insert-fallback-hud"); },
+            "the learning card's panel, or the fallback panel it makes way for"))
+            << log();
+        if (!thisRoundsCard()) {
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Close")));
+        }
+        ASSERT_TRUE(waitUntil(thisRoundsCard, "the learning card's panel")) << log();
+        QElapsedTimer sinceTheCard;
+        sinceTheCard.start();
+        bool asked = false;
+        ASSERT_TRUE(killAtMoment(moments.at(round), sinceTheCard, [&] { return session->windowWithRoleShown(kLearningCardRole); }, asked));
+
+        ASSERT_EQ(session->restartVenkal(), QString());
+        QList<QJsonObject> entries;
+        qsizetype withCards = 0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                entries = e2eHistoryEntries(data, kLearningTranslation);
+                withCards = std::count_if(entries.cbegin(), entries.cend(),
+                    [](const QJsonObject& entry) { return entry.value(QLatin1String("learningCard")).isObject(); });
+                return entries.size() == round + 1 && withCards == round + 1
+                    && !QFileInfo::exists(historyPath + QStringLiteral(".changes"));
+            },
+            "each translation's entry stored once with its card, and no change left waiting"))
+            << entries.size() << " entries of the translations, " << withCards << " with a card, after " << round + 1
+            << " cards shown; a card the person saw is lost after the kill\n"
+            << log();
+        EXPECT_TRUE(storedWhole()) << "the History was torn by the kill: its heavy member is gone";
+        ASSERT_EQ(attachAccessibility(), QString());
+    }
+    // And the window shows it: a translation's row in the full History offers its learning tip.
     ASSERT_TRUE(press(*venkal, QStringLiteral("Dashboard"))) << shownTopLevels().toStdString();
     ASSERT_TRUE(press(*venkal, QStringLiteral("View all"))) << shownTopLevels().toStdString();
     EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Learning tip")).has_value(); },
-        "the learning tip on the translation's row in History"))
+        "the learning tip on a translation's row in History"))
         << shownTopLevels().toStdString();
 }
 

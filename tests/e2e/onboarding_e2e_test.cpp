@@ -320,15 +320,63 @@ protected:
     // Whether the profile step's Name field holds `name`.
     bool nameFieldHolds(const QString& name)
     {
+        return waitUntil([&] { return nameInTheField() == name; }, "the name in its field");
+    }
+    // What the profile step's Name field holds now, if it is there.
+    std::optional<QString> nameInTheField()
+    {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Name"))) {
+            if (const std::optional<QString> text = tree->text(node))
+                return text;
+        }
+        return std::nullopt;
+    }
+
+    // A fresh profile's first run closed, the setup sheet walked from Home through the practice
+    // to the profile step, and `name` typed there and stored with the step.
+    void reachTheProfileStepWithTheName(const QString& name)
+    {
+        ASSERT_NO_FATAL_FAILURE(startAndCloseTheFirstRun());
+        ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+        ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("we have three things this week"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_voice_demo_done"); }, "the practice's result"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("voice_workflow")));
+        ASSERT_TRUE(press(QStringLiteral("Set it later"))) << namesShown();
+        ASSERT_TRUE(stepShown(QStringLiteral("profile")));
+        ASSERT_TRUE(session->typeText(name));
+        ASSERT_TRUE(nameFieldHolds(name)) << namesShown();
+        // Stored at each keystroke: what comes next starts once the name is on the disk.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QJsonObject progress = storedWorkspace().value(QStringLiteral("onboardingProgress")).toObject();
+                return progress.value(QStringLiteral("stepRawValue")).toInt() == 6 && storedDraftName(progress) == name;
+            },
+            "the profile step and the name stored"))
+            << QJsonDocument(storedWorkspace()).toJson().toStdString();
+    }
+    static QString storedDraftName(const QJsonObject& progress)
+    {
+        return progress.value(QStringLiteral("draftProfile")).toObject().value(QStringLiteral("displayName")).toString();
+    }
+    // Whether this start opened the sheet again by itself, as the stored guest's, on the profile step.
+    bool resumedOnTheProfileStep()
+    {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Name"))) {
-                    if (tree->text(node) == name)
+                for (const QByteArray& line : session->venkal().output().split('\n')) {
+                    if (line.contains("onboarding_started") && line.contains("is_resumed=true")
+                        && line.contains("starting_step_name=\"profile\"") && line.contains("auth_state=\"guest\""))
                         return true;
                 }
                 return false;
             },
-            "the name in its field");
+            "the sheet resumed on the profile step");
     }
 
     // What the program has mapped now (/proc/PID/maps).
@@ -952,32 +1000,7 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetClosedOnTheVoiceStepResumesThereAfterARe
 // first-run window does not open over it.
 TEST_F(OnboardingEndToEnd, TheSetupSheetKilledOnTheProfileResumesThereWithTheTypedName)
 {
-    ASSERT_NO_FATAL_FAILURE(startAndCloseTheFirstRun());
-
-    ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
-    ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("we have three things this week"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    const QString dictated = session->dictate(clip);
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_voice_demo_done"); }, "the practice's result"))
-        << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
-    ASSERT_TRUE(stepShown(QStringLiteral("voice_workflow")));
-    ASSERT_TRUE(press(QStringLiteral("Set it later"))) << namesShown();
-    ASSERT_TRUE(stepShown(QStringLiteral("profile")));
-    ASSERT_TRUE(session->typeText(QStringLiteral("Ana")));
-    ASSERT_TRUE(nameFieldHolds(QStringLiteral("Ana"))) << namesShown();
-    // Stored at each keystroke: the kill comes once the name is on the disk.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QJsonObject progress = storedWorkspace().value(QStringLiteral("onboardingProgress")).toObject();
-            return progress.value(QStringLiteral("stepRawValue")).toInt() == 6
-                && progress.value(QStringLiteral("draftProfile")).toObject().value(QStringLiteral("displayName")).toString()
-                == QLatin1String("Ana");
-        },
-        "the profile step and the name stored"))
-        << QJsonDocument(storedWorkspace()).toJson().toStdString();
+    ASSERT_NO_FATAL_FAILURE(reachTheProfileStepWithTheName(QStringLiteral("Ana")));
     session->pause();
 
     ASSERT_TRUE(session->killVenkal());
@@ -986,17 +1009,7 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetKilledOnTheProfileResumesThereWithTheTyp
     const QString attached = attachAccessibility();
     ASSERT_TRUE(attached.isEmpty()) << attached.toStdString();
     // The sheet's start, as the guest the stored session brings back: on the profile step.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            for (const QByteArray& line : session->venkal().output().split('\n')) {
-                if (line.contains("onboarding_started") && line.contains("is_resumed=true")
-                    && line.contains("starting_step_name=\"profile\"") && line.contains("auth_state=\"guest\""))
-                    return true;
-            }
-            return false;
-        },
-        "the sheet resumed on the profile step"))
-        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(resumedOnTheProfileStep()) << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSetupSheetRole); }, "the setup sheet's window is mapped"));
     EXPECT_TRUE(nameFieldHolds(QStringLiteral("Ana"))) << namesShown();
     // That was the start's one choice of an onboarding: neither the first run's window nor its
@@ -1007,6 +1020,63 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetKilledOnTheProfileResumesThereWithTheTyp
                   .value(QStringLiteral("displayName")).toString(),
         QStringLiteral("Ana"))
         << "the saved progress was wiped: " << QJsonDocument(storedWorkspace()).toJson().toStdString();
+}
+
+// The setup sheet's name typed one letter a round on its profile step, with Venkal killed
+// (SIGKILL) across the workspace's write at the moments of killSweepMoments() (as the field shows
+// the letter, and at the times after the key), over a workspace heavy enough that its write is
+// still going at the early kills. Wherever the kill lands, the next start resumes the sheet on the
+// profile step with the name as it was or with the letter, and the stored progress holds the same
+// in a workspace that reads whole; once the field had shown the letter before the kill, it stays.
+TEST_F(OnboardingEndToEnd, TheSetupSheetsNameTypedAndKilledAcrossItsWriteIsOneOrTheOtherWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(reachTheProfileStepWithTheName(QStringLiteral("Ana")));
+    const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+    ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+    ASSERT_EQ(workspacePath, session->workspaceDocumentPath());
+    // The stored name, undefined unless the workspace reads whole with its heavy member and no
+    // change is left waiting.
+    const auto storedName = [path = workspacePath]() -> std::optional<QString> {
+        const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+        if (!document || QFile::exists(path + QStringLiteral(".changes")))
+            return std::nullopt;
+        return storedDraftName(document->value(QStringLiteral("onboardingProgress")).toObject());
+    };
+    ASSERT_TRUE(resumedOnTheProfileStep()) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(nameFieldHolds(QStringLiteral("Ana"))) << namesShown();
+
+    const QList<KillMoment> moments = killSweepMoments();
+    const QString letters = QStringLiteral("bcdefghijklmnopqrstuvwxyz");
+    QString kept = QStringLiteral("Ana");
+    for (qsizetype round = 0; round < moments.size(); ++round) {
+        SCOPED_TRACE(describeKillMoment(moments.at(round)) + ", after \"" + kept.toStdString() + "\"");
+        ASSERT_NO_FATAL_FAILURE(clickOn(*venkal, [](const QString& name) { return name == QLatin1String("Name"); }, "the name field"));
+        ASSERT_GE(session->pressKey(QStringLiteral("End")), 0);
+        const QString typed = kept + letters.at(round % letters.size());
+        QElapsedTimer sinceTheKey;
+        sinceTheKey.start();
+        ASSERT_TRUE(session->typeText(typed.right(1)));
+        bool shown = false;
+        ASSERT_TRUE(killAtMoment(moments.at(round), sinceTheKey, [&] { return nameInTheField() == typed; }, shown));
+
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_TRUE(resumedOnTheProfileStep()) << session->venkal().output().right(4000).toStdString();
+        std::optional<QString> after;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                after = nameInTheField();
+                return after == kept || after == typed;
+            },
+            "the name as it was or with the letter"))
+            << "the field holds " << after.value_or(QStringLiteral("(no field)")).toStdString() << "; " << namesShown();
+        if (shown) {
+            EXPECT_EQ(after, typed) << "the letter the person saw typed is gone after the kill";
+        }
+        EXPECT_TRUE(waitUntil([&] { return storedName() == after; }, "the stored progress whole, with the name the field shows"))
+            << "stored: " << storedName().value_or(QStringLiteral("(torn or waiting)")).toStdString();
+        kept = *after;
+    }
 }
 
 // Each start saves the workspace it read and reads it back as the guest's; a start killed once its

@@ -274,10 +274,7 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
     moments.prepend(std::nullopt);
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(describeSweptAccount(signedIn));
-        DictationSession::Options options = sweptAccount(signedIn);
-        const QString started = start(std::move(options));
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
+        const auto [workspacePath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyWorkspace);
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
         // The row's title reads as the switch is named; only the switch is ever checked.
         const auto sharingOn = [&] {
@@ -317,8 +314,7 @@ TEST_F(SettingsEndToEnd, ASettingSwitchedAndKilledAtOnceStaysSwitchedEachWay)
             EXPECT_TRUE(workspacePath.contains(QStringLiteral("person-1")))
                 << "not the signed-in account's workspace: " << workspacePath.toStdString();
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 
@@ -354,10 +350,7 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
     };
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(describeSweptAccount(signedIn));
-        DictationSession::Options options = sweptAccount(signedIn);
-        const QString started = start(std::move(options));
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        const auto [domainPath, heavy] = startOnAHeavyDefaultsDomain();
+        const auto [domainPath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyDefaultsDomain);
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
         // The stored choice: whether it is Deutsch; none unless the domain reads whole, with its
         // heavy member, and without a record still standing.
@@ -410,8 +403,7 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
                 "the stored settings whole, with the language the window reads in"));
             german = after;
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 

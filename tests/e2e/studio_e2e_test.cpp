@@ -364,8 +364,7 @@ TEST_F(StudioEndToEnd, ADictionaryEntryDeletedAndKilledBeforeAHeavyDomainIsWritt
                 << writtenTerms().join(", ").toStdString();
             listed = after;
         }
-        tree.reset();
-        session.reset();
+        endSweptAccount(signedIn);
     }
 }
 

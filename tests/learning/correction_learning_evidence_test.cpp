@@ -2,13 +2,16 @@
 #include "learning/correction/correction_learning_store.h"
 #include "learning/correction/dictionary_learning_undo_policy.h"
 #include "platform/linux/json_user_defaults.h"
+#include "tests/support/files/defaults_killed_after_an_action.h"
 
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 namespace venkal {
 namespace {
@@ -66,6 +69,30 @@ TEST_F(CorrectionLearningStoreTest, TheSnapshotRoundTripsUnderTheAccountsKey)
     EXPECT_EQ(bytes.count("confirmedDictationIDs"), 1);
     EXPECT_EQ(bytes.count("lastConfirmedAppIdentifier"), 1);
     EXPECT_EQ(store.load(), snapshot);
+}
+
+// The evidence saved with a confirmation, and emptied as the person resets it, is so at the next
+// start though the domain's writer never got to it (a kill right after).
+TEST(CorrectionLearningStoreAcrossAKill, ASavedSnapshotIsThereAtTheNextStart)
+{
+    CorrectionLearningSnapshot confirmed;
+    confirmed.revision = 4;
+    confirmed.records.append(evidenceRecord(kEvidencePair, 2, { QUuid::createUuid() }));
+    const CorrectionLearningSnapshot reset { {}, confirmed.revision + 1 };
+    for (const auto& [name, earlier, saved] : { std::tuple { "a confirmation", CorrectionLearningSnapshot::empty(), confirmed },
+             std::tuple { "the evidence reset", confirmed, reset } }) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        {
+            const auto written = std::make_shared<JsonUserDefaults>(QStringLiteral("com.example.killed"), folder.path());
+            ASSERT_TRUE(CorrectionLearningStore(written).save(earlier));
+            written->synchronize();
+        }
+        const testing::DefaultsKilledAfterAnAction domain(folder.path());
+        ASSERT_TRUE(CorrectionLearningStore(domain.killed).save(saved));
+        EXPECT_EQ(CorrectionLearningStore(domain.next()).load(), saved) << "the evidence the window showed saved is not after the kill";
+    }
 }
 
 TEST_F(CorrectionLearningStoreTest, TheCapIsTwoThousandRecordsAndAnOverfullSaveWritesNothing)

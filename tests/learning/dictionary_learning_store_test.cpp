@@ -3,9 +3,11 @@
 #include "learning/dictionary/dictionary_learning_model.h"
 #include "learning/dictionary/dictionary_learning_state_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "tests/app/storage/held_writer.h"
 #include "tests/support/files/file_permissions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -209,6 +213,57 @@ TEST_F(DictionaryLearningStoreTest, AReloadThatPrunesNothingWritesNothing)
     model.reload({}, {}, kStoreNow);
     files->flushAll();
     EXPECT_EQ(files->identity(DictionaryLearningStateStore::storageKey() + QStringLiteral(".session.") + kAccountA), before);
+}
+
+// The person's answer to a suggestion leaves the window at once; the file store's writer never
+// gets to it (a kill right after the answer): the next start reads the state as the window left
+// it all the same, and its first write puts that into the document and drops the record.
+TEST_F(DictionaryLearningStoreTest, ASuggestionAnsweredAndKilledBeforeTheWriteStaysAnsweredAtTheNextStart)
+{
+    struct Answer {
+        const char* name;
+        std::function<void(DictionaryLearningState&, const QUuid& first)> edit;
+    };
+    const std::vector<Answer> answers {
+        { "turned down", [](DictionaryLearningState& state, const QUuid& first) {
+             const std::optional<DictionaryLearningPendingItem> item = state.removePending(first);
+             state.suppress(DictionaryLearningSuppressionKind::rejected, item->observed, item->preferred, kStoreNow);
+         } },
+        { "taken into the dictionary", [](DictionaryLearningState& state, const QUuid& first) { state.removePending(first); } },
+        { "all cleared as learning is turned off", [](DictionaryLearningState& state, const QUuid&) { state.pending.clear(); } },
+    };
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        DictionaryLearningState earlier;
+        earlier.deferCandidate(candidate(QStringLiteral("colour"), QStringLiteral("color")),
+            DictionaryLearningPendingSource::observation, std::nullopt, std::nullopt, kStoreNow);
+        earlier.deferCandidate(candidate(QStringLiteral("teh"), QStringLiteral("the")),
+            DictionaryLearningPendingSource::observation, std::nullopt, std::nullopt, kStoreNow);
+        ASSERT_NO_FATAL_FAILURE(place(kAccountA, DictionaryLearningStateStore::encode(earlier)));
+
+        // The start the kill ends: its writer held from the answer on.
+        const auto killed = std::make_shared<BackgroundFileStore>(files->directory(), 1h, BackgroundFileStore::standardQueueLabel());
+        DictionaryLearningStateStore before(defaults, killed);
+        before.storage().setNamespace(kAccountA, std::nullopt, false);
+        DictionaryLearningState answered = before.load();
+        ASSERT_EQ(answered, earlier);
+        testing::HeldWriter held(*killed);
+        answer.edit(answered, earlier.pending.first().id);
+        before.write(answered);
+        ASSERT_EQ(stored(kAccountA), DictionaryLearningStateStore::encode(earlier)) << "the held writer wrote after all";
+
+        const auto next = std::make_shared<BackgroundFileStore>(files->directory(), 1h, BackgroundFileStore::standardQueueLabel());
+        DictionaryLearningStateStore restarted(defaults, next);
+        restarted.storage().setNamespace(kAccountA, std::nullopt, false);
+        // As the document would read, for a failure's message.
+        const auto text = [](const DictionaryLearningState& state) { return DictionaryLearningStateStore::encode(state).toStdString(); };
+        EXPECT_EQ(text(restarted.load()), text(answered)) << "the answer the window showed is undone after the kill";
+        const QString key = DictionaryLearningStateStore::storageKey() + QStringLiteral(".session.") + kAccountA;
+        ASSERT_TRUE(next->writeNow(key));
+        EXPECT_EQ(stored(kAccountA).value_or(QByteArray()).toStdString(), text(answered)) << "the start did not write the answer";
+        EXPECT_FALSE(QFile::exists(next->recordURL(key))) << "the record outlived the document that holds it";
+        held.release();
+    }
 }
 
 } // namespace

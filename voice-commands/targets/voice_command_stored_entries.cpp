@@ -52,6 +52,9 @@ void write(UserDefaults& defaults, const QString& key, const QList<QJsonValue>& 
     for (const QJsonValue& element : elements)
         array.append(element);
     defaults.set(key, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    // An app the person chose for a kind of outcome is chosen at once: a kill before the
+    // domain's delay must not forget it.
+    defaults.writeSoon();
 }
 
 QJsonValue date(const QDateTime& date)

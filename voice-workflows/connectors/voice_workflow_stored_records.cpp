@@ -24,6 +24,9 @@ void keepAside(UserDefaults& defaults, const QString& key, const QByteArray& byt
 void store(UserDefaults& defaults, const QString& key, const QByteArray& document)
 {
     defaults.set(key, document);
+    // A connector's settings are saved as the person's sheet closes, its secret already in the
+    // keyring: a kill before the domain's delay must not lose the connector.
+    defaults.writeSoon();
 }
 
 } // namespace venkal::voice_workflow_stored_records

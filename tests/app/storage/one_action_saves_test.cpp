@@ -6,6 +6,7 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/settings/settings_store.h"
 #include "app/storage/background_file_store.h"
+#include "app/workflows/connected_app_transport_preference_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/process/after_first_window.h"
@@ -282,6 +283,10 @@ TEST_F(OneActionSavesTest, ADefaultsChangeTheWriterNeverWroteIsThereAtTheNextSta
         changed.interfaceLanguage = language;
         ASSERT_TRUE(testing::resultOf(settings.save(changed)));
     };
+    const ConnectedAppTransportPreferenceKey flomoOfTheAccount { QStringLiteral("uid-1"), QStringLiteral("live"), ConnectedAppID::flomo };
+    const auto transports = [](const std::shared_ptr<UserDefaults>& defaults) {
+        return ConnectedAppTransportPreferenceStore(*defaults, ConnectedAppTransportPreferenceStore::standardStorageKey());
+    };
     const std::vector<DefaultsChange> changes {
         { "a dictionary term deleted",
             [&](const auto& defaults) { ASSERT_TRUE(PersonalDictionaryStore(defaults).saveReportingFailure({ kept, deleted })); },
@@ -297,6 +302,14 @@ TEST_F(OneActionSavesTest, ADefaultsChangeTheWriterNeverWroteIsThereAtTheNextSta
         { "a setup step finished", {},
             [](const auto& defaults) { VenkalOnboardingProgress(defaults).setSmartActionsDemoCompleted(true); },
             [](const auto& defaults) { return VenkalOnboardingProgress(defaults).smartActionsDemoCompleted(); } },
+        { "a way to reach an app chosen", {},
+            [&](const auto& defaults) {
+                transports(defaults).recordExplicit(flomoOfTheAccount, ConnectedAppTransportKind::webhook, QDateTime::currentDateTimeUtc());
+            },
+            [&](const auto& defaults) {
+                return transports(defaults).preferredTransports(flomoOfTheAccount.accountScope, flomoOfTheAccount.environment)
+                    .value(ConnectedAppID::flomo) == ConnectedAppTransportKind::webhook;
+            } },
     };
     const QString untouchedKey = QStringLiteral("example.untouched");
     for (const DefaultsChange& change : changes) {

@@ -2,10 +2,12 @@
 #include "voice-commands/targets/voice_command_target_preference_store.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
+#include "tests/support/files/defaults_killed_after_an_action.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,21 @@ TEST(VoiceCommandAppPreferenceStore, StoresOneListForEveryAccountWithReferenceDa
     EXPECT_EQ(loaded[0].updatedAt, aDayIn());
     EXPECT_EQ(loaded[0].selectionMode, Mode::history);
     EXPECT_EQ(loaded[1].selectionMode, Mode::explicit_);
+}
+
+// The app the person chose for notes is chosen at the next start though the domain's writer never
+// got to it (a kill right after the choice).
+TEST(VoiceCommandAppPreferenceStore, AnAppChosenAndKilledBeforeTheDomainsWriteIsChosenAtTheNextStart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const testing::DefaultsKilledAfterAnAction domain(folder.path());
+    UserDefaultsVoiceCommandAppPreferenceStore(domain.killed)
+        .recordExplicit(noteKey(), "notes.default", "gnote", QStringLiteral("inst-1"), "r1", QStringLiteral("t1"), later());
+    const QList<VoiceCommandStoredAppPreference> read = UserDefaultsVoiceCommandAppPreferenceStore(domain.next()).load();
+    ASSERT_EQ(read.size(), 1) << "the app the person chose is forgotten after the kill";
+    EXPECT_EQ(read.first().connectorInstanceID, QStringLiteral("inst-1"));
+    EXPECT_EQ(read.first().selectionMode, Mode::explicit_);
 }
 
 TEST(VoiceCommandAppPreferenceStore, AnExplicitChoiceIsNeverReplacedByHistoryAndReplacesWhateverTheKeyHad)

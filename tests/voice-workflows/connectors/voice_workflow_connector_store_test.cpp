@@ -2,6 +2,7 @@
 // document on disk.
 
 #include "platform/linux/json_user_defaults.h"
+#include "tests/support/files/defaults_killed_after_an_action.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 
 #include <QDir>
@@ -72,6 +73,17 @@ TEST_F(VoiceWorkflowStoresTest, ConnectorListRoundTripsThroughTheDocument)
     const QJsonArray stored = QJsonDocument::fromJson(storedData(connectorsKey)).array();
     EXPECT_EQ(stored.size(), 2);
     EXPECT_EQ(stored.at(0).toObject().value(QStringLiteral("id")).toString(), loaded.at(0).id.toString(QUuid::WithoutBraces).toUpper());
+}
+
+// A connector saved as its settings sheet closes is there at the next start though the domain's
+// writer never got to it (a kill right after Save, its secret already in the keyring).
+TEST_F(VoiceWorkflowStoresTest, AConnectorSavedAndKilledBeforeTheDomainsWriteIsThereAtTheNextStart)
+{
+    const testing::DefaultsKilledAfterAnAction domain(m_dir.path());
+    VoiceWorkflowConnectorStore(domain.killed, QStringLiteral("global")).save({ connector("Todoist") });
+    const QList<VoiceWorkflowConnectorConfig> read = VoiceWorkflowConnectorStore(domain.next(), QStringLiteral("global")).load();
+    ASSERT_EQ(read.size(), 1) << "the saved connector is lost after the kill";
+    EXPECT_EQ(read.first().displayName, QStringLiteral("Todoist"));
 }
 
 TEST_F(VoiceWorkflowStoresTest, OneBadRecordKeepsTheOthersAndIsSetAsideOnceBeforeASave)

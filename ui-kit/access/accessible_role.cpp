@@ -25,6 +25,7 @@ constexpr const char* checkedProperty = "venkalAccessibleChecked";
 constexpr const char* markedProperty = "venkalAccessibleMarked";
 constexpr const char* openMenuProperty = "venkalAccessibleOpenMenu";
 constexpr const char* menuAnchorProperty = "venkalAccessibleMenuAnchor";
+constexpr const char* ownInterfaceProperty = "venkalAccessibleOwnInterface";
 
 // Not the menu's anchor: a menu of Qt's own keeps Qt's interface, which reads its items.
 constexpr const char* kitProperties[] = { roleProperty, hiddenProperty, selectedProperty, checkedProperty, markedProperty,
@@ -210,7 +211,7 @@ private:
 QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget)
+    if (!widget || widget->property(ownInterfaceProperty).toBool())
         return nullptr;
     // A widget given any of the kit's roles or states reads through the kit.
     const bool kit = std::any_of(std::begin(kitProperties), std::end(kitProperties),
@@ -342,12 +343,22 @@ void anchorMenu(QWidget& anchor, QWidget& menu)
     installFactoryOnce();
     const bool first = !anchor.property(openMenuProperty).isValid();
     anchor.setProperty(openMenuProperty, QVariant::fromValue(QPointer<QWidget>(&menu)));
-    if (first)
+    if (first && !anchor.property(ownInterfaceProperty).toBool())
         takeOver(anchor);
     if (linkedWidget(menu, menuAnchorProperty) == &anchor)
         return;
     menu.setProperty(menuAnchorProperty, QVariant::fromValue(QPointer<QWidget>(&anchor)));
     new AnchoredMenuWatch(anchor, menu);
+}
+
+QWidget* shownMenu(const QWidget& anchor)
+{
+    return shownMenuOf(anchor);
+}
+
+void keepOwnInterface(QWidget& widget)
+{
+    widget.setProperty(ownInterfaceProperty, true);
 }
 
 }  // namespace venkal::AccessibleRole

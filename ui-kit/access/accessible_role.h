@@ -38,6 +38,12 @@ void setMarked(QWidget& item, bool marked);
 // says so when it opens or closes; a menu of the kit's names the anchor as its parent. The menu
 // may be any widget, Qt's own menus included; the last menu anchored is the one named.
 void anchorMenu(QWidget& anchor, QWidget& menu);
+// The menu `anchor` opened, anchored as above, while it is shown; else null.
+QWidget* shownMenu(const QWidget& anchor);
+// The widget reads through an interface of its own (a drop-down that reads its choice): the
+// kit's roles and states never replace it, and an anchored menu leaves it as it is, for that
+// interface to name through shownMenu().
+void keepOwnInterface(QWidget& widget);
 
 }  // namespace AccessibleRole
 

@@ -5,6 +5,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/surfaces/symbol_glyph.h"
 #include "ui-kit/text/tracked_text.h"
@@ -121,11 +122,15 @@ public:
         return text;
     }
 
-    int childCount() const override { return int(menu()->choices().size()); }
+    // The choices, then the menu while it is open (a popup Qt leaves out of the application's
+    // children), so a reader reaches the rows it shows from here.
+    int childCount() const override { return choiceCount() + (AccessibleRole::shownMenu(*widget()) ? 1 : 0); }
 
     QAccessibleInterface* child(int index) const override
     {
-        if (index < 0 || index >= childCount())
+        if (QWidget* open = AccessibleRole::shownMenu(*widget()); open && index == choiceCount())
+            return QAccessible::queryAccessibleInterface(open);
+        if (index < 0 || index >= choiceCount())
             return nullptr;
         while (m_choiceIDs.size() <= index) {
             auto* choice = new VenkalMenuChoiceAccessible(const_cast<VenkalMenuChromeAccessible*>(this), int(m_choiceIDs.size()));
@@ -136,9 +141,11 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
+        if (QWidget* open = AccessibleRole::shownMenu(*widget()); open && child && child->object() == open)
+            return choiceCount();
         for (qsizetype index = 0; index < m_choiceIDs.size(); ++index) {
             if (QAccessible::accessibleInterface(m_choiceIDs.at(index)) == child)
-                return index < childCount() ? int(index) : -1;
+                return index < choiceCount() ? int(index) : -1;
         }
         return -1;
     }
@@ -149,6 +156,8 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = AccessibleRole::shownMenu(*widget()) != nullptr;
         return state;
     }
 
@@ -192,6 +201,7 @@ public:
 
 private:
     VenkalMenuChromeWidget* menu() const { return static_cast<VenkalMenuChromeWidget*>(widget()); }
+    int choiceCount() const { return int(menu()->choices().size()); }
     QString shown() const { return menu()->text(); }
 
     mutable QList<QAccessible::Id> m_choiceIDs;
@@ -212,6 +222,8 @@ VenkalMenuChromeWidget::VenkalMenuChromeWidget(VenkalButtonSize size, QWidget* p
         return true;
     }();
     Q_UNUSED(registered);
+    // Its interface reads the choice shown; a menu anchored here must not replace it.
+    AccessibleRole::keepOwnInterface(*this);
     m_model.size = size;
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -198,6 +198,24 @@ TEST_F(SettingsPageWidgetTest, AssistiveTechnologiesHearEachPermissionWithItsSta
     ASSERT_TRUE(testing::waitUntil([&] { return spoken->text(QAccessible::Value) == QStringLiteral("English"); }, "the choice made"));
     EXPECT_TRUE(english->state().checked);
 
+    // Open, the drop-down still reads as one, and names its menu (a popup Qt leaves out of the
+    // application's children) after its choices, so a reader reaches the rows shown.
+    SettingsMenuSelectorWidget* themeMenu = page->themeMenu();
+    themeMenu->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return themeMenu->openMenu() != nullptr; }, "the theme's menu shown"));
+    EXPECT_EQ(theme->role(), QAccessible::ComboBox);
+    EXPECT_EQ(theme->text(QAccessible::Value), themeMenu->text());
+    EXPECT_TRUE(theme->state().expanded);
+    ASSERT_EQ(theme->childCount(), themeMenu->options().size() + 1);
+    QAccessibleInterface* shownMenu = theme->child(theme->childCount() - 1);
+    ASSERT_NE(shownMenu, nullptr);
+    EXPECT_EQ(shownMenu->object(), themeMenu->openMenu());
+    EXPECT_EQ(theme->indexOfChild(shownMenu), theme->childCount() - 1);
+    EXPECT_EQ(shownMenu->childCount(), themeMenu->options().size());
+    themeMenu->openMenu()->hide();
+    EXPECT_FALSE(theme->state().expanded);
+    EXPECT_EQ(theme->childCount(), themeMenu->options().size());
+
     // A switch takes the role of Qt's checkable buttons, the one whose checked state is read.
     QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(page->multilingualSwitch());
     ASSERT_NE(toggle, nullptr);

@@ -279,6 +279,34 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 41"));
 }
 
+// The custom assistants' heading (its fold, "Create agent") stands above their cards, and Tab
+// reads it first: the cards were linked at the section's start, before the heading, and at a
+// thousand assistants "Create agent" was a thousand Tabs away.
+TEST_F(StudioMineViewTest, TabReadsTheCustomAssistantsHeadingBeforeTheirCards)
+{
+    for (const int count : { 4, 60 }) {
+        SCOPED_TRACE(count);
+        QList<ExpressionAgent> agents = numberedAgents(count);
+        const StudioMineView::Inputs inputs = agentInputs(agents);
+        QScrollArea area;
+        StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
+        ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+        QStringList read;
+        QWidget* at = view;
+        do {
+            at = at->nextInFocusChain();
+            if (view->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && at->isVisibleTo(view))
+                read << at->objectName();
+        } while (at != view);
+        const qsizetype fold = read.indexOf(QStringLiteral("studio-mine-custom-agents-toggle"));
+        const qsizetype create = read.indexOf(QStringLiteral("studio.mine.createAgent"));
+        ASSERT_GE(fold, 0) << read.join(QStringLiteral(", ")).toStdString();
+        ASSERT_EQ(create, fold + 1) << read.join(QStringLiteral(", ")).toStdString();
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(read.value(create + 1 + i), QStringLiteral("Agent %1").arg(i)) << read.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 // A delete renumbers the order of every assistant after it: their cards stay, only the deleted
 // one goes, and the rest keep their order in the grid.
 TEST_F(StudioMineViewTest, ADeleteThatRenumbersTheOrderMakesNoCardAgain)

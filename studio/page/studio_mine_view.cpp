@@ -787,6 +787,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         }
         m_pace.show(*grid.layout, fresh);
     }
+    m_cardsInView.schedule();
     m_fillPending = left;
     if (left)
         scheduleFill();

@@ -191,6 +191,12 @@ private:
     bool m_firstPicturePending = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
+    StudioCardsInView m_cardsInView { *this, [this] {
+        QList<QWidget*> cards;
+        for (const Grid& grid : std::as_const(m_grids))
+            cards << grid.cards.values();
+        return cards;
+    } };
 };
 
 namespace studio_mine_copy {

@@ -7,6 +7,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/localization/interface_language.h"
 #include "platform/system/files/user_defaults.h"
+#include "ui-kit/access/accessible_role.h"
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/runner/test_wait.h"
 
@@ -307,6 +308,53 @@ TEST_F(StudioMineViewTest, TabReadsTheCustomAssistantsHeadingBeforeTheirCards)
     }
 }
 
+// A screen reader reads as showing only the cards some of which the page's scroll area shows,
+// wherever it is scrolled to and as the keyboard brings a card in; Qt read all sixty as showing.
+TEST_F(StudioMineViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
+{
+    QList<ExpressionAgent> agents = numberedAgents(60);
+    const StudioMineView::Inputs inputs = agentInputs(agents);
+    QScrollArea area;
+    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
+    QApplication::setActiveWindow(&area);
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    QList<QPushButton*> cards;
+    for (int i = 0; i < 60; ++i)
+        cards << view->findChild<QPushButton*>(QStringLiteral("Agent %1").arg(i));
+    ASSERT_FALSE(cards.contains(nullptr));
+    const auto misread = [&] {
+        QStringList wrong;
+        for (QPushButton* card : std::as_const(cards)) {
+            const QRect placed(card->mapTo(area.viewport(), QPoint(0, 0)), card->size());
+            if (AccessibleRole::isHidden(*card) == area.viewport()->rect().intersects(placed))
+                wrong << card->objectName();
+        }
+        return wrong;
+    };
+    const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QPushButton* c) { return AccessibleRole::isHidden(*c); }); };
+    EXPECT_TRUE(waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the cards out of view read as hidden"))
+        << misread().join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(AccessibleRole::isHidden(*cards.first()));
+    EXPECT_TRUE(AccessibleRole::isHidden(*cards.last()));
+    QList<QPushButton*> hiddenBefore;
+    for (QPushButton* card : std::as_const(cards)) {
+        if (AccessibleRole::isHidden(*card))
+            hiddenBefore << card;
+    }
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    EXPECT_TRUE(misread().isEmpty()) << "scrolled: " << misread().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(AccessibleRole::isHidden(*cards.first()));
+    EXPECT_TRUE(std::any_of(hiddenBefore.cbegin(), hiddenBefore.cend(), [](QPushButton* c) { return !AccessibleRole::isHidden(*c); }))
+        << "no card scrolled in";
+
+    // The keyboard brings a card in from out of view: it reads as showing.
+    cards.at(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cards.at(2), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), cards.at(3));
+    EXPECT_TRUE(waitUntil([&] { return !AccessibleRole::isHidden(*cards.at(3)); }, "the card the keyboard is on read as showing"));
+}
+
 // A delete renumbers the order of every assistant after it: their cards stay, only the deleted
 // one goes, and the rest keep their order in the grid.
 TEST_F(StudioMineViewTest, ADeleteThatRenumbersTheOrderMakesNoCardAgain)
@@ -543,8 +591,16 @@ TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
         // scroll bars come as the page grows).
         EXPECT_EQ(pageTold, gridsTold) << size.cards << " cards";
 
-        // A reader walks the page's accessible objects and finds a late card, shown, by its name.
+        // A reader walks the page's accessible objects and finds a late card, scrolled into view
+        // (out of it, a card reads as hidden), by its name.
         const QString late = QStringLiteral("Agent %1").arg(size.cards - 3);
+        QWidget* lateCard = nullptr;
+        for (QWidget* widget : view->findChildren<QWidget*>()) {
+            if (widget->accessibleName() == late)
+                lateCard = widget;
+        }
+        ASSERT_TRUE(lateCard) << late.toStdString();
+        area.ensureWidgetVisible(lateCard);
         std::function<QAccessibleInterface*(QAccessibleInterface*)> find = [&](QAccessibleInterface* at) -> QAccessibleInterface* {
             if (!at)
                 return nullptr;
@@ -558,7 +614,7 @@ TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
         };
         QAccessibleInterface* card = find(QAccessible::queryAccessibleInterface(&area));
         ASSERT_TRUE(card) << late.toStdString();
-        EXPECT_FALSE(card->state().invisible) << late.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !card->state().invisible; }, "the late card read as shown")) << late.toStdString();
     }
 }
 

@@ -71,6 +71,9 @@ protected:
         return view;
     }
 
+    // The page over `agents`, each drawn as a named button, in a shown and active 900 x 600 area.
+    StudioMineView* showAgents(QScrollArea& area, const QList<ExpressionAgent>& agents);
+
     int creates = 0;
     std::optional<QUuid> reveal;
     QList<MineSheetRequest> sheets;
@@ -216,6 +219,13 @@ StudioMineView::Inputs agentInputs(const QList<ExpressionAgent>& agents)
     return inputs;
 }
 
+StudioMineView* StudioMineViewTest::showAgents(QScrollArea& area, const QList<ExpressionAgent>& agents)
+{
+    StudioMineView* view = showInArea(area, agentInputs(agents), QSize(900, 600));
+    QApplication::setActiveWindow(&area);
+    return view;
+}
+
 // An assistant's card as a button named by the assistant, Tab stopping on it.
 QWidget* namedButtonCard(const ExpressionAgent& agent, QWidget* parent)
 {
@@ -229,10 +239,8 @@ QWidget* namedButtonCard(const ExpressionAgent& agent, QWidget* parent)
 TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyboardOnACard)
 {
     QList<ExpressionAgent> agents = numberedAgents(60);
-    const StudioMineView::Inputs inputs = agentInputs(agents);
     QScrollArea area;
-    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
-    QApplication::setActiveWindow(&area);
+    StudioMineView* view = showAgents(area, agents);
     EXPECT_LT(view->cardsMade(), 60) << "the first screenful only";
     // A screenful of the screen the page is on (two columns of the least card's height), not a
     // count for the tallest screen there is: the page's first turn makes, lays out and paints them.
@@ -313,10 +321,8 @@ TEST_F(StudioMineViewTest, TabReadsTheCustomAssistantsHeadingBeforeTheirCards)
 TEST_F(StudioMineViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
 {
     QList<ExpressionAgent> agents = numberedAgents(60);
-    const StudioMineView::Inputs inputs = agentInputs(agents);
     QScrollArea area;
-    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
-    QApplication::setActiveWindow(&area);
+    StudioMineView* view = showAgents(area, agents);
     ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
     QList<QPushButton*> cards;
     for (int i = 0; i < 60; ++i)

@@ -21,14 +21,6 @@
 namespace venkal {
 namespace {
 
-QString repeated(const QString& piece, qsizetype times)
-{
-    QString text;
-    for (qsizetype i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 // Texts of every kind the History holds, and those UTF-8 cannot carry: each reads back unit for
 // unit, its beginning as QString::left gives it (a surrogate pair cut as QString cuts it), and it
 // equals its own text and no other of its length.
@@ -48,7 +40,7 @@ TEST(HistoryTextTest, ReadsBackEveryTextAsItWasGiven)
         { "a lone low surrogate at the end", QStringLiteral("abc") + low },
         { "pairs in the wrong order", QStringLiteral("a") + low + high + QStringLiteral("b") },
         { "a NUL inside", QStringLiteral("a") + QChar(0) + QStringLiteral("b") },
-        { "a long mixed text", repeated(QString::fromUtf8("d\u00e9j\u00e0 \U0001F600 \u4f60 "), 500) },
+        { "a long mixed text", QString::fromUtf8("d\u00e9j\u00e0 \U0001F600 \u4f60 ").repeated(500) },
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -81,9 +73,9 @@ TEST(HistoryTextTest, ReadsBackEveryTextAsItWasGiven)
 TEST(HistoryTextTest, HoldsALongTextInItsSmallerForm)
 {
     const QList<std::pair<const char*, QString>> cases {
-        { "English", repeated(QStringLiteral("Please move the review to Thursday afternoon. "), 2'000) },
-        { "German with quotes", repeated(QString::fromUtf8("\u201eBitte verschieben Sie die Pr\u00fcfung\u201c \u2014 danke. "), 2'000) },
-        { "Japanese", repeated(QString::fromUtf8("\u4f1a\u8b70\u3092\u6728\u66dc\u65e5\u306b\u79fb\u3057\u3066\u304f\u3060\u3055\u3044\u3002"), 5'000) },
+        { "English", QStringLiteral("Please move the review to Thursday afternoon. ").repeated(2'000) },
+        { "German with quotes", QString::fromUtf8("\u201eBitte verschieben Sie die Pr\u00fcfung\u201c \u2014 danke. ").repeated(2'000) },
+        { "Japanese", QString::fromUtf8("\u4f1a\u8b70\u3092\u6728\u66dc\u65e5\u306b\u79fb\u3057\u3066\u304f\u3060\u3055\u3044\u3002").repeated(5'000) },
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -121,8 +113,8 @@ TEST(ExpressionHistoryEntryTest, ADecodedHistoryHoldsItsTextsOnceInTheirStoredSi
     {
         QJsonArray array;
         for (int i = 0; i < kEntries; ++i) {
-            const QString output = repeated(sentence, 8'000) + QString::number(i);
-            const QString transcript = repeated(sentence, 6'000) + QString::number(i);
+            const QString output = sentence.repeated(8'000) + QString::number(i);
+            const QString transcript = sentence.repeated(6'000) + QString::number(i);
             textBytes += output.toUtf8().size() + transcript.toUtf8().size();
             array.append(QJsonObject {
                 { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
@@ -150,7 +142,7 @@ TEST(ExpressionHistoryEntryTest, ADecodedHistoryHoldsItsTextsOnceInTheirStoredSi
     }
     const std::size_t held = *allocatedBytes() - before;
     ASSERT_EQ(entries.size(), kEntries);
-    EXPECT_EQ(entries.last().outputText, repeated(sentence, 8'000) + QString::number(kEntries - 1));
+    EXPECT_EQ(entries.last().outputText, sentence.repeated(8'000) + QString::number(kEntries - 1));
     EXPECT_EQ(entries.first().unknownFields.value(QStringLiteral("keptByALaterVersion")).toObject().value(QStringLiteral("mood")),
         QStringLiteral("calm"));
     EXPECT_LT(held, std::size_t(textBytes) + std::size_t(textBytes) / 10)

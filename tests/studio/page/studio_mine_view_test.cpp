@@ -324,26 +324,18 @@ TEST_F(StudioMineViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
     QScrollArea area;
     StudioMineView* view = showAgents(area, agents);
     ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
-    QList<QPushButton*> cards;
+    QList<QWidget*> cards;
     for (int i = 0; i < 60; ++i)
         cards << view->findChild<QPushButton*>(QStringLiteral("Agent %1").arg(i));
     ASSERT_FALSE(cards.contains(nullptr));
-    const auto misread = [&] {
-        QStringList wrong;
-        for (QPushButton* card : std::as_const(cards)) {
-            const QRect placed(card->mapTo(area.viewport(), QPoint(0, 0)), card->size());
-            if (AccessibleRole::isHidden(*card) == area.viewport()->rect().intersects(placed))
-                wrong << card->objectName();
-        }
-        return wrong;
-    };
-    const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QPushButton* c) { return AccessibleRole::isHidden(*c); }); };
+    const auto misread = [&] { return testing::cardsMisreadInView(area, cards); };
+    const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
     EXPECT_TRUE(waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the cards out of view read as hidden"))
         << misread().join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(AccessibleRole::isHidden(*cards.first()));
     EXPECT_TRUE(AccessibleRole::isHidden(*cards.last()));
-    QList<QPushButton*> hiddenBefore;
-    for (QPushButton* card : std::as_const(cards)) {
+    QList<QWidget*> hiddenBefore;
+    for (QWidget* card : std::as_const(cards)) {
         if (AccessibleRole::isHidden(*card))
             hiddenBefore << card;
     }
@@ -351,7 +343,7 @@ TEST_F(StudioMineViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
     EXPECT_TRUE(misread().isEmpty()) << "scrolled: " << misread().join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(AccessibleRole::isHidden(*cards.first()));
-    EXPECT_TRUE(std::any_of(hiddenBefore.cbegin(), hiddenBefore.cend(), [](QPushButton* c) { return !AccessibleRole::isHidden(*c); }))
+    EXPECT_TRUE(std::any_of(hiddenBefore.cbegin(), hiddenBefore.cend(), [](QWidget* c) { return !AccessibleRole::isHidden(*c); }))
         << "no card scrolled in";
 
     // The keyboard brings a card in from out of view: it reads as showing.

@@ -75,7 +75,7 @@ void TranslationOutputAnalytics::record(const ExpressionHistoryEntry& entry)
     const bool known = std::any_of(
         deliveries.cbegin(), deliveries.cend(), [&](const Delivery& delivery) { return delivery.id == entry.id; });
     if (!known) {
-        deliveries.append({ entry.id, entry.createdAt, static_cast<qint64>(entry.outputText.toUcs4().size()), {}, {} });
+        deliveries.append({ entry.id, entry.createdAt, static_cast<qint64>(entry.outputText.toString().toUcs4().size()), {}, {} });
     }
     if (const std::optional<LearningCardOutcome>& outcome = entry.learningCard.value())
         recordLearning(*outcome, entry.id);

@@ -144,7 +144,7 @@ HomeHistoryCategory HomeHistoryListModel::rowCategory(const std::optional<QUuid>
     return HomeHistoryCategory::other;
 }
 
-QString HomeHistoryListModel::rowTitle(const QString& outputText)
+QString HomeHistoryListModel::rowTitle(const HistoryText& outputText)
 {
     // Every character is at least one UTF-16 unit: a text no longer than the limit in units
     // is no longer in characters, and needs no walk over its clusters.

@@ -195,7 +195,7 @@ public:
     HistoryWordCorrectionResult saveFixWord(const QString& observed, const QString& preferred) const;
 
     // ---- Pure pieces, exposed for their tests
-    static QString rowTitle(const QString& outputText);
+    static QString rowTitle(const HistoryText& outputText);
     static QString workflowSymbol(const std::optional<HomeWorkflowDestination>& destination);
     static QString readableLearningCardDiagnostic(const QString& diagnostic);
 

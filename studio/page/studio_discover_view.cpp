@@ -510,6 +510,7 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
         if (left)
             break;
     }
+    m_cardsInView.schedule();
     m_fillPending = left;
     if (left)
         scheduleFill();

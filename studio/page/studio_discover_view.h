@@ -112,6 +112,12 @@ private:
     bool m_fillScheduled = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
+    StudioCardsInView m_cardsInView { *this, [this] {
+        QList<QWidget*> cards;
+        for (StudioResourceCard* card : std::as_const(m_cards))
+            cards << card;
+        return cards;
+    } };
 };
 
 // A small turning arc for the adds under way.

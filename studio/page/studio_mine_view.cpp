@@ -275,6 +275,7 @@ StudioCustomAgentsSection::StudioCustomAgentsSection(AppState& state, Inputs inp
             m_inputs.onCreate();
     });
     header->addWidget(create);
+    m_create = create;
     stack->addLayout(header);
     if (m_inputs.content)
         stack->addWidget(m_inputs.content);
@@ -575,8 +576,8 @@ void StudioMineView::makeFrame(const QList<MineSection>& sections, const QList<E
             if (agents.isEmpty()) {
                 content = m_inputs.customEmptyState ? m_inputs.customEmptyState(m_body) : new QWidget(m_body);
             } else {
+                // The cards follow the section's heading, made after this: its end leads them.
                 Grid grid;
-                grid.lead = chainStart();
                 content = new QWidget(m_body);
                 grid.host = content;
                 grid.layout = new StudioGridLayout(content);
@@ -589,6 +590,8 @@ void StudioMineView::makeFrame(const QList<MineSection>& sections, const QList<E
                     return gridIndex >= 0 && gridIndex < m_grids.size() ? m_grids.at(gridIndex).cards.value(id.toString()) : nullptr;
                 } };
             m_custom = new StudioCustomAgentsSection(m_state, std::move(sectionInputs), m_body);
+            if (gridIndex >= 0)
+                m_grids[gridIndex].lead = m_custom->headingEnd();
             body->addWidget(m_custom);
             continue;
         }
@@ -784,6 +787,7 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         }
         m_pace.show(*grid.layout, fresh);
     }
+    m_cardsInView.schedule();
     m_fillPending = left;
     if (left)
         scheduleFill();

@@ -94,6 +94,8 @@ public:
     QString disclosureValue() const;
     // Runs the reveal request when it names one of the section's assistants.
     void reveal();
+    // The heading's last control ("Create agent"): the cards are read after it.
+    QWidget* headingEnd() const { return m_create; }
 
 private:
     void apply();
@@ -101,6 +103,7 @@ private:
     AppState& m_state;
     Inputs m_inputs;
     QWidget* m_toggle = nullptr;
+    QWidget* m_create = nullptr;
 };
 
 // The Mine page: the retired notice, the official agents and extensions, and the custom
@@ -188,6 +191,12 @@ private:
     bool m_firstPicturePending = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
+    StudioCardsInView m_cardsInView { *this, [this] {
+        QList<QWidget*> cards;
+        for (const Grid& grid : std::as_const(m_grids))
+            cards << grid.cards.values();
+        return cards;
+    } };
 };
 
 namespace studio_mine_copy {

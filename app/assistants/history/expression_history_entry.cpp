@@ -122,7 +122,11 @@ JsonResult<ExpressionHistoryEntry> ExpressionHistoryEntry::decode(const QJsonVal
 
     for (const QString* key : keys::modelled)
         object.remove(*key);
-    entry.unknownFields = std::move(object);
+    // A removal leaves the parsed object's storage whole, every text of the entry in it: kept as
+    // it stands, the few unknown keys held the entry's texts a second time, all day. They are
+    // copied into an object of their own.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        entry.unknownFields.insert(it.key(), it.value());
     return entry;
 }
 
@@ -132,8 +136,8 @@ QJsonObject ExpressionHistoryEntry::toJson() const
     QJsonObject object = unknownFields;
     object.insert(keys::id, expression_json::uuidValue(id));
     object.insert(keys::createdAt, expression_json::dateValue(createdAt));
-    object.insert(keys::outputText, outputText);
-    object.insert(keys::transcript, transcript);
+    object.insert(keys::outputText, outputText.toString());
+    object.insert(keys::transcript, transcript.toString());
     if (agentID)
         object.insert(keys::agentID, expression_json::uuidValue(*agentID));
     object.insert(keys::agentName, agentName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistants/agents/agent_flow_kind.h"
+#include "app/assistants/history/history_text.h"
 #include "app/assistants/history/shared_optional.h"
 #include "app/assistants/text/expression_polish_quality_attribution.h"
 #include "app/learning/cards/learning_card_outcome.h"
@@ -90,8 +91,8 @@ struct ExpressionHistoryEntry {
     QUuid id;
     QDateTime createdAt;
     // The text that was delivered, and the input it came from (the transcript of a voice run).
-    QString outputText;
-    QString transcript;
+    HistoryText outputText;
+    HistoryText transcript;
     std::optional<QUuid> agentID;
     // The assistant's name at that time, trimmed by the writers.
     QString agentName;

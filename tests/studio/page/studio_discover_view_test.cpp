@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -326,6 +328,38 @@ TEST_F(StudioDiscoverViewTest, CardsMadeTurnByTurnLeaveTheCardsMadeBeforeShown)
 
 // Tab reads the cards in the order the grid shows them, the ones a later turn made after the
 // ones before them, and leaves the last for what follows the grid.
+// A screen reader reads as showing only the cards the page's scroll area shows some of, wherever
+// it is scrolled to; Qt read all three hundred as showing.
+TEST_F(StudioDiscoverViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
+{
+    loadBulk(300);
+    QScrollArea area;
+    area.resize(900, 700);
+    area.setWidgetResizable(true);
+    StudioDiscoverView* view = makeView().release();
+    area.setWidget(view);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    QList<QWidget*> cards;
+    for (int index = 0; index < 300; ++index) {
+        if (StudioResourceCard* card = view->card(QStringLiteral("official.bulk_%1").arg(index)); card && card->isVisible())
+            cards << card;
+    }
+    ASSERT_GT(cards.size(), 200);
+    const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
+    EXPECT_TRUE(waitUntil([&] { return testing::cardsMisreadInView(area, cards).isEmpty() && hidden() > 0; },
+        "the cards out of view read as hidden"))
+        << testing::cardsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
+    const qsizetype atTheTop = hidden();
+    ASSERT_GT(area.verticalScrollBar()->maximum(), 0);
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
+    EXPECT_TRUE(testing::cardsMisreadInView(area, cards).isEmpty())
+        << "scrolled: " << testing::cardsMisreadInView(area, cards).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(AccessibleRole::isHidden(*cards.first()));
+    EXPECT_GT(atTheTop, 0);
+}
+
 TEST_F(StudioDiscoverViewTest, TabReadsTheCardsOfEveryTurnInTheirOrder)
 {
     loadBulk(300);

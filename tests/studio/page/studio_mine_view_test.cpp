@@ -7,6 +7,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/localization/interface_language.h"
 #include "platform/system/files/user_defaults.h"
+#include "ui-kit/access/accessible_role.h"
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/runner/test_wait.h"
 
@@ -69,6 +70,9 @@ protected:
         area.show();
         return view;
     }
+
+    // The page over `agents`, each drawn as a named button, in a shown and active 900 x 600 area.
+    StudioMineView* showAgents(QScrollArea& area, const QList<ExpressionAgent>& agents);
 
     int creates = 0;
     std::optional<QUuid> reveal;
@@ -215,6 +219,13 @@ StudioMineView::Inputs agentInputs(const QList<ExpressionAgent>& agents)
     return inputs;
 }
 
+StudioMineView* StudioMineViewTest::showAgents(QScrollArea& area, const QList<ExpressionAgent>& agents)
+{
+    StudioMineView* view = showInArea(area, agentInputs(agents), QSize(900, 600));
+    QApplication::setActiveWindow(&area);
+    return view;
+}
+
 // An assistant's card as a button named by the assistant, Tab stopping on it.
 QWidget* namedButtonCard(const ExpressionAgent& agent, QWidget* parent)
 {
@@ -228,10 +239,8 @@ QWidget* namedButtonCard(const ExpressionAgent& agent, QWidget* parent)
 TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyboardOnACard)
 {
     QList<ExpressionAgent> agents = numberedAgents(60);
-    const StudioMineView::Inputs inputs = agentInputs(agents);
     QScrollArea area;
-    StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
-    QApplication::setActiveWindow(&area);
+    StudioMineView* view = showAgents(area, agents);
     EXPECT_LT(view->cardsMade(), 60) << "the first screenful only";
     // A screenful of the screen the page is on (two columns of the least card's height), not a
     // count for the tallest screen there is: the page's first turn makes, lays out and paints them.
@@ -277,6 +286,71 @@ TEST_F(StudioMineViewTest, AChangeCostsTheCardsItTouchesAndARemovalLeavesTheKeyb
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 39"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Agent 41"));
+}
+
+// The custom assistants' heading (its fold, "Create agent") stands above their cards, and Tab
+// reads it first: the cards were linked at the section's start, before the heading, and at a
+// thousand assistants "Create agent" was a thousand Tabs away.
+TEST_F(StudioMineViewTest, TabReadsTheCustomAssistantsHeadingBeforeTheirCards)
+{
+    for (const int count : { 4, 60 }) {
+        SCOPED_TRACE(count);
+        QList<ExpressionAgent> agents = numberedAgents(count);
+        const StudioMineView::Inputs inputs = agentInputs(agents);
+        QScrollArea area;
+        StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
+        ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+        QStringList read;
+        QWidget* at = view;
+        do {
+            at = at->nextInFocusChain();
+            if (view->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && at->isVisibleTo(view))
+                read << at->objectName();
+        } while (at != view);
+        const qsizetype fold = read.indexOf(QStringLiteral("studio-mine-custom-agents-toggle"));
+        const qsizetype create = read.indexOf(QStringLiteral("studio.mine.createAgent"));
+        ASSERT_GE(fold, 0) << read.join(QStringLiteral(", ")).toStdString();
+        ASSERT_EQ(create, fold + 1) << read.join(QStringLiteral(", ")).toStdString();
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(read.value(create + 1 + i), QStringLiteral("Agent %1").arg(i)) << read.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+// A screen reader reads as showing only the cards some of which the page's scroll area shows,
+// wherever it is scrolled to and as the keyboard brings a card in; Qt read all sixty as showing.
+TEST_F(StudioMineViewTest, OnlyTheCardsInTheScrollAreasViewReadAsShowing)
+{
+    QList<ExpressionAgent> agents = numberedAgents(60);
+    QScrollArea area;
+    StudioMineView* view = showAgents(area, agents);
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+    QList<QWidget*> cards;
+    for (int i = 0; i < 60; ++i)
+        cards << view->findChild<QPushButton*>(QStringLiteral("Agent %1").arg(i));
+    ASSERT_FALSE(cards.contains(nullptr));
+    const auto misread = [&] { return testing::cardsMisreadInView(area, cards); };
+    const auto hidden = [&] { return std::count_if(cards.cbegin(), cards.cend(), [](QWidget* c) { return AccessibleRole::isHidden(*c); }); };
+    EXPECT_TRUE(waitUntil([&] { return misread().isEmpty() && hidden() > 0; }, "the cards out of view read as hidden"))
+        << misread().join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(AccessibleRole::isHidden(*cards.first()));
+    EXPECT_TRUE(AccessibleRole::isHidden(*cards.last()));
+    QList<QWidget*> hiddenBefore;
+    for (QWidget* card : std::as_const(cards)) {
+        if (AccessibleRole::isHidden(*card))
+            hiddenBefore << card;
+    }
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    EXPECT_TRUE(misread().isEmpty()) << "scrolled: " << misread().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(AccessibleRole::isHidden(*cards.first()));
+    EXPECT_TRUE(std::any_of(hiddenBefore.cbegin(), hiddenBefore.cend(), [](QWidget* c) { return !AccessibleRole::isHidden(*c); }))
+        << "no card scrolled in";
+
+    // The keyboard brings a card in from out of view: it reads as showing.
+    cards.at(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cards.at(2), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), cards.at(3));
+    EXPECT_TRUE(waitUntil([&] { return !AccessibleRole::isHidden(*cards.at(3)); }, "the card the keyboard is on read as showing"));
 }
 
 // A delete renumbers the order of every assistant after it: their cards stay, only the deleted
@@ -515,8 +589,16 @@ TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
         // scroll bars come as the page grows).
         EXPECT_EQ(pageTold, gridsTold) << size.cards << " cards";
 
-        // A reader walks the page's accessible objects and finds a late card, shown, by its name.
+        // A reader walks the page's accessible objects and finds a late card, scrolled into view
+        // (out of it, a card reads as hidden), by its name.
         const QString late = QStringLiteral("Agent %1").arg(size.cards - 3);
+        QWidget* lateCard = nullptr;
+        for (QWidget* widget : view->findChildren<QWidget*>()) {
+            if (widget->accessibleName() == late)
+                lateCard = widget;
+        }
+        ASSERT_TRUE(lateCard) << late.toStdString();
+        area.ensureWidgetVisible(lateCard);
         std::function<QAccessibleInterface*(QAccessibleInterface*)> find = [&](QAccessibleInterface* at) -> QAccessibleInterface* {
             if (!at)
                 return nullptr;
@@ -530,7 +612,7 @@ TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
         };
         QAccessibleInterface* card = find(QAccessible::queryAccessibleInterface(&area));
         ASSERT_TRUE(card) << late.toStdString();
-        EXPECT_FALSE(card->state().invisible) << late.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !card->state().invisible; }, "the late card read as shown")) << late.toStdString();
     }
 }
 

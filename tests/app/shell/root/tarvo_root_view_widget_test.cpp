@@ -202,6 +202,45 @@ TEST_F(RootViewWidgetFixture, AStateChangeTellsAScreenReaderOnlyTheNamesThatChan
     EXPECT_EQ(told.named.first().data(), view->divider());
 }
 
+// The Settings and About pages refresh their titles, rows and notices on every change they
+// follow (the window's state, the workspace, the permissions); shown, they told a screen reader
+// each of those names again, unchanged.
+TEST_F(RootViewWidgetFixture, ARefreshOfTheSettingsOrAboutPageTellsNoNameUnchanged)
+{
+    struct Case {
+        const char* name;
+        TarvoPage page;
+    };
+    for (const Case& c : { Case { "Settings", TarvoPage::input }, Case { "About", TarvoPage::about } }) {
+        SCOPED_TRACE(c.name);
+        view->sidebar()->row(c.page)->click();
+        QWidget* page = nullptr;
+        const auto shown = [&page](const auto& pages) {
+            for (QWidget* candidate : pages) {
+                if (candidate->isVisible())
+                    page = candidate;
+            }
+        };
+        if (c.page == TarvoPage::input)
+            shown(view->findChildren<SettingsPageWidget*>());
+        else
+            shown(view->findChildren<AboutPageWidget*>());
+        ASSERT_TRUE(page) << "the page is shown";
+        NamesTold told;
+        model->setAgentsSection(AgentsSection::mine);
+        model->setAgentsSection(AgentsSection::discover);
+        emit hub.state->userData().workspaceChanged();
+        emit hub.state->userData().permissionsChanged();
+        QStringList onThePage;
+        for (const QPointer<QObject>& object : told.named) {
+            auto* widget = qobject_cast<QWidget*>(object.data());
+            if (widget && (widget == page || page->isAncestorOf(widget)))
+                onThePage.append(widget->accessibleName());
+        }
+        EXPECT_TRUE(onThePage.isEmpty()) << "told again: " << onThePage.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 TEST_F(RootViewWidgetFixture, DividerCursorIsItsOwnAndNothingGlobalIsLeft)
 {
     TarvoSidebarDividerWidget* divider = view->divider();

@@ -533,6 +533,7 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     view->destination->setWordWrap(false);
     view->destination->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
     view->preference = new voice_command_panel_controls::PanelToolButton(view->line);
+    AccessibleRole::opensMenu(*view->preference);
     view->preference->setObjectName(QStringLiteral("voiceCommandPreview.targetDefaults"));
     view->preference->setAutoRaise(true);
     view->preference->setFixedWidth(24);

@@ -72,6 +72,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         // Reached by Tab alone, as a tool button is.
         setFocusPolicy(Qt::TabFocus);
+        AccessibleRole::opensMenu(*this);
         // Painted whole by paintEvent, a button of the kit's as the row's others are: nothing of
         // the platform's tool button is drawn.
         connect(this, &QAbstractButton::clicked, this, [this] {

@@ -420,6 +420,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
         auto trigger = new HUDTileButton(glyph, frame);
         trigger->setObjectName(QStringLiteral("smart-actions-more-actions"));
         trigger->setAccessibleName(look.moreActionsLabel());
+        AccessibleRole::opensMenu(*trigger);
         trigger->setEnabled(!blocked);
         connect(trigger, &QAbstractButton::clicked, this, [this, trigger] {
             auto menu = new QMenu(trigger);
@@ -669,6 +670,7 @@ QWidget* SmartTranslateHUDViewWidget::buildParameterGroup(
         auto menuButton = new HUDChipButton(label, group);
         menuButton->setObjectName(QStringLiteral("content-action-menu-") + key);
         menuButton->setAccessibleName(look.parameterGroupTitle(kind));
+        AccessibleRole::opensMenu(*menuButton);
         connect(menuButton, &QAbstractButton::clicked, this, [this, menuButton, key, kind, values, report, language] {
             auto menu = new QMenu(menuButton);
             menu->setAttribute(Qt::WA_DeleteOnClose);

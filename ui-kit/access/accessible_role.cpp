@@ -351,6 +351,17 @@ void anchorMenu(QWidget& anchor, QWidget& menu)
     new AnchoredMenuWatch(anchor, menu);
 }
 
+void opensMenu(QWidget& anchor)
+{
+    installFactoryOnce();
+    if (anchor.property(openMenuProperty).isValid())
+        return;
+    // No menu yet: named by a null pointer, which shownMenuOf() reads as none shown.
+    anchor.setProperty(openMenuProperty, QVariant::fromValue(QPointer<QWidget>()));
+    if (!anchor.property(ownInterfaceProperty).toBool())
+        takeOver(anchor);
+}
+
 QWidget* shownMenu(const QWidget& anchor)
 {
     return shownMenuOf(anchor);

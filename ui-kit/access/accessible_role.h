@@ -38,6 +38,10 @@ void setMarked(QWidget& item, bool marked);
 // says so when it opens or closes; a menu of the kit's names the anchor as its parent. The menu
 // may be any widget, Qt's own menus included; the last menu anchored is the one named.
 void anchorMenu(QWidget& anchor, QWidget& menu);
+// Where a control that will open such a menu is made: it reads through the kit from the start.
+// Taken over only when its first menu opens, the control would become a new object to a
+// screen reader at that moment, and one that held it (the focus, a review cursor) would lose it.
+void opensMenu(QWidget& anchor);
 // The menu `anchor` opened, anchored as above, while it is shown; else null.
 QWidget* shownMenu(const QWidget& anchor);
 // The widget reads through an interface of its own (a drop-down that reads its choice): the

@@ -8,6 +8,7 @@
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
@@ -211,6 +212,7 @@ void replaceMonthAndYearEditors(QCalendarWidget& picker, InterfaceLanguage langu
     month->setPopupMode(QToolButton::DelayedPopup);
     setPlainDescription(*month, interface_language::textInRow(language, kMonth));
     KeyboardFocus::enable(*month);
+    AccessibleRole::opensMenu(*month);
     QObject::connect(month, &QToolButton::clicked, month,
         [&picker, month, language] { openMonthRows(picker, *month, language); });
 
@@ -397,6 +399,7 @@ VoiceCommandPartialDateEditor::VoiceCommandPartialDateEditor(
 
     const QString title = DateCopy::text(DateCopy::Key::chooseDate, m_language);
     m_menuButton = new voice_command_panel_controls::PanelToolButton(this);
+    AccessibleRole::opensMenu(*m_menuButton);
     m_menuButton->setObjectName(QStringLiteral("voiceCommandPartialDate.menu"));
     m_menuButton->setAutoRaise(true);
     m_menuButton->setFocusPolicy(Qt::StrongFocus);

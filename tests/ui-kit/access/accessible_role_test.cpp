@@ -113,6 +113,10 @@ TEST(AccessibleRole, AnAnchorNamesItsOpenMenuAsItsChildWhileItIsShown)
     plainAnchor->setAccessibleName(QStringLiteral("More"));
     layout->addWidget(kitAnchor);
     layout->addWidget(plainAnchor);
+    // Declared where they are made, as the program's anchors are: a reader that already holds an
+    // anchor (the focus on it as its menu opens) keeps the same object.
+    AccessibleRole::opensMenu(*kitAnchor);
+    AccessibleRole::opensMenu(*plainAnchor);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(testing::waitUntil([&] { return plainAnchor->isVisible(); }, "the window shown"));
@@ -152,10 +156,12 @@ TEST(AccessibleRole, AnAnchorNamesItsOpenMenuAsItsChildWhileItIsShown)
         chosen.clear();
         QAccessibleInterface* anchor = QAccessible::queryAccessibleInterface(case_.anchor);
         ASSERT_TRUE(anchor);
+        const QAccessible::Id heldBefore = QAccessible::uniqueId(anchor);
         const int closedChildren = anchor->childCount();
         QPointer<QWidget> menu = case_.open();
         ASSERT_TRUE(testing::waitUntil([&] { return menu && menu->isVisible(); }, "the menu shown"));
         anchor = QAccessible::queryAccessibleInterface(case_.anchor);
+        EXPECT_EQ(QAccessible::uniqueId(anchor), heldBefore) << "the anchor became another object as its menu opened";
         ASSERT_EQ(anchor->childCount(), closedChildren + 1) << "the open menu is not the anchor's child";
         QAccessibleInterface* read = anchor->child(closedChildren);
         ASSERT_TRUE(read);

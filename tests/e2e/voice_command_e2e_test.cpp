@@ -904,6 +904,50 @@ TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitl
     }
 }
 
+// Gnote writes a note's file a few seconds after it takes the note, and a session's end (SIGTERM)
+// in between loses it: a note answered as created is in Gnote's file already, so Gnote ended
+// at once after the answer loads it again at its next start.
+TEST_F(VoiceCommandEndToEnd, NotesAnsweredCreatedOutliveGnoteEndedAtOnceAfterTheAnswer)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notesConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
+    const QStringList titles { QStringLiteral("Kept past the logout 3b7"), QStringLiteral("R\u00e9union\u00a0: apr\u00e8s la fin 3b7") };
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note what is kept past the logout"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray::fromStringList(titles) } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    ASSERT_EQ(outcomes.filter(QStringLiteral(" terminal=\"created\"")).size(), 2) << outcomes.join(QLatin1Char('\n')).toStdString();
+    const QStringList made = newNotes();
+    ASSERT_EQ(made.size(), 2) << made.join(QLatin1Char(' ')).toStdString();
+    const QString ended = session->desktop().endAndRestartNotes();
+    ASSERT_TRUE(ended.isEmpty()) << ended.toStdString();
+
+    QStringList kept;
+    for (const QString& uri : made) {
+        QFile file(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote/")
+            + uri.section(QLatin1Char('/'), -1) + QStringLiteral(".note"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "no file of the note once Gnote ended: " << file.fileName().toStdString();
+        kept << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    }
+    kept.sort();
+    QStringList expected = titles;
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+}
+
 // The same titles, with a subject in Russian and one of many accents (each word of its header
 // cut where a reader joining the words lost the rest), planned as reminders into the desktop's
 // task list and as mail drafts, confirmed once. Each store read back as its own readers read it:

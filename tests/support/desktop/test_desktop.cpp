@@ -721,12 +721,38 @@ QString TestDesktop::killAndRestartNotes()
     return startNotes() ? QString() : m_error;
 }
 
-QString TestDesktop::killUntilNameFree(pid_t& pid, const QString& name)
+QString TestDesktop::endAndRestartNotes()
 {
-    // The group too: whatever the child started goes with it, and a stopped process ends on SIGKILL alone.
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (m_notes <= 0)
+        return QStringLiteral("the desktop runs no note service");
+    if (const QString gone = killUntilNameFree(m_notes, QStringLiteral("org.gnome.Gnote"), SIGTERM); !gone.isEmpty())
+        return gone;
+    return startNotes() ? QString() : m_error;
+}
+
+QString TestDesktop::killUntilNameFree(pid_t& pid, const QString& name, int signal)
+{
+    if (signal == SIGKILL) {
+        // The group too: whatever the child started goes with it, and a stopped process ends on SIGKILL alone.
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    } else {
+        // The process alone, as a session's end asks it; it may still be saving when asked.
+        ::kill(pid, signal);
+        QElapsedTimer waited;
+        waited.start();
+        while (::waitpid(pid, nullptr, WNOHANG) != pid) {
+            if (waited.elapsed() >= std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                pid = -1;
+                return QStringLiteral("%1's owner did not end on signal %2").arg(name).arg(signal);
+            }
+            QThread::msleep(20);
+        }
+    }
     pid = -1;
     QDBusConnection bus = m_bus->connect(QStringLiteral("name-freed"));
     if (!waitForBusName(bus, name, false, kDesktopStartTimeout))

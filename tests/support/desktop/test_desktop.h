@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -121,6 +122,9 @@ public:
     // stopped, and starts it again on the same notes once its name is free on the bus. Empty
     // once it answers again, else why not.
     QString killAndRestartNotes();
+    // Ends the note service with SIGTERM, as a session's logout ends it, and starts it again on
+    // the same notes once its name is free on the bus. Empty once it answers again, else why not.
+    QString endAndRestartNotes();
     // The keyring's default collection (Options::keyring) locked, as a screen lock or a person
     // locks it, and unlocked again with its password, as the desktop's unlock prompt does. Empty
     // once the collection says so, else why not.
@@ -154,7 +158,7 @@ private:
     void stopChild(pid_t& pid);
     // Ends the child and its group with SIGKILL and waits until `name` has no owner on the bus;
     // empty then, else why not.
-    QString killUntilNameFree(pid_t& pid, const QString& name);
+    QString killUntilNameFree(pid_t& pid, const QString& name, int signal = SIGKILL);
 
     QTemporaryDir m_dir;
     QByteArray m_displayName;

@@ -728,6 +728,39 @@ TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarServiceEndsWhileThePlanIsShownI
         QStringLiteral("calendar-service-gone"));
 }
 
+// The task list a reminder was planned into (the desktop's default, "Errands") is removed while
+// the plan is read: the reminder's line says so, its Retry carries it for a screen reader, and no
+// list holds the reminder, the built-in one the store falls back to neither.
+TEST_F(VoiceCommandEndToEnd, AReminderWhoseTaskListIsRemovedWhileThePlanIsShownIsToldSoOnItsLine)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.otherTaskListDefault = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString title = QStringLiteral("Pick up the parcel");
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to pick up the parcel tomorrow"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { title } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(title); }, "the reminder's preview row"))
+        << session->venkal().output().right(3000).toStdString();
+    {
+        EdsTaskListReader registry(session->desktop().dbusAddress());
+        ASSERT_TRUE(registry.removeSource(DictationSession::otherTaskListSource())) << registry.error().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling(
+        { QStringLiteral("Nothing was written: the task list this reminder was meant for is no longer there, or can no longer be "
+                         "written to. Choose another list, then try again.") },
+        QStringLiteral("task-list-gone")));
+    EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "the reminder was written into the built-in list";
+    QFile errands(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/evolution/tasks/")
+        + DictationSession::otherTaskListSource() + QStringLiteral("/tasks.ics"));
+    if (errands.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(errands.readAll().contains(title.toUtf8())) << "the reminder was written into the removed list";
+}
+
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
 // them, Space on the create button confirms, and both notes are written once, read back and

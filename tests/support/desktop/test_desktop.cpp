@@ -194,6 +194,15 @@ TestDesktop::TestDesktop(Options options)
     m_environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    if (!options.settings.isEmpty()) {
+        const QString folder = m_dir.filePath(QStringLiteral("config/glib-2.0/settings"));
+        QFile file(folder + QStringLiteral("/keyfile"));
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(options.settings.toUtf8()) < 0) {
+            m_error = QStringLiteral("cannot write the desktop's settings in ") + file.fileName();
+            return;
+        }
+        m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    }
 
     if (!startServer(options))
         return;

@@ -64,6 +64,11 @@ public:
         // Gnote's note service on the desktop's bus ("gnote --background"), its notes in the
         // desktop's own data folder.
         bool notes = false;
+        // The desktop's settings in GLib's key-file form ("[org/gnome/…]" groups of keys and
+        // their values as GVariant text): every program on it then reads them from its own
+        // config/glib-2.0/settings/keyfile, as a session's settings daemon shares them. Without,
+        // each program keeps its own settings in memory, at their defaults.
+        QString settings;
     };
 
     TestDesktop();

@@ -116,6 +116,27 @@ protected:
         };
     }
 
+    // Two notes (`titles`) said as `said`, planned into Gnote on a session started with the notes
+    // connector, shown and confirmed with Space; the notes Gnote holds from before the command on,
+    // as it lists them, into `newNotes`.
+    void createTwoGnoteNotes(const QStringList& titles, const QString& said, std::function<QStringList()>& newNotes)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.notesConnector = true;
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+        newNotes = gnoteNotesFromNow(session->desktop().dbusAddress());
+        const SpokenClip clip = SpokenClip::make(said, session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray::fromStringList(titles) } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    }
+
     // The preview panel's window as it is on the screen, if it is.
     std::optional<DesktopWindows::Placement> shownPanel()
     {
@@ -905,22 +926,10 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
 // reader, as Gnote holds them.
 TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitleGnoteGaveIt)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.notesConnector = true;
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
-    const QString bus = session->desktop().dbusAddress();
-    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
     const QString title = QStringLiteral("Weekly plan 9c4");
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the weekly plan twice"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title, title } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
-        << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    std::function<QStringList()> newNotes;
+    ASSERT_NO_FATAL_FAILURE(createTwoGnoteNotes({ title, title }, QStringLiteral("note the weekly plan twice"), newNotes));
+    const QString bus = session->desktop().dbusAddress();
     ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 2; }, "both notes in Gnote"))
         << session->venkal().output().right(3000).toStdString();
     ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("numbered-note-named")));
@@ -942,22 +951,10 @@ TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitl
 // at once after the answer loads it again at its next start.
 TEST_F(VoiceCommandEndToEnd, NotesAnsweredCreatedOutliveGnoteEndedAtOnceAfterTheAnswer)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.notesConnector = true;
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
-    const QString bus = session->desktop().dbusAddress();
-    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
     const QStringList titles { QStringLiteral("Kept past the logout 3b7"), QStringLiteral("R\u00e9union\u00a0: apr\u00e8s la fin 3b7") };
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("note what is kept past the logout"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray::fromStringList(titles) } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
-        << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    std::function<QStringList()> newNotes;
+    ASSERT_NO_FATAL_FAILURE(createTwoGnoteNotes(titles, QStringLiteral("note what is kept past the logout"), newNotes));
+    const QString bus = session->desktop().dbusAddress();
     ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
         "the run's accounting (vc_run_finished)"))
         << session->venkal().output().right(4000).toStdString();

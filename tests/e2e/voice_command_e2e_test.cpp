@@ -778,8 +778,9 @@ TEST_F(VoiceCommandEndToEnd, AReminderWhoseTaskListIsRemovedWhileThePlanIsShownI
     EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "the reminder was written into the built-in list";
     QFile errands(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/evolution/tasks/")
         + DictationSession::otherTaskListSource() + QStringLiteral("/tasks.ics"));
-    if (errands.open(QIODevice::ReadOnly))
+    if (errands.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(errands.readAll().contains(title.toUtf8())) << "the reminder was written into the removed list";
+    }
 }
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in

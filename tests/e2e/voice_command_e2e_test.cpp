@@ -116,6 +116,27 @@ protected:
         };
     }
 
+    // Two notes (`titles`) said as `said`, planned into Gnote on a session started with the notes
+    // connector, shown and confirmed with Space; the notes Gnote holds from before the command on,
+    // as it lists them, into `newNotes`.
+    void createTwoGnoteNotes(const QStringList& titles, const QString& said, std::function<QStringList()>& newNotes)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.notesConnector = true;
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+        newNotes = gnoteNotesFromNow(session->desktop().dbusAddress());
+        const SpokenClip clip = SpokenClip::make(said, session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray::fromStringList(titles) } }))
+            << "the test backend did not take the plan";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    }
+
     // The preview panel's window as it is on the screen, if it is.
     std::optional<DesktopWindows::Placement> shownPanel()
     {
@@ -728,6 +749,40 @@ TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarServiceEndsWhileThePlanIsShownI
         QStringLiteral("calendar-service-gone"));
 }
 
+// The task list a reminder was planned into (the desktop's default, "Errands") is removed while
+// the plan is read: the reminder's line says so, its Retry carries it for a screen reader, and no
+// list holds the reminder, the built-in one the store falls back to neither.
+TEST_F(VoiceCommandEndToEnd, AReminderWhoseTaskListIsRemovedWhileThePlanIsShownIsToldSoOnItsLine)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.otherTaskListDefault = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString title = QStringLiteral("Pick up the parcel");
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to pick up the parcel tomorrow"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { title } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(title); }, "the reminder's preview row"))
+        << session->venkal().output().right(3000).toStdString();
+    {
+        EdsTaskListReader registry(session->desktop().dbusAddress());
+        ASSERT_TRUE(registry.removeSource(DictationSession::otherTaskListSource())) << registry.error().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling(
+        { QStringLiteral("Nothing was written: the task list this reminder was meant for is no longer there, or can no longer be "
+                         "written to. Choose another list, then try again.") },
+        QStringLiteral("task-list-gone")));
+    EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "the reminder was written into the built-in list";
+    QFile errands(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/evolution/tasks/")
+        + DictationSession::otherTaskListSource() + QStringLiteral("/tasks.ics"));
+    if (errands.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(errands.readAll().contains(title.toUtf8())) << "the reminder was written into the removed list";
+    }
+}
+
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
 // them, Space on the create button confirms, and both notes are written once, read back and
@@ -872,22 +927,10 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesReadBackFromGnoteAndTheVaultAsTheOneS
 // reader, as Gnote holds them.
 TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitleGnoteGaveIt)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.notesConnector = true;
-    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
-    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
-    const QString bus = session->desktop().dbusAddress();
-    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
     const QString title = QStringLiteral("Weekly plan 9c4");
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the weekly plan twice"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title, title } } }))
-        << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
-        << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    std::function<QStringList()> newNotes;
+    ASSERT_NO_FATAL_FAILURE(createTwoGnoteNotes({ title, title }, QStringLiteral("note the weekly plan twice"), newNotes));
+    const QString bus = session->desktop().dbusAddress();
     ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 2; }, "both notes in Gnote"))
         << session->venkal().output().right(3000).toStdString();
     ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("numbered-note-named")));
@@ -902,6 +945,38 @@ TEST_F(VoiceCommandEndToEnd, ANoteUnderATitleGnoteHoldsIsNamedOnItsLineByTheTitl
         EXPECT_TRUE(waitUntil([&] { return accessibleNamed(line); }, "the line naming the note as Gnote holds it"))
             << line.toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
     }
+}
+
+// Gnote writes a note's file a few seconds after it takes the note, and a session's end (SIGTERM)
+// in between loses it: a note answered as created is in Gnote's file already, so Gnote ended
+// at once after the answer loads it again at its next start.
+TEST_F(VoiceCommandEndToEnd, NotesAnsweredCreatedOutliveGnoteEndedAtOnceAfterTheAnswer)
+{
+    const QStringList titles { QStringLiteral("Kept past the logout 3b7"), QStringLiteral("R\u00e9union\u00a0: apr\u00e8s la fin 3b7") };
+    std::function<QStringList()> newNotes;
+    ASSERT_NO_FATAL_FAILURE(createTwoGnoteNotes(titles, QStringLiteral("note what is kept past the logout"), newNotes));
+    const QString bus = session->desktop().dbusAddress();
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    ASSERT_EQ(outcomes.filter(QStringLiteral(" terminal=\"created\"")).size(), 2) << outcomes.join(QLatin1Char('\n')).toStdString();
+    const QStringList made = newNotes();
+    ASSERT_EQ(made.size(), 2) << made.join(QLatin1Char(' ')).toStdString();
+    const QString ended = session->desktop().endAndRestartNotes();
+    ASSERT_TRUE(ended.isEmpty()) << ended.toStdString();
+
+    QStringList kept;
+    for (const QString& uri : made) {
+        QFile file(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote/")
+            + uri.section(QLatin1Char('/'), -1) + QStringLiteral(".note"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "no file of the note once Gnote ended: " << file.fileName().toStdString();
+        kept << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+    }
+    kept.sort();
+    QStringList expected = titles;
+    expected.sort();
+    EXPECT_EQ(kept, expected);
 }
 
 // The same titles, with a subject in Russian and one of many accents (each word of its header

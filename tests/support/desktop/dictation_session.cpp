@@ -771,6 +771,8 @@ QString DictationSession::start()
     desktopOptions.keyring = m_options.secretService;
     desktopOptions.unlockPrompter = m_options.keyringUnlockPrompter;
     desktopOptions.notes = m_options.notes || m_options.notesConnector;
+    if (m_options.otherTaskListDefault)
+        desktopOptions.settings = QStringLiteral("[org/gnome/evolution]\ndefault-task-list='%1'\n").arg(otherTaskListSource());
     m_desktop = std::make_unique<TestDesktop>(desktopOptions);
     if (!m_desktop->isRunning())
         return QStringLiteral("the desktop: ") + m_desktop->errorText();

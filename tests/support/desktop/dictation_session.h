@@ -293,6 +293,10 @@ public:
         bool remindersConnector = false;
         // The same task lists with no connector stored: what the user connects from Venkal.
         bool taskLists = false;
+        // With the task lists: the second one ("Errands") the desktop's default, in the
+        // desktop's shared settings, so the Reminders connector writes to it and a test can
+        // remove it while a plan is shown (the built-in list cannot be removed).
+        bool otherTaskListDefault = false;
         // A Todoist connector switched on, stored before Venkal starts, its API token saved in
         // the session's keyring the way the program keeps connector secrets (never in the
         // settings file).

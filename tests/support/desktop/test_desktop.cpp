@@ -194,6 +194,15 @@ TestDesktop::TestDesktop(Options options)
     m_environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    if (!options.settings.isEmpty()) {
+        const QString folder = m_dir.filePath(QStringLiteral("config/glib-2.0/settings"));
+        QFile file(folder + QStringLiteral("/keyfile"));
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(options.settings.toUtf8()) < 0) {
+            m_error = QStringLiteral("cannot write the desktop's settings in ") + file.fileName();
+            return;
+        }
+        m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    }
 
     if (!startServer(options))
         return;
@@ -721,12 +730,38 @@ QString TestDesktop::killAndRestartNotes()
     return startNotes() ? QString() : m_error;
 }
 
-QString TestDesktop::killUntilNameFree(pid_t& pid, const QString& name)
+QString TestDesktop::endAndRestartNotes()
 {
-    // The group too: whatever the child started goes with it, and a stopped process ends on SIGKILL alone.
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (m_notes <= 0)
+        return QStringLiteral("the desktop runs no note service");
+    if (const QString gone = killUntilNameFree(m_notes, QStringLiteral("org.gnome.Gnote"), SIGTERM); !gone.isEmpty())
+        return gone;
+    return startNotes() ? QString() : m_error;
+}
+
+QString TestDesktop::killUntilNameFree(pid_t& pid, const QString& name, int signal)
+{
+    if (signal == SIGKILL) {
+        // The group too: whatever the child started goes with it, and a stopped process ends on SIGKILL alone.
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    } else {
+        // The process alone, as a session's end asks it; it may still be saving when asked.
+        ::kill(pid, signal);
+        QElapsedTimer waited;
+        waited.start();
+        while (::waitpid(pid, nullptr, WNOHANG) != pid) {
+            if (waited.elapsed() >= std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                pid = -1;
+                return QStringLiteral("%1's owner did not end on signal %2").arg(name).arg(signal);
+            }
+            QThread::msleep(20);
+        }
+    }
     pid = -1;
     QDBusConnection bus = m_bus->connect(QStringLiteral("name-freed"));
     if (!waitForBusName(bus, name, false, kDesktopStartTimeout))

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,6 +64,11 @@ public:
         // Gnote's note service on the desktop's bus ("gnote --background"), its notes in the
         // desktop's own data folder.
         bool notes = false;
+        // The desktop's settings in GLib's key-file form ("[org/gnome/…]" groups of keys and
+        // their values as GVariant text): every program on it then reads them from its own
+        // config/glib-2.0/settings/keyfile, as a session's settings daemon shares them. Without,
+        // each program keeps its own settings in memory, at their defaults.
+        QString settings;
     };
 
     TestDesktop();
@@ -121,6 +127,9 @@ public:
     // stopped, and starts it again on the same notes once its name is free on the bus. Empty
     // once it answers again, else why not.
     QString killAndRestartNotes();
+    // Ends the note service with SIGTERM, as a session's logout ends it, and starts it again on
+    // the same notes once its name is free on the bus. Empty once it answers again, else why not.
+    QString endAndRestartNotes();
     // The keyring's default collection (Options::keyring) locked, as a screen lock or a person
     // locks it, and unlocked again with its password, as the desktop's unlock prompt does. Empty
     // once the collection says so, else why not.
@@ -154,7 +163,7 @@ private:
     void stopChild(pid_t& pid);
     // Ends the child and its group with SIGKILL and waits until `name` has no owner on the bus;
     // empty then, else why not.
-    QString killUntilNameFree(pid_t& pid, const QString& name);
+    QString killUntilNameFree(pid_t& pid, const QString& name, int signal = SIGKILL);
 
     QTemporaryDir m_dir;
     QByteArray m_displayName;

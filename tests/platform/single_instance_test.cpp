@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -317,14 +316,9 @@ char showRequestAnswerAsUser(const QString& serverName, uid_t uid)
                 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                 static const char request[] = "VENKAL/1 show\n";
                 char reply[16] = {};
-                // A server that closes at once may do so before the request is written: that
-                // is the same refusal, not a connection that failed.
-                const ssize_t sent = ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
-                if (sent == ssize_t(sizeof request - 1)) {
+                if (::write(fd, request, sizeof request - 1) == ssize_t(sizeof request - 1)) {
                     const ssize_t got = ::read(fd, reply, sizeof reply - 1);
                     answer = got <= 0 ? 'C' : (reply[0] == 'O' ? 'A' : 'R');
-                } else if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) {
-                    answer = 'C';
                 }
             }
         }

@@ -21,7 +21,7 @@
 // dictation to the last, per dictation, in a run of at least 60 (and, in a run past History's
 // bound, from the tenth after it), anonymous and resident (the servers' shared memory aside), must stay under
 // kE2eBenchGrowthBoundKiB, and the idle program after the release within
-// kE2eBenchReleasedBoundMiB of its memory before the first dictation: past either the bench
+// e2eBenchReleasedBoundMiB of its memory before the first dictation: past either the bench
 // exits 1 (memory does not depend on the machine's load). VENKAL_E2E_RUNS=100 for the day's
 // figure; VENKAL_E2E_RUNS=300 for the growth once History is full; VENKAL_E2E_HISTORY_MB=50 to start
 // on a History as large as the program keeps.
@@ -84,8 +84,21 @@ constexpr double kE2eBenchGrowthBoundKiB = 16;
 constexpr size_t kE2eBenchGrowthFrom = 20;
 constexpr size_t kE2eBenchGrowthSpan = 40;
 constexpr size_t kE2eBenchFullHistoryFrom = size_t(venkal::ExpressionHistoryStore::maxEntries) + 10;
-// The idle program once the decoder was released, over its memory before the first dictation.
+// The idle program once the decoder was released, over its memory before the first dictation,
+// after up to kE2eBenchGrowthFrom dictations. Most of it is the first dictation's: a single one
+// leaves +2.1-2.2 MiB with no decoder ever loaded (main heap +1.6: a few hundred KB of blocks it
+// keeps, the rest freed space under the allocator's trim threshold; other +0.5: the audio path's libraries,
+// loaded on the first recording, and the stacks of the threads it starts); 20 dictations +3.2-3.5
+// (2027-01-03). Past the 20th each dictation may add what the growth bound allows, since History,
+// the receipts and the savings ledger fill to their bounds there, and that growth is judged by
+// its own bound: a bound fixed over every run length read 100 dictations (+4.0) at it and would
+// fail a run of 240 with no leak. A leak of a MiB a dictation passes it by the second dictation.
 constexpr double kE2eBenchReleasedBoundMiB = 4;
+double e2eBenchReleasedBoundMiB(size_t dictations)
+{
+    const size_t pastTheSettling = dictations > kE2eBenchGrowthFrom ? dictations - kE2eBenchGrowthFrom : 0;
+    return kE2eBenchReleasedBoundMiB + double(pastTheSettling) * kE2eBenchGrowthBoundKiB / 1024;
+}
 // The median of the program's share, from the stop press to the text in the field.
 constexpr double kE2eBenchShareBudgetMilliseconds = 150;
 
@@ -470,14 +483,15 @@ int main(int argc, char** argv)
         const E2eBenchMemory idle = e2eBenchMemoryOf(venkalPid);
         const double overMiB = (idle.anonymousKiB - before.anonymousKiB) / 1024;
         // A program that has ended has no memory to read, which is no figure within the bound.
-        const bool released = idle.anonymousKiB >= 0 && overMiB <= kE2eBenchReleasedBoundMiB;
+        const double boundMiB = e2eBenchReleasedBoundMiB(memoryAfter.size());
+        const bool released = idle.anonymousKiB >= 0 && overMiB <= boundMiB;
         memoryHeld = memoryHeld && released;
         if (idle.anonymousKiB < 0) {
             std::printf("memory once the decoder was released: not read, the program has ended\n");
         } else {
             std::printf("memory once the decoder was released: resident %.1f MiB, anonymous %.1f MiB, %+.1f MiB anonymous "
-                        "over the memory before the first dictation (bound %.0f MiB): %s\n",
-                idle.residentKiB / 1024, idle.anonymousKiB / 1024, overMiB, kE2eBenchReleasedBoundMiB, released ? "held" : "OVER");
+                        "over the memory before the first dictation (bound %.1f MiB): %s\n",
+                idle.residentKiB / 1024, idle.anonymousKiB / 1024, overMiB, boundMiB, released ? "held" : "OVER");
             std::printf("  of it: main heap %+.1f MiB, thread arenas %+.1f MiB, other %+.1f MiB\n",
                 (idle.mainHeapKiB - before.mainHeapKiB) / 1024, (idle.threadArenasKiB - before.threadArenasKiB) / 1024,
                 (idle.otherAnonymousKiB - before.otherAnonymousKiB) / 1024);

@@ -40,13 +40,9 @@ class BackgroundFileStore::SerialQueue {
 public:
     explicit SerialQueue(const QString& label)
     {
-        // Thread names are cut to 15 bytes; the part after the common prefix says most.
-        QString threadName = label;
-        if (threadName.startsWith(QStringLiteral("com.venkal.")))
-            threadName = threadName.mid(11);
         // Tasks handed over before the program's first window wait for it; a read the caller
         // waits for starts the thread at once (sync()).
-        m_start = AfterFirstWindow([this, name = threadName.toUtf8()] {
+        m_start = AfterFirstWindow([this, name = label.toUtf8()] {
             std::lock_guard guard(m_mutex);
             if (m_stopping)
                 return;

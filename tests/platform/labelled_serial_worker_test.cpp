@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace venkal {
 namespace {
@@ -53,7 +54,7 @@ TEST(LabelledSerialWorker, LettingItGoWhileAJobIsStalledNeverHangsAndTheJobStill
     worker->submit(heldSerialJob(queued));
     ASSERT_TRUE(testing::waitUntil([&] { return first->started.load() == 1; }, "the first job starting"));
     // The thread carries the label, cut to what the system allows.
-    EXPECT_EQ(first->threadName, "com.venkal.test");
+    EXPECT_EQ(first->threadName, "test.quit-stall");
 
     // Let go from another thread, so that a destructor that joins the stalled thread fails
     // this wait instead of hanging the program.
@@ -169,8 +170,31 @@ TEST(ThreadName, ANameLongerThanTheKernelKeepsIsCutNotRefused)
             QFile comm(QStringLiteral("/proc/thread-self/comm"));
             shown.set_value(comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray());
         }).join();
-        EXPECT_EQ(shown.get_future().get(), name.left(15)) << name.constData();
+        EXPECT_EQ(shown.get_future().get(), threadNameFor(name)) << name.constData();
     }
+}
+
+// Labels of one family once read alike in every thread list, cut to their first 15 bytes
+// ("com.venkal.prev" twice): each pair must differ and fit, and a label that fits stays whole.
+TEST(ThreadName, LabelsThatDifferOnlyAfterTheirFirstFifteenBytesGiveDifferentNames)
+{
+    const std::pair<QByteArray, QByteArray> families[] = {
+        { "com.venkal.preview-effect-ledger", "com.venkal.preview-confirmation-storage" },
+        { "com.venkal.writing-check.ax", "com.venkal.writing-check.target" },
+        { "com.venkal.apple-mail-automation", "com.venkal.apple-notes-automation" },
+        { "com.venkal.test.quit-stalled", "com.venkal.test.busy" },
+    };
+    for (const auto& [one, other] : families) {
+        const QByteArray a = threadNameFor(one);
+        const QByteArray b = threadNameFor(other);
+        EXPECT_NE(a, b) << one.constData() << " / " << other.constData();
+        EXPECT_LE(a.size(), 15) << a.constData();
+        EXPECT_LE(b.size(), 15) << b.constData();
+        EXPECT_FALSE(a.isEmpty());
+    }
+    for (const QByteArray& name : { QByteArray("venkal-worker"), QByteArray("clipboard-owner") })
+        EXPECT_EQ(threadNameFor(name), name);
+    EXPECT_EQ(threadNameFor("com.venkal.preview-effect-ledger"), "prev-effe-ledg");
 }
 
 } // namespace

@@ -11,10 +11,14 @@
 #include <memory>
 #include <utility>
 
+#include <pthread.h>
+
 namespace venkal {
 namespace {
 
 const QString kDesktopSpeechEngine = QStringLiteral("speechd");
+constexpr const char* kSpeechThreadName = "venkal.speech";
+constexpr const char* kSpeechReaderThreadName = "speech-reader";
 
 // The connection to the service and everything said over it. Lives on its own thread, which it
 // never leaves: the engine is a QObject made there, and the service's begin and end notices
@@ -32,7 +36,7 @@ public:
     {
         static DesktopSpeechService* service = [] {
             auto* thread = new QThread;
-            thread->setObjectName(QStringLiteral("venkal.speech"));
+            thread->setObjectName(QString::fromLatin1(kSpeechThreadName));
             auto* made = new DesktopSpeechService;
             made->moveToThread(thread);
             thread->start(QThread::LowPriority);
@@ -52,7 +56,12 @@ public:
     QList<LearningCardVoice> listVoices()
     {
         if (!m_engine && QTextToSpeech::availableEngines().contains(kDesktopSpeechEngine)) {
+            // The engine opens the service's connection here, and the library starts its reader
+            // thread for it, which takes the name of the thread that starts it: named for the
+            // reader just while it starts, it is told apart from this thread in a thread list.
+            pthread_setname_np(pthread_self(), kSpeechReaderThreadName);
             m_engine = std::make_unique<QTextToSpeech>(kDesktopSpeechEngine);
+            pthread_setname_np(pthread_self(), kSpeechThreadName);
             connect(m_engine.get(), &QTextToSpeech::stateChanged, this, &DesktopSpeechService::stateChanged);
             connect(m_engine.get(), &QTextToSpeech::errorOccurred, this, [this] { endReading(); });
         }

@@ -86,6 +86,11 @@ void showBatch(QLayout& grid, const QList<QWidget*>& batch)
 {
     if (batch.isEmpty())
         return;
+    // Each card reads through the kit from before it is shown: the view's reading of which cards
+    // are in view sets their hidden state later, and a card first given a state then would become
+    // a new object to a screen reader that had already met it (its focus or review cursor lost).
+    for (QWidget* card : batch)
+        AccessibleRole::setHidden(*card, AccessibleRole::isHidden(*card));
     const AccessibleSubtreeShownWhole toldWhole({ batch.cbegin(), batch.cend() });
     batch.first()->show();
     grid.setEnabled(false);

@@ -598,7 +598,6 @@ TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
                 lateCard = widget;
         }
         ASSERT_TRUE(lateCard) << late.toStdString();
-        area.ensureWidgetVisible(lateCard);
         std::function<QAccessibleInterface*(QAccessibleInterface*)> find = [&](QAccessibleInterface* at) -> QAccessibleInterface* {
             if (!at)
                 return nullptr;
@@ -612,7 +611,12 @@ TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
         };
         QAccessibleInterface* card = find(QAccessible::queryAccessibleInterface(&area));
         ASSERT_TRUE(card) << late.toStdString();
-        EXPECT_TRUE(waitUntil([&] { return !card->state().invisible; }, "the late card read as shown")) << late.toStdString();
+        // Scrolled to again until it reads as shown: on a busy machine the grid may still be
+        // laid out after the first scroll, which then went to where the card was not yet.
+        EXPECT_TRUE(waitUntil([&] {
+            area.ensureWidgetVisible(lateCard);
+            return !card->state().invisible;
+        }, "the late card read as shown")) << late.toStdString();
     }
 }
 

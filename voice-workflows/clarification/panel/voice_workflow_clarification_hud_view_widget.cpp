@@ -87,6 +87,14 @@ QColor dangerOn(const QColor& fill)
     return colour_contrast::legibleOn(colours().danger, TarvoPalette::shared().hudSurfaceShown(fill));
 }
 
+// A field's typed, offered and refused words, each read on `fill` as the panel shows it.
+void readOnTheShown(HUDInputFieldConfiguration& configuration, const QColor& fill)
+{
+    const TarvoPalette& palette = TarvoPalette::shared();
+    const QColor surface = palette.hudSurfaceShown(fill);
+    configuration.readOn(surface, palette.hudWordsOn(surface), palette.hudSurfacePlaceholder(), colours().danger);
+}
+
 // One offered option: the number badge, the title (and subtitle), the return mark on the
 // highlighted row. The whole row takes the click; hovering only reports.
 class OptionRowButton final : public QAbstractButton {
@@ -532,6 +540,8 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildFreeText(QWidget* parent,
     configuration.isWarning = m_model->fieldIsWarning();
     configuration.autoFocus = m_model->fieldAutoFocus();
     configuration.fontSize = 12.5;
+    // Standalone, the field lies on its own faint fill; under the options, on the panel itself.
+    readOnTheShown(configuration, isStandalone ? faded(colours().neutralFill, 0.42) : QColor(Qt::transparent));
     configuration.onTextChange = [model = m_model](const QString& text) {
         if (model)
             model->editFreeText(text);
@@ -639,11 +649,7 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
         configuration.placeholder = item.inputPlaceholder;
         configuration.isWarning = m_model->form().bundleValidationMessage().has_value();
         configuration.fontSize = 12.5;
-        // Typed, offered and refused words each read on the card's surface.
-        const QColor surface = TarvoPalette::shared().hudSurfaceShown(colours().subtleSurface);
-        configuration.foregroundColor = TarvoPalette::shared().hudWordsOn(surface);
-        configuration.placeholderColor = colour_contrast::legibleOn(TarvoPalette::shared().hudSurfacePlaceholder(), surface);
-        configuration.warningColor = dangerOn(colours().subtleSurface);
+        readOnTheShown(configuration, colours().subtleSurface);
         const QString itemID = item.id;
         configuration.onTextChange = [model = m_model, itemID](const QString& text) {
             if (model)

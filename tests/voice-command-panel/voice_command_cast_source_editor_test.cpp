@@ -24,6 +24,16 @@ namespace {
 using voice_command_test::planOf;
 using voice_command_test::readyOutcome;
 
+// A cast of meeting notes with an instruction.
+CastContext meetingNotes()
+{
+    CastContext context;
+    context.policy = QStringLiteral("standard");
+    context.sourceText = QStringLiteral("Meeting notes: buy lanterns");
+    context.userInstruction = QStringLiteral("Make tasks");
+    return context;
+}
+
 TEST(VoiceCommandCastSourceEditor, ASourceWithWordsOfAtMost20000CharactersAndAnInstructionOfAtMost1500Replan)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -91,11 +101,8 @@ TEST(VoiceCommandCastSourceEditor, ACastsPreviewIsHeadedByItsOwnName)
 TEST(VoiceCommandCastSourceEditor, TheCastsSourceIsPlannedAgainFromThePanelAndALeftReplanChangesNothing)
 {
     voice_command_panel_test::PanelRig rig;
+    const CastContext context = meetingNotes();
     VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
-    CastContext context;
-    context.policy = QStringLiteral("standard");
-    context.sourceText = QStringLiteral("Meeting notes: buy lanterns");
-    context.userInstruction = QStringLiteral("Make tasks");
     plan.castContext = context;
     rig.load(plan);
     QList<QPair<QString, QString>> asked;
@@ -180,11 +187,8 @@ TEST(VoiceCommandCastSourceEditor, ItsFieldsAndCancelAreDrawnInThePanelsAppearan
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
     TarvoPalette::shared().apply(TarvoAppearanceMode::light);
     voice_command_panel_test::PanelRig rig;
+    const CastContext context = meetingNotes();
     VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
-    CastContext context;
-    context.policy = QStringLiteral("standard");
-    context.sourceText = QStringLiteral("Meeting notes: buy lanterns");
-    context.userInstruction = QStringLiteral("Make tasks");
     plan.castContext = context;
     rig.load(plan);
     VoiceCommandPreviewPanelModel model(rig.store, InterfaceLanguage::german, {}, rig.callbacks());

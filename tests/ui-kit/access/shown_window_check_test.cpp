@@ -539,6 +539,16 @@ TEST(ShownWindowCheck, TextInAnEditableFieldUnderTheContrastFloorIsFound)
     }
 }
 
+// A read-only text view without a frame, named "view", at `place` in `window`.
+QTextEdit* frameless(QWidget& window, const QRect& place)
+{
+    auto* view = new QTextEdit(&window);
+    view->setObjectName(QStringLiteral("view"));
+    view->setReadOnly(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setGeometry(place);
+    return view;
+}
 
 // A text view that colours its characters itself (the official result's) and leaves its palette
 // as the platform gave it: what it draws is judged, in dark and in light, not its palette's role.
@@ -563,11 +573,7 @@ TEST(ShownWindowCheck, ATextViewIsJudgedByTheColourItsCharactersAreDrawnIn)
         const QList<Finding> found = findingsOf(
             QStringLiteral("low contrast"),
             [&](QWidget& window) {
-                auto* view = new QTextEdit(&window);
-                view->setObjectName(QStringLiteral("view"));
-                view->setReadOnly(true);
-                view->setFrameShape(QFrame::NoFrame);
-                view->setGeometry(10, 10, 280, 80);
+                QTextEdit* view = frameless(window, QRect(10, 10, 280, 80));
                 QPalette palette = view->palette();
                 palette.setColor(QPalette::Base, each.surface);
                 palette.setColor(QPalette::Text, each.palette);
@@ -613,11 +619,7 @@ TEST(ShownWindowCheck, SelectedWordsAreJudgedInTheSelectionsColours)
         const QList<Finding> found = findingsOf(
             QStringLiteral("low contrast"),
             [&](QWidget& window) {
-                auto* view = new QTextEdit(&window);
-                view->setObjectName(QStringLiteral("view"));
-                view->setReadOnly(true);
-                view->setFrameShape(QFrame::NoFrame);
-                view->setGeometry(10, 10, 150, 80);
+                QTextEdit* view = frameless(window, QRect(10, 10, 150, 80));
                 QPalette palette = view->palette();
                 palette.setColor(QPalette::Base, surface);
                 palette.setColor(QPalette::Text, ink);

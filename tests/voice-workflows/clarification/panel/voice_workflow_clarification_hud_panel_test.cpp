@@ -355,14 +355,15 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, TheTypedAnswerOfOneQuestionReadsI
     TarvoPalette::shared().apply(before);
 }
 
-// A bundle refused for its empty field, in light and in dark: its menu is the kit's, and every
-// word on it reads, the red placeholder and the refusal's line included.
+// A bundle refused for its empty field, in every appearance: its menu is the kit's, and every
+// word on it reads, the red placeholder, the refusal's line and the white numbers and main
+// button on the brand's fill included.
 TEST_F(VoiceWorkflowClarificationHUDPanelTest, ARefusedBundleReadsInEveryAppearanceWithTheKitsMenu)
 {
     text_fit_witness::installWithoutReport();
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
-    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
-        SCOPED_TRACE(mode == TarvoAppearanceMode::light ? "light" : "dark");
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
         TarvoPalette::shared().apply(mode);
         controller->show(bundleOfTwo({ QStringLiteral("2 details are missing"), QStringLiteral("Choose a list · Task"), QStringLiteral("Groceries"),
             QStringLiteral("Personal"), QStringLiteral("Errands"), QStringLiteral("Add the missing detail · Event"),

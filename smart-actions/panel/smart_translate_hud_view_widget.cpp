@@ -1,9 +1,11 @@
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 
 #include "app/design/controls/chrome/venkal_modal_close_button_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "platform/session/desktop_reduce_motion.h"
@@ -12,6 +14,7 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/animation/animation_clock.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/plain_text.h"
 #include "ui-kit/text/tracked_text.h"
@@ -25,6 +28,22 @@
 #include <QVBoxLayout>
 
 namespace venkal {
+
+namespace {
+
+// `fill` as the panel shows it: over the HUD's layers, over the canvas of its appearance (the
+// light one in the light appearances, the dark one otherwise), as the panel is painted.
+QColor shownOn(const SmartTranslateHUDViewModel& look, const QColor& fill)
+{
+    const bool light = &VenkalColorTokens::forMode(look.appearance()) == &VenkalColorTokens::light();
+    QColor surface = (light ? VenkalColorTokens::light() : VenkalColorTokens::dark()).bgCanvas;
+    surface.setAlpha(255);
+    for (const QColor& layer : VenkalControlLook::hudSurfaceLayers())
+        surface = colour_contrast::composedOver(layer, surface);
+    return colour_contrast::composedOver(fill, surface);
+}
+
+} // namespace
 
 using Presentation = SmartTranslateHUDPresentation;
 using HUDViewPieces::RoundedBox;
@@ -248,8 +267,11 @@ QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
         column->addWidget(box);
     }
     if (m_presentation.hint) {
-        TrackedTextLabel* hint = textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12),
-            m_presentation.isWarning ? look.hudWarning() : look.hudSecondaryText(), 1, 0.82);
+        // A refusal is read whole, on the panel as it shows: not faded like a passing hint.
+        TrackedTextLabel* hint = m_presentation.isWarning
+            ? textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12),
+                  colour_contrast::legibleOn(look.hudWarning(), shownOn(look, Qt::transparent)), 1, 1.0)
+            : textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12), look.hudSecondaryText(), 1, 0.82);
         hint->setObjectName(QStringLiteral("smart-actions-hint"));
         column->addWidget(hint);
     }
@@ -356,9 +378,8 @@ QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
         configuration.isWarning = m_presentation.isWarning;
         configuration.autoFocus = m_presentation.shouldFocusInput;
         configuration.fontSize = 14;
-        configuration.foregroundColor = look.hudPrimaryText();
-        configuration.placeholderColor = look.hudPlaceholderText();
-        configuration.warningColor = look.hudWarning();
+        configuration.readOn(shownOn(look, look.tokens().fillDefault), look.hudPrimaryText(),
+            look.hudPlaceholderText(), look.hudWarning());
         configuration.onTextChange = [this](const QString& text) {
             runPresentationCallback(m_presentation.onTextChange, text);
         };

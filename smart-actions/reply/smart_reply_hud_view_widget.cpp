@@ -149,9 +149,7 @@ QWidget* SmartReplyHUDViewWidget::buildDraft(QWidget* parent)
         configuration.isWarning = m_presentation.isWarning;
         configuration.autoFocus = m_presentation.shouldFocusInput;
         configuration.fontSize = 14;
-        configuration.foregroundColor = palette.hudWordsOn(fieldSurface);
-        configuration.warningColor = colour_contrast::legibleOn(values.danger, fieldSurface);
-        configuration.placeholderColor = colour_contrast::legibleOn(palette.hudSurfacePlaceholder(), fieldSurface);
+        configuration.readOn(fieldSurface, palette.hudWordsOn(fieldSurface), palette.hudSurfacePlaceholder(), values.danger);
         configuration.onTextChange = [this](const QString& text) {
             runPresentationCallback(m_presentation.onTextChange, text);
         };

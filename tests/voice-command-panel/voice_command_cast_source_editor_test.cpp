@@ -1,6 +1,9 @@
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 
+#include "app/shell/tarvo_palette.h"
 #include "tests/support/runner/test_wait.h"
+#include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/text/text_fit_witness.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/cards/voice_command_brand_tiles.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
@@ -20,6 +23,16 @@ namespace {
 
 using voice_command_test::planOf;
 using voice_command_test::readyOutcome;
+
+// A cast of meeting notes with an instruction.
+CastContext meetingNotes()
+{
+    CastContext context;
+    context.policy = QStringLiteral("standard");
+    context.sourceText = QStringLiteral("Meeting notes: buy lanterns");
+    context.userInstruction = QStringLiteral("Make tasks");
+    return context;
+}
 
 TEST(VoiceCommandCastSourceEditor, ASourceWithWordsOfAtMost20000CharactersAndAnInstructionOfAtMost1500Replan)
 {
@@ -88,11 +101,8 @@ TEST(VoiceCommandCastSourceEditor, ACastsPreviewIsHeadedByItsOwnName)
 TEST(VoiceCommandCastSourceEditor, TheCastsSourceIsPlannedAgainFromThePanelAndALeftReplanChangesNothing)
 {
     voice_command_panel_test::PanelRig rig;
+    const CastContext context = meetingNotes();
     VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
-    CastContext context;
-    context.policy = QStringLiteral("standard");
-    context.sourceText = QStringLiteral("Meeting notes: buy lanterns");
-    context.userInstruction = QStringLiteral("Make tasks");
     plan.castContext = context;
     rig.load(plan);
     QList<QPair<QString, QString>> asked;
@@ -165,6 +175,60 @@ TEST(VoiceCommandCastSourceEditor, TheCastsSourceIsPlannedAgainFromThePanelAndAL
     EXPECT_TRUE(panel.escape());
     EXPECT_FALSE(editor->isVisibleTo(&panel));
     EXPECT_TRUE(rig.calls.isEmpty()) << "the panel was not cancelled";
+}
+
+// The editor laid over a dark panel reads as the panel does: Cancel in the panel's secondary
+// words, and the two fields in the panel's fill, not the desktop's white boxes; the look follows
+// a change of appearance made while the panel is open.
+TEST(VoiceCommandCastSourceEditor, ItsFieldsAndCancelAreDrawnInThePanelsAppearance)
+{
+    // The words the buttons paint themselves are judged as they are drawn.
+    text_fit_witness::installWithoutReport();
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+    voice_command_panel_test::PanelRig rig;
+    const CastContext context = meetingNotes();
+    VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
+    plan.castContext = context;
+    rig.load(plan);
+    VoiceCommandPreviewPanelModel model(rig.store, InterfaceLanguage::german, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+    QCoreApplication::processEvents();
+    panel.findChild<QPushButton*>(QStringLiteral("vozudi-ridi-cast-edit-source"))->click();
+    auto* editor = panel.findChild<VoiceCommandCastSourceEditor*>();
+    ASSERT_TRUE(editor && editor->isVisibleTo(&panel));
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::dark, TarvoAppearanceMode::creative, TarvoAppearanceMode::light }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        QCoreApplication::processEvents();
+        for (QWidget* each : panel.findChildren<QWidget*>())
+            each->repaint();
+        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(*panel.window())) {
+            if (finding.object.contains(QLatin1String("vozudi-ridi-cast")))
+                ADD_FAILURE() << finding.kind.toStdString() << ": " << finding.object.toStdString() << " "
+                              << finding.measured.toStdString() << " " << finding.text.toStdString();
+        }
+        for (const char* name : { "vozudi-ridi-cast-source", "vozudi-ridi-cast-instruction" }) {
+            auto* field = editor->findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+            ASSERT_TRUE(field) << name;
+            // A spot of the field's box below its words, inside its padding: the words typed
+            // there, in the panel's primary colour, read on it.
+            const QImage drawn = panel.window()->grab().toImage();
+            const QPoint spot = field->mapTo(panel.window(), QPoint(field->width() / 2, field->height() - 5)) * drawn.devicePixelRatio();
+            const QColor box = drawn.pixelColor(spot);
+            // The creative panel is glass: as the window check does, over black or white behind it.
+            qreal best = 0;
+            for (const qreal behind : { 0.0, 1.0 }) {
+                const qreal alpha = box.alphaF();
+                const auto mix = [&](float channel) { return float(channel * alpha + behind * (1 - alpha)); };
+                const QColor under = QColor::fromRgbF(mix(box.redF()), mix(box.greenF()), mix(box.blueF()));
+                best = std::max(best, shown_window_check::contrastRatio(TarvoPalette::shared().current().textPrimary, under));
+            }
+            EXPECT_GE(best, 4.5) << name << " " << box.name(QColor::HexArgb).toStdString();
+        }
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 } // namespace

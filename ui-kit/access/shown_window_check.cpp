@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -222,6 +223,24 @@ bool isSymbol(const QString& text)
 // `partlyInView`: the window shows only part of the text's room (a scroll area's edge cuts
 // through its lines), whose pixels hold the soft edges of cut glyphs: its colour is the one it
 // says, never read from those edges.
+// The verdict on a measured pair: nothing at or over the floor of the text's size, else the
+// ratio with the colours it was measured between.
+std::optional<QString> underTheFloor(
+    qreal ratio, const QColor& text, const QColor& background, int pixelSize, bool bold, const QString& shown)
+{
+    const bool symbol = isSymbol(shown);
+    const qreal floor
+        = symbol || pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
+    if (ratio >= floor)
+        return std::nullopt;
+    return QStringLiteral("%1:1 under the floor %2:1 (%3 px%4): %5 on %6")
+        .arg(ratio, 0, 'f', 2)
+        .arg(floor, 0, 'f', 1)
+        .arg(pixelSize)
+        .arg(symbol ? QStringLiteral(", a symbol") : QString())
+        .arg(text.name(), background.name());
+}
+
 std::optional<QString> lowContrast(
     const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown, bool partlyInView)
 {
@@ -251,17 +270,7 @@ std::optional<QString> lowContrast(
             background = under;
         }
     }
-    const bool symbol = isSymbol(shown);
-    const qreal floor
-        = symbol || pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
-    if (ratio >= floor)
-        return std::nullopt;
-    return QStringLiteral("%1:1 under the floor %2:1 (%3 px%4): %5 on %6")
-        .arg(ratio, 0, 'f', 2)
-        .arg(floor, 0, 'f', 1)
-        .arg(pixelSize)
-        .arg(symbol ? QStringLiteral(", a symbol") : QString())
-        .arg(text.name(), background.name());
+    return underTheFloor(ratio, text, background, pixelSize, bold, shown);
 }
 
 qreal luminance(const QColor& colour)
@@ -460,6 +469,16 @@ struct EditableText {
     QString text;
     QList<QColor> colours;
     const QWidget* room = nullptr;
+    // Selected words are drawn in the highlight's text colour on the highlight, whatever colour
+    // they have of their own: judged as that pair. The words left unselected are judged in the
+    // lines the selection leaves (in the room's coordinates); none when it takes every line.
+    struct Selection {
+        QString text;
+        QColor colour;
+        QColor background;
+        std::optional<QRect> unselectedLines;
+    };
+    std::optional<Selection> selection;
 };
 
 // A document's text is drawn in its characters' own colour where they have one (a view that
@@ -481,6 +500,27 @@ QList<QColor> documentColours(const QTextDocument& document, const QColor& palet
     return colours.isEmpty() ? QList<QColor> { palette } : colours;
 }
 
+// The selection a text edit draws: the band of lines from its first selected character's to
+// its last's, and the lines above or below it, whichever is taller, as the unselected words' room.
+template <typename Edit>
+EditableText::Selection selectionOf(const Edit& edit, QPalette::ColorGroup group)
+{
+    const QTextCursor cursor = edit.textCursor();
+    QTextCursor first(edit.document());
+    first.setPosition(cursor.selectionStart());
+    QTextCursor last(edit.document());
+    last.setPosition(cursor.selectionEnd());
+    const QRect room = edit.viewport()->rect();
+    const int top = edit.cursorRect(first).top();
+    const int bottom = edit.cursorRect(last).bottom();
+    const QRect above(room.left(), room.top(), room.width(), top - room.top());
+    const QRect below(room.left(), bottom + 1, room.width(), room.bottom() - bottom);
+    const QRect rest = above.height() >= below.height() ? above : below;
+    const QPalette colours = edit.palette();
+    return { cursor.selectedText().replace(QChar(0x2029), QLatin1Char('\n')), colours.color(group, QPalette::HighlightedText),
+        colours.color(group, QPalette::Highlight), rest.height() > 0 ? std::optional<QRect>(rest) : std::nullopt };
+}
+
 std::optional<EditableText> editableTextOf(const QWidget& widget)
 {
     const auto shown = [&](const QString& text, const QString& placeholder, const QWidget* room,
@@ -490,14 +530,33 @@ std::optional<EditableText> editableTextOf(const QWidget& widget)
         if (words.trimmed().isEmpty())
             return std::nullopt;
         const QColor palette = widget.palette().color(empty ? QPalette::PlaceholderText : QPalette::Text);
-        return EditableText { words, document && !empty ? documentColours(*document, palette) : QList<QColor> { palette }, room };
+        return EditableText { words, document && !empty ? documentColours(*document, palette) : QList<QColor> { palette }, room, {} };
     };
-    if (const auto* line = qobject_cast<const QLineEdit*>(&widget))
-        return shown(line->displayText(), line->placeholderText(), line, nullptr);
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&widget))
-        return shown(plain->toPlainText(), plain->placeholderText(), plain->viewport(), plain->document());
-    if (const auto* rich = qobject_cast<const QTextEdit*>(&widget))
-        return shown(rich->toPlainText(), rich->placeholderText(), rich->viewport(), rich->document());
+    // A text edit draws its selection in the focused group's colours, a line edit in its window's.
+    const QPalette::ColorGroup editGroup = widget.hasFocus() ? QPalette::Active : QPalette::Inactive;
+    if (const auto* line = qobject_cast<const QLineEdit*>(&widget)) {
+        std::optional<EditableText> editable = shown(line->displayText(), line->placeholderText(), line, nullptr);
+        if (editable && line->hasSelectedText()) {
+            const QPalette::ColorGroup group = widget.isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+            // One line: the words left out of a selection share its room, judged in it as before.
+            const bool whole = line->selectedText().size() == line->displayText().size();
+            editable->selection = EditableText::Selection { line->selectedText(), line->palette().color(group, QPalette::HighlightedText),
+                line->palette().color(group, QPalette::Highlight), whole ? std::nullopt : std::optional<QRect>(line->rect()) };
+        }
+        return editable;
+    }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&widget)) {
+        std::optional<EditableText> editable = shown(plain->toPlainText(), plain->placeholderText(), plain->viewport(), plain->document());
+        if (editable && plain->textCursor().hasSelection())
+            editable->selection = selectionOf(*plain, editGroup);
+        return editable;
+    }
+    if (const auto* rich = qobject_cast<const QTextEdit*>(&widget)) {
+        std::optional<EditableText> editable = shown(rich->toPlainText(), rich->placeholderText(), rich->viewport(), rich->document());
+        if (editable && rich->textCursor().hasSelection())
+            editable->selection = selectionOf(*rich, editGroup);
+        return editable;
+    }
     return std::nullopt;
 }
 
@@ -664,8 +723,21 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             const QRect area = room.shown & contents;
             const QFontInfo font(widget->font());
             if (!area.isEmpty() && !coveredByAnother(window, *widget, area)) {
+                const EditableText::Selection* selection = editable->selection ? &*editable->selection : nullptr;
+                if (selection) {
+                    const QColor under = over(selection->background, widget->palette().color(QPalette::Base));
+                    if (const auto low = underTheFloor(contrastRatio(over(selection->colour, under), under), selection->colour, under,
+                            font.pixelSize(), font.bold(), selection->text))
+                        findings.append({ QStringLiteral("low contrast"), object, *low, selection->text });
+                }
+                const std::optional<QRect> unselected = !selection ? std::optional<QRect>(area)
+                    : selection->unselectedLines
+                    ? std::optional<QRect>(area & QRect(editable->room->mapTo(&window, selection->unselectedLines->topLeft()), selection->unselectedLines->size()))
+                    : std::nullopt;
                 for (const QColor& colour : editable->colours) {
-                    if (const auto low = lowContrast(image, area, colour, font.pixelSize(), font.bold(), editable->text, area != contents)) {
+                    if (!unselected || unselected->isEmpty())
+                        break;
+                    if (const auto low = lowContrast(image, *unselected, colour, font.pixelSize(), font.bold(), editable->text, area != contents)) {
                         findings.append({ QStringLiteral("low contrast"), object, *low, editable->text });
                         break;
                     }

@@ -5,8 +5,10 @@
 #include "ui-kit/text/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_panel_buttons.h"
+#include "voice-command-panel/editors/voice_command_editor_look.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -40,6 +42,7 @@ VoiceCommandCastSourceEditor::VoiceCommandCastSourceEditor(QWidget* parent)
         text->setObjectName(name);
         text->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::regular, 13));
         text->setTabChangesFocus(true);
+        text->installEventFilter(this);
         layout->addWidget(text);
         connect(text, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_filling)
@@ -78,6 +81,21 @@ VoiceCommandCastSourceEditor::VoiceCommandCastSourceEditor(QWidget* parent)
         if (m_canReplan)
             emit replanRequested();
     });
+    applyLook();
+}
+
+void VoiceCommandCastSourceEditor::applyLook()
+{
+    voice_command_editor_look::styleField(*m_source);
+    voice_command_editor_look::styleField(*m_instruction);
+    voice_command_editor_look::styleStepBack(*m_cancel);
+}
+
+bool VoiceCommandCastSourceEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_source || watched == m_instruction) && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        applyLook();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool VoiceCommandCastSourceEditor::canReplan(const QString& source, const QString& instruction, bool submitting)
@@ -112,6 +130,7 @@ void VoiceCommandCastSourceEditor::setState(bool submitting, bool canReplan, std
     }
     m_replan->setBusy(submitting);
     m_replan->setEnabled(canReplan);
+    applyLook();
     m_failure->setVisible(failure.has_value());
     if (failure) {
         m_failure->setText(CastCopy::text(*failure, language));

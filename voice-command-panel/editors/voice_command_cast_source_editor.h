@@ -37,7 +37,12 @@ signals:
     void cancelRequested();
     void replanRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The fields and Cancel in the current appearance, the field holding the keyboard outlined.
+    void applyLook();
     QLabel* m_sourceTitle = nullptr;
     QPlainTextEdit* m_source = nullptr;
     QLabel* m_instructionTitle = nullptr;

@@ -1,11 +1,9 @@
 #include "voice-command-panel/editors/voice_command_request_editor.h"
 
 #include "app/design/controls/surfaces/venkal_control_look.h"
-#include "app/design/venkal_color_token_set.h"
-#include "app/design/venkal_color_tokens.h"
-#include "app/shell/tarvo_palette.h"
 #include "ui-kit/text/plain_label.h"
 #include "voice-command-panel/cards/voice_command_panel_buttons.h"
+#include "voice-command-panel/editors/voice_command_editor_look.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
 #include <QEvent>
@@ -127,21 +125,8 @@ void VoiceCommandRequestEditor::apply()
     m_submit->setBusy(m_busy);
     m_submit->setAttention(m_hasError);
     m_submit->setEnabled(canSubmit(m_source->toPlainText(), m_busy, m_enabled));
-    // The words' box: the default fill, outlined in the brand colour while it holds the keyboard.
-    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
-    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    const QString style = QStringLiteral("QPlainTextEdit { background: %1; color: %2; selection-background-color: %3;"
-                                         " border: 1px solid %4; border-radius: 4px; padding: 8px; }")
-                              .arg(tokens.fillDefault.name(QColor::HexArgb), colours.textPrimary.name(QColor::HexArgb),
-                                  colours.brand.name(QColor::HexArgb),
-                                  (m_source->hasFocus() ? colours.brand : tokens.borderStrong).name(QColor::HexArgb));
-    if (m_source->styleSheet() != style)
-        m_source->setStyleSheet(style);
-    QPalette secondary = m_cancel->palette();
-    if (secondary.color(QPalette::ButtonText) != colours.textSecondary) {
-        secondary.setColor(QPalette::ButtonText, colours.textSecondary);
-        m_cancel->setPalette(secondary);
-    }
+    voice_command_editor_look::styleField(*m_source);
+    voice_command_editor_look::styleStepBack(*m_cancel);
 }
 
 bool VoiceCommandRequestEditor::eventFilter(QObject* watched, QEvent* event)

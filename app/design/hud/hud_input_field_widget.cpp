@@ -5,6 +5,7 @@
 #include "insertion/hud/hud_input_field_format_read.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "platform/linux/x11/clipboard/x11_pasteboard.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -29,6 +30,13 @@ const HUDInputFieldFormatReader& hudFieldDefaultFormatReader()
 }
 
 } // namespace
+
+void HUDInputFieldConfiguration::readOn(const QColor& surface, const QColor& words, const QColor& placeholder, const QColor& warning)
+{
+    foregroundColor = colour_contrast::legibleOn(words, surface);
+    placeholderColor = colour_contrast::legibleOn(placeholder, surface);
+    warningColor = colour_contrast::legibleOn(warning, surface);
+}
 
 HUDInputFieldWidget::HUDInputFieldWidget(HUDInputFieldConfiguration configuration, QWidget* parent) : QLineEdit(parent)
 {

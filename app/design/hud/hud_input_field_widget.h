@@ -33,6 +33,11 @@ struct HUDInputFieldConfiguration {
     // Reads the pasteboard's rich formats off the GUI thread and answers once (with none on
     // failure); without it the clipboard helper's bounded read (on X; elsewhere none).
     std::function<void(std::function<void(std::optional<ContentActionSourceRepresentation>)>)> readFormats;
+
+    // The typed, offered and refused words in the panel's colours for them, each moved just
+    // towards the words' side until it reads on `surface` (opaque, as the panel shows it): the
+    // placeholder's grey and the danger red read on some surfaces and not on others.
+    void readOn(const QColor& surface, const QColor& words, const QColor& placeholder, const QColor& warning);
 };
 
 // The one-line text field of the HUD panels: borderless, in the theme's medium face and the

@@ -4,6 +4,8 @@
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/text/text_fit_witness.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include "app/shell/tarvo_palette.h"
@@ -166,6 +168,41 @@ protected:
     }
     SmartTranslateHUDViewWidget view;
 };
+
+// A draft sent empty is refused in red: the placeholder the empty field offers and the hint
+// under it say so, and both read on the panel in light and in dark.
+TEST_F(SmartTranslateHUDViewWidgetTest, AnEmptyDraftsRefusalReadsInEveryAppearance)
+{
+    text_fit_witness::installWithoutReport();
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        SCOPED_TRACE(mode == TarvoAppearanceMode::light ? "light" : "dark");
+        TarvoPalette::shared().apply(mode);
+        Presentation presentation = draft();
+        presentation.messageText.clear();
+        presentation.placeholder = QStringLiteral("Type or paste text");
+        presentation.allowsTextEditing = true;
+        presentation.hint = QStringLiteral("Type some text first, or select the text you want to process.");
+        presentation.isWarning = true;
+        SmartTranslateHUDViewWidget panel;
+        panel.setReducesMotion(true);
+        panel.setPresentation(presentation);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        for (QWidget* widget : panel.findChildren<QWidget*>())
+            widget->repaint();
+        QStringList found;
+        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(panel)) {
+            if (finding.kind == QLatin1String("low contrast"))
+                found << finding.object.section(u'/', -1) + QStringLiteral(": ") + finding.measured + QStringLiteral(": ") + finding.text;
+        }
+        EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
+        // Both were there to be judged.
+        EXPECT_TRUE(panel.findChild<QLineEdit*>());
+        EXPECT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-hint")));
+    }
+    TarvoPalette::shared().apply(before);
+}
 
 TEST_F(SmartTranslateHUDViewWidgetTest, OnlyAConfirmedCopyAcknowledgesAndCloses)
 {

@@ -539,6 +539,16 @@ TEST(ShownWindowCheck, TextInAnEditableFieldUnderTheContrastFloorIsFound)
     }
 }
 
+// A read-only text view without a frame, named "view", at `place` in `window`.
+QTextEdit* frameless(QWidget& window, const QRect& place)
+{
+    auto* view = new QTextEdit(&window);
+    view->setObjectName(QStringLiteral("view"));
+    view->setReadOnly(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setGeometry(place);
+    return view;
+}
 
 // A text view that colours its characters itself (the official result's) and leaves its palette
 // as the platform gave it: what it draws is judged, in dark and in light, not its palette's role.
@@ -563,11 +573,7 @@ TEST(ShownWindowCheck, ATextViewIsJudgedByTheColourItsCharactersAreDrawnIn)
         const QList<Finding> found = findingsOf(
             QStringLiteral("low contrast"),
             [&](QWidget& window) {
-                auto* view = new QTextEdit(&window);
-                view->setObjectName(QStringLiteral("view"));
-                view->setReadOnly(true);
-                view->setFrameShape(QFrame::NoFrame);
-                view->setGeometry(10, 10, 280, 80);
+                QTextEdit* view = frameless(window, QRect(10, 10, 280, 80));
                 QPalette palette = view->palette();
                 palette.setColor(QPalette::Base, each.surface);
                 palette.setColor(QPalette::Text, each.palette);
@@ -581,6 +587,61 @@ TEST(ShownWindowCheck, ATextViewIsJudgedByTheColourItsCharactersAreDrawnIn)
         EXPECT_EQ(found.size(), each.low ? 1 : 0) << describe(found).toStdString();
         if (each.low && !found.isEmpty()) {
             EXPECT_EQ(found.first().object, QStringLiteral("view"));
+        }
+    }
+}
+
+// Selected words are drawn in the highlight's text colour on the highlight, whatever colour
+// they have of their own: a dark note selected whole in a light view reads white on the dark
+// highlight, and is judged so; a selection drawn in colours too close is found by its words;
+// the words it leaves unselected are still judged on the view's own surface.
+TEST(ShownWindowCheck, SelectedWordsAreJudgedInTheSelectionsColours)
+{
+    const QColor ink(0x1B, 0x1B, 0x1B), pale(0xD8, 0xD8, 0xD8), surface(0xFC, 0xFC, 0xFC), highlight(0x1D, 0x1B, 0x20);
+    // Lines that fill the view, as a note selected whole does: the highlight is most of what shows.
+    const QString first = QStringLiteral("Pricing for spring");
+    const QString rest = QStringLiteral("Delivery on Monday\nTwelve lanterns\nInvoice to follow");
+    const QString all = first + u'\n' + rest;
+    const struct {
+        const char* what;
+        QColor characters;
+        QColor selectedText;
+        bool wholeSelected;
+        std::optional<QString> found; // the words of the one finding, if any
+    } cases[] = {
+        { "all selected, white on the dark highlight", ink, Qt::white, true, std::nullopt },
+        { "all selected, near-black on the dark highlight", ink, QColor(0x2A, 0x2A, 0x2A), true, all },
+        { "first line selected, the rest ink on the surface", ink, Qt::white, false, std::nullopt },
+        { "first line selected, the rest pale on the surface", pale, Qt::white, false, all },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                QTextEdit* view = frameless(window, QRect(10, 10, 150, 80));
+                QPalette palette = view->palette();
+                palette.setColor(QPalette::Base, surface);
+                palette.setColor(QPalette::Text, ink);
+                palette.setColor(QPalette::Highlight, highlight);
+                palette.setColor(QPalette::HighlightedText, each.selectedText);
+                view->setPalette(palette);
+                QFont font = view->font();
+                font.setPixelSize(14);
+                view->setFont(font);
+                QTextCharFormat format;
+                format.setForeground(each.characters);
+                QTextCursor(view->document()).insertText(all, format);
+                QTextCursor selection(view->document());
+                selection.setPosition(0);
+                selection.setPosition(each.wholeSelected ? int(all.size()) : int(first.size()), QTextCursor::KeepAnchor);
+                view->setTextCursor(selection);
+            },
+            surface);
+        ASSERT_EQ(found.size(), each.found ? 1 : 0) << describe(found).toStdString();
+        if (each.found) {
+            EXPECT_EQ(found.first().object, QStringLiteral("view"));
+            EXPECT_EQ(found.first().text, *each.found) << describe(found).toStdString();
         }
     }
 }

@@ -87,6 +87,21 @@ QColor dangerOn(const QColor& fill)
     return colour_contrast::legibleOn(colours().danger, TarvoPalette::shared().hudSurfaceShown(fill));
 }
 
+// The brand fill under white words (numbers, the main button): the brand itself where the words
+// read on it, else deepened until they do (the creative appearance's lighter blue).
+QColor accentFill()
+{
+    return colour_contrast::legibleOn(colours().brand, colours().textOnAccent);
+}
+
+// A field's typed, offered and refused words, each read on `fill` as the panel shows it.
+void readOnTheShown(HUDInputFieldConfiguration& configuration, const QColor& fill)
+{
+    const TarvoPalette& palette = TarvoPalette::shared();
+    const QColor surface = palette.hudSurfaceShown(fill);
+    configuration.readOn(surface, palette.hudWordsOn(surface), palette.hudSurfacePlaceholder(), colours().danger);
+}
+
 // One offered option: the number badge, the title (and subtitle), the return mark on the
 // highlighted row. The whole row takes the click; hovering only reports.
 class OptionRowButton final : public QAbstractButton {
@@ -152,7 +167,7 @@ protected:
         paintRoundedSurface(painter, row, 4, fill, selected ? faded(values.brand, 0.42) : QColor(Qt::transparent), 1.2);
 
         const QRectF number(10, (row.height() - 28) / 2, 28, 28);
-        painter.fillPath(continuousRoundedRect(number, 4), selected ? values.brand : faded(values.neutralStrongFill, 0.72));
+        painter.fillPath(continuousRoundedRect(number, 4), selected ? accentFill() : faded(values.neutralStrongFill, 0.72));
         HUDPaint::text(painter, number, QString::number(m_index + 1), HUDPaint::figtree(HUDPaint::Face::semibold, 11),
             selected ? values.textOnAccent : values.textSecondary, 1, 1.0, Qt::AlignCenter);
 
@@ -532,6 +547,8 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildFreeText(QWidget* parent,
     configuration.isWarning = m_model->fieldIsWarning();
     configuration.autoFocus = m_model->fieldAutoFocus();
     configuration.fontSize = 12.5;
+    // Standalone, the field lies on its own faint fill; under the options, on the panel itself.
+    readOnTheShown(configuration, isStandalone ? faded(colours().neutralFill, 0.42) : QColor(Qt::transparent));
     configuration.onTextChange = [model = m_model](const QString& text) {
         if (model)
             model->editFreeText(text);
@@ -590,7 +607,7 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
     auto heading = new QHBoxLayout;
     heading->setSpacing(8);
     const QString ordinal = QString::number(index + 1);
-    heading->addWidget(badge(block, 22, [] { return colours().brand; }, [ordinal](QPainter& painter, const QRectF& rect) {
+    heading->addWidget(badge(block, 22, [] { return accentFill(); }, [ordinal](QPainter& painter, const QRectF& rect) {
         HUDPaint::text(painter, rect, ordinal, HUDPaint::figtree(HUDPaint::Face::bold, 10.5), colours().textOnAccent, 1, 1.0,
             Qt::AlignCenter);
     }), 0, Qt::AlignTop);
@@ -639,11 +656,7 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
         configuration.placeholder = item.inputPlaceholder;
         configuration.isWarning = m_model->form().bundleValidationMessage().has_value();
         configuration.fontSize = 12.5;
-        // Typed, offered and refused words each read on the card's surface.
-        const QColor surface = TarvoPalette::shared().hudSurfaceShown(colours().subtleSurface);
-        configuration.foregroundColor = TarvoPalette::shared().hudWordsOn(surface);
-        configuration.placeholderColor = colour_contrast::legibleOn(TarvoPalette::shared().hudSurfacePlaceholder(), surface);
-        configuration.warningColor = dangerOn(colours().subtleSurface);
+        readOnTheShown(configuration, colours().subtleSurface);
         const QString itemID = item.id;
         configuration.onTextChange = [model = m_model, itemID](const QString& text) {
             if (model)
@@ -715,7 +728,7 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildFooter(QWidget* parent)
     next.title = presentation.continueTitle;
     next.font = HUDPaint::figtree(HUDPaint::Face::bold, 11.5);
     next.textColour = values.textOnAccent;
-    next.fill = values.brand;
+    next.fill = accentFill();
     next.stroke = Qt::transparent;
     next.height = 34;
     next.horizontalPadding = 16;

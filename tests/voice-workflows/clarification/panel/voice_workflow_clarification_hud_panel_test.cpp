@@ -309,14 +309,61 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, ABundleOnTheDarkPaletteShowsBothC
     TarvoPalette::shared().apply(before);
 }
 
-// A bundle refused for its empty field, in light and in dark: its menu is the kit's, and every
-// word on it reads, the red placeholder and the refusal's line included.
+// The one question's typed answer, under a list of options or alone, reads in light and in
+// dark: the placeholder it offers while empty, and the red words a refusal leaves in it.
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, TheTypedAnswerOfOneQuestionReadsInEveryAppearance)
+{
+    text_fit_witness::installWithoutReport();
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    const struct {
+        const char* what;
+        int options;
+        bool refused;
+    } cases[] = {
+        { "under options, empty", 3, false },
+        { "under options, refused", 3, true },
+        { "alone, empty", 0, false },
+        { "alone, refused", 0, true },
+    };
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        TarvoPalette::shared().apply(mode);
+        for (const auto& each : cases) {
+            SCOPED_TRACE(std::string(mode == TarvoAppearanceMode::light ? "light, " : "dark, ") + each.what);
+            Presentation presentation = question(each.options, true);
+            presentation.inputPlaceholder = QStringLiteral("Something else\u2026");
+            if (each.refused) {
+                presentation.inputText = QStringLiteral("next blursday");
+                presentation.validationMessage = QStringLiteral("Enter a valid date, such as today or tomorrow.");
+            }
+            controller->show(presentation);
+            view()->window()->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view()->window()));
+            auto* field = child<HUDInputFieldWidget>(QStringLiteral("clarification-input"));
+            ASSERT_TRUE(field);
+            ASSERT_EQ(field->configuration().isWarning, each.refused);
+            for (QWidget* widget : view()->findChildren<QWidget*>())
+                widget->repaint();
+            QStringList found;
+            for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(*view()->window())) {
+                if (finding.kind == QLatin1String("low contrast") && finding.object.contains(QLatin1String("clarification-")))
+                    found << finding.object.section(u'/', -1) + QStringLiteral(": ") + finding.measured + QStringLiteral(": ") + finding.text;
+            }
+            EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
+            controller->hide();
+        }
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// A bundle refused for its empty field, in every appearance: its menu is the kit's, and every
+// word on it reads, the red placeholder, the refusal's line and the white numbers and main
+// button on the brand's fill included.
 TEST_F(VoiceWorkflowClarificationHUDPanelTest, ARefusedBundleReadsInEveryAppearanceWithTheKitsMenu)
 {
     text_fit_witness::installWithoutReport();
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
-    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
-        SCOPED_TRACE(mode == TarvoAppearanceMode::light ? "light" : "dark");
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
         TarvoPalette::shared().apply(mode);
         controller->show(bundleOfTwo({ QStringLiteral("2 details are missing"), QStringLiteral("Choose a list · Task"), QStringLiteral("Groceries"),
             QStringLiteral("Personal"), QStringLiteral("Errands"), QStringLiteral("Add the missing detail · Event"),

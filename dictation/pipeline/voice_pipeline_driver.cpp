@@ -1226,11 +1226,14 @@ bool VoicePipelineDriver::keepsRecordingOf(const VoicePipelineError& error, cons
     const std::optional<VoiceRouteError>& route = error.routeError();
     if (!route)
         return false;
+    // No answer (the way to the service failed, or the wait for it ran out, as while the
+    // keyring holds the account back) says nothing about the take: it is kept, whatever it
+    // was for.
+    if (route->kind() == VoiceRouteError::Kind::network || route->kind() == VoiceRouteError::Kind::timedOut)
+        return true;
     // A voice command's take is sent again to the planner when the planner or the way to it
-    // failed (no answer, a busy or broken service), never when it answered about the request.
+    // failed (a busy or broken service), never when it answered about the request.
     if (session.operation.isVoiceWorkflow()) {
-        if (route->kind() == VoiceRouteError::Kind::network || route->kind() == VoiceRouteError::Kind::timedOut)
-            return true;
         const ReportableError* reported = route->reportedError();
         if (!reported)
             return false;

@@ -539,6 +539,8 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
             "Waiting for the keyring", "Venkal is waiting for the keyring to get your account back." },
         { "the token timed out, the keyring answering", false, VoiceRouteError::identity(IdentityOperationError::timedOut()),
             "Try again", "The request timed out." },
+        { "the request's wait ran out behind the keyring's prompt", true, VoiceRouteError::timedOut(), "Waiting for the keyring",
+            "Venkal is waiting for the keyring to get your account back." },
         // Only a missing token is the keyring's: a backend that fails while it waits is the backend.
         { "the backend failing while the keyring waits", true,
             VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(

@@ -133,8 +133,12 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
         return kept;
     if (displaced)
         *displaced = 0;
-    const int madeRoom = prune(kMaximumRecordings - 1, now);
-    QFile::remove(kept);
+    // A take sent again that fails again is the same take, kept again in its place: it takes
+    // no room from another, and the file it replaces is renamed over, never removed first.
+    const bool alreadyKept = recording(dictationID).has_value();
+    const int madeRoom = alreadyKept ? 0 : prune(kMaximumRecordings - 1, now);
+    if (!alreadyKept)
+        QFile::remove(kept);
     // What the recording was for, first: a recording kept without it would be sent as a plain
     // dictation, whatever it was.
     const QString description = descriptionPath(kept);
@@ -147,7 +151,8 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
     const QByteArray source = QFile::encodeName(recordingPath);
     if (::rename(source.constData(), QFile::encodeName(kept).constData()) != 0) {
         if (const int failure = copyWhole(recordingPath, kept); failure != 0) {
-            QFile::remove(description);
+            if (!alreadyKept)
+                QFile::remove(description);
             return fails(failure);
         }
         ::unlink(source.constData());
@@ -170,8 +175,10 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
     return kept;
 }
 
-int FailedRecordingStore::takeOver(const FailedRecordingStore& other, const QDateTime& now)
+int FailedRecordingStore::takeOver(const FailedRecordingStore& other, const QDateTime& now, int* displaced)
 {
+    if (displaced)
+        *displaced = 0;
     const QStringList theirs = other.recordings();
     if (theirs.isEmpty() || m_folder.isEmpty() || !OwnedFiles::makePrivateFolder(m_folder))
         return 0;
@@ -194,7 +201,9 @@ int FailedRecordingStore::takeOver(const FailedRecordingStore& other, const QDat
         }
         ++moved;
     }
-    prune(kMaximumRecordings, now);
+    const int removed = prune(kMaximumRecordings, now);
+    if (displaced)
+        *displaced = removed;
     return moved;
 }
 

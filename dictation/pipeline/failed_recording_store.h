@@ -44,8 +44,9 @@ public:
     // goes) and answers where it is kept; none when it could not be kept, and then `error`
     // holds the system's reason (ENOSPC: the disk is full; 0: there was nothing to keep). A
     // copy is whole or absent: a copy cut short by the disk is never offered as the words. A
-    // recording that is already the kept one stays as it is. `displaced` counts the older
-    // recordings the bound removed to make room for this one.
+    // recording that is already the kept one stays as it is; a recording of a dictation already
+    // kept (its copy sent again) replaces it in its place, and so removes no other. `displaced`
+    // counts the older recordings the bound removed to make room for this one.
     std::optional<QString> keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now,
         const QJsonObject& about = {}, int* error = nullptr, int* displaced = nullptr);
     // The kept recording of a dictation; none when there is none.
@@ -54,8 +55,9 @@ public:
     bool remove(const QUuid& dictationID);
     // Moves every recording of `other` (with what it was for) into this folder: the data of
     // another account is taken over, its kept words with it. One already here stays as it is;
-    // the bound holds after. The number moved.
-    int takeOver(const FailedRecordingStore& other, const QDateTime& now);
+    // the bound holds after, and `displaced` counts the recordings it removed (for the person
+    // to be told). The number moved.
+    int takeOver(const FailedRecordingStore& other, const QDateTime& now, int* displaced = nullptr);
     // What a run that ended mid-way left, cleared before anything is offered: the copies of a
     // Send again or a keep that a kill interrupted, and recordings past the bound in count or
     // age. Only at start, while nothing is being sent.

@@ -104,6 +104,19 @@ bool takeLeftoverThatDisplacedOthers(const QUuid& dictationID)
     return leftovers.ids.remove(dictationID);
 }
 
+// The bound made room on a take-over by removing takes the person was still offered: the next
+// offer (the newest kept take's) says so, as a failure's panel does, and the log names how many.
+void noteTakeOverThatDisplacedOthers(const FailedRecordingStore& into, int displaced)
+{
+    if (displaced <= 0)
+        return;
+    const QStringList kept = into.recordings();
+    qCWarning(lcVoicePipeline) << "the take-over of kept recordings went past the bound;" << displaced
+                               << "older kept recordings discarded to make room";
+    if (!kept.isEmpty())
+        noteLeftoverThatDisplacedOthers(QUuid::fromString(QFileInfo(kept.first()).completeBaseName()));
+}
+
 constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
 // The offer of a kept recording stays long enough to be read and answered; the recording
 // stays kept after it (bounded in count and age).
@@ -1083,13 +1096,18 @@ void takeOverHubKeptRecordings(AppState& hub, const FirebaseLocalDataScope& scop
     // they use; unlike stored data it has no live copy to keep apart from a test account's.
     sources << std::optional<QString>();
     int moved = 0;
+    int displaced = 0;
     for (const std::optional<QString>& source : sources) {
         const FailedRecordingStore from = hubFailedRecordingsOf(source);
-        if (from.folder() != into.folder())
-            moved += into.takeOver(from, QDateTime::currentDateTimeUtc());
+        if (from.folder() != into.folder()) {
+            int removed = 0;
+            moved += into.takeOver(from, QDateTime::currentDateTimeUtc(), &removed);
+            displaced += removed;
+        }
     }
     if (moved > 0) {
         qCInfo(lcVoicePipeline) << "kept recordings moved with the account's data:" << moved;
+        noteTakeOverThatDisplacedOthers(into, displaced);
         emit hubKeptRecordingsNotifier(hub).changed();
     }
     // An account signed in while the program runs finds its kept words offered, as a start
@@ -1150,10 +1168,13 @@ void offerHubLeftoverRecordings(AppState& hub)
     // A take of no known account waits in the folder of no account; once an account is known
     // it is that account's, as the account's take-over at start makes of it.
     if (const std::optional<QString> current = hub.firebaseDataNamespace()) {
-        const int moved = hubFailedRecordingsOf(current).takeOver(
-            hubFailedRecordingsOf(std::nullopt), QDateTime::currentDateTimeUtc());
-        if (moved > 0)
+        FailedRecordingStore into = hubFailedRecordingsOf(current);
+        int displaced = 0;
+        const int moved = into.takeOver(hubFailedRecordingsOf(std::nullopt), QDateTime::currentDateTimeUtc(), &displaced);
+        if (moved > 0) {
             qCInfo(lcVoicePipeline) << "kept recordings an earlier run left moved to the account:" << moved;
+            noteTakeOverThatDisplacedOthers(into, displaced);
+        }
     }
     // Offered once History holds what the start recovers from the ledger, which may be
     // this take's words.

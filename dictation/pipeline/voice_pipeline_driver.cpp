@@ -448,10 +448,12 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
     }
 
     const std::optional<CaughtError> serviceError = routeServiceError(error);
-    // No token while the keyring holds the account back: what the person waited for was the
-    // keyring, and the network is fine; the take is kept as for any failure.
-    const bool keyringHeldTheAccount
-        = error.routeError() && error.routeError()->identityError() && host.isWaitingForKeyring();
+    // No token while the keyring holds the account back (the token's own wait, or the whole
+    // request's wait running out on it: no request left without a token): what the person
+    // waited for was the keyring, and the network is fine; the take is kept as for any failure.
+    const bool keyringHeldTheAccount = error.routeError()
+        && (error.routeError()->identityError() || error.routeError()->kind() == VoiceRouteError::Kind::timedOut)
+        && host.isWaitingForKeyring();
     QString message = keyringHeldTheAccount
         ? localized(language, QStringLiteral("Venkal 正在等待密钥环，以恢复你的账号。"),
               QStringLiteral("Venkal is waiting for the keyring to get your account back."))
@@ -1226,11 +1228,14 @@ bool VoicePipelineDriver::keepsRecordingOf(const VoicePipelineError& error, cons
     const std::optional<VoiceRouteError>& route = error.routeError();
     if (!route)
         return false;
+    // No answer (the way to the service failed, or the wait for it ran out, as while the
+    // keyring holds the account back) says nothing about the take: it is kept, whatever it
+    // was for.
+    if (route->kind() == VoiceRouteError::Kind::network || route->kind() == VoiceRouteError::Kind::timedOut)
+        return true;
     // A voice command's take is sent again to the planner when the planner or the way to it
-    // failed (no answer, a busy or broken service), never when it answered about the request.
+    // failed (a busy or broken service), never when it answered about the request.
     if (session.operation.isVoiceWorkflow()) {
-        if (route->kind() == VoiceRouteError::Kind::network || route->kind() == VoiceRouteError::Kind::timedOut)
-            return true;
         const ReportableError* reported = route->reportedError();
         if (!reported)
             return false;

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
@@ -84,8 +85,16 @@ public:
                 m_menu->addActions(m_items);
                 AccessibleRole::anchorMenu(*this, *m_menu);
             }
-            if (m_menu)
-                m_menu->popup(mapToGlobal(QPoint(0, height())));
+            if (!m_menu)
+                return;
+            // A row out of view (pressed by assistive technology, or reached by the keyboard in
+            // a list scrolled away) is brought into view first, so the menu opens by its row.
+            for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(ancestor); scroll && scroll->widget()
+                    && scroll->widget()->isAncestorOf(this))
+                    scroll->ensureWidgetVisible(this, 0, 0);
+            }
+            m_menu->popup(mapToGlobal(QPoint(0, height())));
         });
     }
     // The row's items, owned by the button (not added to it, so that they are offered only in
@@ -98,6 +107,17 @@ public:
     }
 
 protected:
+    // Return and Enter open the menu as Space does: a button read as opening a menu answers
+    // the keys a person presses on a button.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);

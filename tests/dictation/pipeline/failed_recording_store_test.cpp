@@ -321,6 +321,61 @@ TEST(FailedRecordingStore, TakingOverAnotherFolderMovesItsRecordingsWithWhatThey
     EXPECT_EQ(ours.takeOver(FailedRecordingStore(dir.filePath(QStringLiteral("none"))), now), 0);
 }
 
+// The bound makes room only for a new take, and says how much it removed. A take sent again
+// from its copy and failing again is the same take in its place: no other goes, nothing is
+// counted. A take-over past the bound counts every take it removed, for the person to be told.
+TEST(FailedRecordingStore, TheBoundRemovesOnlyForANewTakeAndCountsWhatItRemoved)
+{
+    enum class Road { sentAgainFailsAgain, takeOver };
+    struct Case {
+        const char* name;
+        Road road;
+        int ours;
+        int theirsOrResent; // takes of the other folder, or which kept take (0 the newest) is sent again
+        int displaced;
+    };
+    const Case cases[] = {
+        { "sent again at 8 kept, a middle one", Road::sentAgainFailsAgain, 8, 3, 0 },
+        { "sent again at 8 kept, the oldest", Road::sentAgainFailsAgain, 8, 7, 0 },
+        { "sent again at 3 kept", Road::sentAgainFailsAgain, 3, 1, 0 },
+        { "take-over of 1 into 6", Road::takeOver, 6, 1, 0 },
+        { "take-over of 4 into 6", Road::takeOver, 6, 4, 2 },
+        { "take-over of 2 into 8", Road::takeOver, 8, 2, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        FailedRecordingStore ours(dir.filePath(QStringLiteral("guest")));
+        QList<QUuid> oursKept; // newest first
+        for (int i = 0; i < c.ours; ++i) {
+            oursKept << QUuid::createUuid();
+            ASSERT_TRUE(ours.keep(writeRecording(dir.filePath(QStringLiteral("o%1.wav").arg(i))), oursKept.last(), now.addSecs(-100 - i)));
+        }
+        int displaced = -1;
+        if (c.road == Road::sentAgainFailsAgain) {
+            const QUuid resent = oursKept[c.theirsOrResent];
+            const QString kept = *ours.recording(resent);
+            const QString copy = QFileInfo(kept).dir().filePath(QStringLiteral(".sending-") + QFileInfo(kept).fileName());
+            ASSERT_TRUE(QFile::copy(kept, copy));
+            EXPECT_EQ(ours.keep(copy, resent, now, {}, nullptr, &displaced), kept);
+            EXPECT_FALSE(QFile::exists(copy));
+            EXPECT_EQ(ours.recordings().first(), kept) << "kept again now, so the newest";
+        } else {
+            FailedRecordingStore theirs(dir.filePath(QStringLiteral("local")));
+            for (int i = 0; i < c.theirsOrResent; ++i)
+                ASSERT_TRUE(theirs.keep(writeRecording(dir.filePath(QStringLiteral("t%1.wav").arg(i))), QUuid::createUuid(), now.addSecs(-10 - i)));
+            EXPECT_EQ(ours.takeOver(theirs, now, &displaced), c.theirsOrResent);
+        }
+        EXPECT_EQ(displaced, c.displaced);
+        const int total = c.road == Road::takeOver ? c.ours + c.theirsOrResent : c.ours;
+        EXPECT_EQ(ours.recordings().size(), std::min(total, int(FailedRecordingStore::kMaximumRecordings)));
+        // What went is the oldest of ours, and only as many as counted.
+        for (int i = 0; i < c.ours; ++i)
+            EXPECT_EQ(ours.recording(oursKept[i]).has_value(), i < c.ours - c.displaced) << "our take " << i;
+    }
+}
+
 TEST(FailedRecordingStore, KeepsNothingWithoutARecordingOrAFolder)
 {
     QTemporaryDir dir;

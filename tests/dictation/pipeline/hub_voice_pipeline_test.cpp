@@ -363,6 +363,32 @@ TEST_F(HubVoicePipelineTest, ALeftoverKeptAsTheNinthSaysTheOldestWasDiscardedInI
         "Send it again, or discard it.");
 }
 
+// Takes of no account taken over by an account whose folder is full: the bound removes the
+// oldest, and the offer that follows says so; the log alone was no word to the person.
+TEST_F(HubVoicePipelineTest, ATakeOverPastTheBoundSaysTheOldestWasDiscardedInTheOffer)
+{
+    identity = std::make_unique<AuthServiceFixture>();
+    makeHub();
+    ASSERT_TRUE(waitUntil([&] { return hub->firebaseDataNamespace().has_value(); }, "the guest's data"));
+    FailedRecordingStore guest(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/")
+        + FailedRecordingStore::accountFolderName(hub->firebaseDataNamespace()));
+    FailedRecordingStore local(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < FailedRecordingStore::kMaximumRecordings; ++i)
+        keepRecording(guest, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), now.addSecs(-600 + i * 10));
+    for (int i = 0; i < 2; ++i)
+        keepRecording(local, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), now.addSecs(-60 + i * 10));
+
+    offerHubLeftoverRecordings(*hub);
+    EXPECT_EQ(guest.recordings().size(), FailedRecordingStore::kMaximumRecordings);
+    control->offerKeptRecordingsAtStartup();
+    ASSERT_TRUE(waitUntil([&] { return hub->voiceInsertFallbackHUD().currentPresentation().has_value(); }, "the offer"));
+    const std::optional<VoiceInsertFallbackHUDController::Presentation>& offer = hub->voiceInsertFallbackHUD().currentPresentation();
+    ASSERT_TRUE(offer->detail);
+    EXPECT_EQ(offer->detail->toStdString(),
+        "Send it again, or discard it. To keep this recording, the oldest kept recording was discarded.");
+}
+
 // The kept words move with the data: a guest who signs up after a start without any account
 // takes that start's data over, and its kept recordings with it: listed and offered under the
 // guest, none left behind where no account looks.

@@ -539,6 +539,8 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
             "Waiting for the keyring", "Venkal is waiting for the keyring to get your account back." },
         { "the token timed out, the keyring answering", false, VoiceRouteError::identity(IdentityOperationError::timedOut()),
             "Try again", "The request timed out." },
+        { "the request's wait ran out behind the keyring's prompt", true, VoiceRouteError::timedOut(), "Waiting for the keyring",
+            "Venkal is waiting for the keyring to get your account back." },
         // Only a missing token is the keyring's: a backend that fails while it waits is the backend.
         { "the backend failing while the keyring waits", true,
             VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
@@ -1036,6 +1038,32 @@ TEST_F(VoicePipelineDriverTest, ACancelOrASilentRecordingKeepsNothing)
     EXPECT_FALSE(VoicePipelineDriver::keepsRecordingOf(VoicePipelineError::emptyOutput(), session));
     EXPECT_TRUE(VoicePipelineDriver::keepsRecordingOf(
         VoicePipelineError::route(VoiceRouteError::admission(RuntimeAdmissionServiceError::timedOut())), session));
+}
+
+// A dictation that got no answer (the wait ran out before any request left, as while the
+// keyring's prompt holds the account back, or the way to the service failed) keeps its take and
+// offers it, as every other failure does.
+TEST_F(VoicePipelineDriverTest, ADictationThatGotNoAnswerKeepsItsTakeAndOffersIt)
+{
+    struct Case {
+        const char* name;
+        VoiceRouteError error;
+    };
+    const Case cases[] {
+        { "the wait ran out", VoiceRouteError::timedOut() },
+        { "the way to the service failed", VoiceRouteError::network(QStringLiteral("Connection refused")) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->keptRecordingsFolder = folder.filePath(QStringLiteral("FailedRecordings/local"));
+        const RecordingSession session = *host->currentSession;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { c.error });
+        run();
+        EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+        EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
+        EXPECT_TRUE(FailedRecordingStore(*host->keptRecordingsFolder).recording(session.id)) << "the take is kept";
+    }
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -222,6 +224,46 @@ TEST(HistoryListRows, NewInputsKeepTheWidgetsOfRowsThatLookAsTheyDid)
         };
         for (qsizetype index = 1; index < actions.size(); ++index)
             EXPECT_EQ(tabFrom(actions[index - 1]), actions[index]) << index;
+    }
+}
+
+// A row's actions button opens its menu by Return, Enter and Space, as a button read as opening
+// a menu does; the row, scrolled out of view, is brought into view first so the menu opens by it.
+TEST(HistoryListRows, TheActionsButtonOpensItsMenuByTheKeysAndByARowInView)
+{
+    HomeHistoryList inputs;
+    const QString base = QStringLiteral("2026-05-%1T10:00:00Z");
+    for (int day = 20; day > 8; --day)
+        inputs.inputEntries << history_test::entryAt(base.arg(day), home_test::kDictationAgent, QStringLiteral("entry %1").arg(day));
+    inputs.limit = int(inputs.inputEntries.size());
+    inputs.onDelete = [](HomeDashboardActivity::Kind, const QUuid&) { };
+    // The list scrolls within the page that holds it, as on the Dashboard.
+    QScrollArea page;
+    auto* scroll = &page;
+    page.setWidgetResizable(true);
+    page.setWidget(new HomeHistoryListWidget(inputs));
+    page.resize(900, 320);
+    page.show();
+    auto* holder = page.widget()->findChild<QWidget*>(QStringLiteral("history-rows"));
+    ASSERT_TRUE(holder);
+    QWidget* last = holder->layout()->itemAt(holder->layout()->count() - 1)->widget();
+    ASSERT_TRUE(last);
+    auto* actions = last->findChild<QAbstractButton*>(QStringLiteral("history-row-actions"));
+    ASSERT_TRUE(actions);
+    const auto inView = [&] {
+        const QPoint top = actions->mapTo(scroll->viewport(), QPoint(0, 0));
+        return top.y() >= 0 && top.y() + actions->height() <= scroll->viewport()->height();
+    };
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        SCOPED_TRACE(int(key));
+        scroll->verticalScrollBar()->setValue(0);
+        ASSERT_FALSE(inView()) << "the last row starts out of view";
+        QTest::keyClick(actions, key);
+        auto* menu = actions->findChild<QMenu*>(QStringLiteral("history-row-menu"));
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_TRUE(inView());
+        menu->hide();
     }
 }
 

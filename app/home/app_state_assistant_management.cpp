@@ -59,14 +59,23 @@ bool AppState::duplicateExpressionAgent(const ExpressionAgent& source)
     return true;
 }
 
-void AppState::deleteExpressionAgentLocally(const QUuid& id)
+namespace {
+
+void takeOutAgent(ExpressionWorkspace& workspace, const QUuid& id)
 {
-    ExpressionWorkspace workspace = m_userData->workspace();
     workspace.agents.removeIf([&](const ExpressionAgent& agent) { return agent.id == id; });
     if (workspace.selectedAgentID == id) {
         const QList<ExpressionAgent> ordered = workspace.orderedAgents();
         workspace.selectedAgentID = ordered.isEmpty() ? std::nullopt : std::optional<QUuid>(ordered.first().id);
     }
+}
+
+} // namespace
+
+void AppState::deleteExpressionAgentLocally(const QUuid& id)
+{
+    ExpressionWorkspace workspace = m_userData->workspace();
+    takeOutAgent(workspace, id);
     m_userData->setWorkspace(workspace);
     configureHotkeys(false);
 }
@@ -90,11 +99,14 @@ bool AppState::removeExpressionAgent(const QUuid& id)
     if (!agent || agent->isBuiltIn || agent->origin == ExpressionAgentOrigin::officialAgent)
         return false;
     cancelRemoteCustomAgentSync(id);
-    // Owed with or without an account, until a later sync finds it settled.
+    // Owed with or without an account, until a later sync finds it settled. The mark and the
+    // removal are one write: a kill between two listed the assistant again, and its owed removal
+    // took it away unannounced at a later start.
     ExpressionWorkspace workspace = m_userData->workspace();
     workspace.pendingRemoteDeletedAgentIDs.insert(id);
+    takeOutAgent(workspace, id);
     m_userData->setWorkspace(workspace);
-    deleteExpressionAgentLocally(id);
+    configureHotkeys(false);
 
     m_analytics->logEvent(QStringLiteral("custom_agent_deleted"), analyticsAgentParameters(*agent));
     m_analytics->logEvent(QStringLiteral("extension_removed"),

@@ -6,6 +6,7 @@
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "app/errors/error_center_log.h"
+#include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
@@ -28,6 +29,8 @@
 #include <QNetworkReply>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace venkal {
 namespace {
@@ -835,6 +838,34 @@ TEST_F(CustomAgentRemoteSyncTest, TheOwedRemovalIsOnDiskBeforeTheBackendIsAsked)
     EXPECT_TRUE(disk.value(QStringLiteral("pendingRemoteDeletedAgentIDs"))
                     .toArray()
                     .contains(agent.id.toString(QUuid::WithoutBraces).toUpper()));
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty(); }, "settled"));
+}
+
+// Every workspace the removal publishes is written, and a kill may keep any of them: each must
+// be the assistant listed and not owed, or gone and owed, never listed with its removal owed.
+TEST_F(CustomAgentRemoteSyncTest, ARemovalIsWrittenWholeInOneStep)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Kira"));
+    storeSynced(agent);
+    agents.scriptNext(QStringLiteral("agent_delete"), Fault::held);
+    QStringList published;
+    const QMetaObject::Connection watch
+        = QObject::connect(&t.hub->userData(), &HubUserDataState::workspaceChanged, [&] {
+              const ExpressionWorkspace& workspace = t.hub->userData().workspace();
+              const bool listed = std::ranges::any_of(
+                  workspace.agents, [&](const ExpressionAgent& each) { return each.id == agent.id; });
+              const bool owed = workspace.pendingRemoteDeletedAgentIDs.contains(agent.id);
+              published.append((listed ? QStringLiteral("listed") : QStringLiteral("gone"))
+                  + (owed ? QStringLiteral(" owed") : QStringLiteral(" not owed")));
+          });
+    ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+    QObject::disconnect(watch);
+    ASSERT_FALSE(published.isEmpty());
+    for (const QString& state : std::as_const(published))
+        EXPECT_EQ(state, QStringLiteral("gone owed")) << published.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the held removal"));
     backend.releaseHeld();
     ASSERT_TRUE(testing::waitUntil(
         [&] { return t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty(); }, "settled"));

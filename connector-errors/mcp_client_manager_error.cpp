@@ -616,6 +616,21 @@ QString MCPClientManagerError::refusalMessage(InterfaceLanguage language) const
                 "未写入任何内容：此提醒要写入的任务列表已不存在，或已无法写入。请选择其他列表后重试。",
                 "何も書き込まれていません。このリマインダーの書き込み先のタスクリストがもう存在しないか、書き込めなくなっています。別のリストを選んでから、もう一度お試しください。",
                 "아무것도 쓰지 않았습니다. 이 미리 알림을 넣으려던 할 일 목록이 더 이상 없거나 더 이상 쓸 수 없습니다. 다른 목록을 고른 뒤 다시 시도하세요." });
+    case Refusal::dueDateUnclear:
+        return inRow(language,
+            { "Nothing was written: the reminder's due date is not a date and time the task list can keep. Try again "
+              "and include the exact date and time.",
+                "No se escribió nada: la fecha de vencimiento del recordatorio no es una fecha y hora que la lista de "
+                "tareas pueda guardar. Inténtalo de nuevo e incluye la fecha y la hora exactas.",
+                "Nichts wurde geschrieben: Das Fälligkeitsdatum der Erinnerung ist kein Datum mit Uhrzeit, das die "
+                "Aufgabenliste speichern kann. Versuche es erneut und nenne Datum und Uhrzeit genau.",
+                "Rien n'a été écrit : l'échéance du rappel n'est pas une date et une heure que la liste de tâches peut "
+                "garder. Réessayez en indiquant la date et l'heure exactes.",
+                "Nada foi gravado: o prazo do lembrete não é uma data e hora que a lista de tarefas possa guardar. "
+                "Tente novamente e inclua a data e a hora exatas.",
+                "未写入任何内容：此提醒的截止时间不是任务列表能够保存的日期和时间。请重试，并包含具体日期和时间。",
+                "何も書き込まれていません。このリマインダーの期限は、タスクリストが保存できる日付と時刻ではありません。正確な日付と時刻を含めて、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 이 미리 알림의 마감 날짜는 할 일 목록이 저장할 수 있는 날짜와 시간이 아닙니다. 정확한 날짜와 시간을 포함해 다시 시도하세요." });
     }
     return inRow(language, kInvalidResponse);
 }
@@ -658,6 +673,8 @@ std::optional<QString> MCPClientManagerError::refusalReason() const
             return QStringLiteral("calendar_not_available");
         case Refusal::taskListNotAvailable:
             return QStringLiteral("task_list_not_available");
+        case Refusal::dueDateUnclear:
+            return QStringLiteral("due_date_unclear");
         case Refusal::textTooLong:
             return std::nullopt;
         }
@@ -688,6 +705,8 @@ std::optional<QString> MCPClientManagerError::refusalText(const QString& reason,
             return refusedBeforeWrite(Refusal::calendarNotAvailable).message(language);
         if (code == QLatin1String("task_list_not_available"))
             return refusedBeforeWrite(Refusal::taskListNotAvailable).message(language);
+        if (code == QLatin1String("due_date_unclear"))
+            return refusedBeforeWrite(Refusal::dueDateUnclear).message(language);
         return std::nullopt;
     }
     if (code == QLatin1String("note_too_large") && digits.match(detail).hasMatch())

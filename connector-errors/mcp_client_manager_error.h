@@ -58,6 +58,8 @@ public:
         calendarNotAvailable,
         // The same for a reminder's task list.
         taskListNotAvailable,
+        // The reminder's due was given but is no date and time: saving it would drop the due.
+        dueDateUnclear,
     };
 
     // The capability name whose message says a confirmed Notes action lost its frozen formatting.

@@ -106,6 +106,8 @@ Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocumen
     AppleNotesCanonicalDocument document;
     // The note store keeps its notes as XML, which cannot hold most control characters: a note
     // written with one is unreadable at the store's next start. A title is one line.
+    // The note's first line, its numbered form and the read-back are all that one title, or a
+    // taken one reads back as another note's.
     document.m_title = PlainStoredText::storedTitle(title);
     document.m_content = PlainStoredText::storedBody(content);
     title = document.m_title;
@@ -132,8 +134,9 @@ bool AppleNotesCanonicalDocument::matches(
     // A title the store holds already is written with a number of its own ("Groceries (2)"):
     // the note is ours when only its first line carries that number. The titles are compared
     // as the texts are, or a no-break space or a decomposed accent in a taken title would leave
-    // a created note unproved and invite a second one.
-    const QString title = normalizedPlaintext(m_title);
+    // a created note unproved and invite a second one. The title is the first line written: with
+    // none left once cleaned, the store names the note after its body's first line.
+    const QString title = m_expectedPlaintext.section(QLatin1Char('\n'), 0, 0);
     const QString numbered = numberedTitleOf(normalizedPlaintext(note.title), title);
     return !numbered.isEmpty() && m_expectedPlaintext.startsWith(title)
         && read == numbered + m_expectedPlaintext.mid(title.size());

@@ -53,6 +53,10 @@ TEST(PlainStoredText, StoredTitlesAndBodiesHoldNoDirectionControls)
         // Composed, as Gnote keeps it: a decomposed accent reads as the one character.
         { QStringLiteral("Cafe\u0301\ncre\u0300me \U0001F44B\U0001F3FD"), QStringLiteral("Caf\u00E9\ncr\u00E8me \U0001F44B\U0001F3FD"),
             QStringLiteral("Caf\u00E9 cr\u00E8me \U0001F44B\U0001F3FD") },
+        // A title loses the spaces at its edges, as Gnote keeps it; a body keeps them.
+        { QStringLiteral("  Padded title\t "), QStringLiteral("  Padded title\t "), QStringLiteral("Padded title") },
+        { QStringLiteral("Weekly plan\u00A0"), QStringLiteral("Weekly plan\u00A0"), QStringLiteral("Weekly plan") },
+        { QStringLiteral("\u202E \u2028"), QStringLiteral(" \n"), QString() },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlainStoredText::storedBody(c.text), c.body) << c.text.toStdString();

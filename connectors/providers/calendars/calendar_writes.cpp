@@ -65,6 +65,15 @@ std::optional<ConnectorFailure> dateOutOfRange(const QList<QDate>& dates)
     return std::nullopt;
 }
 
+// The reminder's due as the planner gave it, under any of the names planners use for it.
+std::optional<QString> dueArgument(const VoiceWorkflowCandidate& candidate)
+{
+    return MCPClientManager::firstArgument(candidate.arguments,
+        { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"), QStringLiteral("dueDate"),
+            QStringLiteral("due"), QStringLiteral("due_at"), QStringLiteral("dueAt"), QStringLiteral("due_time"),
+            QStringLiteral("dueTime") });
+}
+
 QDate dateIn(const QDateTime& instant, const std::optional<QString>& zone)
 {
     if (instant.timeSpec() == Qt::LocalTime || !zone)
@@ -132,6 +141,11 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     const CalendarReminder reminder = prepareAppleReminder(list->identifier, item, defaultArtifactTitle, frozenDueDateComponents);
     const ConnectedAppReminderReadback expected = ConnectedAppReminderReadback::of(reminder);
+    // A due given but not a date (the 30th of February, an hour 25, a word) would be saved as no
+    // due at all and answered as done: refused before the write, as an event's unclear time is.
+    const std::optional<QString> givenDue = dueArgument(item);
+    if (!reminder.due && givenDue && !givenDue->trimmed().isEmpty())
+        co_return Unexpected { ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(Error::Refusal::dueDateUnclear)))) };
     if (reminder.due) {
         if (std::optional<ConnectorFailure> refused = dateOutOfRange({ QDate(reminder.due->year, reminder.due->month, reminder.due->day) }))
             co_return Unexpected { std::move(*refused) };
@@ -167,10 +181,7 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
     reminder.title = PlainStoredText::storedTitle(payload.title);
     reminder.notes = cleanedText(payload.notes);
-    reminder.due = parseDateComponents(firstArgument(candidate.arguments,
-        { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
-            QStringLiteral("dueDate"), QStringLiteral("due"), QStringLiteral("due_at"), QStringLiteral("dueAt"),
-            QStringLiteral("due_time"), QStringLiteral("dueTime") }));
+    reminder.due = parseDateComponents(dueArgument(candidate));
     if (frozenDueDateComponents)
         reminder.due = frozenDueDateComponents;
     if (const auto priority = firstIntArgument(candidate.arguments, { QStringLiteral("priority"), QStringLiteral("importance") }))

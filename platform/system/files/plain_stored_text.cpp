@@ -94,7 +94,8 @@ QString storedBody(const QString& text)
 
 QString storedTitle(const QString& text)
 {
-    return cleanedLine(storedBody(text));
+    // Without the spaces at its edges, as Gnote keeps every title: the same in every store.
+    return cleanedLine(storedBody(text)).trimmed();
 }
 
 } // namespace venkal::PlainStoredText

@@ -31,7 +31,8 @@ bool needsCleaning(const QString& text);
 // (NFC), as Gnote keeps every note whatever it is given: a decomposed accent would otherwise read
 // as one text there and another in every other store.
 QString storedBody(const QString& text);
-// `storedBody` as one line: its line ends and tabs become spaces.
+// `storedBody` as one line: its line ends and tabs become spaces, and the spaces at its edges
+// (no-break ones too) go.
 QString storedTitle(const QString& text);
 
 } // namespace PlainStoredText

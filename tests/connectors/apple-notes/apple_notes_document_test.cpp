@@ -32,7 +32,8 @@ TEST(AppleNotesDocument, BodyEscapesAmpersandFirstAndKeepsWhiteSpace)
         { QString(), QStringLiteral("one\n\ttwo   three"),
             QStringLiteral("<div>") + pre + QStringLiteral("one\n\ttwo   three</div></div>") },
         { QString(), QString(), QStringLiteral("<div></div>") },
-        { QStringLiteral("  "), QString(), QStringLiteral("<div>") + pre + QStringLiteral("  </div></div>") },
+        // A title of spaces is no title: Gnote would keep it as none, and name the note itself.
+        { QStringLiteral("  "), QString(), QStringLiteral("<div></div>") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(documentOf(c.title, c.content).htmlBody(), c.body) << c.title.toStdString();
@@ -101,6 +102,10 @@ TEST(AppleNotesDocument, ANumberedTitleMatchesWhateverFormTheStoreKeepsItsSpaces
         { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union : ordre du jour (x)"), false },
         { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union : ordre du jour (1)"), false },
         { QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union : autre (2)"), false },
+        // The store keeps a title without its edges' spaces, and numbers it so.
+        { QStringLiteral(" Leading space"), QStringLiteral("Leading space (2)"), true },
+        { QStringLiteral("Trailing space\u00a0 "), QStringLiteral("Trailing space (2)"), true },
+        { QStringLiteral("Trailing space "), QStringLiteral("Trailing space  (2)"), false },
     };
     for (const auto& c : cases) {
         const auto document = documentOf(c.title, QStringLiteral("point\u00a0un"));

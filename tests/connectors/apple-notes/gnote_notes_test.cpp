@@ -144,6 +144,37 @@ TEST_F(GnoteNotes, NoBreakSpacesAreKeptAndATakenTitleWithOneIsProved)
     EXPECT_EQ(store->noteContents(second->noteID, 2000).value(), title + QStringLiteral(" (2)\n") + content);
 }
 
+// What the cleaning takes from a title's edges, or a title it leaves empty, is gone from every
+// note of that title: a taken one is numbered after the title as kept and proved, never left
+// unknown (a person told so would make a third).
+TEST_F(GnoteNotes, ATakenTitleIsNumberedAndProvedAsTheCleanedTitle)
+{
+    auto automation = automationOn(store);
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_TRUE(destination.hasValue()) << destination.error().description().toStdString();
+    const struct {
+        QString given;
+        QString kept;
+    } titles[] = {
+        { QStringLiteral(" Leading space 7c1"), QStringLiteral("Leading space 7c1") },
+        { QStringLiteral("Trailing space 7c1 "), QStringLiteral("Trailing space 7c1") },
+        { QStringLiteral("  both ends 7c1  "), QStringLiteral("both ends 7c1") },
+        { QStringLiteral("No-break end 7c1\u00a0"), QStringLiteral("No-break end 7c1") },
+        { QStringLiteral("\u202e"), QStringLiteral("Body named 7c1") },
+    };
+    for (const auto& t : titles) {
+        SCOPED_TRACE(t.kept.toStdString());
+        const auto document = AppleNotesCanonicalDocument::make(t.given, QStringLiteral("Body named 7c1")).value();
+        const auto first = resultOf(automation.createNote(document, *destination));
+        ASSERT_TRUE(first.hasValue()) << first.error().description().toStdString();
+        EXPECT_EQ(first->title, t.kept);
+        const auto second = resultOf(automation.createNote(document, *destination));
+        ASSERT_TRUE(second.hasValue()) << second.error().description().toStdString();
+        EXPECT_EQ(second->title, t.kept + QStringLiteral(" (2)"));
+        EXPECT_TRUE(store->noteContents(second->noteID, 2000).value().startsWith(t.kept + QStringLiteral(" (2)")));
+    }
+}
+
 // Gnote keeps each note as an XML file, which cannot hold most control characters: written raw,
 // the file is broken and the store loses the note's text at its next start.
 TEST_F(GnoteNotes, TextTheStoresXmlCannotHoldIsCleanedSoTheNoteSurvivesTheStoresRestart)

@@ -431,6 +431,40 @@ TEST_F(CalendarWrites, ADateOutsideTheStoresYearsIsRefusedByNameOnTheItemsOwnDay
     EXPECT_EQ(calendars.events().size(), 1);
 }
 
+TEST_F(CalendarWrites, ADueThatIsNoDateIsRefusedInWordsNotSavedWithoutIt)
+{
+    const struct {
+        const char* due;
+        bool saved;
+    } dues[] = {
+        { "2027-02-30", false },
+        { "2027-13-01", false },
+        { "tomorrow", false },
+        { "2027-01-05T10:00:00+25:00", false },
+        { "2027-01-05T25:00:00", false },
+        { "2027-02-30T10:00:00", false },
+        { "10001-02-30", false },
+        // No due at all is a reminder without one, as before.
+        { "", true },
+        { "  ", true },
+        { "2027-02-28", true },
+    };
+    int saved = 0;
+    for (const auto& d : dues) {
+        SCOPED_TRACE(d.due);
+        const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("Due %1").arg(QLatin1String(d.due)) },
+            { QStringLiteral("due"), QLatin1String(d.due) } }));
+        if (d.saved) {
+            EXPECT_TRUE(outcome);
+            ++saved;
+            continue;
+        }
+        expectRefusedInEveryLanguage(outcome, "due_date_unclear", "due date");
+        EXPECT_EQ(int(calendars.reminders().size()), saved);
+    }
+    EXPECT_EQ(authorizations, saved);
+}
+
 TEST_F(CalendarWrites, TargetsForPlanning)
 {
     auto reminders = manager.defaultReminderListTarget(connector);

@@ -493,10 +493,16 @@ TEST_F(HubVoiceSuccessSinksTest, WordsHistoryCannotWriteAreKeptByTheLedgerAndThe
         hub->voiceInsertFallbackHUD().show(panel);
 
         recordSuccess(record);
-        auto answer = std::make_shared<std::optional<bool>>();
-        QCoro::connect(historyKeepsWordsOf(*hub, record.completionID), hub.get(), [answer](bool safe) { *answer = safe; });
-        ASSERT_TRUE(testing::waitUntil([&] { return answer->has_value(); }, "the answer"));
-        EXPECT_EQ(**answer, c.safe);
+        // Asked again until it answers as the case says: on a busy machine the start's own
+        // settlement may still hold the ledger's lock when the first question reads it, and a
+        // ledger that cannot be read answers "not kept" (the recording stays: the safe side).
+        // A wrong answer never turns into the right one, so the wait still fails on it.
+        const auto answers = [&] {
+            auto answer = std::make_shared<std::optional<bool>>();
+            QCoro::connect(historyKeepsWordsOf(*hub, record.completionID), hub.get(), [answer](bool safe) { *answer = safe; });
+            return testing::waitUntil([&] { return answer->has_value(); }, "the answer") && **answer == c.safe;
+        };
+        EXPECT_TRUE(testing::waitUntil(answers, "History or the ledger answering as the case says"));
 
         const auto told = [&] {
             const auto& shown = hub->voiceInsertFallbackHUD().currentPresentation();

@@ -40,6 +40,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,27 @@ QStringList unlockPrompterServices()
 }
 
 constexpr std::chrono::seconds kDesktopStartTimeout { 15 };
+
+// Reaps the child `pid` once it has ended, waiting at most `deadline` for its end (the kernel's
+// word through a process descriptor, not a poll on a clock); whether it ended.
+bool reapedWithin(pid_t pid, std::chrono::milliseconds deadline)
+{
+    if (::waitpid(pid, nullptr, WNOHANG) == pid)
+        return true;
+    const int ended = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (ended < 0)
+        return false;
+    pollfd end { ended, POLLIN, 0 };
+    QElapsedTimer waited;
+    waited.start();
+    int ready = 0;
+    do {
+        const qint64 left = std::max<qint64>(0, deadline.count() - waited.elapsed());
+        ready = ::poll(&end, 1, int(left));
+    } while (ready < 0 && errno == EINTR);
+    ::close(ended);
+    return ready > 0 && ::waitpid(pid, nullptr, 0) == pid;
+}
 
 QString desktopToolPackage(const QString& program)
 {
@@ -358,16 +380,9 @@ void TestDesktop::stopChild(pid_t& pid)
     if (pid <= 0)
         return;
     ::kill(-pid, SIGTERM);
-    QElapsedTimer waited;
-    waited.start();
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (waited.elapsed() > 3000) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        QThread::msleep(5);
+    if (!reapedWithin(pid, std::chrono::milliseconds(3000))) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
     // Whatever the child started in its group goes with it.
     ::kill(-pid, SIGKILL);
@@ -749,17 +764,12 @@ QString TestDesktop::killUntilNameFree(pid_t& pid, const QString& name, int sign
     } else {
         // The process alone, as a session's end asks it; it may still be saving when asked.
         ::kill(pid, signal);
-        QElapsedTimer waited;
-        waited.start();
-        while (::waitpid(pid, nullptr, WNOHANG) != pid) {
-            if (waited.elapsed() >= std::chrono::milliseconds(kDesktopStartTimeout).count()) {
-                ::kill(-pid, SIGKILL);
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                pid = -1;
-                return QStringLiteral("%1's owner did not end on signal %2").arg(name).arg(signal);
-            }
-            QThread::msleep(20);
+        if (!reapedWithin(pid, kDesktopStartTimeout)) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+            return QStringLiteral("%1's owner did not end on signal %2").arg(name).arg(signal);
         }
     }
     pid = -1;

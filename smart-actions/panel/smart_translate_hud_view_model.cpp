@@ -7,6 +7,7 @@
 #include "catalog/official_parameter_labels.h"
 #include "content-actions/content_action_parameter_layout.h"
 #include "smart-actions/panel/smart_translate_hud_result_text.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <algorithm>
 
@@ -139,7 +140,9 @@ QColor SmartTranslateHUDViewModel::prominentFill() const
         return QColor(248, 247, 244);
     if (m_appearance == TarvoAppearanceMode::dark)
         return TarvoPalette::dark().neutralStrongFill;
-    return palette().brand;
+    // The brand where its words read on it, else deepened until they do (the creative
+    // appearance's lighter blue under white).
+    return colour_contrast::legibleOn(palette().brand, selectedActionForeground());
 }
 
 QColor SmartTranslateHUDViewModel::prominentStroke() const

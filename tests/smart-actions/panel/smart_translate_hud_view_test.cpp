@@ -158,6 +158,18 @@ TEST(SmartTranslateHUDViewModelTest, WarningColourFollowsTheContentActionChrome)
 
 class SmartTranslateHUDViewWidgetTest : public ::testing::Test {
 protected:
+    // The texts the shown panel draws under the floor, each with the object and the measure.
+    static QStringList contrastFindings(QWidget& panel)
+    {
+        for (QWidget* widget : panel.findChildren<QWidget*>())
+            widget->repaint();
+        QStringList found;
+        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(panel)) {
+            if (finding.kind == QLatin1String("low contrast"))
+                found << finding.object.section(u'/', -1) + QStringLiteral(": ") + finding.measured + QStringLiteral(": ") + finding.text;
+        }
+        return found;
+    }
     static Presentation longResult()
     {
         Presentation presentation;
@@ -189,17 +201,42 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AnEmptyDraftsRefusalReadsInEveryAppearan
         panel.setPresentation(presentation);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        for (QWidget* widget : panel.findChildren<QWidget*>())
-            widget->repaint();
-        QStringList found;
-        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(panel)) {
-            if (finding.kind == QLatin1String("low contrast"))
-                found << finding.object.section(u'/', -1) + QStringLiteral(": ") + finding.measured + QStringLiteral(": ") + finding.text;
-        }
+        const QStringList found = contrastFindings(panel);
         EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
         // Both were there to be judged.
         EXPECT_TRUE(panel.findChild<QLineEdit*>());
         EXPECT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-hint")));
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// The review of a spoken create: its two answers read in every appearance, the prominent one
+// on its own fill (white on the creative blue came to 3.39:1).
+TEST_F(SmartTranslateHUDViewWidgetTest, AReviewsAnswersReadInEveryAppearance)
+{
+    text_fit_witness::installWithoutReport();
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        Presentation presentation;
+        presentation.mode = Presentation::Mode::result;
+        presentation.chromeStyle = Presentation::ChromeStyle::contentActions;
+        presentation.translatedText = QStringLiteral("Create the reminder \u201cSend the pricing study\u201d for Friday?");
+        presentation.primaryActionLabel = QStringLiteral("Create");
+        presentation.secondaryActionLabel = QStringLiteral("Discard");
+        presentation.onPrimaryAction = [] { };
+        presentation.onSecondaryAction = [] { };
+        presentation.onClose = [] { };
+        SmartTranslateHUDViewWidget panel;
+        panel.setReducesMotion(true);
+        panel.setPresentation(presentation);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        const QStringList found = contrastFindings(panel);
+        EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
+        ASSERT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-result-primary")));
+        ASSERT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-result-secondary")));
     }
     TarvoPalette::shared().apply(before);
 }

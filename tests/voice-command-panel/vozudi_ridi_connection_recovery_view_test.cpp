@@ -15,6 +15,8 @@
 #include "tests/support/runner/test_wait.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/surfaces/colour_contrast.h"
+#include "ui-kit/text/text_fit_witness.h"
+#include <QTest>
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
 
 #include <QAbstractButton>
@@ -528,6 +530,35 @@ TEST(VozudiRidiConnectionSettings, TheHeadingReadsOnTheWindowInEveryAppearance)
         const QColor ground = settings.window->palette().color(QPalette::Window);
         EXPECT_EQ(ground.alpha(), 255) << int(mode);
         EXPECT_GE(colour_contrast::ratio(heading->palette().color(QPalette::WindowText), ground), colour_contrast::textFloor) << int(mode);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// The window's footer is the kit's: no button drawn by the platform's style, and its words
+// read on their fills in each appearance the window is switched to while open.
+TEST(VozudiRidiConnectionSettings, TheFootersButtonsAreTheKitsInEveryAppearance)
+{
+    text_fit_witness::installWithoutReport();
+    SettingsCardRig settings;
+    settings.open();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    settings.fill();
+    ASSERT_TRUE(testing::waitUntil([&] { return settings.save()->isEnabled(); }, "a change to save"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings.window));
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::dark, TarvoAppearanceMode::creative, TarvoAppearanceMode::light }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        for (QWidget* widget : settings.window->findChildren<QWidget*>())
+            widget->repaint();
+        QStringList found;
+        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(*settings.window)) {
+            const bool footer = finding.object.contains(QLatin1String("vozudi-ridi-settings-save"))
+                || finding.object.contains(QLatin1String("vozudi-ridi-settings-return"));
+            if (footer && (finding.kind == QLatin1String("stock look") || finding.kind == QLatin1String("low contrast")))
+                found << finding.kind + QStringLiteral(" ") + finding.object + QStringLiteral(" ") + finding.measured;
+        }
+        EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
     }
     TarvoPalette::shared().apply(before);
 }

@@ -1,5 +1,6 @@
 #include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
 
+#include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
@@ -18,7 +19,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -105,14 +105,18 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     layout->addWidget(m_message);
 
     auto* footer = new QHBoxLayout;
-    m_save = new QPushButton(interface_language::textInRow(language, settingsWindowSaveRow), this);
+    m_save = new VenkalButtonWidget(
+        VenkalButtonModel { interface_language::textInRow(language, settingsWindowSaveRow), {}, VenkalButtonKind::filled, VenkalButtonSize::medium },
+        this);
     m_save->setObjectName(QStringLiteral("vozudi-ridi-settings-save"));
-    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
     footer->addWidget(m_save);
     footer->addStretch(1);
-    m_return = new QPushButton(VoiceCommandPreviewCopy::text(CopyKey::returnToVozudiRidi, language), this);
+    m_return = new VenkalButtonWidget(
+        VenkalButtonModel { VoiceCommandPreviewCopy::text(CopyKey::returnToVozudiRidi, language), {}, VenkalButtonKind::outline, VenkalButtonSize::medium },
+        this);
     m_return->setObjectName(QStringLiteral("vozudi-ridi-settings-return"));
-    connect(m_return, &QPushButton::clicked, this, [this] { QCoro::connect(returnToPreview(), this, [] {}); });
+    connect(m_return, &QAbstractButton::clicked, this, [this] { QCoro::connect(returnToPreview(), this, [] {}); });
     footer->addWidget(m_return);
     layout->addLayout(footer);
 
@@ -207,6 +211,9 @@ void VozudiRidiConnectionSettingsWindow::sync()
     m_message->setPalette(warning);
     m_save->setEnabled(canSave());
     m_return->setEnabled(!m_busy);
+    // A button's colours are read when its look is set: set again for the appearance now shown.
+    for (VenkalButtonWidget* button : { m_save, m_return })
+        button->chrome()->setStyle(button->model().style());
     // The token's fill is translucent: it lies on the appearance's window colour, and the
     // heading is in the appearance's words (the toolkit's own are dark on the dark fill).
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();

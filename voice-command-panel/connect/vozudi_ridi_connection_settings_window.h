@@ -12,7 +12,6 @@
 #include <functional>
 
 class QLabel;
-class QPushButton;
 class QScrollArea;
 
 namespace venkal {
@@ -20,6 +19,7 @@ namespace venkal {
 class MCPSettingsConnectorOperations;
 class MCPSettingsViewModel;
 class StarterPackSettingsSaveCoordinator;
+class VenkalButtonWidget;
 class VoiceCommandPreviewFlow;
 
 // The connection settings window of a recovery whose choice is a remote server: an ordinary
@@ -77,8 +77,8 @@ private:
     QScrollArea* m_settings = nullptr;
     QLabel* m_heading = nullptr;
     QLabel* m_message = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_return = nullptr;
+    VenkalButtonWidget* m_save = nullptr;
+    VenkalButtonWidget* m_return = nullptr;
 };
 
 } // namespace venkal

@@ -41,9 +41,9 @@ constexpr GuidedTextRow guidedSetupSummaryRow {
     "Depois de salvar o token, autorize uma página ou banco de dados no Notion Connections e volte aqui para escolhê-lo como Inbox. "
     "Todo item novo será criado lá.",
     "保存令牌后，请在 Notion Connections 授权一个页面或数据库，并回到这里将它选为 Inbox。之后所有新内容都会固定创建在那里。",
-    "トークンを保存したら、Notion Connections でページまたはデータベースを許可し、ここに戻って Inbox として選択してください。"
+    "トークンを保存したら、Notion Connections でページまたはデータベースを許可し、ここに戻って受信箱として選択してください。"
     "以後の新しい項目はすべてそこに作成されます。",
-    "토큰을 저장한 뒤 Notion Connections에서 페이지나 데이터베이스 하나를 승인하고 여기로 돌아와 Inbox로 선택하세요. 이후 새 "
+    "토큰을 저장한 뒤 Notion Connections에서 페이지나 데이터베이스 하나를 승인하고 여기로 돌아와 받은 편지함으로 선택하세요. 이후 새 "
     "항목은 모두 그 위치에 생성됩니다.",
 };
 constexpr GuidedTextRow guidedServiceSummaryRow {

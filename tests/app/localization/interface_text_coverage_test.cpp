@@ -403,7 +403,11 @@ TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhi
         }
     }
     QStringList spaced;
+    // Whether a text is one the product writes so is asked of it as written, before its names
+    // are taken out.
+    QList<bool> kept;
     for (auto& [judge, where, text] : texts) {
+        kept << testing::keptAsTheProductWritesIt(text);
         for (const QString& space : strayCjkSpaces(text))
             spaced << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": \"") + space + u'"';
         for (const QString& name : names)
@@ -414,8 +418,9 @@ TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhi
     EXPECT_TRUE(spaced.isEmpty()) << spaced.size() << " texts hold a space between two of their words:\n  "
                                   << spaced.join(QStringLiteral("\n  ")).toStdString();
     QStringList found;
-    for (const auto& [judge, where, text] : texts) {
-        if (testing::keptAsTheProductWritesIt(text))
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        const auto& [judge, where, text] = texts.at(index);
+        if (kept.at(index))
             continue;
         for (const QString& latin : judge->latinWordsBesideOwn(text))
             found << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": ") + latin;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontInfo>
+#include <QGraphicsEffect>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -220,9 +221,9 @@ bool isSymbol(const QString& text)
 }
 
 // A text drawn in `colour` over `area` of the window's picture, under the floor for its size.
-// `partlyInView`: the window shows only part of the text's room (a scroll area's edge cuts
-// through its lines), whose pixels hold the soft edges of cut glyphs: its colour is the one it
-// says, never read from those edges.
+// `statedColour`: the window shows only part of the text's room (a scroll area's edge cuts
+// through its lines), whose pixels hold the soft edges of cut glyphs, or the text is faded by
+// intent: its colour is the one it says, never read from those pixels.
 // The verdict on a measured pair: nothing at or over the floor of the text's size, else the
 // ratio with the colours it was measured between.
 std::optional<QString> underTheFloor(
@@ -242,7 +243,7 @@ std::optional<QString> underTheFloor(
 }
 
 std::optional<QString> lowContrast(
-    const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown, bool partlyInView)
+    const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown, bool statedColour)
 {
     const qreal scale = image.devicePixelRatio();
     const QRect inPixels(QPoint(int(area.x() * scale), int(area.y() * scale)), QSize(int(area.width() * scale), int(area.height() * scale)));
@@ -261,7 +262,7 @@ std::optional<QString> lowContrast(
     for (const QColor& behind : { QColor(Qt::black), QColor(Qt::white) }) {
         const QColor under = box.alpha() == 255 ? QColor::fromRgb(box.rgb()) : over(box, behind);
         // The colour the widget says it draws in, when its pixels show it; else what they show.
-        const QColor drawn = pixels->holdsColour || colour.alpha() < 255 || partlyInView || box.alpha() < 255
+        const QColor drawn = pixels->holdsColour || colour.alpha() < 255 || statedColour || box.alpha() < 255
             ? over(colour, under)
             : QColor::fromRgb(pixels->farthest);
         if (const qreal measured = contrastRatio(drawn, under); measured > ratio) {
@@ -439,6 +440,19 @@ namespace {
 // Whether another widget of the window lies over the middle of `room` (in the window's
 // coordinates) above `widget`: a dialog laid over a sheet, say. What shows there is that widget's,
 // not the text's, and is judged as its own.
+// Whether the widget, or a parent inside the window, is drawn faded by an opacity effect: an item
+// the design sets aside (a suggestion ignored) tells its state by the fade, as an inactive control
+// does by its dimmed words. Its words are judged in the colours they are given, not in the faded
+// pixels.
+bool fadedByIntent(const QWidget& widget, const QWidget& window)
+{
+    for (const QWidget* part = &widget; part && part != &window; part = part->parentWidget()) {
+        if (const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(part->graphicsEffect()); fade && fade->isEnabled() && fade->opacity() < 1.0)
+            return true;
+    }
+    return false;
+}
+
 bool coveredByAnother(QWidget& window, const QWidget& widget, const QRect& room)
 {
     if (room.isEmpty())
@@ -690,19 +704,34 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             } else if (text.endsWith(QChar(0x2026)) || text.endsWith(QLatin1String("..."))) {
                 findings.append({ QStringLiteral("elided"), object, QStringLiteral("shortened in %1").arg(sizeText(has)), text });
             }
-            if (readsMarkup(*label))
+            const bool markup = readsMarkup(*label);
+            if (markup)
                 findings.append({ QStringLiteral("rich text"), object,
                     label->textFormat() == Qt::RichText ? QStringLiteral("rich text format") : QStringLiteral("automatic format read as markup"),
                     text });
-            else if (label->isEnabled() && !placement.shown.isEmpty()) {
+            if (label->isEnabled() && !placement.shown.isEmpty()) {
                 const QRect contents(label->mapTo(&window, label->contentsRect().topLeft()), label->contentsRect().size());
                 const QRect area = placement.shown & contents;
                 const QFontInfo font(label->font());
-                if (const auto low = coveredByAnother(window, *label, area)
-                        ? std::nullopt
-                        : lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text,
-                              area != contents))
-                    findings.append({ QStringLiteral("low contrast"), object, *low, text });
+                const bool faded = fadedByIntent(*label, window);
+                // Markup's spans are drawn in their own colours, each read as a text view's are.
+                const QColor own = label->palette().color(label->foregroundRole());
+                QList<QColor> colours { own };
+                QString words = text;
+                if (markup) {
+                    QTextDocument document;
+                    document.setHtml(text);
+                    colours = documentColours(document, own);
+                    words = document.toPlainText();
+                }
+                if (!coveredByAnother(window, *label, area)) {
+                    for (const QColor& colour : colours) {
+                        if (const auto low = lowContrast(image, area, colour, font.pixelSize(), font.bold(), words, area != contents || faded)) {
+                            findings.append({ QStringLiteral("low contrast"), object, *low, words });
+                            break;
+                        }
+                    }
+                }
             }
         }
         if (const auto* items = qobject_cast<const QAbstractItemView*>(widget); items && !placement.shown.isEmpty())
@@ -750,7 +779,7 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
                 const QRect shown = room & placement.shown;
                 if (const auto low = coveredByAnother(window, *widget, shown)
                         ? std::nullopt
-                        : lowContrast(image, shown, text.colour, text.pixelSize, text.bold, text.text, shown != room))
+                        : lowContrast(image, shown, text.colour, text.pixelSize, text.bold, text.text, shown != room || fadedByIntent(*widget, window)))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text.text });
             }
         }

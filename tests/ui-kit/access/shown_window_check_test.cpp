@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -588,6 +589,90 @@ TEST(ShownWindowCheck, ATextViewIsJudgedByTheColourItsCharactersAreDrawnIn)
         if (each.low && !found.isEmpty()) {
             EXPECT_EQ(found.first().object, QStringLiteral("view"));
         }
+    }
+}
+
+// A label that reads markup draws each span in the colour the span names: judged by those, as a
+// text view is, and by its own colour where a span names none.
+TEST(ShownWindowCheck, ARichLabelIsJudgedByTheColoursItsSpansAreDrawnIn)
+{
+    const QColor dark(0x2C, 0x2C, 0x2C), light(0xFA, 0xFA, 0xFA);
+    const struct {
+        const char* what;
+        QColor surface;
+        QColor own;
+        QString markup;
+        bool low;
+    } cases[] = {
+        { "dark, white words and a light blue span", dark, Qt::white,
+            QStringLiteral("Send the <span style=\"color:#8cc4ff\"><b>pricing study</b></span> on Friday"), false },
+        { "dark, white words and a brand blue span", dark, Qt::white,
+            QStringLiteral("Send the <span style=\"color:#2b8fe8\"><b>pricing study</b></span> on Friday"), true },
+        { "light, a pale grey span alone", light, QColor(0x1C, 0x1C, 0x1E),
+            QStringLiteral("<span style=\"color:#a9a9a9\">Ignored: the comma after Friday</span>"), true },
+        { "light, ink words with no span", light, QColor(0x1C, 0x1C, 0x1E), QStringLiteral("<b>Pricing</b> for the spring order"), false },
+        { "light, pale words with no span", light, QColor(0xB0, 0xB0, 0xB0), QStringLiteral("<b>Pricing</b> for the spring order"), true },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                auto* label = new QLabel(&window);
+                label->setObjectName(QStringLiteral("rich"));
+                label->setTextFormat(Qt::RichText);
+                label->setText(each.markup);
+                QFont font = label->font();
+                font.setPixelSize(14);
+                label->setFont(font);
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, each.own);
+                label->setPalette(palette);
+                label->setGeometry(10, 10, 300, 40);
+            },
+            each.surface);
+        EXPECT_EQ(found.size(), each.low ? 1 : 0) << describe(found).toStdString();
+        if (each.low && !found.isEmpty()) {
+            EXPECT_EQ(found.first().object, QStringLiteral("rich"));
+            EXPECT_FALSE(found.first().text.contains(u'<')) << "the words read, not the markup";
+        }
+    }
+}
+
+// An item the design fades (a suggestion set aside) tells its state by the fade: its words are
+// judged in the colour they are given, which must read, not in the faded pixels.
+TEST(ShownWindowCheck, AFadedItemIsJudgedInTheColourItsWordsAreGiven)
+{
+    const QColor light(0xFA, 0xFA, 0xFA);
+    const struct {
+        const char* what;
+        QColor words;
+        qreal opacity;
+        bool low;
+    } cases[] = {
+        { "ink, faded", QColor(0x1C, 0x1C, 0x1E), 0.3, false },
+        { "pale, faded", QColor(0xB0, 0xB0, 0xB0), 0.3, true },
+        { "pale, not faded", QColor(0xB0, 0xB0, 0xB0), 1.0, true },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                auto* card = new QWidget(&window);
+                card->setGeometry(10, 10, 300, 40);
+                QLabel* label = labelIn(*card, QStringLiteral("then \u2192 than"), QRect(0, 0, 300, 30), QStringLiteral("change"));
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, each.words);
+                label->setPalette(palette);
+                if (each.opacity < 1.0) {
+                    auto* fade = new QGraphicsOpacityEffect(card);
+                    fade->setOpacity(each.opacity);
+                    card->setGraphicsEffect(fade);
+                }
+            },
+            light);
+        EXPECT_EQ(found.size(), each.low ? 1 : 0) << describe(found).toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/localization/vocabulary_titles.h"
@@ -85,6 +86,16 @@ QColor SmartTranslateHUDViewModel::hudWarning() const
 QColor SmartTranslateHUDViewModel::hudAccent() const
 {
     return palette().brand;
+}
+
+QColor SmartTranslateHUDViewModel::shownOn(const QColor& fill) const
+{
+    const bool light = &VenkalColorTokens::forMode(m_appearance) == &VenkalColorTokens::light();
+    QColor surface = (light ? VenkalColorTokens::light() : VenkalColorTokens::dark()).bgCanvas;
+    surface.setAlpha(255);
+    for (const QColor& layer : VenkalControlLook::hudSurfaceLayers())
+        surface = colour_contrast::composedOver(layer, surface);
+    return colour_contrast::composedOver(fill, surface);
 }
 
 QColor SmartTranslateHUDViewModel::selectedActionForeground() const

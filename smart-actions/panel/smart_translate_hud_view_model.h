@@ -51,6 +51,9 @@ public:
     // The content-action palette's warning for a light result with that chrome, else danger.
     QColor hudWarning() const;
     QColor hudAccent() const;
+    // `fill` as the panel shows it: over the HUD's layers, over the canvas of its appearance (the
+    // light one in the light appearances, the dark one otherwise), as the panel is painted.
+    QColor shownOn(const QColor& fill) const;
     QColor selectedActionForeground() const;
     QColor resultCardFill() const;
     QColor resultCardStroke() const;

@@ -13,6 +13,7 @@
 #include "catalog/views/official_parameter_picker_widget.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/presentation_callback.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 #include "ui-kit/access/accessible_role.h"
@@ -783,8 +784,11 @@ QWidget* SmartTranslateHUDViewWidget::buildResultBody(QWidget* parent)
     } else if (m_presentation.writingCheck) {
         WritingCheckSuggestionsViewWidget::Style style;
         style.primaryText = look.hudPrimaryText();
-        style.secondaryText = look.hudSecondaryText();
-        style.accent = look.hudAccent();
+        // The change lines and the preview are read on the cards' fill: their faint and
+        // highlighted words are made to read there (the brand came to 4.12:1 in the dark).
+        const QColor card = look.shownOn(look.resultCardFill());
+        style.secondaryText = colour_contrast::legibleOn(look.hudSecondaryText(), card);
+        style.accent = colour_contrast::legibleOn(look.hudAccent(), card);
         style.rowFill = look.resultCardFill();
         style.rowStroke = look.resultCardStroke();
         style.controlFill = QColor(Qt::transparent);

@@ -29,22 +29,6 @@
 
 namespace venkal {
 
-namespace {
-
-// `fill` as the panel shows it: over the HUD's layers, over the canvas of its appearance (the
-// light one in the light appearances, the dark one otherwise), as the panel is painted.
-QColor shownOn(const SmartTranslateHUDViewModel& look, const QColor& fill)
-{
-    const bool light = &VenkalColorTokens::forMode(look.appearance()) == &VenkalColorTokens::light();
-    QColor surface = (light ? VenkalColorTokens::light() : VenkalColorTokens::dark()).bgCanvas;
-    surface.setAlpha(255);
-    for (const QColor& layer : VenkalControlLook::hudSurfaceLayers())
-        surface = colour_contrast::composedOver(layer, surface);
-    return colour_contrast::composedOver(fill, surface);
-}
-
-} // namespace
-
 using Presentation = SmartTranslateHUDPresentation;
 using HUDViewPieces::RoundedBox;
 using HUDViewPieces::scrollArea;
@@ -270,7 +254,7 @@ QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
         // A refusal is read whole, on the panel as it shows: not faded like a passing hint.
         TrackedTextLabel* hint = m_presentation.isWarning
             ? textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12),
-                  colour_contrast::legibleOn(look.hudWarning(), shownOn(look, Qt::transparent)), 1, 1.0)
+                  colour_contrast::legibleOn(look.hudWarning(), look.shownOn(Qt::transparent)), 1, 1.0)
             : textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12), look.hudSecondaryText(), 1, 0.82);
         hint->setObjectName(QStringLiteral("smart-actions-hint"));
         column->addWidget(hint);
@@ -378,7 +362,7 @@ QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
         configuration.isWarning = m_presentation.isWarning;
         configuration.autoFocus = m_presentation.shouldFocusInput;
         configuration.fontSize = 14;
-        configuration.readOn(shownOn(look, look.tokens().fillDefault), look.hudPrimaryText(),
+        configuration.readOn(look.shownOn(look.tokens().fillDefault), look.hudPrimaryText(),
             look.hudPlaceholderText(), look.hudWarning());
         configuration.onTextChange = [this](const QString& text) {
             runPresentationCallback(m_presentation.onTextChange, text);

@@ -140,7 +140,7 @@ QWidget* writingCheck(InterfaceLanguage language, WritingCheckScene scene)
             WritingSuggestion { QStringLiteral("numbers is"), QStringLiteral("numbers are"), QStringLiteral("grammar"),
                 QStringLiteral("The verb agrees with a plural subject."), 14 },
             WritingSuggestion { QStringLiteral("then"), QStringLiteral("than"), QStringLiteral("grammar"),
-                QStringLiteral("A comparison takes \u201cthan\u201d."), 55 } },
+                QStringLiteral("A comparison takes \u201cthan\u201d."), 53 } },
         0 };
     if (scene == Scene::dropped || scene == Scene::emptyDropped)
         content.droppedCount = 2;

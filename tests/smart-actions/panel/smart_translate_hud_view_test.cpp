@@ -1,3 +1,4 @@
+#include "app/actions/writing_check_states.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
@@ -237,6 +238,51 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AReviewsAnswersReadInEveryAppearance)
         EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
         ASSERT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-result-primary")));
         ASSERT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-result-secondary")));
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// A writing check's change lines and its preview are rich text whose spans carry their own
+// colours: the struck original, the arrow and the preview's highlighted words read on the cards
+// in every appearance (the brand's highlight came to 4.12:1 in the dark). One card is set aside,
+// and its fade is no finding while its words, as given, read.
+TEST_F(SmartTranslateHUDViewWidgetTest, AWritingChecksChangesAndPreviewReadInEveryAppearance)
+{
+    text_fit_witness::installWithoutReport();
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        const WritingCheckResult content { QStringLiteral("official.writing_check"),
+            QStringLiteral("Teh numbers grew faster then expected."),
+            { WritingSuggestion { QStringLiteral("Teh"), QStringLiteral("The"), QStringLiteral("spelling"),
+                  QStringLiteral("A common misspelling."), 0 },
+                WritingSuggestion { QStringLiteral("then"), QStringLiteral("than"), QStringLiteral("grammar"),
+                    QStringLiteral("A comparison takes than."), 24 } },
+            0 };
+        auto delivery = std::make_shared<WritingCheckDelivery>(content, nullptr);
+        delivery->toggleIgnore(content.suggestions[1]);
+        Presentation presentation;
+        presentation.mode = Presentation::Mode::result;
+        presentation.writingCheck = content;
+        presentation.writingCheckDelivery = delivery;
+        presentation.onWritingCheckCopy = [](const QString&, std::function<void(bool)> done) { done(true); };
+        presentation.resultPanelMaxHeight = 620;
+        presentation.onClose = [] { };
+        SmartTranslateHUDViewWidget panel;
+        panel.setReducesMotion(true);
+        panel.setPresentation(presentation);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        auto* toggle = panel.findChild<QAbstractButton*>(QStringLiteral("writing-check-preview-toggle"));
+        ASSERT_TRUE(toggle);
+        toggle->click();
+        QWidget* preview = panel.findChild<QWidget*>(QStringLiteral("writing-check-preview"));
+        ASSERT_TRUE(preview);
+        ASSERT_TRUE(testing::waitUntil([&] { return preview->isVisible(); }, "the preview"));
+        ASSERT_EQ(panel.findChildren<QWidget*>(QStringLiteral("writing-check-change")).size(), 2);
+        const QStringList found = contrastFindings(panel);
+        EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
     }
     TarvoPalette::shared().apply(before);
 }

@@ -563,6 +563,27 @@ TEST(VozudiRidiConnectionSettings, TheFootersButtonsAreTheKitsInEveryAppearance)
     TarvoPalette::shared().apply(before);
 }
 
+// The window's warning ("Preview expired") reads on the window's fill in every appearance (the
+// amber came to 1.86:1 on the light fill).
+TEST(VozudiRidiConnectionSettings, TheWarningReadsOnTheWindowInEveryAppearance)
+{
+    SettingsCardRig settings;
+    ASSERT_NO_FATAL_FAILURE(settings.open());
+    settings.rig().host.uid = QStringLiteral("other");
+    settings.rig().store->cancelConnectionRecovery(settings.card->request);
+    QCoreApplication::processEvents();
+    const QLabel* message = settings.window->findChild<QLabel*>(QStringLiteral("vozudi-ridi-settings-message"));
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->text(), QStringLiteral("Preview expired"));
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        TarvoPalette::shared().apply(mode);
+        const QColor ground = settings.window->palette().color(QPalette::Window);
+        EXPECT_GE(colour_contrast::ratio(message->palette().color(QPalette::WindowText), ground), colour_contrast::textFloor) << int(mode);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
 TEST(VozudiRidiConnectionSettings, ARemoteServerOpensOneWindowAndTheCardStaysIdle)
 {
     SettingsCardRig settings;

@@ -206,9 +206,6 @@ void VozudiRidiConnectionSettingsWindow::sync()
     const QString text = message();
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
-    QPalette warning = m_message->palette();
-    warning.setColor(QPalette::WindowText, TarvoPalette::shared().current().warning);
-    m_message->setPalette(warning);
     m_save->setEnabled(canSave());
     m_return->setEnabled(!m_busy);
     // A button's colours are read when its look is set: set again for the appearance now shown.
@@ -217,9 +214,14 @@ void VozudiRidiConnectionSettingsWindow::sync()
     // The token's fill is translucent: it lies on the appearance's window colour, and the
     // heading is in the appearance's words (the toolkit's own are dark on the dark fill).
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    const QColor ground = colour_contrast::composedOver(VenkalColorTokens::current().fillDefault, colours.content);
     QPalette background = palette();
-    background.setColor(QPalette::Window, colour_contrast::composedOver(VenkalColorTokens::current().fillDefault, colours.content));
+    background.setColor(QPalette::Window, ground);
     setPalette(background);
+    // The warning's amber reads on the window's fill (it came to 1.86:1 on the light one).
+    QPalette warning = m_message->palette();
+    warning.setColor(QPalette::WindowText, colour_contrast::legibleOn(colours.warning, ground));
+    m_message->setPalette(warning);
     QPalette words = m_heading->palette();
     words.setColor(QPalette::WindowText, colours.textPrimary);
     m_heading->setPalette(words);

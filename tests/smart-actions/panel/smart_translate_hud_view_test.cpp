@@ -14,6 +14,8 @@
 #include "tests/support/widgets/focus_pictures.h"
 
 #include <QScrollArea>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include <QScrollBar>
@@ -171,6 +173,26 @@ protected:
         }
         return found;
     }
+    // Runs `each` in each appearance of `modes`, the appearance put back after.
+    static void inEachAppearance(std::initializer_list<TarvoAppearanceMode> modes, const std::function<void()>& each)
+    {
+        text_fit_witness::installWithoutReport();
+        const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+        for (const TarvoAppearanceMode mode : modes) {
+            SCOPED_TRACE(mode == TarvoAppearanceMode::light ? "light" : mode == TarvoAppearanceMode::dark ? "dark" : "creative");
+            TarvoPalette::shared().apply(mode);
+            each();
+        }
+        TarvoPalette::shared().apply(before);
+    }
+    // `panel` showing `presentation`, still.
+    static bool shows(SmartTranslateHUDViewWidget& panel, const Presentation& presentation)
+    {
+        panel.setReducesMotion(true);
+        panel.setPresentation(presentation);
+        panel.show();
+        return QTest::qWaitForWindowExposed(&panel);
+    }
     static Presentation longResult()
     {
         Presentation presentation;
@@ -186,11 +208,7 @@ protected:
 // under it say so, and both read on the panel in light and in dark.
 TEST_F(SmartTranslateHUDViewWidgetTest, AnEmptyDraftsRefusalReadsInEveryAppearance)
 {
-    text_fit_witness::installWithoutReport();
-    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
-    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
-        SCOPED_TRACE(mode == TarvoAppearanceMode::light ? "light" : "dark");
-        TarvoPalette::shared().apply(mode);
+    inEachAppearance({ TarvoAppearanceMode::light, TarvoAppearanceMode::dark }, [] {
         Presentation presentation = draft();
         presentation.messageText.clear();
         presentation.placeholder = QStringLiteral("Type or paste text");
@@ -198,28 +216,20 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AnEmptyDraftsRefusalReadsInEveryAppearan
         presentation.hint = QStringLiteral("Type some text first, or select the text you want to process.");
         presentation.isWarning = true;
         SmartTranslateHUDViewWidget panel;
-        panel.setReducesMotion(true);
-        panel.setPresentation(presentation);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(shows(panel, presentation));
         const QStringList found = contrastFindings(panel);
         EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
         // Both were there to be judged.
         EXPECT_TRUE(panel.findChild<QLineEdit*>());
         EXPECT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-hint")));
-    }
-    TarvoPalette::shared().apply(before);
+    });
 }
 
 // The review of a spoken create: its two answers read in every appearance, the prominent one
 // on its own fill (white on the creative blue came to 3.39:1).
 TEST_F(SmartTranslateHUDViewWidgetTest, AReviewsAnswersReadInEveryAppearance)
 {
-    text_fit_witness::installWithoutReport();
-    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
-    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
-        SCOPED_TRACE(int(mode));
-        TarvoPalette::shared().apply(mode);
+    inEachAppearance({ TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }, [] {
         Presentation presentation;
         presentation.mode = Presentation::Mode::result;
         presentation.chromeStyle = Presentation::ChromeStyle::contentActions;
@@ -230,16 +240,12 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AReviewsAnswersReadInEveryAppearance)
         presentation.onSecondaryAction = [] { };
         presentation.onClose = [] { };
         SmartTranslateHUDViewWidget panel;
-        panel.setReducesMotion(true);
-        panel.setPresentation(presentation);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(shows(panel, presentation));
         const QStringList found = contrastFindings(panel);
         EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
         ASSERT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-result-primary")));
         ASSERT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-result-secondary")));
-    }
-    TarvoPalette::shared().apply(before);
+    });
 }
 
 // A writing check's change lines and its preview are rich text whose spans carry their own
@@ -248,11 +254,7 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AReviewsAnswersReadInEveryAppearance)
 // and its fade is no finding while its words, as given, read.
 TEST_F(SmartTranslateHUDViewWidgetTest, AWritingChecksChangesAndPreviewReadInEveryAppearance)
 {
-    text_fit_witness::installWithoutReport();
-    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
-    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
-        SCOPED_TRACE(int(mode));
-        TarvoPalette::shared().apply(mode);
+    inEachAppearance({ TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }, [] {
         const WritingCheckResult content { QStringLiteral("official.writing_check"),
             QStringLiteral("Teh numbers grew faster then expected."),
             { WritingSuggestion { QStringLiteral("Teh"), QStringLiteral("The"), QStringLiteral("spelling"),
@@ -270,10 +272,7 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AWritingChecksChangesAndPreviewReadInEve
         presentation.resultPanelMaxHeight = 620;
         presentation.onClose = [] { };
         SmartTranslateHUDViewWidget panel;
-        panel.setReducesMotion(true);
-        panel.setPresentation(presentation);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(shows(panel, presentation));
         auto* toggle = panel.findChild<QAbstractButton*>(QStringLiteral("writing-check-preview-toggle"));
         ASSERT_TRUE(toggle);
         toggle->click();
@@ -283,8 +282,7 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AWritingChecksChangesAndPreviewReadInEve
         ASSERT_EQ(panel.findChildren<QWidget*>(QStringLiteral("writing-check-change")).size(), 2);
         const QStringList found = contrastFindings(panel);
         EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
-    }
-    TarvoPalette::shared().apply(before);
+    });
 }
 
 TEST_F(SmartTranslateHUDViewWidgetTest, OnlyAConfirmedCopyAcknowledgesAndCloses)

@@ -14,6 +14,7 @@
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/support/runner/test_wait.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/access/shown_window_check.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/text_fit_witness.h"
 #include <QTest>

@@ -536,8 +536,10 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
         action->setObjectName(menuItemName(item));
         connect(action, &QAction::triggered, this, [model = m_model.get(), item, row] { model->choose(item, row); });
     }
-    // Named after its row for assistive technology: every row has one.
-    button->setAccessibleName(row.title);
+    // Named after its row for assistive technology: every row has one. Kept recordings share
+    // their title, so each is told apart by the time its row shows.
+    const QString meta = row.kind == HomeDashboardActivity::Kind::keptRecording ? m_model->metaLine(row) : QString();
+    button->setAccessibleName(meta.isEmpty() ? row.title : row.title + QStringLiteral(", ") + meta);
     return button;
 }
 

@@ -1092,6 +1092,11 @@ protected:
     // technology does; empty, else why not.
     QString pressInVenkal(const QString& name)
     {
+        return pressInVenkal(name, [&](const QString& named) { return named == name; });
+    }
+    // The same for the first whose name `matches` says is the one (`what`, for the failure).
+    QString pressInVenkal(const QString& what, const std::function<bool(const QString&)>& matches)
+    {
         AccessibleTree tree(session->desktop());
         if (!tree.error().isEmpty())
             return tree.error();
@@ -1099,13 +1104,13 @@ protected:
         if (!waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"))
             return QStringLiteral("Venkal is not on the accessibility bus");
         const bool pressed = waitUntil([&] {
-            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, name)) {
+            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, matches)) {
                 if (tree.doAction(node, { QStringLiteral("Press") }))
                     return true;
             }
             return false;
-        }, qPrintable(name));
-        return pressed ? QString() : QStringLiteral("nothing named %1 takes a press").arg(name);
+        }, qPrintable(what));
+        return pressed ? QString() : QStringLiteral("nothing named %1 takes a press").arg(what);
     }
     // "Send again" of the kept recording's row on the Dashboard's History: Venkal's window in
     // front (its menus pop up only in the active window), the row's menu opened by its Press and
@@ -1117,7 +1122,10 @@ protected:
             return activated;
         if (const QString dashboard = pressInVenkal(QStringLiteral("Dashboard")); !dashboard.isEmpty())
             return dashboard;
-        if (const QString row = pressInVenkal(QStringLiteral("A recording wasn't sent")); !row.isEmpty())
+        // The row's actions button is named by its title and the time the row shows.
+        const QString rowTitle = QStringLiteral("A recording wasn't sent");
+        if (const QString row = pressInVenkal(rowTitle, [&](const QString& name) { return name.startsWith(rowTitle + QStringLiteral(", ")); });
+            !row.isEmpty())
             return row;
         if (!waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"))
             return QStringLiteral("the row's menu never showed");

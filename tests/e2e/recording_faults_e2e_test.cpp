@@ -203,6 +203,60 @@ protected:
         return {};
     }
 
+    // "Send again" pressed in History's row menu of the one kept recording, as a screen reader
+    // drives it: Venkal's window in front (its menus pop up only in the active window), the
+    // Dashboard, the row's actions button pressed, and the item pressed where the menu is read,
+    // among that button's children (Qt leaves a popup window out of the application's children);
+    // empty once pressed, else why not.
+    QString sendAgainFromHistorysRowMenu(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    {
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return activated;
+        if (!pressNamed(tree, venkal, QStringLiteral("Dashboard")))
+            return QStringLiteral("no Dashboard to press");
+        const QString rowTitle = QStringLiteral("A recording wasn't sent");
+        const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
+            for (const AccessibleTree::Node& window : tree.children(venkal)) {
+                if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
+                    return window;
+            }
+            return std::nullopt;
+        };
+        // The row's actions button is named by its title and time and takes a press; pressed, it
+        // opens the menu, which is then among its children with the row's items.
+        const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
+        std::optional<AccessibleTree::Node> sendAgain;
+        QStringList heard;
+        const bool opened = waitUntil(
+            [&] {
+                const std::optional<AccessibleTree::Node> window = historyWindow();
+                if (!window)
+                    return false;
+                // Named by the row's title and its time, told apart from another kept take's.
+                const auto rowsButton = [&](const QString& name) { return name.startsWith(rowTitle + QStringLiteral(", ")); };
+                for (const AccessibleTree::Node& named : tree.findNamed(*window, rowsButton)) {
+                    for (const AccessibleTree::Node& child : tree.children(named)) {
+                        heard.clear();
+                        for (const AccessibleTree::Node& item : tree.children(child)) {
+                            heard << tree.name(item);
+                            if (tree.name(item) == items.first())
+                                sendAgain = item;
+                        }
+                        if (heard == items)
+                            return true;
+                    }
+                    tree.doAction(named, { QStringLiteral("Press") });
+                }
+                return false;
+            },
+            "the row's menu reached from its row");
+        if (!opened)
+            return QStringLiteral("the row's menu was not reached; heard: ") + heard.join(QStringLiteral(", "));
+        if (!sendAgain || !tree.doAction(*sendAgain, { QStringLiteral("Press") }))
+            return QStringLiteral("the menu's Send again took no press");
+        return {};
+    }
+
     // How many History entries hold the dictated words, as the stored document has them; -1
     // while it cannot be read.
     int dictatedWordsInHistory() const
@@ -558,11 +612,15 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     };
     const auto listedInHistory = [&]() -> qsizetype {
         const std::optional<AccessibleTree::Node> window = historyWindow();
-        return window ? tree.findNamed(*window, QStringLiteral("A recording wasn't sent")).size() : -1;
+        const QString title = QStringLiteral("A recording wasn't sent");
+        return window ? tree.findNamed(*window, [&](const QString& name) {
+                                return name == title || name.startsWith(title + QStringLiteral(", "));
+                            }).size()
+                      : -1;
     };
     ASSERT_EQ(session->activateVenkalWindow(), QString());
     ASSERT_TRUE(press(QStringLiteral("Dashboard")));
-    // Each row shows its title and names its actions menu by it.
+    // Each row shows its title and names its actions menu by it and the row's time.
     EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 4; }, "both kept recordings in History"))
         << "listed: " << listedInHistory();
 
@@ -613,45 +671,8 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
     ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    ASSERT_EQ(session->activateVenkalWindow(), QString());
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Dashboard")));
-    const QString rowTitle = QStringLiteral("A recording wasn't sent");
-    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
-        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
-            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
-                return window;
-        }
-        return std::nullopt;
-    };
-    // The row's actions button is the node of its title that takes a press; pressed, it opens
-    // the menu, which is then among its children with the row's items.
-    const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
-    std::optional<AccessibleTree::Node> sendAgain;
-    QStringList heard;
-    const bool opened = waitUntil(
-        [&] {
-            const std::optional<AccessibleTree::Node> window = historyWindow();
-            if (!window)
-                return false;
-            for (const AccessibleTree::Node& named : tree.findNamed(*window, rowTitle)) {
-                for (const AccessibleTree::Node& child : tree.children(named)) {
-                    heard.clear();
-                    for (const AccessibleTree::Node& item : tree.children(child)) {
-                        heard << tree.name(item);
-                        if (tree.name(item) == items.first())
-                            sendAgain = item;
-                    }
-                    if (heard == items)
-                        return true;
-                }
-                tree.doAction(named, { QStringLiteral("Press") });
-            }
-            return false;
-        },
-        "the row's menu reached from its row");
-    ASSERT_TRUE(opened) << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
-    ASSERT_TRUE(sendAgain);
-    ASSERT_TRUE(tree.doAction(*sendAgain, { QStringLiteral("Press") }));
+    const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
@@ -1225,6 +1246,62 @@ TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistory
 TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsNotOfferedWhileTheStartWaitsForTheBusyLedger)
 {
     killedOnceTheWordsWereInTheField(true);
+}
+
+// A take an earlier run kept, sent again from History's row while the start still waits for
+// the ledger its own settlement holds: the person is told, where they look, that it waits and
+// why; nothing goes to the backend until the ledger is read, then the take is sent, its words
+// reach History once and the kept file goes. The wait is made to outlast a person's steps by
+// more tries of the ledger (internal test mode).
+TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsToldAndThenSent)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+    auto held = std::make_unique<BoundedFileLock>();
+    const QString ledger = session->venkalDataFolder() + QStringLiteral("/writeback-effect-ledger-v1.json");
+    ASSERT_EQ(held->acquire(ledger + QStringLiteral(".lock"), 0), QString());
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_LEDGER_READ_TRIES"), QStringLiteral("600"));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("writeback effect ledger unavailable"))
+        << session->venkal().output().right(4000).toStdString();
+    const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const qsizetype from = heard.events().size();
+    const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("Waiting to send"), from)).has_value(); },
+        "the wait told to a screen reader"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description.toStdString(),
+            "History is still taking in what the last session left. This recording is sent once that is done.");
+    }
+    EXPECT_FALSE(session->venkal().output().contains("the writeback ledger stayed unavailable"))
+        << "the ledger's wait ended before the press: nothing waited";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "sent before the ledger was read";
+    EXPECT_TRUE(QFile::exists(kept.first()));
+
+    held.reset();
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 1) << "one upload of the take sent again";
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 
@@ -623,6 +624,15 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     // Each row shows its title and names its actions menu by it and the row's time.
     EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 4; }, "both kept recordings in History"))
         << "listed: " << listedInHistory();
+    // Made in the same minute, the two actions buttons are still told apart by their names.
+    QSet<QString> buttonNames;
+    if (const std::optional<AccessibleTree::Node> window = historyWindow()) {
+        for (const AccessibleTree::Node& button : tree.findNamed(*window, [](const QString& name) {
+                 return name.startsWith(QStringLiteral("A recording wasn't sent, "));
+             }))
+            buttonNames.insert(tree.name(button));
+    }
+    EXPECT_EQ(buttonNames.size(), 2) << QStringList(buttonNames.begin(), buttonNames.end()).join(QStringLiteral(" | ")).toStdString();
 
     // The newer one is offered first; the older waits.
     const QString newer = offered(kept[0]) ? kept[0] : kept[1];

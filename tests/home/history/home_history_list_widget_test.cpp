@@ -268,14 +268,14 @@ TEST(HistoryListRows, TheActionsButtonOpensItsMenuByTheKeysAndByARowInView)
     }
 }
 
-// Kept recordings share their title: a screen reader tells their actions buttons apart by the
-// time each row shows.
+// Kept recordings share their title, and two failures often fall in one minute: a screen reader
+// tells their actions buttons apart by the time each was recorded, to the second.
 TEST(HistoryListRows, EachKeptRecordingsActionsButtonIsNamedByItsTime)
 {
     HomeHistoryList kept;
     kept.agentIDs = HomeHistoryAgentIDs::builtIn();
-    kept.keptRecordings = { { QUuid::createUuid(), QDateTime::fromString(QStringLiteral("2026-05-20T10:00:00Z"), Qt::ISODate) },
-        { QUuid::createUuid(), QDateTime::fromString(QStringLiteral("2026-05-19T08:30:00Z"), Qt::ISODate) } };
+    kept.keptRecordings = { { QUuid::createUuid(), QDateTime::fromString(QStringLiteral("2026-05-20T10:00:40Z"), Qt::ISODate) },
+        { QUuid::createUuid(), QDateTime::fromString(QStringLiteral("2026-05-20T10:00:05Z"), Qt::ISODate) } };
     kept.onSendAgain = [](const QUuid&) { };
     kept.onDiscard = [](const QUuid&) { };
     HomeHistoryListWidget list(kept);
@@ -289,7 +289,7 @@ TEST(HistoryListRows, EachKeptRecordingsActionsButtonIsNamedByItsTime)
         ASSERT_TRUE(actions);
         const QString name = actions->accessibleName();
         EXPECT_TRUE(name.startsWith(QStringLiteral("A recording wasn't sent"))) << name.toStdString();
-        EXPECT_TRUE(name.contains(homeHistoryRowTime(recording.recordedAt, InterfaceLanguage::english)))
+        EXPECT_TRUE(name.endsWith(homeHistoryRowTimeToTheSecond(recording.recordedAt, InterfaceLanguage::english)))
             << name.toStdString();
         names << name;
     }

@@ -187,7 +187,12 @@ public:
     quint64 uptimeNanoseconds() const override { return MonotonicClock::uptimeNanoseconds(); }
     InterfaceLanguage interfaceLanguage() const override { return m_hub.settingsModel().value().interfaceLanguage; }
     bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
-    bool isWaitingForKeyring() const override { return m_hub.account().isWaitingForKeyring(); }
+    // The keyring said it is locked or slow, or the stored session is still being read from it
+    // (its unlock prompt up, unanswered, says nothing of itself).
+    bool isWaitingForKeyring() const override
+    {
+        return m_hub.account().isWaitingForKeyring() || m_hub.isAwaitingStartupAccount();
+    }
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
     {
         return m_hub.expressionAgent(id);

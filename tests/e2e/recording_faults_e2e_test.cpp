@@ -204,6 +204,16 @@ protected:
         return {};
     }
 
+    // Venkal's window that holds History on the Dashboard, once it is there.
+    static std::optional<AccessibleTree::Node> historyWindowOf(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    {
+        for (const AccessibleTree::Node& window : tree.children(venkal)) {
+            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
+                return window;
+        }
+        return std::nullopt;
+    }
+
     // "Send again" pressed in History's row menu of the one kept recording, as a screen reader
     // drives it: Venkal's window in front (its menus pop up only in the active window), the
     // Dashboard, the row's actions button pressed, and the item pressed where the menu is read,
@@ -216,13 +226,7 @@ protected:
         if (!pressNamed(tree, venkal, QStringLiteral("Dashboard")))
             return QStringLiteral("no Dashboard to press");
         const QString rowTitle = QStringLiteral("A recording wasn't sent");
-        const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
-            for (const AccessibleTree::Node& window : tree.children(venkal)) {
-                if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
-                    return window;
-            }
-            return std::nullopt;
-        };
+        const auto historyWindow = [&] { return historyWindowOf(tree, venkal); };
         // The row's actions button is named by its title and time and takes a press; pressed, it
         // opens the menu, which is then among its children with the row's items.
         const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
@@ -604,13 +608,7 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
             QStringLiteral("the kept recording of %1 is offered in the fallback panel").arg(id).toUtf8());
     };
     // History lists both kept recordings on the Dashboard, beside what was dictated before.
-    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
-        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
-            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
-                return window;
-        }
-        return std::nullopt;
-    };
+    const auto historyWindow = [&] { return historyWindowOf(tree, *venkal); };
     const auto listedInHistory = [&]() -> qsizetype {
         const std::optional<AccessibleTree::Node> window = historyWindow();
         const QString title = QStringLiteral("A recording wasn't sent");
@@ -688,6 +686,47 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
     EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// History's row of a kept recording reached by the keyboard on the real program: its actions
+// button, given the focus, opens its menu by Return, by keypad Enter and by Space, as a button
+// read as opening a menu does; Escape closes it and the take stays kept.
+TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterAndSpace)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Dashboard")));
+    std::optional<AccessibleTree::Node> button;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);
+        button = window ? tree.firstNamed(*window, [](const QString& name) {
+            return name.startsWith(QStringLiteral("A recording wasn't sent, "));
+        })
+                        : std::nullopt;
+        return button.has_value();
+    }, "the kept take's actions button in History"));
+    for (const char* key : { "Return", "KP_Enter", "space" }) {
+        SCOPED_TRACE(key);
+        ASSERT_FALSE(session->windows().popupMenuShown()) << "a menu is up before the key";
+        ASSERT_TRUE(waitUntil([&] { return tree.doAction(*button, { QStringLiteral("SetFocus") }); }, "the button given the focus"));
+        const DesktopToolRun pressed = session->desktop().xdotool({ QStringLiteral("key"), QString::fromLatin1(key) });
+        ASSERT_TRUE(pressed.succeeded()) << pressed.description.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"));
+        const DesktopToolRun closed = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+        ASSERT_TRUE(closed.succeeded()) << closed.description.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !session->windows().popupMenuShown(); }, "the row's menu closed"));
+    }
+    EXPECT_TRUE(QFile::exists(kept.first())) << "the take went by a key that only opens its menu";
 }
 
 // The time limit as a screen reader hears it on the real program (its warning brought forward

@@ -37,6 +37,19 @@ QCoro::Task<void> noTrackedWork()
     co_return;
 }
 
+// A card of the wait for sending a kept take, or of how it ended: its title and why.
+StatusHUDController::Presentation keptRecordingWaitCard(
+    StatusHUDController::Kind kind, const QString& title, const QString& detail, const QDateTime& shownAt)
+{
+    StatusHUDController::Presentation card;
+    card.kind = kind;
+    card.title = title;
+    card.detail = detail;
+    card.showsDetail = true;
+    card.progressStartedAt = shownAt;
+    return card;
+}
+
 QString localRecordingPath(const QString& fileURL)
 {
     const QUrl url(fileURL);
@@ -141,14 +154,11 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
     // Told where the person pressed, for as long as the wait lasts (seconds, on a busy ledger),
     // with a way out that keeps the take.
     const InterfaceLanguage shownIn = language();
-    StatusHUDController::Presentation presentation;
-    presentation.kind = StatusHUDController::Kind::uploading;
-    presentation.title = interface_language::localized(shownIn, QStringLiteral("等待发送"), QStringLiteral("Waiting to send"));
-    presentation.detail = interface_language::localized(shownIn,
-        QStringLiteral("历史记录仍在载入上次运行留下的内容，完成后即发送这段录音。"),
-        QStringLiteral("History is still taking in what the last session left. This recording is sent once that is done."));
-    presentation.showsDetail = true;
-    presentation.progressStartedAt = m_clock->now();
+    StatusHUDController::Presentation presentation = keptRecordingWaitCard(StatusHUDController::Kind::uploading,
+        interface_language::localized(shownIn, QStringLiteral("等待发送"), QStringLiteral("Waiting to send")),
+        interface_language::localized(shownIn, QStringLiteral("历史记录仍在载入上次运行留下的内容，完成后即发送这段录音。"),
+            QStringLiteral("History is still taking in what the last session left. This recording is sent once that is done.")),
+        m_clock->now());
     presentation.lifecycleID = waitName;
     QPointer<QObject> wait(waiting);
     QPointer<RecordingControlService> self(this);
@@ -186,15 +196,12 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
         const bool replaced = !hud.currentPresentation() || hud.currentPresentation()->lifecycleID != waitName;
         if (inHistory) {
             const InterfaceLanguage language = self->language();
-            StatusHUDController::Presentation told;
-            told.kind = StatusHUDController::Kind::success;
-            told.title = interface_language::localized(language, QStringLiteral("已在历史记录中"), QStringLiteral("Already in History"));
-            told.detail = interface_language::localized(language,
-                QStringLiteral("这段录音的文字此前已保存到历史记录中，未再次发送。"),
-                QStringLiteral("The words of this recording were in History already. It was not sent again."));
-            told.showsDetail = true;
-            told.progressStartedAt = self->m_clock->now();
-            hud.show(std::move(told), 4.0);
+            hud.show(keptRecordingWaitCard(StatusHUDController::Kind::success,
+                         interface_language::localized(language, QStringLiteral("已在历史记录中"), QStringLiteral("Already in History")),
+                         interface_language::localized(language, QStringLiteral("这段录音的文字此前已保存到历史记录中，未再次发送。"),
+                             QStringLiteral("The words of this recording were in History already. It was not sent again.")),
+                         self->m_clock->now()),
+                4.0);
         } else if (!replaced) {
             hud.hide(StatusHUDController::DismissReason::replaced);
         }

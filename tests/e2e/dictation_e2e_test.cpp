@@ -1226,6 +1226,23 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
         EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
     }
+    // The keyring's unlock prompts shown on the desktop, as window ids.
+    QStringList unlockPromptWindows()
+    {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
+        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // The unlock prompt `window` cancelled with Escape, as a person puts it away (the prompter
+    // holds the keyboard while it is up); false while it stays.
+    bool cancelUnlockPrompt(const QString& window)
+    {
+        return waitUntil([&] {
+            session->desktop().xdotool({ QStringLiteral("windowactivate"), window });
+            session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+            return unlockPromptWindows().isEmpty();
+        }, "the unlock prompt cancelled");
+    }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
     // the first start signed up and a clean restart stored, or a signed-in account. Empty, else
     // why not.
@@ -1318,21 +1335,12 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
 
     ASSERT_EQ(session->restartVenkal(), QString());
     const auto log = [&] { return session->venkal().output(); };
-    const auto prompterWindows = [&] {
-        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
-        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
-    };
     QStringList shown;
-    ASSERT_TRUE(waitUntil([&] { return !(shown = prompterWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
+    ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
         << log().right(3000).toStdString();
     EXPECT_EQ(callsOf("Prompt"), 1) << "one prompt shown";
     // The person cancels it with Escape; the prompter holds the keyboard while it is up.
-    ASSERT_TRUE(waitUntil([&] {
-        session->desktop().xdotool({ QStringLiteral("windowactivate"), shown.constFirst() });
-        session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
-        return prompterWindows().isEmpty();
-    }, "the prompt cancelled"));
+    ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
     AccessibleTree tree(session->desktop());
     std::optional<AccessibleTree::Node> venkal;
     ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
@@ -1345,7 +1353,7 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
         "the stored session asked for again"))
         << log().right(3000).toStdString();
     EXPECT_EQ(callsOf("Prompt"), 1) << "a prompt was raised again by itself";
-    EXPECT_TRUE(prompterWindows().isEmpty()) << "a prompt is up again";
+    EXPECT_TRUE(unlockPromptWindows().isEmpty()) << "a prompt is up again";
     EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session stays while it cannot be read";
 
     // A dictation made now waits for the account.
@@ -1393,13 +1401,8 @@ TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldA
     ASSERT_EQ(session->desktop().lockKeyring(), QString());
     ASSERT_EQ(session->restartVenkal(), QString());
     const auto log = [&] { return session->venkal().output(); };
-    const auto prompterWindows = [&] {
-        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
-        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
-    };
     QStringList shown;
-    ASSERT_TRUE(waitUntil([&] { return !(shown = prompterWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
+    ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
         << log().right(3000).toStdString();
 
     AccessibleTree tree(session->desktop());
@@ -1425,11 +1428,7 @@ TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldA
     EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore);
 
     // The person puts the prompt away and opens the keyring some other way; the account is back.
-    ASSERT_TRUE(waitUntil([&] {
-        session->desktop().xdotool({ QStringLiteral("windowactivate"), shown.constFirst() });
-        session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
-        return prompterWindows().isEmpty();
-    }, "the prompt put away"));
+    ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
     ASSERT_EQ(session->desktop().unlockKeyring(), QString());
     ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
         << log().right(4000).toStdString();

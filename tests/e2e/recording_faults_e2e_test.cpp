@@ -132,6 +132,16 @@ protected:
             || session->windowWithRoleShown("venkal-insert-fallback-hud");
     }
 
+    // Whether the bus is read and its events heard, as a screen reader has them.
+    static ::testing::AssertionResult listening(const AccessibleTree& tree, const AccessibilityEventRecorder& heard)
+    {
+        if (!tree.error().isEmpty())
+            return ::testing::AssertionFailure() << "the accessibility bus: " << tree.error().toStdString();
+        if (!heard.error().isEmpty())
+            return ::testing::AssertionFailure() << "its events: " << heard.error().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     // Venkal's application on the accessibility bus, once it is there.
     std::optional<AccessibleTree::Node> venkalOnTheBus(AccessibleTree& tree) const
     {
@@ -170,6 +180,18 @@ protected:
                 "the failed recognition's recording kept"))
             return QStringLiteral("no recording kept; Venkal's log:\n") + QString::fromUtf8(session->venkal().output().right(4000));
         return {};
+    }
+
+    // A session whose one dictation the backend failed (500): its take kept, the one path in
+    // `kept`; empty, else why not.
+    QString startedWithOneKeptTake(QStringList& kept)
+    {
+        if (const QString started = startSessionWithClip(); !started.isEmpty())
+            return started;
+        if (const QString failed = aFailedDictation(); !failed.isEmpty())
+            return failed;
+        kept = keptRecordings();
+        return kept.size() == 1 ? QString() : QStringLiteral("not one take kept: ") + kept.join(QLatin1Char(' '));
     }
 
     // Presses the first object of Venkal named `name` that takes a press, as assistive
@@ -667,12 +689,9 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
 // the words into History once.
 TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedFromItsRow)
 {
-    const QString started = startSessionWithClip();
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString failed = aFailedDictation();
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    const QStringList kept = keptRecordings();
-    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
 
     AccessibleTree tree(session->desktop());
@@ -693,12 +712,9 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
 // read as opening a menu does; Escape closes it and the take stays kept.
 TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterAndSpace)
 {
-    const QString started = startSessionWithClip();
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString failed = aFailedDictation();
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    const QStringList kept = keptRecordings();
-    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
 
     AccessibleTree tree(session->desktop());
     ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
@@ -740,9 +756,8 @@ TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToASc
     });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const QString field = intoTheField();
     ASSERT_TRUE(field.isEmpty()) << field.toStdString();
 
@@ -785,11 +800,9 @@ TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToASc
 // it brings them there once.
 TEST_F(RecordingFaultsEndToEnd, SendAgainIntoTheFallbackPanelWhileHistoryCannotBeWrittenLosesNothingToAKill)
 {
-    const QString started = startSessionWithClip();
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString failed = aFailedDictation();
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    ASSERT_EQ(keptRecordings().size(), 1);
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     const QString historyDocument = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
     ASSERT_FALSE(historyDocument.isEmpty());
@@ -798,9 +811,8 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainIntoTheFallbackPanelWhileHistoryCannotB
     ASSERT_TRUE(session->target().focus(QStringLiteral("password"))) << session->target().errorText().toStdString();
 
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     const qsizetype logFrom = session->venkal().output().size();
@@ -861,9 +873,8 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
     ASSERT_EQ(keptRecordings().size(), 2);
 
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     ASSERT_TRUE(session->killVenkal());
     ASSERT_EQ(session->restartVenkal(), QString());
     const QString offerTitle = QStringLiteral("A recording wasn't sent");
@@ -926,9 +937,8 @@ TEST_F(RecordingFaultsEndToEnd, TheNinthKeptTakeSaysTheOldestWasDiscardedToMakeR
     }
     ASSERT_EQ(keptInOrder.size(), 8);
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const QString failed = aFailedDictation();
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     // The eighth take's panel may still be announced after the recorder began: the ninth's is
@@ -973,9 +983,8 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainOnAFullDiskSaysSoAndTheTakeStaysOffered
     ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
@@ -1304,12 +1313,9 @@ TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsNotOffere
 // more tries of the ledger (internal test mode).
 TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsToldAndThenSent)
 {
-    const QString started = startSessionWithClip();
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString failed = aFailedDictation();
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    const QStringList kept = keptRecordings();
-    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(session->killVenkal());
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
 
@@ -1323,9 +1329,8 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
 
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     const qsizetype from = heard.events().size();

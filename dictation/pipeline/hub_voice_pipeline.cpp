@@ -1029,13 +1029,20 @@ bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSes
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
 {
     QList<HubKeptRecording> all;
+    EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(hub);
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
+        const bool waits = recovery.findChild<QObject*>(hubKeptRecordingWaitName(kept.dictationID), Qt::FindDirectChildrenOnly);
         if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
-            all.append({ kept.dictationID, session->startedAt, true });
+            all.append({ kept.dictationID, session->startedAt, true, waits });
         else
-            all.append({ kept.dictationID, kept.keptAt, false });
+            all.append({ kept.dictationID, kept.keptAt, false, waits });
     }
     return all;
+}
+
+QString hubKeptRecordingWaitName(const QUuid& id)
+{
+    return QStringLiteral("venkal-kept-recording-wait-") + id.toString(QUuid::WithoutBraces);
 }
 
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id)

@@ -144,12 +144,14 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
 {
     // The wait is the child that carries the waiter: gone (cancelled), its send never runs. A
     // second press finds it and only shows it again.
-    const QString waitName = QStringLiteral("venkal-kept-recording-wait-") + session.id.toString(QUuid::WithoutBraces);
-    auto* waiting = findChild<QObject*>(waitName, Qt::FindDirectChildrenOnly);
+    // Held by the recovery, History's row finds it there and says the take waits.
+    const QString waitName = hubKeptRecordingWaitName(session.id);
+    auto* waiting = recovery.findChild<QObject*>(waitName, Qt::FindDirectChildrenOnly);
     const bool begun = waiting != nullptr;
     if (!waiting) {
-        waiting = new QObject(this);
+        waiting = new QObject(&recovery);
         waiting->setObjectName(waitName);
+        emit hubKeptRecordingsNotifier(*m_hub).changed();
     }
     // Told where the person pressed, for as long as the wait lasts (seconds, on a busy ledger),
     // with a way out that keeps the take.
@@ -168,6 +170,8 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
     cancel.answersEscape = true;
     cancel.handler = [self, wait, session] {
         delete wait.data();
+        if (self && self->m_hub)
+            emit hubKeptRecordingsNotifier(*self->m_hub).changed();
         qCInfo(lcRecordingControl).noquote() << "the wait to send the kept recording of"
                                              << session.id.toString(QUuid::WithoutBraces) << "is cancelled; it stays kept";
         if (self)
@@ -183,6 +187,7 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
         delete wait.data();
         if (!self || !self->m_hub)
             return;
+        emit hubKeptRecordingsNotifier(*self->m_hub).changed();
         StatusHUDController& hud = self->statusHUD();
         const bool shown = hud.currentPresentation() && hud.currentPresentation()->lifecycleID == waitName;
         const QList<ExpressionHistoryEntry> history = self->m_hub->recentExpressions();

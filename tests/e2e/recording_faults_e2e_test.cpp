@@ -1344,6 +1344,11 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
         EXPECT_EQ(told->description.toStdString(),
             "History is still taking in what the last session left. This recording is sent once that is done.");
     }
+    // And History's row, where they pressed, says so before its time.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);
+        return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
+    }, "History's row saying the take waits"));
     EXPECT_FALSE(session->venkal().output().contains("the writeback ledger stayed unavailable"))
         << "the ledger's wait ended before the press: nothing waited";
     EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "sent before the ledger was read";

@@ -343,13 +343,21 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     ASSERT_TRUE(waitShown()) << "the wait is not told";
     EXPECT_TRUE(waitShown()->showsDetail);
     EXPECT_FALSE(recording().voiceProcessingTask());
+    const auto waitsInHistory = [&](const QUuid& id) {
+        const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+        return std::any_of(listed.cbegin(), listed.cend(), [&](const HubKeptRecording& k) { return k.id == id && k.waitsToBeSent; });
+    };
+    EXPECT_TRUE(waitsInHistory(sent)) << "History's row does not say the take waits";
+    EXPECT_FALSE(waitsInHistory(cancelled));
     sendHubKeptRecordingAgain(*hub, cancelled);
+    EXPECT_TRUE(waitsInHistory(cancelled));
     const StatusHUDController::Presentation* wait = waitShown();
     ASSERT_TRUE(wait);
     ASSERT_EQ(wait->actions.size(), 1);
     EXPECT_EQ(wait->actions.first().title.toStdString(), "Cancel");
     wait->actions.first().handler();
     EXPECT_FALSE(waitShown()) << "the cancelled wait is still shown";
+    EXPECT_FALSE(waitsInHistory(cancelled)) << "History still says the cancelled take waits";
 
     held.reset();
     ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > 0; }, "the waiting take sent"));
@@ -358,6 +366,7 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     EXPECT_TRUE(store.recording(cancelled)) << "the take whose wait was cancelled went";
     EXPECT_TRUE(store.recording(sent)) << "the take that failed again went";
     EXPECT_FALSE(waitShown()) << "the wait is still told after it ended";
+    EXPECT_FALSE(waitsInHistory(sent)) << "History still says the sent take waits";
 }
 
 // While the start waits for the busy ledger, a take recorded in this run (its failure's Send

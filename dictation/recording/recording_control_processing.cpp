@@ -17,6 +17,7 @@
 #include "audio/recording/audio_recorder.h"
 #include "audio/analysis/voice_activity_session.h"
 #include "dictation/pipeline/hub_voice_pipeline.h"
+#include "dictation/pipeline/kept_recordings_notifier.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -367,6 +368,43 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     EXPECT_TRUE(store.recording(sent)) << "the take that failed again went";
     EXPECT_FALSE(waitShown()) << "the wait is still told after it ended";
     EXPECT_FALSE(waitsInHistory(sent)) << "History still says the sent take waits";
+}
+
+// The ledger stays busy past the start's last read: its records wait for the next start (which
+// finds History's entries of this run first), and a take sent again meanwhile is not dropped
+// with the wait: it is sent, and the wait's card goes. The reads are made few (internal test
+// mode) so that the start gives up at once.
+TEST_F(HubVoicePipelineTest, ATakeWaitingWhenTheStartGivesUpOnTheLedgerIsSentNotDropped)
+{
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    qputenv("VENKAL_TEST_LEDGER_READ_TRIES", "2");
+    const auto restored = qScopeGuard([] {
+        qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+        qunsetenv("VENKAL_TEST_LEDGER_READ_TRIES");
+    });
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    RecordingSession session;
+    session.id = QUuid::createUuid();
+    session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    session.startedAt = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    ASSERT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
+        KeptRecordingSession::describe(session)));
+    FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
+    BoundedFileLock held;
+    ASSERT_EQ(held.acquire(ledger.lockFilePath(), 0), QString());
+    makeHub();
+    control->offerKeptRecordingsAtStartup();
+    sendHubKeptRecordingAgain(*hub, session.id);
+    ASSERT_TRUE(hud().currentPresentation());
+    ASSERT_EQ(hud().currentPresentation()->title.toStdString(), "Waiting to send");
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > 0; }, "the waiting take sent once the start gave up"));
+    EXPECT_TRUE(held.isHeld()) << "the ledger was let go: the start did not give up";
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), 1);
+    EXPECT_TRUE(!hud().currentPresentation() || hud().currentPresentation()->title != QStringLiteral("Waiting to send"));
 }
 
 // While the start waits for the busy ledger, a take recorded in this run (its failure's Send

@@ -187,7 +187,12 @@ public:
     quint64 uptimeNanoseconds() const override { return MonotonicClock::uptimeNanoseconds(); }
     InterfaceLanguage interfaceLanguage() const override { return m_hub.settingsModel().value().interfaceLanguage; }
     bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
-    bool isWaitingForKeyring() const override { return m_hub.account().isWaitingForKeyring(); }
+    // The keyring said it is locked or slow, or the stored session is still being read from it
+    // (its unlock prompt up, unanswered, says nothing of itself).
+    bool isWaitingForKeyring() const override
+    {
+        return m_hub.account().isWaitingForKeyring() || m_hub.isAwaitingStartupAccount();
+    }
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
     {
         return m_hub.expressionAgent(id);
@@ -1024,13 +1029,20 @@ bool keepHubRecording(AppState& hub, const QString& filePath, const RecordingSes
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
 {
     QList<HubKeptRecording> all;
+    EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(hub);
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
+        const bool waits = recovery.findChild<QObject*>(hubKeptRecordingWaitName(kept.dictationID), Qt::FindDirectChildrenOnly);
         if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
-            all.append({ kept.dictationID, session->startedAt, true });
+            all.append({ kept.dictationID, session->startedAt, true, waits });
         else
-            all.append({ kept.dictationID, kept.keptAt, false });
+            all.append({ kept.dictationID, kept.keptAt, false, waits });
     }
     return all;
+}
+
+QString hubKeptRecordingWaitName(const QUuid& id)
+{
+    return QStringLiteral("venkal-kept-recording-wait-") + id.toString(QUuid::WithoutBraces);
 }
 
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id)

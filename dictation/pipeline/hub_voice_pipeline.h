@@ -88,8 +88,14 @@ struct HubKeptRecording {
     // False when what it was for cannot be sent by this build: listed to discard all the same,
     // never holding one of the places out of the person's reach.
     bool canBeSent = true;
+    // Sent again while the start still reads the earlier runs' History records: it goes once
+    // they are read.
+    bool waitsToBeSent = false;
 };
 QList<HubKeptRecording> hubKeptRecordings(AppState& hub);
+// The wait of a kept recording sent again before the start read those records: a child of the
+// hub's EarlierRunsHistoryRecovery by this name while it lasts.
+QString hubKeptRecordingWaitName(const QUuid& id);
 // History's "Send again" and "Discard" of one of them.
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id);
 void discardHubKeptRecording(AppState& hub, const QUuid& id);

@@ -449,10 +449,12 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
 
     const std::optional<CaughtError> serviceError = routeServiceError(error);
     // No token while the keyring holds the account back (the token's own wait, or the whole
-    // request's wait running out on it: no request left without a token): what the person
-    // waited for was the keyring, and the network is fine; the take is kept as for any failure.
+    // request's wait running out on it, told as a time-out or as a request that never got an
+    // answer: no request left without a token): what the person waited for was the keyring, and
+    // the network is fine; the take is kept as for any failure.
     const bool keyringHeldTheAccount = error.routeError()
-        && (error.routeError()->identityError() || error.routeError()->kind() == VoiceRouteError::Kind::timedOut)
+        && (error.routeError()->identityError() || error.routeError()->kind() == VoiceRouteError::Kind::timedOut
+            || error.routeError()->kind() == VoiceRouteError::Kind::network)
         && host.isWaitingForKeyring();
     QString message = keyringHeldTheAccount
         ? localized(language, QStringLiteral("Venkal 正在等待密钥环，以恢复你的账号。"),

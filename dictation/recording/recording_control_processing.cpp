@@ -17,12 +17,15 @@
 #include "audio/recording/audio_recorder.h"
 #include "audio/analysis/voice_activity_session.h"
 #include "dictation/pipeline/hub_voice_pipeline.h"
+#include "dictation/pipeline/kept_recordings_notifier.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 #include <QUrl>
+
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRecordingControl)
 
@@ -33,6 +36,19 @@ namespace {
 QCoro::Task<void> noTrackedWork()
 {
     co_return;
+}
+
+// A card of the wait for sending a kept take, or of how it ended: its title and why.
+StatusHUDController::Presentation keptRecordingWaitCard(
+    StatusHUDController::Kind kind, const QString& title, const QString& detail, const QDateTime& shownAt)
+{
+    StatusHUDController::Presentation card;
+    card.kind = kind;
+    card.title = title;
+    card.detail = detail;
+    card.showsDetail = true;
+    card.progressStartedAt = shownAt;
+    return card;
 }
 
 QString localRecordingPath(const QString& fileURL)
@@ -103,13 +119,7 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
     // cannot, and goes at once.
     EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(*m_hub);
     if (recovery.holds(session.startedAt)) {
-        qCInfo(lcRecordingControl).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
-                                             << "is sent once the start has read the earlier runs' History records";
-        QPointer<RecordingControlService> self(this);
-        recovery.whenSettled(this, [self, session] {
-            if (self)
-                self->resendFailedRecording(session);
-        });
+        waitToResendFailedRecording(session, recovery);
         return;
     }
     HubRecordingState& recording = m_hub->recording();
@@ -128,6 +138,79 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
         return self && self->m_hub ? resendHubFailedRecording(*self->m_hub, *self, self->m_cancellations,
                                          self->m_dependencies.interactionAnchors, taskID, session, cancellation)
                                    : noTrackedWork();
+    });
+}
+
+void RecordingControlService::waitToResendFailedRecording(const RecordingSession& session, EarlierRunsHistoryRecovery& recovery)
+{
+    // The wait is the child that carries the waiter: gone (cancelled), its send never runs. A
+    // second press finds it and only shows it again.
+    // Held by the recovery, History's row finds it there and says the take waits.
+    const QString waitName = hubKeptRecordingWaitName(session.id);
+    auto* waiting = recovery.findChild<QObject*>(waitName, Qt::FindDirectChildrenOnly);
+    const bool begun = waiting != nullptr;
+    if (!waiting) {
+        waiting = new QObject(&recovery);
+        waiting->setObjectName(waitName);
+        emit hubKeptRecordingsNotifier(*m_hub).changed();
+    }
+    // Told where the person pressed, for as long as the wait lasts (seconds, on a busy ledger),
+    // with a way out that keeps the take.
+    const InterfaceLanguage shownIn = language();
+    StatusHUDController::Presentation presentation = keptRecordingWaitCard(StatusHUDController::Kind::uploading,
+        interface_language::localized(shownIn, QStringLiteral("等待发送"), QStringLiteral("Waiting to send")),
+        interface_language::localized(shownIn, QStringLiteral("历史记录仍在载入上次运行留下的内容，完成后即发送这段录音。"),
+            QStringLiteral("History is still taking in what the last session left. This recording is sent once that is done.")),
+        m_clock->now());
+    presentation.lifecycleID = waitName;
+    QPointer<QObject> wait(waiting);
+    QPointer<RecordingControlService> self(this);
+    StatusHUDController::Action cancel;
+    cancel.title = interface_language::localized(shownIn, QStringLiteral("取消"), QStringLiteral("Cancel"));
+    cancel.role = StatusHUDController::Action::Role::secondary;
+    cancel.answersEscape = true;
+    cancel.handler = [self, wait, session] {
+        delete wait.data();
+        if (self && self->m_hub)
+            emit hubKeptRecordingsNotifier(*self->m_hub).changed();
+        qCInfo(lcRecordingControl).noquote() << "the wait to send the kept recording of"
+                                             << session.id.toString(QUuid::WithoutBraces) << "is cancelled; it stays kept";
+        if (self)
+            self->statusHUD().hide(StatusHUDController::DismissReason::manual);
+    };
+    presentation.actions = { cancel };
+    statusHUD().show(std::move(presentation));
+    if (begun)
+        return;
+    qCInfo(lcRecordingControl).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
+                                         << "is sent once the start has read the earlier runs' History records";
+    recovery.whenSettled(waiting, [self, wait, waitName, session] {
+        delete wait.data();
+        if (!self || !self->m_hub)
+            return;
+        emit hubKeptRecordingsNotifier(*self->m_hub).changed();
+        StatusHUDController& hud = self->statusHUD();
+        const bool shown = hud.currentPresentation() && hud.currentPresentation()->lifecycleID == waitName;
+        const QList<ExpressionHistoryEntry> history = self->m_hub->recentExpressions();
+        const bool inHistory = std::any_of(history.cbegin(), history.cend(),
+            [&](const ExpressionHistoryEntry& entry) { return entry.id == session.id; });
+        // Sent or not, the take goes its usual way: one whose words the start put in History is
+        // removed there, not sent.
+        self->resendFailedRecording(session);
+        if (!shown)
+            return;
+        const bool replaced = !hud.currentPresentation() || hud.currentPresentation()->lifecycleID != waitName;
+        if (inHistory) {
+            const InterfaceLanguage language = self->language();
+            hud.show(keptRecordingWaitCard(StatusHUDController::Kind::success,
+                         interface_language::localized(language, QStringLiteral("已在历史记录中"), QStringLiteral("Already in History")),
+                         interface_language::localized(language, QStringLiteral("这段录音的文字此前已保存到历史记录中，未再次发送。"),
+                             QStringLiteral("The words of this recording were in History already. It was not sent again.")),
+                         self->m_clock->now()),
+                4.0);
+        } else if (!replaced) {
+            hud.hide(StatusHUDController::DismissReason::replaced);
+        }
     });
 }
 

@@ -34,6 +34,7 @@ enum class TranslationTargetLanguage;
 struct ExpressionAgent;
 class AudioRecorder;
 class AudioRecordingDriver;
+class EarlierRunsHistoryRecovery;
 class InteractionAnchorRecordingService;
 class RecordingClock;
 class UserDefaults;
@@ -228,6 +229,8 @@ private:
     QCoro::Task<void> runTracked(QUuid taskID, HubTaskHandle handle, TrackedWork work);
     void endRecordingTasks(const QUuid& recordingID);
     void refuseBusyStop();
+    // The send of an earlier run's take waits for the start's reading of the ledger, told.
+    void waitToResendFailedRecording(const RecordingSession& session, EarlierRunsHistoryRecovery& recovery);
     // A start refused by what is still under way: the toast on the HUD on screen, or, with
     // none, a HUD of its own, so that the press is never dropped unseen.
     void refuseStart(const QString& toast, const QString& status);

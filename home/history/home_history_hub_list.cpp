@@ -36,7 +36,7 @@ HomeHistoryList inputs(AppState& state, const Options& options)
     list.initialTranslationSubcategory = options.initialTranslationSubcategory;
     list.onViewAll = options.onViewAll;
     for (const HubKeptRecording& kept : hubKeptRecordings(state))
-        list.keptRecordings.append({ kept.id, kept.recordedAt, kept.canBeSent });
+        list.keptRecordings.append({ kept.id, kept.recordedAt, kept.canBeSent, kept.waitsToBeSent });
     list.onSendAgain = [hub](const QUuid& id) {
         if (hub)
             sendHubKeptRecordingAgain(*hub, id);

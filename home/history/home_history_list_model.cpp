@@ -261,6 +261,9 @@ HomeDashboardActivity HomeHistoryListModel::keptRecordingRow(const HomeHistoryLi
     // The words are not known yet: the row says what happened, as the fallback panel does.
     row.title = VenkalCopy(m_list.language, m_list.catalog)
                     .text(QStringLiteral("有一段录音尚未发送"), QStringLiteral("A recording wasn't sent"));
+    // Where the person pressed Send again: the row says the take waits, as the status panel does.
+    if (recording.waitsToBeSent)
+        row.metrics = VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("等待发送"), QStringLiteral("Waiting to send"));
     row.symbol = QStringLiteral("mic.fill");
     row.accent = TarvoPalette::shared().current().textPrimary;
     return row;

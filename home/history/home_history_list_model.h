@@ -86,6 +86,8 @@ struct HomeHistoryList {
         // False for a recording kept for an operation this build cannot send (it can only be
         // discarded).
         bool canBeSent = true;
+        // Sent again, and waiting for the start to be ready to send it.
+        bool waitsToBeSent = false;
         bool operator==(const KeptRecording&) const = default;
     };
     QList<KeptRecording> keptRecordings;

@@ -11,6 +11,7 @@
 #include "home/history/history_sheet_window_size.h"
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_learning_card_sheet_widget.h"
+#include "home/history/home_history_row_time.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/text/painted_text.h"
@@ -536,8 +537,13 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
         action->setObjectName(menuItemName(item));
         connect(action, &QAction::triggered, this, [model = m_model.get(), item, row] { model->choose(item, row); });
     }
-    // Named after its row for assistive technology: every row has one.
-    button->setAccessibleName(row.title);
+    // Named after its row for assistive technology: every row has one. Kept recordings share
+    // their title, and two failures often fall in one minute: each is told apart by the time it
+    // was recorded, to the second.
+    const QString recorded = row.kind == HomeDashboardActivity::Kind::keptRecording
+        ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_model->list().language)
+        : QString();
+    button->setAccessibleName(recorded.isEmpty() ? row.title : row.title + QStringLiteral(", ") + recorded);
     return button;
 }
 

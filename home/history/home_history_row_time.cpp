@@ -12,25 +12,35 @@ namespace {
 // One format per language for the life of the process: building one costs far more than
 // formatting a row. The machine's zone when the list first formats a time; "j" is the locale's
 // own hour: 12-hour with its day period, or 24-hour.
-const LocalizedDateFormat& historyRowFormat(InterfaceLanguage language)
+const LocalizedDateFormat& historyRowFormat(InterfaceLanguage language, bool toTheSecond)
 {
-    static std::array<std::optional<LocalizedDateFormat>, 8> formats;
-    auto& slot = formats.at(static_cast<size_t>(language));
+    static std::array<std::optional<LocalizedDateFormat>, 16> formats;
+    auto& slot = formats.at(static_cast<size_t>(language) * 2 + (toTheSecond ? 1 : 0));
     if (!slot)
-        slot.emplace(language, QStringLiteral("MMMdjmm"), QTimeZone::systemTimeZone());
+        slot.emplace(language, toTheSecond ? QStringLiteral("MMMdjmmss") : QStringLiteral("MMMdjmm"), QTimeZone::systemTimeZone());
     return *slot;
+}
+
+QString rowTime(const QDateTime& date, InterfaceLanguage language, bool toTheSecond)
+{
+    if (!date.isValid())
+        return {};
+    const LocalizedDateFormat& format = historyRowFormat(language, toTheSecond);
+    if (!format.isValid())
+        return date.toLocalTime().toString(toTheSecond ? QStringLiteral("MMM d, HH:mm:ss") : QStringLiteral("MMM d, HH:mm"));
+    return format.format(date);
 }
 
 } // namespace
 
 QString homeHistoryRowTime(const QDateTime& date, InterfaceLanguage language)
 {
-    if (!date.isValid())
-        return {};
-    const LocalizedDateFormat& format = historyRowFormat(language);
-    if (!format.isValid())
-        return date.toLocalTime().toString(QStringLiteral("MMM d, HH:mm"));
-    return format.format(date);
+    return rowTime(date, language, false);
+}
+
+QString homeHistoryRowTimeToTheSecond(const QDateTime& date, InterfaceLanguage language)
+{
+    return rowTime(date, language, true);
 }
 
 } // namespace venkal

@@ -12,5 +12,7 @@ namespace venkal {
 // locale ("en-US" ... "ko-KR") and the machine's time zone. ICU's pattern generator finds each
 // locale's own order and punctuation. GUI thread.
 QString homeHistoryRowTime(const QDateTime& date, InterfaceLanguage language);
+// The same with the second: what tells apart rows a screen reader would otherwise read alike.
+QString homeHistoryRowTimeToTheSecond(const QDateTime& date, InterfaceLanguage language);
 
 } // namespace venkal

@@ -3,6 +3,7 @@
 // tests, in a Xephyr window to watch (VENKAL_E2E_NESTED=1, VENKAL_E2E_PACE_MS) or headless.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -1092,6 +1094,11 @@ protected:
     // technology does; empty, else why not.
     QString pressInVenkal(const QString& name)
     {
+        return pressInVenkal(name, [&](const QString& named) { return named == name; });
+    }
+    // The same for the first whose name `matches` says is the one (`what`, for the failure).
+    QString pressInVenkal(const QString& what, const std::function<bool(const QString&)>& matches)
+    {
         AccessibleTree tree(session->desktop());
         if (!tree.error().isEmpty())
             return tree.error();
@@ -1099,13 +1106,13 @@ protected:
         if (!waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"))
             return QStringLiteral("Venkal is not on the accessibility bus");
         const bool pressed = waitUntil([&] {
-            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, name)) {
+            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, matches)) {
                 if (tree.doAction(node, { QStringLiteral("Press") }))
                     return true;
             }
             return false;
-        }, qPrintable(name));
-        return pressed ? QString() : QStringLiteral("nothing named %1 takes a press").arg(name);
+        }, qPrintable(what));
+        return pressed ? QString() : QStringLiteral("nothing named %1 takes a press").arg(what);
     }
     // "Send again" of the kept recording's row on the Dashboard's History: Venkal's window in
     // front (its menus pop up only in the active window), the row's menu opened by its Press and
@@ -1117,7 +1124,10 @@ protected:
             return activated;
         if (const QString dashboard = pressInVenkal(QStringLiteral("Dashboard")); !dashboard.isEmpty())
             return dashboard;
-        if (const QString row = pressInVenkal(QStringLiteral("A recording wasn't sent")); !row.isEmpty())
+        // The row's actions button is named by its title and the time the row shows.
+        const QString rowTitle = QStringLiteral("A recording wasn't sent");
+        if (const QString row = pressInVenkal(rowTitle, [&](const QString& name) { return name.startsWith(rowTitle + QStringLiteral(", ")); });
+            !row.isEmpty())
             return row;
         if (!waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"))
             return QStringLiteral("the row's menu never showed");
@@ -1216,6 +1226,23 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
         EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
     }
+    // The keyring's unlock prompts shown on the desktop, as window ids.
+    QStringList unlockPromptWindows()
+    {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
+        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // The unlock prompt `window` cancelled with Escape, as a person puts it away (the prompter
+    // holds the keyboard while it is up); false while it stays.
+    bool cancelUnlockPrompt(const QString& window)
+    {
+        return waitUntil([&] {
+            session->desktop().xdotool({ QStringLiteral("windowactivate"), window });
+            session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+            return unlockPromptWindows().isEmpty();
+        }, "the unlock prompt cancelled");
+    }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
     // the first start signed up and a clean restart stored, or a signed-in account. Empty, else
     // why not.
@@ -1308,21 +1335,12 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
 
     ASSERT_EQ(session->restartVenkal(), QString());
     const auto log = [&] { return session->venkal().output(); };
-    const auto prompterWindows = [&] {
-        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
-        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
-    };
     QStringList shown;
-    ASSERT_TRUE(waitUntil([&] { return !(shown = prompterWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
+    ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
         << log().right(3000).toStdString();
     EXPECT_EQ(callsOf("Prompt"), 1) << "one prompt shown";
     // The person cancels it with Escape; the prompter holds the keyboard while it is up.
-    ASSERT_TRUE(waitUntil([&] {
-        session->desktop().xdotool({ QStringLiteral("windowactivate"), shown.constFirst() });
-        session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
-        return prompterWindows().isEmpty();
-    }, "the prompt cancelled"));
+    ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
     AccessibleTree tree(session->desktop());
     std::optional<AccessibleTree::Node> venkal;
     ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
@@ -1335,7 +1353,7 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
         "the stored session asked for again"))
         << log().right(3000).toStdString();
     EXPECT_EQ(callsOf("Prompt"), 1) << "a prompt was raised again by itself";
-    EXPECT_TRUE(prompterWindows().isEmpty()) << "a prompt is up again";
+    EXPECT_TRUE(unlockPromptWindows().isEmpty()) << "a prompt is up again";
     EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session stays while it cannot be read";
 
     // A dictation made now waits for the account.
@@ -1364,6 +1382,64 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
     monitor.kill();
     monitor.waitForFinished();
     e2eSay(QStringLiteral("PASSED the account came back after an unlock elsewhere: ") + account);
+}
+
+// The keyring locked at the start and its unlock prompt left up, unanswered: a dictation made
+// then has no account to go out with. When its request's time runs out the person is told, as an
+// alert where they look, that Venkal waits for the keyring, and the take is kept with Send again;
+// once the keyring is open, Send again brings the words into the account's History once and only
+// then does the take go.
+TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldAndSentOnceTheKeyringIsOpen)
+{
+    if (const QString missing = TestDesktop::unlockPrompterMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QString started = startOnTheProfileAPersonHas(false, true);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString account = session->storedSessionAccount();
+    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    const qsizetype inHistoryBefore = historyTexts(history).count(kE2eTranscript);
+    ASSERT_EQ(session->desktop().lockKeyring(), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto log = [&] { return session->venkal().output(); };
+    QStringList shown;
+    ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
+        << log().right(3000).toStdString();
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    const qsizetype logFrom = log().size();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    // The request's own deadline (30 s) runs out on the account first.
+    std::optional<AccessibilityEventRecorder::Event> told;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (told = heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
+        int(testWaitDeadline().count()) + 40'000))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << log().mid(logFrom).right(4000).toStdString();
+    EXPECT_EQ(told->description.toStdString(), "Venkal is waiting for the keyring to get your account back.");
+    EXPECT_TRUE(log().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0) << log().mid(logFrom).right(4000).toStdString();
+    QStringList kept;
+    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+        << kept.join(u' ').toStdString();
+    EXPECT_EQ(QFileInfo(kept.first()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions {})
+        << "the kept take is readable by others";
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore);
+
+    // The person puts the prompt away and opens the keyring some other way; the account is back.
+    ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
+    ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+    ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
+        << log().right(4000).toStdString();
+    EXPECT_EQ(session->storedSessionAccount(), account) << "the same account, no new guest";
+    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again")) << log().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the take gone once sent"));
+    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore + 1)
+        << "the take's words were not in History when its file went: " << historyTexts(history).join(u'|').toStdString();
+    e2eSay(QStringLiteral("PASSED the dictation made while the unlock prompt waited was told, kept and sent once"));
 }
 
 // The keyring answers late at the start (its daemon held until a dictation made meanwhile waits

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 
@@ -131,6 +132,16 @@ protected:
             || session->windowWithRoleShown("venkal-insert-fallback-hud");
     }
 
+    // Whether the bus is read and its events heard, as a screen reader has them.
+    static ::testing::AssertionResult listening(const AccessibleTree& tree, const AccessibilityEventRecorder& heard)
+    {
+        if (!tree.error().isEmpty())
+            return ::testing::AssertionFailure() << "the accessibility bus: " << tree.error().toStdString();
+        if (!heard.error().isEmpty())
+            return ::testing::AssertionFailure() << "its events: " << heard.error().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     // Venkal's application on the accessibility bus, once it is there.
     std::optional<AccessibleTree::Node> venkalOnTheBus(AccessibleTree& tree) const
     {
@@ -171,6 +182,18 @@ protected:
         return {};
     }
 
+    // A session whose one dictation the backend failed (500): its take kept, the one path in
+    // `kept`; empty, else why not.
+    QString startedWithOneKeptTake(QStringList& kept)
+    {
+        if (const QString started = startSessionWithClip(); !started.isEmpty())
+            return started;
+        if (const QString failed = aFailedDictation(); !failed.isEmpty())
+            return failed;
+        kept = keptRecordings();
+        return kept.size() == 1 ? QString() : QStringLiteral("not one take kept: ") + kept.join(QLatin1Char(' '));
+    }
+
     // Presses the first object of Venkal named `name` that takes a press, as assistive
     // technology does; false once the deadline passed without one.
     static bool pressNamed(AccessibleTree& tree, const AccessibleTree::Node& venkal, const QString& name)
@@ -200,6 +223,64 @@ protected:
             return QStringLiteral("no Send again to press");
         if (!session->venkal().waitForOutput("delivered after sending again"))
             return QString::fromUtf8(session->venkal().output().right(4000));
+        return {};
+    }
+
+    // Venkal's window that holds History on the Dashboard, once it is there.
+    static std::optional<AccessibleTree::Node> historyWindowOf(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    {
+        for (const AccessibleTree::Node& window : tree.children(venkal)) {
+            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    // "Send again" pressed in History's row menu of the one kept recording, as a screen reader
+    // drives it: Venkal's window in front (its menus pop up only in the active window), the
+    // Dashboard, the row's actions button pressed, and the item pressed where the menu is read,
+    // among that button's children (Qt leaves a popup window out of the application's children);
+    // empty once pressed, else why not.
+    QString sendAgainFromHistorysRowMenu(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    {
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return activated;
+        if (!pressNamed(tree, venkal, QStringLiteral("Dashboard")))
+            return QStringLiteral("no Dashboard to press");
+        const QString rowTitle = QStringLiteral("A recording wasn't sent");
+        const auto historyWindow = [&] { return historyWindowOf(tree, venkal); };
+        // The row's actions button is named by its title and time and takes a press; pressed, it
+        // opens the menu, which is then among its children with the row's items.
+        const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
+        std::optional<AccessibleTree::Node> sendAgain;
+        QStringList heard;
+        const bool opened = waitUntil(
+            [&] {
+                const std::optional<AccessibleTree::Node> window = historyWindow();
+                if (!window)
+                    return false;
+                // Named by the row's title and its time, told apart from another kept take's.
+                const auto rowsButton = [&](const QString& name) { return name.startsWith(rowTitle + QStringLiteral(", ")); };
+                for (const AccessibleTree::Node& named : tree.findNamed(*window, rowsButton)) {
+                    for (const AccessibleTree::Node& child : tree.children(named)) {
+                        heard.clear();
+                        for (const AccessibleTree::Node& item : tree.children(child)) {
+                            heard << tree.name(item);
+                            if (tree.name(item) == items.first())
+                                sendAgain = item;
+                        }
+                        if (heard == items)
+                            return true;
+                    }
+                    tree.doAction(named, { QStringLiteral("Press") });
+                }
+                return false;
+            },
+            "the row's menu reached from its row");
+        if (!opened)
+            return QStringLiteral("the row's menu was not reached; heard: ") + heard.join(QStringLiteral(", "));
+        if (!sendAgain || !tree.doAction(*sendAgain, { QStringLiteral("Press") }))
+            return QStringLiteral("the menu's Send again took no press");
         return {};
     }
 
@@ -549,22 +630,29 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
             QStringLiteral("the kept recording of %1 is offered in the fallback panel").arg(id).toUtf8());
     };
     // History lists both kept recordings on the Dashboard, beside what was dictated before.
-    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
-        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
-            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
-                return window;
-        }
-        return std::nullopt;
-    };
+    const auto historyWindow = [&] { return historyWindowOf(tree, *venkal); };
     const auto listedInHistory = [&]() -> qsizetype {
         const std::optional<AccessibleTree::Node> window = historyWindow();
-        return window ? tree.findNamed(*window, QStringLiteral("A recording wasn't sent")).size() : -1;
+        const QString title = QStringLiteral("A recording wasn't sent");
+        return window ? tree.findNamed(*window, [&](const QString& name) {
+                                return name == title || name.startsWith(title + QStringLiteral(", "));
+                            }).size()
+                      : -1;
     };
     ASSERT_EQ(session->activateVenkalWindow(), QString());
     ASSERT_TRUE(press(QStringLiteral("Dashboard")));
-    // Each row shows its title and names its actions menu by it.
+    // Each row shows its title and names its actions menu by it and the row's time.
     EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 4; }, "both kept recordings in History"))
         << "listed: " << listedInHistory();
+    // Made in the same minute, the two actions buttons are still told apart by their names.
+    QSet<QString> buttonNames;
+    if (const std::optional<AccessibleTree::Node> window = historyWindow()) {
+        for (const AccessibleTree::Node& button : tree.findNamed(*window, [](const QString& name) {
+                 return name.startsWith(QStringLiteral("A recording wasn't sent, "));
+             }))
+            buttonNames.insert(tree.name(button));
+    }
+    EXPECT_EQ(buttonNames.size(), 2) << QStringList(buttonNames.begin(), buttonNames.end()).join(QStringLiteral(" | ")).toStdString();
 
     // The newer one is offered first; the older waits.
     const QString newer = offered(kept[0]) ? kept[0] : kept[1];
@@ -601,13 +689,32 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
 // the words into History once.
 TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedFromItsRow)
 {
-    const QString started = startSessionWithClip();
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString failed = aFailedDictation();
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    const QStringList kept = keptRecordings();
-    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// History's row of a kept recording reached by the keyboard on the real program: its actions
+// button, given the focus, opens its menu by Return, by keypad Enter and by Space, as a button
+// read as opening a menu does; Escape closes it and the take stays kept.
+TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterAndSpace)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
     AccessibleTree tree(session->desktop());
     ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
@@ -615,48 +722,27 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     ASSERT_EQ(session->activateVenkalWindow(), QString());
     ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Dashboard")));
-    const QString rowTitle = QStringLiteral("A recording wasn't sent");
-    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
-        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
-            if (tree.firstNamed(window, QStringLiteral("View all")).has_value())
-                return window;
-        }
-        return std::nullopt;
-    };
-    // The row's actions button is the node of its title that takes a press; pressed, it opens
-    // the menu, which is then among its children with the row's items.
-    const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
-    std::optional<AccessibleTree::Node> sendAgain;
-    QStringList heard;
-    const bool opened = waitUntil(
-        [&] {
-            const std::optional<AccessibleTree::Node> window = historyWindow();
-            if (!window)
-                return false;
-            for (const AccessibleTree::Node& named : tree.findNamed(*window, rowTitle)) {
-                for (const AccessibleTree::Node& child : tree.children(named)) {
-                    heard.clear();
-                    for (const AccessibleTree::Node& item : tree.children(child)) {
-                        heard << tree.name(item);
-                        if (tree.name(item) == items.first())
-                            sendAgain = item;
-                    }
-                    if (heard == items)
-                        return true;
-                }
-                tree.doAction(named, { QStringLiteral("Press") });
-            }
-            return false;
-        },
-        "the row's menu reached from its row");
-    ASSERT_TRUE(opened) << "heard: " << heard.join(QStringLiteral(", ")).toStdString();
-    ASSERT_TRUE(sendAgain);
-    ASSERT_TRUE(tree.doAction(*sendAgain, { QStringLiteral("Press") }));
-    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
-        << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the recording sent gone"));
-    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
-    EXPECT_EQ(dictatedWordsInHistory(), 1);
+    std::optional<AccessibleTree::Node> button;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);
+        button = window ? tree.firstNamed(*window, [](const QString& name) {
+            return name.startsWith(QStringLiteral("A recording wasn't sent, "));
+        })
+                        : std::nullopt;
+        return button.has_value();
+    }, "the kept take's actions button in History"));
+    for (const char* key : { "Return", "KP_Enter", "space" }) {
+        SCOPED_TRACE(key);
+        ASSERT_FALSE(session->windows().popupMenuShown()) << "a menu is up before the key";
+        ASSERT_TRUE(waitUntil([&] { return tree.doAction(*button, { QStringLiteral("SetFocus") }); }, "the button given the focus"));
+        const DesktopToolRun pressed = session->desktop().xdotool({ QStringLiteral("key"), QString::fromLatin1(key) });
+        ASSERT_TRUE(pressed.succeeded()) << pressed.description.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"));
+        const DesktopToolRun closed = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+        ASSERT_TRUE(closed.succeeded()) << closed.description.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !session->windows().popupMenuShown(); }, "the row's menu closed"));
+    }
+    EXPECT_TRUE(QFile::exists(kept.first())) << "the take went by a key that only opens its menu";
 }
 
 // The time limit as a screen reader hears it on the real program (its warning brought forward
@@ -670,9 +756,8 @@ TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToASc
     });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const QString field = intoTheField();
     ASSERT_TRUE(field.isEmpty()) << field.toStdString();
 
@@ -715,11 +800,9 @@ TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToASc
 // it brings them there once.
 TEST_F(RecordingFaultsEndToEnd, SendAgainIntoTheFallbackPanelWhileHistoryCannotBeWrittenLosesNothingToAKill)
 {
-    const QString started = startSessionWithClip();
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString failed = aFailedDictation();
-    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    ASSERT_EQ(keptRecordings().size(), 1);
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     const QString historyDocument = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
     ASSERT_FALSE(historyDocument.isEmpty());
@@ -728,9 +811,8 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainIntoTheFallbackPanelWhileHistoryCannotB
     ASSERT_TRUE(session->target().focus(QStringLiteral("password"))) << session->target().errorText().toStdString();
 
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     const qsizetype logFrom = session->venkal().output().size();
@@ -791,9 +873,8 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
     ASSERT_EQ(keptRecordings().size(), 2);
 
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     ASSERT_TRUE(session->killVenkal());
     ASSERT_EQ(session->restartVenkal(), QString());
     const QString offerTitle = QStringLiteral("A recording wasn't sent");
@@ -856,9 +937,8 @@ TEST_F(RecordingFaultsEndToEnd, TheNinthKeptTakeSaysTheOldestWasDiscardedToMakeR
     }
     ASSERT_EQ(keptInOrder.size(), 8);
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const QString failed = aFailedDictation();
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     // The eighth take's panel may still be announced after the recorder began: the ninth's is
@@ -903,9 +983,8 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainOnAFullDiskSaysSoAndTheTakeStaysOffered
     ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
     AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
     AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    ASSERT_TRUE(listening(tree, heard));
     const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
@@ -1225,6 +1304,63 @@ TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsInHistory
 TEST_F(RecordingFaultsEndToEnd, ATakeKilledOnceItsWordsWereInTheFieldIsNotOfferedWhileTheStartWaitsForTheBusyLedger)
 {
     killedOnceTheWordsWereInTheField(true);
+}
+
+// A take an earlier run kept, sent again from History's row while the start still waits for
+// the ledger its own settlement holds: the person is told, where they look, that it waits and
+// why; nothing goes to the backend until the ledger is read, then the take is sent, its words
+// reach History once and the kept file goes. The wait is made to outlast a person's steps by
+// more tries of the ledger (internal test mode).
+TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsToldAndThenSent)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+    auto held = std::make_unique<BoundedFileLock>();
+    const QString ledger = session->venkalDataFolder() + QStringLiteral("/writeback-effect-ledger-v1.json");
+    ASSERT_EQ(held->acquire(ledger + QStringLiteral(".lock"), 0), QString());
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_LEDGER_READ_TRIES"), QStringLiteral("600"));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("writeback effect ledger unavailable"))
+        << session->venkal().output().right(4000).toStdString();
+    const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(listening(tree, heard));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const qsizetype from = heard.events().size();
+    const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("Waiting to send"), from)).has_value(); },
+        "the wait told to a screen reader"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description.toStdString(),
+            "History is still taking in what the last session left. This recording is sent once that is done.");
+    }
+    // And History's row, where they pressed, says so before its time.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);
+        return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
+    }, "History's row saying the take waits"));
+    EXPECT_FALSE(session->venkal().output().contains("the writeback ledger stayed unavailable"))
+        << "the ledger's wait ended before the press: nothing waited";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "sent before the ledger was read";
+    EXPECT_TRUE(QFile::exists(kept.first()));
+
+    held.reset();
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 1) << "one upload of the take sent again";
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -173,8 +173,10 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
     setPlainDescription(*view, presentation.showsDetail ? presentation.detail : QString());
     // A failure comes unasked and may hold the person's only copy of what they said (Send
     // again): a screen reader speaks an alert as it shows, where a plain card waits for the
-    // person to look for it.
-    if (presentation.kind == StatusHUDController::Kind::error)
+    // person to look for it. So does a processing card that holds the work back with a choice
+    // of its own (a take waiting to be sent, with Cancel): it answers a press with a wait.
+    if (presentation.kind == StatusHUDController::Kind::error
+        || (presentation.isProcessingKind() && !presentation.actions.isEmpty()))
         AccessibleRole::set(*view, QAccessible::AlertMessage);
     m_panel->setContent(view, request.panelSize);
     m_panel->setIgnoresMouseEvents(request.ignoresMouseEvents);

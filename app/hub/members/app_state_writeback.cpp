@@ -5,6 +5,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/hub/earlier_runs_history_recovery.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/storage/file_store_written.h"
@@ -12,6 +13,7 @@
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/writeback/outcome/delivery_outcome.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
+#include "platform/system/process/environment.h"
 #include "platform/system/process/heap_release.h"
 #include "platform/system/tasks/program_pool.h"
 
@@ -222,9 +224,18 @@ void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt, int attemp
         // there, and taken for none the killed dictations would never reach the history this
         // run. They are read again a while later (0.1 s, doubled each time, about 13 s in all);
         // a ledger unavailable for longer keeps them for the next start.
-        constexpr int kTries = 8;
-        if (attempt + 1 < kTries) {
-            QTimer::singleShot(std::chrono::milliseconds(100) * (1 << attempt), this,
+        int tries = 8;
+        std::chrono::milliseconds delay = std::chrono::milliseconds(100) * (1 << std::min(attempt, 10));
+        // A test desktop holds the lock past a person's steps in the program (internal test
+        // mode only): the wait is made longer by more tries, each at most a second apart.
+        if (VenkalRuntimeFeatures::internalTestMode()) {
+            if (const std::optional<QString> more = venkal::Environment::value(QLatin1String("VENKAL_TEST_LEDGER_READ_TRIES"))) {
+                tries = std::clamp(more->toInt(), 1, 600);
+                delay = std::min(delay, std::chrono::milliseconds(1000));
+            }
+        }
+        if (attempt + 1 < tries) {
+            QTimer::singleShot(delay, this,
                 [this, runStartedAt, attempt] { recoverDeliveredHistory(runStartedAt, attempt + 1); });
         } else {
             qCWarning(lcWritebackHistory) << "the writeback ledger stayed unavailable; its kept history records wait for the next start";

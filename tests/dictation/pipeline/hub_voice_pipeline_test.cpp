@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -291,6 +292,8 @@ TEST_F(HubVoicePipelineTest, AKeptTakeWaitsForTheStartToReadTheLedgersWordsAndIs
     sendHubKeptRecordingAgain(*hub, session.id);
     EXPECT_FALSE(recording().voiceProcessingTask()) << "sent again before the start read the ledger's words";
     EXPECT_EQ(entriesOfTheTake(), 0);
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->title.toStdString(), "Waiting to send") << "the wait is not told";
 
     held.reset();
     ASSERT_TRUE(waitUntil([&] { return entriesOfTheTake() > 0; }, "the ledger's words in History"));
@@ -299,6 +302,109 @@ TEST_F(HubVoicePipelineTest, AKeptTakeWaitsForTheStartToReadTheLedgersWordsAndIs
     EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "no sending left"));
     EXPECT_EQ(eventCount(u"voice_process_done"_qs), 0) << "the take was sent again";
     EXPECT_EQ(entriesOfTheTake(), 1);
+    // The wait ends in words: the take was not sent, and why.
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->title.toStdString(), "Already in History");
+}
+
+// Send again pressed on earlier runs' takes while the start waits for the busy ledger: each is
+// told it waits, with a way out. Pressed twice, a take is sent once the ledger is read, once;
+// the wait cancelled, its take stays kept and is not sent.
+TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEndsInTheSendOrAKeptTake)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    const QDateTime earlier = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    // Recorded before the start as the hub's clock tells it, kept an hour ago on the wall clock
+    // that the store's week of keeping counts on.
+    const auto keptEarlier = [&](const QDateTime& recordedAt) {
+        RecordingSession session;
+        session.id = QUuid::createUuid();
+        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+        session.startedAt = recordedAt;
+        EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
+            KeptRecordingSession::describe(session)));
+        return session.id;
+    };
+    const QUuid sent = keptEarlier(earlier);
+    const QUuid cancelled = keptEarlier(earlier.addSecs(10));
+    FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
+    auto held = std::make_unique<BoundedFileLock>();
+    ASSERT_EQ(held->acquire(ledger.lockFilePath(), 0), QString());
+    makeHub();
+    control->offerKeptRecordingsAtStartup();
+
+    const auto waitShown = [&]() -> const StatusHUDController::Presentation* {
+        const std::optional<StatusHUDController::Presentation>& shown = hud().currentPresentation();
+        return shown && shown->title == QStringLiteral("Waiting to send") ? &*shown : nullptr;
+    };
+    sendHubKeptRecordingAgain(*hub, sent);
+    sendHubKeptRecordingAgain(*hub, sent);
+    ASSERT_TRUE(waitShown()) << "the wait is not told";
+    EXPECT_TRUE(waitShown()->showsDetail);
+    EXPECT_FALSE(recording().voiceProcessingTask());
+    const auto waitsInHistory = [&](const QUuid& id) {
+        const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+        return std::any_of(listed.cbegin(), listed.cend(), [&](const HubKeptRecording& k) { return k.id == id && k.waitsToBeSent; });
+    };
+    EXPECT_TRUE(waitsInHistory(sent)) << "History's row does not say the take waits";
+    EXPECT_FALSE(waitsInHistory(cancelled));
+    sendHubKeptRecordingAgain(*hub, cancelled);
+    EXPECT_TRUE(waitsInHistory(cancelled));
+    const StatusHUDController::Presentation* wait = waitShown();
+    ASSERT_TRUE(wait);
+    ASSERT_EQ(wait->actions.size(), 1);
+    EXPECT_EQ(wait->actions.first().title.toStdString(), "Cancel");
+    wait->actions.first().handler();
+    EXPECT_FALSE(waitShown()) << "the cancelled wait is still shown";
+    EXPECT_FALSE(waitsInHistory(cancelled)) << "History still says the cancelled take waits";
+
+    held.reset();
+    ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > 0; }, "the waiting take sent"));
+    EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the send to end"));
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), 1) << "pressed twice, sent twice";
+    EXPECT_TRUE(store.recording(cancelled)) << "the take whose wait was cancelled went";
+    EXPECT_TRUE(store.recording(sent)) << "the take that failed again went";
+    EXPECT_FALSE(waitShown()) << "the wait is still told after it ended";
+    EXPECT_FALSE(waitsInHistory(sent)) << "History still says the sent take waits";
+}
+
+// The ledger stays busy past the start's last read: its records wait for the next start (which
+// finds History's entries of this run first), and a take sent again meanwhile is not dropped
+// with the wait: it is sent, and the wait's card goes. The reads are made few (internal test
+// mode) so that the start gives up at once.
+TEST_F(HubVoicePipelineTest, ATakeWaitingWhenTheStartGivesUpOnTheLedgerIsSentNotDropped)
+{
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    qputenv("VENKAL_TEST_LEDGER_READ_TRIES", "2");
+    const auto restored = qScopeGuard([] {
+        qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+        qunsetenv("VENKAL_TEST_LEDGER_READ_TRIES");
+    });
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    RecordingSession session;
+    session.id = QUuid::createUuid();
+    session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    session.startedAt = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    ASSERT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
+        KeptRecordingSession::describe(session)));
+    FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
+    BoundedFileLock held;
+    ASSERT_EQ(held.acquire(ledger.lockFilePath(), 0), QString());
+    makeHub();
+    control->offerKeptRecordingsAtStartup();
+    sendHubKeptRecordingAgain(*hub, session.id);
+    ASSERT_TRUE(hud().currentPresentation());
+    ASSERT_EQ(hud().currentPresentation()->title.toStdString(), "Waiting to send");
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > 0; }, "the waiting take sent once the start gave up"));
+    EXPECT_TRUE(held.isHeld()) << "the ledger was let go: the start did not give up";
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), 1);
+    EXPECT_TRUE(!hud().currentPresentation() || hud().currentPresentation()->title != QStringLiteral("Waiting to send"));
 }
 
 // While the start waits for the busy ledger, a take recorded in this run (its failure's Send

@@ -541,6 +541,11 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
             "Try again", "The request timed out." },
         { "the request's wait ran out behind the keyring's prompt", true, VoiceRouteError::timedOut(), "Waiting for the keyring",
             "Venkal is waiting for the keyring to get your account back." },
+        { "the request got no answer behind the keyring's prompt", true,
+            VoiceRouteError::network(QStringLiteral("The request timed out.")), "Waiting for the keyring",
+            "Venkal is waiting for the keyring to get your account back." },
+        { "the request got no answer, the keyring answering", false, VoiceRouteError::network(QStringLiteral("The request timed out.")),
+            "Try again", nullptr },
         // Only a missing token is the keyring's: a backend that fails while it waits is the backend.
         { "the backend failing while the keyring waits", true,
             VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
@@ -557,7 +562,11 @@ TEST_F(VoicePipelineDriverTest, ATokenHeldBackByTheKeyringIsToldAsTheKeyringAndT
         run();
         ASSERT_EQ(host->failureHUDs.size(), 1);
         EXPECT_EQ(host->failureHUDs.first().toStdString(), c.title);
-        EXPECT_EQ(host->failureHUDMessages.first().toStdString(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(host->failureHUDMessages.first().toStdString(), c.shown);
+        } else {
+            EXPECT_NE(host->failureHUDMessages.first().toStdString(), "Venkal is waiting for the keyring to get your account back.");
+        }
         EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { id }) << "the take kept and offered";
         EXPECT_EQ(host->keptRecordingSendAgainOffers, QList<bool> { true });
     }

@@ -111,6 +111,14 @@ TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
     const HomeHistoryListModel unsendableModel(unsendable);
     EXPECT_EQ(unsendableModel.menuItems(unsendableModel.rows()[1]), QList<MenuItem> { MenuItem::discard });
 
+    // Sent again and waiting: its row says so where the person pressed, before its time.
+    EXPECT_FALSE(model.metaLine(row).contains(QStringLiteral("Waiting to send")));
+    HomeHistoryList waiting = list;
+    waiting.keptRecordings = { { kept.id, kept.recordedAt, true, true } };
+    const HomeHistoryListModel waitingModel(waiting);
+    EXPECT_TRUE(waitingModel.metaLine(waitingModel.rows()[1]).startsWith(QStringLiteral("Waiting to send · ")))
+        << waitingModel.metaLine(waitingModel.rows()[1]).toStdString();
+
     // The limit counts it as a row like any other.
     list.limit = 1;
     list.inputEntries = { older };

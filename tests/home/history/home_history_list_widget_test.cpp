@@ -7,6 +7,7 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_hub_list.h"
+#include "home/history/home_history_row_time.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/home/history/history_list_fixtures.h"
@@ -265,6 +266,34 @@ TEST(HistoryListRows, TheActionsButtonOpensItsMenuByTheKeysAndByARowInView)
         EXPECT_TRUE(inView());
         menu->hide();
     }
+}
+
+// Kept recordings share their title, and two failures often fall in one minute: a screen reader
+// tells their actions buttons apart by the time each was recorded, to the second.
+TEST(HistoryListRows, EachKeptRecordingsActionsButtonIsNamedByItsTime)
+{
+    HomeHistoryList kept;
+    kept.agentIDs = HomeHistoryAgentIDs::builtIn();
+    kept.keptRecordings = { { QUuid::createUuid(), QDateTime::fromString(QStringLiteral("2026-05-20T10:00:40Z"), Qt::ISODate) },
+        { QUuid::createUuid(), QDateTime::fromString(QStringLiteral("2026-05-20T10:00:05Z"), Qt::ISODate) } };
+    kept.onSendAgain = [](const QUuid&) { };
+    kept.onDiscard = [](const QUuid&) { };
+    HomeHistoryListWidget list(kept);
+    list.resize(900, 600);
+    list.show();
+    QStringList names;
+    for (const HomeHistoryList::KeptRecording& recording : kept.keptRecordings) {
+        auto* row = list.findChild<QWidget*>(QStringLiteral("history-row-") + recording.id.toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(row);
+        auto* actions = row->findChild<QAbstractButton*>(QStringLiteral("history-row-actions"));
+        ASSERT_TRUE(actions);
+        const QString name = actions->accessibleName();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("A recording wasn't sent"))) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(homeHistoryRowTimeToTheSecond(recording.recordedAt, InterfaceLanguage::english)))
+            << name.toStdString();
+        names << name;
+    }
+    EXPECT_NE(names.value(0), names.value(1));
 }
 
 // A row's actions button is the kit's, painted whole: the window check finds no platform look on

@@ -308,6 +308,49 @@ TEST(StatusHUDWidgetsTest, APanelIsReadByWhatItShowsNotByItsRole)
     status.hide();
 }
 
+// Which cards a screen reader hears as they show: a failure, and a processing card that holds
+// the work back with a choice of its own; plain progress waits to be looked for.
+TEST(StatusHUDWidgetsTest, AFailureAndAWaitWithAChoiceAreAlertsAndPlainProgressIsNot)
+{
+    using Kind = StatusHUDController::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool withAction;
+        bool alert;
+    };
+    const Case cases[] = {
+        { "a failure", Kind::error, false, true },
+        { "a failure offering Send again", Kind::error, true, true },
+        { "plain progress", Kind::polishing, false, false },
+        { "a wait with Cancel", Kind::uploading, true, true },
+        { "a success", Kind::success, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusHUDPanel status(nullptr);
+        StatusHUDRecordingLevel level;
+        StatusHUDController::Presentation presentation;
+        presentation.kind = c.kind;
+        presentation.title = QStringLiteral("Waiting to send");
+        presentation.detail = QStringLiteral("Why it waits.");
+        presentation.showsDetail = true;
+        if (c.withAction)
+            presentation.actions = { StatusHUDController::Action { .title = QStringLiteral("Cancel"), .handler = [] { } } };
+        StatusHUDRenderRequest request;
+        request.panelSize = QSize(348, 164);
+        status.render(presentation, request, level, nullptr);
+        ASSERT_NE(status.panel(), nullptr);
+        auto* card = status.panel()->findChild<StatusHUDViewWidget*>();
+        ASSERT_TRUE(card);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role() == QAccessible::AlertMessage, c.alert);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Waiting to send"));
+        status.hide();
+    }
+}
+
 // A toast is painted; a screen reader hears it as an alert over it, by its words.
 TEST(StatusHUDWidgetsTest, AToastIsAnAlertToScreenReaders)
 {

@@ -3,6 +3,7 @@
 #include "platform/linux/x11/keyboard/ansi_key_table.h"
 #include "platform/linux/x11/keyboard/x_client_input_drain.h"
 #include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <signal.h>
@@ -1212,6 +1214,69 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierTappedWhileAPieceGoesOutNever
         XTestSyntheticKeyboard next(nullptr, display());
         EXPECT_TRUE(runKeysOffGuiThread([&] { return next.typeText(QStringLiteral("Zq")); }));
         EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
+    }
+}
+
+// The person typing on across the end of a hold: keys that came to it while held, keys typed
+// as it ends and keys typed once it has ended reach the field in the order typed. Each moment
+// is the person's: while held, after the held keys are posted again, and before each key the
+// end posts (the server has the person's key before it has the one posted). A Shift let go as
+// the end begins is let go before the letter after it.
+TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrderTyped)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    struct Stroke {
+        std::uint32_t keysym;
+        bool press;
+    };
+    const auto tap = [](char letter) { return std::vector<Stroke> {{std::uint32_t(letter), true}, {std::uint32_t(letter), false}}; };
+    const struct {
+        const char* name;
+        std::vector<std::vector<Stroke>> moments;
+        QString text;
+    } rows[] = {
+        {"a letter at every moment", {tap('a'), tap('b'), tap('c'), tap('d'), tap('e'), tap('f'), tap('g')}, QStringLiteral("abcdefg")},
+        {"Shift let go as the end begins", {tap('x'), {{0xffe1, true}}, {{0xffe1, false}}, tap('a'), tap('b')}, QStringLiteral("xab")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
+        const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
+        ASSERT_FALSE(xcb_connection_has_error(connection));
+        // The core keyboard a connection speaks for is the one its first core key request got.
+        std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+        std::size_t moment = 0;
+        const auto personActs = [&] {
+            if (moment < row.moments.size()) {
+                for (const Stroke& stroke : row.moments[moment])
+                    EXPECT_EQ(syntheticKeysDesktop->personKey(stroke.keysym, stroke.press), QString());
+            }
+            ++moment;
+        };
+        const auto post = [&](const HeldPersonKey& key) {
+            personActs();
+            xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        };
+        {
+            XPersonKeyboardHold hold(connection);
+            ASSERT_TRUE(hold.available());
+            ASSERT_FALSE(hold.take());
+            ASSERT_TRUE(hold.holding());
+            personActs();
+            std::vector<xcb_generic_event_t*> other;
+            for (const HeldPersonKey& key : hold.letThrough(other))
+                xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            personActs();
+            hold.end(other, post);
+            for (xcb_generic_event_t* event : other)
+                std::free(event);
+        }
+        xcb_flush(connection);
+        EXPECT_GE(moment, row.moments.size()) << "the end posted too few keys for every moment to come";
+        EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), row.text)) << app->transcript().right(600).toStdString();
+        EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
     }
 }
 

@@ -1853,18 +1853,44 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
     lockedGroupOnDisplay(display(), 0);
 }
 
+// Another XTest client of the display, pressing and letting go a key of its own (the key at
+// the eleventh position), the server done with each before the next step.
+class OtherXTestClient {
+public:
+    explicit OtherXTestClient(const QByteArray& display)
+        : m_xtest(systemLibrary<XTestLibrary>().functions)
+        , m_connection(xcb_connect(display.constData(), nullptr))
+        , m_keyCode(ansi_key_table::positionKeycode(11))
+    {
+    }
+    ~OtherXTestClient() { xcb_disconnect(m_connection); }
+    OtherXTestClient(const OtherXTestClient&) = delete;
+    OtherXTestClient& operator=(const OtherXTestClient&) = delete;
+
+    bool ready() const { return m_xtest && m_keyCode && !xcb_connection_has_error(m_connection); }
+    void key(bool press)
+    {
+        m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*m_keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+private:
+    const XTestLibrary* m_xtest;
+    xcb_connection_t* m_connection;
+    std::optional<quint32> m_keyCode;
+};
+
 // A process ended by a caught signal while keys of its chord are down (pressed, their release not
 // sent): on its way out it releases them, its connection closed first, so the person is left with
 // no Shift held. Only its own keys: one another client holds stays down. The process is a fork of
 // this one, so the signal comes at the chosen moment, after the server has the presses.
 TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyOfItDown)
 {
-    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
-    ASSERT_TRUE(xtest);
+    OtherXTestClient otherClient(display());
+    ASSERT_TRUE(otherClient.ready());
     const std::optional<std::uint16_t> shift = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::shift);
     const std::optional<quint32> a = ansi_key_table::positionKeycode(0);
-    const std::optional<quint32> b = ansi_key_table::positionKeycode(11);
-    ASSERT_TRUE(shift && a && b);
+    ASSERT_TRUE(shift && a);
     enum class Key { shift, a };
     struct Event {
         Key key;
@@ -1881,18 +1907,12 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
         {"a termination with Shift down, A up again", SIGQUIT, {{Key::shift, true}, {Key::a, true}, {Key::a, false}}, false},
         {"a crash with Shift down beside another client's key", SIGABRT, {{Key::shift, true}}, true},
     };
-    xcb_connection_t* other = xcb_connect(display().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    const auto otherKey = [&](bool press) {
-        xtest->fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*b), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
-    };
     const QByteArray displayName = display();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
         if (row.otherClientHolds)
-            otherKey(true);
+            otherClient.key(true);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -1924,9 +1944,8 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
         EXPECT_EQ(held.keysDown, row.otherClientHolds ? 1 : 0);
         EXPECT_EQ(held.heldModifiers, 0);
         if (row.otherClientHolds)
-            otherKey(false);
+            otherClient.key(false);
     }
-    xcb_disconnect(other);
 }
 
 // A process SIGKILLed with its paste chord down (Ctrl and a letter pressed through XTest, their
@@ -1936,18 +1955,11 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
 // so does a recorded key the person holds on their own keyboard.
 TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeyboardAndNoOtherKey)
 {
-    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
-    ASSERT_TRUE(xtest);
+    OtherXTestClient otherClient(display());
+    ASSERT_TRUE(otherClient.ready());
     const std::optional<std::uint16_t> control = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::control);
     const std::optional<quint32> letter = ansi_key_table::positionKeycode(0);
-    const std::optional<quint32> other = ansi_key_table::positionKeycode(11);
-    ASSERT_TRUE(control && letter && other);
-    xcb_connection_t* otherClient = xcb_connect(display().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(otherClient));
-    const auto otherKey = [&](bool press) {
-        xtest->fake_input(otherClient, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*other), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(otherClient, xcb_get_input_focus(otherClient), nullptr));
-    };
+    ASSERT_TRUE(control && letter);
     const QByteArray displayName = display();
     const auto coreHolds = [&](std::uint16_t keyCode) {
         xcb_connection_t* connection = xcb_connect(displayName.constData(), nullptr);
@@ -1972,7 +1984,7 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         SCOPED_TRACE(row.name);
         ASSERT_EQ(xtestKeyboardKeysDown(display()), 0);
         if (row.otherClientHolds)
-            otherKey(true);
+            otherClient.key(true);
         ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)},
             row.personHoldsControl ? std::vector<std::uint16_t> {*control} : std::vector<std::uint16_t> {}));
         // The kill left the chord held, as a killed paste leaves it.
@@ -1993,9 +2005,8 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         }
         EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
         if (row.otherClientHolds)
-            otherKey(false);
+            otherClient.key(false);
     }
-    xcb_disconnect(otherClient);
 }
 
 // Told once a keyboard waits for the server to close a killed process's connection.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace venkal {
 
@@ -15,6 +16,20 @@ struct KeyEventMask {
     xcb_input_event_mask_t head;
     std::uint32_t mask;
 };
+
+KeyEventMask keyEvents(std::uint16_t device = 0, std::uint32_t events = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE)
+{
+    KeyEventMask mask {};
+    mask.head.deviceid = device;
+    mask.head.mask_len = 1;
+    mask.mask = events;
+    return mask;
+}
+
+void roundTrip(xcb_connection_t* connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
 
 bool keyDown(const std::uint8_t* keys, std::uint16_t keyCode)
 {
@@ -69,20 +84,13 @@ std::vector<std::uint16_t> XPersonKeyboardHold::keyboards()
     return found;
 }
 
-bool XPersonKeyboardHold::take()
+std::vector<std::uint16_t> XPersonKeyboardHold::grab(const std::vector<std::uint16_t>& candidates, std::uint8_t mode)
 {
-    m_held.clear();
-    m_downAtGrab.clear();
-    if (!available() || xcb_connection_has_error(m_connection))
-        return false;
-    const std::vector<std::uint16_t> candidates = keyboards();
-    KeyEventMask mask {};
-    mask.head.mask_len = 1;
-    mask.mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+    const KeyEventMask mask = keyEvents();
     std::vector<xcb_input_xi_grab_device_cookie_t> asked;
     for (std::uint16_t device : candidates) {
-        asked.push_back(xcb_input_xi_grab_device(m_connection, m_root, XCB_CURRENT_TIME, XCB_NONE, device,
-            XCB_INPUT_GRAB_MODE_22_SYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask.mask));
+        asked.push_back(xcb_input_xi_grab_device(
+            m_connection, m_root, XCB_CURRENT_TIME, XCB_NONE, device, mode, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask.mask));
     }
     std::vector<std::uint16_t> granted;
     for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -91,7 +99,16 @@ bool XPersonKeyboardHold::take()
             granted.push_back(candidates[i]);
         std::free(reply);
     }
-    m_held = granted;
+    return granted;
+}
+
+bool XPersonKeyboardHold::take()
+{
+    m_held.clear();
+    m_downAtGrab.clear();
+    if (!available() || xcb_connection_has_error(m_connection))
+        return false;
+    m_held = grab(keyboards(), XCB_INPUT_GRAB_MODE_22_SYNC);
     std::vector<xcb_input_query_device_state_cookie_t> states;
     for (std::uint16_t device : m_held)
         states.push_back(xcb_input_query_device_state(m_connection, std::uint8_t(device)));
@@ -161,17 +178,90 @@ std::vector<HeldPersonKey> XPersonKeyboardHold::letThrough(std::vector<xcb_gener
     return keys;
 }
 
-std::vector<HeldPersonKey> XPersonKeyboardHold::end(std::vector<xcb_generic_event_t*>& keepOther)
+void XPersonKeyboardHold::end(std::vector<xcb_generic_event_t*>& keepOther, const std::function<void(const HeldPersonKey&)>& post)
 {
-    std::vector<HeldPersonKey> keys;
-    if (m_held.empty())
-        return keys;
-    for (std::uint16_t device : m_held)
-        xcb_input_xi_ungrab_device(m_connection, XCB_CURRENT_TIME, device);
-    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    collect(keys, keepOther);
+    // A key the server takes from a person's keyboard after the grab ends goes to the core
+    // keyboard at once, ahead of one that came here just before and is not posted yet: no
+    // request ends a grab and reads what it queued in one. So a passive grab, there before the
+    // grab ends and gone only once all that came here is posted, takes the first press after
+    // the end off the core keyboard the way the grab did (the keyboard floats again, frozen
+    // at it), and its keyboard is held again. A release cannot be caught so: the core keyboard
+    // drops one of a key it does not hold yet, so releases are selected while the catch lasts
+    // and posted after their press.
+    const std::uint32_t anyModifier = XCB_INPUT_MODIFIER_MASK_ANY;
+    const KeyEventMask mask = keyEvents();
+    std::vector<std::uint16_t> holding = m_held;
+    while (!holding.empty()) {
+        std::vector<xcb_input_xi_passive_grab_device_cookie_t> catches;
+        std::vector<KeyEventMask> releases;
+        for (std::uint16_t device : holding) {
+            catches.push_back(xcb_input_xi_passive_grab_device(m_connection, XCB_CURRENT_TIME, m_root, XCB_NONE, XCB_GRAB_ANY, device,
+                1, 1, XCB_INPUT_GRAB_TYPE_KEYCODE, XCB_INPUT_GRAB_MODE_22_SYNC, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                XCB_INPUT_GRAB_OWNER_NO_OWNER, &mask.mask, &anyModifier));
+            releases.push_back(keyEvents(device, XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE));
+        }
+        xcb_input_xi_select_events(m_connection, m_root, std::uint16_t(releases.size()), &releases.front().head);
+        std::vector<std::uint32_t> ungrabbedAt;
+        for (std::uint16_t device : holding)
+            ungrabbedAt.push_back(xcb_input_xi_ungrab_device(m_connection, XCB_CURRENT_TIME, device).sequence);
+        for (const xcb_input_xi_passive_grab_device_cookie_t& asked : catches) {
+            xcb_generic_error_t* error = nullptr;
+            std::free(xcb_input_xi_passive_grab_device_reply(m_connection, asked, &error));
+            std::free(error);
+        }
+        std::vector<std::uint16_t> caught;
+        std::vector<std::uint32_t> freedAt;
+        // A key event of a keyboard of this round: posted, or (false) one the core keyboard had.
+        const auto take = [&](std::uint16_t device, std::uint32_t sequence, bool press) {
+            const std::size_t index = std::size_t(std::find(holding.begin(), holding.end(), device) - holding.begin());
+            if (sequence < ungrabbedAt[index] || std::find(caught.begin(), caught.end(), device) != caught.end())
+                return true;
+            if (press && (freedAt.empty() || sequence < freedAt[index])) {
+                caught.push_back(device);
+                return true;
+            }
+            // A release read before the catch ends came before the last press posted had
+            // reached the core keyboard; one read after, once all were there.
+            return !press && freedAt.empty();
+        };
+        const auto read = [&] {
+            bool any = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+                const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
+                if (!isHeldKeyEvent(event) || std::find(holding.begin(), holding.end(), key->deviceid) == holding.end()) {
+                    keepOther.push_back(event);
+                    continue;
+                }
+                const bool press = key->event_type == XCB_INPUT_KEY_PRESS;
+                if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && take(key->deviceid, key->full_sequence, press)) {
+                    post({std::uint16_t(key->detail), press});
+                    any = true;
+                }
+                std::free(event);
+            }
+            return any;
+        };
+        // Read until a look brings nothing more: every key posted is then ahead of the release
+        // of it that comes later, which the core keyboard takes itself.
+        do
+            roundTrip(m_connection);
+        while (read());
+        for (KeyEventMask& release : releases)
+            release.mask = 0;
+        xcb_input_xi_select_events(m_connection, m_root, std::uint16_t(releases.size()), &releases.front().head);
+        for (std::uint16_t device : holding)
+            freedAt.push_back(xcb_input_xi_passive_ungrab_device(m_connection, m_root, XCB_GRAB_ANY, device, 1, XCB_INPUT_GRAB_TYPE_KEYCODE, &anyModifier).sequence);
+        roundTrip(m_connection);
+        read();
+        // A caught keyboard is frozen at its press, held by the grab that caught it until that
+        // key goes up: held as at the start instead, what it queued comes here.
+        holding = caught.empty() ? std::vector<std::uint16_t> {} : grab(caught, XCB_INPUT_GRAB_MODE_22_ASYNC);
+        for (std::uint16_t device : caught) {
+            if (std::find(holding.begin(), holding.end(), device) == holding.end())
+                xcb_input_xi_ungrab_device(m_connection, XCB_CURRENT_TIME, device);
+        }
+    }
     m_held.clear();
-    return keys;
 }
 
 } // namespace venkal

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace venkal {
@@ -15,8 +16,9 @@ namespace venkal {
 // slave of the core keyboard but the XTest ones, which our own keys go through) are grabbed
 // synchronously instead: their events wait in the server while the burst goes out. A grab of a
 // slave floats it for the while, and what it queued then would never reach the core keyboard,
-// so the queued events are taken by this connection and posted again, in order, before the
-// grab ends; they reach the focused window after the burst, where the next look sees them.
+// so the queued events are taken by this connection and posted again, in order, before a key
+// the person types after the grab ends can reach the core keyboard; they reach the focused
+// window after the burst, where the next look sees them.
 //
 // Nothing here waits for another client: a grab is the server's answer alone, and a process
 // that ends loses its grabs with its connection.
@@ -47,8 +49,10 @@ public:
     // again before end(). Other events read on the way are kept in keepOther for the caller's
     // own readers.
     std::vector<HeldPersonKey> letThrough(std::vector<xcb_generic_event_t*>& keepOther);
-    // Ends the grabs; what came between letThrough() and the end, to post again too.
-    std::vector<HeldPersonKey> end(std::vector<xcb_generic_event_t*>& keepOther);
+    // Ends the grabs. Every key that came to this connection since letThrough() is given to
+    // post (which sends it on this connection, unflushed) before any key the person types
+    // later can reach the core keyboard.
+    void end(std::vector<xcb_generic_event_t*>& keepOther, const std::function<void(const HeldPersonKey&)>& post);
 
     // Whether an event read from the connection is one of the held keyboards' (and should go
     // to letThrough() or end(), not the caller's readers).
@@ -57,6 +61,7 @@ public:
 private:
     std::vector<std::uint16_t> keyboards();
     void collect(std::vector<HeldPersonKey>& keys, std::vector<xcb_generic_event_t*>& keepOther);
+    std::vector<std::uint16_t> grab(const std::vector<std::uint16_t>& keyboards, std::uint8_t mode);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_NONE;

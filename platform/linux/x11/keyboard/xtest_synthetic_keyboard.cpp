@@ -335,8 +335,7 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
     };
     for (const HeldPersonKey& key : m_personHold->letThrough(other))
         post(key);
-    for (const HeldPersonKey& key : m_personHold->end(other))
-        post(key);
+    m_personHold->end(other, post);
     xcb_flush(m_connection);
     for (xcb_generic_event_t* event : other) {
         if (takeQueuedEventLocked(event))

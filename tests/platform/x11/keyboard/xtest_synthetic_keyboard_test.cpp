@@ -3,6 +3,7 @@
 #include "platform/linux/x11/keyboard/ansi_key_table.h"
 #include "platform/linux/x11/keyboard/x_client_input_drain.h"
 #include "platform/linux/x11/keyboard/x_global_key_grabs.h"
+#include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 
 #include "platform/linux/x11/keyboard/synthetic_keymap_journal.h"
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <signal.h>
@@ -1215,6 +1217,69 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierTappedWhileAPieceGoesOutNever
     }
 }
 
+// The person typing on across the end of a hold: keys that came to it while held, keys typed
+// as it ends and keys typed once it has ended reach the field in the order typed. Each moment
+// is the person's: while held, after the held keys are posted again, and before each key the
+// end posts (the server has the person's key before it has the one posted). A Shift let go as
+// the end begins is let go before the letter after it.
+TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrderTyped)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    struct Stroke {
+        std::uint32_t keysym;
+        bool press;
+    };
+    const auto tap = [](char letter) { return std::vector<Stroke> {{std::uint32_t(letter), true}, {std::uint32_t(letter), false}}; };
+    const struct {
+        const char* name;
+        std::vector<std::vector<Stroke>> moments;
+        QString text;
+    } rows[] = {
+        {"a letter at every moment", {tap('a'), tap('b'), tap('c'), tap('d'), tap('e'), tap('f'), tap('g')}, QStringLiteral("abcdefg")},
+        {"Shift let go as the end begins", {tap('x'), {{0xffe1, true}}, {{0xffe1, false}}, tap('a'), tap('b')}, QStringLiteral("xab")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
+        const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
+        ASSERT_FALSE(xcb_connection_has_error(connection));
+        // The core keyboard a connection speaks for is the one its first core key request got.
+        std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+        std::size_t moment = 0;
+        const auto personActs = [&] {
+            if (moment < row.moments.size()) {
+                for (const Stroke& stroke : row.moments[moment])
+                    EXPECT_EQ(syntheticKeysDesktop->personKey(stroke.keysym, stroke.press), QString());
+            }
+            ++moment;
+        };
+        const auto post = [&](const HeldPersonKey& key) {
+            personActs();
+            xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        };
+        {
+            XPersonKeyboardHold hold(connection);
+            ASSERT_TRUE(hold.available());
+            ASSERT_FALSE(hold.take());
+            ASSERT_TRUE(hold.holding());
+            personActs();
+            std::vector<xcb_generic_event_t*> other;
+            for (const HeldPersonKey& key : hold.letThrough(other))
+                xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            personActs();
+            hold.end(other, post);
+            for (xcb_generic_event_t* event : other)
+                std::free(event);
+        }
+        xcb_flush(connection);
+        EXPECT_GE(moment, row.moments.size()) << "the end posted too few keys for every moment to come";
+        EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), row.text)) << app->transcript().right(600).toStdString();
+        EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    }
+}
+
 // Keys the XTest keyboard itself holds down (the core keyboard may have let them go), -1 when
 // the server does not say.
 int xtestKeyboardKeysDown(const QByteArray& display)
@@ -1788,18 +1853,44 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
     lockedGroupOnDisplay(display(), 0);
 }
 
+// Another XTest client of the display, pressing and letting go a key of its own (the key at
+// the eleventh position), the server done with each before the next step.
+class OtherXTestClient {
+public:
+    explicit OtherXTestClient(const QByteArray& display)
+        : m_xtest(systemLibrary<XTestLibrary>().functions)
+        , m_connection(xcb_connect(display.constData(), nullptr))
+        , m_keyCode(ansi_key_table::positionKeycode(11))
+    {
+    }
+    ~OtherXTestClient() { xcb_disconnect(m_connection); }
+    OtherXTestClient(const OtherXTestClient&) = delete;
+    OtherXTestClient& operator=(const OtherXTestClient&) = delete;
+
+    bool ready() const { return m_xtest && m_keyCode && !xcb_connection_has_error(m_connection); }
+    void key(bool press)
+    {
+        m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*m_keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+private:
+    const XTestLibrary* m_xtest;
+    xcb_connection_t* m_connection;
+    std::optional<quint32> m_keyCode;
+};
+
 // A process ended by a caught signal while keys of its chord are down (pressed, their release not
 // sent): on its way out it releases them, its connection closed first, so the person is left with
 // no Shift held. Only its own keys: one another client holds stays down. The process is a fork of
 // this one, so the signal comes at the chosen moment, after the server has the presses.
 TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyOfItDown)
 {
-    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
-    ASSERT_TRUE(xtest);
+    OtherXTestClient otherClient(display());
+    ASSERT_TRUE(otherClient.ready());
     const std::optional<std::uint16_t> shift = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::shift);
     const std::optional<quint32> a = ansi_key_table::positionKeycode(0);
-    const std::optional<quint32> b = ansi_key_table::positionKeycode(11);
-    ASSERT_TRUE(shift && a && b);
+    ASSERT_TRUE(shift && a);
     enum class Key { shift, a };
     struct Event {
         Key key;
@@ -1816,18 +1907,12 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
         {"a termination with Shift down, A up again", SIGQUIT, {{Key::shift, true}, {Key::a, true}, {Key::a, false}}, false},
         {"a crash with Shift down beside another client's key", SIGABRT, {{Key::shift, true}}, true},
     };
-    xcb_connection_t* other = xcb_connect(display().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    const auto otherKey = [&](bool press) {
-        xtest->fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*b), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
-    };
     const QByteArray displayName = display();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
         if (row.otherClientHolds)
-            otherKey(true);
+            otherClient.key(true);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -1859,9 +1944,8 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
         EXPECT_EQ(held.keysDown, row.otherClientHolds ? 1 : 0);
         EXPECT_EQ(held.heldModifiers, 0);
         if (row.otherClientHolds)
-            otherKey(false);
+            otherClient.key(false);
     }
-    xcb_disconnect(other);
 }
 
 // A process SIGKILLed with its paste chord down (Ctrl and a letter pressed through XTest, their
@@ -1871,18 +1955,11 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
 // so does a recorded key the person holds on their own keyboard.
 TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeyboardAndNoOtherKey)
 {
-    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
-    ASSERT_TRUE(xtest);
+    OtherXTestClient otherClient(display());
+    ASSERT_TRUE(otherClient.ready());
     const std::optional<std::uint16_t> control = XTestSyntheticKeyboard(nullptr, display()).modifierKeyCode(SyntheticModifier::control);
     const std::optional<quint32> letter = ansi_key_table::positionKeycode(0);
-    const std::optional<quint32> other = ansi_key_table::positionKeycode(11);
-    ASSERT_TRUE(control && letter && other);
-    xcb_connection_t* otherClient = xcb_connect(display().constData(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(otherClient));
-    const auto otherKey = [&](bool press) {
-        xtest->fake_input(otherClient, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*other), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(otherClient, xcb_get_input_focus(otherClient), nullptr));
-    };
+    ASSERT_TRUE(control && letter);
     const QByteArray displayName = display();
     const auto coreHolds = [&](std::uint16_t keyCode) {
         xcb_connection_t* connection = xcb_connect(displayName.constData(), nullptr);
@@ -1907,7 +1984,7 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         SCOPED_TRACE(row.name);
         ASSERT_EQ(xtestKeyboardKeysDown(display()), 0);
         if (row.otherClientHolds)
-            otherKey(true);
+            otherClient.key(true);
         ASSERT_TRUE(testing::killWithKeysDown(displayName, {*control, std::uint16_t(*letter)},
             row.personHoldsControl ? std::vector<std::uint16_t> {*control} : std::vector<std::uint16_t> {}));
         // The kill left the chord held, as a killed paste leaves it.
@@ -1928,9 +2005,8 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
         }
         EXPECT_EQ(heldKeysOnDisplay(display()).heldModifiers, 0);
         if (row.otherClientHolds)
-            otherKey(false);
+            otherClient.key(false);
     }
-    xcb_disconnect(otherClient);
 }
 
 // Told once a keyboard waits for the server to close a killed process's connection.

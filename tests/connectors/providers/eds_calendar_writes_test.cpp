@@ -10,6 +10,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/linux/desktop_stores.h"
+#include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/runner/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -138,6 +139,37 @@ TEST_F(EdsCalendarWritesOwnProcess, AnEventCarriesItsZoneAndAlarm)
     // 09:00 UTC is 18:00 in Tokyo.
     EXPECT_TRUE(text.contains(QStringLiteral("Asia/Tokyo:20260305T180000")));
     EXPECT_TRUE(text.contains(QStringLiteral("LOCATION:Main St 1")));
+}
+
+// A time given without an offset is the event's clock time in its own zone, not this machine's
+// (Berlin here): the calendar application finds the event at ten in New York, on the day New
+// York's clocks go forward and Berlin's do not.
+TEST_F(EdsCalendarWritesOwnProcess, AnEventsTimeWithoutAnOffsetIsItsClockTimeInItsOwnZone)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const VoiceWorkflowConnectorConfig connector = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+    const QString token = VoiceCommandCalendarContract::targetToken(connector.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar"));
+    auto write = manager.dispatchAppleCalendar(connector,
+        candidateWith(QStringLiteral("apple_calendar.create_event"),
+            { { QStringLiteral("title"), QStringLiteral("Stand-up") }, { QStringLiteral("calendar_target_token"), token },
+                { QStringLiteral("start_date"), QStringLiteral("2027-03-14T10:00") },
+                { QStringLiteral("end_date"), QStringLiteral("2027-03-14 10:30:00") },
+                { QStringLiteral("time_zone"), QStringLiteral("America/New_York") } }),
+        std::nullopt, QStringLiteral("Venkal"), allowed());
+    const auto outcome = testing::resultOf(write);
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    EXPECT_EQ(outcome->outcome, MCPDispatchResult::Outcome::createdVerified);
+
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto events = reader.events(QStringLiteral("work-calendar"));
+    ASSERT_TRUE(events) << reader.error().toStdString();
+    ASSERT_EQ(events->size(), 1);
+    EXPECT_EQ(events->first().summary, QStringLiteral("Stand-up"));
+    EXPECT_TRUE(events->first().startZone.endsWith(QStringLiteral("America/New_York"))) << events->first().startZone.toStdString();
+    EXPECT_EQ(events->first().startText, QStringLiteral("20270314T100000"));
+    EXPECT_EQ(events->first().start.toUTC(), QDateTime(QDate(2027, 3, 14), QTime(14, 0), QTimeZone::utc()));
 }
 
 // The store keeps an event's time as written only within its years (its reader drops a start past

@@ -8,9 +8,14 @@
 #include "platform/linux/desktop-stores/eds_calendar_store.h"
 #include "platform/linux/desktop-stores/eds_source_registry.h"
 
+#include <QDeadlineTimer>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace venkal {
 
@@ -18,6 +23,49 @@ namespace {
 
 // How long a calendar's backend on another store may take to report it is connected.
 constexpr guint32 kConnectSeconds = 10;
+
+// How long one request to the calendar service may go unanswered (beyond a backend's own
+// connect wait). Without a bound a service that is stopped or hung costs the library's default
+// of 25 s for each request, and an operation makes several: the person waited over a minute and
+// a half to be told, in the words for a service that is not there.
+constexpr int kAnswerMilliseconds = 8000;
+
+bool timedOut(const GError* error)
+{
+    return error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT;
+}
+
+QString timedOutText()
+{
+    return QStringLiteral("The calendar service did not answer in time.");
+}
+
+// One blocking request of the calendar service, cancelled when it goes unanswered past the
+// bound; `expired` says whether it was.
+template <class Call> auto boundedRequest(Call&& call, bool& expired)
+{
+    GCancellable* cancellable = g_cancellable_new();
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool finished = false;
+    expired = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!answered.wait_for(lock, std::chrono::milliseconds(kAnswerMilliseconds), [&] { return finished; })) {
+            expired = true;
+            g_cancellable_cancel(cancellable);
+        }
+    });
+    auto result = call(cancellable);
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    answered.notify_one();
+    watchdog.join();
+    g_object_unref(cancellable);
+    return result;
+}
 
 // One client opened asynchronously while the registry's context runs: the backend's reports
 // reach the client through that context, which a blocking open would leave unrun.
@@ -138,6 +186,9 @@ struct EdsCalendarStore::State {
     QHash<QString, EClient*> clients;
     // Where this store saved each item: its read-back asks that source first.
     QHash<QString, QString> savedIn;
+    // The service left a request of this store unanswered past the bound: the rest of the
+    // operation is not made to wait for it again.
+    bool silent = false;
 
     ~State()
     {
@@ -152,7 +203,20 @@ struct EdsCalendarStore::State {
     {
         GError* error = nullptr;
         gchar* created = nullptr;
-        if (!e_cal_client_create_object_sync(opened, component, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error))
+        bool expired = false;
+        const bool sent = boundedRequest(
+            [&](GCancellable* cancellable) {
+                return e_cal_client_create_object_sync(opened, component, E_CAL_OPERATION_FLAG_NONE, &created, cancellable, &error);
+            },
+            expired);
+        if (expired) {
+            // The request went out: the service may still carry it out when it wakes.
+            silent = true;
+            g_clear_error(&error);
+            g_free(created);
+            return Unexpected { CalendarStoreError { timedOutText(), false, true } };
+        }
+        if (!sent)
             return Unexpected { CalendarStoreError { describe(error, failure) } };
         const QString identifier = QString::fromUtf8(created);
         g_free(created);
@@ -170,15 +234,38 @@ struct EdsCalendarStore::State {
         Owned<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
         if (!source)
             return nullptr;
-        // The open ends by itself within its own limit, so the context runs until it does.
+        if (silent) {
+            g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "The calendar service did not answer in time.");
+            return nullptr;
+        }
+        // The open ends by itself within its own limit, or is cancelled past the bound; the
+        // context runs until it does.
+        const guint32 connectSeconds = connectSecondsOf(source.get(), type);
+        const QDeadlineTimer bound(kAnswerMilliseconds + (connectSeconds == guint32(-1) ? 0 : qint64(connectSeconds) * 1000));
+        Owned<GCancellable> cancellable(g_cancellable_new());
         EdsConnectWait wait;
-        e_cal_client_connect(source.get(), clientTypeOf(type), connectSecondsOf(source.get(), type), nullptr, edsConnected, &wait);
+        e_cal_client_connect(source.get(), clientTypeOf(type), connectSeconds, cancellable.get(), edsConnected, &wait);
+        bool expired = false;
         while (!wait.done) {
+            if (!expired && bound.hasExpired()) {
+                expired = true;
+                g_cancellable_cancel(cancellable.get());
+            }
             if (!g_main_context_iteration(session->context(), FALSE))
                 g_usleep(2000);
         }
         EClient* opened = wait.client;
+        if (expired && opened) {
+            g_object_unref(opened);
+            opened = nullptr;
+        }
         if (!opened) {
+            if (expired) {
+                silent = true;
+                g_clear_error(&wait.error);
+                g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "The calendar service did not answer in time.");
+                return nullptr;
+            }
             g_propagate_error(error, wait.error);
             return nullptr;
         }
@@ -199,10 +286,12 @@ struct EdsCalendarStore::State {
         if (isDerivedCalendar(source, type))
             return calendar;
         GError* error = nullptr;
-        if (ECalClient* opened = client(calendar.identifier, type, &error))
+        if (ECalClient* opened = client(calendar.identifier, type, &error)) {
             calendar.allowsContentModifications = !e_client_is_readonly(E_CLIENT(opened));
-        else
+        } else {
             calendar.reached = false;
+            calendar.timedOut = timedOut(error);
+        }
         g_clear_error(&error);
         return calendar;
     }
@@ -231,8 +320,19 @@ struct EdsCalendarStore::State {
             if (!opened)
                 continue;
             ICalComponent* component = nullptr;
-            const bool read = e_cal_client_get_object_sync(opened, identifier.toUtf8().constData(), nullptr, &component, nullptr, &error);
+            bool expired = false;
+            const bool read = boundedRequest(
+                [&](GCancellable* cancellable) {
+                    return e_cal_client_get_object_sync(opened, identifier.toUtf8().constData(), nullptr, &component, cancellable, &error);
+                },
+                expired);
             g_clear_error(&error);
+            if (expired) {
+                silent = true;
+                if (component)
+                    g_object_unref(component);
+                return { nullptr, nullptr };
+            }
             if (read && component)
                 return { opened, component };
         }
@@ -324,8 +424,10 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
     EdsCalendarCall call(*m_state);
     GError* error = nullptr;
     ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
-    if (!opened)
-        return Unexpected { CalendarStoreError { describe(error, "The task list is not available."), true } };
+    if (!opened) {
+        const bool late = timedOut(error);
+        return Unexpected { CalendarStoreError { describe(error, "The task list is not available."), true, late } };
+    }
     Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
     if (reminder.due) {
         const CalendarDateComponents& due = *reminder.due;
@@ -351,8 +453,10 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
     EdsCalendarCall call(*m_state);
     GError* error = nullptr;
     ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
-    if (!opened)
-        return Unexpected { CalendarStoreError { describe(error, "The calendar is not available."), true } };
+    if (!opened) {
+        const bool late = timedOut(error);
+        return Unexpected { CalendarStoreError { describe(error, "The calendar is not available."), true, late } };
+    }
     Owned<ICalComponent> component(newItem(I_CAL_VEVENT_COMPONENT, event.title, event.notes));
     if (event.location)
         i_cal_component_set_location(component.get(), event.location->toUtf8().constData());
@@ -361,8 +465,17 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
         zone = i_cal_timezone_get_builtin_timezone(event.timeZone->toUtf8().constData());
         if (!zone)
             return Unexpected { CalendarStoreError { QStringLiteral("The event's time zone is unknown.") } };
-        // The calendar keeps the zone's definition beside the event.
-        if (!e_cal_client_add_timezone_sync(opened, zone, nullptr, &error))
+        // The calendar keeps the zone's definition beside the event. Nothing of the event is
+        // sent yet: a service silent here has written nothing.
+        bool expired = false;
+        const bool added = boundedRequest(
+            [&](GCancellable* cancellable) { return e_cal_client_add_timezone_sync(opened, zone, cancellable, &error); }, expired);
+        if (expired) {
+            m_state->silent = true;
+            g_clear_error(&error);
+            return Unexpected { CalendarStoreError { timedOutText(), true, true } };
+        }
+        if (!added)
             return Unexpected { CalendarStoreError { describe(error, "The event's time zone could not be saved.") } };
     }
     // A zoned time is written as its local values with the zone's TZID, whose VTIMEZONE the

@@ -20,7 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -397,6 +400,70 @@ TEST_F(EdsCalendarWritesOwnProcess, WithoutTheCalendarServiceBothWritesFailBefor
         EXPECT_EQ(error->wrapped()->as<MCPClientManagerError>()->errorCase(), write.reason);
         EXPECT_EQ(ConnectedAppReceiptClassifier::classify(write.outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
     }
+}
+
+// The calendar service frozen (SIGSTOP), as a hung service is: both writes are told, within the
+// store's bound and not the library's minutes, that the service did not answer in time, as a
+// failure before the write that may be tried again; once it wakes, nothing of them was written,
+// and the retry writes each item once.
+TEST_F(EdsCalendarWritesOwnProcess, AFrozenCalendarServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    const pid_t factory = pid_t(server.calendarFactoryProcessId());
+    ASSERT_GT(factory, 0);
+    struct Thaw {
+        pid_t pid;
+        ~Thaw() { ::kill(pid, SIGCONT); }
+    } thaw { factory };
+    ASSERT_EQ(::kill(factory, SIGSTOP), 0);
+
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const VoiceWorkflowConnectorConfig calendar = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+    const auto reminder = candidateWith(QStringLiteral("apple_reminders.create_reminder"), { { QStringLiteral("title"), QStringLiteral("Frozen task") } });
+    const auto event = candidateWith(QStringLiteral("apple_calendar.create_event"),
+        { { QStringLiteral("title"), QStringLiteral("Frozen event") },
+            { QStringLiteral("calendar_target_token"),
+                VoiceCommandCalendarContract::targetToken(calendar.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar")) },
+            { QStringLiteral("start_date"), QStringLiteral("2026-03-05T09:00:00Z") },
+            { QStringLiteral("end_date"), QStringLiteral("2026-03-05T10:00:00Z") }, { QStringLiteral("time_zone"), QStringLiteral("UTC") } });
+    const auto remind = [&] {
+        auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders), reminder,
+            QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+        return testing::resultOf(write);
+    };
+    const auto schedule = [&] {
+        auto write = manager.dispatchAppleCalendar(calendar, event, std::nullopt, QStringLiteral("Venkal"), allowed());
+        return testing::resultOf(write);
+    };
+    for (const auto& write : { std::function(remind), std::function(schedule) }) {
+        QElapsedTimer clock;
+        clock.start();
+        const MCPClientManager::Outcome<MCPDispatchResult> outcome = write();
+        // One unanswered request costs the library 25 s; the operation makes several.
+        EXPECT_LT(clock.elapsed(), 25000);
+        ASSERT_FALSE(outcome);
+        const auto* error = outcome.error().as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+        EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::preflightFailure) << error->errorDescription().toStdString();
+        EXPECT_EQ(error->message(InterfaceLanguage::english),
+            QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again."));
+        EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_service_did_not_answer"));
+        EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
+    }
+
+    ASSERT_EQ(::kill(factory, SIGCONT), 0);
+    const auto retriedTask = remind();
+    ASSERT_TRUE(retriedTask) << retriedTask.error().description().toStdString();
+    const auto retriedEvent = schedule();
+    ASSERT_TRUE(retriedEvent) << retriedEvent.error().description().toStdString();
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto tasks = reader.tasks(QStringLiteral("system-task-list"));
+    ASSERT_TRUE(tasks) << reader.error().toStdString();
+    EXPECT_EQ(std::count_if(tasks->cbegin(), tasks->cend(), [](const auto& task) { return task.summary == QStringLiteral("Frozen task"); }), 1);
+    const auto events = reader.eventSummaries(QStringLiteral("work-calendar"));
+    ASSERT_TRUE(events) << reader.error().toStdString();
+    EXPECT_EQ(events->count(QStringLiteral("Frozen event")), 1);
 }
 
 TEST_F(EdsCalendarWritesOwnProcess, NoRegistryOnTheBusIsARefusal)

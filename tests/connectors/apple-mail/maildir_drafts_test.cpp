@@ -272,6 +272,30 @@ TEST_F(MaildirDraftsTest, ALinkedCurOrTmpIsRefusedAndNothingIsWrittenAnywhere)
     }
 }
 
+// A "cur" or "tmp" that is a link to nowhere is refused as a link too, not as a folder that
+// cannot be made, and nothing is made where it points.
+TEST_F(MaildirDraftsTest, ALinkToNowhereInPlaceOfCurOrTmpIsRefusedAsALink)
+{
+    const AppleMailDraftRequest request { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {},
+        QStringLiteral("S"), QStringLiteral("B") };
+    for (const char* linked : { "cur", "tmp" }) {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("Drafts"));
+        const QString nowhere = root.filePath(QStringLiteral("nowhere"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(nowhere, folder + QLatin1Char('/') + QLatin1String(linked)));
+        drafts = std::make_shared<MaildirDrafts>(folder, root.filePath(QStringLiteral("state/outgoing-id")));
+        const auto checked = drafts->ensureWritable();
+        ASSERT_FALSE(checked.hasValue()) << linked;
+        EXPECT_EQ(checked.error().kind, MaildirDrafts::Unusable::Kind::linked) << linked;
+        auto mail = automation();
+        const auto refused = resultOf(mail.createDraft(request, QStringLiteral("dangling-") + QLatin1String(linked)));
+        ASSERT_FALSE(refused.hasValue()) << linked;
+        expectRefusedAsALink(refused.error());
+        EXPECT_FALSE(QFileInfo::exists(nowhere)) << linked;
+    }
+}
+
 TEST_F(MaildirDraftsTest, TheOpenDraftsScriptOpensTheMailApplication)
 {
     SystemAppleMailScriptExecutor executor(desktopMailScriptRunner(host()), 15);

@@ -12,10 +12,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace venkal {
 
@@ -40,46 +36,39 @@ QString timedOutText()
     return QStringLiteral("The calendar service did not answer in time.");
 }
 
-// One blocking request of the calendar service, cancelled when it goes unanswered past the
-// bound; `expired` says whether it was.
-template <class Call> auto boundedRequest(Call&& call, bool& expired)
+// One request of the calendar service, made asynchronously and answered on `context` (the
+// registry's, the thread's default while a call lasts), which runs until the answer comes; past
+// the bound the request is cancelled and the context runs on until the cancel is reported.
+// `expired` says whether it was. The answer, to be finished by the caller, is the caller's.
+// Asynchronous because the backend's reports reach a client through that context, which a
+// blocking call would leave unrun.
+struct EdsRequestWait {
+    GAsyncResult* result = nullptr;
+};
+
+void edsAnswered(GObject*, GAsyncResult* result, gpointer data)
+{
+    static_cast<EdsRequestWait*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+}
+
+template <class Start>
+GAsyncResult* boundedRequest(GMainContext* context, Start&& start, bool& expired, qint64 boundMilliseconds = kAnswerMilliseconds)
 {
     GCancellable* cancellable = g_cancellable_new();
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool finished = false;
+    EdsRequestWait wait;
+    start(cancellable, &edsAnswered, &wait);
+    const QDeadlineTimer bound(boundMilliseconds);
     expired = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!answered.wait_for(lock, std::chrono::milliseconds(kAnswerMilliseconds), [&] { return finished; })) {
+    while (!wait.result) {
+        if (!expired && bound.hasExpired()) {
             expired = true;
             g_cancellable_cancel(cancellable);
         }
-    });
-    auto result = call(cancellable);
-    {
-        const std::lock_guard lock(mutex);
-        finished = true;
+        if (!g_main_context_iteration(context, FALSE))
+            g_usleep(2000);
     }
-    answered.notify_one();
-    watchdog.join();
     g_object_unref(cancellable);
-    return result;
-}
-
-// One client opened asynchronously while the registry's context runs: the backend's reports
-// reach the client through that context, which a blocking open would leave unrun.
-struct EdsConnectWait {
-    EClient* client = nullptr;
-    GError* error = nullptr;
-    bool done = false;
-};
-
-void edsConnected(GObject*, GAsyncResult* result, gpointer data)
-{
-    auto* wait = static_cast<EdsConnectWait*>(data);
-    wait->client = e_cal_client_connect_finish(result, &wait->error);
-    wait->done = true;
+    return wait.result;
 }
 
 template <class T> struct Owned {
@@ -204,12 +193,15 @@ struct EdsCalendarStore::State {
         GError* error = nullptr;
         gchar* created = nullptr;
         bool expired = false;
-        const bool sent = boundedRequest(
-            [&](GCancellable* cancellable) {
-                return e_cal_client_create_object_sync(opened, component, E_CAL_OPERATION_FLAG_NONE, &created, cancellable, &error);
+        GAsyncResult* answer = boundedRequest(
+            session->context(),
+            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                e_cal_client_create_object(opened, component, E_CAL_OPERATION_FLAG_NONE, cancellable, answered, wait);
             },
             expired);
-        if (expired) {
+        const bool sent = e_cal_client_create_object_finish(opened, answer, &created, &error);
+        g_object_unref(answer);
+        if (!sent && expired) {
             // The request went out: the service may still carry it out when it wakes.
             silent = true;
             g_clear_error(&error);
@@ -238,35 +230,27 @@ struct EdsCalendarStore::State {
             g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "The calendar service did not answer in time.");
             return nullptr;
         }
-        // The open ends by itself within its own limit, or is cancelled past the bound; the
-        // context runs until it does.
+        // The open ends by itself within the backend's own connect wait, or is cancelled past it
+        // and the bound.
         const guint32 connectSeconds = connectSecondsOf(source.get(), type);
-        const QDeadlineTimer bound(kAnswerMilliseconds + (connectSeconds == guint32(-1) ? 0 : qint64(connectSeconds) * 1000));
-        Owned<GCancellable> cancellable(g_cancellable_new());
-        EdsConnectWait wait;
-        e_cal_client_connect(source.get(), clientTypeOf(type), connectSeconds, cancellable.get(), edsConnected, &wait);
         bool expired = false;
-        while (!wait.done) {
-            if (!expired && bound.hasExpired()) {
-                expired = true;
-                g_cancellable_cancel(cancellable.get());
-            }
-            if (!g_main_context_iteration(session->context(), FALSE))
-                g_usleep(2000);
-        }
-        EClient* opened = wait.client;
-        if (expired && opened) {
-            g_object_unref(opened);
-            opened = nullptr;
-        }
+        GAsyncResult* answer = boundedRequest(
+            session->context(),
+            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                e_cal_client_connect(source.get(), clientTypeOf(type), connectSeconds, cancellable, answered, wait);
+            },
+            expired, kAnswerMilliseconds + (connectSeconds == guint32(-1) ? 0 : qint64(connectSeconds) * 1000));
+        GError* failure = nullptr;
+        EClient* opened = e_cal_client_connect_finish(answer, &failure);
+        g_object_unref(answer);
         if (!opened) {
             if (expired) {
                 silent = true;
-                g_clear_error(&wait.error);
+                g_clear_error(&failure);
                 g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "The calendar service did not answer in time.");
                 return nullptr;
             }
-            g_propagate_error(error, wait.error);
+            g_propagate_error(error, failure);
             return nullptr;
         }
         clients.insert(key, opened);
@@ -321,13 +305,17 @@ struct EdsCalendarStore::State {
                 continue;
             ICalComponent* component = nullptr;
             bool expired = false;
-            const bool read = boundedRequest(
-                [&](GCancellable* cancellable) {
-                    return e_cal_client_get_object_sync(opened, identifier.toUtf8().constData(), nullptr, &component, cancellable, &error);
+            const QByteArray wanted = identifier.toUtf8();
+            GAsyncResult* answer = boundedRequest(
+                session->context(),
+                [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                    e_cal_client_get_object(opened, wanted.constData(), nullptr, cancellable, answered, wait);
                 },
                 expired);
+            const bool read = e_cal_client_get_object_finish(opened, answer, &component, &error);
+            g_object_unref(answer);
             g_clear_error(&error);
-            if (expired) {
+            if (!read && expired) {
                 silent = true;
                 if (component)
                     g_object_unref(component);
@@ -468,9 +456,15 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
         // The calendar keeps the zone's definition beside the event. Nothing of the event is
         // sent yet: a service silent here has written nothing.
         bool expired = false;
-        const bool added = boundedRequest(
-            [&](GCancellable* cancellable) { return e_cal_client_add_timezone_sync(opened, zone, cancellable, &error); }, expired);
-        if (expired) {
+        GAsyncResult* answer = boundedRequest(
+            call.session().context(),
+            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                e_cal_client_add_timezone(opened, zone, cancellable, answered, wait);
+            },
+            expired);
+        const bool added = e_cal_client_add_timezone_finish(opened, answer, &error);
+        g_object_unref(answer);
+        if (!added && expired) {
             m_state->silent = true;
             g_clear_error(&error);
             return Unexpected { CalendarStoreError { timedOutText(), true, true } };

@@ -15,7 +15,9 @@
 #include "tests/support/runner/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 
 #include <algorithm>
@@ -464,6 +466,94 @@ TEST_F(EdsCalendarWritesOwnProcess, AFrozenCalendarServiceIsToldAsSilentInTimeAn
     const auto events = reader.eventSummaries(QStringLiteral("work-calendar"));
     ASSERT_TRUE(events) << reader.error().toStdString();
     EXPECT_EQ(events->count(QStringLiteral("Frozen event")), 1);
+}
+
+// The processes the calendar service runs its calendars in (its backends, children of the
+// factory), read from /proc.
+QList<pid_t> childrenOf(pid_t parent)
+{
+    QList<pid_t> children;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(parent)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/%1/task/%2/children").arg(parent).arg(task));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : file.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                children.append(pid_t(pid.trimmed().toInt()));
+        }
+    }
+    return children;
+}
+
+// The desktop's store, whose calendar service freezes (SIGSTOP of its backends) the moment a task
+// is saved: the save is sent, and no answer comes.
+class FreezingAtSaveStore final : public CalendarStore {
+public:
+    FreezingAtSaveStore(std::shared_ptr<CalendarStore> store, pid_t factory, QList<pid_t>& frozen)
+        : m_store(std::move(store)), m_factory(factory), m_frozen(frozen) { }
+
+    bool hasFullAccess(CalendarEntityType type) override { return m_store->hasFullAccess(type); }
+    CalendarAccessAnswer requestFullAccess(CalendarEntityType type) override { return m_store->requestFullAccess(type); }
+    std::optional<CalendarInfo> defaultCalendar(CalendarEntityType type) override { return m_store->defaultCalendar(type); }
+    QList<CalendarInfo> calendars(CalendarEntityType type) override { return m_store->calendars(type); }
+    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
+    {
+        m_frozen = childrenOf(m_factory) << m_factory;
+        for (const pid_t pid : m_frozen)
+            ::kill(pid, SIGSTOP);
+        return m_store->saveReminder(reminder);
+    }
+    Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) override { return m_store->saveEvent(event); }
+    std::optional<CalendarReminder> reminder(const QString& identifier) override { return m_store->reminder(identifier); }
+    std::optional<CalendarEvent> event(const QString& identifier) override { return m_store->event(identifier); }
+    Result<bool, CalendarStoreError> removeReminder(const QString& identifier) override { return m_store->removeReminder(identifier); }
+    Result<bool, CalendarStoreError> removeEvent(const QString& identifier) override { return m_store->removeEvent(identifier); }
+
+private:
+    std::shared_ptr<CalendarStore> m_store;
+    pid_t m_factory;
+    QList<pid_t>& m_frozen;
+};
+
+// A save sent to a service that then gives no answer is not told as refused, nor as failed before
+// the write: the service may still carry it out, so whether it was written is unknown, in time.
+// Once the service wakes the task is there, once: an unknown outcome was the honest answer.
+TEST_F(EdsCalendarWritesOwnProcess, ASaveTheServiceLeavesUnansweredIsAnUnknownOutcomeInTime)
+{
+    Server server;
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    QList<pid_t> frozen;
+    const auto thaw = qScopeGuard([&] {
+        for (const pid_t pid : frozen)
+            ::kill(pid, SIGCONT);
+    });
+    const pid_t factory = pid_t(server.calendarFactoryProcessId());
+    MCPClientManager manager(
+        nullptr, nullptr, [&] { return std::make_shared<FreezingAtSaveStore>(makeDesktopCalendarStore(), factory, frozen); });
+    QElapsedTimer clock;
+    clock.start();
+    auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+        candidateWith(QStringLiteral("apple_reminders.create_reminder"), { { QStringLiteral("title"), QStringLiteral("Sent unanswered") } }),
+        QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+    const auto outcome = testing::resultOf(write);
+    EXPECT_LT(clock.elapsed(), 25000);
+    ASSERT_FALSE(outcome);
+    const auto* error = outcome.error().as<MCPClientManagerError>();
+    ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+    EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::appDidNotAnswer) << error->errorDescription().toStdString();
+    EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::outcomeUnknown);
+
+    for (const pid_t pid : frozen)
+        ::kill(pid, SIGCONT);
+    frozen.clear();
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto count = [&] {
+        const auto tasks = reader.tasks(QStringLiteral("system-task-list"));
+        return tasks ? std::count_if(tasks->cbegin(), tasks->cend(), [](const auto& task) { return task.summary == QStringLiteral("Sent unanswered"); })
+                     : -1;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return count() >= 1; }, "the task, carried out once the service woke")) << reader.error().toStdString();
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(EdsCalendarWritesOwnProcess, NoRegistryOnTheBusIsARefusal)

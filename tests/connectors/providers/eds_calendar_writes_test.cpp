@@ -316,23 +316,16 @@ TEST_F(EdsCalendarWritesOwnProcess, ADueInstantIsInTheFileAsThePersonsClockTimeO
     }
 }
 
-// The desktop's store, except that it saves every task due a day later than it was handed: a
-// backend that keeps another due date than the one written.
-class DueShiftingStore final : public CalendarStore {
+// The desktop's store, each call handed on; a test's store changes the one call it is about.
+class HandedOnStore : public CalendarStore {
 public:
-    explicit DueShiftingStore(std::shared_ptr<CalendarStore> store) : m_store(std::move(store)) { }
+    explicit HandedOnStore(std::shared_ptr<CalendarStore> store) : m_store(std::move(store)) { }
 
     bool hasFullAccess(CalendarEntityType type) override { return m_store->hasFullAccess(type); }
     CalendarAccessAnswer requestFullAccess(CalendarEntityType type) override { return m_store->requestFullAccess(type); }
     std::optional<CalendarInfo> defaultCalendar(CalendarEntityType type) override { return m_store->defaultCalendar(type); }
     QList<CalendarInfo> calendars(CalendarEntityType type) override { return m_store->calendars(type); }
-    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
-    {
-        CalendarReminder shifted = reminder;
-        if (shifted.due)
-            ++shifted.due->day;
-        return m_store->saveReminder(shifted);
-    }
+    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override { return m_store->saveReminder(reminder); }
     Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) override { return m_store->saveEvent(event); }
     std::optional<CalendarReminder> reminder(const QString& identifier) override { return m_store->reminder(identifier); }
     std::optional<CalendarEvent> event(const QString& identifier) override { return m_store->event(identifier); }
@@ -341,6 +334,20 @@ public:
 
 private:
     std::shared_ptr<CalendarStore> m_store;
+};
+
+// The desktop's store, except that it saves every task due a day later than it was handed: a
+// backend that keeps another due date than the one written.
+class DueShiftingStore final : public HandedOnStore {
+public:
+    using HandedOnStore::HandedOnStore;
+    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
+    {
+        CalendarReminder shifted = reminder;
+        if (shifted.due)
+            ++shifted.due->day;
+        return HandedOnStore::saveReminder(shifted);
+    }
 };
 
 TEST_F(EdsCalendarWritesOwnProcess, ATaskTheStoreKeepsWithAnotherDueIsAnUnknownOutcome)
@@ -487,30 +494,19 @@ QList<pid_t> childrenOf(pid_t parent)
 
 // The desktop's store, whose calendar service freezes (SIGSTOP of its backends) the moment a task
 // is saved: the save is sent, and no answer comes.
-class FreezingAtSaveStore final : public CalendarStore {
+class FreezingAtSaveStore final : public HandedOnStore {
 public:
     FreezingAtSaveStore(std::shared_ptr<CalendarStore> store, pid_t factory, QList<pid_t>& frozen)
-        : m_store(std::move(store)), m_factory(factory), m_frozen(frozen) { }
-
-    bool hasFullAccess(CalendarEntityType type) override { return m_store->hasFullAccess(type); }
-    CalendarAccessAnswer requestFullAccess(CalendarEntityType type) override { return m_store->requestFullAccess(type); }
-    std::optional<CalendarInfo> defaultCalendar(CalendarEntityType type) override { return m_store->defaultCalendar(type); }
-    QList<CalendarInfo> calendars(CalendarEntityType type) override { return m_store->calendars(type); }
+        : HandedOnStore(std::move(store)), m_factory(factory), m_frozen(frozen) { }
     Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
     {
         m_frozen = childrenOf(m_factory) << m_factory;
         for (const pid_t pid : m_frozen)
             ::kill(pid, SIGSTOP);
-        return m_store->saveReminder(reminder);
+        return HandedOnStore::saveReminder(reminder);
     }
-    Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) override { return m_store->saveEvent(event); }
-    std::optional<CalendarReminder> reminder(const QString& identifier) override { return m_store->reminder(identifier); }
-    std::optional<CalendarEvent> event(const QString& identifier) override { return m_store->event(identifier); }
-    Result<bool, CalendarStoreError> removeReminder(const QString& identifier) override { return m_store->removeReminder(identifier); }
-    Result<bool, CalendarStoreError> removeEvent(const QString& identifier) override { return m_store->removeEvent(identifier); }
 
 private:
-    std::shared_ptr<CalendarStore> m_store;
     pid_t m_factory;
     QList<pid_t>& m_frozen;
 };

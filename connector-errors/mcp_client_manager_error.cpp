@@ -193,6 +193,13 @@ MCPClientManagerError MCPClientManagerError::invalidResponse(QString detail)
     return error;
 }
 
+const QString& MCPClientManagerError::calendarServiceName()
+{
+    // As the words for a service that cannot be reached name it.
+    static const QString name = QStringLiteral("Evolution Data Server");
+    return name;
+}
+
 MCPClientManagerError MCPClientManagerError::appDidNotAnswer(QString appName)
 {
     MCPClientManagerError error(Case::appDidNotAnswer);
@@ -644,6 +651,12 @@ const QString& silentStoreName()
     return name;
 }
 
+const QString& silentCalendarServiceName()
+{
+    static const QString name = MCPClientManagerError::calendarServiceName();
+    return name;
+}
+
 } // namespace
 
 std::optional<QString> MCPClientManagerError::refusalReason() const
@@ -656,6 +669,8 @@ std::optional<QString> MCPClientManagerError::refusalReason() const
     case Case::appDidNotAnswer:
         if (m_text == silentStoreName())
             return QStringLiteral("gnote_did_not_answer");
+        if (m_text == silentCalendarServiceName())
+            return QStringLiteral("calendar_service_did_not_answer");
         return std::nullopt;
     case Case::localRemindersPermissionDenied:
         return QStringLiteral("task_lists_not_reached");
@@ -695,6 +710,8 @@ std::optional<QString> MCPClientManagerError::refusalText(const QString& reason,
     if (colon < 0) {
         if (code == QLatin1String("gnote_did_not_answer"))
             return appDidNotAnswer(silentStoreName()).message(language);
+        if (code == QLatin1String("calendar_service_did_not_answer"))
+            return appDidNotAnswer(silentCalendarServiceName()).message(language);
         if (code == QLatin1String("task_lists_not_reached"))
             return plain(Case::localRemindersPermissionDenied).message(language);
         if (code == QLatin1String("calendars_not_reached"))

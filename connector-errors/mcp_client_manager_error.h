@@ -73,6 +73,8 @@ public:
     static MCPClientManagerError invalidEndpoint(QString detail, std::optional<VoiceWorkflowConnectorKind> kind = std::nullopt);
     static MCPClientManagerError invalidResponse(QString detail);
     static MCPClientManagerError appDidNotAnswer(QString appName);
+    // The desktop's calendar and task-list service, as its silence names it.
+    static const QString& calendarServiceName();
     // `listedToolCount`: how many tools the server listed, all refused by the create-only rules;
     // 0 for a server that listed none.
     static MCPClientManagerError remoteMCPNoTools(QString displayName, int listedToolCount = 0);

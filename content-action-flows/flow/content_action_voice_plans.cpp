@@ -129,13 +129,19 @@ std::optional<ContentActionCalendarEventPayload> contentActionCalendarEvent(
     // Invitations and repeating events are never created.
     if (firstFilledArgument(arguments, { "attendee", "attendees", "invitee", "invitees", "recurrence", "rrule" }))
         return std::nullopt;
-    const std::optional<QDateTime> start
-        = VoiceWorkflowDateParser::dateTime(firstFilledArgument(arguments, { "start_date", "startDate", "start" }));
+    const std::optional<QString> zone = firstFilledArgument(arguments, { "time_zone", "timeZone", "timezone", "time_zone_identifier" });
+    const bool ownZone = zone && isTimeZoneDatabaseName(*zone);
+    // A time without an offset is the event's clock time, in the zone the event is kept in.
+    const auto instant = [&](std::initializer_list<const char*> keys) {
+        const std::optional<QString> text = firstFilledArgument(arguments, keys);
+        return ownZone ? VoiceWorkflowDateParser::dateTimeIn(text, QTimeZone(zone->toUtf8())) : VoiceWorkflowDateParser::dateTime(text);
+    };
+    const std::optional<QDateTime> start = instant({ "start_date", "startDate", "start" });
     if (!start)
         return std::nullopt;
     ContentActionCalendarEventPayload event;
     event.startDate = *start;
-    if (const std::optional<QDateTime> end = VoiceWorkflowDateParser::dateTime(firstFilledArgument(arguments, { "end_date", "endDate", "end" }))) {
+    if (const std::optional<QDateTime> end = instant({ "end_date", "endDate", "end" })) {
         event.endDate = *end;
     } else {
         event.endDate = start->addSecs(60LL
@@ -143,8 +149,7 @@ std::optional<ContentActionCalendarEventPayload> contentActionCalendarEvent(
                 arguments, { "default_duration_minutes", "defaultDurationMinutes", "duration_minutes", "durationMinutes", "duration" })));
         event.inferredFields.insert(ContentActionCalendarInferredField::endDate);
     }
-    const std::optional<QString> zone = firstFilledArgument(arguments, { "time_zone", "timeZone", "timezone", "time_zone_identifier" });
-    if (zone && isTimeZoneDatabaseName(*zone)) {
+    if (ownZone) {
         event.timeZoneIdentifier = *zone;
     } else {
         event.timeZoneIdentifier = QString::fromUtf8(defaultZone.id());

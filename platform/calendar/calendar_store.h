@@ -27,6 +27,9 @@ struct CalendarInfo {
     // False when the store's calendar service could not be reached for it: whether it can be
     // written is then unknown, not "read-only".
     bool reached = true;
+    // Not reached because the service did not answer within the store's bound (it may be
+    // frozen or overloaded), rather than because it is not there.
+    bool timedOut = false;
 
     bool operator==(const CalendarInfo&) const = default;
 };
@@ -88,6 +91,9 @@ struct CalendarStoreError {
     // The store's calendar service could not be reached for the item's calendar, so nothing
     // was written.
     bool notReached = false;
+    // The service did not answer within the store's bound. With `notReached` nothing was sent
+    // that writes; without it the write was sent and may still be carried out.
+    bool timedOut = false;
 };
 
 struct CalendarAccessAnswer {

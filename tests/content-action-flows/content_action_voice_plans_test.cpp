@@ -354,6 +354,44 @@ TEST(ContentActionCalendarEvent, ACandidateGivesOneTimedEventOrNone)
     EXPECT_EQ(contentActionCalendarEvent(allDay, zone)->timeZoneIdentifier, QStringLiteral("Asia/Seoul"));
 }
 
+// A reviewed event's time without an offset is its clock time in its own zone, not this
+// machine's (New York here, whose clocks change two weeks before Berlin's).
+TEST(ContentActionCalendarEvent, ATimeWithoutAnOffsetIsReadInTheEventsOwnZone)
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    const struct {
+        const char* zone;
+        const char* start;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        { "Europe/Berlin", "2027-03-28T10:00", QDateTime(QDate(2027, 3, 28), QTime(8, 0), QTimeZone::utc()) },
+        { "Europe/Berlin", "2027-03-14 02:30", QDateTime(QDate(2027, 3, 14), QTime(1, 30), QTimeZone::utc()) },
+        { "Europe/Berlin", "2027-03-28T02:30", std::nullopt },
+        // No zone given: the machine's, which the event then keeps.
+        { "", "2027-03-28T10:00", QDateTime(QDate(2027, 3, 28), QTime(14, 0), QTimeZone::utc()) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.start);
+        VoiceWorkflowCandidate candidate;
+        candidate.arguments = { { "title", "Call" }, { "start_date", QString::fromUtf8(c.start) } };
+        if (*c.zone)
+            candidate.arguments.insert("time_zone", QString::fromUtf8(c.zone));
+        const auto event = contentActionCalendarEvent(candidate, QTimeZone("America/New_York"));
+        ASSERT_EQ(event.has_value(), c.expected.has_value());
+        if (event) {
+            EXPECT_EQ(event->startDate.toUTC(), *c.expected);
+            EXPECT_EQ(event->endDate.toUTC(), c.expected->addSecs(30 * 60));
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+}
+
 class ContentActionCalendarPlanningTest : public ContentActionVoicePlanTest {
 protected:
     VoiceWorkflowConnectorConfig calendar = connectorOf(VoiceWorkflowConnectorKind::appleCalendar, QStringLiteral("Calendar"));

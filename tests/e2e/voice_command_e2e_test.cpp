@@ -749,6 +749,54 @@ TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarServiceEndsWhileThePlanIsShownI
         QStringLiteral("calendar-service-gone"));
 }
 
+// The calendar service freezes (SIGSTOP, as a hung service does) while the plan is read: the
+// event's line says, within the store's bound and not the minutes a silent service cost, that it
+// did not answer in time; once it wakes, Retry writes the event, once.
+TEST_F(VoiceCommandEndToEnd, AnEventWhoseCalendarServiceFreezesWhileThePlanIsShownIsToldSoInTimeAndRetried)
+{
+    const QString reason = QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then "
+                                          "try again.");
+    qint64 frozen = 0;
+    const auto thaw = qScopeGuard([&] {
+        if (frozen > 0)
+            ::kill(pid_t(frozen), SIGCONT);
+    });
+    QElapsedTimer told;
+    eventRefusedAfterThePlanIsShown(
+        [&] {
+            frozen = session->busNameOwnerProcess(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+            ASSERT_GT(frozen, 0) << "no calendar service on the desktop's bus";
+            ASSERT_EQ(::kill(pid_t(frozen), SIGSTOP), 0);
+            told.start();
+        },
+        reason, QStringLiteral("calendar-service-frozen"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    // One unanswered request cost the library 25 s, and a write makes several.
+    EXPECT_LT(told.elapsed(), 45000);
+
+    ASSERT_EQ(::kill(pid_t(frozen), SIGCONT), 0);
+    frozen = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Retry"))) {
+                if (tree->description(node) == reason && tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("press") }))
+                    return true;
+            }
+            return false;
+        },
+        "the event's Retry pressed"));
+    EdsTaskListReader reader(session->desktop().dbusAddress());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<QStringList> events = reader.eventSummaries(DictationSession::otherCalendarSource());
+            return events && events->contains(QStringLiteral("Quarterly review"));
+        },
+        "the retried event in the calendar, as a calendar application reads it"))
+        << reader.error().toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(reader.eventSummaries(DictationSession::otherCalendarSource()).value_or(QStringList()).count(QStringLiteral("Quarterly review")), 1);
+}
+
 // The task list a reminder was planned into (the desktop's default, "Errands") is removed while
 // the plan is read: the reminder's line says so, its Retry carries it for a screen reader, and no
 // list holds the reminder, the built-in one the store falls back to neither.

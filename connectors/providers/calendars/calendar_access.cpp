@@ -84,18 +84,24 @@ QCoro::Task<MCPClientManager::Outcome<QList<VoiceCommandCalendarTarget>>> MCPCli
     struct Listing {
         QList<CalendarInfo> writable;
         std::optional<QString> defaultIdentifier;
+        bool silent = false;
     };
     auto list = session.run<Listing>([](CalendarStore& s) {
         Listing result;
         for (const CalendarInfo& calendar : s.calendars(CalendarEntityType::event)) {
             if (calendar.allowsContentModifications)
                 result.writable.append(calendar);
+            result.silent = result.silent || calendar.timedOut;
         }
         if (const auto fallback = s.defaultCalendar(CalendarEntityType::event))
             result.defaultIdentifier = fallback->identifier;
         return result;
     });
     const Listing listing = co_await list;
+    // No calendar to offer because the service did not answer in time: said so, not as a
+    // desktop without calendars or without the service.
+    if (listing.writable.isEmpty() && listing.silent)
+        co_return Unexpected { ConnectorFailure(MCPClientManagerError::appDidNotAnswer(MCPClientManagerError::calendarServiceName())) };
     co_return appleCalendarTargets(listing.writable, listing.defaultIdentifier, connectorInstanceID);
 }
 

@@ -83,11 +83,23 @@ QDate dateIn(const QDateTime& instant, const std::optional<QString>& zone)
 }
 
 // The calendars could not be reached: nothing was written, so it fails before the write and may
-// be tried again, in the words that say where to look.
-ConnectorFailure notReached(CalendarEntityType type)
+// be tried again, in the words that say where to look: a service that is there but did not
+// answer in time is not told as one that is not running.
+ConnectorFailure notReached(CalendarEntityType type, bool timedOut)
 {
+    if (timedOut)
+        return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()))));
     return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::plain(
         type == CalendarEntityType::reminder ? Error::Case::localRemindersPermissionDenied : Error::Case::localCalendarPermissionDenied))));
+}
+
+// A save the service left unanswered: the request went out and may still be carried out when
+// the service wakes, so whether it was written is unknown.
+std::optional<ConnectorFailure> unansweredSave(const Result<QString, CalendarStoreError>& saved)
+{
+    if (saved || saved.error().notReached || !saved.error().timedOut)
+        return std::nullopt;
+    return ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()));
 }
 
 std::optional<ConnectorFailure> authorize(
@@ -157,7 +169,9 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     auto save = session.run<Result<QString, CalendarStoreError>>([reminder](CalendarStore& s) { return s.saveReminder(reminder); });
     const Result<QString, CalendarStoreError> saved = co_await save;
     if (!saved && saved.error().notReached)
-        co_return Unexpected { notReached(CalendarEntityType::reminder) };
+        co_return Unexpected { notReached(CalendarEntityType::reminder, saved.error().timedOut) };
+    if (std::optional<ConnectorFailure> unanswered = unansweredSave(saved))
+        co_return Unexpected { std::move(*unanswered) };
     // The store refused: nothing was created. Its own text stays in diagnostics.
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
@@ -248,7 +262,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
     if (calendar == writable.cend())
         return Unexpected { ConnectorFailure(Error::calendarNotAvailable()) };
     if (!calendar->reached)
-        return Unexpected { notReached(CalendarEntityType::event) };
+        return Unexpected { notReached(CalendarEntityType::event, calendar->timedOut) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
     event.title = PlainStoredText::storedTitle(payload.title);
@@ -297,7 +311,9 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     auto save = session.run<Result<QString, CalendarStoreError>>([prepared = event.value()](CalendarStore& s) { return s.saveEvent(prepared); });
     const Result<QString, CalendarStoreError> saved = co_await save;
     if (!saved && saved.error().notReached)
-        co_return Unexpected { notReached(CalendarEntityType::event) };
+        co_return Unexpected { notReached(CalendarEntityType::event, saved.error().timedOut) };
+    if (std::optional<ConnectorFailure> unanswered = unansweredSave(saved))
+        co_return Unexpected { std::move(*unanswered) };
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
     const QString reference = saved.value();

@@ -35,13 +35,13 @@ QString obsidianFileName(const QString& title, const QDateTime& now, const QStri
     // replaced below.
     const QString stored = PlainStoredText::storedTitle(title);
     QString part = stored.trimmed().isEmpty() ? defaultPart : stored;
+    // Path separators and what other systems' file names refuse become spaces; so would a
+    // control character, though the stored title has none. A name may hold every other
+    // character, so the title's direction marks, joiners and soft hyphens stay as the title has
+    // them (it already has no direction overrides). The name starts with the stamp: never a dot.
     static const QString replaced = QStringLiteral("/\\:?%*|<>\"");
     for (QChar& c : part) {
-        const QChar::Category category = c.category();
-        // Control and format characters (a line break, a direction mark) would make a name no
-        // file manager shows as written. The joiners stay: they hold emoji sequences together.
-        const bool joiner = c == QChar(0x200D) || c == QChar(0x200C);
-        if (replaced.contains(c) || category == QChar::Other_Control || (category == QChar::Other_Format && !joiner))
+        if (replaced.contains(c) || c.category() == QChar::Other_Control)
             c = u' ';
     }
     part = part.trimmed();

@@ -8,6 +8,7 @@
 #include "platform/linux/desktop-stores/eds_calendar_store.h"
 #include "platform/linux/desktop-stores/eds_source_registry.h"
 
+#include <QDeadlineTimer>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -19,19 +20,55 @@ namespace {
 // How long a calendar's backend on another store may take to report it is connected.
 constexpr guint32 kConnectSeconds = 10;
 
-// One client opened asynchronously while the registry's context runs: the backend's reports
-// reach the client through that context, which a blocking open would leave unrun.
-struct EdsConnectWait {
-    EClient* client = nullptr;
-    GError* error = nullptr;
-    bool done = false;
+// How long one request to the calendar service may go unanswered (beyond a backend's own
+// connect wait). Without a bound a service that is stopped or hung costs the library's default
+// of 25 s for each request, and an operation makes several: the person waited over a minute and
+// a half to be told, in the words for a service that is not there.
+constexpr int kAnswerMilliseconds = 8000;
+
+bool timedOut(const GError* error)
+{
+    return error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT;
+}
+
+QString timedOutText()
+{
+    return QStringLiteral("The calendar service did not answer in time.");
+}
+
+// One request of the calendar service, made asynchronously and answered on `context` (the
+// registry's, the thread's default while a call lasts), which runs until the answer comes; past
+// the bound the request is cancelled and the context runs on until the cancel is reported.
+// `expired` says whether it was. The answer, to be finished by the caller, is the caller's.
+// Asynchronous because the backend's reports reach a client through that context, which a
+// blocking call would leave unrun.
+struct EdsRequestWait {
+    GAsyncResult* result = nullptr;
 };
 
-void edsConnected(GObject*, GAsyncResult* result, gpointer data)
+void edsAnswered(GObject*, GAsyncResult* result, gpointer data)
 {
-    auto* wait = static_cast<EdsConnectWait*>(data);
-    wait->client = e_cal_client_connect_finish(result, &wait->error);
-    wait->done = true;
+    static_cast<EdsRequestWait*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+}
+
+template <class Start>
+GAsyncResult* boundedRequest(GMainContext* context, Start&& start, bool& expired, qint64 boundMilliseconds = kAnswerMilliseconds)
+{
+    GCancellable* cancellable = g_cancellable_new();
+    EdsRequestWait wait;
+    start(cancellable, &edsAnswered, &wait);
+    const QDeadlineTimer bound(boundMilliseconds);
+    expired = false;
+    while (!wait.result) {
+        if (!expired && bound.hasExpired()) {
+            expired = true;
+            g_cancellable_cancel(cancellable);
+        }
+        if (!g_main_context_iteration(context, FALSE))
+            g_usleep(2000);
+    }
+    g_object_unref(cancellable);
+    return wait.result;
 }
 
 template <class T> struct Owned {
@@ -138,6 +175,9 @@ struct EdsCalendarStore::State {
     QHash<QString, EClient*> clients;
     // Where this store saved each item: its read-back asks that source first.
     QHash<QString, QString> savedIn;
+    // The service left a request of this store unanswered past the bound: the rest of the
+    // operation is not made to wait for it again.
+    bool silent = false;
 
     ~State()
     {
@@ -152,7 +192,23 @@ struct EdsCalendarStore::State {
     {
         GError* error = nullptr;
         gchar* created = nullptr;
-        if (!e_cal_client_create_object_sync(opened, component, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error))
+        bool expired = false;
+        GAsyncResult* answer = boundedRequest(
+            session->context(),
+            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                e_cal_client_create_object(opened, component, E_CAL_OPERATION_FLAG_NONE, cancellable, answered, wait);
+            },
+            expired);
+        const bool sent = e_cal_client_create_object_finish(opened, answer, &created, &error);
+        g_object_unref(answer);
+        if (!sent && expired) {
+            // The request went out: the service may still carry it out when it wakes.
+            silent = true;
+            g_clear_error(&error);
+            g_free(created);
+            return Unexpected { CalendarStoreError { timedOutText(), false, true } };
+        }
+        if (!sent)
             return Unexpected { CalendarStoreError { describe(error, failure) } };
         const QString identifier = QString::fromUtf8(created);
         g_free(created);
@@ -170,16 +226,31 @@ struct EdsCalendarStore::State {
         Owned<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
         if (!source)
             return nullptr;
-        // The open ends by itself within its own limit, so the context runs until it does.
-        EdsConnectWait wait;
-        e_cal_client_connect(source.get(), clientTypeOf(type), connectSecondsOf(source.get(), type), nullptr, edsConnected, &wait);
-        while (!wait.done) {
-            if (!g_main_context_iteration(session->context(), FALSE))
-                g_usleep(2000);
+        if (silent) {
+            g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "The calendar service did not answer in time.");
+            return nullptr;
         }
-        EClient* opened = wait.client;
+        // The open ends by itself within the backend's own connect wait, or is cancelled past it
+        // and the bound.
+        const guint32 connectSeconds = connectSecondsOf(source.get(), type);
+        bool expired = false;
+        GAsyncResult* answer = boundedRequest(
+            session->context(),
+            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                e_cal_client_connect(source.get(), clientTypeOf(type), connectSeconds, cancellable, answered, wait);
+            },
+            expired, kAnswerMilliseconds + (connectSeconds == guint32(-1) ? 0 : qint64(connectSeconds) * 1000));
+        GError* failure = nullptr;
+        EClient* opened = e_cal_client_connect_finish(answer, &failure);
+        g_object_unref(answer);
         if (!opened) {
-            g_propagate_error(error, wait.error);
+            if (expired) {
+                silent = true;
+                g_clear_error(&failure);
+                g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "The calendar service did not answer in time.");
+                return nullptr;
+            }
+            g_propagate_error(error, failure);
             return nullptr;
         }
         clients.insert(key, opened);
@@ -199,10 +270,12 @@ struct EdsCalendarStore::State {
         if (isDerivedCalendar(source, type))
             return calendar;
         GError* error = nullptr;
-        if (ECalClient* opened = client(calendar.identifier, type, &error))
+        if (ECalClient* opened = client(calendar.identifier, type, &error)) {
             calendar.allowsContentModifications = !e_client_is_readonly(E_CLIENT(opened));
-        else
+        } else {
             calendar.reached = false;
+            calendar.timedOut = timedOut(error);
+        }
         g_clear_error(&error);
         return calendar;
     }
@@ -231,8 +304,23 @@ struct EdsCalendarStore::State {
             if (!opened)
                 continue;
             ICalComponent* component = nullptr;
-            const bool read = e_cal_client_get_object_sync(opened, identifier.toUtf8().constData(), nullptr, &component, nullptr, &error);
+            bool expired = false;
+            const QByteArray wanted = identifier.toUtf8();
+            GAsyncResult* answer = boundedRequest(
+                session->context(),
+                [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                    e_cal_client_get_object(opened, wanted.constData(), nullptr, cancellable, answered, wait);
+                },
+                expired);
+            const bool read = e_cal_client_get_object_finish(opened, answer, &component, &error);
+            g_object_unref(answer);
             g_clear_error(&error);
+            if (!read && expired) {
+                silent = true;
+                if (component)
+                    g_object_unref(component);
+                return { nullptr, nullptr };
+            }
             if (read && component)
                 return { opened, component };
         }
@@ -324,8 +412,10 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
     EdsCalendarCall call(*m_state);
     GError* error = nullptr;
     ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
-    if (!opened)
-        return Unexpected { CalendarStoreError { describe(error, "The task list is not available."), true } };
+    if (!opened) {
+        const bool late = timedOut(error);
+        return Unexpected { CalendarStoreError { describe(error, "The task list is not available."), true, late } };
+    }
     Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
     if (reminder.due) {
         const CalendarDateComponents& due = *reminder.due;
@@ -351,8 +441,10 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
     EdsCalendarCall call(*m_state);
     GError* error = nullptr;
     ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
-    if (!opened)
-        return Unexpected { CalendarStoreError { describe(error, "The calendar is not available."), true } };
+    if (!opened) {
+        const bool late = timedOut(error);
+        return Unexpected { CalendarStoreError { describe(error, "The calendar is not available."), true, late } };
+    }
     Owned<ICalComponent> component(newItem(I_CAL_VEVENT_COMPONENT, event.title, event.notes));
     if (event.location)
         i_cal_component_set_location(component.get(), event.location->toUtf8().constData());
@@ -361,8 +453,23 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
         zone = i_cal_timezone_get_builtin_timezone(event.timeZone->toUtf8().constData());
         if (!zone)
             return Unexpected { CalendarStoreError { QStringLiteral("The event's time zone is unknown.") } };
-        // The calendar keeps the zone's definition beside the event.
-        if (!e_cal_client_add_timezone_sync(opened, zone, nullptr, &error))
+        // The calendar keeps the zone's definition beside the event. Nothing of the event is
+        // sent yet: a service silent here has written nothing.
+        bool expired = false;
+        GAsyncResult* answer = boundedRequest(
+            call.session().context(),
+            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                e_cal_client_add_timezone(opened, zone, cancellable, answered, wait);
+            },
+            expired);
+        const bool added = e_cal_client_add_timezone_finish(opened, answer, &error);
+        g_object_unref(answer);
+        if (!added && expired) {
+            m_state->silent = true;
+            g_clear_error(&error);
+            return Unexpected { CalendarStoreError { timedOutText(), true, true } };
+        }
+        if (!added)
             return Unexpected { CalendarStoreError { describe(error, "The event's time zone could not be saved.") } };
     }
     // A zoned time is written as its local values with the zone's TZID, whose VTIMEZONE the

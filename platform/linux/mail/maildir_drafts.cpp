@@ -78,6 +78,11 @@ Result<bool, MaildirDrafts::Unusable> MaildirDrafts::ensureWritable() const
         return Unexpected { Unusable { Kind::linked, QStringLiteral("The drafts folder %1 is a link to another place.").arg(m_folder) } };
     QDir root(m_folder);
     for (const char* sub : { "tmp", "cur", "new" }) {
+        // A link that leads nowhere is still a link: refused as one, not as a folder that cannot
+        // be made (which making it over the link would be).
+        if (isLink(root.filePath(QString::fromLatin1(sub))))
+            return Unexpected { Unusable { Kind::linked,
+                QStringLiteral("The drafts folder's %1 is not a folder of its own (a link to another place?).").arg(QString::fromLatin1(sub)) } };
         if (!root.mkpath(QString::fromLatin1(sub)))
             return Unexpected { Unusable { Kind::unwritable, QStringLiteral("The drafts folder %1 cannot be made.").arg(m_folder) } };
         const Descriptor opened = openSubfolder(m_folder, sub);

@@ -1,11 +1,15 @@
 // Drafts saved into a Maildir of the test's own and read back, through the scripts as the
 // automation sends them.
 
+#include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_script_executor.h"
 #include "connectors/apple-mail/mail_script_runner.h"
+#include "connectors/executor/mcp_client_manager.h"
 #include "platform/linux/mail/maildir_drafts.h"
+#include "platform/system/files/plain_stored_text.h"
 #include "tests/support/runner/test_wait.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +174,57 @@ TEST_F(MaildirDraftsTest, ADraftWithASubjectInAnotherScriptIsProvedAndFoundToOpe
     }
 }
 
+// A planned subject with blanks at its edges (spaces, no-break, ideographic, tabs) is saved as
+// the one cleaned title every store keeps: the saved draft, read back by the mail parser, has it
+// trimmed, and "Open draft", which looks the draft up by the plan's text cleaned the same way,
+// finds it.
+TEST_F(MaildirDraftsTest, APaddedSubjectIsSavedTrimmedAndFoundToOpen)
+{
+    MCPClientManager manager(nullptr, nullptr, {});
+    manager.setAppleMailAutomation(
+        std::make_shared<SystemAppleMailAutomation>(std::make_shared<SystemAppleMailScriptExecutor>(desktopMailScriptRunner(host()), 15)));
+    VoiceWorkflowConnectorConfig connector;
+    connector.kind = VoiceWorkflowConnectorKind::appleMail;
+    connector.displayName = QStringLiteral("Drafts");
+    const struct {
+        QString planned;
+        QString saved;
+    } cases[] = {
+        { QStringLiteral("  Plan for Monday  "), QStringLiteral("Plan for Monday") },
+        { QStringLiteral("\u00a0R\u00e9union\u00a0: ordre du jour\u00a0"), QStringLiteral("R\u00e9union\u00a0: ordre du jour") },
+        { QStringLiteral("\u3000\u4f1a\u8b70\u306e\u8cc7\u6599\u3000"), QStringLiteral("\u4f1a\u8b70\u306e\u8cc7\u6599") },
+        { QStringLiteral("\tTabbed\tsubject\t\n"), QStringLiteral("Tabbed subject") },
+    };
+    int key = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved.toStdString());
+        VoiceCommandConfirmedOutcome outcome;
+        outcome.kind = VoiceCommandOutcomeKind::draft;
+        outcome.toolName = QStringLiteral("apple_mail.create_draft");
+        outcome.effectKey = QStringLiteral("padded-%1").arg(key++);
+        outcome.projectedFields.insert(QStringLiteral("subject"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { c.planned } });
+        outcome.projectedFields.insert(QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Body") } });
+        const QStringList before = savedFiles();
+        auto dispatching = manager.dispatchAppleMail(outcome, connector, QStringLiteral(R"({"accountID":"acct-1","sender":"me@example.com"})"),
+            [] { return std::optional<ConnectorFailure>(); });
+        const auto dispatched = resultOf(dispatching);
+        ASSERT_TRUE(dispatched.hasValue());
+        QStringList added = savedFiles();
+        for (const QString& name : before)
+            added.removeAll(name);
+        ASSERT_EQ(added.size(), 1);
+        QFile file(dir.filePath(QStringLiteral("Drafts/cur/") + added.first()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto read = MaildirDrafts::parsed(file.readAll());
+        ASSERT_TRUE(read.hasValue()) << read.error().toStdString();
+        EXPECT_EQ(read->subject, c.saved);
+        const std::optional<QString> found = drafts->savedDraftFile(
+            { {}, {}, {}, {}, {}, PlainStoredText::storedTitle(c.planned), PlainStoredText::storedBody(QStringLiteral("Body")) });
+        ASSERT_TRUE(found.has_value());
+        EXPECT_TRUE(found->endsWith(added.first())) << found->toStdString();
+    }
+}
+
 TEST_F(MaildirDraftsTest, TheHostRechecksTheAccountAndItsDeadline)
 {
     auto mail = automation();
@@ -269,6 +324,30 @@ TEST_F(MaildirDraftsTest, ALinkedCurOrTmpIsRefusedAndNothingIsWrittenAnywhere)
             EXPECT_FALSE(drafts->issue(message).hasValue());
         }
         EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << linked;
+    }
+}
+
+// A "cur" or "tmp" that is a link to nowhere is refused as a link too, not as a folder that
+// cannot be made, and nothing is made where it points.
+TEST_F(MaildirDraftsTest, ALinkToNowhereInPlaceOfCurOrTmpIsRefusedAsALink)
+{
+    const AppleMailDraftRequest request { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {},
+        QStringLiteral("S"), QStringLiteral("B") };
+    for (const char* linked : { "cur", "tmp" }) {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("Drafts"));
+        const QString nowhere = root.filePath(QStringLiteral("nowhere"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(nowhere, folder + QLatin1Char('/') + QLatin1String(linked)));
+        drafts = std::make_shared<MaildirDrafts>(folder, root.filePath(QStringLiteral("state/outgoing-id")));
+        const auto checked = drafts->ensureWritable();
+        ASSERT_FALSE(checked.hasValue()) << linked;
+        EXPECT_EQ(checked.error().kind, MaildirDrafts::Unusable::Kind::linked) << linked;
+        auto mail = automation();
+        const auto refused = resultOf(mail.createDraft(request, QStringLiteral("dangling-") + QLatin1String(linked)));
+        ASSERT_FALSE(refused.hasValue()) << linked;
+        expectRefusedAsALink(refused.error());
+        EXPECT_FALSE(QFileInfo::exists(nowhere)) << linked;
     }
 }
 

@@ -218,6 +218,8 @@ TEST(MCPClientManagerErrorCodes, ARefusalsCodeGivesBackItsOwnWordsInEveryLanguag
         std::optional<QString> code;
     } rows[] = {
         { "Gnote silent", before(Error::appDidNotAnswer(QStringLiteral("Gnote"))), QStringLiteral("gnote_did_not_answer") },
+        { "calendar service silent", before(Error::appDidNotAnswer(Error::calendarServiceName())),
+            QStringLiteral("calendar_service_did_not_answer") },
         { "task lists", before(Error::plain(Case::localRemindersPermissionDenied)), QStringLiteral("task_lists_not_reached") },
         { "calendars", before(Error::plain(Case::localCalendarPermissionDenied)), QStringLiteral("calendars_not_reached") },
         { "linked inbox", before(Error::refusedBeforeWrite(Error::Refusal::vaultInboxIsALink)), QStringLiteral("vault_inbox_is_a_link") },

@@ -249,7 +249,7 @@ TEST_F(CalendarWrites, AnEventInTheNamedCalendarWithItsZoneAndAlarm)
 {
     const auto outcome = schedule(candidate({ { QStringLiteral("summary"), QStringLiteral("Dentist") },
         { QStringLiteral("where"), QStringLiteral("Main St 1") }, { QStringLiteral("calendarTargetToken"), eventToken(QStringLiteral("personal")) },
-        { QStringLiteral("start"), QStringLiteral("2026-03-05T09:00:00Z") }, { QStringLiteral("end"), QStringLiteral("2026-03-05 11:00") },
+        { QStringLiteral("start"), QStringLiteral("2026-03-05T09:00:00Z") }, { QStringLiteral("end"), QStringLiteral("2026-03-05 19:00") },
         { QStringLiteral("timeZone"), QStringLiteral("Asia/Tokyo") }, { QStringLiteral("alert_minutes"), QStringLiteral("15") } },
         QStringLiteral("apple_calendar.create_event")));
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
@@ -259,6 +259,7 @@ TEST_F(CalendarWrites, AnEventInTheNamedCalendarWithItsZoneAndAlarm)
     EXPECT_EQ(saved.title, QStringLiteral("Dentist"));
     EXPECT_EQ(saved.location, QStringLiteral("Main St 1"));
     EXPECT_EQ(saved.start, QDateTime(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc()));
+    // The end without an offset is seven in the evening in Tokyo, the event's zone, not Berlin's.
     EXPECT_EQ(saved.end, QDateTime(QDate(2026, 3, 5), QTime(10, 0), QTimeZone::utc()));
     EXPECT_EQ(saved.timeZone, QStringLiteral("Asia/Tokyo"));
     ASSERT_EQ(saved.alarms.size(), 1);

@@ -182,6 +182,63 @@ TEST(VoiceCommandCalendarContract, PrepareRefusesAtTheFirstBrokenRule)
     }
 }
 
+// A time given without an offset is the event's clock time in the event's own zone, whatever
+// this machine's zone is: the machine here is in New York, whose clocks change two weeks before
+// Berlin's, and whose skipped hour is an ordinary hour in Berlin (and the other way round).
+class MachineInNewYork : public LocalZone {
+protected:
+    void SetUp() override
+    {
+        LocalZone::SetUp();
+        qputenv("TZ", "America/New_York");
+        tzset();
+    }
+};
+
+TEST_F(MachineInNewYork, AnEventsTimeWithoutAnOffsetIsReadInTheEventsZone)
+{
+    const VoiceCommandCalendarTarget work = target(QStringLiteral("i"), QStringLiteral("work"), QStringLiteral("Work"));
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return std::optional(QDateTime(QDate(2027, month, day), QTime(hour, minute), QTimeZone::utc()));
+    };
+    const struct {
+        const char* zone;
+        const char* start;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        { "Europe/Berlin", "2027-03-27T10:00", utc(3, 27, 9, 0) },
+        // Berlin's clocks go forward that night; New York's went two weeks before.
+        { "Europe/Berlin", "2027-03-28T10:00:00", utc(3, 28, 8, 0) },
+        { "Europe/Berlin", "2027-03-28 01:59", utc(3, 28, 0, 59) },
+        // An hour Berlin's clocks skip is no time there, though New York has it.
+        { "Europe/Berlin", "2027-03-28T02:30", std::nullopt },
+        // The hour New York's clocks skip is an ordinary hour in Berlin.
+        { "Europe/Berlin", "2027-03-14T02:30", utc(3, 14, 1, 30) },
+        { "Asia/Tokyo", "2027-03-28 10:00:00", utc(3, 28, 1, 0) },
+        { "America/New_York", "2027-03-14T10:00", utc(3, 14, 14, 0) },
+        // An offset given is kept, whatever the zone.
+        { "Asia/Tokyo", "2027-03-28T10:00:00+02:00", utc(3, 28, 8, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.start);
+        const QString start = QString::fromUtf8(c.start);
+        const QDateTime end = (c.expected ? *c.expected : QDateTime(QDate(2027, 3, 28), QTime(12, 0), QTimeZone::utc())).addSecs(3600);
+        const QMap<QString, QString> arguments { { QStringLiteral("calendar_target_token"), work.targetToken },
+            { QStringLiteral("start_date"), start }, { QStringLiteral("end_date"), end.toString(Qt::ISODate) },
+            { QStringLiteral("time_zone"), QString::fromUtf8(c.zone) } };
+        const auto prepared = VoiceCommandCalendarContract::prepare(arguments, { work });
+        if (!c.expected) {
+            ASSERT_TRUE(std::holds_alternative<VoiceCommandCalendarContractError>(prepared));
+            EXPECT_EQ(std::get<VoiceCommandCalendarContractError>(prepared), VoiceCommandCalendarContractError::startMissingOrInvalid);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<VoiceCommandCalendarWrite>(prepared));
+        EXPECT_EQ(std::get<VoiceCommandCalendarWrite>(prepared).startDate.toUTC(), *c.expected);
+    }
+    // The parser alone, without a zone, still reads the machine's clock.
+    EXPECT_EQ(VoiceWorkflowDateParser::dateTime(QStringLiteral("2027-03-28T10:00"))->toUTC(), *utc(3, 28, 14, 0));
+}
+
 TEST(AppleCalendarTargets, SortedByCodePointsAndNumberedWithinAGroup)
 {
     const QList<CalendarInfo> calendars {

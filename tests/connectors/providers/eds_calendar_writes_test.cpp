@@ -10,16 +10,22 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/linux/desktop_stores.h"
+#include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/runner/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +144,37 @@ TEST_F(EdsCalendarWritesOwnProcess, AnEventCarriesItsZoneAndAlarm)
     // 09:00 UTC is 18:00 in Tokyo.
     EXPECT_TRUE(text.contains(QStringLiteral("Asia/Tokyo:20260305T180000")));
     EXPECT_TRUE(text.contains(QStringLiteral("LOCATION:Main St 1")));
+}
+
+// A time given without an offset is the event's clock time in its own zone, not this machine's
+// (Berlin here): the calendar application finds the event at ten in New York, on the day New
+// York's clocks go forward and Berlin's do not.
+TEST_F(EdsCalendarWritesOwnProcess, AnEventsTimeWithoutAnOffsetIsItsClockTimeInItsOwnZone)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const VoiceWorkflowConnectorConfig connector = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+    const QString token = VoiceCommandCalendarContract::targetToken(connector.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar"));
+    auto write = manager.dispatchAppleCalendar(connector,
+        candidateWith(QStringLiteral("apple_calendar.create_event"),
+            { { QStringLiteral("title"), QStringLiteral("Stand-up") }, { QStringLiteral("calendar_target_token"), token },
+                { QStringLiteral("start_date"), QStringLiteral("2027-03-14T10:00") },
+                { QStringLiteral("end_date"), QStringLiteral("2027-03-14 10:30:00") },
+                { QStringLiteral("time_zone"), QStringLiteral("America/New_York") } }),
+        std::nullopt, QStringLiteral("Venkal"), allowed());
+    const auto outcome = testing::resultOf(write);
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    EXPECT_EQ(outcome->outcome, MCPDispatchResult::Outcome::createdVerified);
+
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto events = reader.events(QStringLiteral("work-calendar"));
+    ASSERT_TRUE(events) << reader.error().toStdString();
+    ASSERT_EQ(events->size(), 1);
+    EXPECT_EQ(events->first().summary, QStringLiteral("Stand-up"));
+    EXPECT_TRUE(events->first().startZone.endsWith(QStringLiteral("America/New_York"))) << events->first().startZone.toStdString();
+    EXPECT_EQ(events->first().startText, QStringLiteral("20270314T100000"));
+    EXPECT_EQ(events->first().start.toUTC(), QDateTime(QDate(2027, 3, 14), QTime(14, 0), QTimeZone::utc()));
 }
 
 // The store keeps an event's time as written only within its years (its reader drops a start past
@@ -279,23 +316,16 @@ TEST_F(EdsCalendarWritesOwnProcess, ADueInstantIsInTheFileAsThePersonsClockTimeO
     }
 }
 
-// The desktop's store, except that it saves every task due a day later than it was handed: a
-// backend that keeps another due date than the one written.
-class DueShiftingStore final : public CalendarStore {
+// The desktop's store, each call handed on; a test's store changes the one call it is about.
+class HandedOnStore : public CalendarStore {
 public:
-    explicit DueShiftingStore(std::shared_ptr<CalendarStore> store) : m_store(std::move(store)) { }
+    explicit HandedOnStore(std::shared_ptr<CalendarStore> store) : m_store(std::move(store)) { }
 
     bool hasFullAccess(CalendarEntityType type) override { return m_store->hasFullAccess(type); }
     CalendarAccessAnswer requestFullAccess(CalendarEntityType type) override { return m_store->requestFullAccess(type); }
     std::optional<CalendarInfo> defaultCalendar(CalendarEntityType type) override { return m_store->defaultCalendar(type); }
     QList<CalendarInfo> calendars(CalendarEntityType type) override { return m_store->calendars(type); }
-    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
-    {
-        CalendarReminder shifted = reminder;
-        if (shifted.due)
-            ++shifted.due->day;
-        return m_store->saveReminder(shifted);
-    }
+    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override { return m_store->saveReminder(reminder); }
     Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) override { return m_store->saveEvent(event); }
     std::optional<CalendarReminder> reminder(const QString& identifier) override { return m_store->reminder(identifier); }
     std::optional<CalendarEvent> event(const QString& identifier) override { return m_store->event(identifier); }
@@ -304,6 +334,20 @@ public:
 
 private:
     std::shared_ptr<CalendarStore> m_store;
+};
+
+// The desktop's store, except that it saves every task due a day later than it was handed: a
+// backend that keeps another due date than the one written.
+class DueShiftingStore final : public HandedOnStore {
+public:
+    using HandedOnStore::HandedOnStore;
+    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
+    {
+        CalendarReminder shifted = reminder;
+        if (shifted.due)
+            ++shifted.due->day;
+        return HandedOnStore::saveReminder(shifted);
+    }
 };
 
 TEST_F(EdsCalendarWritesOwnProcess, ATaskTheStoreKeepsWithAnotherDueIsAnUnknownOutcome)
@@ -365,6 +409,147 @@ TEST_F(EdsCalendarWritesOwnProcess, WithoutTheCalendarServiceBothWritesFailBefor
         EXPECT_EQ(error->wrapped()->as<MCPClientManagerError>()->errorCase(), write.reason);
         EXPECT_EQ(ConnectedAppReceiptClassifier::classify(write.outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
     }
+}
+
+// The calendar service frozen (SIGSTOP), as a hung service is: both writes are told, within the
+// store's bound and not the library's minutes, that the service did not answer in time, as a
+// failure before the write that may be tried again; once it wakes, nothing of them was written,
+// and the retry writes each item once.
+TEST_F(EdsCalendarWritesOwnProcess, AFrozenCalendarServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    const pid_t factory = pid_t(server.calendarFactoryProcessId());
+    ASSERT_GT(factory, 0);
+    struct Thaw {
+        pid_t pid;
+        ~Thaw() { ::kill(pid, SIGCONT); }
+    } thaw { factory };
+    ASSERT_EQ(::kill(factory, SIGSTOP), 0);
+
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const VoiceWorkflowConnectorConfig calendar = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+    const auto reminder = candidateWith(QStringLiteral("apple_reminders.create_reminder"), { { QStringLiteral("title"), QStringLiteral("Frozen task") } });
+    const auto event = candidateWith(QStringLiteral("apple_calendar.create_event"),
+        { { QStringLiteral("title"), QStringLiteral("Frozen event") },
+            { QStringLiteral("calendar_target_token"),
+                VoiceCommandCalendarContract::targetToken(calendar.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar")) },
+            { QStringLiteral("start_date"), QStringLiteral("2026-03-05T09:00:00Z") },
+            { QStringLiteral("end_date"), QStringLiteral("2026-03-05T10:00:00Z") }, { QStringLiteral("time_zone"), QStringLiteral("UTC") } });
+    const auto remind = [&] {
+        auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders), reminder,
+            QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+        return testing::resultOf(write);
+    };
+    const auto schedule = [&] {
+        auto write = manager.dispatchAppleCalendar(calendar, event, std::nullopt, QStringLiteral("Venkal"), allowed());
+        return testing::resultOf(write);
+    };
+    for (const auto& write : { std::function(remind), std::function(schedule) }) {
+        QElapsedTimer clock;
+        clock.start();
+        const MCPClientManager::Outcome<MCPDispatchResult> outcome = write();
+        // One unanswered request costs the library 25 s; the operation makes several.
+        EXPECT_LT(clock.elapsed(), 25000);
+        ASSERT_FALSE(outcome);
+        const auto* error = outcome.error().as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+        EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::preflightFailure) << error->errorDescription().toStdString();
+        EXPECT_EQ(error->message(InterfaceLanguage::english),
+            QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again."));
+        EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_service_did_not_answer"));
+        EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
+    }
+
+    ASSERT_EQ(::kill(factory, SIGCONT), 0);
+    const auto retriedTask = remind();
+    ASSERT_TRUE(retriedTask) << retriedTask.error().description().toStdString();
+    const auto retriedEvent = schedule();
+    ASSERT_TRUE(retriedEvent) << retriedEvent.error().description().toStdString();
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto tasks = reader.tasks(QStringLiteral("system-task-list"));
+    ASSERT_TRUE(tasks) << reader.error().toStdString();
+    EXPECT_EQ(std::count_if(tasks->cbegin(), tasks->cend(), [](const auto& task) { return task.summary == QStringLiteral("Frozen task"); }), 1);
+    const auto events = reader.eventSummaries(QStringLiteral("work-calendar"));
+    ASSERT_TRUE(events) << reader.error().toStdString();
+    EXPECT_EQ(events->count(QStringLiteral("Frozen event")), 1);
+}
+
+// The processes the calendar service runs its calendars in (its backends, children of the
+// factory), read from /proc.
+QList<pid_t> childrenOf(pid_t parent)
+{
+    QList<pid_t> children;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(parent)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/%1/task/%2/children").arg(parent).arg(task));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : file.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                children.append(pid_t(pid.trimmed().toInt()));
+        }
+    }
+    return children;
+}
+
+// The desktop's store, whose calendar service freezes (SIGSTOP of its backends) the moment a task
+// is saved: the save is sent, and no answer comes.
+class FreezingAtSaveStore final : public HandedOnStore {
+public:
+    FreezingAtSaveStore(std::shared_ptr<CalendarStore> store, pid_t factory, QList<pid_t>& frozen)
+        : HandedOnStore(std::move(store)), m_factory(factory), m_frozen(frozen) { }
+    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
+    {
+        m_frozen = childrenOf(m_factory) << m_factory;
+        for (const pid_t pid : m_frozen)
+            ::kill(pid, SIGSTOP);
+        return HandedOnStore::saveReminder(reminder);
+    }
+
+private:
+    pid_t m_factory;
+    QList<pid_t>& m_frozen;
+};
+
+// A save sent to a service that then gives no answer is not told as refused, nor as failed before
+// the write: the service may still carry it out, so whether it was written is unknown, in time.
+// Once the service wakes the task is there, once: an unknown outcome was the honest answer.
+TEST_F(EdsCalendarWritesOwnProcess, ASaveTheServiceLeavesUnansweredIsAnUnknownOutcomeInTime)
+{
+    Server server;
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    QList<pid_t> frozen;
+    const auto thaw = qScopeGuard([&] {
+        for (const pid_t pid : frozen)
+            ::kill(pid, SIGCONT);
+    });
+    const pid_t factory = pid_t(server.calendarFactoryProcessId());
+    MCPClientManager manager(
+        nullptr, nullptr, [&] { return std::make_shared<FreezingAtSaveStore>(makeDesktopCalendarStore(), factory, frozen); });
+    QElapsedTimer clock;
+    clock.start();
+    auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+        candidateWith(QStringLiteral("apple_reminders.create_reminder"), { { QStringLiteral("title"), QStringLiteral("Sent unanswered") } }),
+        QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+    const auto outcome = testing::resultOf(write);
+    EXPECT_LT(clock.elapsed(), 25000);
+    ASSERT_FALSE(outcome);
+    const auto* error = outcome.error().as<MCPClientManagerError>();
+    ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+    EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::appDidNotAnswer) << error->errorDescription().toStdString();
+    EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::outcomeUnknown);
+
+    for (const pid_t pid : frozen)
+        ::kill(pid, SIGCONT);
+    frozen.clear();
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto count = [&] {
+        const auto tasks = reader.tasks(QStringLiteral("system-task-list"));
+        return tasks ? std::count_if(tasks->cbegin(), tasks->cend(), [](const auto& task) { return task.summary == QStringLiteral("Sent unanswered"); })
+                     : -1;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return count() >= 1; }, "the task, carried out once the service woke")) << reader.error().toStdString();
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(EdsCalendarWritesOwnProcess, NoRegistryOnTheBusIsARefusal)

@@ -57,9 +57,9 @@ TEST(ObsidianFileNames, TitlePartRules)
     EXPECT_NE(M::obsidianNoteFileName(QStringLiteral("same"), kNoon), M::obsidianNoteFileName(QStringLiteral("same"), kNoon));
 }
 
-TEST(ObsidianFileNames, ControlAndFormatCharactersBecomeSpacesAndLongCharactersFit255Bytes)
+TEST(ObsidianFileNames, ControlCharactersBecomeSpacesDirectionMarksStayAndLongCharactersFit255Bytes)
 {
-    EXPECT_EQ(titlePart(M::obsidianNoteFileName(QString::fromUtf8("a\nb\u200Fc\td"), kNoon)), QStringLiteral("a b c d"));
+    EXPECT_EQ(titlePart(M::obsidianNoteFileName(QString::fromUtf8("a\nb\u200Fc\td"), kNoon)), QString::fromUtf8("a b\u200Fc d"));
     // A family emoji is one user-perceived character of 25 bytes: 36 of them would make a name
     // of 900 bytes. The name keeps whole ones and fits.
     const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");

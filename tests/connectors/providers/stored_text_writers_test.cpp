@@ -50,6 +50,12 @@ TEST(StoredTextWriters, EveryWriterKeepsTheSameOneLineTitle)
             QStringLiteral("\u05E9\u05DC\u05D5\u05DD meeting"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD meeting") },
         { "a no-break space stays", QStringLiteral("R\u00e9union\u00a0: ordre du jour"), QStringLiteral("R\u00e9union\u00a0: ordre du jour"),
             QStringLiteral("R\u00e9union\u00a0  ordre du jour") },
+        // A file name can hold every character but the path's: the marks that keep a mixed-direction
+        // title readable, joiners, a soft hyphen and a word joiner stay in the name as in the title.
+        { "direction marks and invisible joiners", QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u200F 2\u200E \u0645\u061C x \u00ADy\u2060z\u200Bw"),
+            QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u200F 2\u200E \u0645\u061C x \u00ADy\u2060z\u200Bw"),
+            QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u200F 2\u200E \u0645\u061C x \u00ADy\u2060z\u200Bw") },
+        { "path separators", QStringLiteral("a/b\\c"), QStringLiteral("a/b\\c"), QStringLiteral("a b c") },
         { "decomposed accents are composed", QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00e9 cr\u00e8me"),
             QStringLiteral("Caf\u00e9 cr\u00e8me") },
     };

@@ -24,50 +24,71 @@ QString takeError(GError*& error, const char* what)
     return text;
 }
 
-// DUE of a VTODO: its stored text and zone, and the instant they name.
-void readDue(ECalClient* client, ICalComponent* component, EdsTaskListReader::Task& task)
+// A time property (DUE, DTSTART) as stored: its text and zone, and the instant they name.
+struct StoredTime {
+    QString text;
+    QString zone;
+    QDateTime instant;
+    bool isDate = false;
+};
+
+std::optional<StoredTime> readTime(
+    ECalClient* client, ICalComponent* component, ICalPropertyKind kind, ICalTime* (*timeOf)(ICalProperty*))
 {
-    ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_DUE_PROPERTY);
+    ICalProperty* property = i_cal_component_get_first_property(component, kind);
     if (!property)
-        return;
+        return std::nullopt;
+    StoredTime stored;
     gchar* text = i_cal_property_get_value_as_string(property);
-    task.dueText = QString::fromUtf8(text ? text : "");
+    stored.text = QString::fromUtf8(text ? text : "");
     g_free(text);
     gchar* tzid = i_cal_property_get_parameter_as_string(property, "TZID");
-    task.dueZone = QString::fromUtf8(tzid ? tzid : "");
-    ICalTime* time = i_cal_property_get_due(property);
+    stored.zone = QString::fromUtf8(tzid ? tzid : "");
+    ICalTime* time = timeOf(property);
     g_object_unref(property);
     if (!time) {
         g_free(tzid);
-        return;
+        return stored;
     }
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     i_cal_time_get_date(time, &year, &month, &day);
-    task.dueIsDate = i_cal_time_is_date(time);
-    if (task.dueIsDate) {
-        task.due = QDateTime(QDate(year, month, day), QTime(0, 0));
+    stored.isDate = i_cal_time_is_date(time);
+    if (stored.isDate) {
+        stored.instant = QDateTime(QDate(year, month, day), QTime(0, 0));
     } else if (i_cal_time_is_utc(time)) {
         i_cal_time_get_time(time, &hour, &minute, &second);
-        task.due = QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+        stored.instant = QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
     } else {
         i_cal_time_get_time(time, &hour, &minute, &second);
         ICalTimezone* zone = nullptr;
         GError* error = nullptr;
-        // The zone as the list keeps it (its VTIMEZONE), else libical's own of that name.
+        // The zone as the source keeps it (its VTIMEZONE), else libical's own of that name.
         if (tzid && *tzid && !(e_cal_client_get_timezone_sync(client, tzid, &zone, nullptr, &error) && zone)) {
             g_clear_error(&error);
             zone = i_cal_timezone_get_builtin_timezone(tzid);
         }
         g_clear_error(&error);
         if (zone) {
-            task.due = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(time, zone)), QTimeZone::utc());
+            stored.instant = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(time, zone)), QTimeZone::utc());
         } else if (!tzid || !*tzid) {
             // A floating time is the reader's wall clock.
-            task.due = QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+            stored.instant = QDateTime(QDate(year, month, day), QTime(hour, minute, second));
         }
     }
     g_free(tzid);
     g_object_unref(time);
+    return stored;
+}
+
+void readDue(ECalClient* client, ICalComponent* component, EdsTaskListReader::Task& task)
+{
+    const std::optional<StoredTime> due = readTime(client, component, I_CAL_DUE_PROPERTY, &i_cal_property_get_due);
+    if (!due)
+        return;
+    task.dueText = due->text;
+    task.dueZone = due->zone;
+    task.due = due->instant;
+    task.dueIsDate = due->isDate;
 }
 
 } // namespace
@@ -198,6 +219,17 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
 
 std::optional<QStringList> EdsTaskListReader::eventSummaries(const QString& sourceUid)
 {
+    const std::optional<QList<Event>> read = events(sourceUid);
+    if (!read)
+        return std::nullopt;
+    QStringList summaries;
+    for (const Event& event : *read)
+        summaries.append(event.summary);
+    return summaries;
+}
+
+std::optional<QList<EdsTaskListReader::Event>> EdsTaskListReader::events(const QString& sourceUid)
+{
     m_error.clear();
     ECalClient* client = connectedClient(m_busAddress, sourceUid, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, m_error);
     if (!client)
@@ -209,13 +241,22 @@ std::optional<QStringList> EdsTaskListReader::eventSummaries(const QString& sour
         g_object_unref(client);
         return std::nullopt;
     }
-    QStringList read;
+    QList<Event> read;
     for (GSList* item = components; item; item = item->next) {
         ICalComponent* component = I_CAL_COMPONENT(item->data);
         if (i_cal_component_isa(component) != I_CAL_VEVENT_COMPONENT)
             continue;
+        Event event;
+        const gchar* uid = i_cal_component_get_uid(component);
+        event.uid = QString::fromUtf8(uid ? uid : "");
         const gchar* summary = i_cal_component_get_summary(component);
-        read.append(QString::fromUtf8(summary ? summary : ""));
+        event.summary = QString::fromUtf8(summary ? summary : "");
+        if (const std::optional<StoredTime> start = readTime(client, component, I_CAL_DTSTART_PROPERTY, &i_cal_property_get_dtstart)) {
+            event.startText = start->text;
+            event.startZone = start->zone;
+            event.start = start->instant;
+        }
+        read.append(event);
     }
     g_slist_free_full(components, g_object_unref);
     g_object_unref(client);

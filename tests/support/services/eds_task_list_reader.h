@@ -26,6 +26,15 @@ public:
         bool dueIsDate = false;
     };
 
+    struct Event {
+        QString uid;
+        QString summary;
+        // DTSTART as it is stored ("20270314T100000" with its TZID), and as an instant.
+        QString startText;
+        QString startZone;
+        QDateTime start;
+    };
+
     explicit EdsTaskListReader(QString busAddress);
 
     // Every VTODO of the source (a task list's uid, "system-task-list" for the built-in
@@ -34,6 +43,8 @@ public:
     // The SUMMARY of every VEVENT of a calendar source ("system-calendar" for the built-in
     // one), as a person's calendar application reads it.
     std::optional<QStringList> eventSummaries(const QString& sourceUid);
+    // Every VEVENT of a calendar source with its start, as a calendar application reads it.
+    std::optional<QList<Event>> events(const QString& sourceUid);
     // Removes the source (a mail account with its identity left behind) from the registry, as a
     // person removing it in their mail application does; false with error() when it cannot.
     bool removeSource(const QString& sourceUid);

@@ -46,6 +46,8 @@ public:
     bool isRunning() const { return m_error.isEmpty(); }
     // The calendar service ends while the registry still lists the calendars.
     void stopCalendarFactory() { stop(m_factory); }
+    // The calendar service's process, to freeze it (SIGSTOP) as a hung service is.
+    qint64 calendarFactoryProcessId() const { return m_factory.processId(); }
     QString errorText() const { return m_error; }
     // The local backend's file of a source ("system" for the built-in ones).
     static QString icsFile(const QString& uid, SourceKind kind);

@@ -49,22 +49,29 @@ VoiceCommandCalendarContract::Prepared VoiceCommandCalendarContract::prepare(
     }
     if (matches != 1)
         return Error::targetMissingOrAmbiguous;
-    const auto start = VoiceWorkflowDateParser::dateTime(firstCalendarValue(arguments, { "start_date", "startDate", "start" }));
-    if (!start)
-        return Error::startMissingOrInvalid;
-    const auto end = VoiceWorkflowDateParser::dateTime(firstCalendarValue(arguments, { "end_date", "endDate", "end" }));
-    if (!end || *end <= *start)
-        return Error::endMissingOrInvalid;
     const std::optional<QString> zoneName = firstCalendarValue(arguments, { "time_zone", "timeZone", "timezone" });
     // Only a name of the time-zone database: an offset text ("UTC+08:00") is not one.
-    if (!zoneName || !isTimeZoneDatabaseName(*zoneName))
+    const std::optional<QTimeZone> zone
+        = zoneName && isTimeZoneDatabaseName(*zoneName) ? std::optional(QTimeZone(zoneName->toUtf8())) : std::nullopt;
+    // A time without an offset is the event's clock time, in the zone the event is kept in.
+    const auto instant = [&](std::initializer_list<const char*> keys) {
+        const std::optional<QString> text = firstCalendarValue(arguments, keys);
+        return zone ? VoiceWorkflowDateParser::dateTimeIn(text, *zone) : VoiceWorkflowDateParser::dateTime(text);
+    };
+    const auto start = instant({ "start_date", "startDate", "start" });
+    if (!start)
+        return Error::startMissingOrInvalid;
+    const auto end = instant({ "end_date", "endDate", "end" });
+    if (!end || *end <= *start)
+        return Error::endMissingOrInvalid;
+    if (!zone)
         return Error::timeZoneMissingOrInvalid;
     VoiceCommandCalendarWrite write;
     write.calendarIdentifier = target->calendarIdentifier;
     write.calendarName = target->displayName;
     write.startDate = *start;
     write.endDate = *end;
-    write.timeZone = QTimeZone(zoneName->toUtf8());
+    write.timeZone = *zone;
     static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?\\d+$"));
     if (const auto minutes = firstCalendarValue(arguments, { "alert_minutes", "alertMinutes", "alarm_minutes", "alarmMinutes" });
         minutes && wholeNumber.match(*minutes).hasMatch()) {

@@ -6,6 +6,17 @@ namespace venkal {
 
 std::optional<QDateTime> VoiceWorkflowDateParser::dateTime(const std::optional<QString>& text, RFC3339Fractions fractions)
 {
+    return read(text, fractions, std::nullopt);
+}
+
+std::optional<QDateTime> VoiceWorkflowDateParser::dateTimeIn(const std::optional<QString>& text, const QTimeZone& zone)
+{
+    return read(text, RFC3339Fractions::refused, zone);
+}
+
+std::optional<QDateTime> VoiceWorkflowDateParser::read(
+    const std::optional<QString>& text, RFC3339Fractions fractions, const std::optional<QTimeZone>& zone)
+{
     if (!text)
         return std::nullopt;
     const QString trimmed = text->trimmed();
@@ -17,22 +28,29 @@ std::optional<QDateTime> VoiceWorkflowDateParser::dateTime(const std::optional<Q
     // so only the four fixed forms pass.
     static const struct {
         const char* shape;
-        const char* format;
+        const char* timeFormat;
     } localForms[] = {
-        { "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$", "yyyy-MM-dd'T'HH:mm:ss" },
-        { "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}$", "yyyy-MM-dd'T'HH:mm" },
-        { "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$", "yyyy-MM-dd HH:mm:ss" },
-        { "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$", "yyyy-MM-dd HH:mm" },
+        { "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$", "HH:mm:ss" },
+        { "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}$", "HH:mm" },
+        { "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$", "HH:mm:ss" },
+        { "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$", "HH:mm" },
     };
     for (const auto& form : localForms) {
         if (!QRegularExpression(QString::fromLatin1(form.shape)).match(trimmed).hasMatch())
             continue;
-        // Read in the zone the user has now, not the one the process started with.
-        QDateTime local = QDateTime::fromString(trimmed, QString::fromLatin1(form.format));
-        if (local.isValid()) {
-            local.setTimeSpec(Qt::LocalTime);
-            return local;
-        }
+        // Date and time are read apart: a whole date-time would be read in this machine's zone
+        // first, and a time that does not exist here (its clocks skip it) would be lost for a
+        // zone where it does.
+        const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime time = QTime::fromString(trimmed.mid(11), QString::fromLatin1(form.timeFormat));
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        // Without a zone of its own: the one the user has now, not the one the process started
+        // with. A time the zone's clocks skip is no time there.
+        const QDateTime instant = zone && zone->isValid() ? QDateTime(date, time, *zone) : QDateTime(date, time, Qt::LocalTime);
+        if (!instant.isValid())
+            return std::nullopt;
+        return instant;
     }
     return std::nullopt;
 }

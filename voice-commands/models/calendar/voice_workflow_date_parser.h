@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -18,6 +19,13 @@ public:
     // not, like an internet date-time without them).
     static std::optional<QDateTime> dateTime(
         const std::optional<QString>& text, RFC3339Fractions fractions = RFC3339Fractions::refused);
+    // The same, with the local forms read in `zone`: an event's "10:00" given with its own zone
+    // is ten o'clock there, wherever this machine is.
+    static std::optional<QDateTime> dateTimeIn(const std::optional<QString>& text, const QTimeZone& zone);
+
+private:
+    static std::optional<QDateTime> read(
+        const std::optional<QString>& text, RFC3339Fractions fractions, const std::optional<QTimeZone>& zone);
 };
 
 } // namespace venkal

@@ -56,9 +56,12 @@ TEST_F(ThreadNamesEndToEnd, NoThreadButTheMainOneCarriesTheProgramsNameAfterADic
     EXPECT_TRUE(undeclared.isEmpty()) << "threads whose name no declared kind gives, through the dictation:\n"
                                       << undeclared.join(QLatin1Char('\n')).toStdString() << "\nevery thread seen:\n"
                                       << seen.join(QLatin1Char('\n')).toStdString();
-    const QByteArray output = session->venkal().output();
-    EXPECT_FALSE(output.contains("a thread label no table declares"))
-        << "the program named a thread with a label no table declares:\n" << output.toStdString();
+    QStringList undeclaredLabels;
+    for (const QByteArray& line : session->venkal().output().split('\n')) {
+        if (line.contains("a thread label no table declares"))
+            undeclaredLabels << QString::fromUtf8(line);
+    }
+    EXPECT_TRUE(undeclaredLabels.isEmpty()) << undeclaredLabels.join(QLatin1Char('\n')).toStdString();
     ASSERT_FALSE(program.isEmpty()) << "no main thread in /proc/" << pid << "/task";
     ASSERT_GT(names.size(), 1) << "the program runs no thread beside its main one:\n" << describeThreads(names).toStdString();
     // A thread carries the program's name from its start until it names itself: one listed in

@@ -254,14 +254,14 @@ TEST(ThreadName, ThreadsQtStartsShowTheNameTheLabelGivesNotItsCut)
         std::unique_ptr<QThread> thread(QThread::create([&] { shownByThread.set_value(shownName()); }));
         nameQtThreads(*thread, label);
         thread->start();
-        EXPECT_EQ(shownByThread.get_future().get(), threadNameFor(label)) << label.constData();
+        EXPECT_EQ(shownByThread.get_future().get().toStdString(), threadNameFor(label).toStdString());
         thread->wait();
 
         QThreadPool pool;
         nameQtThreads(pool, label);
         std::promise<QByteArray> shownByPool;
         pool.start([&] { shownByPool.set_value(shownName()); });
-        EXPECT_EQ(shownByPool.get_future().get(), threadNameFor(label)) << label.constData();
+        EXPECT_EQ(shownByPool.get_future().get().toStdString(), threadNameFor(label).toStdString());
         pool.waitForDone();
     }
 }

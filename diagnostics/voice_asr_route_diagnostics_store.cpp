@@ -2,6 +2,7 @@
 
 #include "platform/system/files/app_folders.h"
 #include "platform/system/files/owned_files.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ VoiceASRRouteDiagnosticsStore::VoiceASRRouteDiagnosticsStore(QString filePath)
     : m_filePath(std::move(filePath)), m_worker(std::make_unique<QThreadPool>())
 {
     m_worker->setMaxThreadCount(1);
-    m_worker->setObjectName(QStringLiteral("VoiceASRRouteDiagnosticsStore"));
+    nameQtThreads(*m_worker, "com.venkal.route-diagnostics");
 }
 
 VoiceASRRouteDiagnosticsStore::~VoiceASRRouteDiagnosticsStore()

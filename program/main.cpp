@@ -197,7 +197,7 @@ int main(int argc, char** argv)
     // The program's own work runs on its own pool (platform/system/tasks/program_pool.h); what
     // runs on the global one is Qt's, named so rather than the generic "Thread (pooled)", the
     // name the threads of a pool nobody named carry.
-    QThreadPool::globalInstance()->setObjectName(QStringLiteral("qt-shared-pool"));
+    venkal::nameQtThreads(*QThreadPool::globalInstance(), "qt-shared-pool");
     QApplication::setApplicationName(QStringLiteral("Venkal"));
     QApplication::setApplicationDisplayName(QStringLiteral("Venkal"));
     QApplication::setOrganizationDomain(QStringLiteral("venkal.com"));

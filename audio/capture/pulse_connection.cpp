@@ -1,6 +1,7 @@
 #include "audio/capture/pulse_connection.h"
 
 #include "platform/linux/loadable_module.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QLoggingCategory>
 
@@ -57,7 +58,7 @@ std::unique_ptr<PulseConnection> PulseConnection::open(const char* clientName, i
     connection->m_mainloop = pa.threaded_mainloop_new();
     if (!connection->m_mainloop)
         return nullptr;
-    pa.threaded_mainloop_set_name(connection->m_mainloop, "venkal-pulse");
+    pa.threaded_mainloop_set_name(connection->m_mainloop, threadNameFor("venkal-pulse").constData());
     connection->m_context = pa.context_new(pa.threaded_mainloop_get_api(connection->m_mainloop), clientName);
     if (!connection->m_context)
         return nullptr;

@@ -1,12 +1,14 @@
 #include "audio/recording/serial_dispatch_queue.h"
 
+#include "platform/system/tasks/thread_name.h"
+
 #include <QMetaObject>
 
 namespace venkal {
 
 SerialDispatchQueue::SerialDispatchQueue(const QString& label)
 {
-    m_thread.setObjectName(label);
+    nameQtThreads(m_thread, label.toUtf8());
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
     m_start = AfterFirstWindow([this] { m_thread.start(); });

@@ -5,6 +5,7 @@
 #include "diagnostics/watchdog/app_responsiveness_state.h"
 #include "diagnostics/watchdog/app_responsiveness_store.h"
 #include "platform/session/machine_sleep_notices.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -39,7 +40,7 @@ std::shared_ptr<QThread> watchdogThread()
         ended->wait();
         delete ended;
     });
-    thread->setObjectName(QStringLiteral("com.venkal.responsiveness"));
+    nameQtThreads(*thread, "com.venkal.responsiveness");
     thread->start(QThread::LowPriority);
     shared = thread;
     return thread;

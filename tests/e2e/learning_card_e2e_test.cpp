@@ -8,6 +8,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
+#include "tests/support/desktop/program_threads.h"
 #include "tests/support/services/private_speech_service.h"
 #include "tests/support/runner/test_wait.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,19 @@ TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADi
     // Read aloud: the voices listed once, away from the window, and the text spoken.
     ASSERT_TRUE(press(*venkal, QStringLiteral("Read aloud"))) << shownTopLevels().toStdString();
     EXPECT_TRUE(waitUntil([&] { return countOf(QStringLiteral("speech_started")) == 1; }, "speech_started")) << log();
+    // The speech library starts its reader thread from the card's speech thread, and a thread
+    // takes the name of the one that starts it: the two read as one unless the reader is named
+    // for itself, which it is only while the connection opens.
+    QMap<qint64, QString> threads;
+    const auto named = [&](const QString& name) { return std::count(threads.cbegin(), threads.cend(), name); };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            threads = threadNamesOfProcess(session->venkal().pid());
+            return named(QStringLiteral("speech-reader")) == 1;
+        },
+        "the speech library's reader thread"))
+        << describeThreads(threads).toStdString();
+    EXPECT_EQ(named(QStringLiteral("venkal.speech")), 1) << describeThreads(threads).toStdString();
 
     // Left alone with the pointer away, the card collapses to its pending entry after its time.
     ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("toast_auto_hidden")) == 1; }, "the card hidden by itself")) << log();

@@ -3,9 +3,13 @@
 
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/runner/thread_names.h"
+#include "tests/support/runner/warning_log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +199,71 @@ TEST(ThreadName, LabelsThatDifferOnlyAfterTheirFirstFifteenBytesGiveDifferentNam
     for (const QByteArray& name : { QByteArray("venkal-worker"), QByteArray("clipboard-owner") })
         EXPECT_EQ(threadNameFor(name), name);
     EXPECT_EQ(threadNameFor("com.venkal.preview-effect-ledger"), "prev-effe-ledg");
+}
+
+// Two kinds of thread whose names read alike cannot be told apart in a thread list: every
+// declared label gives a name no other label, no library and not the program gives, and one the
+// kernel keeps whole.
+TEST(ThreadName, EveryDeclaredKindOfThreadHasANameNoOtherKindShows)
+{
+    QMap<QByteArray, QByteArray> labelOfName;
+    for (const std::string_view name : libraryThreadNames())
+        labelOfName.insert(QByteArray(name.data(), qsizetype(name.size())), "a library's own thread");
+    labelOfName.insert("Venkal", "the program's main thread");
+    for (const std::string_view declared : declaredThreadLabels()) {
+        const QByteArray label(declared.data(), qsizetype(declared.size()));
+        const QByteArray name = threadNameFor(label);
+        EXPECT_FALSE(name.isEmpty()) << label.constData();
+        EXPECT_LE(name.size(), 15) << label.constData() << " -> " << name.constData();
+        EXPECT_FALSE(name.startsWith("com.venkal")) << label.constData() << " -> " << name.constData();
+        EXPECT_FALSE(labelOfName.contains(name))
+            << label.constData() << " and " << labelOfName.value(name).constData() << " both show as " << name.constData();
+        labelOfName.insert(name, label);
+    }
+}
+
+// A label no table declares is the one a clash with another kind could hide behind: it is told.
+TEST(ThreadName, NamingAThreadWithALabelNoTableDeclaresIsLogged)
+{
+    const test::WarningLog log;
+    std::thread([] {
+        nameThisThread("com.venkal.preview-effect-ledger");
+        nameThisThread("analytics");
+    }).join();
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+    std::thread([] { nameThisThread("com.venkal.preview-effect-ledgers"); }).join();
+    QThread thread;
+    nameQtThreads(thread, "com.venkal.undeclared-queue");
+    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.lines().at(0).contains(QStringLiteral("com.venkal.preview-effect-ledgers")));
+    EXPECT_TRUE(log.lines().at(1).contains(QStringLiteral("com.venkal.undeclared-queue")));
+}
+
+// Qt names a QThread, and the threads of a pool, from the object's name as each starts, and the
+// kernel cut a long label to its first 15 bytes ("com.venkal.resp"): they show the name the
+// label gives, as a thread named by itself does.
+TEST(ThreadName, ThreadsQtStartsShowTheNameTheLabelGivesNotItsCut)
+{
+    const auto shownName = [] {
+        QFile comm(QStringLiteral("/proc/thread-self/comm"));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    };
+    for (const QByteArray& label : { QByteArray("com.venkal.responsiveness"), QByteArray("accessibility-focus-notices"),
+             QByteArray("writeback-ledger"), QByteArray("key-writer") }) {
+        std::promise<QByteArray> shownByThread;
+        std::unique_ptr<QThread> thread(QThread::create([&] { shownByThread.set_value(shownName()); }));
+        nameQtThreads(*thread, label);
+        thread->start();
+        EXPECT_EQ(shownByThread.get_future().get().toStdString(), threadNameFor(label).toStdString());
+        thread->wait();
+
+        QThreadPool pool;
+        nameQtThreads(pool, label);
+        std::promise<QByteArray> shownByPool;
+        pool.start([&] { shownByPool.set_value(shownName()); });
+        EXPECT_EQ(shownByPool.get_future().get().toStdString(), threadNameFor(label).toStdString());
+        pool.waitForDone();
+    }
 }
 
 } // namespace

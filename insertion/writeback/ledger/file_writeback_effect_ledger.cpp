@@ -2,6 +2,7 @@
 
 #include "platform/system/files/app_folders.h"
 #include "platform/system/files/bounded_file_lock.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QFuture>
 #include <QJsonDocument>
@@ -198,7 +199,7 @@ FileWritebackEffectLedger::FileWritebackEffectLedger(
     // One worker: start records are written in the order they were asked for.
     m_worker.setMaxThreadCount(1);
     // Its thread says whose it is: Qt names a pool's threads after the pool.
-    m_worker.setObjectName(QStringLiteral("writeback-ledger"));
+    nameQtThreads(m_worker, "writeback-ledger");
     // The start-up load prunes expired records; its failure changes nothing (every operation
     // reloads the file).
     withLockedStore([](Records&, double) { return true; });

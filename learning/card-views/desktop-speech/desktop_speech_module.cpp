@@ -2,6 +2,7 @@
 // card reader loads with its first listing or reading (desktop_speech_functions.h).
 
 #include "learning/card-views/desktop_speech_functions.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QHash>
 #include <QTextToSpeech>
@@ -10,8 +11,6 @@
 
 #include <memory>
 #include <utility>
-
-#include <pthread.h>
 
 namespace venkal {
 namespace {
@@ -36,7 +35,7 @@ public:
     {
         static DesktopSpeechService* service = [] {
             auto* thread = new QThread;
-            thread->setObjectName(QString::fromLatin1(kSpeechThreadName));
+            nameQtThreads(*thread, kSpeechThreadName);
             auto* made = new DesktopSpeechService;
             made->moveToThread(thread);
             thread->start(QThread::LowPriority);
@@ -59,9 +58,9 @@ public:
             // The engine opens the service's connection here, and the library starts its reader
             // thread for it, which takes the name of the thread that starts it: named for the
             // reader just while it starts, it is told apart from this thread in a thread list.
-            pthread_setname_np(pthread_self(), kSpeechReaderThreadName);
+            nameThisThread(kSpeechReaderThreadName);
             m_engine = std::make_unique<QTextToSpeech>(kDesktopSpeechEngine);
-            pthread_setname_np(pthread_self(), kSpeechThreadName);
+            nameThisThread(kSpeechThreadName);
             connect(m_engine.get(), &QTextToSpeech::stateChanged, this, &DesktopSpeechService::stateChanged);
             connect(m_engine.get(), &QTextToSpeech::errorOccurred, this, [this] { endReading(); });
         }

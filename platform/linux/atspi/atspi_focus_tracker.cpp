@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/atspi_focus_tracker.h"
 
 #include "platform/linux/atspi/atspi_focus_notice_listener.h"
+#include "platform/system/tasks/thread_name.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,7 +13,7 @@ AtspiFocusTracker::AtspiFocusTracker(QDBusConnection accessibilityBus) : m_bus(s
     if (!QCoreApplication::instance() || !m_bus.isConnected())
         return;
     m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(QStringLiteral("accessibility-focus-notices"));
+    nameQtThreads(*m_thread, "accessibility-focus-notices");
     m_listener = new AtspiFocusNoticeListener(*this);
     m_listener->moveToThread(m_thread.get());
     m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),

@@ -18,7 +18,7 @@ namespace venkal {
 // thread, never a queue. The recording-start captures and the bounded input reads each own one.
 class LabelledSerialWorker {
 public:
-    // `label` names the thread (its first 15 bytes, as the system allows).
+    // `label` names the thread, as threadNameFor makes it fit.
     explicit LabelledSerialWorker(const QString& label);
     // A job still running or waiting keeps the thread alive (detached) until it returns, so
     // letting the worker go never hangs on another application.

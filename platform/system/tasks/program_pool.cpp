@@ -1,5 +1,7 @@
 #include "platform/system/tasks/program_pool.h"
 
+#include "platform/system/tasks/thread_name.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QThreadPool>
@@ -21,7 +23,7 @@ QThreadPool* programPool()
     // static's destructor would wait after the objects its last jobs use are gone.
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
-        made->setObjectName(QStringLiteral("venkal-worker"));
+        nameQtThreads(*made, "venkal-worker");
         made->setExpiryTimeout(kIdleThreadMilliseconds);
         qAddPostRoutine([] { programPool()->waitForDone(); });
         return made;

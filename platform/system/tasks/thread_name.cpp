@@ -2,8 +2,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
 
 #include <algorithm>
+#include <iterator>
 
 #include <pthread.h>
 
@@ -11,7 +15,90 @@ namespace venkal {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcThreadName, "venkal.threads")
+
 constexpr qsizetype kernelNameBytes = 15;
+
+constexpr std::string_view kDeclaredLabels[] = {
+    // Started at the program's start (program/main.cpp) and by the stores it opens then.
+    "font-config",
+    "catalog-build",
+    "input-prepare",
+    "qt-object-probe",
+    "session-bus",
+    "x-connections",
+    "theme-fonts",
+    "qt-shared-pool",
+    "venkal-worker",
+    "settings-writer",
+    "analytics",
+    "quit-deadline",
+    "com.venkal.background-file-store",
+    "com.venkal.responsiveness",
+    "com.venkal.route-diagnostics",
+    // The desktop: X11 and the accessibility bus.
+    "active-window",
+    "compositor",
+    "clipboard-owner",
+    "desktop-session",
+    "raw-input",
+    "xkb-keymap",
+    "keymap-restore",
+    "a11y-connect",
+    "accessibility-focus-notices",
+    "secure-input",
+    // Recording and the local recognisers.
+    "venkal-pulse",
+    "com.venkal.audio-lifecycle",
+    "com.venkal.realtime-pcm",
+    "live-preview",
+    "locale-check",
+    "decoder-sweep",
+    // Reading the focused application and writing into it.
+    "copy-chord",
+    "key-writer",
+    "writeback-ledger",
+    "com.venkal.clipboard-snapshot",
+    "com.venkal.common-text-read",
+    "com.venkal.selection.ax-read",
+    "com.venkal.expression-source-context",
+    "com.venkal.system-paste-focus-capture",
+    "com.venkal.onboarding-permissions",
+    "com.venkal.writing-check.ax",
+    "com.venkal.writing-check.target",
+    // Voice commands and the apps they write into.
+    "note-readback",
+    "com.venkal.preview-effect-ledger",
+    "com.venkal.preview-confirmation-storage",
+    "com.venkal.calendar-store",
+    "com.venkal.apple-mail-automation",
+    "com.venkal.apple-notes-automation",
+    // The learning card's speech, and the reader thread the speech library starts from it.
+    "venkal.speech",
+    "speech-reader",
+};
+
+constexpr std::string_view kLibraryThreadNames[] = {
+    "QDBusConnection",
+    "QXcbEventQueue",
+    // Qt's network thread, cut by the kernel as Qt names it.
+    "QNetworkAccessM",
+    "gmain",
+    "gdbus",
+    "dconf worker",
+};
+
+bool isDeclared(QByteArrayView label)
+{
+    const std::string_view wanted(label.data(), static_cast<std::size_t>(label.size()));
+    return std::find(std::begin(kDeclaredLabels), std::end(kDeclaredLabels), wanted) != std::end(kDeclaredLabels);
+}
+
+void warnUnlessDeclared(QByteArrayView label)
+{
+    if (!isDeclared(label))
+        qCWarning(lcThreadName).noquote() << "a thread label no table declares:" << QString::fromUtf8(label);
+}
 
 bool isWordSeparator(char c)
 {
@@ -59,9 +146,26 @@ QByteArray threadNameFor(QByteArrayView label)
     return name.left(kernelNameBytes);
 }
 
-void nameThisThread(QByteArrayView name)
+void nameThisThread(QByteArrayView label)
 {
-    pthread_setname_np(pthread_self(), threadNameFor(name).constData());
+    warnUnlessDeclared(label);
+    pthread_setname_np(pthread_self(), threadNameFor(label).constData());
+}
+
+void nameQtThreads(QObject& threadOrPool, QByteArrayView label)
+{
+    warnUnlessDeclared(label);
+    threadOrPool.setObjectName(QString::fromLatin1(threadNameFor(label)));
+}
+
+std::span<const std::string_view> declaredThreadLabels()
+{
+    return kDeclaredLabels;
+}
+
+std::span<const std::string_view> libraryThreadNames()
+{
+    return kLibraryThreadNames;
 }
 
 } // namespace venkal

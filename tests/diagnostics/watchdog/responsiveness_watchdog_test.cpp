@@ -7,6 +7,7 @@
 #include "diagnostics/watchdog/app_responsiveness_watchdog.h"
 #include "platform/fake/scripted_sleep_notices.h"
 #include "platform/system/files/owned_files.h"
+#include "platform/system/tasks/thread_name.h"
 #include "tests/diagnostics/diagnostics_hub_fixture.h"
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/runner/thread_names.h"
@@ -98,7 +99,7 @@ protected:
 // of them; each still sees its own probes answered and one gone leaves the other ticking.
 TEST_F(ResponsivenessWatchdogTest, WatchdogsShareOneThreadThatEndsWithTheLast)
 {
-    const QByteArray name = "com.venkal.resp";
+    const QByteArray name = threadNameFor("com.venkal.responsiveness");
     ASSERT_EQ(testing::threadsNamed(name), 0);
     Reports firstReports;
     Reports secondReports;

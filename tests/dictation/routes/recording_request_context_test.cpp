@@ -4,6 +4,7 @@
 #include "audio/devices/audio_device_system.h"
 #include "audio/recording/audio_recorder.h"
 #include "audio/recording/serial_dispatch_queue.h"
+#include "platform/system/tasks/thread_name.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QSemaphore>
@@ -260,7 +261,7 @@ TEST_F(MicrophoneChoice, IsMadeOnTheRecordersLifecycleQueueFromTheGivenHistory)
     const auto threads = devices->threads();
     ASSERT_FALSE(threads.empty());
     for (const auto& thread : threads)
-        EXPECT_EQ(thread, QStringLiteral("com.venkal.audio-lifecycle"));
+        EXPECT_EQ(thread, QString::fromLatin1(threadNameFor("com.venkal.audio-lifecycle")));
 }
 
 TEST_F(MicrophoneChoice, AClosedLidMarksTheBuiltInMicrophoneUnavailable)

@@ -1,0 +1,90 @@
+#include "tests/support/desktop/program_threads.h"
+
+#include "platform/system/tasks/thread_name.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QLatin1Char>
+
+#include <chrono>
+
+namespace venkal::testing {
+
+QMap<qint64, QString> threadNamesOfProcess(qint64 pid)
+{
+    QMap<qint64, QString> names;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        // A thread that ended between the listing and the read has no name to check.
+        if (comm.open(QIODevice::ReadOnly))
+            names.insert(task.toLongLong(), QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    return names;
+}
+
+QString describeThreads(const QMap<qint64, QString>& names)
+{
+    QStringList lines;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        lines << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    return lines.join(QLatin1Char('\n'));
+}
+
+ThreadNameWatch::ThreadNameWatch(qint64 pid)
+    : m_watcher([this, pid] {
+          while (!m_stop.load()) {
+              const QMap<qint64, QString> now = threadNamesOfProcess(pid);
+              {
+                  const std::lock_guard lock(m_mutex);
+                  for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+                      m_seen.insert(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+              }
+              // The pace of the sampling, not a wait for anything: a pool's idle thread lives
+              // for seconds, and a tighter loop would take a core from the program. The stop
+              // wakes it at once.
+              std::unique_lock paced(m_paceMutex);
+              m_paced.wait_for(paced, std::chrono::milliseconds(10), [this] { return m_stop.load(); });
+          }
+      })
+{
+}
+
+ThreadNameWatch::~ThreadNameWatch()
+{
+    stop();
+}
+
+QStringList ThreadNameWatch::stop()
+{
+    {
+        const std::lock_guard paced(m_paceMutex);
+        m_stop.store(true);
+    }
+    m_paced.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
+    const std::lock_guard lock(m_mutex);
+    QStringList seen(m_seen.cbegin(), m_seen.cend());
+    seen.sort();
+    return seen;
+}
+
+QStringList threadsOfNoDeclaredKind(const QStringList& threads, const QString& programName)
+{
+    QSet<QString> known { programName };
+    for (const std::string_view label : declaredThreadLabels())
+        known.insert(QString::fromLatin1(threadNameFor(QByteArrayView(label.data(), qsizetype(label.size())))));
+    for (const std::string_view name : libraryThreadNames())
+        known.insert(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    QStringList undeclared;
+    for (const QString& thread : threads) {
+        const QString name = thread.section(QLatin1Char(' '), 1);
+        if (!known.contains(name))
+            undeclared << thread;
+    }
+    return undeclared;
+}
+
+} // namespace venkal::testing

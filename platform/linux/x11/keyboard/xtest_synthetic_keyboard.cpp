@@ -7,6 +7,7 @@
 #include "platform/linux/x11/events/xcb_basics.h"
 #include "platform/linux/x11/keyboard/xkb_typing_plan.h"
 #include "platform/linux/x11/keyboard/x_client_input_drain.h"
+#include "platform/linux/x11/keyboard/x_keyboard_grab_probe.h"
 #include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 #include "platform/system/tasks/thread_name.h"
@@ -284,7 +285,7 @@ bool XTestSyntheticKeyboard::holdPersonKeyboardsLocked(xkb_keymap* keymap, std::
             // would take the whole piece.
             const std::optional<KeyboardLook> look = lookLocked(keymap);
             busy = look ? refusalOfLookLocked(*look, group) : std::optional {SyntheticKeyError::unavailable};
-            if (!busy && !look->personKeysDown)
+            if (!busy && !look->personKeysDown && !look->grabbedElsewhere)
                 return true;
         }
         letPersonKeyboardsGoLocked();
@@ -1168,9 +1169,13 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
     const xcb_xkb_get_state_cookie_t stateAsked = xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD);
     const xcb_query_keymap_cookie_t keysAsked = xcb_query_keymap(m_connection);
     const xcb_get_input_focus_cookie_t focusAsked = xcb_get_input_focus(m_connection);
+    if (!m_grabProbe)
+        m_grabProbe = std::make_unique<XKeyboardGrabProbe>(m_connection, m_root);
+    const xcb_grab_keyboard_cookie_t grabAsked = m_grabProbe->ask();
     xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, stateAsked, nullptr);
     xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(m_connection, keysAsked, nullptr);
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(m_connection, focusAsked, nullptr);
+    const bool grabbedElsewhere = m_grabProbe->grabbedElsewhere(grabAsked);
     if (readQueuedEventsLocked())
         m_errorSeen = true;
     std::optional<KeyboardLook> look;
@@ -1188,6 +1193,7 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
         look->lockedGroup = state->lockedGroup;
         m_lastLookLockedMods = state->lockedMods;
         look->focus = focus->focus;
+        look->grabbedElsewhere = grabbedElsewhere;
     }
     std::free(state);
     std::free(keys);
@@ -1198,14 +1204,25 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
 std::optional<SyntheticKeyError> XTestSyntheticKeyboard::awaitKeyboardFreeLocked(xkb_keymap* keymap, std::optional<std::uint32_t> group)
 {
     const auto deadline = std::chrono::steady_clock::now() + m_options.modifierWait;
+    bool grabTold = false;
     for (;;) {
         const std::optional<KeyboardLook> look = lookLocked(keymap);
         if (!look)
             return SyntheticKeyError::unavailable;
         if (const std::optional<SyntheticKeyError> refused = refusalOfLookLocked(*look, group))
             return refused;
-        if (!look->personKeysDown)
+        // A grab held by another client takes every key as the person's keys would; a
+        // shortcut's grab, or a menu's, often ends within the wait.
+        if (!look->personKeysDown && !look->grabbedElsewhere)
             return std::nullopt;
+        if (look->grabbedElsewhere && !grabTold) {
+            grabTold = true;
+            qCInfo(lcSyntheticKeys) << "Another client holds the keyboard grabbed: no key goes out until it lets go";
+        }
+        if (std::chrono::steady_clock::now() >= deadline && !look->personKeysDown) {
+            qCInfo(lcSyntheticKeys) << "Another client holds the keyboard grabbed: nothing more is typed";
+            return SyntheticKeyError::focusMoved;
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             qCInfo(lcSyntheticKeys) << "The person's keys stayed down: nothing more is typed";
             return SyntheticKeyError::modifiersHeld;
@@ -1639,6 +1656,16 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
     awaitTypedKeysHandledLocked();
     putBackKeysLocked(m_heldRemaps);
     m_heldRemaps.clear();
+}
+
+bool XTestSyntheticKeyboard::keyboardGrabbedElsewhere()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available)
+        return false;
+    if (!m_grabProbe)
+        m_grabProbe = std::make_unique<XKeyboardGrabProbe>(m_connection, m_root);
+    return m_grabProbe->grabbedElsewhere(m_grabProbe->ask());
 }
 
 qsizetype XTestSyntheticKeyboard::uncertainUnitsOfLastTyping()

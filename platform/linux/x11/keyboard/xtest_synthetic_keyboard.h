@@ -27,6 +27,7 @@ struct xkb_keymap;
 namespace venkal {
 
 class XRawInputStream;
+class XKeyboardGrabProbe;
 class XPersonKeyboardHold;
 struct SpareKeyRemap;
 struct XTestLibrary;
@@ -114,6 +115,7 @@ public:
     void endTypingRun() override;
     void expectRunText(const QString& text) override;
     void setRunStopKey(std::function<std::optional<std::uint32_t>()> stopKey) override;
+    bool keyboardGrabbedElsewhere() override;
 
     // Watches the person's keys on the display's raw input stream: a typing does not begin while
     // the last key the person pressed is a dead key or Compose (composePending). Without it the
@@ -168,6 +170,8 @@ private:
         bool personKeysDown = false;
         // A key that types the open run's stop key is down.
         bool stopKeyDown = false;
+        // Another client holds the keyboard: every key sent now would go to it.
+        bool grabbedElsewhere = false;
         std::uint32_t lockedGroup = 0;
         std::optional<std::uint32_t> focus;
     };
@@ -357,6 +361,7 @@ private:
     std::uint8_t m_xkbFirstEvent = 0;
     // Made with the first piece: it asks the server for XInput 2.
     std::unique_ptr<XPersonKeyboardHold> m_personHold;
+    std::unique_ptr<XKeyboardGrabProbe> m_grabProbe;
     // The person's keys posted again as pressed and not yet released through XTest.
     std::set<std::uint16_t> m_personKeysPostedDown;
     // The keys the record names as pressed through XTest (recordHeldLocked).

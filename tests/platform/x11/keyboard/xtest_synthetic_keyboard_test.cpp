@@ -1091,6 +1091,127 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabbedAmongAPiecesKeysIsToldAtTheFi
     EXPECT_EQ(first.handledText(), text.left(typed)) << "counted as typed: " << typed;
 }
 
+// Told once a keyboard sees another client's grab and waits for it to end.
+std::atomic<bool> grabWaitTold {false};
+QtMessageHandler handlerBeforeGrabWait = nullptr;
+
+void noteGrabWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Another client holds the keyboard grabbed: no key goes out")))
+        grabWaitTold = true;
+    if (handlerBeforeGrabWait)
+        handlerBeforeGrabWait(type, context, message);
+}
+
+// Another client's keyboard grab taken on its own window (a popup menu's) or on the root (a
+// screenshot tool's), and the key presses it was given.
+class OtherClientsKeyboardGrab {
+public:
+    OtherClientsKeyboardGrab(const QByteArray& display, bool onRoot) : m_connection(xcb_connect(display.constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_window_t window = screen->root;
+        if (!onRoot) {
+            window = xcb_generate_id(m_connection);
+            const std::uint32_t values[] = {1};
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 40, 40, 0,
+                XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+            xcb_map_window(m_connection, window);
+        }
+        xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+            m_connection, xcb_grab_keyboard(m_connection, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        m_held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(grab);
+    }
+    ~OtherClientsKeyboardGrab() { xcb_disconnect(m_connection); }
+    OtherClientsKeyboardGrab(const OtherClientsKeyboardGrab&) = delete;
+    OtherClientsKeyboardGrab& operator=(const OtherClientsKeyboardGrab&) = delete;
+
+    bool held() const { return m_held; }
+    void letGo()
+    {
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    // Every key press it was given, read once the server has handled all of them.
+    qsizetype presses()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            m_presses += (event->response_type & 0x7F) == XCB_KEY_PRESS ? 1 : 0;
+            std::free(event);
+        }
+        return m_presses;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    bool m_held = false;
+    qsizetype m_presses = 0;
+};
+
+// A grab another client already holds as a typing begins (the focused window keeps the focus,
+// so no notice of it ever comes): held on, nothing is typed and nothing reaches the grabber; let
+// go while the typing waits for it, the whole text reaches the window.
+TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabAlreadyHeldAsATypingBeginsTakesNoneOfItsKeys)
+{
+    struct Row {
+        const char* name;
+        bool onRoot;
+        bool letGoDuringTheWait;
+    };
+    const Row rows[] = {
+        {"a popup's grab held on", false, false},
+        {"a screenshot tool's grab of the root held on", true, false},
+        {"a popup's grab let go while the typing waits", false, true},
+    };
+    const QString text = QStringLiteral("Hello from the keyboard, typed whole.");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
+        window.readKeysInOrder();
+        ASSERT_TRUE(window.open(display()));
+        OtherClientsKeyboardGrab grab(display(), row.onRoot);
+        ASSERT_TRUE(grab.held());
+        XTestSyntheticKeyboard::Options options;
+        // Long enough that the grab is let go within it on a loaded machine too.
+        if (row.letGoDuringTheWait)
+            options.modifierWait = std::chrono::seconds(60);
+        XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+        grabWaitTold = false;
+        handlerBeforeGrabWait = qInstallMessageHandler(noteGrabWait);
+        qsizetype typed = -1;
+        auto typing = std::async(std::launch::async, [&] {
+            const SyntheticTypingRun run(keyboard);
+            return keyboard.typeTextCounted(text, typed);
+        });
+        if (row.letGoDuringTheWait) {
+            EXPECT_TRUE(testing::waitUntil([&] { return grabWaitTold.load(); }, "the wait for the grab"));
+            EXPECT_EQ(grab.presses(), 0) << "keys went out under the grab";
+            grab.letGo();
+        }
+        const bool ended = testing::waitUntil(
+            [&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the typing's end");
+        qInstallMessageHandler(handlerBeforeGrabWait);
+        ASSERT_TRUE(ended);
+        const Result<Done, SyntheticKeyError> outcome = typing.get();
+        EXPECT_EQ(grab.presses(), 0) << "the grabber was given the text's keys";
+        if (row.letGoDuringTheWait) {
+            EXPECT_TRUE(outcome);
+            EXPECT_EQ(typed, text.size());
+            EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == text; }, "the whole text read"))
+                << window.handledText().toStdString();
+        } else {
+            ASSERT_FALSE(outcome) << "told typed";
+            EXPECT_EQ(outcome.error(), SyntheticKeyError::focusMoved);
+            EXPECT_EQ(typed, 0);
+            EXPECT_EQ(keyboard.uncertainUnitsOfLastTyping(), 0);
+        }
+    }
+}
+
 // Another client giving the focus to another window among a piece's keys (the keyboard's last
 // look cannot keep it out): the keys the server handled before the move are told as typed, the
 // rest of the piece as possibly gone to the other window, and each window holds what it says.

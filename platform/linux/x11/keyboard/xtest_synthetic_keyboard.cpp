@@ -506,8 +506,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint1
         recordHeldLocked({keyCode});
     if (press && !SyntheticKeymapEmergency::notePressed(slot, keyCode))
         return Unexpected{SyntheticKeyError::interrupted};
-    if (m_registration)
+    if (m_registration) {
         m_registration(press, keyCode);
+        ++m_ownKeyEventsRegistered;
+    }
     const xcb_void_cookie_t posted = m_xtest->fake_input_checked(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
         std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     if (xcb_generic_error_t* error = xcb_request_check(m_connection, posted)) {
@@ -537,8 +539,10 @@ const XTestLibrary* XTestSyntheticKeyboard::xtestLocked()
 
 unsigned int XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
 {
-    if (m_registration)
+    if (m_registration) {
         m_registration(press, keyCode);
+        ++m_ownKeyEventsRegistered;
+    }
     return m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
 }
 
@@ -551,10 +555,21 @@ void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> st
         return;
     XRawInputStream::SubscribeOptions options;
     options.delivery = XRawInputStream::Delivery::streamThread;
+    // Ours too: where another client's XTest key falls among them tells whether it shared a
+    // piece's modifiers.
+    options.includeOwnSynthetic = true;
     // Shared with the handler: the stream thread may call it while the keyboard goes.
     m_personKeys = m_personKeysStream->subscribe(
         [last = m_lastPersonKey, watch = m_composingWatch](const RawInputEvent& event) {
-            if (event.kind != RawInputKind::keyPress)
+            const bool key = event.kind == RawInputKind::keyPress || event.kind == RawInputKind::keyRelease;
+            if (key && event.deviceIsXTest) {
+                std::lock_guard guard(watch->lock);
+                if (event.isOwnSynthetic)
+                    ++watch->ownXTestEvents;
+                else if (watch->foreignXTestAfterOwn.size() < 4096)
+                    watch->foreignXTestAfterOwn.push_back(watch->ownXTestEvents);
+            }
+            if (event.isOwnSynthetic || event.kind != RawInputKind::keyPress)
                 return;
             if (!event.isModifier)
                 last->store(event.detail);
@@ -637,6 +652,20 @@ XTestSyntheticKeyboard::ComposingPresses XTestSyntheticKeyboard::composingPresse
     pressed.throughXTest = !synced || m_composingWatch->xtestPresses != m_xtestComposingMark;
     m_personComposingMark = m_composingWatch->personPresses;
     m_xtestComposingMark = m_composingWatch->xtestPresses;
+    // Only where our own keys are told apart from the others' on the XTest keyboard. One that
+    // came before the piece's first key or after its last shares none of their modifiers.
+    if (m_registration && synced) {
+        // Synced, the stream has seen every key event of ours registered so far: the two counts
+        // differ by ours it saw before this keyboard's first.
+        const std::uint64_t offset = m_composingWatch->ownXTestEvents - m_ownKeyEventsRegistered;
+        const std::uint64_t first = m_lastPieceFirstOwnEvent + offset;
+        const std::uint64_t end = m_lastPieceEndOwnEvent + offset;
+        pressed.foreignAmongPiece = m_lastPieceEndOwnEvent > m_lastPieceFirstOwnEvent
+            && std::any_of(m_composingWatch->foreignXTestAfterOwn.begin(), m_composingWatch->foreignXTestAfterOwn.end(),
+                [&](std::uint64_t ownBefore) { return ownBefore > first && ownBefore < end; });
+        m_composingWatch->foreignXTestAfterOwn.clear();
+        m_lastPieceFirstOwnEvent = m_lastPieceEndOwnEvent = 0;
+    }
     return pressed;
 }
 
@@ -1833,6 +1862,13 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     // keys, so the piece before them is told as possibly wrong.
     const auto stoppedByComposingKey = [&](bool lockChanged) {
         const ComposingPresses pressed = composingPressesSinceMarkLocked();
+        if (pressed.foreignAmongPiece) {
+            typedUnits -= lastPieceUnits;
+            m_uncertainUnits = lastPieceUnits;
+            qCInfo(lcSyntheticKeys) << "Another client's key came through XTest among a piece's keys: nothing more is typed;"
+                                    << m_uncertainUnits << "units may have come out as other characters";
+            return true;
+        }
         if (!pressed.person && !pressed.throughXTest && !lockChanged)
             return false;
         if (pressed.throughXTest || (lockChanged && !pressed.person)) {
@@ -1921,6 +1957,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         std::vector<unsigned int> pressSequences;
         bool throughRemapped = false;
         std::uint32_t lockedGroup = personLockedGroup;
+        const std::uint64_t firstOwnEvent = m_ownKeyEventsRegistered;
         for (const TypingStroke& stroke : segment.strokes) {
             const auto valid = [](std::uint16_t keyCode) { return keyCode >= 8 && keyCode <= 255; };
             if (!valid(stroke.keyCode) || !std::all_of(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), valid)) {
@@ -1956,6 +1993,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         }
         if (lockedGroup != personLockedGroup)
             lockGroupLocked(personLockedGroup);
+        m_lastPieceFirstOwnEvent = firstOwnEvent;
+        m_lastPieceEndOwnEvent = m_ownKeyEventsRegistered;
         if (!syncLocked()) {
             // A refused event may have been a release: every key of the segment goes up again
             // (a release of a key that is up changes nothing).
@@ -2020,11 +2059,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     }
     if (outcome) {
         const ComposingPresses pressed = composingPressesSinceMarkLocked();
-        if (pressed.throughXTest) {
+        if (pressed.throughXTest || pressed.foreignAmongPiece) {
             typedUnits -= lastPieceUnits;
             m_uncertainUnits = lastPieceUnits;
-            qCInfo(lcSyntheticKeys) << "A dead key, Compose or a lock came through XTest while typing:" << m_uncertainUnits
-                                    << "units may have come out as other characters";
+            qCInfo(lcSyntheticKeys) << (pressed.foreignAmongPiece ? "Another client's key came through XTest among a piece's keys:"
+                                                                  : "A dead key, Compose or a lock came through XTest while typing:")
+                                    << m_uncertainUnits << "units may have come out as other characters";
             outcome = Unexpected{SyntheticKeyError::modifiersHeld};
         } else if (pressed.person && m_runDepth > 0) {
             // After the last key of this piece: the next piece of the run would finish it.

@@ -206,6 +206,9 @@ private:
     struct ComposingPresses {
         bool person = false;
         bool throughXTest = false;
+        // Another client's key through the XTest keyboard came among the last piece's keys: it
+        // shares their modifiers and keys, so one of them may have come out as another character.
+        bool foreignAmongPiece = false;
     };
     ComposingPresses composingPressesSinceMarkLocked();
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
@@ -338,6 +341,10 @@ private:
         std::array<bool, 256> composing {};
         std::uint64_t personPresses = 0;
         std::uint64_t xtestPresses = 0;
+        // Our own key events the XTest keyboard gave, in the server's order, and for each key
+        // event another client sent through it since the last look, how many of ours came first.
+        std::uint64_t ownXTestEvents = 0;
+        std::vector<std::uint64_t> foreignXTestAfterOwn;
     };
     std::shared_ptr<ComposingKeyWatch> m_composingWatch = std::make_shared<ComposingKeyWatch>();
     std::uint64_t m_personComposingMark = 0;
@@ -346,6 +353,11 @@ private:
     // The locked modifiers the last look saw.
     std::uint8_t m_lastLookLockedMods = 0;
     std::uint64_t m_xtestComposingMark = 0;
+    // Our own key events registered with the input stream, and the range of them the last
+    // piece's keys were.
+    std::uint64_t m_ownKeyEventsRegistered = 0;
+    std::uint64_t m_lastPieceFirstOwnEvent = 0;
+    std::uint64_t m_lastPieceEndOwnEvent = 0;
     // The range of keys this keyboard has written (its own changes' notices name only these).
     std::uint16_t m_ownFirstKey = 0;
     std::uint16_t m_ownLastKey = 0;

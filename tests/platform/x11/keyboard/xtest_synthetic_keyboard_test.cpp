@@ -1212,6 +1212,69 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabAlreadyHeldAsATypingBeginsTakesN
     }
 }
 
+// Another client's key through the XTest keyboard (an on-screen keyboard's): among a piece's
+// keys it shares their Shift and their keys, and a character of the piece may come out as
+// another or not at all, so the typing stops and the piece is told as in doubt, what is told
+// typed arriving as it is. Between two pieces it shares nothing, and the typing goes on.
+TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTheTypingAndBetweenPiecesDoesNot)
+{
+    auto stream = XRawInputStream::shared(display());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    const std::optional<std::uint16_t> digit = keyCodeGivingOnDisplay(display(), 0x31);
+    ASSERT_TRUE(digit);
+    XTestSyntheticKeyboard otherClient(nullptr, display());
+    const auto otherClientTaps = [&] {
+        EXPECT_TRUE(otherClient.postKey(*digit, true));
+        EXPECT_TRUE(otherClient.postKey(*digit, false));
+    };
+    const QString piece = QStringLiteral("Lazy Word! Lazy Word# ");
+    for (const bool amongKeys : {true, false}) {
+        SCOPED_TRACE(amongKeys ? "among a piece's keys" : "between pieces");
+        PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
+        window.readKeysInOrder();
+        ASSERT_TRUE(window.open(display()));
+        // Among: once the window has read the piece's first characters (the server has handled
+        // those keys), before the next of its keys goes out.
+        int registered = 0;
+        XTestSyntheticKeyboard keyboard([&, inner = XTestSyntheticKeyboard::registrationWith(stream)](bool press, std::uint16_t key) {
+            if (amongKeys && ++registered == 30) {
+                EXPECT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= 4; }, "the piece's start read"));
+                otherClientTaps();
+            }
+            inner(press, key);
+        }, display(), spacedKeys());
+        keyboard.watchPersonKeys(stream);
+        qsizetype told = 0;
+        std::optional<SyntheticKeyError> stopped;
+        {
+            const SyntheticTypingRun run(keyboard);
+            for (int index = 0; index < 2 && !stopped; ++index) {
+                qsizetype units = 0;
+                const Result<Done, SyntheticKeyError> outcome = keyboard.typeTextCounted(piece, units);
+                told += units;
+                if (!outcome)
+                    stopped = outcome.error();
+                else if (!amongKeys && index == 0)
+                    otherClientTaps();
+            }
+        }
+        if (amongKeys) {
+            ASSERT_TRUE(stopped) << "told typed over another client's key";
+            EXPECT_EQ(*stopped, SyntheticKeyError::modifiersHeld);
+            EXPECT_EQ(told, 0);
+            EXPECT_EQ(keyboard.uncertainUnitsOfLastTyping(), piece.size());
+            // The whole piece went out, the other client's key among it.
+            EXPECT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= piece.size(); }, "the piece read"))
+                << window.handledText().toStdString();
+        } else {
+            EXPECT_FALSE(stopped) << "stopped by a key between pieces";
+            EXPECT_EQ(told, 2 * piece.size());
+            EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == piece + QStringLiteral("1") + piece; }, "both pieces and the key"))
+                << window.handledText().toStdString();
+        }
+    }
+}
+
 // Another client giving the focus to another window among a piece's keys (the keyboard's last
 // look cannot keep it out): the keys the server handled before the move are told as typed, the
 // rest of the piece as possibly gone to the other window, and each window holds what it says.

@@ -564,10 +564,19 @@ void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> st
             const bool key = event.kind == RawInputKind::keyPress || event.kind == RawInputKind::keyRelease;
             if (key && event.deviceIsXTest) {
                 std::lock_guard guard(watch->lock);
-                if (event.isOwnSynthetic)
+                if (event.isOwnSynthetic) {
                     ++watch->ownXTestEvents;
-                else if (watch->foreignXTestAfterOwn.size() < 4096)
-                    watch->foreignXTestAfterOwn.push_back(watch->ownXTestEvents);
+                    // A key of theirs pressed after our last look and still down: ours go out
+                    // over it (and may release it, or be lost under it).
+                    if (std::any_of(watch->foreignDown.begin(), watch->foreignDown.end(), [](bool down) { return down; })
+                        && watch->ownOverForeignDown.size() < 4096)
+                        watch->ownOverForeignDown.push_back(watch->ownXTestEvents);
+                } else {
+                    if (watch->foreignXTestAfterOwn.size() < 4096)
+                        watch->foreignXTestAfterOwn.push_back(watch->ownXTestEvents);
+                    if (event.detail < watch->foreignDown.size())
+                        watch->foreignDown[event.detail] = event.kind == RawInputKind::keyPress;
+                }
             }
             if (event.isOwnSynthetic || event.kind != RawInputKind::keyPress)
                 return;
@@ -663,7 +672,12 @@ XTestSyntheticKeyboard::ComposingPresses XTestSyntheticKeyboard::composingPresse
         pressed.foreignAmongPiece = m_lastPieceEndOwnEvent > m_lastPieceFirstOwnEvent
             && std::any_of(m_composingWatch->foreignXTestAfterOwn.begin(), m_composingWatch->foreignXTestAfterOwn.end(),
                 [&](std::uint64_t ownBefore) { return ownBefore > first && ownBefore < end; });
+        pressed.foreignAmongPiece = pressed.foreignAmongPiece
+            || (m_lastPieceEndOwnEvent > m_lastPieceFirstOwnEvent
+                && std::any_of(m_composingWatch->ownOverForeignDown.begin(), m_composingWatch->ownOverForeignDown.end(),
+                    [&](std::uint64_t own) { return own > first && own <= end; }));
         m_composingWatch->foreignXTestAfterOwn.clear();
+        m_composingWatch->ownOverForeignDown.clear();
         m_lastPieceFirstOwnEvent = m_lastPieceEndOwnEvent = 0;
     }
     return pressed;

@@ -345,6 +345,9 @@ private:
         // event another client sent through it since the last look, how many of ours came first.
         std::uint64_t ownXTestEvents = 0;
         std::vector<std::uint64_t> foreignXTestAfterOwn;
+        // The other clients' keys down on it now, and which of our events went out over one.
+        std::array<bool, 256> foreignDown {};
+        std::vector<std::uint64_t> ownOverForeignDown;
     };
     std::shared_ptr<ComposingKeyWatch> m_composingWatch = std::make_shared<ComposingKeyWatch>();
     std::uint64_t m_personComposingMark = 0;

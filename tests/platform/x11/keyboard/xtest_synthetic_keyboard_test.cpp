@@ -44,6 +44,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -1091,17 +1092,33 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabbedAmongAPiecesKeysIsToldAtTheFi
     EXPECT_EQ(first.handledText(), text.left(typed)) << "counted as typed: " << typed;
 }
 
-// Told once a keyboard sees another client's grab and waits for it to end.
-std::atomic<bool> grabWaitTold {false};
-QtMessageHandler handlerBeforeGrabWait = nullptr;
+// Tells, while it lives, whether a line holding `needle` was logged: what the keyboard is
+// waiting for, where nothing else shows it. One at a time.
+class LoggedLineWatch {
+public:
+    explicit LoggedLineWatch(const char* needle)
+    {
+        s_needle = needle;
+        s_seen = false;
+        s_before = qInstallMessageHandler(&LoggedLineWatch::note);
+    }
+    ~LoggedLineWatch() { qInstallMessageHandler(s_before); }
+    LoggedLineWatch(const LoggedLineWatch&) = delete;
+    LoggedLineWatch& operator=(const LoggedLineWatch&) = delete;
+    bool seen() const { return s_seen; }
 
-void noteGrabWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("Another client holds the keyboard grabbed: no key goes out")))
-        grabWaitTold = true;
-    if (handlerBeforeGrabWait)
-        handlerBeforeGrabWait(type, context, message);
-}
+private:
+    static void note(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(QLatin1String(s_needle)))
+            s_seen = true;
+        if (s_before)
+            s_before(type, context, message);
+    }
+    static inline const char* s_needle = "";
+    static inline std::atomic<bool> s_seen {false};
+    static inline QtMessageHandler s_before = nullptr;
+};
 
 // Another client's keyboard grab taken on its own window (a popup menu's) or on the root (a
 // screenshot tool's), and the key presses it was given.
@@ -1180,21 +1197,21 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabAlreadyHeldAsATypingBeginsTakesN
         if (row.letGoDuringTheWait)
             options.modifierWait = std::chrono::seconds(60);
         XTestSyntheticKeyboard keyboard(nullptr, display(), options);
-        grabWaitTold = false;
-        handlerBeforeGrabWait = qInstallMessageHandler(noteGrabWait);
+        std::optional<LoggedLineWatch> grabWait;
+        grabWait.emplace("Another client holds the keyboard grabbed: no key goes out");
         qsizetype typed = -1;
         auto typing = std::async(std::launch::async, [&] {
             const SyntheticTypingRun run(keyboard);
             return keyboard.typeTextCounted(text, typed);
         });
         if (row.letGoDuringTheWait) {
-            EXPECT_TRUE(testing::waitUntil([&] { return grabWaitTold.load(); }, "the wait for the grab"));
+            EXPECT_TRUE(testing::waitUntil([&] { return grabWait->seen(); }, "the wait for the grab"));
             EXPECT_EQ(grab.presses(), 0) << "keys went out under the grab";
             grab.letGo();
         }
         const bool ended = testing::waitUntil(
             [&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the typing's end");
-        qInstallMessageHandler(handlerBeforeGrabWait);
+        grabWait.reset();
         ASSERT_TRUE(ended);
         const Result<Done, SyntheticKeyError> outcome = typing.get();
         EXPECT_EQ(grab.presses(), 0) << "the grabber was given the text's keys";
@@ -1215,7 +1232,8 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabAlreadyHeldAsATypingBeginsTakesN
 // Another client's key through the XTest keyboard (an on-screen keyboard's): among a piece's
 // keys it shares their Shift and their keys, and a character of the piece may come out as
 // another or not at all, so the typing stops and the piece is told as in doubt, what is told
-// typed arriving as it is. Between two pieces it shares nothing, and the typing goes on.
+// typed arriving as it is; so does one held down while the piece goes out. Between two pieces it
+// shares nothing, and the typing goes on.
 TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTheTypingAndBetweenPiecesDoesNot)
 {
     auto stream = XRawInputStream::shared(display());
@@ -1228,8 +1246,10 @@ TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTh
         EXPECT_TRUE(otherClient.postKey(*digit, false));
     };
     const QString piece = QStringLiteral("Lazy Word! Lazy Word# ");
-    for (const bool amongKeys : {true, false}) {
-        SCOPED_TRACE(amongKeys ? "among a piece's keys" : "between pieces");
+    enum class When { amongKeys, heldAcrossThePiece, betweenPieces };
+    for (const When when : {When::amongKeys, When::heldAcrossThePiece, When::betweenPieces}) {
+        const bool amongKeys = when != When::betweenPieces;
+        SCOPED_TRACE(when == When::amongKeys ? "among a piece's keys" : when == When::heldAcrossThePiece ? "held across a piece" : "between pieces");
         PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
         window.readKeysInOrder();
         ASSERT_TRUE(window.open(display()));
@@ -1237,7 +1257,11 @@ TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTh
         // those keys), before the next of its keys goes out.
         int registered = 0;
         XTestSyntheticKeyboard keyboard([&, inner = XTestSyntheticKeyboard::registrationWith(stream)](bool press, std::uint16_t key) {
-            if (amongKeys && ++registered == 30) {
+            ++registered;
+            // Pressed after the look, before the piece's first key, and let go after its last.
+            if (when == When::heldAcrossThePiece && registered == 1)
+                EXPECT_TRUE(otherClient.postKey(*digit, true));
+            if (when == When::amongKeys && registered == 30) {
                 EXPECT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= 4; }, "the piece's start read"));
                 otherClientTaps();
             }
@@ -1258,6 +1282,8 @@ TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTh
                     otherClientTaps();
             }
         }
+        if (when == When::heldAcrossThePiece)
+            EXPECT_TRUE(otherClient.postKey(*digit, false));
         if (amongKeys) {
             ASSERT_TRUE(stopped) << "told typed over another client's key";
             EXPECT_EQ(*stopped, SyntheticKeyError::modifiersHeld);
@@ -2117,17 +2143,6 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
     xcb_disconnect(otherClient);
 }
 
-// Told once a keyboard waits for the server to close a killed process's connection.
-std::atomic<bool> endedConnectionAwaited {false};
-QtMessageHandler handlerBeforeEndedConnection = nullptr;
-
-void noteEndedConnectionWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("still holds the connection of an ended process")))
-        endedConnectionAwaited = true;
-    if (handlerBeforeEndedConnection)
-        handlerBeforeEndedConnection(type, context, message);
-}
 
 // XKB's symbol map of one key, as the server has it now.
 QByteArray symbolMapOfKey(xcb_connection_t* connection, std::uint8_t keyCode)
@@ -2202,13 +2217,13 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIs
         ASSERT_EQ(lockedGroupOnDisplay(display(), 1), 1);
         if (!kill.changeLandsLate)
             xcb_disconnect(typist);
-        endedConnectionAwaited = false;
-        handlerBeforeEndedConnection = qInstallMessageHandler(noteEndedConnectionWait);
+        std::optional<LoggedLineWatch> endedConnectionWait;
+        endedConnectionWait.emplace("still holds the connection of an ended process");
         auto next = std::async(std::launch::async, [&] { return XTestSyntheticKeyboard(nullptr, display()).isAvailable(); });
         if (kill.changeLandsLate) {
             // The change the killed typist sent last reaches the server only now, and then the
             // server closes its connection.
-            EXPECT_TRUE(testing::waitUntil([&] { return endedConnectionAwaited.load(); }, "the wait for the ended connection"));
+            EXPECT_TRUE(testing::waitUntil([&] { return endedConnectionWait->seen(); }, "the wait for the ended connection"));
             const xcb_keysym_t late[2] = {recorded, recorded};
             xcb_change_keyboard_mapping(typist, 1, std::uint8_t(key), 2, late);
             xcb_flush(typist);
@@ -2216,7 +2231,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIs
         }
         EXPECT_TRUE(testing::waitUntil([&] { return next.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the next start"));
         EXPECT_TRUE(next.get());
-        qInstallMessageHandler(handlerBeforeEndedConnection);
+        endedConnectionWait.reset();
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
         EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
         EXPECT_FALSE(file.exists()) << "the record is left";

@@ -753,6 +753,12 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             // A modifier pressed since the wait would join the chord.
             if (ShortcutModifierSettlePolicy::held(heldFlags))
                 return 0;
+            // Another client's grab (a popup, a screenshot tool) would take the chord, the
+            // focused field keeping the focus: the paste would be told while nothing arrived.
+            if (keyboard->keyboardGrabbedElsewhere()) {
+                qCInfo(lcPasteWrite) << "another client holds the keyboard grabbed: nothing is written";
+                return 0;
+            }
             if (!gate->issueAuthorized())
                 return 0;
             if (!gate->issueExternally(WriteStrategy::nativePaste, injector.currentDate(), injector.uptimeNanoseconds()))

@@ -106,6 +106,10 @@ public:
     // types it is down (stopKeyDown), checked with the keys as the focus is. Cleared when the
     // outermost run ends.
     virtual void setRunStopKey(std::function<std::optional<std::uint32_t>()>) { }
+    // Whether another client holds the keyboard grabbed right now (a popup's or a screenshot
+    // tool's grab): every key posted while it lasts goes to that client, not to the focused
+    // window. False where the keyboard cannot tell.
+    virtual bool keyboardGrabbedElsewhere() { return false; }
 };
 
 // Holds a typing run of `keyboard` for its scope.

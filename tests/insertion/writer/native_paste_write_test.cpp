@@ -56,6 +56,7 @@ public:
     std::vector<Event> events;
     QStringList typed;
     std::mutex lock;
+    bool grabbedElsewhere = false;
 
     std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override
     {
@@ -79,6 +80,7 @@ public:
         typed << text;
         return Done {};
     }
+    bool keyboardGrabbedElsewhere() override { return grabbedElsewhere; }
 };
 
 // Short waits (polls) move the clock themselves; long ones wait for the test to move it. A
@@ -534,6 +536,8 @@ TEST(NativePasteWrite, RefusalsBeforeTheChordPostNothingAndGiveTheClipboardBack)
         { "the writeback withdrew its preparation", [](PasteDesk&) {}, {}, [] { return false; },
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::effectPreparation },
         { "the commit lease ran out before the issue", [](PasteDesk&) {}, [] { return false; }, {},
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::effectPrecondition },
+        { "another client holds the keyboard grabbed", [](PasteDesk& d) { d.keyboard->grabbedElsewhere = true; }, {}, {},
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::effectPrecondition },
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "platform/linux/x11/events/xcb_basics.h"
 #include "platform/linux/x11/keyboard/xkb_typing_plan.h"
 #include "platform/linux/x11/keyboard/x_client_input_drain.h"
+#include "platform/linux/x11/keyboard/x_keyboard_grab_probe.h"
 #include "platform/linux/x11/keyboard/x_person_keyboard_hold.h"
 #include "platform/linux/x11/keyboard/xtest_library.h"
 #include "platform/system/tasks/thread_name.h"
@@ -284,7 +285,7 @@ bool XTestSyntheticKeyboard::holdPersonKeyboardsLocked(xkb_keymap* keymap, std::
             // would take the whole piece.
             const std::optional<KeyboardLook> look = lookLocked(keymap);
             busy = look ? refusalOfLookLocked(*look, group) : std::optional {SyntheticKeyError::unavailable};
-            if (!busy && !look->personKeysDown)
+            if (!busy && !look->personKeysDown && !look->grabbedElsewhere)
                 return true;
         }
         letPersonKeyboardsGoLocked();
@@ -504,8 +505,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint1
         recordHeldLocked({keyCode});
     if (press && !SyntheticKeymapEmergency::notePressed(slot, keyCode))
         return Unexpected{SyntheticKeyError::interrupted};
-    if (m_registration)
+    if (m_registration) {
         m_registration(press, keyCode);
+        ++m_ownKeyEventsRegistered;
+    }
     const xcb_void_cookie_t posted = m_xtest->fake_input_checked(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
         std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     if (xcb_generic_error_t* error = xcb_request_check(m_connection, posted)) {
@@ -535,8 +538,10 @@ const XTestLibrary* XTestSyntheticKeyboard::xtestLocked()
 
 unsigned int XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
 {
-    if (m_registration)
+    if (m_registration) {
         m_registration(press, keyCode);
+        ++m_ownKeyEventsRegistered;
+    }
     return m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
 }
 
@@ -549,10 +554,30 @@ void XTestSyntheticKeyboard::watchPersonKeys(std::shared_ptr<XRawInputStream> st
         return;
     XRawInputStream::SubscribeOptions options;
     options.delivery = XRawInputStream::Delivery::streamThread;
+    // Ours too: where another client's XTest key falls among them tells whether it shared a
+    // piece's modifiers.
+    options.includeOwnSynthetic = true;
     // Shared with the handler: the stream thread may call it while the keyboard goes.
     m_personKeys = m_personKeysStream->subscribe(
         [last = m_lastPersonKey, watch = m_composingWatch](const RawInputEvent& event) {
-            if (event.kind != RawInputKind::keyPress)
+            const bool key = event.kind == RawInputKind::keyPress || event.kind == RawInputKind::keyRelease;
+            if (key && event.deviceIsXTest) {
+                std::lock_guard guard(watch->lock);
+                if (event.isOwnSynthetic) {
+                    ++watch->ownXTestEvents;
+                    // A key of theirs pressed after our last look and still down: ours go out
+                    // over it (and may release it, or be lost under it).
+                    if (std::any_of(watch->foreignDown.begin(), watch->foreignDown.end(), [](bool down) { return down; })
+                        && watch->ownOverForeignDown.size() < 4096)
+                        watch->ownOverForeignDown.push_back(watch->ownXTestEvents);
+                } else {
+                    if (watch->foreignXTestAfterOwn.size() < 4096)
+                        watch->foreignXTestAfterOwn.push_back(watch->ownXTestEvents);
+                    if (event.detail < watch->foreignDown.size())
+                        watch->foreignDown[event.detail] = event.kind == RawInputKind::keyPress;
+                }
+            }
+            if (event.isOwnSynthetic || event.kind != RawInputKind::keyPress)
                 return;
             if (!event.isModifier)
                 last->store(event.detail);
@@ -635,6 +660,25 @@ XTestSyntheticKeyboard::ComposingPresses XTestSyntheticKeyboard::composingPresse
     pressed.throughXTest = !synced || m_composingWatch->xtestPresses != m_xtestComposingMark;
     m_personComposingMark = m_composingWatch->personPresses;
     m_xtestComposingMark = m_composingWatch->xtestPresses;
+    // Only where our own keys are told apart from the others' on the XTest keyboard. One that
+    // came before the piece's first key or after its last shares none of their modifiers.
+    if (m_registration && synced) {
+        // Synced, the stream has seen every key event of ours registered so far: the two counts
+        // differ by ours it saw before this keyboard's first.
+        const std::uint64_t offset = m_composingWatch->ownXTestEvents - m_ownKeyEventsRegistered;
+        const std::uint64_t first = m_lastPieceFirstOwnEvent + offset;
+        const std::uint64_t end = m_lastPieceEndOwnEvent + offset;
+        pressed.foreignAmongPiece = m_lastPieceEndOwnEvent > m_lastPieceFirstOwnEvent
+            && std::any_of(m_composingWatch->foreignXTestAfterOwn.begin(), m_composingWatch->foreignXTestAfterOwn.end(),
+                [&](std::uint64_t ownBefore) { return ownBefore > first && ownBefore < end; });
+        pressed.foreignAmongPiece = pressed.foreignAmongPiece
+            || (m_lastPieceEndOwnEvent > m_lastPieceFirstOwnEvent
+                && std::any_of(m_composingWatch->ownOverForeignDown.begin(), m_composingWatch->ownOverForeignDown.end(),
+                    [&](std::uint64_t own) { return own > first && own <= end; }));
+        m_composingWatch->foreignXTestAfterOwn.clear();
+        m_composingWatch->ownOverForeignDown.clear();
+        m_lastPieceFirstOwnEvent = m_lastPieceEndOwnEvent = 0;
+    }
     return pressed;
 }
 
@@ -1167,9 +1211,13 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
     const xcb_xkb_get_state_cookie_t stateAsked = xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD);
     const xcb_query_keymap_cookie_t keysAsked = xcb_query_keymap(m_connection);
     const xcb_get_input_focus_cookie_t focusAsked = xcb_get_input_focus(m_connection);
+    if (!m_grabProbe)
+        m_grabProbe = std::make_unique<XKeyboardGrabProbe>(m_connection, m_root);
+    const xcb_grab_keyboard_cookie_t grabAsked = m_grabProbe->ask();
     xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, stateAsked, nullptr);
     xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(m_connection, keysAsked, nullptr);
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(m_connection, focusAsked, nullptr);
+    const bool grabbedElsewhere = m_grabProbe->grabbedElsewhere(grabAsked);
     if (readQueuedEventsLocked())
         m_errorSeen = true;
     std::optional<KeyboardLook> look;
@@ -1187,6 +1235,7 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
         look->lockedGroup = state->lockedGroup;
         m_lastLookLockedMods = state->lockedMods;
         look->focus = focus->focus;
+        look->grabbedElsewhere = grabbedElsewhere;
     }
     std::free(state);
     std::free(keys);
@@ -1197,14 +1246,25 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
 std::optional<SyntheticKeyError> XTestSyntheticKeyboard::awaitKeyboardFreeLocked(xkb_keymap* keymap, std::optional<std::uint32_t> group)
 {
     const auto deadline = std::chrono::steady_clock::now() + m_options.modifierWait;
+    bool grabTold = false;
     for (;;) {
         const std::optional<KeyboardLook> look = lookLocked(keymap);
         if (!look)
             return SyntheticKeyError::unavailable;
         if (const std::optional<SyntheticKeyError> refused = refusalOfLookLocked(*look, group))
             return refused;
-        if (!look->personKeysDown)
+        // A grab held by another client takes every key as the person's keys would; a
+        // shortcut's grab, or a menu's, often ends within the wait.
+        if (!look->personKeysDown && !look->grabbedElsewhere)
             return std::nullopt;
+        if (look->grabbedElsewhere && !grabTold) {
+            grabTold = true;
+            qCInfo(lcSyntheticKeys) << "Another client holds the keyboard grabbed: no key goes out until it lets go";
+        }
+        if (std::chrono::steady_clock::now() >= deadline && !look->personKeysDown) {
+            qCInfo(lcSyntheticKeys) << "Another client holds the keyboard grabbed: nothing more is typed";
+            return SyntheticKeyError::focusMoved;
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             qCInfo(lcSyntheticKeys) << "The person's keys stayed down: nothing more is typed";
             return SyntheticKeyError::modifiersHeld;
@@ -1640,6 +1700,16 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
     m_heldRemaps.clear();
 }
 
+bool XTestSyntheticKeyboard::keyboardGrabbedElsewhere()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available)
+        return false;
+    if (!m_grabProbe)
+        m_grabProbe = std::make_unique<XKeyboardGrabProbe>(m_connection, m_root);
+    return m_grabProbe->grabbedElsewhere(m_grabProbe->ask());
+}
+
 qsizetype XTestSyntheticKeyboard::uncertainUnitsOfLastTyping()
 {
     std::lock_guard lock(m_mutex);
@@ -1805,6 +1875,13 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     // keys, so the piece before them is told as possibly wrong.
     const auto stoppedByComposingKey = [&](bool lockChanged) {
         const ComposingPresses pressed = composingPressesSinceMarkLocked();
+        if (pressed.foreignAmongPiece) {
+            typedUnits -= lastPieceUnits;
+            m_uncertainUnits = lastPieceUnits;
+            qCInfo(lcSyntheticKeys) << "Another client's key came through XTest among a piece's keys: nothing more is typed;"
+                                    << m_uncertainUnits << "units may have come out as other characters";
+            return true;
+        }
         if (!pressed.person && !pressed.throughXTest && !lockChanged)
             return false;
         if (pressed.throughXTest || (lockChanged && !pressed.person)) {
@@ -1893,6 +1970,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         std::vector<unsigned int> pressSequences;
         bool throughRemapped = false;
         std::uint32_t lockedGroup = personLockedGroup;
+        const std::uint64_t firstOwnEvent = m_ownKeyEventsRegistered;
         for (const TypingStroke& stroke : segment.strokes) {
             const auto valid = [](std::uint16_t keyCode) { return keyCode >= 8 && keyCode <= 255; };
             if (!valid(stroke.keyCode) || !std::all_of(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), valid)) {
@@ -1928,6 +2006,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         }
         if (lockedGroup != personLockedGroup)
             lockGroupLocked(personLockedGroup);
+        m_lastPieceFirstOwnEvent = firstOwnEvent;
+        m_lastPieceEndOwnEvent = m_ownKeyEventsRegistered;
         if (!syncLocked()) {
             // A refused event may have been a release: every key of the segment goes up again
             // (a release of a key that is up changes nothing).
@@ -1992,11 +2072,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     }
     if (outcome) {
         const ComposingPresses pressed = composingPressesSinceMarkLocked();
-        if (pressed.throughXTest) {
+        if (pressed.throughXTest || pressed.foreignAmongPiece) {
             typedUnits -= lastPieceUnits;
             m_uncertainUnits = lastPieceUnits;
-            qCInfo(lcSyntheticKeys) << "A dead key, Compose or a lock came through XTest while typing:" << m_uncertainUnits
-                                    << "units may have come out as other characters";
+            qCInfo(lcSyntheticKeys) << (pressed.foreignAmongPiece ? "Another client's key came through XTest among a piece's keys:"
+                                                                  : "A dead key, Compose or a lock came through XTest while typing:")
+                                    << m_uncertainUnits << "units may have come out as other characters";
             outcome = Unexpected{SyntheticKeyError::modifiersHeld};
         } else if (pressed.person && m_runDepth > 0) {
             // After the last key of this piece: the next piece of the run would finish it.

@@ -27,6 +27,7 @@ struct xkb_keymap;
 namespace venkal {
 
 class XRawInputStream;
+class XKeyboardGrabProbe;
 class XPersonKeyboardHold;
 struct SpareKeyRemap;
 struct XTestLibrary;
@@ -114,6 +115,7 @@ public:
     void endTypingRun() override;
     void expectRunText(const QString& text) override;
     void setRunStopKey(std::function<std::optional<std::uint32_t>()> stopKey) override;
+    bool keyboardGrabbedElsewhere() override;
 
     // Watches the person's keys on the display's raw input stream: a typing does not begin while
     // the last key the person pressed is a dead key or Compose (composePending). Without it the
@@ -168,6 +170,8 @@ private:
         bool personKeysDown = false;
         // A key that types the open run's stop key is down.
         bool stopKeyDown = false;
+        // Another client holds the keyboard: every key sent now would go to it.
+        bool grabbedElsewhere = false;
         std::uint32_t lockedGroup = 0;
         std::optional<std::uint32_t> focus;
     };
@@ -202,6 +206,9 @@ private:
     struct ComposingPresses {
         bool person = false;
         bool throughXTest = false;
+        // Another client's key through the XTest keyboard came among the last piece's keys: it
+        // shares their modifiers and keys, so one of them may have come out as another character.
+        bool foreignAmongPiece = false;
     };
     ComposingPresses composingPressesSinceMarkLocked();
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
@@ -334,6 +341,13 @@ private:
         std::array<bool, 256> composing {};
         std::uint64_t personPresses = 0;
         std::uint64_t xtestPresses = 0;
+        // Our own key events the XTest keyboard gave, in the server's order, and for each key
+        // event another client sent through it since the last look, how many of ours came first.
+        std::uint64_t ownXTestEvents = 0;
+        std::vector<std::uint64_t> foreignXTestAfterOwn;
+        // The other clients' keys down on it now, and which of our events went out over one.
+        std::array<bool, 256> foreignDown {};
+        std::vector<std::uint64_t> ownOverForeignDown;
     };
     std::shared_ptr<ComposingKeyWatch> m_composingWatch = std::make_shared<ComposingKeyWatch>();
     std::uint64_t m_personComposingMark = 0;
@@ -342,6 +356,11 @@ private:
     // The locked modifiers the last look saw.
     std::uint8_t m_lastLookLockedMods = 0;
     std::uint64_t m_xtestComposingMark = 0;
+    // Our own key events registered with the input stream, and the range of them the last
+    // piece's keys were.
+    std::uint64_t m_ownKeyEventsRegistered = 0;
+    std::uint64_t m_lastPieceFirstOwnEvent = 0;
+    std::uint64_t m_lastPieceEndOwnEvent = 0;
     // The range of keys this keyboard has written (its own changes' notices name only these).
     std::uint16_t m_ownFirstKey = 0;
     std::uint16_t m_ownLastKey = 0;
@@ -357,6 +376,7 @@ private:
     std::uint8_t m_xkbFirstEvent = 0;
     // Made with the first piece: it asks the server for XInput 2.
     std::unique_ptr<XPersonKeyboardHold> m_personHold;
+    std::unique_ptr<XKeyboardGrabProbe> m_grabProbe;
     // The person's keys posted again as pressed and not yet released through XTest.
     std::set<std::uint16_t> m_personKeysPostedDown;
     // The keys the record names as pressed through XTest (recordHeldLocked).

@@ -46,6 +46,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -1093,6 +1094,215 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabbedAmongAPiecesKeysIsToldAtTheFi
     EXPECT_EQ(first.handledText(), text.left(typed)) << "counted as typed: " << typed;
 }
 
+// Tells, while it lives, whether a line holding `needle` was logged: what the keyboard is
+// waiting for, where nothing else shows it. One at a time.
+class LoggedLineWatch {
+public:
+    explicit LoggedLineWatch(const char* needle)
+    {
+        s_needle = needle;
+        s_seen = false;
+        s_before = qInstallMessageHandler(&LoggedLineWatch::note);
+    }
+    ~LoggedLineWatch() { qInstallMessageHandler(s_before); }
+    LoggedLineWatch(const LoggedLineWatch&) = delete;
+    LoggedLineWatch& operator=(const LoggedLineWatch&) = delete;
+    bool seen() const { return s_seen; }
+
+private:
+    static void note(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(QLatin1String(s_needle)))
+            s_seen = true;
+        if (s_before)
+            s_before(type, context, message);
+    }
+    static inline const char* s_needle = "";
+    static inline std::atomic<bool> s_seen {false};
+    static inline QtMessageHandler s_before = nullptr;
+};
+
+// Another client's keyboard grab taken on its own window (a popup menu's) or on the root (a
+// screenshot tool's), and the key presses it was given.
+class OtherClientsKeyboardGrab {
+public:
+    OtherClientsKeyboardGrab(const QByteArray& display, bool onRoot) : m_connection(xcb_connect(display.constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_window_t window = screen->root;
+        if (!onRoot) {
+            window = xcb_generate_id(m_connection);
+            const std::uint32_t values[] = {1};
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 40, 40, 0,
+                XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+            xcb_map_window(m_connection, window);
+        }
+        xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+            m_connection, xcb_grab_keyboard(m_connection, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        m_held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(grab);
+    }
+    ~OtherClientsKeyboardGrab() { xcb_disconnect(m_connection); }
+    OtherClientsKeyboardGrab(const OtherClientsKeyboardGrab&) = delete;
+    OtherClientsKeyboardGrab& operator=(const OtherClientsKeyboardGrab&) = delete;
+
+    bool held() const { return m_held; }
+    void letGo()
+    {
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    // Every key press it was given, read once the server has handled all of them.
+    qsizetype presses()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            m_presses += (event->response_type & 0x7F) == XCB_KEY_PRESS ? 1 : 0;
+            std::free(event);
+        }
+        return m_presses;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    bool m_held = false;
+    qsizetype m_presses = 0;
+};
+
+// A grab another client already holds as a typing begins (the focused window keeps the focus,
+// so no notice of it ever comes): held on, nothing is typed and nothing reaches the grabber; let
+// go while the typing waits for it, the whole text reaches the window.
+TEST_F(XTestSyntheticKeyboardTest, AKeyboardGrabAlreadyHeldAsATypingBeginsTakesNoneOfItsKeys)
+{
+    struct Row {
+        const char* name;
+        bool onRoot;
+        bool letGoDuringTheWait;
+    };
+    const Row rows[] = {
+        {"a popup's grab held on", false, false},
+        {"a screenshot tool's grab of the root held on", true, false},
+        {"a popup's grab let go while the typing waits", false, true},
+    };
+    const QString text = QStringLiteral("Hello from the keyboard, typed whole.");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
+        window.readKeysInOrder();
+        ASSERT_TRUE(window.open(display()));
+        OtherClientsKeyboardGrab grab(display(), row.onRoot);
+        ASSERT_TRUE(grab.held());
+        XTestSyntheticKeyboard::Options options;
+        // Long enough that the grab is let go within it on a loaded machine too.
+        if (row.letGoDuringTheWait)
+            options.modifierWait = std::chrono::seconds(60);
+        XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+        std::optional<LoggedLineWatch> grabWait;
+        grabWait.emplace("Another client holds the keyboard grabbed: no key goes out");
+        qsizetype typed = -1;
+        auto typing = std::async(std::launch::async, [&] {
+            const SyntheticTypingRun run(keyboard);
+            return keyboard.typeTextCounted(text, typed);
+        });
+        if (row.letGoDuringTheWait) {
+            EXPECT_TRUE(testing::waitUntil([&] { return grabWait->seen(); }, "the wait for the grab"));
+            EXPECT_EQ(grab.presses(), 0) << "keys went out under the grab";
+            grab.letGo();
+        }
+        const bool ended = testing::waitUntil(
+            [&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the typing's end");
+        grabWait.reset();
+        ASSERT_TRUE(ended);
+        const Result<Done, SyntheticKeyError> outcome = typing.get();
+        EXPECT_EQ(grab.presses(), 0) << "the grabber was given the text's keys";
+        if (row.letGoDuringTheWait) {
+            EXPECT_TRUE(outcome);
+            EXPECT_EQ(typed, text.size());
+            EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == text; }, "the whole text read"))
+                << window.handledText().toStdString();
+        } else {
+            ASSERT_FALSE(outcome) << "told typed";
+            EXPECT_EQ(outcome.error(), SyntheticKeyError::focusMoved);
+            EXPECT_EQ(typed, 0);
+            EXPECT_EQ(keyboard.uncertainUnitsOfLastTyping(), 0);
+        }
+    }
+}
+
+// Another client's key through the XTest keyboard (an on-screen keyboard's): among a piece's
+// keys it shares their Shift and their keys, and a character of the piece may come out as
+// another or not at all, so the typing stops and the piece is told as in doubt, what is told
+// typed arriving as it is; so does one held down while the piece goes out. Between two pieces it
+// shares nothing, and the typing goes on.
+TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTheTypingAndBetweenPiecesDoesNot)
+{
+    auto stream = XRawInputStream::shared(display());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    const std::optional<std::uint16_t> digit = keyCodeGivingOnDisplay(display(), 0x31);
+    ASSERT_TRUE(digit);
+    XTestSyntheticKeyboard otherClient(nullptr, display());
+    const auto otherClientTaps = [&] {
+        EXPECT_TRUE(otherClient.postKey(*digit, true));
+        EXPECT_TRUE(otherClient.postKey(*digit, false));
+    };
+    const QString piece = QStringLiteral("Lazy Word! Lazy Word# ");
+    enum class When { amongKeys, heldAcrossThePiece, betweenPieces };
+    for (const When when : {When::amongKeys, When::heldAcrossThePiece, When::betweenPieces}) {
+        const bool amongKeys = when != When::betweenPieces;
+        SCOPED_TRACE(when == When::amongKeys ? "among a piece's keys" : when == When::heldAcrossThePiece ? "held across a piece" : "between pieces");
+        PingTakingWindow window(display(), PingTakingWindow::Answers::whenPinged);
+        window.readKeysInOrder();
+        ASSERT_TRUE(window.open(display()));
+        // Among: once the window has read the piece's first characters (the server has handled
+        // those keys), before the next of its keys goes out.
+        int registered = 0;
+        XTestSyntheticKeyboard keyboard([&, inner = XTestSyntheticKeyboard::registrationWith(stream)](bool press, std::uint16_t key) {
+            ++registered;
+            // Pressed after the look, before the piece's first key, and let go after its last.
+            if (when == When::heldAcrossThePiece && registered == 1)
+                EXPECT_TRUE(otherClient.postKey(*digit, true));
+            if (when == When::amongKeys && registered == 30) {
+                EXPECT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= 4; }, "the piece's start read"));
+                otherClientTaps();
+            }
+            inner(press, key);
+        }, display(), spacedKeys());
+        keyboard.watchPersonKeys(stream);
+        qsizetype told = 0;
+        std::optional<SyntheticKeyError> stopped;
+        {
+            const SyntheticTypingRun run(keyboard);
+            for (int index = 0; index < 2 && !stopped; ++index) {
+                qsizetype units = 0;
+                const Result<Done, SyntheticKeyError> outcome = keyboard.typeTextCounted(piece, units);
+                told += units;
+                if (!outcome)
+                    stopped = outcome.error();
+                else if (!amongKeys && index == 0)
+                    otherClientTaps();
+            }
+        }
+        if (when == When::heldAcrossThePiece)
+            EXPECT_TRUE(otherClient.postKey(*digit, false));
+        if (amongKeys) {
+            ASSERT_TRUE(stopped) << "told typed over another client's key";
+            EXPECT_EQ(*stopped, SyntheticKeyError::modifiersHeld);
+            EXPECT_EQ(told, 0);
+            EXPECT_EQ(keyboard.uncertainUnitsOfLastTyping(), piece.size());
+            // The whole piece went out, the other client's key among it.
+            EXPECT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= piece.size(); }, "the piece read"))
+                << window.handledText().toStdString();
+        } else {
+            EXPECT_FALSE(stopped) << "stopped by a key between pieces";
+            EXPECT_EQ(told, 2 * piece.size());
+            EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == piece + QStringLiteral("1") + piece; }, "both pieces and the key"))
+                << window.handledText().toStdString();
+        }
+    }
+}
+
 // Another client giving the focus to another window among a piece's keys (the keyboard's last
 // look cannot keep it out): the keys the server handled before the move are told as typed, the
 // rest of the piece as possibly gone to the other window, and each window holds what it says.
@@ -2009,17 +2219,6 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledBySigkillIsReleasedByTheNextKeybo
     }
 }
 
-// Told once a keyboard waits for the server to close a killed process's connection.
-std::atomic<bool> endedConnectionAwaited {false};
-QtMessageHandler handlerBeforeEndedConnection = nullptr;
-
-void noteEndedConnectionWait(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("still holds the connection of an ended process")))
-        endedConnectionAwaited = true;
-    if (handlerBeforeEndedConnection)
-        handlerBeforeEndedConnection(type, context, message);
-}
 
 // XKB's symbol map of one key, as the server has it now.
 QByteArray symbolMapOfKey(xcb_connection_t* connection, std::uint8_t keyCode)
@@ -2094,13 +2293,13 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIs
         ASSERT_EQ(lockedGroupOnDisplay(display(), 1), 1);
         if (!kill.changeLandsLate)
             xcb_disconnect(typist);
-        endedConnectionAwaited = false;
-        handlerBeforeEndedConnection = qInstallMessageHandler(noteEndedConnectionWait);
+        std::optional<LoggedLineWatch> endedConnectionWait;
+        endedConnectionWait.emplace("still holds the connection of an ended process");
         auto next = std::async(std::launch::async, [&] { return XTestSyntheticKeyboard(nullptr, display()).isAvailable(); });
         if (kill.changeLandsLate) {
             // The change the killed typist sent last reaches the server only now, and then the
             // server closes its connection.
-            EXPECT_TRUE(testing::waitUntil([&] { return endedConnectionAwaited.load(); }, "the wait for the ended connection"));
+            EXPECT_TRUE(testing::waitUntil([&] { return endedConnectionWait->seen(); }, "the wait for the ended connection"));
             const xcb_keysym_t late[2] = {recorded, recorded};
             xcb_change_keyboard_mapping(typist, 1, std::uint8_t(key), 2, late);
             xcb_flush(typist);
@@ -2108,7 +2307,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyLeftByAKillBetweenItsRecordAndItsChangeIs
         }
         EXPECT_TRUE(testing::waitUntil([&] { return next.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the next start"));
         EXPECT_TRUE(next.get());
-        qInstallMessageHandler(handlerBeforeEndedConnection);
+        endedConnectionWait.reset();
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
         EXPECT_EQ(lockedGroupOnDisplay(display()), 0);
         EXPECT_FALSE(file.exists()) << "the record is left";

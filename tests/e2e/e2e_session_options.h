@@ -315,6 +315,12 @@ protected:
 
     void TearDown() override
     {
+        // A thread started under a label no table declares could share its shown name with
+        // another kind; the program says so as it names it, on whichever road a test takes.
+        if (session) {
+            const QStringList undeclared = session->programLinesHolding("a thread label no table declares");
+            EXPECT_TRUE(undeclared.isEmpty()) << undeclared.join(QLatin1Char('\n')).toStdString();
+        }
         if (HasFailure() && session) {
             std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
             std::fflush(stdout);

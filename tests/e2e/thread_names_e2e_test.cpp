@@ -56,12 +56,7 @@ TEST_F(ThreadNamesEndToEnd, NoThreadButTheMainOneCarriesTheProgramsNameAfterADic
     EXPECT_TRUE(undeclared.isEmpty()) << "threads whose name no declared kind gives, through the dictation:\n"
                                       << undeclared.join(QLatin1Char('\n')).toStdString() << "\nevery thread seen:\n"
                                       << seen.join(QLatin1Char('\n')).toStdString();
-    QStringList undeclaredLabels;
-    for (const QByteArray& line : session->venkal().output().split('\n')) {
-        if (line.contains("a thread label no table declares"))
-            undeclaredLabels << QString::fromUtf8(line);
-    }
-    EXPECT_TRUE(undeclaredLabels.isEmpty()) << undeclaredLabels.join(QLatin1Char('\n')).toStdString();
+    // A label no table declares is told by the fixture's end, on this road as on every other.
     ASSERT_FALSE(program.isEmpty()) << "no main thread in /proc/" << pid << "/task";
     ASSERT_GT(names.size(), 1) << "the program runs no thread beside its main one:\n" << describeThreads(names).toStdString();
     // A thread carries the program's name from its start until it names itself: one listed in

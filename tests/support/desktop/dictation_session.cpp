@@ -665,6 +665,23 @@ QStringList DictationSession::criticalLines() const
     return QString::fromUtf8(m_venkal->output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
 }
 
+QStringList DictationSession::programLinesHolding(const QByteArray& text)
+{
+    if (m_venkal)
+        m_venkal->output(); // what the running program wrote last goes to its file first
+    QStringList lines;
+    for (const QString& path : std::as_const(m_venkalLogPaths)) {
+        QFile log(path);
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.contains(text))
+                lines << QString::fromUtf8(line);
+        }
+    }
+    return lines;
+}
+
 QString DictationSession::keepLogs()
 {
     if (!m_desktop)
@@ -1386,6 +1403,8 @@ QString DictationSession::launchVenkal(const QString& logName)
 {
     const QProcessEnvironment environment = venkalEnvironment();
     m_venkal = std::make_unique<LoggedChild>(QStringLiteral("Venkal"), m_desktop->logDirectory() + QLatin1Char('/') + logName);
+    if (!m_venkalLogPaths.contains(m_venkal->logPath()))
+        m_venkalLogPaths << m_venkal->logPath();
     const bool other = m_restarts > 0 && !m_options.restartProgram.isEmpty();
     if (!m_venkal->start(other ? m_options.restartProgram : m_options.venkalProgram, other ? QStringList() : m_options.venkalArguments,
             environment))

@@ -397,6 +397,9 @@ public:
     LoggedChild& backend() { return *m_backend; }
     // The program's lines logged at the critical level so far (none is expected of a run that went well).
     QStringList criticalLines() const;
+    // Every line holding `text` that any run of the program in this session logged, restarts
+    // included (each run logs to its own file).
+    QStringList programLinesHolding(const QByteArray& text);
     const Options& options() const { return m_options; }
     // One more variable of Venkal's environment from its next start on (Options::beforeVenkal
     // may set one that needs the backend's origin, a relay in front of it say).
@@ -605,6 +608,7 @@ private:
     QString m_backendOrigin;
     QString m_identityOrigin;
     int m_restarts = 0;
+    QStringList m_venkalLogPaths;
     int m_secondStarts = 0;
 };
 

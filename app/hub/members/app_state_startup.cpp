@@ -263,7 +263,7 @@ void AppState::startBackgroundWork()
             };
         }
         m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory,
-            RecordingTempFiles::applicationBundleIdentifier(), std::move(keep), std::move(afterwards));
+            RecordingTempFiles::profileIdentifier(), std::move(keep), std::move(afterwards));
     }
     // 39: the termination observer is the hub's own, so that the flush outlives the hub.
     m_lifecycleObservers->installPrewarmLifecycleObservers(m_environment.sleep, m_environment.lifecycle);

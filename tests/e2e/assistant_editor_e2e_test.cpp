@@ -387,6 +387,100 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
     }
 }
 
+// Assistants deleted from their sheet (Delete, then the question's Delete by the keyboard), one a
+// round, with Venkal killed (SIGKILL) at the moments of killSweepMoments() over a heavy workspace.
+// Wherever the kill lands, the next start's Mine and the stored workspace hold the assistant or
+// not, alike, and one Mine lists is never marked as owed a delete (which a later start would
+// carry out without a word); once Mine had stopped listing it before the kill, it stays gone.
+TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneOrWholeNeverHalfDeleted)
+{
+    const QList<KillMoment> moments = killSweepMoments();
+    const auto nameOf = [](qsizetype round) { return QStringLiteral("Doomed %1").arg(round, 2, 10, QLatin1Char('0')); };
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        const auto [workspacePath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyWorkspace);
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        const auto mineLists = [&](const QString& name) {
+            return tree
+                ->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
+                .has_value();
+        };
+        // The stored assistant named so: its id, whether it is marked as owed a delete; "(torn)"
+        // as the id unless the workspace reads whole with its heavy member.
+        struct Stored {
+            QString id;
+            bool owedDelete = false;
+        };
+        const auto stored = [path = workspacePath](const QString& name) -> std::optional<Stored> {
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            if (!document)
+                return Stored { QStringLiteral("(torn)") };
+            for (const QJsonValue& agent : document->value(QStringLiteral("agents")).toArray()) {
+                if (agent.toObject().value(QStringLiteral("name")).toString() != name)
+                    continue;
+                const QString id = agent.toObject().value(QStringLiteral("id")).toString();
+                return Stored { id, document->value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().contains(id) };
+            }
+            return std::nullopt;
+        };
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            const KillMoment moment = moments.at(round);
+            SCOPED_TRACE(describeKillMoment(moment));
+            const QString name = nameOf(round);
+            std::optional<AccessibleTree::Node> sheet;
+            ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+            ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
+            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); },
+                "the AI Dictation tab"));
+            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
+            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), QStringLiteral("Mend the punctuation only.")));
+            ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+            ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Record")) && mineLists(name); }, "the assistant on Mine"));
+            std::optional<Stored> before;
+            ASSERT_TRUE(waitUntil([&] { return (before = stored(name)) && before->id != QLatin1String("(torn)"); }, "the assistant stored"));
+
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Edit ") + name));
+            sheet = waitForWindowWith(QStringLiteral("Record"));
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(press(*sheet, QStringLiteral("Delete")));
+            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("This action cannot be undone.")).has_value(); },
+                "the delete's question"));
+            // The question opens on Cancel: the keyboard goes on to its Delete.
+            const QString keyboard = sheetHasTheKeyboard();
+            ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+            ASSERT_GE(session->pressKey(QStringLiteral("Tab")), 0);
+            ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+            QElapsedTimer sinceTheDelete;
+            sinceTheDelete.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceTheDelete,
+                [&] { return !windowWith(QStringLiteral("Record")).has_value() && !mineLists(name); }, shown));
+
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine shown"));
+            bool listed = false;
+            std::optional<Stored> after;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    listed = mineLists(name);
+                    after = stored(name);
+                    const bool whole = !after || after->id != QLatin1String("(torn)");
+                    return whole && listed == after.has_value() && (!shown || !listed);
+                },
+                shown ? "Mine and the stored workspace without the deleted assistant" : "Mine and the stored workspace alike"))
+                << (shown ? "the deleted assistant is back after the kill; " : "") << "Mine lists it: " << listed
+                << "; stored: " << (after ? after->id.toStdString() : std::string("no"));
+            if (listed && after)
+                EXPECT_FALSE(after->owedDelete) << "listed, and marked to be deleted at a later start";
+        }
+        endSweptAccount(signedIn);
+    }
+}
+
 // On a desktop with a tray, the tray's "Quit Venkal" while the window manager's close of a changed
 // draft asks "Save changes?": the question never holds the quit, which ends the program within
 // two seconds by its own way out.

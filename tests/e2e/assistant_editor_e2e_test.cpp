@@ -74,6 +74,35 @@ protected:
         ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
     }
 
+    // A card of Mine names its assistant, or its Edit does.
+    bool mineLists(const QString& name)
+    {
+        return tree->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
+            .has_value();
+    }
+    // A new AI Dictation assistant named `name` saved from its sheet, whose own window is in
+    // `sheet` until it closes.
+    void saveNewAssistant(const QString& name, std::optional<AccessibleTree::Node>& sheet)
+    {
+        ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+        ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); },
+            "the AI Dictation tab"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), QStringLiteral("Mend the punctuation only.")));
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+    }
+    // Venkal started again after a kill, its window in front on the Studio's Mine.
+    void restartOnMine()
+    {
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine shown"));
+    }
+
     SpokenClip clip;
 };
 
@@ -315,12 +344,6 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
         SCOPED_TRACE(describeSweptAccount(signedIn));
         const auto [workspacePath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyWorkspace);
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
-        // A card of Mine names its assistant, or its Edit does.
-        const auto mineLists = [&](const QString& name) {
-            return tree
-                ->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
-                .has_value();
-        };
         const auto listedOnMine = [&] {
             QStringList names;
             for (qsizetype round = 0; round < moments.size(); ++round) {
@@ -350,25 +373,14 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
             SCOPED_TRACE(describeKillMoment(moment));
             const QString name = nameOf(round);
             std::optional<AccessibleTree::Node> sheet;
-            ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
-            ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
-            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); },
-                "the AI Dictation tab"));
-            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
-            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), QStringLiteral("Mend the punctuation only.")));
-            ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+            ASSERT_NO_FATAL_FAILURE(saveNewAssistant(name, sheet));
             QElapsedTimer sinceTheSave;
             sinceTheSave.start();
             bool shown = false;
             ASSERT_TRUE(killAtMoment(moment, sinceTheSave,
                 [&] { return !windowWith(QStringLiteral("Record")).has_value() && mineLists(name); }, shown));
 
-            ASSERT_EQ(session->restartVenkal(), QString());
-            ASSERT_EQ(attachAccessibility(), QString());
-            ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
-            ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-            ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine shown"));
+            ASSERT_NO_FATAL_FAILURE(restartOnMine());
             QStringList saved = listed;
             saved.append(name);
             // Mine, and the stored workspace, settled on one of the two states the kill may leave.
@@ -400,21 +412,20 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
         SCOPED_TRACE(describeSweptAccount(signedIn));
         const auto [workspacePath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyWorkspace);
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
-        const auto mineLists = [&](const QString& name) {
-            return tree
-                ->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
-                .has_value();
-        };
-        // The stored assistant named so: its id, whether it is marked as owed a delete; "(torn)"
-        // as the id unless the workspace reads whole with its heavy member.
+        // The stored assistant named so, once the start wrote its change record into the
+        // workspace: its id, whether it is marked as owed a delete; what stands instead as the id
+        // while the record does, or while the workspace does not read whole with its heavy member.
         struct Stored {
             QString id;
             bool owedDelete = false;
         };
-        const auto stored = [path = workspacePath](const QString& name) -> std::optional<Stored> {
+        const QString unsettled = QStringLiteral("(not settled)");
+        const auto stored = [path = workspacePath, unsettled](const QString& name) -> std::optional<Stored> {
+            if (QFile::exists(path + QStringLiteral(".changes")))
+                return Stored { unsettled };
             const std::optional<QJsonObject> document = wholeHeavyDocument(path);
             if (!document)
-                return Stored { QStringLiteral("(torn)") };
+                return Stored { unsettled };
             for (const QJsonValue& agent : document->value(QStringLiteral("agents")).toArray()) {
                 if (agent.toObject().value(QStringLiteral("name")).toString() != name)
                     continue;
@@ -428,16 +439,10 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
             SCOPED_TRACE(describeKillMoment(moment));
             const QString name = nameOf(round);
             std::optional<AccessibleTree::Node> sheet;
-            ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
-            ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
-            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); },
-                "the AI Dictation tab"));
-            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
-            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), QStringLiteral("Mend the punctuation only.")));
-            ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+            ASSERT_NO_FATAL_FAILURE(saveNewAssistant(name, sheet));
             ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Record")) && mineLists(name); }, "the assistant on Mine"));
             std::optional<Stored> before;
-            ASSERT_TRUE(waitUntil([&] { return (before = stored(name)) && before->id != QLatin1String("(torn)"); }, "the assistant stored"));
+            ASSERT_TRUE(waitUntil([&] { return (before = stored(name)) && before->id != unsettled; }, "the assistant stored"));
 
             ASSERT_TRUE(press(*venkal, QStringLiteral("Edit ") + name));
             sheet = waitForWindowWith(QStringLiteral("Record"));
@@ -456,19 +461,14 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
             ASSERT_TRUE(killAtMoment(moment, sinceTheDelete,
                 [&] { return !windowWith(QStringLiteral("Record")).has_value() && !mineLists(name); }, shown));
 
-            ASSERT_EQ(session->restartVenkal(), QString());
-            ASSERT_EQ(attachAccessibility(), QString());
-            ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
-            ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-            ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine shown"));
+            ASSERT_NO_FATAL_FAILURE(restartOnMine());
             bool listed = false;
             std::optional<Stored> after;
             EXPECT_TRUE(waitUntil(
                 [&] {
                     listed = mineLists(name);
                     after = stored(name);
-                    const bool whole = !after || after->id != QLatin1String("(torn)");
+                    const bool whole = !after || after->id != unsettled;
                     return whole && listed == after.has_value() && (!shown || !listed);
                 },
                 shown ? "Mine and the stored workspace without the deleted assistant" : "Mine and the stored workspace alike"))

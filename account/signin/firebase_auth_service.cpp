@@ -274,6 +274,11 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     emit self->persistedSessionRestored();
 }
 
+bool FirebaseAuthService::isReadingStoredSession() const
+{
+    return m_restoringPersistedSession && m_fallbackSessionStore && m_fallbackSessionStore->holdsStoredSession();
+}
+
 void FirebaseAuthService::askToUnlockKeyring()
 {
     if (!m_restoringPersistedSession)

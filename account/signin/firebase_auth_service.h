@@ -157,6 +157,9 @@ public:
     const std::optional<QDateTime>& fallbackTokenExpiresAt() const { return m_fallbackTokenExpiresAt; }
     // Whether the persisted fallback session is still being read from the secret service.
     bool isRestoringPersistedSession() const { return m_restoringPersistedSession; }
+    // A stored session's secret is being read from the keyring: its unlock prompt may be up,
+    // for as long as the person leaves it there.
+    bool isReadingStoredSession() const;
     // The person asked, from the message of a locked keyring, to unlock it: the next read of
     // the waiting stored session raises the keyring's unlock prompt (again after a dismissal).
     void askToUnlockKeyring();

@@ -424,6 +424,11 @@ bool FirebaseFallbackSessionStore::hasPendingWrites() const
     return m_state->pendingWrites > 0;
 }
 
+bool FirebaseFallbackSessionStore::holdsStoredSession() const
+{
+    return m_state->defaults->contains(m_state->defaultsKey);
+}
+
 bool FirebaseFallbackSessionStore::finishPendingWrites(std::chrono::milliseconds limit)
 {
     if (m_state->pendingWrites == 0)

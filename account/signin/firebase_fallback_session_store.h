@@ -61,6 +61,9 @@ public:
     void clear();
     // Whether a save or clear still waits for the secret service.
     bool hasPendingWrites() const;
+    // A session is stored: its account's half, kept outside the keyring, is known at once,
+    // before the keyring is asked for its secret (and may raise its unlock prompt for that).
+    bool holdsStoredSession() const;
     // Runs the event loop until every save and clear asked so far is answered, or `limit` has
     // passed; whether all were. For the program's end, which would otherwise drop them: a guest
     // account signed up just before a quit would be gone at the next start. GUI thread.

@@ -1,7 +1,9 @@
 #include "app/shell/venkal_sheet_window.h"
 
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/design/controls/chrome/venkal_sheet_frame_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
+#include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/access/keyboard_focus.h"
 
@@ -21,7 +23,7 @@ VenkalSheetWindow::VenkalSheetWindow(QWidget* window, QWidget* content, qreal id
 {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    m_themed = new VenkalThemedSheetWidget(TarvoPalette::shared().mode(), content, [this] { close(); });
+    m_themed = new VenkalThemedSheetWidget(TarvoPalette::shared().mode(), content, [this] { requestClose(); });
     m_frame = new VenkalSheetFrameWidget(m_themed, idealWidth, minimumHeight, idealHeight);
     if (!windowSize && window)
         windowSize = QSizeF(window->window()->size());
@@ -68,9 +70,109 @@ void VenkalSheetWindow::closeLater()
     });
 }
 
+void VenkalSheetWindow::askBeforeDroppingDraft(UnsavedDraft draft)
+{
+    m_draft = std::move(draft);
+}
+
+VenkalChoiceDialogWidget* VenkalSheetWindow::unsavedDraftQuestion() const
+{
+    return m_unsavedQuestion;
+}
+
+bool VenkalSheetWindow::dropsChangedDraft() const
+{
+    return m_draft.changed && m_draft.changed();
+}
+
+void VenkalSheetWindow::requestClose()
+{
+    if (dropsChangedDraft())
+        askAboutDraft();
+    else
+        close();
+}
+
+void VenkalSheetWindow::reject()
+{
+    // Escape that no control of the content took reaches the dialog itself.
+    if (!m_closing && dropsChangedDraft())
+        askAboutDraft();
+    else
+        QDialog::reject();
+}
+
+void VenkalSheetWindow::askAboutDraft()
+{
+    if (m_unsavedQuestion && m_unsavedQuestion->isVisible())
+        return;
+    using Choice = VenkalChoiceDialogWidget::Choice;
+    using Role = VenkalChoiceDialogWidget::Role;
+    const VenkalCopy copy(m_draft.language ? m_draft.language() : InterfaceLanguage {});
+    // The question holds the keyboard while it shows; kept, the sheet gives it back to the
+    // change the person was making.
+    QWidget* focused = focusWidget();
+    const QPointer<QWidget> working = focused && m_content->isAncestorOf(focused) ? focused : nullptr;
+    QPointer<VenkalSheetWindow> self(this);
+    const auto takeDown = [self, working] {
+        if (!self || !self->m_unsavedQuestion)
+            return;
+        self->m_unsavedQuestion->hide();
+        self->m_unsavedQuestion->deleteLater();
+        if (working && working->isVisible() && working->isEnabled())
+            KeyboardFocus::giveFocus(*working, KeyboardFocus::cameByKeyboard(*working));
+        else
+            KeyboardFocus::giveFirstControlFocus(*self);
+    };
+    // Each answer is taken once the button's own handling is over: the sheet may close under it.
+    const auto later = [self](std::function<void()> step) {
+        if (self)
+            QTimer::singleShot(0, self.data(), std::move(step));
+    };
+    const QList<Choice> choices {
+        Choice { copy.text(QStringLiteral("保存"), QStringLiteral("Save")), Role::primary,
+            [self, takeDown, later] {
+                takeDown();
+                later([self] {
+                    if (self && self->m_draft.save)
+                        self->m_draft.save();
+                });
+            },
+            QStringLiteral("sheet-unsaved-save") },
+        Choice { copy.text(QStringLiteral("放弃更改"), QStringLiteral("Discard")), Role::secondary,
+            [self, takeDown, later] {
+                takeDown();
+                later([self] {
+                    if (self)
+                        self->close();
+                });
+            },
+            QStringLiteral("sheet-unsaved-discard") },
+        Choice { copy.text(QStringLiteral("取消"), QStringLiteral("Cancel")), Role::cancel, takeDown,
+            QStringLiteral("sheet-unsaved-cancel") },
+    };
+    if (m_unsavedQuestion)
+        m_unsavedQuestion->deleteLater();
+    m_unsavedQuestion = new VenkalChoiceDialogWidget(
+        copy.text(QStringLiteral("保存更改？"), QStringLiteral("Save changes?")), QString(), choices, this);
+    m_unsavedQuestion->setObjectName(QStringLiteral("sheet-unsaved-dialog"));
+    m_unsavedQuestion->present();
+}
+
 void VenkalSheetWindow::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close (Alt+F4, the title bar) is the person's, and the only close
+    // Qt marks spontaneous: the program's own (Discard, a saved draft, a sheet the root view
+    // replaces) goes at once.
+    if (event->spontaneous() && dropsChangedDraft()) {
+        event->ignore();
+        askAboutDraft();
+        return;
+    }
+    // The dialog's close rejects it: that reject is this close's, never a second question.
+    m_closing = true;
     QDialog::closeEvent(event);
+    m_closing = false;
     if (event->isAccepted())
         finish();
 }

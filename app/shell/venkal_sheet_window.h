@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/localization/interface_language.h"
+
 #include <QDialog>
+#include <QPointer>
 #include <QSizeF>
 
 #include <functional>
@@ -8,6 +11,7 @@
 
 namespace venkal {
 
+class VenkalChoiceDialogWidget;
 class VenkalSheetFrameWidget;
 class VenkalThemedSheetWidget;
 
@@ -35,17 +39,39 @@ public:
     // focus is. Return presses the focused control, as everywhere in the program.
     void setVisible(bool visible) override;
 
+    // A content that holds the person's draft: while `changed` says a close would drop it, the
+    // person's closes (Escape, the chrome's close, the window manager's) ask "Save changes?"
+    // first. Save runs `save`, which closes the sheet itself once the draft is kept (and leaves
+    // it open, saying why, when it is refused); Discard closes; Cancel keeps the sheet and gives
+    // the keyboard back where it was. The program's own closes never ask.
+    struct UnsavedDraft {
+        std::function<bool()> changed;
+        std::function<void()> save;
+        std::function<InterfaceLanguage()> language;
+    };
+    void askBeforeDroppingDraft(UnsavedDraft draft);
+    // The person asked to close: at once, or after the question when the draft changed.
+    void requestClose();
+    // The question shown before a changed draft goes; null while none is.
+    VenkalChoiceDialogWidget* unsavedDraftQuestion() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     void finish();
+    bool dropsChangedDraft() const;
+    void askAboutDraft();
 
     QWidget* m_content;
     VenkalThemedSheetWidget* m_themed = nullptr;
     VenkalSheetFrameWidget* m_frame = nullptr;
     std::function<void()> m_finished;
     bool m_done = false;
+    bool m_closing = false;
+    UnsavedDraft m_draft;
+    QPointer<VenkalChoiceDialogWidget> m_unsavedQuestion;
 };
 
 } // namespace venkal

@@ -1,6 +1,9 @@
 #include "audio/recording/recording_temp_files.h"
 
+#include "platform/system/files/app_folders.h"
 #include "platform/system/process/info_dictionary.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QDirIterator>
@@ -133,6 +136,12 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
                        .arg(file.kind.isEmpty() ? QStringLiteral("temporary") : file.kind, file.name);
         }
     }
+    // A start that found nothing says so too: whoever reads the log (or waits on it) knows the
+    // sweep ran, not only that it found something.
+    qCInfo(lcRecordingTempFiles).noquote()
+        << QStringLiteral("swept the temporary folder for what an earlier run of this profile left: %1 of %2 removed")
+               .arg(removed)
+               .arg(ours.size());
     return removed;
 }
 
@@ -142,6 +151,20 @@ QString applicationBundleIdentifier()
     if (identifier && !identifier->isEmpty())
         return *identifier;
     return QStringLiteral("venkal");
+}
+
+QString profileIdentifier(const QString& bundleIdentifier, const QString& dataRoot)
+{
+    // Eight hex digits: enough that two profiles of one person never share a mark, short
+    // enough to keep the names readable in a listing of the folder.
+    const QByteArray digest
+        = QCryptographicHash::hash(QDir::cleanPath(dataRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+    return bundleIdentifier + QLatin1Char('.') + QString::fromLatin1(digest);
+}
+
+QString profileIdentifier()
+{
+    return profileIdentifier(applicationBundleIdentifier(), AppFolders::applicationSupport());
 }
 
 }  // namespace venkal::RecordingTempFiles

@@ -31,6 +31,14 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
 // The application's bundle identifier, or "venkal" when it has none.
 QString applicationBundleIdentifier();
 
+// The identifier this profile's temporary files are named with: the bundle identifier and a
+// short mark of the profile's data root. Profiles of one user share the temporary folder; a
+// start sweeps and offers only what its own profile left, never another's takes. Files of the
+// naming before the mark are left where they are: any profile may have left them.
+QString profileIdentifier(const QString& bundleIdentifier, const QString& dataRoot);
+// The same for this process's profile (its bundle identifier and data root).
+QString profileIdentifier();
+
 }  // namespace RecordingTempFiles
 
 }  // namespace venkal

@@ -123,7 +123,7 @@ SystemAudioRecordingDriver::SystemAudioRecordingDriver(SerialDispatchQueue* queu
     , m_devices(std::move(devices))
     , m_defaults(std::move(defaults))
     , m_temporaryDirectory(temporaryDirectory.isEmpty() ? AppFolders::temporary() : std::move(temporaryDirectory))
-    , m_bundleIdentifier(bundleIdentifier.isEmpty() ? RecordingTempFiles::applicationBundleIdentifier()
+    , m_bundleIdentifier(bundleIdentifier.isEmpty() ? RecordingTempFiles::profileIdentifier()
                                                     : std::move(bundleIdentifier))
 {
 }

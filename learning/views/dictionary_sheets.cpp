@@ -38,9 +38,15 @@ TarvoSheetFactories::Maker manager(ManagerActionsMaker actions)
             ? PersonalDictionaryManagerEntryPoint::addManually
             : PersonalDictionaryManagerEntryPoint::browse;
         auto holder = std::make_shared<QPointer<QWidget>>();
-        // The sheet has no close action of its own: its close dismisses the sheet.
+        // The header's close is the person's: it asks about a typed term as Escape does.
         auto model = std::make_unique<PersonalDictionaryManagerModel>(state, entryPoint,
-            [holder] { queuedClose(*holder)(); }, actions ? actions(state) : PersonalDictionaryManagerActions {});
+            [holder] {
+                QTimer::singleShot(0, [sheet = *holder] {
+                    if (auto* shown = qobject_cast<VenkalSheetWindow*>(sheet.data()))
+                        shown->requestClose();
+                });
+            },
+            actions ? actions(state) : PersonalDictionaryManagerActions {});
         PersonalDictionaryManagerModel* shown = model.get();
         auto* content = new PersonalDictionaryManagerWidget(std::move(model));
         QPointer<TarvoRootViewModel> weakRoot(&root);
@@ -52,6 +58,19 @@ TarvoSheetFactories::Maker manager(ManagerActionsMaker actions)
         });
         sheet->setObjectName(QStringLiteral("personal-dictionary-manager-sheet"));
         sheet->setWindowTitle(shown->title());
+        // A term typed into Add manually and not yet added is the person's draft.
+        sheet->askBeforeDroppingDraft({ [shown] {
+                                           return shown->isComposerVisible()
+                                               && !(shown->preferred().trimmed().isEmpty() && shown->aliases().trimmed().isEmpty()
+                                                   && shown->domain().trimmed().isEmpty());
+                                       },
+            [shown, holder] {
+                // Added, the composer closes; refused, it stays open with the reason on the status line.
+                shown->add();
+                if (!shown->isComposerVisible())
+                    queuedClose(*holder)();
+            },
+            [shown] { return shown->language(); } });
         *holder = sheet;
         sheet->open();
         shown->appeared();

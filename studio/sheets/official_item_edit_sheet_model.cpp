@@ -13,6 +13,7 @@ OfficialItemEditSheetModel::OfficialItemEditSheetModel(
     , m_dismiss(std::move(dismiss))
     , m_surface(surface)
     , m_selection(official_sheet::savedSelection(m_entry, official_sheet::discover(*services.hub)))
+    , m_saved(m_selection)
 {
 }
 

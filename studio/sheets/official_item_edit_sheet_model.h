@@ -27,6 +27,8 @@ public:
 
     const QMap<QString, OfficialParameterValue>& selection() const { return m_selection; }
     void setSelection(QMap<QString, OfficialParameterValue> selection) { m_selection = std::move(selection); }
+    // The person changed a choice since the sheet opened: a close without Save would drop it.
+    bool hasChanges() const { return m_selection != m_saved; }
 
     QString cancelTitle() const;
     QString saveTitle() const;
@@ -44,6 +46,7 @@ private:
     std::function<void()> m_dismiss;
     DiscoverAnalytics::Surface m_surface;
     QMap<QString, OfficialParameterValue> m_selection;
+    QMap<QString, OfficialParameterValue> m_saved;
 };
 
 } // namespace venkal

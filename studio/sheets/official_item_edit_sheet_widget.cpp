@@ -72,9 +72,22 @@ OfficialItemEditSheetWidget::~OfficialItemEditSheetWidget() = default;
 VenkalSheetWindow* OfficialItemEditSheetWidget::present(
     QWidget* window, const OfficialCatalogEntry& entry, OfficialSheetServices services)
 {
-    return official_sheet::present(window, QStringLiteral("official-item-edit-window"), [&](std::function<void()> dismiss) {
-        return new OfficialItemEditSheetWidget(std::make_unique<OfficialItemEditSheetModel>(entry, services, std::move(dismiss)));
-    });
+    OfficialItemEditSheetModel* shown = nullptr;
+    VenkalSheetWindow* sheet
+        = official_sheet::present(window, QStringLiteral("official-item-edit-window"), [&](std::function<void()> dismiss) {
+              auto* content
+                  = new OfficialItemEditSheetWidget(std::make_unique<OfficialItemEditSheetModel>(entry, services, std::move(dismiss)));
+              shown = &content->model();
+              return content;
+          });
+    // Cancel is the person's own choice to drop the change; every other way out asks first.
+    sheet->askBeforeDroppingDraft({ [shown] { return shown->hasChanges(); },
+        [shown] {
+            if (shown->canSave())
+                shown->save();
+        },
+        [shown] { return shown->language(); } });
+    return sheet;
 }
 
 void OfficialItemEditSheetWidget::refresh()

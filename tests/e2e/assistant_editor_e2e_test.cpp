@@ -74,6 +74,35 @@ protected:
         ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
     }
 
+    // A card of Mine names its assistant, or its Edit does.
+    bool mineLists(const QString& name)
+    {
+        return tree->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
+            .has_value();
+    }
+    // A new AI Dictation assistant named `name` saved from its sheet, whose own window is in
+    // `sheet` until it closes.
+    void saveNewAssistant(const QString& name, std::optional<AccessibleTree::Node>& sheet)
+    {
+        ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
+        ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); },
+            "the AI Dictation tab"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
+        ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), QStringLiteral("Mend the punctuation only.")));
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+    }
+    // Venkal started again after a kill, its window in front on the Studio's Mine.
+    void restartOnMine()
+    {
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+        ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine shown"));
+    }
+
     SpokenClip clip;
 };
 
@@ -315,12 +344,6 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
         SCOPED_TRACE(describeSweptAccount(signedIn));
         const auto [workspacePath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyWorkspace);
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
-        // A card of Mine names its assistant, or its Edit does.
-        const auto mineLists = [&](const QString& name) {
-            return tree
-                ->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
-                .has_value();
-        };
         const auto listedOnMine = [&] {
             QStringList names;
             for (qsizetype round = 0; round < moments.size(); ++round) {
@@ -350,25 +373,14 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
             SCOPED_TRACE(describeKillMoment(moment));
             const QString name = nameOf(round);
             std::optional<AccessibleTree::Node> sheet;
-            ASSERT_NO_FATAL_FAILURE(openNewAssistant(sheet));
-            ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
-            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("Style preferences")).has_value(); },
-                "the AI Dictation tab"));
-            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), name));
-            ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), QStringLiteral("Mend the punctuation only.")));
-            ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+            ASSERT_NO_FATAL_FAILURE(saveNewAssistant(name, sheet));
             QElapsedTimer sinceTheSave;
             sinceTheSave.start();
             bool shown = false;
             ASSERT_TRUE(killAtMoment(moment, sinceTheSave,
                 [&] { return !windowWith(QStringLiteral("Record")).has_value() && mineLists(name); }, shown));
 
-            ASSERT_EQ(session->restartVenkal(), QString());
-            ASSERT_EQ(attachAccessibility(), QString());
-            ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
-            ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
-            ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
-            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Create agent")).has_value(); }, "Mine shown"));
+            ASSERT_NO_FATAL_FAILURE(restartOnMine());
             QStringList saved = listed;
             saved.append(name);
             // Mine, and the stored workspace, settled on one of the two states the kill may leave.
@@ -382,6 +394,88 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
                 << (shown ? "the saved assistant is gone after the kill; " : "") << "Mine lists: " << after.join(", ").toStdString()
                 << "; stored: " << storedNames().join(", ").toStdString();
             listed = after;
+        }
+        endSweptAccount(signedIn);
+    }
+}
+
+// Assistants deleted from their sheet (Delete, then the question's Delete by the keyboard), one a
+// round, with Venkal killed (SIGKILL) at the moments of killSweepMoments() over a heavy workspace.
+// Wherever the kill lands, the next start's Mine and the stored workspace hold the assistant or
+// not, alike, and one Mine lists is never marked as owed a delete (which a later start would
+// carry out without a word); once Mine had stopped listing it before the kill, it stays gone.
+TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneOrWholeNeverHalfDeleted)
+{
+    const QList<KillMoment> moments = killSweepMoments();
+    const auto nameOf = [](qsizetype round) { return QStringLiteral("Doomed %1").arg(round, 2, 10, QLatin1Char('0')); };
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        const auto [workspacePath, heavy] = startSweptOnAHeavyDocument(signedIn, &E2eWindowTest::startOnAHeavyWorkspace);
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        // The stored assistant named so, once the start wrote its change record into the
+        // workspace: its id, whether it is marked as owed a delete; what stands instead as the id
+        // while the record does, or while the workspace does not read whole with its heavy member.
+        struct Stored {
+            QString id;
+            bool owedDelete = false;
+        };
+        const QString unsettled = QStringLiteral("(not settled)");
+        const auto stored = [path = workspacePath, unsettled](const QString& name) -> std::optional<Stored> {
+            if (QFile::exists(path + QStringLiteral(".changes")))
+                return Stored { unsettled };
+            const std::optional<QJsonObject> document = wholeHeavyDocument(path);
+            if (!document)
+                return Stored { unsettled };
+            for (const QJsonValue& agent : document->value(QStringLiteral("agents")).toArray()) {
+                if (agent.toObject().value(QStringLiteral("name")).toString() != name)
+                    continue;
+                const QString id = agent.toObject().value(QStringLiteral("id")).toString();
+                return Stored { id, document->value(QStringLiteral("pendingRemoteDeletedAgentIDs")).toArray().contains(id) };
+            }
+            return std::nullopt;
+        };
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            const KillMoment moment = moments.at(round);
+            SCOPED_TRACE(describeKillMoment(moment));
+            const QString name = nameOf(round);
+            std::optional<AccessibleTree::Node> sheet;
+            ASSERT_NO_FATAL_FAILURE(saveNewAssistant(name, sheet));
+            ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Record")) && mineLists(name); }, "the assistant on Mine"));
+            std::optional<Stored> before;
+            ASSERT_TRUE(waitUntil([&] { return (before = stored(name)) && before->id != unsettled; }, "the assistant stored"));
+
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Edit ") + name));
+            sheet = waitForWindowWith(QStringLiteral("Record"));
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(press(*sheet, QStringLiteral("Delete")));
+            ASSERT_TRUE(waitUntil([&] { return tree->firstNamed(*sheet, QStringLiteral("This action cannot be undone.")).has_value(); },
+                "the delete's question"));
+            // The question opens on Cancel: the keyboard goes on to its Delete.
+            const QString keyboard = sheetHasTheKeyboard();
+            ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+            ASSERT_GE(session->pressKey(QStringLiteral("Tab")), 0);
+            ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+            QElapsedTimer sinceTheDelete;
+            sinceTheDelete.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceTheDelete,
+                [&] { return !windowWith(QStringLiteral("Record")).has_value() && !mineLists(name); }, shown));
+
+            ASSERT_NO_FATAL_FAILURE(restartOnMine());
+            bool listed = false;
+            std::optional<Stored> after;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    listed = mineLists(name);
+                    after = stored(name);
+                    const bool whole = !after || after->id != unsettled;
+                    return whole && listed == after.has_value() && (!shown || !listed);
+                },
+                shown ? "Mine and the stored workspace without the deleted assistant" : "Mine and the stored workspace alike"))
+                << (shown ? "the deleted assistant is back after the kill; " : "") << "Mine lists it: " << listed
+                << "; stored: " << (after ? after->id.toStdString() : std::string("no"));
+            if (listed && after)
+                EXPECT_FALSE(after->owedDelete) << "listed, and marked to be deleted at a later start";
         }
         endSweptAccount(signedIn);
     }

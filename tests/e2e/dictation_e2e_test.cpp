@@ -1442,6 +1442,44 @@ TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldA
     e2eSay(QStringLiteral("PASSED the dictation made while the unlock prompt waited was told, kept and sent once"));
 }
 
+// The keyring locked at the start, its real unlock prompt up on the desktop and left there: from
+// the moment it shows, the window says the stored guest's account waits for the keyring, never
+// "Guest" nor the welcome of a new one, and still after the prompt is cancelled; unlocked, the
+// account is back and the wait's word goes.
+TEST_F(AccountSessionEndToEnd, WhileTheUnlockPromptIsUpTheWindowSaysTheAccountWaitsForTheKeyring)
+{
+    if (const QString missing = TestDesktop::unlockPrompterMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QString started = startOnTheProfileAPersonHas(false, true);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->desktop().lockKeyring(), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto log = [&] { return session->venkal().output(); };
+    const auto prompterShown = [&] { return !unlockPromptWindows().isEmpty(); };
+    ASSERT_TRUE(waitUntil(prompterShown, "the keyring's unlock prompt on the desktop")) << log().right(3000).toStdString();
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
+    const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+    EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"))
+        << log().right(3000).toStdString();
+    EXPECT_TRUE(prompterShown()) << "the prompt went before the window was read";
+    EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest while the prompt is up";
+    EXPECT_FALSE(says(QStringLiteral("Welcome to Venkal"))) << "a new guest's welcome while the prompt is up";
+    EXPECT_FALSE(log().contains("keyring notice:")) << "told of a locked keyring while its prompt is up";
+
+    // Cancelled (the keyring's daemon of the test desktop does not take its password while a
+    // prompt is up), then unlocked from outside.
+    const QStringList shown = unlockPromptWindows();
+    ASSERT_TRUE(shown.isEmpty() || cancelUnlockPrompt(shown.constFirst()));
+    EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the wait's word after the cancel"));
+    ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+    ASSERT_TRUE(waitUntil([&] { return log().contains("start-up steps run now (with an account)"); }, "the account back after the unlock"))
+        << log().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !says(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone once the account is back"));
+}
+
 // The keyring answers late at the start (its daemon held until a dictation made meanwhile waits
 // on "Processing" for the stored session): the dictation lands once the session is there, with
 // no cancel nobody asked for, for a stored guest and for a signed-in account.

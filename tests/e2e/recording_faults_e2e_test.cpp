@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -1239,6 +1240,58 @@ INSTANTIATE_TEST_SUITE_P(EachEnd, RunEndsEndToEnd,
         RunEndCase { "quitWhileRecording", RunEnd::quitWhileRecording },
         RunEndCase { "killedInProcessingSignedIn", RunEnd::killedInProcessing, true }),
     [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
+
+// Two profiles of one person on one desktop share the temporary folder. A run of the first is
+// killed while its take waits for its answer; the second profile, started next, neither offers
+// nor removes that take; the first, started again, offers it.
+TEST_F(RecordingFaultsEndToEnd, ATakeAKilledRunLeftIsOfferedOnlyByItsOwnProfile)
+{
+    // The folder is the test process's: earlier tests' profiles may have left theirs in it.
+    const auto takesIn = [] {
+        return QDir(QDir::tempPath()).entryList({ QStringLiteral("venkal-*-recording-*.wav") }, QDir::Files);
+    };
+    const QStringList earlier = takesIn();
+    const auto takesLeft = [&] {
+        QStringList takes = takesIn();
+        takes.removeIf([&](const QString& name) { return earlier.contains(name); });
+        return takes;
+    };
+    ASSERT_TRUE(startSessionWithClip().isEmpty());
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("hang")));
+    ASSERT_TRUE(session->dictate(clip).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty(); }, "the take at the backend"));
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const QStringList left = takesLeft();
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+
+    const QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) {
+        ASSERT_TRUE(QDir(other.path()).mkpath(QString::fromLatin1(variable)));
+        session->setVenkalEnvironment(QString::fromLatin1(variable), other.filePath(QString::fromLatin1(variable)));
+    }
+    const char swept[] = "swept the temporary folder for what an earlier run of this profile left";
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput(swept)) << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->venkal().output().contains("is offered in the fallback panel"))
+        << "another profile's take offered";
+    EXPECT_EQ(takesLeft(), left) << "the other profile took or removed the take";
+    QStringList keptByTheOther;
+    for (QDirIterator it(other.path(), { QStringLiteral("*.wav") }, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        keptByTheOther << it.next();
+    EXPECT_TRUE(keptByTheOther.isEmpty()) << keptByTheOther.join(QLatin1Char(' ')).toStdString();
+
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        session->setVenkalEnvironment(QString::fromLatin1(variable), session->desktop().environment().value(QString::fromLatin1(variable)));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(keptRecordings().size(), 1);
+    EXPECT_TRUE(takesLeft().isEmpty());
+}
 
 // A signed-in run killed the moment its words reached the field: the writeback ledger holds the
 // dictation's record and the take is still in the temporary folder. The next start gives the

@@ -104,6 +104,18 @@ protected:
             "the dictionary listed after the start"));
         *deletedListed = tree->firstNamed(*window(), deleteVenkalName()).has_value();
     }
+    // `keys` pressed where the X input focus is (the shown sheet holding `landmark`, whose draft
+    // changed): the sheet asks "Save changes?" and stays.
+    void closeChangedSheet(const char* keys, const QString& landmark)
+    {
+        const QString keyboard = sheetHasTheKeyboard();
+        ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+        ASSERT_GE(session->pressKey(QString::fromLatin1(keys)), 0);
+        ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Save changes?")); }, "the sheet's question"))
+            << "the sheet is " << (windowWith(landmark) ? "still shown" : "gone") << "\n"
+            << session->venkal().output().right(3000).toStdString();
+        EXPECT_TRUE(windowWith(landmark)) << "the changed draft was closed without a word";
+    }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
     {
@@ -207,6 +219,78 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
 // from the Studio's dictionary card: the entry goes (stored without it) and the keyboard is on
 // Undo, so the next Space takes the delete back: the entry is stored again with its alias, and
 // the keyboard is on its row's Delete once more.
+// A changed draft in the shown sheet, closed as a person closes it (xdotool's Escape to the
+// focused control, openbox's Alt+F4): the writing check's settings with "Full text" chosen on
+// Mine, and a term typed into the dictionary's Add manually. Each asks "Save changes?" and keeps
+// the sheet; Discard drops the draft, Save stores it.
+TEST_F(StudioEndToEnd, AChangedWritingCheckSheetAsksBeforeEscapeOrTheWindowManagerDropsIt)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    const auto presentation = [&] {
+        return storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject()
+            .value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString();
+    };
+
+    std::optional<AccessibleTree::Node> card;
+    const auto writingCheckCard = [&] { return cardHolding(QStringLiteral("Writing check"), QStringLiteral("Add Writing check")); };
+    ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card"));
+    ASSERT_TRUE(act(QStringLiteral("Add Writing check"), card));
+    ASSERT_TRUE(waitUntil([&] { return storedDiscover().value(QStringLiteral("added")).toObject().contains(kStudioWritingCheckID); },
+        "the writing check added"));
+    const QString before = presentation();
+    ASSERT_NE(before, QStringLiteral("full_text"));
+    ASSERT_TRUE(act(QStringLiteral("Mine")));
+    const QString landmark = QStringLiteral("Show as");
+    for (const char* keys : { "Escape", "alt+F4" }) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(act(QStringLiteral("Edit Writing check")));
+        const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(landmark);
+        ASSERT_TRUE(sheet);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Full text"); }, "Full text"));
+        ASSERT_NO_FATAL_FAILURE(closeChangedSheet(keys, landmark));
+        EXPECT_EQ(presentation(), before) << "saved by the close";
+        const bool saving = QByteArray(keys) == "alt+F4";
+        ASSERT_TRUE(press(*venkal, saving ? QStringLiteral("Save") : QStringLiteral("Discard")));
+        ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark); }, "the sheet gone after the answer"));
+        if (saving)
+            EXPECT_TRUE(waitUntil([&] { return presentation() == QLatin1String("full_text"); }, "the choice saved by the question's Save"));
+        else
+            EXPECT_EQ(presentation(), before);
+    }
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StudioEndToEnd, ATermTypedIntoAddManuallyIsAskedAboutBeforeEscapeOrTheWindowManagerDropsIt)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openDictionary());
+    const QString entries = dictionaryLandmark();
+    const std::optional<AccessibleTree::Node> dictionary = windowWith(entries);
+    ASSERT_TRUE(dictionary);
+    ASSERT_TRUE(press(*dictionary, QStringLiteral("Add manually")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*dictionary, QStringLiteral("Preferred term"), QStringLiteral("Zhanna")));
+    for (const char* keys : { "Escape", "alt+F4" }) {
+        SCOPED_TRACE(keys);
+        ASSERT_NO_FATAL_FAILURE(closeChangedSheet(keys, entries));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Cancel")));
+        ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Save changes?")); }, "the question gone after Cancel"));
+        ASSERT_TRUE(windowWith(entries)) << "Cancel closed the sheet";
+    }
+    ASSERT_NO_FATAL_FAILURE(closeChangedSheet("Escape", entries));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Save")));
+    ASSERT_TRUE(waitUntil([&] { return !windowWith(entries); }, "the sheet gone once the term is added"));
+    EXPECT_TRUE(waitUntil([&] { return storedPreferredTerms().contains(QStringLiteral("Zhanna")); }, "the term stored"))
+        << storedPreferredTerms().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboardAndTheFocusGoesBack)
 {
     DictationSession::Options options = e2eBuildSessionOptions();

@@ -91,13 +91,18 @@ bool touch(const QString& path)
 TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
 {
     const QString temporary = QDir::tempPath();
-    const QString bundleIdentifier = RecordingTempFiles::applicationBundleIdentifier();
+    const QString bundleIdentifier = RecordingTempFiles::profileIdentifier();
     const QString orphan = RecordingTempFiles::newRecordingURL(temporary, bundleIdentifier);
     const QString upload = RecordingTempFiles::newTempFileURL(temporary, bundleIdentifier, QStringLiteral("upload"),
                                                               QStringLiteral("multipart"));
     const QString live = RecordingTempFiles::newRecordingURL(temporary, bundleIdentifier);
-    ASSERT_TRUE(touch(orphan));
-    ASSERT_TRUE(touch(upload));
+    // What another profile of this person left in the shared folder, and a file of the naming
+    // before a profile's mark: neither is this start's to take.
+    const QString otherProfiles = RecordingTempFiles::newRecordingURL(temporary,
+        RecordingTempFiles::profileIdentifier(RecordingTempFiles::applicationBundleIdentifier(), temporary + QStringLiteral("/other")));
+    const QString unmarked = RecordingTempFiles::newRecordingURL(temporary, RecordingTempFiles::applicationBundleIdentifier());
+    for (const QString& file : { orphan, upload, otherProfiles, unmarked })
+        ASSERT_TRUE(touch(file));
     HeldRecording held(live);
     ASSERT_TRUE(held.lock());
 
@@ -118,6 +123,8 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
         EXPECT_FALSE(QFile::exists(upload));
         // Its recorder holds it: not an orphan.
         EXPECT_TRUE(QFile::exists(live));
+        EXPECT_TRUE(QFile::exists(otherProfiles));
+        EXPECT_TRUE(QFile::exists(unmarked));
 
         const qsizetype trayNotices = capturedWarnings().filter(QStringLiteral("No system tray")).size();
         EXPECT_EQ(trayNotices, QSystemTrayIcon::isSystemTrayAvailable() ? 0 : 1) << capturedWarnings().join('\n').toStdString();

@@ -122,14 +122,22 @@ bool AppState::awaitStoredAccountAtStartup()
     if (!auth || !auth->isRestoringPersistedSession())
         return false;
     m_awaitingStartupAccount = true;
+    // The person's account is on its way from the keyring, whose unlock prompt may be up: the
+    // window says the account waits for it, not "Guest" over the defaults, until it is read.
+    const bool readingStoredAccount = auth->isReadingStoredSession();
+    if (readingStoredAccount)
+        account().setIsWaitingForKeyring(true);
     // Connected before anyone else can wait for the restore, so that the recovery runs before
     // any work of this run that waited for the account.
     QPointer<AppState> weakSelf(this);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(auth, &FirebaseAuthService::persistedSessionRestored, this, [weakSelf, connection] {
+    *connection = connect(auth, &FirebaseAuthService::persistedSessionRestored, this, [weakSelf, connection, readingStoredAccount] {
         QObject::disconnect(*connection);
-        if (weakSelf)
-            weakSelf->runAccountStartupSteps();
+        if (!weakSelf)
+            return;
+        if (readingStoredAccount)
+            weakSelf->account().setIsWaitingForKeyring(false);
+        weakSelf->runAccountStartupSteps();
     });
     qCInfo(lcAppStartup) << "the stored session is still being read; the account's start-up steps wait for it";
     return true;
@@ -263,7 +271,7 @@ void AppState::startBackgroundWork()
             };
         }
         m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory,
-            RecordingTempFiles::applicationBundleIdentifier(), std::move(keep), std::move(afterwards));
+            RecordingTempFiles::profileIdentifier(), std::move(keep), std::move(afterwards));
     }
     // 39: the termination observer is the hub's own, so that the flush outlives the hub.
     m_lifecycleObservers->installPrewarmLifecycleObservers(m_environment.sleep, m_environment.lifecycle);

@@ -1072,6 +1072,38 @@ TEST_F(AppStateWiringTest, TheStartUpSaysTheStoredAccountsParkedWorkIsListedOnly
     EXPECT_EQ(told, 1);
 }
 
+// While the stored account's secret is read from the keyring (its unlock prompt up for as long
+// as the person leaves it), the account reads as waiting for the keyring, so that the window
+// never shows "Guest" over the defaults; once read, it is the account. A start with no session
+// stored waits for nothing.
+TEST_F(AppStateWiringTest, WhileTheStoredAccountIsReadFromTheKeyringTheAccountWaitsForIt)
+{
+    for (const bool stored : { true, false }) {
+        SCOPED_TRACE(stored ? "a stored guest" : "nothing stored");
+        testing::AuthServiceFixture auth;
+        std::optional<FirebaseAuthenticatedUser> guest;
+        if (stored) {
+            auth.start();
+            guest = auth.signInGuest();
+            ASSERT_TRUE(auth.service->finishPendingSessionWrites(std::chrono::seconds(5)));
+        }
+        auth.secrets->holdAnswers();
+        AppState::Environment env = environment();
+        env.auth = &auth.start();
+        const auto state = std::make_unique<AppState>(std::move(env), HubServices {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state->account().isWaitingForKeyring(), stored);
+        EXPECT_FALSE(state->account().hasFirebaseSession());
+
+        auth.secrets->releaseAnswers();
+        ASSERT_TRUE(testing::waitUntil([&] { return !auth.service->isRestoringPersistedSession(); }, "the stored session"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(state->account().isWaitingForKeyring());
+        if (stored)
+            EXPECT_EQ(state->account().firebaseAuthenticatedUser(), guest);
+    }
+}
+
 // A stored session whose secrets the keyring no longer holds: the same steps run once, when the
 // secret service has said so, without an account.
 TEST_F(AppStateWiringTest, AStoredSessionTheKeyringLostRunsTheAccountStepsOnceTheSecretServiceAnswers)

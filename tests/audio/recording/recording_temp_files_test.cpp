@@ -119,3 +119,59 @@ TEST(RecordingTempFilesTest, ARecordingIsOfferedToTheKeeperBeforeItsDescriptionG
         EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(upload));
 }
+
+// Two profiles of one person share the temporary folder. A start sweeps and offers what its own
+// profile left and nothing of the other's, nor a file of the naming before the profile's mark
+// (any profile may have left that one).
+TEST(RecordingTempFilesTest, AStartTakesOnlyWhatItsOwnProfileLeft)
+{
+    const QString bundle = QStringLiteral("venkal");
+    const QString first = RecordingTempFiles::profileIdentifier(bundle, QStringLiteral("/home/a/.local/share"));
+    const QString second = RecordingTempFiles::profileIdentifier(bundle, QStringLiteral("/home/a/profiles/two"));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, RecordingTempFiles::profileIdentifier(bundle, QStringLiteral("/home/a/.local/share/")));
+    EXPECT_NE(RecordingTempFiles::tag(first), RecordingTempFiles::tag(bundle));
+
+    QTemporaryDir dir;
+    const QString ownTake = RecordingTempFiles::newRecordingURL(dir.path(), first);
+    const QString ownUpload = RecordingTempFiles::newTempFileURL(dir.path(), first, QStringLiteral("upload"), QStringLiteral("multipart"));
+    const QString otherTake = RecordingTempFiles::newRecordingURL(dir.path(), second);
+    const QString otherUpload = RecordingTempFiles::newTempFileURL(dir.path(), second, QStringLiteral("upload"), QStringLiteral("multipart"));
+    const QString unmarkedTake = RecordingTempFiles::newRecordingURL(dir.path(), bundle);
+    const auto descriptionOf = [](const QString& path) {
+        return QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".json"));
+    };
+    for (const QString& take : { ownTake, otherTake, unmarkedTake }) {
+        touch(take);
+        touch(descriptionOf(take));
+    }
+    touch(ownUpload);
+    touch(otherUpload);
+
+    struct Start {
+        const char* profile;
+        QString identifier;
+        QString take;
+        QStringList untouched;
+    };
+    const Start starts[] = {
+        { "the other profile", second, otherTake, { ownTake, descriptionOf(ownTake), unmarkedTake, descriptionOf(unmarkedTake) } },
+        { "the profile that left the take", first, ownTake, { unmarkedTake, descriptionOf(unmarkedTake) } },
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.profile);
+        QStringList offered;
+        // Each start's uploads go, its takes are kept (offered and taken away by the keeper).
+        const int removed = RecordingTempFiles::removeOrphanedRecordings(dir.path(), start.identifier, [] { return false; },
+            [&](const QString& path) {
+                offered.append(path);
+                return QFile::remove(path) && QFile::remove(descriptionOf(path));
+            });
+        EXPECT_EQ(offered, QStringList { start.take });
+        EXPECT_EQ(removed, 1) << "its upload";
+        for (const QString& path : start.untouched)
+            EXPECT_TRUE(QFile::exists(path)) << "another profile's file went: " << path.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(ownUpload));
+    EXPECT_FALSE(QFile::exists(otherUpload));
+}

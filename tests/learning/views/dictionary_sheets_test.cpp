@@ -4,6 +4,7 @@
 
 #include "app/hub/app_state.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "learning/learning_service.h"
 #include "learning/views/dictionary_sheet_window.h"
@@ -14,7 +15,11 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,7 +40,14 @@ protected:
         root = std::make_unique<TarvoRootViewModel>(*hub);
         view = std::make_unique<TarvoRootViewWidget>(*root);
         TarvoSheetFactories sheets;
-        sheets.dictionaryManager = dictionary_sheets::manager([](AppState&) { return PersonalDictionaryManagerActions {}; });
+        sheets.dictionaryManager = dictionary_sheets::manager([this](AppState&) {
+            PersonalDictionaryManagerActions actions;
+            actions.addEntry = [this](const QString& preferred, const QString&, const QString&, const QString&, const QString&) {
+                added << preferred;
+                return true;
+            };
+            return actions;
+        });
         sheets.dictionaryBootstrap = dictionary_sheets::glossary(
             [this](AppState& state) { return dictionary_sheets::bootstrapActions(service->correctionLearning(), state); });
         view->setSheetFactories(std::move(sheets));
@@ -56,6 +68,7 @@ protected:
 
     QTemporaryDir store;
     LifecycleNotices lifecycle;
+    QStringList added;
     LearningService* service = nullptr;
     std::unique_ptr<AppState> hub;
     std::unique_ptr<TarvoRootViewModel> root;
@@ -82,6 +95,75 @@ TEST_F(RootDictionarySheets, ManagerFollowsItsFlagAndEntryPoint)
     shownManager()->model().close();
     ASSERT_TRUE(testing::waitUntil([&] { return !root->isDictionaryManagerPresented(); }, "the flag to drop"));
     EXPECT_EQ(root->dictionaryManagerSheet(), nullptr);
+}
+
+// A term typed into Add manually and not added yet is asked about before the sheet goes, by
+// every close the person makes (Escape in the field, the header's close, the window manager's);
+// with nothing typed, the sheet closes at once. The question's Save adds the term.
+TEST_F(RootDictionarySheets, ATermTypedIntoAddManuallyIsAskedAboutBeforeTheSheetGoes)
+{
+    enum class Road { escapeInTheField, headerClose, windowManager };
+    const std::pair<const char*, Road> roads[] = {
+        { "Escape in the field", Road::escapeInTheField },
+        { "the header's close", Road::headerClose },
+        { "the window manager's close", Road::windowManager },
+    };
+    root->setDictionaryManagerEntryPoint(TarvoRootViewModel::DictionaryManagerEntryPoint::addManually);
+    const auto open = [&]() -> QPointer<VenkalSheetWindow> {
+        root->setDictionaryManagerPresented(true);
+        EXPECT_TRUE(testing::waitUntil([&] { return shownManager() != nullptr; }, "the manager sheet"));
+        auto* sheet = qobject_cast<VenkalSheetWindow*>(root->dictionaryManagerSheet());
+        EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    };
+    const auto field = [&] { return shownManager()->findChild<QLineEdit*>(QStringLiteral("composer-preferred")); };
+    const auto close = [&](VenkalSheetWindow& sheet, Road road) {
+        switch (road) {
+        case Road::escapeInTheField:
+            QTest::keyClick(field(), Qt::Key_Escape);
+            break;
+        case Road::headerClose:
+            shownManager()->model().close();
+            break;
+        case Road::windowManager: {
+            QCloseEvent event;
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QApplication::instance()->notify(&sheet, &event);
+            break;
+        }
+        }
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        QPointer<VenkalSheetWindow> sheet = open();
+        ASSERT_TRUE(sheet && field());
+        field()->setFocus(Qt::TabFocusReason);
+        close(*sheet, road);
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }, "the sheet with nothing typed gone at once"));
+
+        sheet = open();
+        ASSERT_TRUE(sheet && field());
+        field()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field(), QStringLiteral("Zhanna"));
+        close(*sheet, road);
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet && sheet->unsavedDraftQuestion(); }, "the question"))
+            << "the typed term dropped without a word";
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(field()->text(), QStringLiteral("Zhanna"));
+        sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>(QStringLiteral("sheet-unsaved-discard"))->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }, "the discarded sheet gone"));
+        EXPECT_TRUE(added.isEmpty());
+    }
+
+    QPointer<VenkalSheetWindow> sheet = open();
+    ASSERT_TRUE(sheet && field());
+    field()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field(), QStringLiteral("Zhanna"));
+    QTest::keyClick(field(), Qt::Key_Escape);
+    ASSERT_TRUE(sheet->unsavedDraftQuestion());
+    sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>(QStringLiteral("sheet-unsaved-save"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }, "the sheet gone once the term is added"));
+    EXPECT_EQ(added, QStringList { QStringLiteral("Zhanna") });
 }
 
 TEST_F(RootDictionarySheets, GlossaryOpensFreshAndClosingLowersTheFlag)

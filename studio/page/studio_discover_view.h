@@ -2,6 +2,7 @@
 
 #include "studio/page/studio_discover_model.h"
 #include "studio/page/studio_card_widgets.h"
+#include "ui-kit/access/parts_in_view.h"
 
 #include <QHash>
 #include <QWidget>
@@ -112,10 +113,17 @@ private:
     bool m_fillScheduled = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
-    StudioCardsInView m_cardsInView { *this, [this] {
+    PartsInView m_cardsInView { *this, [this] {
         QList<QWidget*> cards;
         for (StudioResourceCard* card : std::as_const(m_cards))
             cards << card;
+        // The chips and each group's heading are read by the same rule as the cards.
+        for (StudioFilterChip* chip : std::as_const(m_chips))
+            cards << chip;
+        for (const Block& block : std::as_const(m_blocks)) {
+            if (block.lead)
+                cards << block.lead->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        }
         return cards;
     } };
 };

@@ -515,6 +515,11 @@ void StudioResourceCard::setActivation(const QString& label, std::function<void(
     m_action = std::move(action);
     setAccessibleName(label);
     AccessibleRole::set(*this, QAccessible::Button);
+    // A screen reader's press opens the card as Space and a click do.
+    AccessibleRole::setPress(*this, [this] {
+        if (m_action)
+            m_action();
+    });
     KeyboardFocus::enable(*this);
     setCursor(Qt::PointingHandCursor);
 }

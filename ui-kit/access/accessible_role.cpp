@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -203,6 +204,10 @@ public:
         // Toggling is clicking: Qt's own button would flip the check without the click the view
         // listens to, leaving a second segment checked and the choice unmade.
         if ((name == pressAction() || (name == toggleAction() && checkable())) && pressable()) {
+            // A window behind a modal one takes no key and no click: a reader's press is no way
+            // round it either (it opened a second sheet behind the welcome window).
+            if (blockedByModal())
+                return;
             if (auto* button = qobject_cast<QAbstractButton*>(widget()))
                 button->click();
             else if (PressHolder* holder = pressOf(*widget()); holder && holder->press)
@@ -213,6 +218,20 @@ public:
     }
 
 private:
+    bool blockedByModal() const
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* own = widget()->window();
+        if (!modal || own == modal || modal->isAncestorOf(own))
+            return false;
+        if (modal->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (QWidget* up = modal->parentWidget(); up; up = up->parentWidget()) {
+            if (up->window() == own)
+                return true;
+        }
+        return false;
+    }
     bool pressable() const
     {
         return (qobject_cast<const QAbstractButton*>(widget()) || pressOf(*widget())) && widget()->isEnabled();

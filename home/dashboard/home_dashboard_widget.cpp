@@ -11,7 +11,6 @@
 #include "home/dashboard/home_dashboard_pieces.h"
 #include "home/history/home_history_list_widget.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -100,8 +99,6 @@ HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent
     m_contentColumn = column(m_content, kPageSpacing);
     m_stack->addWidget(m_content);
     m_stack->addWidget(m_recentActivity);
-    // Read through the kit from the first, so the in-view reading never makes it a new object.
-    AccessibleRole::setHidden(*m_recentActivity, false);
     m_palette = &TarvoPalette::shared().current();
     m_day = localDay(m_view);
     m_waiting.fill(true);
@@ -109,13 +106,6 @@ HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent
 }
 
 HomeDashboardWidget::~HomeDashboardWidget() = default;
-
-QList<QWidget*> HomeDashboardWidget::partsAndHistory() const
-{
-    QList<QWidget*> parts(m_parts.cbegin(), m_parts.cend());
-    parts << m_recentActivity;
-    return parts;
-}
 
 void HomeDashboardWidget::take(HomeDashboardView view)
 {
@@ -220,8 +210,6 @@ void HomeDashboardWidget::rebuild(Part which)
         m_contentColumn->addWidget(made);
     }
     m_parts[index] = made;
-    AccessibleRole::setHidden(*made, false);
-    m_partsInView.schedule();
     // Shown now, not on the layout's next turn: the old part is already hidden.
     if (isVisible())
         made->show();

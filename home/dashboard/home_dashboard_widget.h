@@ -1,7 +1,6 @@
 #pragma once
 
 #include "home/dashboard/home_dashboard_view.h"
-#include "ui-kit/access/parts_in_view.h"
 
 #include <QDate>
 #include <QWidget>
@@ -107,9 +106,6 @@ private:
     };
     std::optional<InputTrendMemo> m_inputTrend;
     QList<HomeDashboardTrendPoint> inputTrendPoints();
-    // Each part and the History list read as hidden to a screen reader while scrolled out of view.
-    QList<QWidget*> partsAndHistory() const;
-    PartsInView m_partsInView { *this, [this] { return partsAndHistory(); } };
 };
 
 } // namespace venkal

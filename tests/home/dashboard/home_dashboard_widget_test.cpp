@@ -2,15 +2,11 @@
 #include "tests/home/dashboard/home_dashboard_view_fixture.h"
 
 #include "home/history/home_history_list_widget.h"
-#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <array>
 #include <functional>
@@ -260,44 +256,6 @@ TEST(HomeDashboardWidget, ANewViewKeepsTheActivityList)
     // The old page goes on the next turn: a chip's click may be what rebuilt it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(widget.findChildren<QWidget*>(QStringLiteral("home-dashboard-header")).size(), 1);
-}
-
-// A screen reader meets only what is in the page's view: each part and the History list read
-// as hidden (their controls with them) while scrolled wholly out of the scroll area's view.
-TEST(HomeDashboardWidget, EachPartAndTheHistoryReadAsHiddenOnlyWhileScrolledOutOfView)
-{
-    HomeDashboardView v = view(kNow);
-    v.inputEntries = { home_test::historyEntry(kNow, 3, 1.0) };
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    auto* widget = new HomeDashboardWidget(v);
-    area.setWidget(widget);
-    area.resize(1100, 300);
-    area.show();
-    const auto allDrawn = [&] {
-        for (const HomeDashboardWidget::Part part : { HomeDashboardWidget::Part::header, HomeDashboardWidget::Part::estimate,
-                 HomeDashboardWidget::Part::primaryRow, HomeDashboardWidget::Part::secondaryRow }) {
-            if (!widget->part(part) || !widget->part(part)->isVisible())
-                return false;
-        }
-        return area.verticalScrollBar()->maximum() > 300;
-    };
-    ASSERT_TRUE(testing::waitUntil(allDrawn, "every part drawn, the page taller than its view"));
-    const auto hidden = [](QWidget* part) {
-        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(part);
-        return read && read->state().invisible && read->childCount() == 0;
-    };
-    const auto shown = [](QWidget* part) {
-        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(part);
-        return read && !read->state().invisible && read->childCount() > 0;
-    };
-    QWidget* header = widget->part(HomeDashboardWidget::Part::header);
-    QWidget* history = widget->recentActivity();
-    EXPECT_TRUE(testing::waitUntil([&] { return shown(header) && hidden(history); }, "the top: the header read, not the History"));
-    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
-    EXPECT_TRUE(testing::waitUntil([&] { return hidden(header) && shown(history); }, "the end: the History read, not the header"));
-    area.verticalScrollBar()->setValue(0);
-    EXPECT_TRUE(testing::waitUntil([&] { return shown(header) && hidden(history); }, "the top again"));
 }
 
 using Part = HomeDashboardWidget::Part;

@@ -18,7 +18,6 @@
 #include "discover/discover_flow_host.h"
 #include "studio/page/studio_agent_card_values.h"
 #include "studio/page/studio_card_widgets.h"
-#include "ui-kit/access/accessible_role.h"
 #include "studio/page/studio_overview_widgets.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "studio/sheets/learning_extension_settings_view_widget.h"
@@ -182,8 +181,7 @@ void StudioAgentsPage::rebuild()
     column->setSpacing(30);
     m_hero = heroPanel(m_body);
     column->addWidget(m_hero);
-    m_toolbar = toolbar(m_body);
-    column->addWidget(m_toolbar);
+    column->addWidget(toolbar(m_body));
     QWidget* content = nullptr;
     AppState& state = m_root.state();
     if (!m_services.host) {
@@ -217,29 +215,6 @@ void StudioAgentsPage::rebuild()
     layout()->addWidget(m_body);
     m_body->show();
     held.giveBack(m_body);
-    collectParts();
-}
-
-void StudioAgentsPage::collectParts()
-{
-    m_parts.clear();
-    if (!m_body)
-        return;
-    for (StudioOverviewCard* card : m_hero->findChildren<StudioOverviewCard*>())
-        m_parts << card;
-    if (m_toolbar) {
-        for (StudioPrimaryTab* tab : m_toolbar->findChildren<StudioPrimaryTab*>(Qt::FindDirectChildrenOnly))
-            m_parts << tab;
-    }
-    if (m_resources) {
-        for (QWidget* part : m_resources->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            m_parts << part;
-    }
-    // Each part reads through the kit from the first: a state given later would make it a new
-    // object to a screen reader that had met it.
-    for (const QPointer<QWidget>& part : std::as_const(m_parts))
-        AccessibleRole::setHidden(*part, AccessibleRole::isHidden(*part));
-    m_partsInView.schedule();
 }
 
 void StudioAgentsPage::refreshHero()
@@ -253,7 +228,6 @@ void StudioAgentsPage::refreshHero()
     studio_parts::retire(m_hero);
     m_hero = hero;
     held.giveBack(m_hero);
-    collectParts();
 }
 
 QWidget* StudioAgentsPage::heroPanel(QWidget* parent)
@@ -334,7 +308,6 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
     const InterfaceLanguage language = m_root.language();
     auto* block = new QWidget(parent);
-    m_resources = block;
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(30);

@@ -5,7 +5,6 @@
 
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "platform/system/tasks/cancellation_token.h"
-#include "ui-kit/access/parts_in_view.h"
 
 #include <QWidget>
 
@@ -52,7 +51,6 @@ private:
     QWidget* heroPanel(QWidget* parent);
     // The profile and App Connections cards drawn again from the data now, in their place.
     void refreshHero();
-    void collectParts();
     QWidget* toolbar(QWidget* parent);
     QWidget* resources(QWidget* parent);
     QString dictionaryCountText() const;
@@ -64,21 +62,10 @@ private:
     QWidget* m_body = nullptr;
     QWidget* m_hero = nullptr;
     QPointer<QLabel> m_dictionaryCount;
-    QPointer<QWidget> m_resources;
-    QPointer<QWidget> m_toolbar;
     QPointer<StudioDiscoverView> m_discover;
     QPointer<StudioMineView> m_mine;
     int m_shownSection = -1;
     CancellationToken m_refreshCancellation;
-    // The page's own parts around the section's cards (the hero's cards, the tabs, the
-    // resources), read as hidden while scrolled out of view as the cards are.
-    QList<QPointer<QWidget>> m_parts;
-    PartsInView m_partsInView { *this, [this] {
-        QList<QWidget*> parts;
-        for (const QPointer<QWidget>& part : std::as_const(m_parts))
-            parts << part.data();
-        return parts;
-    } };
 };
 
 namespace studio_agents_page {

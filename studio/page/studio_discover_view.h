@@ -117,13 +117,6 @@ private:
         QList<QWidget*> cards;
         for (StudioResourceCard* card : std::as_const(m_cards))
             cards << card;
-        // The chips and each group's heading are read by the same rule as the cards.
-        for (StudioFilterChip* chip : std::as_const(m_chips))
-            cards << chip;
-        for (const Block& block : std::as_const(m_blocks)) {
-            if (block.lead)
-                cards << block.lead->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        }
         return cards;
     } };
 };

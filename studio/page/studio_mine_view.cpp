@@ -607,7 +607,6 @@ void StudioMineView::makeFrame(const QList<MineSection>& sections, const QList<E
         AccessibleRole::set(*title, QAccessible::Heading);
         block->addWidget(title);
         Grid grid;
-        grid.title = title;
         grid.lead = chainStart();
         grid.host = new QWidget(m_body);
         grid.layout = new StudioGridLayout(grid.host);

@@ -144,8 +144,6 @@ private:
         StudioGridLayout* layout = nullptr;
         // What Tab reaches before the grid's first card.
         QWidget* lead = nullptr;
-        // The section's title above the grid, where it has one of its own.
-        QPointer<QWidget> title;
         QStringList keys;
         QHash<QString, QString> looks;
         QHash<QString, std::function<QWidget*(QWidget*)>> makers;
@@ -196,11 +194,8 @@ private:
     StudioFillPace m_pace;
     PartsInView m_cardsInView { *this, [this] {
         QList<QWidget*> cards;
-        for (const Grid& grid : std::as_const(m_grids)) {
+        for (const Grid& grid : std::as_const(m_grids))
             cards << grid.cards.values();
-            if (grid.title)
-                cards << grid.title.data();
-        }
         return cards;
     } };
 };

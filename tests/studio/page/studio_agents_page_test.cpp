@@ -238,69 +238,6 @@ TEST_F(StudioAgentsPageTest, CardsOpenTheOfficialItemSheets)
     EXPECT_FALSE(shown->discoverView()->model().editingEntry()) << "the sheet's end clears the entry";
 }
 
-// A screen reader meets only what is in the page's view: the hero's cards, the tabs, the
-// category chips, the groups' headings and the resources read as hidden (their controls with
-// them) while scrolled wholly out of view, in either section, and as shown once back in view.
-TEST_F(StudioAgentsPageTest, ThePagesOwnPartsReadAsHiddenOnlyWhileScrolledOutOfView)
-{
-    root->selectPage(TarvoPage::agents);
-    showView();
-    ASSERT_TRUE(waitUntil([&] {
-        return page() && page()->discoverView() && page()->discoverView()->card(QStringLiteral("official.writing_check"))
-            && view->pageScrollArea()->verticalScrollBar()->maximum() > 600;
-    }, "the Studio page with its cards"));
-    QScrollBar* bar = view->pageScrollArea()->verticalScrollBar();
-    const auto hidden = [&](const QString& name) -> std::optional<bool> {
-        QWidget* part = page()->findChild<QWidget*>(name);
-        QAccessibleInterface* read = part ? QAccessible::queryAccessibleInterface(part) : nullptr;
-        if (!read)
-            return std::nullopt;
-        return read->state().invisible;
-    };
-    const auto profileControlReachable = [&] {
-        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(page()->findChild<QWidget*>(QStringLiteral("studio.overview.profile")));
-        return card && card->childCount() > 0;
-    };
-    struct Part {
-        const char* name;
-        bool atTop;  // at the top of the page, else at its end
-    };
-    const Part discover[] = {
-        { "studio.overview.profile", true },
-        { "studio.overview.connections", true },
-        { "studio.tab.discover", true },
-        { "studio.tab.mine", true },
-        { "discover.category.all", true },
-        { "discover.heading.smartActions", true },
-        { "studio.resources.dictionary", false },
-    };
-    const auto readAt = [&](int value, const Part* parts, size_t count, const char* where) {
-        bar->setValue(value);
-        for (size_t at = 0; at < count; ++at) {
-            const QString name = QString::fromLatin1(parts[at].name);
-            const bool inView = (value == 0) == parts[at].atTop;
-            EXPECT_TRUE(waitUntil([&] { return hidden(name) == std::optional<bool>(!inView); }, where))
-                << parts[at].name << " at " << value;
-        }
-    };
-    readAt(bar->maximum(), discover, std::size(discover), "the page's end read");
-    EXPECT_FALSE(profileControlReachable()) << "the hidden card's controls go with it";
-    readAt(0, discover, std::size(discover), "the page's top read");
-    EXPECT_TRUE(profileControlReachable());
-
-    root->setAgentsSection(AgentsSection::mine);
-    ASSERT_TRUE(waitUntil([&] { return page()->mineView() && bar->maximum() > 0; }, "the Mine section"));
-    const Part mine[] = {
-        { "studio.overview.profile", true },
-        { "studio.tab.mine", true },
-        { "studio.resources.dictionary", false },
-    };
-    // Mine is short: its end leaves the hero out of view, its top may show the resources too.
-    ASSERT_GT(bar->maximum(), page()->findChild<QWidget*>(QStringLiteral("studio.overview"))->height() + 200);
-    readAt(bar->maximum(), mine, std::size(mine), "Mine's end read");
-    readAt(0, mine, 2, "Mine's top read");
-}
-
 TEST_F(StudioAgentsPageTest, PageKeepsItsPlaceAcrossSwitchesRebuildsAndAGrowingRefresh)
 {
     root->selectPage(TarvoPage::agents);

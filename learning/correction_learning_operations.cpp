@@ -1037,31 +1037,61 @@ void CorrectionLearningOperations::removePersonalDictionaryEntry(const QUuid& id
     setStatus(interfaceText(QStringLiteral("个性化词典词条已删除。"), QStringLiteral("Personal dictionary entry removed.")));
 }
 
-bool CorrectionLearningOperations::restorePersonalDictionaryEntry(
-    const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& evidence, const QString&)
+bool CorrectionLearningOperations::restorePersonalDictionaryEntries(
+    const QList<PersonalDictionaryEntry>& deleted, const QList<CorrectionLearningRecord>& evidence, const QString&)
 {
     HubUserDataState& userData = m_hub.userData();
     const QList<PersonalDictionaryEntry> current = userData.personalDictionaryEntries();
-    if (findEntry(current, entry.id))
-        return false;
-    // Back as it was stored, not merged anew: only a term listed again since stands in its way.
-    const QString term = PersonalDictionaryEntry::termKey(entry.preferred);
-    if (std::any_of(current.cbegin(), current.cend(),
-            [&](const PersonalDictionaryEntry& listed) { return PersonalDictionaryEntry::termKey(listed.preferred) == term; })) {
-        setStatus(interfaceText(QStringLiteral("无法恢复这条词典记录。"), QStringLiteral("The dictionary entry could not be restored.")));
+    QSet<QUuid> listedIDs;
+    QSet<QString> listedTerms;
+    for (const PersonalDictionaryEntry& listed : current) {
+        listedIDs.insert(listed.id);
+        listedTerms.insert(PersonalDictionaryEntry::termKey(listed.preferred));
+    }
+    // Back as they were stored, not merged anew: only a term listed again since stands in an
+    // entry's way, and that entry alone stays out.
+    QList<PersonalDictionaryEntry> back;
+    QSet<QUuid> backIDs;
+    for (const PersonalDictionaryEntry& entry : deleted) {
+        const QString term = PersonalDictionaryEntry::termKey(entry.preferred);
+        if (listedIDs.contains(entry.id) || listedTerms.contains(term) || backIDs.contains(entry.id))
+            continue;
+        listedTerms.insert(term);
+        backIDs.insert(entry.id);
+        back.append(entry);
+    }
+    const bool whole = back.size() == deleted.size();
+    if (back.isEmpty()) {
+        if (!deleted.isEmpty())
+            setStatus(interfaceText(QStringLiteral("无法恢复这条词典记录。"), QStringLiteral("The dictionary entry could not be restored.")));
         return false;
     }
     QList<PersonalDictionaryEntry> entries = current;
-    entries.append(entry);
+    entries.append(back);
     entries = CorrectionLearningLocalMutationCoordinator::sorted(entries);
     const CorrectionLearningSnapshot before = userData.correctionLearningSnapshot();
     CorrectionLearningSnapshot kept = before;
-    kept.records.append(evidence);
+    for (const CorrectionLearningRecord& record : evidence) {
+        if (backIDs.contains(record.entryID))
+            kept.records.append(record);
+    }
     if (!saveEntriesAndEvidence(entries, std::move(kept), before, current))
         return false;
-    // Its deletion told the suggestions never to offer a learned term again: taken back too.
-    m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) { state.clearSuggestionSuppressions(entry.preferred); });
-    setStatus(interfaceText(QStringLiteral("个性化词典词条已恢复。"), QStringLiteral("Personal dictionary entry restored.")));
+    // Their deletion told the suggestions never to offer a learned term again: taken back too.
+    m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
+        for (const PersonalDictionaryEntry& entry : back)
+            state.clearSuggestionSuppressions(entry.preferred);
+    });
+    const VenkalCopy copy(m_hub.settingsModel().value().interfaceLanguage);
+    if (deleted.size() == 1)
+        setStatus(interfaceText(QStringLiteral("个性化词典词条已恢复。"), QStringLiteral("Personal dictionary entry restored.")));
+    else if (whole)
+        setStatus(copy.templateText(QStringLiteral("已恢复 {0} 个个性化词典词条。"),
+            QStringLiteral("Restored {0} personal dictionary entries."), { QString::number(back.size()) }));
+    else
+        setStatus(copy.templateText(QStringLiteral("已恢复 {0} 个个性化词典词条；{1} 个因同一词语已重新添加而未恢复。"),
+            QStringLiteral("Restored {0} personal dictionary entries; {1} were not, as the same term was added again."),
+            { QString::number(back.size()), QString::number(deleted.size() - back.size()) }));
     return true;
 }
 

@@ -116,11 +116,12 @@ public:
     // The delete button of one entry row ("dictionary_manager_sheet").
     void removePersonalDictionaryEntry(const QUuid& id, const QString& surface);
     void removePersonalDictionaryEntries(const QSet<QUuid>& ids, const QString& surface);
-    // The row's Undo: the deleted entry back as it was (its id, source and mode), with the
-    // evidence deleted with it, and a learned term suggested again. False when it could not be
-    // stored, or an entry of that id or term is listed again by then.
-    bool restorePersonalDictionaryEntry(
-        const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& evidence, const QString& surface);
+    // The manager's Undo: the deleted entries back as they were (ids, sources and modes), with
+    // the evidence deleted with them, and learned terms suggested again. An entry whose id or
+    // term is listed again by then stays out; false when none could come back or the store
+    // failed.
+    bool restorePersonalDictionaryEntries(const QList<PersonalDictionaryEntry>& entries,
+        const QList<CorrectionLearningRecord>& evidence, const QString& surface);
     bool deletePersonalDictionaryEntriesAndEvidence(const QSet<QUuid>& ids);
     // Stores the entries and the evidence together (the evidence a new revision when it changed
     // from `before`) and installs them; false, said, when the outcome is unknown or it failed.

@@ -119,8 +119,10 @@ PersonalDictionaryManagerActions managerActions(CorrectionLearningOperations& op
         if (held)
             held->removePersonalDictionaryEntry(id, surface);
     };
-    actions.restoreEntry = [held](const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& evidence,
-                               const QString& surface) { return held && held->restorePersonalDictionaryEntry(entry, evidence, surface); };
+    actions.restoreEntries = [held](const QList<PersonalDictionaryEntry>& entries,
+                                 const QList<CorrectionLearningRecord>& evidence, const QString& surface) {
+        return held && held->restorePersonalDictionaryEntries(entries, evidence, surface);
+    };
     actions.removeEntries = [held](const QSet<QUuid>& ids, const QString& surface) {
         if (held)
             held->removePersonalDictionaryEntries(ids, surface);

@@ -10,6 +10,7 @@
 #include "app/settings/settings_model.h"
 #include "learning/correction/correction_learning_policy_gate.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -462,7 +463,7 @@ void PersonalDictionaryManagerModel::deleteSelectedEntries()
 {
     const QSet<QUuid> selected = m_selectedEntryIDs;
     if (m_actions.removeEntries)
-        m_actions.removeEntries(selected, QString::fromLatin1(surface));
+        deleteShown(selected, [&] { m_actions.removeEntries(selected, QString::fromLatin1(surface)); });
     m_selectedEntryIDs.clear();
     m_isSelecting = false;
     emit stateChanged();
@@ -522,41 +523,67 @@ void PersonalDictionaryManagerModel::deleteEntry(const QUuid& entryID)
 {
     if (!m_actions.removeEntry)
         return;
-    const QList<PersonalDictionaryEntry> shown = displayedEntries();
-    const auto found = std::find_if(shown.cbegin(), shown.cend(), [&](const PersonalDictionaryEntry& entry) { return entry.id == entryID; });
-    if (found == shown.cend())
-        return;
+    deleteShown({ entryID }, [&] { m_actions.removeEntry(entryID, QString::fromLatin1(surface)); });
+    emit stateChanged();
+}
+
+void PersonalDictionaryManagerModel::deleteShown(const QSet<QUuid>& ids, const std::function<void()>& remove)
+{
     // What Undo needs is noted before the hub's change, which redraws the list.
-    DeletedEntry deleted { *found, {}, found - shown.cbegin() };
-    for (const PersonalDictionaryEntry& stored : storedEntries()) {
-        if (stored.id == entryID)
-            deleted.entry = stored;
+    DeletedEntry deleted;
+    const QList<PersonalDictionaryEntry> shown = displayedEntries();
+    QHash<QUuid, qsizetype> shownAt;
+    for (qsizetype at = 0; at < shown.size(); ++at) {
+        if (ids.contains(shown.at(at).id))
+            shownAt.insert(shown.at(at).id, at);
     }
+    if (shownAt.isEmpty())
+        return;
+    // Back as stored, not with the usage the list folds in.
+    QList<std::pair<qsizetype, PersonalDictionaryEntry>> found;
+    for (const PersonalDictionaryEntry& stored : storedEntries()) {
+        if (const auto at = shownAt.constFind(stored.id); at != shownAt.cend())
+            found.append({ *at, stored });
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (found.isEmpty())
+        return;
+    deleted.position = found.first().first;
+    deleted.entries.reserve(found.size());
+    for (auto& [at, entry] : found)
+        deleted.entries.append(std::move(entry));
     for (const CorrectionLearningRecord& record : m_state.userData().correctionLearningSnapshot().records) {
-        if (record.entryID == entryID)
+        if (shownAt.contains(record.entryID))
             deleted.evidence.append(record);
     }
-    const std::optional<DeletedEntry> before = std::exchange(m_deleted, deleted);
-    m_actions.removeEntry(entryID, QString::fromLatin1(surface));
-    // A deletion the hub refused leaves the entry listed: nothing to take back then.
+    std::optional<DeletedEntry> before = std::exchange(m_deleted, std::move(deleted));
+    remove();
+    // What the hub refused to delete stays listed: nothing to take back of it.
     const QSet<QUuid> existing = allEntryIDs();
-    if (existing.contains(entryID))
-        m_deleted = before && !existing.contains(before->entry.id) ? before : std::nullopt;
-    emit stateChanged();
+    m_deleted->entries.removeIf([&](const PersonalDictionaryEntry& entry) { return existing.contains(entry.id); });
+    if (m_deleted->entries.isEmpty()) {
+        const bool beforeStillGone = before
+            && std::none_of(before->entries.cbegin(), before->entries.cend(),
+                [&](const PersonalDictionaryEntry& entry) { return existing.contains(entry.id); });
+        m_deleted = beforeStillGone ? std::move(before) : std::nullopt;
+    }
 }
 
 void PersonalDictionaryManagerModel::undoDelete()
 {
-    if (!m_deleted || !m_actions.restoreEntry)
+    if (!m_deleted || !m_actions.restoreEntries)
         return;
     const DeletedEntry deleted = *std::exchange(m_deleted, std::nullopt);
-    if (!m_actions.restoreEntry(deleted.entry, deleted.evidence, QString::fromLatin1(surface)))
+    if (!m_actions.restoreEntries(deleted.entries, deleted.evidence, QString::fromLatin1(surface)))
         m_deleted = deleted;
     emit stateChanged();
 }
 
 QString PersonalDictionaryManagerModel::deletedNoticeText() const
 {
+    if (m_deleted && m_deleted->entries.size() > 1)
+        return VenkalCopy(language()).templateText(QStringLiteral("已删除 {0} 个个性化词典词条。"),
+            QStringLiteral("Removed {0} personal dictionary entries."), { QString::number(m_deleted->entries.size()) });
     return text(QStringLiteral("词典词条已删除。"), QStringLiteral("Dictionary entry deleted."));
 }
 
@@ -569,8 +596,11 @@ void PersonalDictionaryManagerModel::entriesChanged()
 {
     const QSet<QUuid> existing = allEntryIDs();
     // A deleted entry back in the list by any way has nothing left to take back.
-    if (m_deleted && existing.contains(m_deleted->entry.id))
-        m_deleted.reset();
+    if (m_deleted) {
+        m_deleted->entries.removeIf([&](const PersonalDictionaryEntry& entry) { return existing.contains(entry.id); });
+        if (m_deleted->entries.isEmpty())
+            m_deleted.reset();
+    }
     m_selectedEntryIDs.intersect(existing);
     if (existing.isEmpty())
         m_isSelecting = false;

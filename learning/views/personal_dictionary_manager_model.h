@@ -33,9 +33,10 @@ struct PersonalDictionaryManagerActions {
         const QString&)>
         updateEntry;
     std::function<void(const QUuid&, const QString&)> removeEntry;
-    // A deleted entry put back with the evidence deleted with it, as the row's Undo asks; entry,
-    // its evidence, surface. True once it is stored again.
-    std::function<bool(const PersonalDictionaryEntry&, const QList<CorrectionLearningRecord>&, const QString&)> restoreEntry;
+    // Deleted entries put back with the evidence deleted with them, as Undo asks; entries, their
+    // evidence, surface. True once any is stored again.
+    std::function<bool(const QList<PersonalDictionaryEntry>&, const QList<CorrectionLearningRecord>&, const QString&)>
+        restoreEntries;
     std::function<void(const QSet<QUuid>&, const QString&)> removeEntries;
     std::function<void()> resetEvidence;
     std::function<void()> rememberAllPending;
@@ -165,17 +166,17 @@ public:
     void editEntry(const PersonalDictionaryEntry& row);
     void editorClosed();
     // Deletes the row's entry at once; the deletion can be taken back from where the row stood
-    // until another row is deleted or the sheet goes.
+    // until another deletion or the sheet goes. "Delete selected" is taken back the same way.
     void deleteEntry(const QUuid& entryID);
-    // The entry the row's delete removed, its evidence and its place among the shown entries,
-    // while it can come back.
+    // The entries the last deletion removed (in shown order), their evidence and the place of
+    // the first among the shown entries, while they can come back.
     struct DeletedEntry {
-        PersonalDictionaryEntry entry;
+        QList<PersonalDictionaryEntry> entries;
         QList<CorrectionLearningRecord> evidence;
         qsizetype position = 0;
     };
     const std::optional<DeletedEntry>& deletedEntry() const { return m_deleted; }
-    // Puts the deleted entry back through the hub.
+    // Puts the deleted entries back through the hub.
     void undoDelete();
     QString deletedNoticeText() const;
     QString undoTitle() const;
@@ -189,6 +190,9 @@ signals:
 
 private:
     void entriesChanged();
+    // Notes what Undo needs of the shown entries with these ids, runs the hub's deletion, and
+    // keeps as the way back what it removed (the earlier way back when it removed nothing).
+    void deleteShown(const QSet<QUuid>& ids, const std::function<void()>& remove);
 
     AppState& m_state;
     PersonalDictionaryManagerEntryPoint m_entryPoint;

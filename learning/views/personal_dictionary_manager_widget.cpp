@@ -15,7 +15,9 @@
 #include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
+#include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
@@ -195,6 +197,11 @@ void PersonalDictionaryManagerWidget::rebuild()
         m_composerAliases->setText(m_model->aliases());
     if (m_composerDomain && m_composerDomain->text() != m_model->domain())
         m_composerDomain->setText(m_model->domain());
+    // The header is drawn afresh: the keyboard on one of its controls stays on it, or on the
+    // control that took its place (Select and Done swap the selection toolbar).
+    QString headerFocus;
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_header && m_header->isAncestorOf(focused))
+        headerFocus = focused->objectName();
     delete m_header;
     m_header = buildHeader();
     // The list stays while it is shown, with its scroll position and its unchanged cards; the
@@ -207,6 +214,10 @@ void PersonalDictionaryManagerWidget::rebuild()
         m_content = showsList ? buildList() : buildEmptyState();
     }
     m_column->insertWidget(0, m_header);
+    // Shown now, not when the layout's queued show comes: a Tab pressed before then would pass
+    // over every control in it.
+    if (isVisible())
+        m_header->show();
     m_column->insertWidget(1, m_composer);
     if (freshContent)
         m_column->addWidget(m_content, 1);
@@ -223,9 +234,33 @@ void PersonalDictionaryManagerWidget::rebuild()
         m_entryList->placeFocusAfter(last);
     }
     const std::optional<QUuid> shownBefore = std::exchange(
-        m_shownDeleted, m_model->deletedEntry() ? std::optional<QUuid>(m_model->deletedEntry()->entry.id) : std::nullopt);
+        m_shownDeleted, m_model->deletedEntry() ? std::optional<QUuid>(m_model->deletedEntry()->entries.first().id) : std::nullopt);
+    if (!headerFocus.isEmpty())
+        focusInHeader(headerFocus);
     focusAfterDeletion(shownBefore);
     revealComposer(m_model->isComposerVisible());
+}
+
+void PersonalDictionaryManagerWidget::focusInHeader(const QString& control)
+{
+    static const QHash<QString, QStringList> successors {
+        { QStringLiteral("select"), { QStringLiteral("select-all") } },
+        { QStringLiteral("selection-done"), { QStringLiteral("select") } },
+        { QStringLiteral("delete-selected"), { QStringLiteral("select-all"), QStringLiteral("select") } },
+    };
+    QStringList candidates = successors.value(control);
+    candidates.prepend(control);
+    // Select all may end selection mode no more than Done does; a control gone or disabled
+    // passes the keyboard on to the next that stands in its place.
+    candidates.append(QStringLiteral("select"));
+    candidates.append(QStringLiteral("composer-toggle"));
+    for (const QString& name : std::as_const(candidates)) {
+        auto* target = m_header->findChild<QWidget*>(name);
+        if (target && target->isEnabled() && (target->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void PersonalDictionaryManagerWidget::revealComposer(bool visible)
@@ -369,7 +404,7 @@ void PersonalDictionaryManagerWidget::fillList()
     qsizetype noticeAt = -1;
     if (const auto& deleted = m_model->deletedEntry()) {
         noticeAt = std::min<qsizetype>(deleted->position, entries.size());
-        entries.insert(noticeAt, deleted->entry);
+        entries.insert(noticeAt, deleted->entries.first());
     }
     QList<QUuid> ids;
     ids.reserve(entries.size());
@@ -381,7 +416,9 @@ void PersonalDictionaryManagerWidget::fillList()
             return index == noticeAt ? buildDeletedNotice(entries.at(index)) : buildEntryRow(entries.at(index), index);
         },
         [this, entries, noticeAt](int index) {
-            return index == noticeAt ? QStringLiteral("deleted\x1e%1").arg(static_cast<int>(m_model->language()))
+            return index == noticeAt ? QStringLiteral("deleted\x1e%1\x1e%2")
+                                           .arg(static_cast<int>(m_model->language()))
+                                           .arg(m_model->deletedEntry()->entries.size())
                                      : rowSignature(entries.at(index));
         },
         [noticeAt](QWidget* row, int index) {
@@ -401,8 +438,10 @@ QWidget* PersonalDictionaryManagerWidget::buildDeletedNotice(const PersonalDicti
     row->setSpacing(16);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    column->addWidget(dictionary_view::text(
-        card, QStringLiteral("deleted-preferred"), entry.preferred, VenkalTextStyle::cardTitle, &TarvoPaletteValues::textSecondary));
+    // Many deleted at once are told by their number, not by the first of them.
+    if (model->deletedEntry() && model->deletedEntry()->entries.size() == 1)
+        column->addWidget(dictionary_view::text(card, QStringLiteral("deleted-preferred"), entry.preferred,
+            VenkalTextStyle::cardTitle, &TarvoPaletteValues::textSecondary));
     column->addWidget(dictionary_view::text(card, QStringLiteral("deleted-notice"), model->deletedNoticeText(),
         VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
     row->addLayout(column, 1);
@@ -426,7 +465,7 @@ void PersonalDictionaryManagerWidget::focusAfterDeletion(const std::optional<QUu
     QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
     int index = -1;
     if (const auto& deleted = m_model->deletedEntry())
-        entries.insert(std::min<qsizetype>(deleted->position, entries.size()), deleted->entry);
+        entries.insert(std::min<qsizetype>(deleted->position, entries.size()), deleted->entries.first());
     for (int at = 0; at < entries.size(); ++at) {
         if (entries.at(at).id == id)
             index = at;

@@ -62,6 +62,7 @@ private:
     // A deletion leaves the keyboard on the way back in the row's place; that way taken, on the
     // restored row's delete.
     void focusAfterDeletion(const std::optional<QUuid>& before);
+    void focusInHeader(const QString& control);
     QWidget* buildEmptyState();
     void syncEditor();
     // Eases the composer open or shut when the model shows or hides it.

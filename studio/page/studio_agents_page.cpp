@@ -145,6 +145,11 @@ StudioAgentsPage::StudioAgentsPage(TarvoRootViewModel& root, StudioAgentsPageSer
     // draw their own changes, card by card.
     connect(&root.state().userData(), &HubUserDataState::workspaceChanged, this, &StudioAgentsPage::refreshHero);
     connect(&root.state().panels(), &HubPanelState::voiceWorkflowConnectorsChanged, this, &StudioAgentsPage::refreshHero);
+    // The dictionary card's count follows the dictionary (the manager is a sheet over the page).
+    connect(&root.state().userData(), &HubUserDataState::personalDictionaryEntriesChanged, this, [this] {
+        if (m_dictionaryCount && m_dictionaryCount->text() != dictionaryCountText())
+            m_dictionaryCount->setText(dictionaryCountText());
+    });
     rebuild();
     // The page's refresh lives as long as the page: leaving it cancels the fetch.
     if (m_services.host)
@@ -320,9 +325,8 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
     lines->setSpacing(4);
     lines->addWidget(studio_parts::label(m_root.text(QString::fromUtf8("个性化词典"), QStringLiteral("Personal Dictionary")),
         VenkalTextStyle::studioAgentTitle, palette.textPrimary, card));
-    const int count = int(m_root.state().userData().personalDictionaryEntries().size());
-    QLabel* subtitle = studio_parts::label(VenkalCopy(m_root.language()).dictionaryEntryCount(count),
-        VenkalTextStyle::body, palette.textSecondary, card);
+    QLabel* subtitle = studio_parts::label(dictionaryCountText(), VenkalTextStyle::body, palette.textSecondary, card);
+    m_dictionaryCount = subtitle;
     subtitle->setFont(VenkalTypography::sans(16, QFont::Normal));
     subtitle->setObjectName(QStringLiteral("studio.resources.dictionary.count"));
     lines->addWidget(subtitle);
@@ -341,6 +345,11 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
     card->setMinimumHeight(52 + 32);
     column->addWidget(card);
     return block;
+}
+
+QString StudioAgentsPage::dictionaryCountText() const
+{
+    return VenkalCopy(m_root.language()).dictionaryEntryCount(int(m_root.state().userData().personalDictionaryEntries().size()));
 }
 
 QWidget* StudioAgentsPage::agentCard(const ExpressionAgent& agent, QWidget* parent)

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace venkal {
 
 class TarvoRootViewModel;
@@ -51,6 +53,7 @@ private:
     void refreshHero();
     QWidget* toolbar(QWidget* parent);
     QWidget* resources(QWidget* parent);
+    QString dictionaryCountText() const;
     QWidget* agentCard(const ExpressionAgent& agent, QWidget* parent);
     QWidget* customEmptyState(QWidget* parent);
 
@@ -58,6 +61,7 @@ private:
     StudioAgentsPageServices m_services;
     QWidget* m_body = nullptr;
     QWidget* m_hero = nullptr;
+    QPointer<QLabel> m_dictionaryCount;
     QPointer<StudioDiscoverView> m_discover;
     QPointer<StudioMineView> m_mine;
     int m_shownSection = -1;

@@ -515,6 +515,11 @@ void StudioResourceCard::setActivation(const QString& label, std::function<void(
     m_action = std::move(action);
     setAccessibleName(label);
     AccessibleRole::set(*this, QAccessible::Button);
+    // A screen reader's press opens the card as Space and a click do.
+    AccessibleRole::setPress(*this, [this] {
+        if (m_action)
+            m_action();
+    });
     KeyboardFocus::enable(*this);
     setCursor(Qt::PointingHandCursor);
 }
@@ -637,60 +642,6 @@ void StudioResourceCard::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-StudioCardsInView::StudioCardsInView(QWidget& page, std::function<QList<QWidget*>()> cards)
-    : QObject(&page)
-    , m_page(page)
-    , m_cards(std::move(cards))
-{
-    m_page.installEventFilter(this);
-}
-
-void StudioCardsInView::schedule()
-{
-    if (std::exchange(m_scheduled, true))
-        return;
-    // Posted after the layout requests of the change, so it reads the places they give.
-    QMetaObject::invokeMethod(this, [this] {
-        m_scheduled = false;
-        read();
-    }, Qt::QueuedConnection);
-}
-
-void StudioCardsInView::read()
-{
-    QScrollArea* area = nullptr;
-    for (QWidget* up = m_page.parentWidget(); up && !area; up = up->parentWidget())
-        area = qobject_cast<QScrollArea*>(up);
-    if (area != m_area) {
-        if (m_area) {
-            m_area->verticalScrollBar()->disconnect(this);
-            m_area->viewport()->removeEventFilter(this);
-        }
-        m_area = area;
-        if (area) {
-            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &StudioCardsInView::read);
-            area->viewport()->installEventFilter(this);
-        }
-    }
-    const QRect seen = area ? area->viewport()->rect() : QRect();
-    for (QWidget* card : m_cards()) {
-        // One not shown (its group hidden, or the page) is read again when it shows.
-        if (!card || !card->isVisible())
-            continue;
-        const bool out = area && !seen.intersects(QRect(card->mapTo(area->viewport(), QPoint(0, 0)), card->size()));
-        if (AccessibleRole::isHidden(*card) != out)
-            AccessibleRole::setHidden(*card, out);
-    }
-}
-
-bool StudioCardsInView::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::LayoutRequest || type == QEvent::Resize || (watched == &m_page && type == QEvent::ParentChange))
-        schedule();
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace venkal

@@ -81,29 +81,6 @@ private:
     double m_showPerMake = 2.0;
 };
 
-// A page's cards read by assistive technology as showing only while some of each is in the view
-// of the scroll area the page is in. Qt reads every card of a grid as showing wherever the page
-// is scrolled to: a screen reader met a thousand cards a screen away, with the controls on them.
-// A card wholly out of view reads as hidden (its controls too) until it scrolls in; a Tab onto
-// one scrolls it in first.
-class StudioCardsInView : public QObject {
-public:
-    StudioCardsInView(QWidget& page, std::function<QList<QWidget*>()> cards);
-    // After cards were made, moved or taken away: read again once the page is laid out.
-    void schedule();
-    // Each card's state set now, where the page places it.
-    void read();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QWidget& m_page;
-    std::function<QList<QWidget*>()> m_cards;
-    QPointer<QScrollArea> m_area;
-    bool m_scheduled = false;
-};
-
 // A rounded panel with a fill and a 1-point stroke behind its children.
 class StudioFramedBox : public QWidget {
     Q_OBJECT

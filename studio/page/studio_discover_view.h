@@ -2,6 +2,7 @@
 
 #include "studio/page/studio_discover_model.h"
 #include "studio/page/studio_card_widgets.h"
+#include "ui-kit/access/parts_in_view.h"
 
 #include <QHash>
 #include <QWidget>
@@ -112,7 +113,7 @@ private:
     bool m_fillScheduled = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
-    StudioCardsInView m_cardsInView { *this, [this] {
+    PartsInView m_cardsInView { *this, [this] {
         QList<QWidget*> cards;
         for (StudioResourceCard* card : std::as_const(m_cards))
             cards << card;

@@ -15,6 +15,7 @@
 #include "discover/discover_flow_host.h"
 #include "platform/system/files/user_defaults.h"
 #include "studio/page/studio_card_widgets.h"
+#include "ui-kit/access/accessible_role.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/access/keyboard_focus.h"
@@ -309,6 +310,7 @@ void StudioCustomAgentsSection::apply()
     if (auto* toggle = static_cast<StudioCustomAgentsDisclosure*>(m_toggle)) {
         setPlainDescription(*toggle, disclosureValue());
         toggle->setExpanded(isExpanded());
+        AccessibleRole::setExpanded(*toggle, isExpanded());
     }
 }
 
@@ -601,6 +603,8 @@ void StudioMineView::makeFrame(const QList<MineSection>& sections, const QList<E
             palette.textPrimary, m_body, true);
         title->setObjectName(section.kind == MineSection::Kind::officialAgents ? QStringLiteral("studio.mine.section.officialAgents")
                                                                               : QStringLiteral("studio.mine.section.extensions"));
+        // Read as a heading, as Discover's group titles are: a screen reader moves by them.
+        AccessibleRole::set(*title, QAccessible::Heading);
         block->addWidget(title);
         Grid grid;
         grid.lead = chainStart();

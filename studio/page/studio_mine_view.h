@@ -4,6 +4,7 @@
 
 #include "app/assistants/agents/expression_agent.h"
 #include "studio/page/studio_card_widgets.h"
+#include "ui-kit/access/parts_in_view.h"
 
 #include <QHash>
 #include <QObject>
@@ -191,7 +192,7 @@ private:
     bool m_firstPicturePending = false;
     int m_cardsMade = 0;
     StudioFillPace m_pace;
-    StudioCardsInView m_cardsInView { *this, [this] {
+    PartsInView m_cardsInView { *this, [this] {
         QList<QWidget*> cards;
         for (const Grid& grid : std::as_const(m_grids))
             cards << grid.cards.values();

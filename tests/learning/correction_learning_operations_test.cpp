@@ -14,6 +14,7 @@
 #include "learning/dictionary/dictionary_learning_model.h"
 #include "learning/learning_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/linux/json_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/learning/learning_hub_fixture.h"
 #include "tests/learning/recording_correction_learning_presenter.h"
@@ -463,7 +464,7 @@ TEST_F(CorrectionLearningOperationsTest, ARestoredEntryComesBackWithItsEvidenceA
     operations().removePersonalDictionaryEntry(entry.id, QStringLiteral("dictionary_manager_sheet"));
     ASSERT_TRUE(hub->personalDictionaryStore().load().isEmpty());
 
-    ASSERT_TRUE(operations().restorePersonalDictionaryEntry(entry, before.records, QStringLiteral("dictionary_manager_sheet")));
+    ASSERT_TRUE(operations().restorePersonalDictionaryEntries({ entry }, before.records, QStringLiteral("dictionary_manager_sheet")));
     const auto asStored = [](const QList<PersonalDictionaryEntry>& entries) {
         std::string read;
         for (const PersonalDictionaryEntry& stored : entries)
@@ -481,9 +482,87 @@ TEST_F(CorrectionLearningOperationsTest, ARestoredEntryComesBackWithItsEvidenceA
     EXPECT_FALSE(userData().dictionaryLearning().isSuppressed(kIphone));
     EXPECT_EQ(status(), QStringLiteral("Personal dictionary entry restored."));
 
-    EXPECT_FALSE(operations().restorePersonalDictionaryEntry(entry, before.records, QStringLiteral("dictionary_manager_sheet")))
+    EXPECT_FALSE(operations().restorePersonalDictionaryEntries({ entry }, before.records, QStringLiteral("dictionary_manager_sheet")))
         << "it is listed already";
     EXPECT_EQ(service->evidenceStore().load().records, before.records);
+}
+
+// "Delete selected" over 5,000 entries and its Undo: every entry back as stored, with the
+// evidence deleted with it, on the disk a start after a kill reads (the defaults' coalescing
+// delay never comes due here); an entry whose term was added again since stays out alone.
+TEST(CorrectionLearningOperationsRestore, ManyDeletedEntriesComeBackWholeOnDiskAndAReaddedTermStaysOut)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString domain = QStringLiteral("com.example.restore");
+    LifecycleNotices lifecycle;
+    AppState::Environment env = testing::hubTestEnvironment(
+        std::make_shared<JsonUserDefaults>(domain, folder.filePath(QStringLiteral("defaults")), std::chrono::hours(1)),
+        folder.filePath(QStringLiteral("store")), lifecycle);
+    HubServices services;
+    auto learning = std::make_unique<LearningService>();
+    LearningService* service = learning.get();
+    services.learning = std::move(learning);
+    AppState hub(std::move(env), std::move(services));
+    CorrectionLearningOperations& operations = service->correctionLearning();
+    const auto afterAKill = [&] {
+        return PersonalDictionaryStore(std::make_shared<JsonUserDefaults>(domain, folder.filePath(QStringLiteral("defaults")))).load();
+    };
+
+    QList<PersonalDictionaryEntry> terms;
+    for (int index = 0; index < 5000; ++index)
+        terms << PersonalDictionaryEntry::make(QUuid::createUuid(), QStringLiteral("Term %1").arg(index, 4, 10, QLatin1Char('0')),
+            { QStringLiteral("alias %1").arg(index) }, QString(), PersonalDictionaryEntrySource::manual,
+            PersonalDictionaryApplicationMode::protectedTerm);
+    ASSERT_TRUE(hub.personalDictionaryStore().saveReportingFailure(terms));
+    hub.userData().setPersonalDictionaryEntries(terms);
+    QList<CorrectionLearningRecord> evidence;
+    for (const int index : { 0, 2500, 4999 }) {
+        CorrectionLearningRecord record;
+        record.entryID = terms.at(index).id;
+        record.pair = CorrectionPair(QStringLiteral("observed %1").arg(index), terms.at(index).preferred);
+        record.confirmationCount = 1;
+        record.lastConfirmedAt = hub.currentTime();
+        evidence.append(record);
+    }
+    ASSERT_TRUE(service->evidenceStore().save({ evidence, 1 }));
+    operations.reloadCorrectionLearningEvidence(terms);
+    ASSERT_EQ(afterAKill(), terms);
+
+    QSet<QUuid> ids;
+    for (const PersonalDictionaryEntry& entry : terms)
+        ids.insert(entry.id);
+    operations.removePersonalDictionaryEntries(ids, QStringLiteral("dictionary_manager_sheet"));
+    ASSERT_TRUE(hub.userData().personalDictionaryEntries().isEmpty());
+    ASSERT_TRUE(afterAKill().isEmpty());
+    ASSERT_TRUE(service->evidenceStore().load().records.isEmpty());
+
+    ASSERT_TRUE(operations.restorePersonalDictionaryEntries(terms, evidence, QStringLiteral("dictionary_manager_sheet")));
+    EXPECT_EQ(hub.runtimeStatus().statusMessage(), QStringLiteral("Restored 5000 personal dictionary entries."));
+    EXPECT_EQ(hub.userData().personalDictionaryEntries(), terms);
+    EXPECT_EQ(afterAKill(), terms) << "a kill right after Undo loses none of it";
+    EXPECT_EQ(service->evidenceStore().load().records, evidence);
+
+    // Three deleted; one of their terms is added anew before Undo: the other two come back, the
+    // new entry stays as it was added, and the person is told.
+    const QList<PersonalDictionaryEntry> three { terms.at(0), terms.at(1), terms.at(2) };
+    operations.removePersonalDictionaryEntries({ terms.at(0).id, terms.at(1).id, terms.at(2).id }, QStringLiteral("dictionary_manager_sheet"));
+    ASSERT_TRUE(operations.addPersonalDictionaryEntry(
+        QStringLiteral("Term 0001"), QStringLiteral("again"), QString(), QStringLiteral("dictionary_manager_sheet"), QStringLiteral("manager_header")));
+    ASSERT_TRUE(operations.restorePersonalDictionaryEntries(three, evidence, QStringLiteral("dictionary_manager_sheet")));
+    EXPECT_EQ(hub.runtimeStatus().statusMessage(),
+        QStringLiteral("Restored 2 personal dictionary entries; 1 were not, as the same term was added again."));
+    const QList<PersonalDictionaryEntry> listed = hub.userData().personalDictionaryEntries();
+    ASSERT_EQ(listed.size(), 5000);
+    EXPECT_EQ(listed.at(0), terms.at(0));
+    EXPECT_NE(listed.at(1).id, terms.at(1).id);
+    EXPECT_EQ(listed.at(1).aliases, QStringList { QStringLiteral("again") });
+    EXPECT_EQ(listed.at(2), terms.at(2));
+    EXPECT_EQ(afterAKill(), listed);
+    EXPECT_EQ(service->evidenceStore().load().records, (QList<CorrectionLearningRecord> { evidence.at(1), evidence.at(2), evidence.at(0) }))
+        << "the evidence of the two that came back, after the evidence kept";
+    EXPECT_FALSE(operations.restorePersonalDictionaryEntries(three, evidence, QStringLiteral("dictionary_manager_sheet")))
+        << "all listed already";
 }
 
 TEST_F(CorrectionLearningOperationsTest, UpdatingALearnedEntryDropsItsEvidence)

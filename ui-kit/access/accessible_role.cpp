@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace venkal::AccessibleRole {
 
@@ -26,10 +28,24 @@ constexpr const char* markedProperty = "venkalAccessibleMarked";
 constexpr const char* openMenuProperty = "venkalAccessibleOpenMenu";
 constexpr const char* menuAnchorProperty = "venkalAccessibleMenuAnchor";
 constexpr const char* ownInterfaceProperty = "venkalAccessibleOwnInterface";
+constexpr const char* expandedProperty = "venkalAccessibleExpanded";
+constexpr const char* pressProperty = "venkalAccessiblePress";
 
 // Not the menu's anchor: a menu of Qt's own keeps Qt's interface, which reads its items.
 constexpr const char* kitProperties[] = { roleProperty, hiddenProperty, selectedProperty, checkedProperty, markedProperty,
-    openMenuProperty };
+    openMenuProperty, expandedProperty, pressProperty };
+
+// The press a widget that is no button was given, kept with the widget.
+class PressHolder final : public QObject {
+public:
+    PressHolder(QWidget& widget, std::function<void()> press) : QObject(&widget), press(std::move(press)) { }
+    std::function<void()> press;
+};
+
+PressHolder* pressOf(const QWidget& widget)
+{
+    return dynamic_cast<PressHolder*>(widget.property(pressProperty).value<QObject*>());
+}
 
 // A widget named by another's property; gone, or never named, it is none.
 QWidget* linkedWidget(const QWidget& widget, const char* property)
@@ -126,6 +142,11 @@ public:
             state.expandable = true;
             state.expanded = shownMenuOf(*widget()) != nullptr;
         }
+        if (const QVariant expanded = widget()->property(expandedProperty); expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
+            state.collapsed = !expanded.toBool();
+        }
         const QVariant marked = widget()->property(markedProperty);
         if (marked.isValid()) {
             state.focusable = true;
@@ -183,16 +204,37 @@ public:
         // Toggling is clicking: Qt's own button would flip the check without the click the view
         // listens to, leaving a second segment checked and the choice unmade.
         if ((name == pressAction() || (name == toggleAction() && checkable())) && pressable()) {
-            static_cast<QAbstractButton*>(widget())->click();
+            // A window behind a modal one takes no key and no click: a reader's press is no way
+            // round it either (it opened a second sheet behind the welcome window).
+            if (blockedByModal())
+                return;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget()))
+                button->click();
+            else if (PressHolder* holder = pressOf(*widget()); holder && holder->press)
+                holder->press();
             return;
         }
         QAccessibleWidget::doAction(name);
     }
 
 private:
+    bool blockedByModal() const
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* own = widget()->window();
+        if (!modal || own == modal || modal->isAncestorOf(own))
+            return false;
+        if (modal->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (QWidget* up = modal->parentWidget(); up; up = up->parentWidget()) {
+            if (up->window() == own)
+                return true;
+        }
+        return false;
+    }
     bool pressable() const
     {
-        return qobject_cast<const QAbstractButton*>(widget()) && widget()->isEnabled();
+        return (qobject_cast<const QAbstractButton*>(widget()) || pressOf(*widget())) && widget()->isEnabled();
     }
     bool checkable() const
     {
@@ -301,6 +343,25 @@ void setChecked(QWidget& widget, bool checked)
     QAccessible::State changed;
     changed.checked = true;
     setAnnouncedState(widget, checkedProperty, checked, changed, false);
+}
+
+void setExpanded(QWidget& widget, bool expanded)
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    setAnnouncedState(widget, expandedProperty, expanded, changed, false);
+}
+
+void setPress(QWidget& widget, std::function<void()> press)
+{
+    installFactoryOnce();
+    if (PressHolder* held = pressOf(widget)) {
+        held->press = std::move(press);
+        return;
+    }
+    widget.setProperty(pressProperty, QVariant::fromValue<QObject*>(new PressHolder(widget, std::move(press))));
+    takeOver(widget);
 }
 
 void setMarked(QWidget& item, bool marked)

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 
+#include <functional>
+
 class QWidget;
 
 namespace venkal {
@@ -23,6 +25,12 @@ void setSelected(QWidget& widget, bool selected);
 // decoration, or a card faded out that keeps its place), or brought back.
 void setHidden(QWidget& widget, bool hidden);
 bool isHidden(const QWidget& widget);
+// The widget opens and closes something in place (a fold of a section): it reads as expandable,
+// and as expanded while `expanded`. Assistive technology hears of every change.
+void setExpanded(QWidget& widget, bool expanded);
+// A widget that is no button but acts as one (a card that Space opens) offers the press of a
+// button to assistive technology: pressing it runs `press` while the widget is enabled.
+void setPress(QWidget& widget, std::function<void()> press);
 // The widget can be checked (a choice of a menu drawn by hand); `checked` marks the current
 // one. Assistive technology hears of every change. A checkable button reads its own check.
 void setChecked(QWidget& widget, bool checked);

@@ -505,10 +505,12 @@ TEST_F(PersonalDictionaryManager, ADeleteByTheKeyboardCanBeUndoneAndLeavesTheKey
         kept.removeIf([&](const PersonalDictionaryEntry& entry) { return entry.id == id; });
         hub->userData().setPersonalDictionaryEntries(kept);
     };
-    actions.restoreEntry = [&](const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& records, const QString&) {
-        restored.append({ entry, records });
+    actions.restoreEntries = [&](const QList<PersonalDictionaryEntry>& back, const QList<CorrectionLearningRecord>& records,
+                                 const QString&) {
+        EXPECT_EQ(back.size(), 1);
+        restored.append({ back.first(), records });
         QList<PersonalDictionaryEntry> entries = hub->userData().personalDictionaryEntries();
-        entries.append(entry);
+        entries.append(back);
         std::sort(entries.begin(), entries.end(),
             [](const PersonalDictionaryEntry& a, const PersonalDictionaryEntry& b) { return a.preferred < b.preferred; });
         hub->userData().setPersonalDictionaryEntries(entries);
@@ -863,6 +865,80 @@ TEST_F(LongPersonalDictionaryManager, TheListStopIsReadAsTheNamedListOfTheEntrie
     QCoreApplication::processEvents();
     EXPECT_EQ(widget->findChild<QScrollArea*>(QStringLiteral("list")), list) << "the list is kept through the retitling";
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("词典条目"));
+}
+
+// Select mode by the keyboard alone over 5,000 entries: each of its buttons leaves the keyboard
+// on the control that stands in its place, and "Delete selected" is taken back as a row's
+// delete is, whole, with the evidence it removed, in the shown order.
+TEST_F(LongPersonalDictionaryManager, SelectModeKeepsTheKeyboardAndItsDeleteIsUndoneWhole)
+{
+    QList<CorrectionLearningRecord> evidence;
+    QList<PersonalDictionaryEntry> back;
+    QList<CorrectionLearningRecord> backEvidence;
+    actions.removeEntries = [this](const QSet<QUuid>& ids, const QString&) {
+        QList<PersonalDictionaryEntry> kept = hub->userData().personalDictionaryEntries();
+        kept.removeIf([&](const PersonalDictionaryEntry& entry) { return ids.contains(entry.id); });
+        hub->userData().setPersonalDictionaryEntries(kept);
+    };
+    actions.restoreEntries = [&](const QList<PersonalDictionaryEntry>& entries, const QList<CorrectionLearningRecord>& records,
+                                 const QString&) {
+        back = entries;
+        backEvidence = records;
+        QList<PersonalDictionaryEntry> listed = hub->userData().personalDictionaryEntries();
+        listed.append(entries);
+        std::sort(listed.begin(), listed.end(),
+            [](const PersonalDictionaryEntry& a, const PersonalDictionaryEntry& b) { return a.preferred < b.preferred; });
+        hub->userData().setPersonalDictionaryEntries(listed);
+        return true;
+    };
+    open(5000);
+    for (const int index : { 3, 4999 }) {
+        CorrectionLearningRecord record;
+        record.entryID = terms.at(index).id;
+        record.confirmationCount = 2;
+        evidence.append(record);
+    }
+    hub->userData().setCorrectionLearningSnapshot({ evidence, 1 });
+    ASSERT_TRUE(testing::waitUntil([&] { return widget->isActiveWindow(); }, "the manager to hold the keyboard"));
+    const auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    const auto pressUntil = [&](Qt::Key key, const QString& control, const char* what) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        return testing::waitUntil([&] { return focusedName() == control; }, what);
+    };
+
+    widget->findChild<QWidget*>(QStringLiteral("select"))->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pressUntil(Qt::Key_Space, QStringLiteral("select-all"), "Select leaves the keyboard on Select all"));
+    EXPECT_TRUE(widget->model().isSelecting());
+    ASSERT_TRUE(testing::waitUntil([&] { return widget->findChild<QWidget*>(QStringLiteral("select-toggle")); }, "the rows' ticks"));
+    ASSERT_TRUE(pressUntil(Qt::Key_Space, QStringLiteral("select-all"), "Select all keeps the keyboard"));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto* remove = widget->findChild<QWidget*>(QStringLiteral("delete-selected"));
+        return widget->model().selectedEntryIDs().size() == 5000 && remove && remove->isEnabled();
+    }, "all selected, and Delete selected offered"));
+    ASSERT_TRUE(pressUntil(Qt::Key_Tab, QStringLiteral("delete-selected"), "Tab on to Delete selected"));
+    ASSERT_TRUE(pressUntil(Qt::Key_Space, QStringLiteral("undo-delete"), "Delete selected leaves the keyboard on Undo"));
+    EXPECT_TRUE(widget->model().displayedEntries().isEmpty());
+    EXPECT_FALSE(widget->model().isSelecting());
+    auto* notice = widget->findChild<QWidget*>(QStringLiteral("deleted-entry"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    EXPECT_EQ(notice->findChild<TrackedTextLabel*>(QStringLiteral("deleted-notice"))->text(),
+        QStringLiteral("Removed 5000 personal dictionary entries."));
+    EXPECT_FALSE(notice->findChild<TrackedTextLabel*>(QStringLiteral("deleted-preferred"))) << "not named by the first of them";
+    EXPECT_FALSE(widget->findChild<QWidget*>(QStringLiteral("empty-state")));
+
+    ASSERT_TRUE(pressUntil(Qt::Key_Space, QStringLiteral("delete"), "Undo leaves the keyboard on the first restored row"));
+    EXPECT_EQ(back, terms) << "every entry back as stored, in the shown order";
+    EXPECT_EQ(backEvidence, evidence);
+    EXPECT_EQ(widget->model().displayedEntries().size(), 5000);
+    EXPECT_EQ(focused().first, 0);
+    EXPECT_FALSE(widget->findChild<QWidget*>(QStringLiteral("deleted-entry")));
+
+    // Done ends selection mode and leaves the keyboard on Select, which stands in its place.
+    widget->findChild<QWidget*>(QStringLiteral("select"))->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pressUntil(Qt::Key_Space, QStringLiteral("select-all"), "Select again"));
+    ASSERT_TRUE(pressUntil(Qt::Key_Tab, QStringLiteral("selection-done"), "Tab passes the disabled Delete selected"));
+    ASSERT_TRUE(pressUntil(Qt::Key_Space, QStringLiteral("select"), "Done leaves the keyboard on Select"));
+    EXPECT_FALSE(widget->model().isSelecting());
 }
 
 } // namespace

@@ -159,6 +159,22 @@ TEST_F(StudioAgentsPageTest, TheHeroFollowsTheProfileAndTheConnectedAppsWherever
         auto* line = find<QLabel>(*shown, QStringLiteral("studio.overview.configured"));
         ASSERT_TRUE(line) << int(section);
         EXPECT_EQ(line->text(), QStringLiteral("Configured: 1"));
+
+        // The Personal Dictionary card counts the entries as they are added and deleted, the
+        // same label told, not a new one.
+        hub->userData().setPersonalDictionaryEntries({});
+        auto* count = find<QLabel>(*shown, QStringLiteral("studio.resources.dictionary.count"));
+        ASSERT_TRUE(count) << int(section);
+        EXPECT_EQ(count->text(), QStringLiteral("0 entries"));
+        const auto term = [](const QString& preferred) {
+            return PersonalDictionaryEntry::make(QUuid::createUuid(), preferred, {}, QString(),
+                PersonalDictionaryEntrySource::manual, PersonalDictionaryApplicationMode::protectedTerm);
+        };
+        hub->userData().setPersonalDictionaryEntries({ term(QStringLiteral("Kubernetes")), term(QStringLiteral("Zanzibar")) });
+        EXPECT_EQ(find<QLabel>(*shown, QStringLiteral("studio.resources.dictionary.count")), count);
+        EXPECT_EQ(count->text(), QStringLiteral("2 entries")) << int(section);
+        hub->userData().setPersonalDictionaryEntries({ term(QStringLiteral("Kubernetes")) });
+        EXPECT_EQ(count->text(), QStringLiteral("1 entry")) << int(section);
     }
 }
 

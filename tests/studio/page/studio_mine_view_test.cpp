@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -190,6 +191,49 @@ TEST_F(StudioMineViewTest, CustomAgentsSectionExpandsUnderItsKeyAndRevealsACard)
     QCoreApplication::processEvents();
     EXPECT_TRUE(reveal.has_value());
     qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+}
+
+// What a screen reader meets on Mine: an item's card is a button whose press opens its sheet
+// (as Space does), each section title is a heading, and the custom assistants' fold reads as
+// expandable, expanded or collapsed as it is, however it was folded.
+TEST_F(StudioMineViewTest, AReaderPressesACardMovesByHeadingsAndHearsTheFoldsState)
+{
+    load(QStringLiteral("studio"));
+    ASSERT_EQ(add(QStringLiteral("official.writing_check")), DiscoverAddResult::added);
+    ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+    agent.name = QStringLiteral("Agent 0");
+    std::unique_ptr<StudioMineView> view = makeView({ agent });
+    view->show();
+
+    StudioResourceCard* card = view->card(QStringLiteral("official.writing_check"));
+    ASSERT_TRUE(card);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card);
+    ASSERT_TRUE(read && read->actionInterface());
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(sheets.size(), 1) << "the reader's press opens the card";
+    EXPECT_EQ(sheets[0].kind, MineSheetRequest::Kind::itemEdit);
+
+    for (const char* name : { "studio.mine.section.extensions" }) {
+        auto* title = find<QLabel>(*view, QString::fromLatin1(name));
+        ASSERT_TRUE(title) << name;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading) << name;
+    }
+
+    auto* toggle = find<QAbstractButton>(*view, QStringLiteral("studio-mine-custom-agents-toggle"));
+    ASSERT_TRUE(toggle);
+    QAccessibleInterface* fold = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_TRUE(fold);
+    const auto state = [&] { return std::pair(bool(fold->state().expandable), bool(fold->state().expanded)); };
+    EXPECT_EQ(state(), std::pair(true, true));
+    fold->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(view->customAgentsSection()->isExpanded());
+    EXPECT_EQ(state(), std::pair(true, false));
+    EXPECT_TRUE(fold->state().collapsed);
+    toggle->click();
+    EXPECT_EQ(state(), std::pair(true, true));
+    EXPECT_FALSE(fold->state().collapsed);
 }
 
 // A long list of assistants: the first screenful is made with the page and the rest over the

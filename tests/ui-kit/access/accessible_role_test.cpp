@@ -308,5 +308,53 @@ TEST(AccessibleRole, ASelectedStateAloneIsReadAndTheButtonStaysAButton)
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(second)->state().selected);
 }
 
+// A reader's press reaches no window that a modal one blocks, as no key or click does: with a
+// sheet modal to the main window, the main window's buttons do nothing, the sheet's own and an
+// unrelated window's still press, and the main window's press again once the sheet is gone.
+TEST(AccessibleRole, APressReachesNoWindowThatAModalOneBlocks)
+{
+    QWidget main;
+    QWidget other;
+    int mainClicks = 0;
+    int otherClicks = 0;
+    int sheetClicks = 0;
+    const auto kitButton = [](QWidget& parent, int& clicks) {
+        auto* button = new QPushButton(QStringLiteral("Press"), &parent);
+        AccessibleRole::set(*button, QAccessible::Button);
+        QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        return button;
+    };
+    QPushButton* mainButton = kitButton(main, mainClicks);
+    QPushButton* otherButton = kitButton(other, otherClicks);
+    main.show();
+    other.show();
+    auto* sheet = new QWidget(&main, Qt::Dialog);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPushButton* sheetButton = kitButton(*sheet, sheetClicks);
+    const auto press = [](QWidget* button) {
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    sheet->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeModalWidget() == sheet; }, "the sheet modal"));
+    press(mainButton);
+    press(sheetButton);
+    press(otherButton);
+    EXPECT_EQ(mainClicks, 0) << "behind the sheet";
+    EXPECT_EQ(sheetClicks, 1);
+    EXPECT_EQ(otherClicks, 1) << "a window the sheet does not block";
+
+    sheet->setWindowModality(Qt::ApplicationModal);
+    sheet->hide();
+    sheet->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeModalWidget() == sheet; }, "the sheet modal to all"));
+    press(otherButton);
+    EXPECT_EQ(otherClicks, 1) << "every other window is blocked now";
+
+    delete sheet;
+    ASSERT_TRUE(testing::waitUntil([&] { return !QApplication::activeModalWidget(); }, "no modal window"));
+    press(mainButton);
+    EXPECT_EQ(mainClicks, 1);
+}
+
 }  // namespace
 }  // namespace venkal

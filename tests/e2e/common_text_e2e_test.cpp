@@ -529,7 +529,9 @@ QByteArray keymapDump(const TestDesktop& desktop)
 // person's own `q` aside, with not one control byte), and the keymap is as before.
 TEST_F(CommonTextEndToEnd, ALongTypingStopsAtThePersonsHeldKeyAtEveryMoment)
 {
-    sweepTheTyping({ { "q held", "keyboard_in_use", QStringLiteral("q") } });
+    // Held on the person's own keyboard: a key another client posts through the XTest keyboard
+    // among a piece's keys is told as making the piece uncertain (the keyboard's own tests).
+    sweepTheTyping({ { .name = "q held", .cause = "keyboard_in_use", .personsKeysym = 0x71, .tapsFirst = false } });
 }
 
 // The person's modifier pressed on their own keyboard at ten moments: it waits in the server

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 
 namespace venkal {
 
@@ -104,8 +105,17 @@ ContentActionResultSwitch::ContentActionResultSwitch(ContentActionCreatorModel& 
     m_create->setObjectName(QStringLiteral("result-create"));
     row->addWidget(m_text);
     row->addWidget(m_create);
-    connect(m_text, &QAbstractButton::clicked, this, [this] { m_model.setOutputMode(ContentActionOutputMode::text); });
-    connect(m_create, &QAbstractButton::clicked, this, [this] { m_model.setOutputMode(ContentActionOutputMode::create); });
+    // Both a click and a screen reader's toggle arrive as a change of the segment's check, so
+    // one road serves them: a checked segment chooses its mode, and the checks are then read
+    // back from the model, which keeps exactly one chosen (a toggle of the chosen one cannot
+    // leave none).
+    for (const ContentActionOutputMode mode : { ContentActionOutputMode::text, ContentActionOutputMode::create }) {
+        connect(segment(mode), &QAbstractButton::toggled, this, [this, mode](bool checked) {
+            if (checked)
+                m_model.setOutputMode(mode);
+            sync();
+        });
+    }
     sync();
 }
 
@@ -116,6 +126,8 @@ QAbstractButton* ContentActionResultSwitch::segment(ContentActionOutputMode mode
 
 void ContentActionResultSwitch::sync()
 {
+    const QSignalBlocker textBlocker(m_text);
+    const QSignalBlocker createBlocker(m_create);
     m_text->setChecked(m_model.outputMode() == ContentActionOutputMode::text);
     m_create->setChecked(m_model.outputMode() == ContentActionOutputMode::create);
     setPlainDescription(*this, m_model.resultTitle(m_model.outputMode()));

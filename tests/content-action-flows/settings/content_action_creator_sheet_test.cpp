@@ -1,11 +1,14 @@
 #include "content-action-flows/settings/content_action_creator_sheet_widget.h"
 
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "content-actions/settings/content_action_creator_model.h"
+#include "ui-kit/layout/menu_rows.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -26,9 +29,13 @@ struct CreatorRig {
         ContentActionCreatorModel::Inputs inputs;
         inputs.language = [] { return InterfaceLanguage::english; };
         inputs.connectors = [] {
-            VoiceWorkflowConnectorConfig notes;
-            notes.kind = VoiceWorkflowConnectorKind::notionAPI;
-            return QList<VoiceWorkflowConnectorConfig> { notes };
+            QList<VoiceWorkflowConnectorConfig> connectors;
+            for (const VoiceWorkflowConnectorKind kind : { VoiceWorkflowConnectorKind::notionAPI, VoiceWorkflowConnectorKind::appleNotes }) {
+                VoiceWorkflowConnectorConfig notes;
+                notes.kind = kind;
+                connectors.append(notes);
+            }
+            return connectors;
         };
         auto owned = std::make_unique<ContentActionCreatorModel>(std::move(inputs));
         model = owned.get();
@@ -108,6 +115,31 @@ TEST(ContentActionCreatorSheet, AClickAndAReadersToggleChooseTheSameWay)
             }
         }
     }
+}
+
+// The destination is the kit's pull-down, read as a combo box showing its choice; its rows are
+// the connected note apps, and choosing one is the destination chosen.
+TEST(ContentActionCreatorSheet, TheDestinationOpensTheKitsRowsAndReadsAsAComboBox)
+{
+    CreatorRig rig;
+    rig.model->setOutputMode(ContentActionOutputMode::create);
+    VenkalMenuChromeWidget* picker = rig.sheet->destinationPicker();
+    ASSERT_NE(picker, nullptr);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::ComboBox);
+    EXPECT_EQ(reader->text(QAccessible::Value), rig.model->destinationTitle(rig.model->connectorKind()));
+    picker->click();
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, "the destinations shown"));
+    ASSERT_EQ(QApplication::activePopupWidget(), picker->openMenu()) << "the kit's rows, not the platform's list";
+    const QList<VoiceWorkflowConnectorKind> offered = rig.model->connectedNoteDestinations();
+    ASSERT_EQ(picker->openMenu()->rows().size(), offered.size());
+    ASSERT_GE(offered.size(), 2);
+    const int other = offered.indexOf(rig.model->connectorKind()) == 0 ? 1 : 0;
+    picker->openMenu()->rows().at(other)->click();
+    ASSERT_TRUE(waitUntil([&] { return rig.model->connectorKind() == offered.at(other); }, "the destination chosen"));
+    EXPECT_EQ(picker->text(), rig.model->destinationTitle(offered.at(other)));
+    EXPECT_EQ(reader->text(QAccessible::Value), picker->text());
 }
 
 } // namespace

@@ -39,9 +39,9 @@ constexpr PresetTextRow obsidianEndpointLabelRow { "Obsidian Vault folder", "Car
 constexpr PresetTextRow connectionEndpointLabelRow { "Connection", "Conexión", "Verbindung", "Connexion", "Conexão", "接入方式",
     "接続", "연결" };
 constexpr PresetTextRow todoistEndpointLabelRow { "Todoist API token", "Token API de Todoist", "Todoist API-Token",
-    "Token API Todoist", "Token API do Todoist", "Todoist API 令牌", "Todoist API トークン", "Todoist API 토큰" };
+    "Token API Todoist", "Token API do Todoist", "Todoist API Token", "Todoist API Token", "Todoist API Token" };
 constexpr PresetTextRow notionEndpointLabelRow { "Notion API token", "Token API de Notion", "Notion API-Token", "Token API Notion",
-    "Token API do Notion", "Notion API 令牌", "Notion API トークン", "Notion API 토큰" };
+    "Token API do Notion", "Notion API Token", "Notion API Token", "Notion API Token" };
 
 constexpr PresetTextRow flomoPlaceholderRow { "Paste an Incoming Webhook URL (recommended) or Max MCP token",
     "Pega la URL Incoming Webhook (recomendada) o el token MCP Max",

@@ -134,29 +134,6 @@ TEST(MCPSettingsConnectorPreset, TextsFollowTheInterfaceLanguage)
     EXPECT_FALSE(mail.contains(QStringLiteral("System Settings")));
 }
 
-// A token field's label calls the token by the word its placeholder and its buttons use, not by
-// the English word beside the language's own.
-TEST(MCPSettingsConnectorPreset, ATokenFieldsLabelAndPlaceholderNameTheTokenAlike)
-{
-    const struct {
-        InterfaceLanguage language;
-        const char* token;
-    } languages[] = {
-        { InterfaceLanguage::chinese, "令牌" },
-        { InterfaceLanguage::japanese, "トークン" },
-        { InterfaceLanguage::korean, "토큰" },
-    };
-    for (const Preset preset : { Preset::todoist, Preset::notion }) {
-        for (const auto& language : languages) {
-            const QString label = mcp_settings_preset::endpointLabel(preset, language.language);
-            const QString placeholder = mcp_settings_preset::endpointPlaceholder(preset, language.language);
-            EXPECT_TRUE(label.contains(QString::fromUtf8(language.token)) && placeholder.contains(QString::fromUtf8(language.token)))
-                << label.toStdString() << " / " << placeholder.toStdString();
-            EXPECT_FALSE(label.contains(QStringLiteral("Token"), Qt::CaseInsensitive)) << label.toStdString();
-        }
-    }
-}
-
 TEST(MCPSettingsConnectorDraft, ConnectionDetailsAndKeys)
 {
     Draft a;

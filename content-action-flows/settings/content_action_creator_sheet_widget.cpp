@@ -1,6 +1,7 @@
 #include "content-action-flows/settings/content_action_creator_sheet_widget.h"
 
 #include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/design/venkal_typography.h"
@@ -13,10 +14,11 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 
 namespace venkal {
 
@@ -104,8 +106,17 @@ ContentActionResultSwitch::ContentActionResultSwitch(ContentActionCreatorModel& 
     m_create->setObjectName(QStringLiteral("result-create"));
     row->addWidget(m_text);
     row->addWidget(m_create);
-    connect(m_text, &QAbstractButton::clicked, this, [this] { m_model.setOutputMode(ContentActionOutputMode::text); });
-    connect(m_create, &QAbstractButton::clicked, this, [this] { m_model.setOutputMode(ContentActionOutputMode::create); });
+    // Both a click and a screen reader's toggle arrive as a change of the segment's check, so
+    // one road serves them: a checked segment chooses its mode, and the checks are then read
+    // back from the model, which keeps exactly one chosen (a toggle of the chosen one cannot
+    // leave none).
+    for (const ContentActionOutputMode mode : { ContentActionOutputMode::text, ContentActionOutputMode::create }) {
+        connect(segment(mode), &QAbstractButton::toggled, this, [this, mode](bool checked) {
+            if (checked)
+                m_model.setOutputMode(mode);
+            sync();
+        });
+    }
     sync();
 }
 
@@ -116,6 +127,8 @@ QAbstractButton* ContentActionResultSwitch::segment(ContentActionOutputMode mode
 
 void ContentActionResultSwitch::sync()
 {
+    const QSignalBlocker textBlocker(m_text);
+    const QSignalBlocker createBlocker(m_create);
     m_text->setChecked(m_model.outputMode() == ContentActionOutputMode::text);
     m_create->setChecked(m_model.outputMode() == ContentActionOutputMode::create);
     setPlainDescription(*this, m_model.resultTitle(m_model.outputMode()));
@@ -263,14 +276,21 @@ void ContentActionCreatorSheetWidget::rebuildModeRow()
     } else if (!destinations.isEmpty()) {
         stack->setSpacing(8);
         stack->addWidget(creatorFieldLabel(group, QStringLiteral("destination-label"), shown->destinationLabel()));
-        m_destination = new QComboBox(group);
+        // The kit's pull-down: the platform's is drawn white in the dark and creative looks.
+        m_destination = new VenkalMenuChromeWidget(VenkalButtonSize::medium, group);
         m_destination->setObjectName(QStringLiteral("destination"));
         m_destination->setAccessibleName(shown->destinationLabel());
-        for (const VoiceWorkflowConnectorKind kind : destinations)
-            m_destination->addItem(shown->destinationTitle(kind), static_cast<int>(kind));
-        connect(m_destination, &QComboBox::activated, shown, [this](int index) {
-            if (m_destination)
-                m_model->setConnectorKind(static_cast<VoiceWorkflowConnectorKind>(m_destination->itemData(index).toInt()));
+        m_destination->setLabelStyle(creatorStyleFont(VenkalTextStyle::body), &VenkalControlLook::textPrimary);
+        m_destination->setRows([this, destinations] {
+            QList<MenuRowEntry> rows;
+            for (const VoiceWorkflowConnectorKind kind : destinations) {
+                rows.append({ m_model->destinationTitle(kind), kind == m_model->connectorKind(),
+                    [model = QPointer<ContentActionCreatorModel>(m_model.get()), kind] {
+                        if (model)
+                            model->setConnectorKind(kind);
+                    } });
+            }
+            return rows;
         });
         stack->addWidget(m_destination);
         auto* note = creatorLabel(group, QStringLiteral("destination-note"), shown->destinationNote(), creatorFigtree(11),
@@ -300,7 +320,12 @@ void ContentActionCreatorSheetWidget::sync()
         m_title->setText(shown->title());
     if (m_destination) {
         // A destination that is not offered shows no choice, as none of the offered ones is it.
-        m_destination->setCurrentIndex(m_destination->findData(static_cast<int>(shown->connectorKind())));
+        const bool offered = m_builtDestinations.contains(shown->connectorKind());
+        const QString chosen = offered ? shown->destinationTitle(shown->connectorKind()) : QString();
+        if (m_destination->text() != chosen) {
+            m_destination->setText(chosen);
+            m_destination->updateGeometry();
+        }
     }
     if (m_counter) {
         m_counter->setText(shown->instructionCounter());

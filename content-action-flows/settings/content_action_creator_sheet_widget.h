@@ -7,13 +7,13 @@
 #include <memory>
 
 class QAbstractButton;
-class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace venkal {
 
 class ContentActionResultSwitch;
+class VenkalMenuChromeWidget;
 class TrackedTextLabel;
 
 // The custom action creator sheet's content, 420 wide: the header, the form (name, the result
@@ -31,7 +31,7 @@ public:
     ContentActionCreatorModel& model() const { return *m_model; }
     QLineEdit* titleField() const { return m_title; }
     ContentActionResultSwitch* resultSwitch() const { return m_switch; }
-    QComboBox* destinationPicker() const { return m_destination; }
+    VenkalMenuChromeWidget* destinationPicker() const { return m_destination; }
     QPlainTextEdit* instructionEditor() const { return m_instruction; }
     QAbstractButton* saveButton() const { return m_save; }
     QAbstractButton* cancelButton() const { return m_cancel; }
@@ -50,7 +50,7 @@ private:
     QWidget* m_modeRow = nullptr;
     std::optional<ContentActionOutputMode> m_builtMode;
     QList<VoiceWorkflowConnectorKind> m_builtDestinations;
-    QComboBox* m_destination = nullptr;
+    VenkalMenuChromeWidget* m_destination = nullptr;
     QPlainTextEdit* m_instruction = nullptr;
     TrackedTextLabel* m_counter = nullptr;
     TrackedTextLabel* m_failure = nullptr;

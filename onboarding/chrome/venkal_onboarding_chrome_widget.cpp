@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -264,6 +265,8 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
         scroll->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(centred);
+        // The desktop style's bar is a white trough on the dark and creative steps.
+        VenkalControlLook::followAppearanceScrollBar(*scroll->verticalScrollBar());
         // After setWidget, which turns the widget's background filling on: filled, the step
         // showed the style's light window colour behind the dark appearance's light text.
         centred->setAutoFillBackground(false);

@@ -2,8 +2,11 @@
 
 #include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/surfaces/venkal_card_surface_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/plain_text.h"
 
 #include <QApplication>
@@ -105,6 +108,14 @@ void VenkalContainedAccountPanelWidget::paintEvent(QPaintEvent*)
     QColor backdrop(Qt::black);
     backdrop.setAlphaF(VenkalContainedAccountPanelModel::backdropOpacity);
     painter.fillRect(rect(), backdrop);
+    // The card's creative glass is see-through, and the page under the panel (the profile card
+    // that opened it) showed through its body: it is laid on the dark canvas, as the kit's menus
+    // are, so the card covers what is under it in every appearance.
+    if (VenkalControlLook::isCreative()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(m_card->geometry()), VenkalCardSurfaceModel::cornerRadius),
+            VenkalColorTokens::dark().bgCanvas);
+    }
 }
 
 void VenkalContainedAccountPanelWidget::resizeEvent(QResizeEvent* event)

@@ -8,14 +8,11 @@
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/accessible_text.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
-#include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/surfaces/symbol_glyph.h"
 #include "ui-kit/text/tracked_text.h"
-#include "ui-kit/text/plain_text.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 
@@ -313,15 +310,10 @@ void SettingsControlRowWidget::setTitle(const QString& title)
 SettingsMenuSelectorWidget::SettingsMenuSelectorWidget(std::function<void(int value)> chosen, QWidget* parent)
     : VenkalMenuChromeWidget(VenkalButtonSize::medium, parent)
     , m_chosen(std::move(chosen))
-    , m_menu(new QMenu(this))
 {
     setLabelStyle(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 14), &VenkalControlLook::textPrimary);
-    KeyboardFocus::enable(*this);
-    m_menu->setObjectName(QStringLiteral("settings-menu"));
-    AccessibleRole::anchorMenu(*this, *m_menu);
-    // Opened without a nested event loop: the window keeps serving everything else meanwhile.
-    setPopupMode(QToolButton::DelayedPopup);
-    connect(this, &QToolButton::clicked, this, &SettingsMenuSelectorWidget::showChoices);
+    // The kit's rows, not the platform's menu: that one is drawn white in every appearance.
+    setRows([this] { return choices(); });
 }
 
 QString SettingsMenuSelectorWidget::label(const QList<SettingsMenuOption>& options, int selection)
@@ -344,33 +336,6 @@ void SettingsMenuSelectorWidget::setOptions(const QList<SettingsMenuOption>& opt
     }
 }
 
-QMenu* SettingsMenuSelectorWidget::openMenu() const
-{
-    return m_menu->isVisible() ? m_menu : nullptr;
-}
-
-void SettingsMenuSelectorWidget::rebuildMenu()
-{
-    m_menu->clear();
-    const QPointer<SettingsMenuSelectorWidget> self(this);
-    for (const SettingsMenuOption& option : m_options) {
-        QAction* action = m_menu->addAction(plainMenuText(option.title));
-        action->setCheckable(true);
-        action->setChecked(option.value == m_selection);
-        const int value = option.value;
-        // Queued: the menu has closed before the choice changes anything.
-        connect(action, &QAction::triggered, this, [self, value] {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, value] {
-                    if (self && self->m_chosen)
-                        self->m_chosen(value);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-}
-
 QList<MenuRowEntry> SettingsMenuSelectorWidget::choices() const
 {
     QList<MenuRowEntry> entries;
@@ -382,12 +347,6 @@ QList<MenuRowEntry> SettingsMenuSelectorWidget::choices() const
                         } });
     }
     return entries;
-}
-
-void SettingsMenuSelectorWidget::showChoices()
-{
-    rebuildMenu();
-    m_menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
 // ---- Permission pill and row

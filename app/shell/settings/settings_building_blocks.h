@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QMenu;
 
 namespace venkal {
 
@@ -166,19 +165,13 @@ public:
     // The label shown for the selection.
     static QString label(const QList<SettingsMenuOption>& options, int selection);
 
-    // The menu while it is open; null otherwise.
-    QMenu* openMenu() const;
-    void showChoices();
-    // The options as the menu lists them; choosing one is choosing its menu row.
+    // The options as the menu lists them, in the kit's rows; choosing one is choosing its row.
     QList<MenuRowEntry> choices() const override;
 
 private:
-    void rebuildMenu();
-
     std::function<void(int)> m_chosen;
     QList<SettingsMenuOption> m_options;
     int m_selection = 0;
-    QMenu* m_menu;
 };
 
 // The permission's state: a checkmark and "Granted", or "Pending", in Figtree semibold 14,

@@ -25,6 +25,7 @@
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -347,6 +348,9 @@ TEST_F(OnboardingWindow, OnASmallScreenTheWindowFitsItAndTheStepScrollsToTheFocu
     auto* scroll = flow()->findChild<QScrollArea*>(QStringLiteral("onboardingScroll"));
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }, "the step to overflow the window"));
+    // The bar shown then is the kit's thin one, not the desktop style's white trough with arrows.
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }, "the step's scroll bar shown"));
+    EXPECT_LE(scroll->verticalScrollBar()->width(), OverlayScrollBar::thickness);
     flow()->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return flow()->isActiveWindow(); }, "the onboarding to be active"));
     scroll->verticalScrollBar()->setValue(0);

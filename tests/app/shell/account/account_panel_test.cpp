@@ -1,13 +1,17 @@
 #include "app/shell/account/account_action_layout.h"
 #include "app/shell/account/venkal_contained_account_panel_model.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
+#include "app/shell/tarvo_appearance_mode.h"
+#include "app/shell/tarvo_palette.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QScrollArea>
 #include <QTest>
@@ -170,6 +174,35 @@ TEST_F(AccountPanelWidgetFixture, BackdropCloseButtonAndEscapeEachCloseOnce)
 // Tab, either way, goes round the card's own controls and never reaches the page under the
 // backdrop; hidden by its owner, the panel gives the focus back to the control that opened it,
 // its ring with it. Before, the focus stayed on the page, and Tab walked it under the backdrop.
+// The card covers the page under it in every appearance: its body is drawn the same over a
+// bright page of one colour and over one of another.
+TEST_F(AccountPanelWidgetFixture, TheCardCoversThePageUnderItInEveryAppearance)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    const auto restore = qScopeGuard([before] { TarvoPalette::shared().apply(before); });
+    m_window.setAutoFillBackground(true);
+    const auto drawnOver = [this](const QColor& page) {
+        QPalette palette = m_window.palette();
+        palette.setColor(QPalette::Window, page);
+        m_window.setPalette(palette);
+        return m_window.grab().toImage();
+    };
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        TarvoPalette::shared().apply(mode);
+        SCOPED_TRACE(static_cast<int>(mode));
+        const QImage overMagenta = drawnOver(QColor(255, 0, 255));
+        const QImage overGreen = drawnOver(QColor(0, 255, 0));
+        const QRect card = m_panel->card()->geometry();
+        ASSERT_FALSE(card.isEmpty());
+        // Inside the rounded corners, along the card's middle.
+        for (const QPoint point : { QPoint(card.left() + 16, card.center().y()), QPoint(card.center().x(), card.bottom() - 6),
+                 QPoint(card.right() - 16, card.top() + 6) }) {
+            EXPECT_EQ(overMagenta.pixelColor(point).name(), overGreen.pixelColor(point).name())
+                << "the page shows through at " << point.x() << "," << point.y();
+        }
+    }
+}
+
 TEST(ContainedAccountPanelKeyboard, TabGoesRoundTheCardAloneAndTheFocusGoesBackToTheOpener)
 {
     QWidget window;

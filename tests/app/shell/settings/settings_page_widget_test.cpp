@@ -22,6 +22,7 @@
 #include "tests/support/fakes/fake_hotkey_center.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/runner/test_wait.h"
+#include "ui-kit/layout/menu_rows.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
@@ -104,29 +105,47 @@ TEST_F(SettingsPageWidgetTest, AnOpenMenuAndTheFocusSurviveChangesThatDoNotConce
     ASSERT_NE(page, nullptr);
     QApplication::setActiveWindow(view.get());
     page->multilingualSwitch()->setFocus();
-    page->interfaceLanguageMenu()->showChoices();
-    QMenu* menu = page->interfaceLanguageMenu()->openMenu();
+    page->interfaceLanguageMenu()->openRows();
+    QPointer<MenuRowPopup> menu = page->interfaceLanguageMenu()->openMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 8);
-    EXPECT_TRUE(menu->actions().first()->isChecked());
+    ASSERT_EQ(menu->rows().size(), 8);
+    EXPECT_TRUE(menu->rows().first()->isChecked());
 
     storePreferences(false, ExpressionInputLanguage::french);
     hub.state->userData().setPermissions({ true, true });
-    EXPECT_EQ(page->interfaceLanguageMenu()->openMenu(), menu) << "the open menu stayed";
-    EXPECT_EQ(menu->actions().size(), 8);
+    EXPECT_EQ(page->interfaceLanguageMenu()->openMenu(), menu.data()) << "the open menu stayed";
+    EXPECT_EQ(menu->rows().size(), 8);
     menu->close();
     EXPECT_TRUE(page->multilingualSwitch()->hasFocus() || QApplication::focusWidget() == page->multilingualSwitch());
     EXPECT_FALSE(page->microphoneRow()->authorizeButton()->isVisibleTo(page)) << "granted: no button";
     EXPECT_EQ(page->microphoneRow()->pill()->text(), QStringLiteral("Granted"));
 }
 
+// A click opens each drop-down's choices as the kit's rows, drawn in the appearance, and never
+// as the platform's menu, which stays white in the dark and creative looks.
+TEST_F(SettingsPageWidgetTest, EachDropDownOpensTheKitsRows)
+{
+    ASSERT_NE(page, nullptr);
+    for (SettingsMenuSelectorWidget* menu : { page->inputLanguageMenu(), page->interfaceLanguageMenu(), page->themeMenu() }) {
+        SCOPED_TRACE(menu->accessibleName().toStdString());
+        menu->click();
+        ASSERT_TRUE(testing::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, "a menu shown"));
+        QWidget* shown = QApplication::activePopupWidget();
+        EXPECT_EQ(qobject_cast<QMenu*>(shown), nullptr) << "the platform's menu";
+        ASSERT_EQ(shown, menu->openMenu());
+        EXPECT_EQ(menu->openMenu()->rows().size(), menu->options().size());
+        shown->close();
+        ASSERT_TRUE(testing::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }, "the menu closed"));
+    }
+}
+
 TEST_F(SettingsPageWidgetTest, ChoosingALanguageRetitlesThePageAndItsOptionsAtOnce)
 {
     ASSERT_NE(page, nullptr);
-    page->interfaceLanguageMenu()->showChoices();
-    QMenu* menu = page->interfaceLanguageMenu()->openMenu();
+    page->interfaceLanguageMenu()->openRows();
+    MenuRowPopup* menu = page->interfaceLanguageMenu()->openMenu();
     ASSERT_NE(menu, nullptr);
-    menu->actions().at(2)->trigger();  // Deutsch
+    menu->rows().at(2)->click();  // Deutsch
     ASSERT_TRUE(testing::waitUntil(
         [&] { return hub.state->settingsModel().value().interfaceLanguage == InterfaceLanguage::german; },
         "the chosen language in the settings"));

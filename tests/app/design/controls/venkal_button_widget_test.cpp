@@ -183,6 +183,34 @@ TEST(VenkalButtonWidget, PrimaryStandsApartFromSecondaryInLightAndDark) {
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
 }
 
+TEST(VenkalButtonWidget, AButtonLeftOpenTakesTheNewAppearancesColours) {
+    struct Change {
+        TarvoAppearanceMode from;
+        TarvoAppearanceMode to;
+    };
+    const Change changes[] = {{TarvoAppearanceMode::light, TarvoAppearanceMode::dark},
+                              {TarvoAppearanceMode::dark, TarvoAppearanceMode::creative},
+                              {TarvoAppearanceMode::creative, TarvoAppearanceMode::light}};
+    for (const Change& change : changes) {
+        for (const VenkalButtonKind kind : {VenkalButtonKind::filled, VenkalButtonKind::outline, VenkalButtonKind::gray}) {
+            SCOPED_TRACE(testing::Message() << int(change.from) << " to " << int(change.to) << ", kind " << int(kind));
+            TarvoPalette::shared().apply(change.from);
+            VenkalButtonModel model;
+            model.kind = kind;
+            model.title = QStringLiteral("Record");
+            VenkalButtonWidget button(model);
+            QPushButton foreign(QStringLiteral("Delete"));
+            VenkalButtonChrome* foreignChrome = VenkalButtonChrome::apply(&foreign, model.style());
+            TarvoPalette::shared().apply(change.to);
+            const VenkalButtonColours expected = model.style().colours(VenkalControlLook::buttonColours());
+            EXPECT_EQ(button.chrome()->colours().label, expected.label);
+            EXPECT_EQ(button.chrome()->colours().fill, expected.fill);
+            EXPECT_EQ(foreignChrome->colours().label, expected.label);
+        }
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+}
+
 TEST(VenkalButtonWidget, ChromeAppliedToAnyButtonKeepsTheSameRule) {
     QPushButton button(QStringLiteral("Delete"));
     VenkalButtonStyleModel style;

@@ -4,6 +4,7 @@
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -207,6 +208,19 @@ TEST(VenkalButtonWidget, AButtonLeftOpenTakesTheNewAppearancesColours) {
             EXPECT_EQ(button.chrome()->colours().fill, expected.fill);
             EXPECT_EQ(foreignChrome->colours().label, expected.label);
         }
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+}
+
+TEST(VenkalControlLook, TheAccentsWordsReadOnItsFillInEveryAppearance) {
+    for (const TarvoAppearanceMode mode : {TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative}) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        const QColor fill = VenkalControlLook::accentFill();
+        EXPECT_GE(colour_contrast::ratio(VenkalControlLook::accentWords(), fill), colour_contrast::textFloor)
+            << qPrintable(VenkalControlLook::accentWords().name()) << " on " << qPrintable(fill.name());
+        // Still the brand's hue, not a grey that happens to read.
+        EXPECT_NEAR(fill.hslHueF(), TarvoPalette::shared().current().brand.hslHueF(), 0.05);
     }
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
 }

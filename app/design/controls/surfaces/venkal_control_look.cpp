@@ -81,6 +81,10 @@ QColor accentWords() {
     return currentPaletteValues().textOnAccent;
 }
 
+QColor warningOn(const QColor& surface) {
+    return colour_contrast::legibleOn(warning(), surface);
+}
+
 QColor accentFill() {
     return colour_contrast::legibleOn(currentPaletteValues().brand, accentWords());
 }

@@ -67,6 +67,8 @@ Symbol symbol(const QString& name, qreal pixelSize);
 // Every brand fill with words on it takes this pair.
 QColor accentFill();
 QColor accentWords();
+// The warning's amber as words on `surface`: the bare amber reads only on dark surfaces.
+QColor warningOn(const QColor& surface);
 
 // Runs `action` on every change of the appearance mode while `context` lives.
 void onAppearanceChange(QObject* context, std::function<void()> action);

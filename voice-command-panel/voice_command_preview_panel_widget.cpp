@@ -1633,12 +1633,12 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         savingColours.setColor(QPalette::WindowText, colours.textSecondary);
         view.saving->setPalette(savingColours);
     }
-    // The connection button: the brand's fill with white words, or the plain fill while the
-    // connect view it opened is shown.
+    // The connection button: the accent's fill and words, or the plain fill while the connect
+    // view it opened is shown.
     const bool open = view.recover->property("connectionOpen").toBool();
     const QString connectionStyle = QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 4px; padding: 0 10px; }")
-                                        .arg((open ? VenkalColorTokens::current().fillDefault : colours.brand).name(QColor::HexArgb),
-                                            (open ? colours.textPrimary : QColor(Qt::white)).name(QColor::HexArgb));
+                                        .arg((open ? VenkalColorTokens::current().fillDefault : VenkalControlLook::accentFill()).name(QColor::HexArgb),
+                                            (open ? colours.textPrimary : VenkalControlLook::accentWords()).name(QColor::HexArgb));
     if (view.recover->styleSheet() != connectionStyle)
         view.recover->setStyleSheet(connectionStyle);
     // The app's chip.

@@ -1083,13 +1083,20 @@ QWidget* AgentEditorSheetWidget::makeInstructionsField()
         message->setVisible(limit.has_value());
         message->setText(limit.value_or(QString()));
         counter->setText(m_model->instructionsCounter());
-        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-        const QColor colour = m_model->instructionsLimitLevel() == AgentEditorSheetModel::LimitLevel::over
-            ? palette.danger
-            : (m_model->instructionsLimitLevel() == AgentEditorSheetModel::LimitLevel::reached ? palette.warning : palette.textSecondary);
-        message->setColour(colour);
-        counter->setColour(colour);
+        message->update();
+        counter->update();
     });
+    // Read at each paint, so that it follows the level and the appearance; judged on the editor's
+    // cards, where the bare amber of the light look is too faint.
+    const auto limitColour = [model = m_model.get()] {
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        const QColor colour = model->instructionsLimitLevel() == AgentEditorSheetModel::LimitLevel::over
+            ? palette.danger
+            : (model->instructionsLimitLevel() == AgentEditorSheetModel::LimitLevel::reached ? palette.warning : palette.textSecondary);
+        return colour_contrast::legibleOn(colour, VenkalControlLook::card());
+    };
+    message->setColourSource(limitColour);
+    counter->setColourSource(limitColour);
     return content;
 }
 
@@ -1187,8 +1194,10 @@ QWidget* AgentEditorSheetWidget::appsPanel()
     const QList<AgentEditorSheetModel::WorkflowConnectorChoice> choices = m_model->workflowConnectorChoices();
     QList<QPair<VoiceWorkflowConnectorKind, QAbstractButton*>> tiles;
     if (choices.isEmpty()) {
-        column->addWidget(editorText(content, QStringLiteral("no-apps"), m_model->noAppsMessage(), VenkalTextStyle::meta,
-            &TarvoPaletteValues::warning));
+        TrackedTextLabel* none = editorText(content, QStringLiteral("no-apps"), m_model->noAppsMessage(), VenkalTextStyle::meta,
+            &TarvoPaletteValues::warning);
+        none->setColourSource([] { return VenkalControlLook::warningOn(VenkalControlLook::card()); });
+        column->addWidget(none);
     } else {
         auto* gridHolder = new QWidget(content);
         gridHolder->setObjectName(QStringLiteral("app-tiles"));

@@ -1,5 +1,6 @@
 #include "learning/views/personal_dictionary_manager_widget.h"
 
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/controls/buttons/venkal_button_model.h"
 #include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/chrome/venkal_modal_header_widget.h"
@@ -72,8 +73,8 @@ dictionary_view::ChipLabel* managerChip(const PersonalDictionaryManagerModel::Ch
     std::function<QColor()> foreground;
     switch (chip.kind) {
     case Kind::domain:
-        fill = field(&TarvoPaletteValues::brand);
-        foreground = field(&TarvoPaletteValues::textOnAccent);
+        fill = [] { return VenkalControlLook::accentFill(); };
+        foreground = [] { return VenkalControlLook::accentWords(); };
         break;
     case Kind::applicationMode:
     case Kind::confirmations:

@@ -4,6 +4,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/plain_text.h"
@@ -29,6 +30,9 @@ QLabel* choiceLabel(VenkalTextStyle style, const char* name, QWidget* parent)
     label->setWordWrap(true);
     label->setFont(VenkalTypography::font(style));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would take the button's text role, which the appearance never
+    // sets: the colour given to it is read only through the window-text role.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -67,7 +71,12 @@ void VenkalOnboardingReadinessChoiceWidget::update(Choice choice, bool selected)
     m_title->setText(m_choice.title);
     setColour(m_title, VenkalControlLook::textPrimary());
     m_line->setText(m_choice.unavailableReason.value_or(m_choice.detail));
-    setColour(m_line, m_choice.unavailableReason ? VenkalControlLook::warning() : VenkalControlLook::textSecondary());
+    // The warning is judged on the card's fill as it shows over the window: the bare amber is too
+    // faint on the light one.
+    setColour(m_line, m_choice.unavailableReason
+            ? colour_contrast::legibleOn(VenkalControlLook::warning(),
+                  colour_contrast::composedOver(VenkalColorTokens::current().surfaceSubtle, VenkalControlLook::content()))
+            : VenkalControlLook::textSecondary());
     setAccessibleName(m_choice.title);
     setPlainDescription(*this, m_line->text());
     // Checked is how assistive tools read the selected card.

@@ -1,6 +1,7 @@
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "app/design/controls/text/venkal_selectable_text_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
@@ -293,7 +294,9 @@ void VenkalOnboardingScreenWidget::addHeading(const QString& eyebrow, const QStr
     heading->setSpacing(4);
     QLabel* top = makeLabel(eyebrow, (QByteArray(name) + "-eyebrow").constData(), VenkalTextStyle::meta);
     QPalette palette = top->palette();
-    palette.setColor(QPalette::WindowText, VenkalColorTokens::current().brandDefault);
+    // The brand colour itself is too faint for words on the light window.
+    palette.setColor(QPalette::WindowText,
+        colour_contrast::legibleOn(VenkalColorTokens::current().brandDefault, VenkalControlLook::content()));
     top->setPalette(palette);
     heading->addWidget(top);
     heading->addWidget(makeLabel(title, (QByteArray(name) + "-title").constData(), VenkalTextStyle::detailTitle, true));

@@ -1,5 +1,7 @@
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
 
+#include "ui-kit/surfaces/colour_contrast.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
@@ -43,7 +45,9 @@ protected:
         const TarvoPaletteValues& values = TarvoPalette::shared().current();
         paintRoundedSurface(painter, QRectF(rect()), OfficialAgentShortcutFieldModel::valueCornerRadius, values.neutralFill, QColor());
         painter.setFont(font14());
-        painter.setPen(m_warning ? values.warning : values.brandDeep);
+        painter.setPen(m_warning
+                ? VenkalControlLook::warningOn(colour_contrast::composedOver(values.neutralFill, VenkalControlLook::card()))
+                : values.brandDeep);
         painted_text::draw(painter, QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_text);
     }
 
@@ -99,6 +103,7 @@ OfficialAgentShortcutFieldWidget::OfficialAgentShortcutFieldWidget(
         VenkalTextStyle::caption, &TarvoPaletteValues::textPrimary);
     m_guidance = dictionary_view::text(m_feedback, QStringLiteral("official-agent-shortcut-guidance"), QString(),
         VenkalTextStyle::caption, &TarvoPaletteValues::warning);
+    m_guidance->setColourSource([] { return VenkalControlLook::warningOn(VenkalControlLook::card()); });
     lines->addWidget(m_message);
     lines->addWidget(m_guidance);
     column->addWidget(m_feedback);

@@ -18,8 +18,8 @@ VozudiRidiConnectionButtonStyle::Look VozudiRidiConnectionButtonStyle::look(
     bool primary, bool isEnabled, bool isPressed, const Colours& colours)
 {
     Look look;
-    look.background = primary ? colours.brand : colours.fillDefault;
-    look.label = primary ? QColor(Qt::white) : colours.textPrimary;
+    look.background = primary ? colours.accentFill : colours.fillDefault;
+    look.label = primary ? colours.accentWords : colours.textPrimary;
     look.border = primary ? QColor(Qt::transparent) : colours.borderSubtle;
     look.opacity = !isEnabled ? 0.42 : isPressed ? 0.75 : 1;
     return look;
@@ -29,7 +29,8 @@ VozudiRidiConnectionButtonStyle::Colours VozudiRidiConnectionButtonStyle::curren
 {
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-    return Colours { palette.brand, palette.textPrimary, tokens.fillDefault, tokens.borderSubtle };
+    return Colours { VenkalControlLook::accentFill(), VenkalControlLook::accentWords(), palette.textPrimary,
+        tokens.fillDefault, tokens.borderSubtle };
 }
 
 VozudiRidiConnectionButton::VozudiRidiConnectionButton(bool primary, QWidget* parent)
@@ -63,7 +64,7 @@ void VozudiRidiConnectionButton::paintEvent(QPaintEvent*)
         painter.drawPath(path);
     }
     if (hasFocus()) {
-        painter.setPen(QPen(m_primary ? QColor(Qt::white) : TarvoPalette::shared().current().brand, 1.5));
+        painter.setPen(QPen(m_primary ? VenkalControlLook::accentWords() : TarvoPalette::shared().current().brand, 1.5));
         painter.drawPath(continuousRoundedRect(shape.adjusted(1, 1, -1, -1), Style::cornerRadius));
     }
     painter.setPen(look.label);

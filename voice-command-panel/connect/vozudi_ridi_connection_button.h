@@ -14,7 +14,8 @@ struct VozudiRidiConnectionButtonStyle {
     static constexpr int verticalPadding = 8;
 
     struct Colours {
-        QColor brand;
+        QColor accentFill;
+        QColor accentWords;
         QColor textPrimary;
         QColor fillDefault;
         QColor borderSubtle;

@@ -11,6 +11,7 @@
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/plain_text.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_button.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
@@ -296,7 +297,10 @@ void VozudiRidiInlineConnectionContent::sync()
     m_error->setVisible(showsError);
     m_error->setText(errorText(m_values.denied, language));
     QPalette warning = m_error->palette();
-    warning.setColor(QPalette::WindowText, palette.warning);
+    // Read on the card's fill as it shows over the panel.
+    warning.setColor(QPalette::WindowText,
+        VenkalControlLook::warningOn(voice_command_panel_controls::composedOver(VenkalColorTokens::current().fillDefault,
+            voice_command_panel_controls::panelSurface())));
     m_error->setPalette(warning);
 
     // The actions.

@@ -79,7 +79,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_selected) {
-            const QColor fill = isCreative() ? values.brandSoft : HUDPaint::withOpacity(values.brand, 0.12);
+            // A tint, as in the other appearances: the creative look's solid soft blue left its
+            // light words unreadable.
+            const QColor fill = HUDPaint::withOpacity(isCreative() ? values.brandSoft : values.brand, 0.12);
             painter.fillPath(continuousRoundedRect(QRectF(rect()), 4), fill);
         }
         const qreal width = textWidth(this->width());
@@ -107,7 +109,7 @@ protected:
         if (!m_row.badge.isEmpty()) {
             const QRectF badge = badgeRect(this->width());
             painter.fillPath(continuousRoundedRect(badge, 4),
-                isCreative() ? values.brandSoft : HUDPaint::withOpacity(values.neutralFill, 0.82));
+                HUDPaint::withOpacity(isCreative() ? values.brandSoft : values.neutralFill, isCreative() ? 0.16 : 0.82));
             HUDPaint::text(painter, badge.adjusted(6, 3, -6, -3), m_row.badge, badgeFont(), values.textSecondary, 1,
                 Model::badgeMinimumScale, Qt::AlignCenter);
         }

@@ -1,5 +1,6 @@
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
 
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_paint.h"
@@ -87,12 +88,6 @@ QColor dangerOn(const QColor& fill)
     return colour_contrast::legibleOn(colours().danger, TarvoPalette::shared().hudSurfaceShown(fill));
 }
 
-// The brand fill under white words (numbers, the main button): the brand itself where the words
-// read on it, else deepened until they do (the creative appearance's lighter blue).
-QColor accentFill()
-{
-    return colour_contrast::legibleOn(colours().brand, colours().textOnAccent);
-}
 
 // A field's typed, offered and refused words, each read on `fill` as the panel shows it.
 void readOnTheShown(HUDInputFieldConfiguration& configuration, const QColor& fill)
@@ -167,7 +162,7 @@ protected:
         paintRoundedSurface(painter, row, 4, fill, selected ? faded(values.brand, 0.42) : QColor(Qt::transparent), 1.2);
 
         const QRectF number(10, (row.height() - 28) / 2, 28, 28);
-        painter.fillPath(continuousRoundedRect(number, 4), selected ? accentFill() : faded(values.neutralStrongFill, 0.72));
+        painter.fillPath(continuousRoundedRect(number, 4), selected ? VenkalControlLook::accentFill() : faded(values.neutralStrongFill, 0.72));
         HUDPaint::text(painter, number, QString::number(m_index + 1), HUDPaint::figtree(HUDPaint::Face::semibold, 11),
             selected ? values.textOnAccent : values.textSecondary, 1, 1.0, Qt::AlignCenter);
 
@@ -607,7 +602,7 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
     auto heading = new QHBoxLayout;
     heading->setSpacing(8);
     const QString ordinal = QString::number(index + 1);
-    heading->addWidget(badge(block, 22, [] { return accentFill(); }, [ordinal](QPainter& painter, const QRectF& rect) {
+    heading->addWidget(badge(block, 22, [] { return VenkalControlLook::accentFill(); }, [ordinal](QPainter& painter, const QRectF& rect) {
         HUDPaint::text(painter, rect, ordinal, HUDPaint::figtree(HUDPaint::Face::bold, 10.5), colours().textOnAccent, 1, 1.0,
             Qt::AlignCenter);
     }), 0, Qt::AlignTop);
@@ -728,7 +723,7 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildFooter(QWidget* parent)
     next.title = presentation.continueTitle;
     next.font = HUDPaint::figtree(HUDPaint::Face::bold, 11.5);
     next.textColour = values.textOnAccent;
-    next.fill = accentFill();
+    next.fill = VenkalControlLook::accentFill();
     next.stroke = Qt::transparent;
     next.height = 34;
     next.horizontalPadding = 16;

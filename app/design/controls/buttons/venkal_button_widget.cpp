@@ -38,6 +38,9 @@ VenkalButtonChrome::VenkalButtonChrome(QAbstractButton* button, const VenkalButt
     button->installEventFilter(this);
     button->setProperty(kChromeProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     rebuild();
+    // The colours are the appearance's at the time they were worked out: a button on a window
+    // left open across a change kept its old label colour on the new fill.
+    VenkalControlLook::onAppearanceChange(this, [this] { rebuild(); });
 }
 
 VenkalButtonChrome* VenkalButtonChrome::apply(QAbstractButton* button, const VenkalButtonStyleModel& style) {

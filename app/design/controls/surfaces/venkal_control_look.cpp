@@ -6,6 +6,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/layout/overlay_scroll_bar.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QObject>
 #include <QScrollBar>
@@ -74,6 +75,18 @@ QColor danger() {
 
 QColor warning() {
     return currentPaletteValues().warning;
+}
+
+QColor accentWords() {
+    return currentPaletteValues().textOnAccent;
+}
+
+QColor warningOn(const QColor& surface) {
+    return colour_contrast::legibleOn(warning(), surface);
+}
+
+QColor accentFill() {
+    return colour_contrast::legibleOn(currentPaletteValues().brand, accentWords());
 }
 
 QColor brandDefault() {

@@ -62,6 +62,14 @@ struct Symbol {
 };
 Symbol symbol(const QString& name, qreal pixelSize);
 
+// A fill in the brand's colour under words in accentWords(): the brand itself where they read
+// on it, else shifted just until they do (white words on the brand blue fall under the floor).
+// Every brand fill with words on it takes this pair.
+QColor accentFill();
+QColor accentWords();
+// The warning's amber as words on `surface`: the bare amber reads only on dark surfaces.
+QColor warningOn(const QColor& surface);
+
 // Runs `action` on every change of the appearance mode while `context` lives.
 void onAppearanceChange(QObject* context, std::function<void()> action);
 

@@ -4,6 +4,7 @@
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -179,6 +180,47 @@ TEST(VenkalButtonWidget, PrimaryStandsApartFromSecondaryInLightAndDark) {
         EXPECT_GE(buttonContrastOver(primary.fill, secondary.fill, canvas), 3.0) << "the two fills";
         EXPECT_GE(buttonContrastOver(primary.label, primary.fill, canvas), 4.5) << "the primary label";
         EXPECT_GE(buttonContrastOver(secondary.label, secondary.fill, canvas), 4.5) << "the secondary label";
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+}
+
+TEST(VenkalButtonWidget, AButtonLeftOpenTakesTheNewAppearancesColours) {
+    struct Change {
+        TarvoAppearanceMode from;
+        TarvoAppearanceMode to;
+    };
+    const Change changes[] = {{TarvoAppearanceMode::light, TarvoAppearanceMode::dark},
+                              {TarvoAppearanceMode::dark, TarvoAppearanceMode::creative},
+                              {TarvoAppearanceMode::creative, TarvoAppearanceMode::light}};
+    for (const Change& change : changes) {
+        for (const VenkalButtonKind kind : {VenkalButtonKind::filled, VenkalButtonKind::outline, VenkalButtonKind::gray}) {
+            SCOPED_TRACE(testing::Message() << int(change.from) << " to " << int(change.to) << ", kind " << int(kind));
+            TarvoPalette::shared().apply(change.from);
+            VenkalButtonModel model;
+            model.kind = kind;
+            model.title = QStringLiteral("Record");
+            VenkalButtonWidget button(model);
+            QPushButton foreign(QStringLiteral("Delete"));
+            VenkalButtonChrome* foreignChrome = VenkalButtonChrome::apply(&foreign, model.style());
+            TarvoPalette::shared().apply(change.to);
+            const VenkalButtonColours expected = model.style().colours(VenkalControlLook::buttonColours());
+            EXPECT_EQ(button.chrome()->colours().label, expected.label);
+            EXPECT_EQ(button.chrome()->colours().fill, expected.fill);
+            EXPECT_EQ(foreignChrome->colours().label, expected.label);
+        }
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+}
+
+TEST(VenkalControlLook, TheAccentsWordsReadOnItsFillInEveryAppearance) {
+    for (const TarvoAppearanceMode mode : {TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative}) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        const QColor fill = VenkalControlLook::accentFill();
+        EXPECT_GE(colour_contrast::ratio(VenkalControlLook::accentWords(), fill), colour_contrast::textFloor)
+            << qPrintable(VenkalControlLook::accentWords().name()) << " on " << qPrintable(fill.name());
+        // Still the brand's hue, not a grey that happens to read.
+        EXPECT_NEAR(fill.hslHueF(), TarvoPalette::shared().current().brand.hslHueF(), 0.05);
     }
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
 }

@@ -163,6 +163,9 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
             QStringLiteral("History is still taking in what the last session left. This recording is sent once that is done.")),
         m_clock->now());
     presentation.lifecycleID = waitName;
+    // The panel takes the keyboard from the window the person pressed in, so Escape there
+    // reaches Cancel without a click on the card first.
+    presentation.requestsKeyWindow = true;
     QPointer<QObject> wait(waiting);
     QPointer<RecordingControlService> self(this);
     StatusHUDController::Action cancel;

@@ -343,6 +343,7 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     sendHubKeptRecordingAgain(*hub, sent);
     ASSERT_TRUE(waitShown()) << "the wait is not told";
     EXPECT_TRUE(waitShown()->showsDetail);
+    EXPECT_TRUE(waitShown()->requestsKeyWindow) << "Escape in the window pressed in cannot reach Cancel";
     EXPECT_FALSE(recording().voiceProcessingTask());
     const auto waitsInHistory = [&](const QUuid& id) {
         const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);

@@ -545,7 +545,9 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
     const QString recorded = row.kind == HomeDashboardActivity::Kind::keptRecording
         ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_model->list().language)
         : QString();
-    button->setAccessibleName(recorded.isEmpty() ? row.title : row.title + QStringLiteral(", ") + recorded);
+    button->setAccessibleName(recorded.isEmpty()
+            ? row.title
+            : row.title + homeHistoryRowNameSeparator(m_model->list().language) + recorded);
     return button;
 }
 

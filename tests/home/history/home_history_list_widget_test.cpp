@@ -298,6 +298,23 @@ TEST(HistoryListRows, EachKeptRecordingsActionsButtonIsNamedByItsTime)
         names << name;
     }
     EXPECT_NE(names.value(0), names.value(1));
+
+    // Its title and its time are parted as the language parts them.
+    const std::pair<InterfaceLanguage, QString> languages[] = { { InterfaceLanguage::english, QStringLiteral(", ") },
+        { InterfaceLanguage::japanese, QStringLiteral("、") }, { InterfaceLanguage::chinese, QStringLiteral("，") } };
+    for (const auto& [language, separator] : languages) {
+        SCOPED_TRACE(int(language));
+        HomeHistoryList in = kept;
+        in.language = language;
+        HomeHistoryListWidget shown(in);
+        const HomeHistoryList::KeptRecording& recording = in.keptRecordings.first();
+        auto* row = shown.findChild<QWidget*>(QStringLiteral("history-row-") + recording.id.toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(row);
+        auto* actions = row->findChild<QAbstractButton*>(QStringLiteral("history-row-actions"));
+        ASSERT_TRUE(actions);
+        EXPECT_TRUE(actions->accessibleName().endsWith(separator + homeHistoryRowTimeToTheSecond(recording.recordedAt, language)))
+            << actions->accessibleName().toStdString();
+    }
 }
 
 // A row's actions button is the kit's, painted whole: the window check finds no platform look on

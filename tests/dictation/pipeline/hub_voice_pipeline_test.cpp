@@ -67,6 +67,18 @@ protected:
         EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
         return session.id;
     }
+    // A take of an earlier run: recorded before the start as the hub's clock tells it, kept an
+    // hour ago on the wall clock that the store's week of keeping counts on.
+    static QUuid keepEarlierRunsTake(FailedRecordingStore& store, const QDateTime& recordedAt)
+    {
+        RecordingSession session;
+        session.id = QUuid::createUuid();
+        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+        session.startedAt = recordedAt;
+        EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
+            KeptRecordingSession::describe(session)));
+        return session.id;
+    }
     // A recorded file of no length, named by its take, as the recorder leaves one.
     static QString emptyTake(const QUuid& id)
     {
@@ -317,19 +329,8 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     ASSERT_FALSE(ledgerPath.isEmpty());
     const QDateTime earlier = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
     FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
-    // Recorded before the start as the hub's clock tells it, kept an hour ago on the wall clock
-    // that the store's week of keeping counts on.
-    const auto keptEarlier = [&](const QDateTime& recordedAt) {
-        RecordingSession session;
-        session.id = QUuid::createUuid();
-        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
-        session.startedAt = recordedAt;
-        EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
-            KeptRecordingSession::describe(session)));
-        return session.id;
-    };
-    const QUuid sent = keptEarlier(earlier);
-    const QUuid cancelled = keptEarlier(earlier.addSecs(10));
+    const QUuid sent = keepEarlierRunsTake(store, earlier);
+    const QUuid cancelled = keepEarlierRunsTake(store, earlier.addSecs(10));
     FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
     auto held = std::make_unique<BoundedFileLock>();
     ASSERT_EQ(held->acquire(ledger.lockFilePath(), 0), QString());
@@ -389,17 +390,8 @@ TEST_F(HubVoicePipelineTest, TakesSentAgainDuringTheLedgerWaitOrATakeGoOneAfterT
         ASSERT_FALSE(ledgerPath.isEmpty());
         const QDateTime earlier = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
         FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
-        const auto keptEarlier = [&](const QDateTime& recordedAt) {
-            RecordingSession session;
-            session.id = QUuid::createUuid();
-            session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
-            session.startedAt = recordedAt;
-            EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
-                KeptRecordingSession::describe(session)));
-            return session.id;
-        };
-        const QUuid first = keptEarlier(earlier);
-        const QUuid second = keptEarlier(earlier.addSecs(10));
+        const QUuid first = keepEarlierRunsTake(store, earlier);
+        const QUuid second = keepEarlierRunsTake(store, earlier.addSecs(10));
         FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
         auto held = std::make_unique<BoundedFileLock>();
         ASSERT_EQ(held->acquire(ledger.lockFilePath(), 0), QString());

@@ -665,7 +665,12 @@ public:
     // there is none.
     bool offerNextKeptRecording()
     {
+        const EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(m_hub);
         for (const FailedRecordingStore::Kept& kept : failedRecordings().kept()) {
+            // Already sent again by the person, waiting its turn: offered, it would be pressed
+            // twice.
+            if (recovery.findChild<QObject*>(hubKeptRecordingWaitName(kept.dictationID), Qt::FindDirectChildrenOnly))
+                continue;
             if (const std::optional<RecordingSession> session
                 = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, m_hub.firebaseDataNamespace())) {
                 offerKeptRecording(*session, kept.keptAt);
@@ -1084,12 +1089,45 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 
 namespace {
 
+bool hubVoiceIsIdle(AppState& hub)
+{
+    return !hub.isRecording() && !hub.recording().voiceProcessingTask() && !hub.recording().isBusy();
+}
+
+class HubVoiceIdleWait final : public QObject {
+public:
+    HubVoiceIdleWait(AppState& hub, QObject* context, std::function<void()> then)
+        : QObject(context)
+        , m_hub(hub)
+        , m_then(std::move(then))
+    {
+        const auto check = [this] { QTimer::singleShot(0, this, [this] { runIfIdle(); }); };
+        connect(&hub, &AppState::isRecordingChanged, this, check);
+        connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, check);
+        connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, check);
+    }
+
+private:
+    void runIfIdle()
+    {
+        if (!m_then || !hubVoiceIsIdle(m_hub))
+            return;
+        const std::function<void()> then = std::move(m_then);
+        m_then = nullptr;
+        deleteLater();
+        then();
+    }
+
+    AppState& m_hub;
+    std::function<void()> m_then;
+};
+
 // Never over a dictation under way, whose own panels come first; before the start's own offer
 // the pipeline is not made yet, and that offer comes.
 void offerHubKeptRecordingIfIdle(AppState& hub)
 {
     HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
-    if (holder && !hub.isRecording() && !hub.recording().voiceProcessingTask())
+    if (holder && hubVoiceIsIdle(hub))
         holder->host()->offerNextKeptRecording();
 }
 
@@ -1207,8 +1245,23 @@ void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
     hubFailedRecordings(hub).tidy(QDateTime::currentDateTimeUtc());
     EarlierRunsHistoryRecovery::of(hub).whenSettled(holder, [&hub, holder] {
         releaseKeptRecordingsHistoryHolds(hub);
-        holder->host()->offerNextKeptRecording();
+        // Read while a take is recorded or processed, the offer waits for it: over it, it took
+        // the recording's indicator away. A take whose words then wait in the fallback panel
+        // keeps it; History lists what is kept.
+        whenHubVoiceIsIdle(hub, holder, [&hub, holder, wasIdle = hubVoiceIsIdle(hub)] {
+            if (wasIdle || !hub.voiceInsertFallbackHUD().isVisible())
+                holder->host()->offerNextKeptRecording();
+        });
     });
+}
+
+void whenHubVoiceIsIdle(AppState& hub, QObject* context, std::function<void()> then)
+{
+    if (hubVoiceIsIdle(hub)) {
+        then();
+        return;
+    }
+    new HubVoiceIdleWait(hub, context, std::move(then));
 }
 
 void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace venkal {
 
 class AppState;
@@ -96,6 +98,10 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub);
 // The wait of a kept recording sent again before the start read those records: a child of the
 // hub's EarlierRunsHistoryRecovery by this name while it lasts.
 QString hubKeptRecordingWaitName(const QUuid& id);
+// `then` once nothing is being recorded or processed (at once when nothing is), unless
+// `context` goes first. A turn later than the change that freed it: the task that ended still
+// clears its own slot.
+void whenHubVoiceIsIdle(AppState& hub, QObject* context, std::function<void()> then);
 // History's "Send again" and "Discard" of one of them.
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id);
 void discardHubKeptRecording(AppState& hub, const QUuid& id);

@@ -51,6 +51,19 @@ StatusHUDController::Presentation keptRecordingWaitCard(
     return card;
 }
 
+// A kept take sent again while another take is recorded or processed: it goes after it. Named
+// as a wait, so History's row says it waits and the start's offer passes it by.
+class QueuedKeptRecordingSend final : public QObject {
+public:
+    QueuedKeptRecordingSend(const RecordingSession& queued, QObject& waits)
+        : QObject(&waits)
+        , session(queued)
+    {
+        setObjectName(hubKeptRecordingWaitName(queued.id));
+    }
+    const RecordingSession session;
+};
+
 QString localRecordingPath(const QString& fileURL)
 {
     const QUrl url(fileURL);
@@ -124,7 +137,14 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
     }
     HubRecordingState& recording = m_hub->recording();
     if (m_hub->isRecording() || recording.voiceProcessingTask() || recording.isBusy()) {
-        refuseBusyStop();
+        const QHash<QUuid, VoiceProcessingCancellationOwner::Entry>& running = m_cancellations.entries();
+        const bool beingSent = std::any_of(running.cbegin(), running.cend(),
+            [&](const VoiceProcessingCancellationOwner::Entry& entry) { return entry.recordingID == session.id; });
+        if (beingSent) {
+            refuseBusyStop();
+            return;
+        }
+        sendAfterTheCurrentTake(session, recovery);
         return;
     }
     // What the upload waits for was let go with the first run: a sign-in token and the
@@ -139,6 +159,32 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
                                          self->m_dependencies.interactionAnchors, taskID, session, cancellation)
                                    : noTrackedWork();
     });
+}
+
+void RecordingControlService::sendAfterTheCurrentTake(const RecordingSession& session, EarlierRunsHistoryRecovery& waits)
+{
+    // Pressed again while it waits: it is already in the line.
+    if (waits.findChild<QObject*>(hubKeptRecordingWaitName(session.id), Qt::FindDirectChildrenOnly))
+        return;
+    new QueuedKeptRecordingSend(session, waits);
+    emit hubKeptRecordingsNotifier(*m_hub).changed();
+    qCInfo(lcRecordingControl).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
+                                         << "is sent after the take under way";
+    QPointer<RecordingControlService> self(this);
+    // One at a time, in the order they were pressed: the first in the line goes, and the next
+    // waits for it as it waited for the take before.
+    const std::function<void()> sendFirst = [self, line = QPointer<QObject>(&waits)] {
+        auto* first = line ? line->findChild<QueuedKeptRecordingSend*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (!first || !self || !self->m_hub)
+            return;
+        const RecordingSession next = first->session;
+        delete first;
+        emit hubKeptRecordingsNotifier(*self->m_hub).changed();
+        self->resendFailedRecording(next);
+    };
+    // Each press waits on its own, so the line never outlives its waits; none is tied to a take
+    // in the line, which the one before may take out.
+    whenHubVoiceIsIdle(*m_hub, this, sendFirst);
 }
 
 void RecordingControlService::waitToResendFailedRecording(const RecordingSession& session, EarlierRunsHistoryRecovery& recovery)
@@ -163,6 +209,9 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
             QStringLiteral("History is still taking in what the last session left. This recording is sent once that is done.")),
         m_clock->now());
     presentation.lifecycleID = waitName;
+    // The panel takes the keyboard from the window the person pressed in, so Escape there
+    // reaches Cancel without a click on the card first.
+    presentation.requestsKeyWindow = true;
     QPointer<QObject> wait(waiting);
     QPointer<RecordingControlService> self(this);
     StatusHUDController::Action cancel;

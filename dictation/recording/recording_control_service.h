@@ -231,6 +231,8 @@ private:
     void refuseBusyStop();
     // The send of an earlier run's take waits for the start's reading of the ledger, told.
     void waitToResendFailedRecording(const RecordingSession& session, EarlierRunsHistoryRecovery& recovery);
+    // The send of a kept take pressed while another take is recorded or processed goes after it.
+    void sendAfterTheCurrentTake(const RecordingSession& session, EarlierRunsHistoryRecovery& waits);
     // A start refused by what is still under way: the toast on the HUD on screen, or, with
     // none, a HUD of its own, so that the press is never dropped unseen.
     void refuseStart(const QString& toast, const QString& status);

@@ -382,7 +382,12 @@ QString HomeHistoryListModel::timestamp(const QDateTime& date) const
 QString HomeHistoryListModel::metaLine(const HomeDashboardActivity& row) const
 {
     QStringList items;
-    for (const QString& item : { row.agentName, row.metrics, timestamp(row.occurredAt) }) {
+    // A kept take waiting to be sent goes by its time to the second, as its actions button is
+    // named: two pressed in one minute read alike otherwise.
+    const bool waitingTake = row.kind == HomeDashboardActivity::Kind::keptRecording && !row.metrics.isEmpty();
+    const QString time
+        = waitingTake ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_list.language) : timestamp(row.occurredAt);
+    for (const QString& item : { row.agentName, row.metrics, time }) {
         if (!item.isEmpty())
             items.append(item);
     }

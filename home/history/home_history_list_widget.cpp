@@ -109,10 +109,12 @@ public:
 
 protected:
     // Return and Enter open the menu as Space does: a button read as opening a menu answers
-    // the keys a person presses on a button.
+    // the keys a person presses on a button, and the context-menu keys pressed on a row.
     void keyPressEvent(QKeyEvent* event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Menu
+            || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+        if (opens && !event->isAutoRepeat()) {
             click();
             event->accept();
             return;
@@ -543,7 +545,9 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
     const QString recorded = row.kind == HomeDashboardActivity::Kind::keptRecording
         ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_model->list().language)
         : QString();
-    button->setAccessibleName(recorded.isEmpty() ? row.title : row.title + QStringLiteral(", ") + recorded);
+    button->setAccessibleName(recorded.isEmpty()
+            ? row.title
+            : row.title + homeHistoryRowNameSeparator(m_model->list().language) + recorded);
     return button;
 }
 

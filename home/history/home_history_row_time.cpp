@@ -43,4 +43,13 @@ QString homeHistoryRowTimeToTheSecond(const QDateTime& date, InterfaceLanguage l
     return rowTime(date, language, true);
 }
 
+QString homeHistoryRowNameSeparator(InterfaceLanguage language)
+{
+    if (language == InterfaceLanguage::japanese)
+        return QStringLiteral("、");
+    if (language == InterfaceLanguage::chinese)
+        return QStringLiteral("，");
+    return QStringLiteral(", ");
+}
+
 } // namespace venkal

@@ -14,5 +14,7 @@ namespace venkal {
 QString homeHistoryRowTime(const QDateTime& date, InterfaceLanguage language);
 // The same with the second: what tells apart rows a screen reader would otherwise read alike.
 QString homeHistoryRowTimeToTheSecond(const QDateTime& date, InterfaceLanguage language);
+// What a row's name puts between its title and its time, in the language's own punctuation.
+QString homeHistoryRowNameSeparator(InterfaceLanguage language);
 
 } // namespace venkal

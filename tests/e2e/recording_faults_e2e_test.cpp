@@ -1397,6 +1397,9 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
         EXPECT_EQ(told->description.toStdString(),
             "History is still taking in what the last session left. This recording is sent once that is done.");
     }
+    // On the screen, the card offers its way out.
+    EXPECT_TRUE(waitUntil([&] { return statusPanelActionPlace(QStringLiteral("Cancel")).has_value(); }, "Cancel on the wait's card"))
+        << "the card shows no Cancel";
     // And History's row, where they pressed, says so before its time.
     EXPECT_TRUE(waitUntil([&] {
         const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);

@@ -6,6 +6,7 @@
 #include "app/account/live_admission_hub_service.h"
 #include "app/errors/error_center_log.h"
 #include "app/assistants/history/expression_history_entry.h"
+#include "app/hub/earlier_runs_history_recovery.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "audio/capture/wav_file_writer.h"
@@ -64,6 +65,18 @@ protected:
         session.operation = operation;
         session.startedAt = keptAt;
         EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
+        return session.id;
+    }
+    // A take of an earlier run: recorded before the start as the hub's clock tells it, kept an
+    // hour ago on the wall clock that the store's week of keeping counts on.
+    static QUuid keepEarlierRunsTake(FailedRecordingStore& store, const QDateTime& recordedAt)
+    {
+        RecordingSession session;
+        session.id = QUuid::createUuid();
+        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+        session.startedAt = recordedAt;
+        EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
+            KeptRecordingSession::describe(session)));
         return session.id;
     }
     // A recorded file of no length, named by its take, as the recorder leaves one.
@@ -316,19 +329,8 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     ASSERT_FALSE(ledgerPath.isEmpty());
     const QDateTime earlier = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
     FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
-    // Recorded before the start as the hub's clock tells it, kept an hour ago on the wall clock
-    // that the store's week of keeping counts on.
-    const auto keptEarlier = [&](const QDateTime& recordedAt) {
-        RecordingSession session;
-        session.id = QUuid::createUuid();
-        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
-        session.startedAt = recordedAt;
-        EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, QDateTime::currentDateTimeUtc().addSecs(-3600),
-            KeptRecordingSession::describe(session)));
-        return session.id;
-    };
-    const QUuid sent = keptEarlier(earlier);
-    const QUuid cancelled = keptEarlier(earlier.addSecs(10));
+    const QUuid sent = keepEarlierRunsTake(store, earlier);
+    const QUuid cancelled = keepEarlierRunsTake(store, earlier.addSecs(10));
     FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
     auto held = std::make_unique<BoundedFileLock>();
     ASSERT_EQ(held->acquire(ledger.lockFilePath(), 0), QString());
@@ -343,6 +345,7 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     sendHubKeptRecordingAgain(*hub, sent);
     ASSERT_TRUE(waitShown()) << "the wait is not told";
     EXPECT_TRUE(waitShown()->showsDetail);
+    EXPECT_TRUE(waitShown()->requestsKeyWindow) << "Escape in the window pressed in cannot reach Cancel";
     EXPECT_FALSE(recording().voiceProcessingTask());
     const auto waitsInHistory = [&](const QUuid& id) {
         const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
@@ -368,6 +371,70 @@ TEST_F(HubVoicePipelineTest, SendAgainWhileTheStartWaitsForTheLedgerIsToldAndEnd
     EXPECT_TRUE(store.recording(sent)) << "the take that failed again went";
     EXPECT_FALSE(waitShown()) << "the wait is still told after it ended";
     EXPECT_FALSE(waitsInHistory(sent)) << "History still says the sent take waits";
+}
+
+// Earlier runs' takes sent again while the start waits for the busy ledger, and a take being
+// recorded as the ledger is read: the start's offer keeps off the recording's indicator and off
+// the takes already pressed, and each pressed take is sent, one after the other, none dropped.
+TEST_F(HubVoicePipelineTest, TakesSentAgainDuringTheLedgerWaitOrATakeGoOneAfterTheOtherAndAreNotOffered)
+{
+    struct Case {
+        const char* name;
+        // A take is recorded when the ledger is read; the second Send again is pressed during it.
+        bool recordingAsTheLedgerIsRead;
+    };
+    const Case cases[] = { { "idle", false }, { "recording", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+        ASSERT_FALSE(ledgerPath.isEmpty());
+        const QDateTime earlier = hubTestEnvironment(defaults, storeDir.path(), lifecycle).now().addSecs(-600);
+        FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+        const QUuid first = keepEarlierRunsTake(store, earlier);
+        const QUuid second = keepEarlierRunsTake(store, earlier.addSecs(10));
+        FileWritebackEffectLedger ledger(ledgerPath, [] { return QDateTime::currentDateTimeUtc(); });
+        auto held = std::make_unique<BoundedFileLock>();
+        ASSERT_EQ(held->acquire(ledger.lockFilePath(), 0), QString());
+        makeHub();
+        const int sentBefore = eventCount(u"voice_process_done"_qs);
+        const auto sends = [&] { return eventCount(u"voice_process_done"_qs) - sentBefore; };
+        int offersBeforeTheSends = 0;
+        QObject::connect(&hub->voiceInsertFallbackHUD(), &VoiceInsertFallbackHUDController::presentationChanged, hub.get(), [&] {
+            if (hub->voiceInsertFallbackHUD().currentPresentation() && sends() == 0)
+                ++offersBeforeTheSends;
+        });
+        control->offerKeptRecordingsAtStartup();
+        const auto waitsInHistory = [&](const QUuid& id) {
+            const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+            return std::any_of(listed.cbegin(), listed.cend(), [&](const HubKeptRecording& k) { return k.id == id && k.waitsToBeSent; });
+        };
+
+        sendHubKeptRecordingAgain(*hub, first);
+        if (c.recordingAsTheLedgerIsRead)
+            hub->setIsRecording(true);
+        else
+            sendHubKeptRecordingAgain(*hub, second);
+        held.reset();
+        ASSERT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
+        if (c.recordingAsTheLedgerIsRead) {
+            EXPECT_EQ(offersBeforeTheSends, 0) << "offered over the take being recorded";
+            EXPECT_FALSE(recording().voiceProcessingTask());
+            EXPECT_TRUE(waitsInHistory(first)) << "the take that waited for the ledger was dropped";
+            sendHubKeptRecordingAgain(*hub, second);
+            EXPECT_TRUE(waitsInHistory(second)) << "Send again during the take was dropped";
+            EXPECT_FALSE(recording().voiceProcessingTask());
+            hub->setIsRecording(false);
+        }
+        EXPECT_TRUE(waitUntil([&] { return sends() == 2; }, "both takes sent")) << "sent: " << sends();
+        EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the sends to end"));
+        EXPECT_EQ(sends(), 2);
+        EXPECT_EQ(offersBeforeTheSends, 0) << "a take the person had sent again was offered";
+        EXPECT_FALSE(waitsInHistory(first));
+        EXPECT_FALSE(waitsInHistory(second));
+        for (const QUuid& id : { first, second })
+            discardHubKeptRecording(*hub, id);
+        hub.reset();
+    }
 }
 
 // The ledger stays busy past the start's last read: its records wait for the next start (which

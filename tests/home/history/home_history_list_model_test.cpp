@@ -118,6 +118,9 @@ TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
     const HomeHistoryListModel waitingModel(waiting);
     EXPECT_TRUE(waitingModel.metaLine(waitingModel.rows()[1]).startsWith(QStringLiteral("Waiting to send · ")))
         << waitingModel.metaLine(waitingModel.rows()[1]).toStdString();
+    EXPECT_TRUE(waitingModel.metaLine(waitingModel.rows()[1])
+                    .endsWith(QStringLiteral(" · ") + homeHistoryRowTimeToTheSecond(kept.recordedAt, list.language)))
+        << "two takes waiting from one minute read alike: " << waitingModel.metaLine(waitingModel.rows()[1]).toStdString();
 
     // The limit counts it as a row like any other.
     list.limit = 1;

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace venkal {
 namespace {
@@ -229,7 +230,7 @@ TEST(HistoryListRows, NewInputsKeepTheWidgetsOfRowsThatLookAsTheyDid)
 }
 
 // A row's actions button opens its menu by Return, Enter and Space, as a button read as opening
-// a menu does; the row, scrolled out of view, is brought into view first so the menu opens by it.
+// a menu does, and by the context-menu keys (Menu, Shift+F10) pressed on a row; the row, scrolled out of view, is brought into view first so the menu opens by it.
 TEST(HistoryListRows, TheActionsButtonOpensItsMenuByTheKeysAndByARowInView)
 {
     HomeHistoryList inputs;
@@ -255,11 +256,14 @@ TEST(HistoryListRows, TheActionsButtonOpensItsMenuByTheKeysAndByARowInView)
         const QPoint top = actions->mapTo(scroll->viewport(), QPoint(0, 0));
         return top.y() >= 0 && top.y() + actions->height() <= scroll->viewport()->height();
     };
-    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = { { Qt::Key_Return, Qt::NoModifier },
+        { Qt::Key_Enter, Qt::NoModifier }, { Qt::Key_Space, Qt::NoModifier }, { Qt::Key_Menu, Qt::NoModifier },
+        { Qt::Key_F10, Qt::ShiftModifier } };
+    for (const auto& [key, modifiers] : keys) {
         SCOPED_TRACE(int(key));
         scroll->verticalScrollBar()->setValue(0);
         ASSERT_FALSE(inView()) << "the last row starts out of view";
-        QTest::keyClick(actions, key);
+        QTest::keyClick(actions, key, modifiers);
         auto* menu = actions->findChild<QMenu*>(QStringLiteral("history-row-menu"));
         ASSERT_TRUE(menu);
         EXPECT_TRUE(menu->isVisible());
@@ -294,6 +298,23 @@ TEST(HistoryListRows, EachKeptRecordingsActionsButtonIsNamedByItsTime)
         names << name;
     }
     EXPECT_NE(names.value(0), names.value(1));
+
+    // Its title and its time are parted as the language parts them.
+    const std::pair<InterfaceLanguage, QString> languages[] = { { InterfaceLanguage::english, QStringLiteral(", ") },
+        { InterfaceLanguage::japanese, QStringLiteral("、") }, { InterfaceLanguage::chinese, QStringLiteral("，") } };
+    for (const auto& [language, separator] : languages) {
+        SCOPED_TRACE(int(language));
+        HomeHistoryList in = kept;
+        in.language = language;
+        HomeHistoryListWidget shown(in);
+        const HomeHistoryList::KeptRecording& recording = in.keptRecordings.first();
+        auto* row = shown.findChild<QWidget*>(QStringLiteral("history-row-") + recording.id.toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(row);
+        auto* actions = row->findChild<QAbstractButton*>(QStringLiteral("history-row-actions"));
+        ASSERT_TRUE(actions);
+        EXPECT_TRUE(actions->accessibleName().endsWith(separator + homeHistoryRowTimeToTheSecond(recording.recordedAt, language)))
+            << actions->accessibleName().toStdString();
+    }
 }
 
 // A row's actions button is the kit's, painted whole: the window check finds no platform look on

@@ -34,6 +34,9 @@ TEST(StatusHUDViewModelTest, BodiesVisualsAndColourRoles)
     EXPECT_EQ(uploading.symbolName(), QStringLiteral("tray.and.arrow.up.fill"));
     uploading.presentation.symbolName = QStringLiteral("doc");
     EXPECT_EQ(uploading.symbolName(), QStringLiteral("doc"));
+    StatusHUDViewModel waiting = uploading;
+    waiting.presentation.actions = { StatusHUDController::Action { .title = QStringLiteral("Cancel") } };
+    EXPECT_EQ(waiting.body(), VM::Body::expandedCard) << "a bar has no room for the choice it offers";
 
     const StatusHUDViewModel success = viewModelOf(ViewKind::success, QSize(206, 44));
     EXPECT_EQ(success.body(), VM::Body::compactCard);

@@ -335,8 +335,10 @@ TEST(StatusHUDWidgetsTest, AFailureAndAWaitWithAChoiceAreAlertsAndPlainProgressI
         presentation.title = QStringLiteral("Waiting to send");
         presentation.detail = QStringLiteral("Why it waits.");
         presentation.showsDetail = true;
+        bool cancelled = false;
         if (c.withAction)
-            presentation.actions = { StatusHUDController::Action { .title = QStringLiteral("Cancel"), .handler = [] { } } };
+            presentation.actions = { StatusHUDController::Action {
+                .title = QStringLiteral("Cancel"), .handler = [&cancelled] { cancelled = true; }, .answersEscape = true } };
         StatusHUDRenderRequest request;
         request.panelSize = QSize(348, 164);
         status.render(presentation, request, level, nullptr);
@@ -347,6 +349,11 @@ TEST(StatusHUDWidgetsTest, AFailureAndAWaitWithAChoiceAreAlertsAndPlainProgressI
         ASSERT_TRUE(read);
         EXPECT_EQ(read->role() == QAccessible::AlertMessage, c.alert);
         EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Waiting to send"));
+        // What the card offers is on it, and Escape in the panel does it.
+        EXPECT_EQ(card->actionRects().size(), c.withAction ? 1 : 0);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(status.panel(), &escape);
+        EXPECT_EQ(cancelled, c.withAction);
         status.hide();
     }
 }

@@ -136,12 +136,15 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
                        .arg(file.kind.isEmpty() ? QStringLiteral("temporary") : file.kind, file.name);
         }
     }
-    // A start that found nothing says so too: whoever reads the log (or waits on it) knows the
-    // sweep ran, not only that it found something.
-    qCInfo(lcRecordingTempFiles).noquote()
-        << QStringLiteral("swept the temporary folder for what an earlier run of this profile left: %1 of %2 removed")
-               .arg(removed)
-               .arg(ours.size());
+    // A start that found nothing says so too, at the debug level an ordinary start keeps quiet:
+    // whoever reads the log (or waits on it) knows the sweep ran, not only that it found something.
+    const QString swept = QStringLiteral("swept the temporary folder for what an earlier run of this profile left: %1 of %2 removed")
+                              .arg(removed)
+                              .arg(ours.size());
+    if (ours.isEmpty())
+        qCDebug(lcRecordingTempFiles).noquote() << swept;
+    else
+        qCInfo(lcRecordingTempFiles).noquote() << swept;
     return removed;
 }
 

@@ -474,8 +474,9 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
                 shown ? "Mine and the stored workspace without the deleted assistant" : "Mine and the stored workspace alike"))
                 << (shown ? "the deleted assistant is back after the kill; " : "") << "Mine lists it: " << listed
                 << "; stored: " << (after ? after->id.toStdString() : std::string("no"));
-            if (listed && after)
+            if (listed && after) {
                 EXPECT_FALSE(after->owedDelete) << "listed, and marked to be deleted at a later start";
+            }
         }
         endSweptAccount(signedIn);
     }

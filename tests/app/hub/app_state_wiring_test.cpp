@@ -1099,8 +1099,9 @@ TEST_F(AppStateWiringTest, WhileTheStoredAccountIsReadFromTheKeyringTheAccountWa
         ASSERT_TRUE(testing::waitUntil([&] { return !auth.service->isRestoringPersistedSession(); }, "the stored session"));
         QCoreApplication::processEvents();
         EXPECT_FALSE(state->account().isWaitingForKeyring());
-        if (stored)
+        if (stored) {
             EXPECT_EQ(state->account().firebaseAuthenticatedUser(), guest);
+        }
     }
 }
 

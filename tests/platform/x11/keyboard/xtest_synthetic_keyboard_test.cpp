@@ -1261,8 +1261,9 @@ TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTh
         XTestSyntheticKeyboard keyboard([&, inner = XTestSyntheticKeyboard::registrationWith(stream)](bool press, std::uint16_t key) {
             ++registered;
             // Pressed after the look, before the piece's first key, and let go after its last.
-            if (when == When::heldAcrossThePiece && registered == 1)
+            if (when == When::heldAcrossThePiece && registered == 1) {
                 EXPECT_TRUE(otherClient.postKey(*digit, true));
+            }
             if (when == When::amongKeys && registered == 30) {
                 EXPECT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= 4; }, "the piece's start read"));
                 otherClientTaps();
@@ -1284,8 +1285,9 @@ TEST_F(XTestSyntheticKeyboardTest, AnotherClientsXTestKeyAmongAPiecesKeysStopsTh
                     otherClientTaps();
             }
         }
-        if (when == When::heldAcrossThePiece)
+        if (when == When::heldAcrossThePiece) {
             EXPECT_TRUE(otherClient.postKey(*digit, false));
+        }
         if (amongKeys) {
             ASSERT_TRUE(stopped) << "told typed over another client's key";
             EXPECT_EQ(*stopped, SyntheticKeyError::modifiersHeld);

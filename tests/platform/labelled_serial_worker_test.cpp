@@ -234,9 +234,14 @@ TEST(ThreadName, NamingAThreadWithALabelNoTableDeclaresIsLogged)
     std::thread([] { nameThisThread("com.venkal.preview-effect-ledgers"); }).join();
     QThread thread;
     nameQtThreads(thread, "com.venkal.undeclared-queue");
-    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(QLatin1Char('\n')).toStdString();
+    // A library that starts and names its own thread (a sound server connection's main loop) is
+    // handed the name through the same check.
+    EXPECT_EQ(threadNameToGive("pulse-recording"), QByteArray("pulse-recording"));
+    EXPECT_EQ(threadNameToGive("undeclared-main-loop"), threadNameFor("undeclared-main-loop"));
+    ASSERT_EQ(log.lines().size(), 3) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.lines().at(0).contains(QStringLiteral("com.venkal.preview-effect-ledgers")));
     EXPECT_TRUE(log.lines().at(1).contains(QStringLiteral("com.venkal.undeclared-queue")));
+    EXPECT_TRUE(log.lines().at(2).contains(QStringLiteral("undeclared-main-loop")));
 }
 
 // Qt names a QThread, and the threads of a pool, from the object's name as each starts, and the

@@ -47,8 +47,10 @@ constexpr std::string_view kDeclaredLabels[] = {
     "a11y-connect",
     "accessibility-focus-notices",
     "secure-input",
-    // Recording and the local recognisers.
-    "venkal-pulse",
+    // Recording and the local recognisers. Each sound server connection runs its own main loop,
+    // and the recording's and the device watch's live side by side with different lifetimes.
+    "pulse-recording",
+    "pulse-devices",
     "com.venkal.audio-lifecycle",
     "com.venkal.realtime-pcm",
     "live-preview",
@@ -146,16 +148,20 @@ QByteArray threadNameFor(QByteArrayView label)
     return name.left(kernelNameBytes);
 }
 
-void nameThisThread(QByteArrayView label)
+QByteArray threadNameToGive(QByteArrayView label)
 {
     warnUnlessDeclared(label);
-    pthread_setname_np(pthread_self(), threadNameFor(label).constData());
+    return threadNameFor(label);
+}
+
+void nameThisThread(QByteArrayView label)
+{
+    pthread_setname_np(pthread_self(), threadNameToGive(label).constData());
 }
 
 void nameQtThreads(QObject& threadOrPool, QByteArrayView label)
 {
-    warnUnlessDeclared(label);
-    threadOrPool.setObjectName(QString::fromLatin1(threadNameFor(label)));
+    threadOrPool.setObjectName(QString::fromLatin1(threadNameToGive(label)));
 }
 
 std::span<const std::string_view> declaredThreadLabels()

@@ -2,6 +2,7 @@
 
 #include "platform/system/tasks/thread_name.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
@@ -17,9 +18,14 @@ QMap<qint64, QString> threadNamesOfProcess(qint64 pid)
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        // A thread that ended between the listing and the read has no name to check.
-        if (comm.open(QIODevice::ReadOnly))
-            names.insert(task.toLongLong(), QString::fromUtf8(comm.readAll().trimmed()));
+        // A thread that ended between the listing and the read has no name to check: the open
+        // fails, or the read, made after it ended, gives nothing (a living thread's name is
+        // never empty).
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        if (!name.isEmpty())
+            names.insert(task.toLongLong(), QString::fromUtf8(name));
     }
     return names;
 }

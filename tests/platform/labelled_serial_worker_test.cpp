@@ -15,11 +15,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -204,6 +207,15 @@ TEST(ThreadName, LabelsThatDifferOnlyAfterTheirFirstFifteenBytesGiveDifferentNam
 // Two kinds of thread whose names read alike cannot be told apart in a thread list: every
 // declared label gives a name no other label, no library and not the program gives, and one the
 // kernel keeps whole.
+TEST(ThreadName, EveryKindDeclaredToRunManyAtOnceIsADeclaredLabelOrALibrarysName)
+{
+    const auto listed = [](std::span<const std::string_view> table, std::string_view kind) {
+        return std::find(table.begin(), table.end(), kind) != table.end();
+    };
+    for (const std::string_view kind : manyAtOnceThreadKinds())
+        EXPECT_TRUE(listed(declaredThreadLabels(), kind) || listed(libraryThreadNames(), kind)) << kind;
+}
+
 TEST(ThreadName, EveryDeclaredKindOfThreadHasANameNoOtherKindShows)
 {
     QMap<QByteArray, QByteArray> labelOfName;

@@ -90,6 +90,21 @@ constexpr std::string_view kLibraryThreadNames[] = {
     "dconf worker",
 };
 
+constexpr std::string_view kManyAtOnce[] = {
+    // Pools.
+    "qt-shared-pool",
+    "venkal-worker",
+    "writeback-ledger",
+    "com.venkal.route-diagnostics",
+    // One a session of the store or automation that starts it.
+    "com.venkal.preview-confirmation-storage",
+    "com.venkal.calendar-store",
+    "com.venkal.apple-mail-automation",
+    "com.venkal.apple-notes-automation",
+    // Qt's network thread, one a network manager.
+    "QNetworkAccessM",
+};
+
 bool isDeclared(QByteArrayView label)
 {
     const std::string_view wanted(label.data(), static_cast<std::size_t>(label.size()));
@@ -172,6 +187,11 @@ std::span<const std::string_view> declaredThreadLabels()
 std::span<const std::string_view> libraryThreadNames()
 {
     return kLibraryThreadNames;
+}
+
+std::span<const std::string_view> manyAtOnceThreadKinds()
+{
+    return kManyAtOnce;
 }
 
 } // namespace venkal

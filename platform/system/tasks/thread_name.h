@@ -41,4 +41,9 @@ std::span<const std::string_view> declaredThreadLabels();
 // thread list shows them.
 std::span<const std::string_view> libraryThreadNames();
 
+// The declared labels, and the library names, of the kinds that run as several threads at once
+// (a pool's, one a store's session, one a network manager): two threads of any other kind showing
+// one name at once are two kinds sharing a label.
+std::span<const std::string_view> manyAtOnceThreadKinds();
+
 } // namespace venkal

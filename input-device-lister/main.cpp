@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     if (argc != 2 || std::strcmp(argv[1], InputDeviceListReply::listArgument) != 0)
         return InputDeviceListReply::exitUsage;
-    const std::unique_ptr<venkal::PulseConnection> connection = venkal::PulseConnection::open("Venkal devices");
+    const std::unique_ptr<venkal::PulseConnection> connection = venkal::PulseConnection::open("Venkal devices", "pulse-devices");
     if (!connection)
         return InputDeviceListReply::exitServerUnreachable;
     const InputDeviceListReply reply {venkal::listPulseInputDevices(*connection)};

@@ -19,7 +19,7 @@ struct SourceFormat {
 
 PulseAudioInputEngine::PulseAudioInputEngine()
 {
-    m_connection = PulseConnection::open("Venkal recording", 3000, &m_libraryError);
+    m_connection = PulseConnection::open("Venkal recording", "pulse-recording", 3000, &m_libraryError);
     if (!m_connection)
         return;
     const PulseClientLibrary& pa = m_connection->pa();

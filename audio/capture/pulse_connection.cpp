@@ -40,7 +40,8 @@ bool PulseConnection::clientLibraryIsLoaded()
     return systemLibraryIsLoaded(PulseClientLibrary::soname);
 }
 
-std::unique_ptr<PulseConnection> PulseConnection::open(const char* clientName, int timeoutMs, QString* libraryError)
+std::unique_ptr<PulseConnection> PulseConnection::open(
+    const char* clientName, QByteArrayView threadLabel, int timeoutMs, QString* libraryError)
 {
     const LateLoadedLibrary<PulseClientLibrary>& library = systemLibrary<PulseClientLibrary>();
     if (!library.functions) {
@@ -58,7 +59,7 @@ std::unique_ptr<PulseConnection> PulseConnection::open(const char* clientName, i
     connection->m_mainloop = pa.threaded_mainloop_new();
     if (!connection->m_mainloop)
         return nullptr;
-    pa.threaded_mainloop_set_name(connection->m_mainloop, threadNameFor("venkal-pulse").constData());
+    pa.threaded_mainloop_set_name(connection->m_mainloop, threadNameToGive(threadLabel).constData());
     connection->m_context = pa.context_new(pa.threaded_mainloop_get_api(connection->m_mainloop), clientName);
     if (!connection->m_context)
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "audio/system-libraries/sound_libraries.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -16,9 +17,10 @@ namespace venkal {
 class PulseConnection {
 public:
     // None when the server cannot be reached within the time limit, or when the client library
-    // cannot be loaded (`libraryError`, when given, then says why).
-    static std::unique_ptr<PulseConnection> open(const char* clientName, int timeoutMs = 3000,
-        QString* libraryError = nullptr);
+    // cannot be loaded (`libraryError`, when given, then says why). `threadLabel` names the main
+    // loop's thread: each user's connection lives apart, so each shows a name of its own.
+    static std::unique_ptr<PulseConnection> open(const char* clientName, QByteArrayView threadLabel,
+        int timeoutMs = 3000, QString* libraryError = nullptr);
     ~PulseConnection();
 
     // Whether the client library is in this process (loaded by a connection, or by anything

@@ -81,7 +81,7 @@ Answer PulseAudioDeviceSystem::onSharedConnection(Answer unreachable, Work work)
         if (m_connection && !m_connection->isReady())
             m_connection.reset();
         if (!m_connection)
-            m_connection = PulseConnection::open("Venkal devices");
+            m_connection = PulseConnection::open("Venkal devices", "pulse-devices");
         if (!m_connection)
             return unreachable;
         Answer answer = work(*m_connection);

@@ -36,6 +36,7 @@ TEST_F(ThreadNamesEndToEnd, NoThreadButTheMainOneCarriesTheProgramsNameAfterADic
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the dictation's HUD gone"));
     const QStringList seen = watch.stop();
+    const QStringList together = watch.namesShownTogether();
     // The dictation's own jobs (the recording's quality estimate, its History and ledger writes)
     // run on pool threads: the watch saw the program's pool, or it saw too little to judge.
     QStringList pooled;
@@ -56,6 +57,10 @@ TEST_F(ThreadNamesEndToEnd, NoThreadButTheMainOneCarriesTheProgramsNameAfterADic
     EXPECT_TRUE(undeclared.isEmpty()) << "threads whose name no declared kind gives, through the dictation:\n"
                                       << undeclared.join(QLatin1Char('\n')).toStdString() << "\nevery thread seen:\n"
                                       << seen.join(QLatin1Char('\n')).toStdString();
+    const QStringList shared = namesOfOneKindShownTogether(together, program);
+    EXPECT_TRUE(shared.isEmpty()) << "names two threads showed at once, of no kind declared to run many at once:\n"
+                                  << shared.join(QLatin1Char('\n')).toStdString() << "\nevery thread seen:\n"
+                                  << seen.join(QLatin1Char('\n')).toStdString();
     // A label no table declares is told by the fixture's end, on this road as on every other.
     ASSERT_FALSE(program.isEmpty()) << "no main thread in /proc/" << pid << "/task";
     ASSERT_GT(names.size(), 1) << "the program runs no thread beside its main one:\n" << describeThreads(names).toStdString();

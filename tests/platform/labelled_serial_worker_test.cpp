@@ -15,11 +15,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -204,6 +207,15 @@ TEST(ThreadName, LabelsThatDifferOnlyAfterTheirFirstFifteenBytesGiveDifferentNam
 // Two kinds of thread whose names read alike cannot be told apart in a thread list: every
 // declared label gives a name no other label, no library and not the program gives, and one the
 // kernel keeps whole.
+TEST(ThreadName, EveryKindDeclaredToRunManyAtOnceIsADeclaredLabelOrALibrarysName)
+{
+    const auto listed = [](std::span<const std::string_view> table, std::string_view kind) {
+        return std::find(table.begin(), table.end(), kind) != table.end();
+    };
+    for (const std::string_view kind : manyAtOnceThreadKinds())
+        EXPECT_TRUE(listed(declaredThreadLabels(), kind) || listed(libraryThreadNames(), kind)) << kind;
+}
+
 TEST(ThreadName, EveryDeclaredKindOfThreadHasANameNoOtherKindShows)
 {
     QMap<QByteArray, QByteArray> labelOfName;
@@ -234,9 +246,14 @@ TEST(ThreadName, NamingAThreadWithALabelNoTableDeclaresIsLogged)
     std::thread([] { nameThisThread("com.venkal.preview-effect-ledgers"); }).join();
     QThread thread;
     nameQtThreads(thread, "com.venkal.undeclared-queue");
-    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(QLatin1Char('\n')).toStdString();
+    // A library that starts and names its own thread (a sound server connection's main loop) is
+    // handed the name through the same check.
+    EXPECT_EQ(threadNameToGive("pulse-recording"), QByteArray("pulse-recording"));
+    EXPECT_EQ(threadNameToGive("undeclared-main-loop"), threadNameFor("undeclared-main-loop"));
+    ASSERT_EQ(log.lines().size(), 3) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.lines().at(0).contains(QStringLiteral("com.venkal.preview-effect-ledgers")));
     EXPECT_TRUE(log.lines().at(1).contains(QStringLiteral("com.venkal.undeclared-queue")));
+    EXPECT_TRUE(log.lines().at(2).contains(QStringLiteral("undeclared-main-loop")));
 }
 
 // Qt names a QThread, and the threads of a pool, from the object's name as each starts, and the

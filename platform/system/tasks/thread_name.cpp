@@ -47,8 +47,10 @@ constexpr std::string_view kDeclaredLabels[] = {
     "a11y-connect",
     "accessibility-focus-notices",
     "secure-input",
-    // Recording and the local recognisers.
-    "venkal-pulse",
+    // Recording and the local recognisers. Each sound server connection runs its own main loop,
+    // and the recording's and the device watch's live side by side with different lifetimes.
+    "pulse-recording",
+    "pulse-devices",
     "com.venkal.audio-lifecycle",
     "com.venkal.realtime-pcm",
     "live-preview",
@@ -86,6 +88,21 @@ constexpr std::string_view kLibraryThreadNames[] = {
     "gmain",
     "gdbus",
     "dconf worker",
+};
+
+constexpr std::string_view kManyAtOnce[] = {
+    // Pools.
+    "qt-shared-pool",
+    "venkal-worker",
+    "writeback-ledger",
+    "com.venkal.route-diagnostics",
+    // One a session of the store or automation that starts it.
+    "com.venkal.preview-confirmation-storage",
+    "com.venkal.calendar-store",
+    "com.venkal.apple-mail-automation",
+    "com.venkal.apple-notes-automation",
+    // Qt's network thread, one a network manager.
+    "QNetworkAccessM",
 };
 
 bool isDeclared(QByteArrayView label)
@@ -146,16 +163,20 @@ QByteArray threadNameFor(QByteArrayView label)
     return name.left(kernelNameBytes);
 }
 
-void nameThisThread(QByteArrayView label)
+QByteArray threadNameToGive(QByteArrayView label)
 {
     warnUnlessDeclared(label);
-    pthread_setname_np(pthread_self(), threadNameFor(label).constData());
+    return threadNameFor(label);
+}
+
+void nameThisThread(QByteArrayView label)
+{
+    pthread_setname_np(pthread_self(), threadNameToGive(label).constData());
 }
 
 void nameQtThreads(QObject& threadOrPool, QByteArrayView label)
 {
-    warnUnlessDeclared(label);
-    threadOrPool.setObjectName(QString::fromLatin1(threadNameFor(label)));
+    threadOrPool.setObjectName(QString::fromLatin1(threadNameToGive(label)));
 }
 
 std::span<const std::string_view> declaredThreadLabels()
@@ -166,6 +187,11 @@ std::span<const std::string_view> declaredThreadLabels()
 std::span<const std::string_view> libraryThreadNames()
 {
     return kLibraryThreadNames;
+}
+
+std::span<const std::string_view> manyAtOnceThreadKinds()
+{
+    return kManyAtOnce;
 }
 
 } // namespace venkal

@@ -26,6 +26,11 @@ void nameQtThreads(QObject& threadOrPool, QByteArrayView label);
 // of one family that differ in a later word still differ.
 QByteArray threadNameFor(QByteArrayView label);
 
+// The name to hand a library that starts and names a thread of its own from a string we give it
+// (a sound server connection's main loop): threadNameFor, with the label checked against the
+// table as every other naming does.
+QByteArray threadNameToGive(QByteArrayView label);
+
 // Every label a thread of the program is started with. Two kinds of thread whose names read
 // alike cannot be told apart in a thread list, and the shortening cannot see that alone: a new
 // kind is declared here, where a test holds every name made from them distinct. A label named
@@ -35,5 +40,10 @@ std::span<const std::string_view> declaredThreadLabels();
 // The names the program's libraries give the threads they start and name themselves, as a
 // thread list shows them.
 std::span<const std::string_view> libraryThreadNames();
+
+// The declared labels, and the library names, of the kinds that run as several threads at once
+// (a pool's, one a store's session, one a network manager): two threads of any other kind showing
+// one name at once are two kinds sharing a label.
+std::span<const std::string_view> manyAtOnceThreadKinds();
 
 } // namespace venkal

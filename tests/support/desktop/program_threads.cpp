@@ -2,6 +2,7 @@
 
 #include "platform/system/tasks/thread_name.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
@@ -17,9 +18,14 @@ QMap<qint64, QString> threadNamesOfProcess(qint64 pid)
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        // A thread that ended between the listing and the read has no name to check.
-        if (comm.open(QIODevice::ReadOnly))
-            names.insert(task.toLongLong(), QString::fromUtf8(comm.readAll().trimmed()));
+        // A thread that ended between the listing and the read has no name to check: the open
+        // fails, or the read, made after it ended, gives nothing (a living thread's name is
+        // never empty).
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        if (!name.isEmpty())
+            names.insert(task.toLongLong(), QString::fromUtf8(name));
     }
     return names;
 }
@@ -38,8 +44,13 @@ ThreadNameWatch::ThreadNameWatch(qint64 pid)
               const QMap<qint64, QString> now = threadNamesOfProcess(pid);
               {
                   const std::lock_guard lock(m_mutex);
-                  for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+                  QSet<QString> once;
+                  for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
                       m_seen.insert(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+                      if (once.contains(it.value()))
+                          m_together.insert(it.value());
+                      once.insert(it.value());
+                  }
               }
               // The pace of the sampling, not a wait for anything: a pool's idle thread lives
               // for seconds, and a tighter loop would take a core from the program. The stop
@@ -69,6 +80,27 @@ QStringList ThreadNameWatch::stop()
     QStringList seen(m_seen.cbegin(), m_seen.cend());
     seen.sort();
     return seen;
+}
+
+QStringList ThreadNameWatch::namesShownTogether()
+{
+    const std::lock_guard lock(m_mutex);
+    QStringList together(m_together.cbegin(), m_together.cend());
+    together.sort();
+    return together;
+}
+
+QStringList namesOfOneKindShownTogether(const QStringList& together, const QString& programName)
+{
+    QSet<QString> many { programName };
+    for (const std::string_view kind : manyAtOnceThreadKinds())
+        many.insert(QString::fromLatin1(threadNameFor(QByteArrayView(kind.data(), qsizetype(kind.size())))));
+    QStringList shared;
+    for (const QString& name : together) {
+        if (!many.contains(name))
+            shared << name;
+    }
+    return shared;
 }
 
 QStringList threadsOfNoDeclaredKind(const QStringList& threads, const QString& programName)

@@ -28,6 +28,8 @@ public:
     ThreadNameWatch& operator=(const ThreadNameWatch&) = delete;
     // Ends the watch (once) and gives what it saw, sorted.
     QStringList stop();
+    // The names two or more threads showed at one moment of the watch, sorted; read after stop().
+    QStringList namesShownTogether();
 
 private:
     std::atomic<bool> m_stop { false };
@@ -35,6 +37,7 @@ private:
     std::condition_variable m_paced;
     std::mutex m_mutex;
     QSet<QString> m_seen;
+    QSet<QString> m_together;
     std::thread m_watcher;
 };
 
@@ -43,5 +46,10 @@ private:
 // holds apart from another kind's, or a name the system cut. The program's own name is left to
 // the caller, which judges a thread that keeps it.
 QStringList threadsOfNoDeclaredKind(const QStringList& threads, const QString& programName);
+
+// The names of `together` (shown by two threads at one moment) that no kind declared as running
+// many at once gives: two kinds sharing a label. The program's own name is left to the caller, as
+// above (threads not yet named carry it).
+QStringList namesOfOneKindShownTogether(const QStringList& together, const QString& programName);
 
 } // namespace venkal::testing

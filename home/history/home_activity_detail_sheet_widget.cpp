@@ -8,6 +8,7 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "home/history/home_history_hub_list.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -189,7 +190,12 @@ VenkalSheetWindow* present(AppState& state, QWidget* window, HomeHistoryCategory
     sheet->setObjectName(QStringLiteral("home-activity-detail-window"));
     sheet->setWindowTitle(shown->title());
     *holder = sheet;
-    sheet->open();
+    {
+        // The list is told shown whole: its hundreds of rows, each shown by itself, kept a
+        // screen reader waiting a third of a second as the window came.
+        const AccessibleSubtreeShownWhole toldWhole({ content->list() });
+        sheet->open();
+    }
     shown->appeared();
     return sheet;
 }

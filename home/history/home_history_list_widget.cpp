@@ -14,6 +14,7 @@
 #include "home/history/home_history_row_time.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/access/accessible_role.h"
+#include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -246,12 +247,17 @@ void HomeHistoryListWidget::rebuild()
     m_rebuildQueued = false;
     const QList<HomeDashboardActivity> rows = m_model->rows();
     FrameLook frame = frameLook(rows);
+    // The rows are told to assistive technology as the list's children changed, once, not each
+    // label made, named and shown: 240 long entries were 3,400 messages the GUI thread wrote on
+    // the accessibility bus, a screen reader's questions waiting behind them.
     if (m_content && m_frame == frame) {
+        const AccessibleChildrenChangedWhole told(*m_rowsHolder);
         placeRows(rows);
         orderRowsForTab();
         syncSheets();
         return;
     }
+    const AccessibleChildrenChangedWhole told(*this);
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -462,7 +468,11 @@ QWidget* HomeHistoryListWidget::buildCard(const QList<HomeDashboardActivity>& li
         rows->addWidget(dictionary_view::text(rowsHolder, QStringLiteral("history-empty"), m_model->emptyText(),
             VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
     }
-    placeRows(list);
+    {
+        // The holder is in no window yet, so the list's own telling does not reach its rows.
+        const AccessibleChildrenChangedWhole told(*rowsHolder);
+        placeRows(list);
+    }
     VenkalCardSurfaceModel surface;
     surface.fill = TarvoPalette::shared().current().card;
     surface.stroke = TarvoPalette::shared().current().outline;

@@ -5,14 +5,20 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/tarvo_palette.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/home/home_test_entries.h"
 #include "tests/support/fakes/recording_analytics_service.h"
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/bus_told.h"
 #include "tests/support/widgets/colour_contrast.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QPointer>
+#include <QRegularExpression>
 
 #include <QTemporaryDir>
 
@@ -117,6 +123,89 @@ TEST_F(HomeActivityDetailSheet, ClearAllHistoryMeetsTheContrastFloorOnTheSheet)
             << int(mode);
     }
     TarvoPalette::shared().apply(before);
+}
+
+// What of a History list the bus was handed (other than the list itself): a widget gone since
+// counts, as its hide was handed on.
+QStringList toldInside(const testing::BusTold& bus, const QWidget& list)
+{
+    QStringList told;
+    for (const auto& [object, type] : bus.reached) {
+        auto* widget = qobject_cast<QWidget*>(object.data());
+        if (!object || (widget && widget != &list && list.isAncestorOf(widget)))
+            told.append((object ? object->objectName() : QStringLiteral("(gone)")) + QLatin1Char(':') + QString::number(int(type), 16));
+    }
+    return told;
+}
+
+// The window of the whole History at its bound of entries, and an entry that comes while it is
+// open, are told to a screen reader as the list's content came or changed, a few messages, not
+// each row's labels made, named and shown one by one (thousands, the reader's questions waiting
+// behind them); and the reader still finds a row far down by its name.
+TEST_F(HomeActivityDetailSheet, ItsRowsAreToldAsTheListChangedNotOneByOne)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<ExpressionHistoryEntry> entries;
+    for (int i = 0; i < 240; ++i) {
+        entries.append(home_test::historyEntry(now.addSecs(-60 * i), 40, 3.0, home_test::kDictationAgent,
+            QStringLiteral("input"), QStringLiteral("Entry %1 ").arg(i).repeated(8)));
+    }
+    hub->setRecentExpressions(entries);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    const QRegularExpression rowName(QStringLiteral("^history-row-[0-9a-f]{8}-"));
+    QPointer<VenkalSheetWindow> sheet;
+    {
+        testing::BusTold bus;
+        sheet = home_activity_detail_sheet::present(
+            *hub, &window, HomeHistoryCategory::all, HomeHistoryTranslationSubcategory::all, {});
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet->isVisible(); }, "the History window"));
+        auto* shown = sheet->findChild<HomeActivityDetailSheetWidget*>();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(testing::waitUntil([&] { return shown->findChildren<QWidget*>(rowName).size() == 240; }, "every row"));
+        auto* list = shown->findChild<QWidget*>(QStringLiteral("history-list"));
+        ASSERT_TRUE(list);
+        const QStringList told = toldInside(bus, *list);
+        EXPECT_LE(told.size(), 2) << told.size() << " told as the window opened: "
+                                  << told.mid(0, 12).join(QLatin1Char(' ')).toStdString();
+    }
+    auto* shown = sheet->findChild<HomeActivityDetailSheetWidget*>();
+    {
+        testing::BusTold bus;
+        // The bound kept: the oldest goes as the newest comes.
+        entries.removeLast();
+        entries.prepend(home_test::historyEntry(now.addSecs(30), 40, 3.0, home_test::kDictationAgent,
+            QStringLiteral("input"), QStringLiteral("The newest entry")));
+        hub->setRecentExpressions(entries);
+        const QString newest = QStringLiteral("history-row-") + entries.first().id.toString(QUuid::WithoutBraces);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return shown->findChild<QWidget*>(newest) && shown->findChildren<QWidget*>(rowName).size() == 240;
+        }, "the new row"));
+        const QStringList told = toldInside(bus, *shown->findChild<QWidget*>(QStringLiteral("history-list")));
+        // The reader hears that the list changed, by the row that came.
+        EXPECT_TRUE(told.contains(newest + QLatin1Char(':') + QString::number(int(QAccessible::ObjectCreated), 16)))
+            << told.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LE(told.size(), 2) << told.size() << " told for one new entry: "
+                                  << told.mid(0, 12).join(QLatin1Char(' ')).toStdString();
+    }
+
+    // A reader walks the window's accessible objects and finds the last row's actions by its name.
+    const QString late = QStringLiteral("Entry 238 ").repeated(8).trimmed();
+    std::function<bool(QAccessibleInterface*)> find = [&](QAccessibleInterface* at) {
+        if (!at)
+            return false;
+        if (at->text(QAccessible::Name).startsWith(late.left(40)) && at->role() != QAccessible::StaticText)
+            return true;
+        for (int index = 0; index < at->childCount(); ++index) {
+            if (find(at->child(index)))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(find(QAccessible::queryAccessibleInterface(sheet.data())));
+    sheet->close();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui-kit/access/accessible_role.h"
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/bus_told.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -520,63 +521,6 @@ TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChang
     }
 }
 
-// What the accessibility bus is handed while one lives: offscreen Qt hands it nothing, so each
-// widget's show and hide, and each card's name as its maker sets it, is handed on here as Qt
-// hands them (to the update handler in place), and what reaches the bottom of the handlers,
-// where Qt's bridge writes each on the bus, is counted.
-class BusTold : public QObject {
-public:
-    BusTold()
-    {
-        self = this;
-        m_previous = QAccessible::installUpdateHandler(&BusTold::reach);
-        qApp->installEventFilter(this);
-    }
-    ~BusTold() override
-    {
-        qApp->removeEventFilter(this);
-        QAccessible::installUpdateHandler(m_previous);
-        self = nullptr;
-    }
-    // As Qt does for a widget whose accessible name is set.
-    static void named(QWidget& widget)
-    {
-        QAccessibleEvent event(&widget, QAccessible::NameChanged);
-        handOn(event);
-    }
-
-    QList<QPair<QPointer<QObject>, QAccessible::Event>> reached;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous()) {
-            if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->isWindow()) {
-                QAccessibleEvent told(widget, event->type() == QEvent::Show ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-                handOn(told);
-            }
-        }
-        return false;
-    }
-
-private:
-    static void handOn(QAccessibleEvent& event)
-    {
-        const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(nullptr);
-        QAccessible::installUpdateHandler(current);
-        if (current)
-            current(&event);
-    }
-    static void reach(QAccessibleEvent* event)
-    {
-        if (self)
-            self->reached.append({ event->object(), event->type() });
-    }
-
-    static inline BusTold* self = nullptr;
-    QAccessible::UpdateHandler m_previous = nullptr;
-};
-
 // A fill's batches of cards are told to the bus as the grid's children changed, one message a
 // batch whatever its size (each card shown and named, and its children, went one by one:
 // thousands at a thousand cards, a screen reader's questions waiting seconds behind them); and
@@ -599,18 +543,18 @@ TEST_F(StudioMineViewTest, AFillIsToldToTheBusOnceForTheGridWhateverItsSize)
             auto* card = new QWidget(parent);
             card->setMinimumHeight(120);
             card->setAccessibleName(agent.name);
-            BusTold::named(*card);
+            testing::BusTold::named(*card);
             auto* row = new QVBoxLayout(card);
             auto* open = new QPushButton(QStringLiteral("Open"), card);
             open->setAccessibleName(QStringLiteral("Open ") + agent.name);
-            BusTold::named(*open);
+            testing::BusTold::named(*open);
             row->addWidget(open);
             return card;
         };
         QScrollArea area;
         StudioMineView* view = showInArea(area, inputs, QSize(900, 600));
         // The window's first showing tells what it shows, as any window's does: counted after it.
-        std::optional<BusTold> bus;
+        std::optional<testing::BusTold> bus;
         bus.emplace();
         ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
         ASSERT_EQ(view->cardsMade(), size.cards);

@@ -2,6 +2,7 @@
 
 #include "connectors/executor/mcp_client_manager.h"
 #include "voice-commands/models/calendar/voice_workflow_date_parser.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <QCryptographicHash>
 

@@ -58,13 +58,8 @@ TEST_F(ConnectorProbeEndToEnd, EverydayTitlesWrittenByTheProbeReadBackFromEachSt
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString bus = session->desktop().dbusAddress();
     const QStringList notesBefore = e2eGnoteNotes(bus);
-    // The probe hands the vault and the task list a planner's candidate whose title argument is
-    // not marked as the planner's own text: such a title is made one sentence, cut at its first
-    // full stop ("Invoice fdp.exe" is "Invoice fdp" there).
-    QStringList firstSentences;
-    for (const QString& title : expected)
-        firstSentences << title.section(QLatin1Char('.'), 0, 0);
-    firstSentences.sort();
+    // The vault and the task list take the planner's candidate's first sentence; none of these
+    // titles has a mark before white space ("Invoice fdp.exe" stays whole), so each is kept whole.
 
     for (const QString& title : planned) {
         ASSERT_NO_FATAL_FAILURE(probe({ QStringLiteral("note"), QStringLiteral("--title"), title, QStringLiteral("--content"), title }));
@@ -97,7 +92,7 @@ TEST_F(ConnectorProbeEndToEnd, EverydayTitlesWrittenByTheProbeReadBackFromEachSt
         }
     }
     inVault.sort();
-    EXPECT_EQ(inVault, firstSentences) << e2eCodePoints(inVault).toStdString();
+    EXPECT_EQ(inVault, expected) << e2eCodePoints(inVault).toStdString();
 
     QString unread;
     const QList<E2eReadDraft> drafts
@@ -122,7 +117,7 @@ TEST_F(ConnectorProbeEndToEnd, EverydayTitlesWrittenByTheProbeReadBackFromEachSt
     for (const EdsTaskListReader::Task& task : *read)
         inTasks << task.summary;
     inTasks.sort();
-    EXPECT_EQ(inTasks, firstSentences) << e2eCodePoints(inTasks).toStdString();
+    EXPECT_EQ(inTasks, expected) << e2eCodePoints(inTasks).toStdString();
     std::fprintf(stdout, "e2e: Gnote %s\ne2e: the vault %s\ne2e: the drafts %s\ne2e: the task list %s\n", qPrintable(e2eCodePoints(inGnote)),
         qPrintable(e2eCodePoints(inVault)), qPrintable(e2eCodePoints(subjects)), qPrintable(e2eCodePoints(inTasks)));
     std::fflush(stdout);

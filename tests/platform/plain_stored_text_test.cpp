@@ -57,6 +57,10 @@ TEST(PlainStoredText, StoredTitlesAndBodiesHoldNoDirectionControls)
         { QStringLiteral("  Padded title\t "), QStringLiteral("  Padded title\t "), QStringLiteral("Padded title") },
         { QStringLiteral("Weekly plan\u00A0"), QStringLiteral("Weekly plan\u00A0"), QStringLiteral("Weekly plan") },
         { QStringLiteral("\u202E \u2028"), QStringLiteral(" \n"), QString() },
+        // A byte order mark at an edge goes with the spaces beside it; one inside stays.
+        { QStringLiteral("Budget review\uFEFF"), QStringLiteral("Budget review\uFEFF"), QStringLiteral("Budget review") },
+        { QStringLiteral("\uFEFF Budget\uFEFF review \uFEFF "), QStringLiteral("\uFEFF Budget\uFEFF review \uFEFF "),
+            QStringLiteral("Budget\uFEFF review") },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlainStoredText::storedBody(c.text), c.body) << c.text.toStdString();

@@ -170,7 +170,10 @@ QString VoiceWorkflowContentSanitizer::normalizedTitle(const std::optional<QStri
         | QRegularExpression::UseUnicodePropertiesOption;
     static const QRegularExpression headingMarks(QStringLiteral("^\\s{0,3}#{1,6}\\s*"), options);
     static const QRegularExpression bullets(QStringLiteral("^\\s*[-*]\\s*"), options);
-    static const QString sentenceEnds = QString::fromUtf8("\n。.!?！？;；");
+    // Scripts written without spaces end a sentence at the mark itself; elsewhere a mark ends one
+    // only before white space or the text's end, so "12.50", "v2.1" and "example.com" stay whole.
+    static const QString endsAnywhere = QString::fromUtf8("\n。！？；");
+    static const QString endsBeforeSpace = QString::fromUtf8(".!?;");
     static const QString quotes = QString::fromUtf8("\"'“”‘’「」『』`");
     static const QString punctuation = QString::fromUtf8(":：,，。.;；、-");
 
@@ -179,13 +182,24 @@ QString VoiceWorkflowContentSanitizer::normalizedTitle(const std::optional<QStri
     title.remove(bullets);
     qsizetype pieceStart = 0;
     for (qsizetype i = 0; i <= title.size(); ++i) {
-        if (i < title.size() && !sentenceEnds.contains(title.at(i)))
-            continue;
+        qsizetype after = i + 1;
+        if (i < title.size() && !endsAnywhere.contains(title.at(i))) {
+            if (!endsBeforeSpace.contains(title.at(i)))
+                continue;
+            after = i;
+            while (after < title.size() && endsBeforeSpace.contains(title.at(after)))
+                ++after;
+            if (after < title.size() && !title.at(after).isSpace()) {
+                i = after - 1;
+                continue;
+            }
+        }
         if (i > pieceStart) {
             title = title.mid(pieceStart, i - pieceStart);
             break;
         }
-        pieceStart = i + 1;
+        pieceStart = after;
+        i = after - 1;
     }
     title = trimmedOf(trimmedOf(title, quotes), punctuation).trimmed();
     if (title.isEmpty())

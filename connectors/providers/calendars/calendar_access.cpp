@@ -23,7 +23,12 @@ QCoro::Task<MCPClientManager::Outcome<bool>> MCPClientManager::requestAccess(
     EventKitAccessWaiter::Request<bool> request = [session, type](std::function<void(Outcome<bool>)> resolve) {
         session->submit([type, resolve = std::move(resolve)](CalendarStore& s) {
             const CalendarAccessAnswer answer = s.requestFullAccess(type);
-            if (answer.error)
+            // A registry that did not answer in time is told as the silent service it is; nothing
+            // was sent, so it fails before the write.
+            if (answer.error && answer.error->timedOut)
+                resolve(Unexpected { ConnectorFailure(MCPClientManagerError::preflightFailure(
+                    ConnectorFailure(MCPClientManagerError::appDidNotAnswer(MCPClientManagerError::calendarServiceName())))) });
+            else if (answer.error)
                 resolve(Unexpected { ConnectorFailure(ConnectorStoreFailure { answer.error->description }) });
             else
                 resolve(answer.granted);

@@ -7,6 +7,7 @@
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/system/files/plain_stored_text.h"
 #include "platform/system/time/time_zone_names.h"
+#include "voice-commands/models/calendar/voice_workflow_date_parser.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
@@ -72,6 +73,24 @@ std::optional<QString> dueArgument(const VoiceWorkflowCandidate& candidate)
         { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"), QStringLiteral("dueDate"),
             QStringLiteral("due"), QStringLiteral("due_at"), QStringLiteral("dueAt"), QStringLiteral("due_time"),
             QStringLiteral("dueTime") });
+}
+
+// The due as the task list keeps it (the clock time on this machine, which the list shows). A
+// time without an offset is the item's clock time in its own zone; an hour that zone skips is no
+// time at all, so the due is refused as unclear instead of moved.
+std::optional<CalendarDateComponents> dueComponents(const VoiceWorkflowCandidate& candidate)
+{
+    const std::optional<QString> given = dueArgument(candidate);
+    const std::optional<QString> zoneName
+        = MCPClientManager::firstArgument(candidate.arguments, { QStringLiteral("time_zone"), QStringLiteral("timeZone"), QStringLiteral("timezone") });
+    const std::optional<QTimeZone> zone = zoneName ? timeZoneNamed(zoneName->trimmed()) : std::nullopt;
+    if (!given || !zone)
+        return MCPClientManager::parseDateComponents(given);
+    if (const std::optional<QDateTime> instant = VoiceWorkflowDateParser::dateTimeIn(given, *zone))
+        return MCPClientManager::parseDateComponents(instant->toUTC().toString(Qt::ISODate));
+    if (VoiceWorkflowDateParser::dateTime(given))
+        return std::nullopt;
+    return MCPClientManager::parseDateComponents(given);
 }
 
 QDate dateIn(const QDateTime& instant, const std::optional<QString>& zone)
@@ -195,7 +214,7 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
     reminder.title = PlainStoredText::storedTitle(payload.title);
     reminder.notes = cleanedText(payload.notes);
-    reminder.due = parseDateComponents(dueArgument(candidate));
+    reminder.due = dueComponents(candidate);
     if (frozenDueDateComponents)
         reminder.due = frozenDueDateComponents;
     if (const auto priority = firstIntArgument(candidate.arguments, { QStringLiteral("priority"), QStringLiteral("importance") }))

@@ -367,12 +367,13 @@ CalendarAccessAnswer EdsCalendarStore::requestFullAccess(CalendarEntityType)
     EdsCalendarCall call(*m_state);
     bool unknownService = false;
     QString problem;
-    m_state->registry = call.session().registry(&unknownService, &problem);
+    bool late = false;
+    m_state->registry = call.session().registry(&unknownService, &problem, &late);
     if (m_state->registry)
         return { true, std::nullopt };
     if (unknownService)
         return { false, std::nullopt };
-    return { false, CalendarStoreError { problem } };
+    return { false, CalendarStoreError { problem, late, late } };
 }
 
 std::optional<CalendarInfo> EdsCalendarStore::defaultCalendar(CalendarEntityType type)

@@ -55,6 +55,52 @@ bool sourcesLoaded(ESourceRegistry* registry, GMainContext* context)
     return false;
 }
 
+// A registry that is there but frozen would hold the caller for GLib's 25 s per request, more
+// than once, before a generic timeout: bounded like the calendar service's own requests.
+constexpr qint64 kRegistryAnswerMilliseconds = 8000;
+
+// Shared by the caller and the answer: a caller past the bound leaves it to the answer, which
+// may come long after. Not cancelled: cancelling does not cut the registry's own wait for its
+// bus objects, and a cancelled registry left the next one made in the process cancelled too.
+struct RegistryWait {
+    GAsyncResult* result = nullptr;
+    bool abandoned = false;
+};
+
+void registryAnswered(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* wait = static_cast<RegistryWait*>(data);
+    if (!wait->abandoned) {
+        wait->result = G_ASYNC_RESULT(g_object_ref(result));
+        return;
+    }
+    if (ESourceRegistry* late = e_source_registry_new_finish(result, nullptr))
+        g_object_unref(late);
+    delete wait;
+}
+
+// The registry made asynchronously on `context`; none once the bound passes, with `expired` set.
+ESourceRegistry* boundedNewRegistry(GMainContext* context, bool& expired, GError** error)
+{
+    auto* wait = new RegistryWait;
+    e_source_registry_new(nullptr, &registryAnswered, wait);
+    const QDeadlineTimer bound(kRegistryAnswerMilliseconds);
+    expired = false;
+    while (!wait->result && !bound.hasExpired()) {
+        if (!g_main_context_iteration(context, FALSE))
+            g_usleep(2000);
+    }
+    if (!wait->result) {
+        expired = true;
+        wait->abandoned = true;
+        return nullptr;
+    }
+    ESourceRegistry* made = e_source_registry_new_finish(wait->result, error);
+    g_object_unref(wait->result);
+    delete wait;
+    return made;
+}
+
 } // namespace
 
 EdsSourceRegistry::EdsSourceRegistry()
@@ -88,10 +134,12 @@ void EdsSourceRegistry::Session::pump()
     while (g_main_context_iteration(m_owner.m_context, FALSE)) { }
 }
 
-ESourceRegistry* EdsSourceRegistry::Session::registry(bool* unknownService, QString* problem)
+ESourceRegistry* EdsSourceRegistry::Session::registry(bool* unknownService, QString* problem, bool* timedOut)
 {
     if (unknownService)
         *unknownService = false;
+    if (timedOut)
+        *timedOut = false;
     if (m_owner.m_registry)
         return m_owner.m_registry;
     const auto refuse = [&](GError* error, const char* fallback) -> ESourceRegistry* {
@@ -142,9 +190,13 @@ ESourceRegistry* EdsSourceRegistry::Session::registry(bool* unknownService, QStr
     // A registry made while an earlier one of this process was being released now and then
     // never gets its sources: it is dropped and made again, at most three times.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        ESourceRegistry* made = e_source_registry_new_sync(nullptr, &error);
-        if (!made)
-            return refuse(error, "The calendar registry could not be reached.");
+        bool expired = false;
+        ESourceRegistry* made = boundedNewRegistry(m_owner.m_context, expired, &error);
+        if (!made) {
+            if (expired && timedOut)
+                *timedOut = true;
+            return refuse(error, expired ? "The calendar registry did not answer in time." : "The calendar registry could not be reached.");
+        }
         if (sourcesLoaded(made, m_owner.m_context) || attempt == 2) {
             m_owner.m_registry = made;
             return made;

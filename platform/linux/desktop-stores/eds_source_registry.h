@@ -33,8 +33,9 @@ public:
 
         // The registry with its sources loaded, made now if need be; none when it cannot be
         // reached, with `unknownService` set when no registry is installed on the session bus
-        // (a refusal, not a failure) and `problem` the reason otherwise.
-        ESourceRegistry* registry(bool* unknownService = nullptr, QString* problem = nullptr);
+        // (a refusal, not a failure) and `problem` the reason otherwise; `timedOut` set when the
+        // registry is there but did not answer within the store's bound.
+        ESourceRegistry* registry(bool* unknownService = nullptr, QString* problem = nullptr, bool* timedOut = nullptr);
         // The registry if one was made already; none otherwise (nothing is started).
         ESourceRegistry* existing() const { return m_owner.m_registry; }
         GMainContext* context() const { return m_owner.m_context; }

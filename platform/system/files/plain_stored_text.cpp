@@ -94,8 +94,18 @@ QString storedBody(const QString& text)
 
 QString storedTitle(const QString& text)
 {
-    // Without the spaces at its edges, as Gnote keeps every title: the same in every store.
-    return cleanedLine(storedBody(text)).trimmed();
+    // Without the spaces at its edges, as Gnote keeps every title: the same in every store. A
+    // byte order mark shows nothing either; one between a space and the edge would keep the
+    // space, so both go together.
+    const QString line = cleanedLine(storedBody(text));
+    const auto edge = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    qsizetype first = 0;
+    qsizetype last = line.size();
+    while (first < last && edge(line.at(first)))
+        ++first;
+    while (last > first && edge(line.at(last - 1)))
+        --last;
+    return line.mid(first, last - first);
 }
 
 } // namespace venkal::PlainStoredText

@@ -2,6 +2,7 @@
 
 #include "connectors/executor/mcp_client_manager.h"
 #include "voice-commands/models/calendar/voice_workflow_date_parser.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <QCryptographicHash>
 
@@ -237,6 +238,41 @@ TEST_F(MachineInNewYork, AnEventsTimeWithoutAnOffsetIsReadInTheEventsZone)
     }
     // The parser alone, without a zone, still reads the machine's clock.
     EXPECT_EQ(VoiceWorkflowDateParser::dateTime(QStringLiteral("2027-03-28T10:00"))->toUTC(), *utc(3, 28, 14, 0));
+}
+
+// A reminder's due without an offset is the item's clock time in its own zone, kept as the
+// instant it names; the task list holds it as this machine's (New York's) clock time.
+TEST_F(MachineInNewYork, AReminderDueWithoutAnOffsetIsReadInTheItemsZone)
+{
+    const auto at = [](int month, int day, std::optional<int> hour = std::nullopt, std::optional<int> minute = std::nullopt) {
+        return std::optional(CalendarDateComponents { 2027, month, day, hour, minute });
+    };
+    const struct {
+        const char* zone; // nullptr: none given
+        const char* due;
+        std::optional<CalendarDateComponents> expected;
+    } cases[] = {
+        { "Asia/Tokyo", "2027-03-14T23:30", at(3, 14, 10, 30) },
+        { "Europe/Berlin", "2027-03-27 10:00:00", at(3, 27, 5, 0) },
+        // The hour New York's clocks skip is an ordinary hour in Berlin.
+        { "Europe/Berlin", "2027-03-14T02:30", at(3, 13, 20, 30) },
+        // An hour Berlin's clocks skip is no time there, though New York has it.
+        { "Europe/Berlin", "2027-03-28T02:30", std::nullopt },
+        // An offset given is kept, whatever the zone.
+        { "Asia/Tokyo", "2027-03-14T23:30:00-05:00", at(3, 15, 0, 30) },
+        { "Asia/Tokyo", "2027-03-14", at(3, 14) },
+        { nullptr, "2027-03-14T10:00", at(3, 14, 10, 0) },
+        { "Mars/Olympus", "2027-03-14T10:00", at(3, 14, 10, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone ? c.zone : "-") + " " + c.due);
+        VoiceWorkflowCandidate candidate;
+        candidate.toolName = QStringLiteral("apple_reminders.create_reminder");
+        candidate.arguments = { { QStringLiteral("title"), QStringLiteral("Pay") }, { QStringLiteral("due_datetime"), QString::fromUtf8(c.due) } };
+        if (c.zone)
+            candidate.arguments.insert(QStringLiteral("time_zone"), QString::fromUtf8(c.zone));
+        EXPECT_EQ(M::prepareAppleReminder(QStringLiteral("list"), candidate, QStringLiteral("Venkal"), std::nullopt).due, c.expected);
+    }
 }
 
 TEST(AppleCalendarTargets, SortedByCodePointsAndNumberedWithinAGroup)

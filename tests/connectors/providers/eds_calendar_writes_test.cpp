@@ -411,21 +411,18 @@ TEST_F(EdsCalendarWritesOwnProcess, WithoutTheCalendarServiceBothWritesFailBefor
     }
 }
 
-// The calendar service frozen (SIGSTOP), as a hung service is: both writes are told, within the
-// store's bound and not the library's minutes, that the service did not answer in time, as a
-// failure before the write that may be tried again; once it wakes, nothing of them was written,
-// and the retry writes each item once.
-TEST_F(EdsCalendarWritesOwnProcess, AFrozenCalendarServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes)
+// One of the calendar service's processes frozen (SIGSTOP), as a hung service is: both writes are
+// told, within the store's bound and not the library's minutes, that the service did not answer
+// in time, as a failure before the write that may be tried again; once it wakes, nothing of them
+// was written, and the retry writes each item once.
+void frozenServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes(pid_t frozen)
 {
-    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
-    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
-    const pid_t factory = pid_t(server.calendarFactoryProcessId());
-    ASSERT_GT(factory, 0);
+    ASSERT_GT(frozen, 0);
     struct Thaw {
         pid_t pid;
         ~Thaw() { ::kill(pid, SIGCONT); }
-    } thaw { factory };
-    ASSERT_EQ(::kill(factory, SIGSTOP), 0);
+    } thaw { frozen };
+    ASSERT_EQ(::kill(frozen, SIGSTOP), 0);
 
     MCPClientManager manager(nullptr, nullptr, edsStores());
     const VoiceWorkflowConnectorConfig calendar = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
@@ -461,7 +458,7 @@ TEST_F(EdsCalendarWritesOwnProcess, AFrozenCalendarServiceIsToldAsSilentInTimeAn
         EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
     }
 
-    ASSERT_EQ(::kill(factory, SIGCONT), 0);
+    ASSERT_EQ(::kill(frozen, SIGCONT), 0);
     const auto retriedTask = remind();
     ASSERT_TRUE(retriedTask) << retriedTask.error().description().toStdString();
     const auto retriedEvent = schedule();
@@ -473,6 +470,21 @@ TEST_F(EdsCalendarWritesOwnProcess, AFrozenCalendarServiceIsToldAsSilentInTimeAn
     const auto events = reader.eventSummaries(QStringLiteral("work-calendar"));
     ASSERT_TRUE(events) << reader.error().toStdString();
     EXPECT_EQ(events->count(QStringLiteral("Frozen event")), 1);
+}
+
+TEST_F(EdsCalendarWritesOwnProcess, AFrozenCalendarServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    frozenServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes(pid_t(server.calendarFactoryProcessId()));
+}
+
+// The source registry frozen before this process first asks it for the calendars.
+TEST_F(EdsCalendarWritesOwnProcess, AFrozenSourceRegistryIsToldAsSilentInTimeAndWritesNothingWhenItWakes)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    frozenServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes(pid_t(server.sourceRegistryProcessId()));
 }
 
 // The processes the calendar service runs its calendars in (its backends, children of the

@@ -44,6 +44,8 @@ TEST(StoredTextWriters, EveryWriterKeepsTheSameOneLineTitle)
         QString fileName;
     } cases[] = {
         { "a tab", QStringLiteral("Tabbed\ttitle"), QStringLiteral("Tabbed title"), QStringLiteral("Tabbed title") },
+        { "byte order marks at the edges", QStringLiteral("\uFEFFBudget review \uFEFF "), QStringLiteral("Budget review"),
+            QStringLiteral("Budget review") },
         { "line separator, override, noncharacters", QStringLiteral("Plan\u2028B \u202Eevil\u202C x\uFFFE\uFFFF"),
             QStringLiteral("Plan B evil x"), QStringLiteral("Plan B evil x") },
         { "isolates around right-to-left text", QStringLiteral("\u2067\u05E9\u05DC\u05D5\u05DD\u2069 meeting"),

@@ -48,6 +48,8 @@ public:
     void stopCalendarFactory() { stop(m_factory); }
     // The calendar service's process, to freeze it (SIGSTOP) as a hung service is.
     qint64 calendarFactoryProcessId() const { return m_factory.processId(); }
+    // The source registry's process, to freeze it as well.
+    qint64 sourceRegistryProcessId() const { return m_registry.processId(); }
     QString errorText() const { return m_error; }
     // The local backend's file of a source ("system" for the built-in ones).
     static QString icsFile(const QString& uid, SourceKind kind);

@@ -27,6 +27,18 @@
 namespace venkal {
 namespace {
 
+// The main window as the program shows it, with Home and the snippet manager's sheet.
+void showWithTheSnippetManager(TarvoRootViewWidget& view)
+{
+    TarvoSheetFactories sheets;
+    sheets.dashboardPage = home_page_host::pageMaker();
+    sheets.commonTextManager = common_text_manager_sheet::maker();
+    view.setSheetFactories(std::move(sheets));
+    view.resize(1280, 900);
+    view.show();
+    QApplication::setActiveWindow(&view);
+}
+
 QString focusedPath()
 {
     QStringList names;
@@ -46,13 +58,7 @@ TEST(CommonTextManagerOverHome, EveryStepByKeysLeavesTheFocusWhereTheWorkGoesOnA
     ASSERT_TRUE(hub.state->addCommonTextSnippet(QStringLiteral("Sign-off"), QStringLiteral("Best regards"), QStringLiteral("test")));
     TarvoRootViewModel root(*hub.state);
     TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.dashboardPage = home_page_host::pageMaker();
-    sheets.commonTextManager = common_text_manager_sheet::maker();
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1280, 900);
-    view.show();
-    QApplication::setActiveWindow(&view);
+    showWithTheSnippetManager(view);
     ASSERT_EQ(QApplication::activeWindow(), &view);
     const auto manageAll = [&]() -> QWidget* {
         for (QWidget* found : view.findChildren<QWidget*>(QStringLiteral("home-snippet-manage")))
@@ -157,13 +163,7 @@ TEST(CommonTextManagerOverHome, EveryCloseOfATypedSnippetAsksBeforeItGoes)
     ASSERT_TRUE(hub.state->addCommonTextSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"), QStringLiteral("test")));
     TarvoRootViewModel root(*hub.state);
     TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.dashboardPage = home_page_host::pageMaker();
-    sheets.commonTextManager = common_text_manager_sheet::maker();
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1280, 900);
-    view.show();
-    QApplication::setActiveWindow(&view);
+    showWithTheSnippetManager(view);
     const auto open = [&]() -> VenkalSheetWindow* {
         root.setCommonTextManagerPresented(true);
         EXPECT_TRUE(testing::waitUntil([&] { return root.commonTextManagerSheet() != nullptr; }, "the snippet manager"));

@@ -205,6 +205,19 @@ void CommonTextManagerSheetModel::edit(const QUuid& id)
     }
 }
 
+bool CommonTextManagerSheetModel::composerHoldsChanges() const
+{
+    if (!m_isComposerVisible)
+        return false;
+    if (!m_editingSnippetID)
+        return !m_titleText.trimmed().isEmpty() || !m_bodyText.trimmed().isEmpty();
+    for (const CommonTextSnippet& snippet : snippets()) {
+        if (snippet.id == *m_editingSnippetID)
+            return snippet.title != m_titleText || snippet.body != m_bodyText;
+    }
+    return true;
+}
+
 bool CommonTextManagerSheetModel::save()
 {
     const QString name = QString::fromLatin1(surface);

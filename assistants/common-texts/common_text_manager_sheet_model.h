@@ -94,6 +94,9 @@ public:
     void edit(const QUuid& id);
     // The primary button: adds or updates through the hub; true when stored.
     bool save();
+    // The composer holds text a close would drop: a new snippet with something typed, or an
+    // edited one that no longer reads as stored.
+    bool composerHoldsChanges() const;
     // Deletes at once; the deletion can be taken back from where the row stood until another
     // deletion, or until the sheet closes.
     void deleteSnippet(const QUuid& id);

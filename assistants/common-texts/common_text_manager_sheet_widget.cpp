@@ -507,8 +507,13 @@ TarvoSheetFactories::Maker maker()
         auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
         auto model = std::make_unique<CommonTextManagerSheetModel>(
             root.state(), root.startsCommonTextComposer(), root.commonTextEntrySource(), [holder] {
+                // The header's close is the person's: it asks about a typed snippet as Escape
+                // does, once the button that asked has returned.
                 if (*holder)
-                    (*holder)->closeLater();
+                    QTimer::singleShot(0, holder->data(), [holder] {
+                        if (*holder)
+                            (*holder)->requestClose();
+                    });
             });
         CommonTextManagerSheetModel* shown = model.get();
         auto* content = new CommonTextManagerSheetWidget(std::move(model));
@@ -524,6 +529,13 @@ TarvoSheetFactories::Maker maker()
             root.sheetWindowSize());
         sheet->setObjectName(QStringLiteral("common-text-manager-sheet"));
         sheet->setWindowTitle(shown->title());
+        // Saved, the composer resets and the sheet closes; refused, both stay with the reason shown.
+        sheet->askBeforeDroppingDraft({ [shown] { return shown->composerHoldsChanges(); },
+            [shown, holder] {
+                if (shown->save() && *holder)
+                    (*holder)->closeLater();
+            },
+            [shown] { return shown->language(); } });
         *holder = sheet;
         sheet->open();
         shown->appeared();

@@ -413,11 +413,24 @@ void AgentEditorSheetWidget::askBeforeClosing()
     using Choice = VenkalChoiceDialogWidget::Choice;
     using Role = VenkalChoiceDialogWidget::Role;
     QPointer<AgentEditorSheetWidget> self(this);
+    // The question holds the keyboard while it shows; kept, the sheet gives it back to the
+    // change the person was making, as every sheet's question does.
+    QWidget* focused = window() ? window()->focusWidget() : nullptr;
+    const QPointer<QWidget> working = focused && isAncestorOf(focused) ? focused : nullptr;
     const auto takeDown = [self] {
         if (self && self->m_unsavedQuestion) {
             self->m_unsavedQuestion->hide();
             self->m_unsavedQuestion->deleteLater();
         }
+    };
+    const auto keep = [self, takeDown, working] {
+        takeDown();
+        if (!self)
+            return;
+        if (working && working->isVisible() && working->isEnabled())
+            KeyboardFocus::giveFocus(*working, KeyboardFocus::cameByKeyboard(*working));
+        else if (self->window())
+            KeyboardFocus::giveFirstControlFocus(*self->window());
     };
     const QList<Choice> choices {
         // Saved, the sheet closes as its Save closes it; refused, it stays with the keyboard on
@@ -436,7 +449,7 @@ void AgentEditorSheetWidget::askBeforeClosing()
                     self->window()->close();
             },
             QStringLiteral("agent-editor-unsaved-discard") },
-        Choice { m_model->cancelTitle(), Role::cancel, [takeDown] { takeDown(); }, QStringLiteral("agent-editor-unsaved-cancel") },
+        Choice { m_model->cancelTitle(), Role::cancel, keep, QStringLiteral("agent-editor-unsaved-cancel") },
     };
     if (m_unsavedQuestion)
         m_unsavedQuestion->deleteLater();

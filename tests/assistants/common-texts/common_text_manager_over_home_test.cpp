@@ -3,6 +3,8 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/shell/venkal_sheet_window.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "assistants/common-texts/common_text_body_editor.h"
 #include "assistants/common-texts/common_text_manager_sheet_widget.h"
 #include "assistants/common-texts/common_text_single_line_field.h"
@@ -11,9 +13,12 @@
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/keyboard_focus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,18 @@
 
 namespace venkal {
 namespace {
+
+// The main window as the program shows it, with Home and the snippet manager's sheet.
+void showWithTheSnippetManager(TarvoRootViewWidget& view)
+{
+    TarvoSheetFactories sheets;
+    sheets.dashboardPage = home_page_host::pageMaker();
+    sheets.commonTextManager = common_text_manager_sheet::maker();
+    view.setSheetFactories(std::move(sheets));
+    view.resize(1280, 900);
+    view.show();
+    QApplication::setActiveWindow(&view);
+}
 
 QString focusedPath()
 {
@@ -41,13 +58,7 @@ TEST(CommonTextManagerOverHome, EveryStepByKeysLeavesTheFocusWhereTheWorkGoesOnA
     ASSERT_TRUE(hub.state->addCommonTextSnippet(QStringLiteral("Sign-off"), QStringLiteral("Best regards"), QStringLiteral("test")));
     TarvoRootViewModel root(*hub.state);
     TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.dashboardPage = home_page_host::pageMaker();
-    sheets.commonTextManager = common_text_manager_sheet::maker();
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1280, 900);
-    view.show();
-    QApplication::setActiveWindow(&view);
+    showWithTheSnippetManager(view);
     ASSERT_EQ(QApplication::activeWindow(), &view);
     const auto manageAll = [&]() -> QWidget* {
         for (QWidget* found : view.findChildren<QWidget*>(QStringLiteral("home-snippet-manage")))
@@ -141,6 +152,87 @@ TEST(CommonTextManagerOverHome, EveryStepByKeysLeavesTheFocusWhereTheWorkGoesOnA
     ASSERT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() == manageAll(); },
         "the focus back on Manage all"))
         << "the focus on " << focusedPath().toStdString();
+}
+
+// A snippet typed into the composer, or an edit of one, is the person's draft: every close they
+// make (Escape in the body, the header's close, the window manager's) asks "Save changes?"; Cancel
+// keeps it, Save stores it and closes. An untouched composer closes at once.
+TEST(CommonTextManagerOverHome, EveryCloseOfATypedSnippetAsksBeforeItGoes)
+{
+    testing::ShellTestHub hub;
+    ASSERT_TRUE(hub.state->addCommonTextSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"), QStringLiteral("test")));
+    TarvoRootViewModel root(*hub.state);
+    TarvoRootViewWidget view(root);
+    showWithTheSnippetManager(view);
+    const auto open = [&]() -> VenkalSheetWindow* {
+        root.setCommonTextManagerPresented(true);
+        EXPECT_TRUE(testing::waitUntil([&] { return root.commonTextManagerSheet() != nullptr; }, "the snippet manager"));
+        auto* sheet = qobject_cast<VenkalSheetWindow*>(root.commonTextManagerSheet());
+        if (sheet) {
+            QApplication::setActiveWindow(sheet);
+            EXPECT_TRUE(testing::waitUntil([&] { return sheet->isActiveWindow(); }, "the sheet in front"));
+        }
+        return sheet;
+    };
+    const auto snippets = [&] { return hub.state->userData().workspace().orderedCommonTexts().size(); };
+    const auto closeByTheWindowManager = [](QWidget* sheet) {
+        QCloseEvent event;
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(sheet, &event);
+        QCoreApplication::processEvents();
+    };
+    struct Road {
+        const char* name;
+        std::function<void(VenkalSheetWindow*, CommonTextManagerSheetWidget*)> close;
+    };
+    const Road roads[] = {
+        { "Escape in the body", [](VenkalSheetWindow*, CommonTextManagerSheetWidget* content) {
+             KeyboardFocus::giveFocus(*content->bodyEditor(), true);
+             QTest::keyClick(content->bodyEditor(), Qt::Key_Escape);
+         } },
+        { "the header's close", [](VenkalSheetWindow*, CommonTextManagerSheetWidget* content) {
+             content->findChild<QAbstractButton*>(QStringLiteral("modal-close-button"))->click();
+         } },
+        { "the window manager's close", [&](VenkalSheetWindow* sheet, CommonTextManagerSheetWidget*) { closeByTheWindowManager(sheet); } },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const qsizetype before = snippets();
+        QPointer<VenkalSheetWindow> sheet = open();
+        ASSERT_TRUE(sheet);
+        auto* content = sheet->findChild<CommonTextManagerSheetWidget*>();
+        ASSERT_TRUE(content);
+        content->findChild<QAbstractButton*>(QStringLiteral("composer-toggle"))->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return content->titleField() && content->titleField()->isVisible(); }, "the composer"));
+        QTest::keyClicks(content->titleField(), QStringLiteral("Street"));
+        KeyboardFocus::giveFocus(*content->bodyEditor(), true);
+        QTest::keyClicks(content->bodyEditor(), QStringLiteral("Main street 1"));
+
+        road.close(sheet, content);
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet && sheet->unsavedDraftQuestion() && sheet->unsavedDraftQuestion()->isVisible(); },
+            "the question"));
+        EXPECT_EQ(sheet->unsavedDraftQuestion()->title(), QStringLiteral("Save changes?"));
+        sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>(QStringLiteral("sheet-unsaved-cancel"))->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !sheet->unsavedDraftQuestion(); }, "the question gone"));
+        ASSERT_TRUE(sheet && sheet->isVisible()) << "Cancel keeps the sheet";
+        EXPECT_EQ(snippets(), before);
+
+        road.close(sheet, content);
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet && sheet->unsavedDraftQuestion() && sheet->unsavedDraftQuestion()->isVisible(); },
+            "the question again"));
+        sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>(QStringLiteral("sheet-unsaved-save"))->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !sheet || !sheet->isVisible(); }, "the sheet closed by Save"));
+        EXPECT_EQ(snippets(), before + 1) << "Save stored the typed snippet";
+        ASSERT_TRUE(testing::waitUntil([&] { return root.commonTextManagerSheet() == nullptr; }, "the sheet gone"));
+    }
+
+    // Opened and left empty, the composer holds nothing: the close goes at once.
+    QPointer<VenkalSheetWindow> sheet = open();
+    ASSERT_TRUE(sheet);
+    auto* content = sheet->findChild<CommonTextManagerSheetWidget*>();
+    content->findChild<QAbstractButton*>(QStringLiteral("composer-toggle"))->click();
+    closeByTheWindowManager(sheet);
+    ASSERT_TRUE(testing::waitUntil([&] { return !sheet || !sheet->isVisible(); }, "the untouched sheet closed"));
 }
 
 } // namespace

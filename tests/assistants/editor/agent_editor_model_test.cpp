@@ -1103,16 +1103,28 @@ TEST_F(AgentEditor, EscapeFromAControlOfAChangedSheetAsksAndKeepsTheDraft)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCoreApplication::processEvents();
     };
-    // The sheet deletes itself once closed: it is watched, not held.
+    // The sheet deletes itself once closed: it is watched, not held. The question is answered by
+    // its Cancel or by Escape in turn; either way the keyboard is back in the control the person
+    // was in, so what they type next lands there.
+    int answers = 0;
     const auto asksAndStays = [&](QPointer<VenkalSheetWindow> sheet, AgentEditorSheetWidget* content, QWidget* control) {
         const QString name = control->objectName();
         escapeFrom(control);
         ASSERT_TRUE(sheet && sheet->isVisible()) << "closed by Escape in " << qPrintable(name);
         ASSERT_TRUE(content->unsavedChangesQuestion() && content->unsavedChangesQuestion()->isVisible()) << qPrintable(name);
         EXPECT_EQ(content->unsavedChangesQuestion()->title(), QStringLiteral("Save changes?"));
-        content->findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-cancel"))->click();
+        const bool byEscape = answers++ % 2 == 1;
+        SCOPED_TRACE(byEscape ? "Escape on the question" : "the question's Cancel");
+        if (byEscape) {
+            ASSERT_TRUE(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            content->findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-cancel"))->click();
+        }
         ASSERT_TRUE(testing::waitUntil([&] { return !content->unsavedChangesQuestion(); }, "the question gone"));
         EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() == control; }, "the keyboard back in the control"))
+            << "focus on " << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"));
     };
 
     ExpressionAgent fresh = custom(AgentMode::write, QString());

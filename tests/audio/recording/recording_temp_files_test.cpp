@@ -175,3 +175,45 @@ TEST(RecordingTempFilesTest, AStartTakesOnlyWhatItsOwnProfileLeft)
     EXPECT_FALSE(QFile::exists(ownUpload));
     EXPECT_FALSE(QFile::exists(otherUpload));
 }
+
+// The same profile started through a symlink, a relative XDG folder or with a trailing slash must
+// find its own take: every spelling of one folder gives one mark, and another folder another.
+TEST(RecordingTempFilesTest, EverySpellingOfOneProfileFolderGivesOneMark)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString real = root.filePath(QStringLiteral("real/share"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("other"))));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("real")), root.filePath(QStringLiteral("link"))));
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("other"))));
+    struct Restore {
+        QString path;
+        ~Restore() { QDir::setCurrent(path); }
+    } restore { previous };
+
+    const QString bundle = QStringLiteral("venkal");
+    const QString mark = RecordingTempFiles::profileIdentifier(bundle, real + QStringLiteral("/venkal"));
+    const struct {
+        const char* spelling;
+        QString folder;
+    } sameProfile[] = {
+        { "through a symlink", root.filePath(QStringLiteral("link/share/venkal")) },
+        { "relative to the working folder", QStringLiteral("../link/share/venkal") },
+        { "with a trailing slash", real + QStringLiteral("/venkal/") },
+        { "with a doubled slash and a dot", root.filePath(QStringLiteral("real//share/./venkal")) },
+    };
+    for (const auto& row : sameProfile) {
+        SCOPED_TRACE(row.spelling);
+        EXPECT_EQ(RecordingTempFiles::profileIdentifier(bundle, row.folder), mark) << row.folder.toStdString();
+    }
+
+    // Made only after the mark was taken: the first start and every later one agree.
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/venkal")));
+    EXPECT_EQ(RecordingTempFiles::profileIdentifier(bundle, root.filePath(QStringLiteral("link/share/venkal"))), mark);
+    EXPECT_EQ(RecordingTempFiles::profileIdentifier(bundle, real + QStringLiteral("/venkal")), mark);
+
+    EXPECT_NE(RecordingTempFiles::profileIdentifier(bundle, root.filePath(QStringLiteral("other/venkal"))), mark);
+}

@@ -112,11 +112,6 @@ bool XPersonKeyboardHold::take()
     std::vector<xcb_input_query_device_state_cookie_t> states;
     for (std::uint16_t device : m_held)
         states.push_back(xcb_input_query_device_state(m_connection, std::uint8_t(device)));
-    // A keyboard's own record of a key can be down where the core keyboard never had it (a
-    // press caught at an earlier hold's end went to the core keyboard as ours, and the
-    // person's release of it ended it there): given back, it would be a press the person
-    // never made. Only a key the core keyboard holds under the grab was pressed before it.
-    xcb_query_keymap_reply_t* core = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
     for (const xcb_input_query_device_state_cookie_t& state : states) {
         xcb_input_query_device_state_reply_t* reply = xcb_input_query_device_state_reply(m_connection, state, nullptr);
         if (!reply)
@@ -126,13 +121,12 @@ bool XPersonKeyboardHold::take()
                 continue;
             const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
             for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
-                if (keyDown(keys->keys, std::uint16_t(keyCode)) && (!core || keyDown(core->keys, std::uint16_t(keyCode))))
+                if (keyDown(keys->keys, std::uint16_t(keyCode)))
                     m_downAtGrab.push_back({std::uint16_t(keyCode), true});
             }
         }
         std::free(reply);
     }
-    std::free(core);
     return !m_downAtGrab.empty();
 }
 

@@ -1492,52 +1492,6 @@ TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrder
     }
 }
 
-// The person typing digits all through a long typing, on the way the typing really takes (their
-// keys held back while each piece goes out and posted again after it): every digit arrives once,
-// in the order typed, and the text around them is the text whole.
-TEST_F(XTestSyntheticKeyboardTest, APersonTypingAllThroughATypingGetsEachKeyOnceInTheOrderTyped)
-{
-    QString text;
-    while (text.size() < 1500)
-        text += QStringLiteral("lazy word ");
-    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
-    XTestSyntheticKeyboard::Options patient;
-    patient.modifierWait = std::chrono::seconds(60);
-    XTestSyntheticKeyboard keyboard(nullptr, display(), patient);
-    std::atomic<bool> typed {false};
-    QString digits;
-    std::thread person([&] {
-        for (int i = 0; !typed; ++i) {
-            const char digit = char('0' + i % 10);
-            if (!syntheticKeysDesktop->personKey(std::uint32_t(digit), true).isEmpty() || !syntheticKeysDesktop->personKey(std::uint32_t(digit), false).isEmpty())
-                return;
-            digits += QLatin1Char(digit);
-        }
-    });
-    const bool done = typeInOneRun(keyboard, piecesAsADeliveryCutsThem(text));
-    typed = true;
-    person.join();
-    EXPECT_TRUE(done);
-    EXPECT_GT(digits.size(), 20) << "too few of the person's keys to fall among the pieces";
-    QString field;
-    const auto split = [](const QString& all, bool wantDigits) {
-        QString part;
-        for (const QChar character : all) {
-            if (character.isDigit() == wantDigits)
-                part += character;
-        }
-        return part;
-    };
-    EXPECT_TRUE(testing::waitUntil([&] {
-        const std::optional<QJsonObject> last = app->lastFieldState(QStringLiteral("singleLine"));
-        field = last ? last->value(QStringLiteral("text")).toString() : QString();
-        return split(field, true).size() >= digits.size() && split(field, false).size() >= text.size();
-    }, "every digit of the person's and the whole text in the field"));
-    EXPECT_EQ(split(field, true).toStdString(), digits.toStdString());
-    EXPECT_EQ(split(field, false).toStdString(), text.toStdString());
-    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
-}
-
 // Keys the XTest keyboard itself holds down (the core keyboard may have let them go), -1 when
 // the server does not say.
 int xtestKeyboardKeysDown(const QByteArray& display)

@@ -185,11 +185,11 @@ TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)
 
     ASSERT_TRUE(act(QStringLiteral("Interface language"), { QStringLiteral("Press") }));
     // A menu is a popup window, which the toolkit leaves out of the application's objects: the
-    // choice is made with the keys, Deutsch being the third language of the list, once it is
-    // on the screen.
+    // choice is made with the keys, once it is on the screen. It opens on the current language;
+    // Home goes to the first, English, and Deutsch is the third.
     ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the language menu on the screen"));
     const DesktopToolRun chosen = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("--delay"),
-        QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
+        QStringLiteral("120"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
     ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();
 
     // Every text at once: the page's title, its rows and the sidebar's entries.
@@ -380,8 +380,9 @@ TEST_F(SettingsEndToEnd, TheInterfaceLanguageChosenAndKilledAcrossItsWriteIsOneO
                 },
                 "the language row pressed"));
             ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the language menu on the screen"));
-            // English is the menu's first language, Deutsch its third.
-            QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Down") };
+            // The menu opens on the current language: Home goes to the first, English; Deutsch is
+            // its third.
+            QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Home") };
             if (!german)
                 keys << QStringLiteral("Down") << QStringLiteral("Down");
             keys << QStringLiteral("Return");

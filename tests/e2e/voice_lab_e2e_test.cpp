@@ -71,7 +71,7 @@ TEST_F(VoiceLabEndToEnd, TheSingleRunScoresTheMinimalPair)
     ASSERT_TRUE(act(QStringLiteral("Single Run")));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Single pipeline run")); }, "the single-run page"));
     // A menu is a popup window outside the application's objects: the eighth offered script is
-    // chosen with the keys.
+    // chosen with the keys (the menu opens on the current script; Home goes to the first).
     const auto shownWindows = [&] {
         const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
             QStringLiteral("--pid"), QString::number(session->venkal().pid()), QStringLiteral("--name"), QStringLiteral("") });
@@ -80,8 +80,8 @@ TEST_F(VoiceLabEndToEnd, TheSingleRunScoresTheMinimalPair)
     const int before = shownWindows();
     ASSERT_TRUE(act(QStringLiteral("Read-aloud script")));
     ASSERT_TRUE(waitUntil([&] { return shownWindows() > before; }, "the script menu's popup"));
-    QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120") };
-    for (int step = 0; step < 8; ++step)
+    QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Home") };
+    for (int step = 0; step < 7; ++step)
         keys << QStringLiteral("Down");
     keys << QStringLiteral("Return");
     ASSERT_TRUE(session->desktop().xdotool(keys).succeeded());

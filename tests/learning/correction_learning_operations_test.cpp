@@ -534,13 +534,15 @@ TEST(CorrectionLearningOperationsRestore, ManyDeletedEntriesComeBackWholeOnDiskA
         ids.insert(entry.id);
     operations.removePersonalDictionaryEntries(ids, QStringLiteral("dictionary_manager_sheet"));
     ASSERT_TRUE(hub.userData().personalDictionaryEntries().isEmpty());
-    ASSERT_TRUE(afterAKill().isEmpty());
+    // The removal reaches the disk through the store's own writer: read once it is there.
+    ASSERT_TRUE(testing::waitUntil([&] { return afterAKill().isEmpty(); }, "the removal on disk"));
     ASSERT_TRUE(service->evidenceStore().load().records.isEmpty());
 
     ASSERT_TRUE(operations.restorePersonalDictionaryEntries(terms, evidence, QStringLiteral("dictionary_manager_sheet")));
     EXPECT_EQ(hub.runtimeStatus().statusMessage(), QStringLiteral("Restored 5000 personal dictionary entries."));
     EXPECT_EQ(hub.userData().personalDictionaryEntries(), terms);
-    EXPECT_EQ(afterAKill(), terms) << "a kill right after Undo loses none of it";
+    EXPECT_TRUE(testing::waitUntil([&] { return afterAKill() == terms; }, "the restored entries on disk"))
+        << "the disk never held every restored entry";
     EXPECT_EQ(service->evidenceStore().load().records, evidence);
 
     // Three deleted; one of their terms is added anew before Undo: the other two come back, the

@@ -2,10 +2,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace venkal::bench {
+
+// What failCase throws; runSpecifiedBenchmarks catches it.
+class CaseFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The case gives no figure: a bound it checks was passed, or what it measures never happened.
+// The library's own error (State::SkipWithError) is lost once it repeats a case, as every row of
+// the figures' table does: with aggregates only it builds them from the other repetitions and
+// never hands the failed run to a reporter, and when the first repetition failed it crashes
+// building them. So the failure leaves the library at once, unwinding the case (its desktop,
+// helpers and files end with it), and the program ends with the message and a failing status;
+// the cases after it are not run.
+[[noreturn]] inline void failCase(benchmark::State& /*state*/, const std::string& why)
+{
+    throw CaseFailed(why);
+}
 
 // A case that ends with an error (a bound it checks was passed, or what it measures never
 // happened) prints its message and no figure; the program must then end with a failing
@@ -41,12 +63,20 @@ private:
 };
 
 // Runs the cases the command line selected, shown as the library shows them, and answers the
-// program's exit status: 1 when a case ended with an error or none was selected.
+// program's exit status: 1 when a case failed (failCase) or ended with an error, or none was
+// selected.
 inline int runSpecifiedBenchmarks()
 {
     FailureWatchingReporter reporter(benchmark::CreateDefaultDisplayReporter());
-    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
-    return ran == 0 || reporter.failed() ? 1 : 0;
+    try {
+        const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
+        return ran == 0 || reporter.failed() ? 1 : 0;
+    } catch (const CaseFailed& failure) {
+        std::cout.flush();
+        std::cerr << "ERROR: " << failure.what() << "\n"
+                  << "A case failed; the cases after it were not run.\n";
+        return 1;
+    }
 }
 
 } // namespace venkal::bench

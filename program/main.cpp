@@ -38,6 +38,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <glib.h>
 #include <QUrl>
 
 #include <cstdio>
@@ -136,6 +138,11 @@ int main(int argc, char** argv)
     constexpr bool releaseBuild = false;
 #endif
     venkal::LoggingDefaults::install(releaseBuild);
+    // GLib names its pools' threads after the program ("pool" alone when it was given none): the
+    // desktop data server's client runs its calls on one. The name is the one GTK gives a program
+    // it starts, from its file, so what GIO tells a peer of it reads as it did under a GTK theme.
+    // Before any thread starts: each pool thread reads it as it starts.
+    g_set_prgname("Venkal");
     // Before any thread allocates: what a large read frees goes back to the system.
     venkal::HeapRelease::configure();
     if (!venkal::XDisplayCheck::canOpenDisplay(argc, argv))

@@ -62,14 +62,14 @@ void readOnce(benchmark::State& state, const char* attribute)
 {
     BenchDesktop& session = benchDesktop();
     if (!session.field) {
-        state.SkipWithError(session.error.toUtf8().constData());
+        venkal::bench::failCase(state, session.error.toUtf8().constData());
         return;
     }
     venkal::AccessibilityReader reader(session.client);
     for (auto _ : state) {
         auto value = reader.withAccessibilityReadBudget([&] { return reader.stringAttribute(attribute, *session.field); });
         if (!value) {
-            state.SkipWithError("a read failed");
+            venkal::bench::failCase(state, "a read failed");
             return;
         }
         benchmark::DoNotOptimize(value);

@@ -93,12 +93,12 @@ std::unique_ptr<venkal::testing::ClipboardOwnerProcess> readerBenchOwner(benchma
 {
     ReaderBenchDesktop& bench = readerBenchDesktop();
     if (!bench.error.isEmpty()) {
-        state.SkipWithError(qPrintable(bench.error));
+        venkal::bench::failCase(state, qPrintable(bench.error));
         return nullptr;
     }
     auto owner = std::make_unique<venkal::testing::ClipboardOwnerProcess>(arguments, bench.desktop->environment());
     if (!owner->waitForEvent(QStringLiteral("owned"))) {
-        state.SkipWithError("the owner tool did not take the clipboard");
+        venkal::bench::failCase(state, "the owner tool did not take the clipboard");
         return nullptr;
     }
     return owner;
@@ -114,7 +114,7 @@ void BM_HelperSmallClipboardRead(benchmark::State& state)
             {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 2.0,
             venkal::ClipboardReadProcess::clipboardReplyByteLimit);
         if (!reply || !reply->complete)
-            state.SkipWithError("no complete reply");
+            venkal::bench::failCase(state, "no complete reply");
         benchmark::DoNotOptimize(reply);
     }
 }
@@ -132,13 +132,13 @@ void BM_IncrTransferFromTheOwnerTool(benchmark::State& state)
         const auto types = source.itemTypes();
         const auto utf8 = types && !types->empty() ? std::find(types->front().begin(), types->front().end(), "UTF8_STRING") : std::vector<std::string>::const_iterator();
         if (!types || types->empty() || utf8 == types->front().end()) {
-            state.SkipWithError("no targets");
+            venkal::bench::failCase(state, "no targets");
             break;
         }
         const std::optional<venkal::ClipboardBytes> data
             = source.data(0, int(utf8 - types->front().begin()), venkal::ClipboardReadReply::maximumSnapshotBytes);
         if (!data || std::int64_t(data->size) != bytes)
-            state.SkipWithError("the transfer did not finish within its deadline");
+            venkal::bench::failCase(state, "the transfer did not finish within its deadline");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
@@ -158,7 +158,7 @@ void BM_HelperIncrRead(benchmark::State& state)
             {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 5.0,
             venkal::ClipboardReadProcess::clipboardReplyByteLimit);
         if (!reply || reply->items.isEmpty() || reply->items[0].isEmpty() || reply->items[0][0].second.size() != bytes)
-            state.SkipWithError("the helper did not bring the first target whole");
+            venkal::bench::failCase(state, "the helper did not bring the first target whole");
         benchmark::DoNotOptimize(reply);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
@@ -171,7 +171,7 @@ void BM_ReadLargeReplyFromAChild(benchmark::State& state)
 {
     QTemporaryFile file;
     if (!file.open()) {
-        state.SkipWithError("no temporary file");
+        venkal::bench::failCase(state, "no temporary file");
         return;
     }
     file.write(QByteArray(64 << 20, 'r'));
@@ -180,7 +180,7 @@ void BM_ReadLargeReplyFromAChild(benchmark::State& state)
         const std::optional<QByteArray> bytes = venkal::ClipboardReadProcess::run(
             {file.fileName()}, QStringLiteral("/bin/cat"), 5.0, venkal::ClipboardReadProcess::clipboardReplyByteLimit);
         if (!bytes || bytes->size() != (64 << 20))
-            state.SkipWithError("the reply did not arrive whole");
+            venkal::bench::failCase(state, "the reply did not arrive whole");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (64 << 20));
 }
@@ -199,7 +199,7 @@ void BM_DecodeLargeReply(benchmark::State& state)
         const auto decoded = venkal::ClipboardReadReply::decode(encoded);
         const long peak = readerBenchPeakKilobytes(false);
         if (!decoded)
-            state.SkipWithError("the reply did not decode");
+            venkal::bench::failCase(state, "the reply did not decode");
         // Peak over the reply itself, the decoded copy included.
         worstRatio = std::max(worstRatio, double(encoded.size() / 1024 + peak - before) / double(encoded.size() / 1024));
     }
@@ -248,7 +248,7 @@ bool memoryBenchOwn(benchmark::State& state, int owner)
 {
     ReaderBenchDesktop& bench = readerBenchDesktop();
     if (!bench.error.isEmpty()) {
-        state.SkipWithError(qPrintable(bench.error));
+        venkal::bench::failCase(state, qPrintable(bench.error));
         return false;
     }
     memoryBenchXclip.reset();
@@ -263,19 +263,19 @@ bool memoryBenchOwn(benchmark::State& state, int owner)
             memoryBenchXclip = std::make_unique<venkal::testing::XclipClipboardOwner>(
                 QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(kXclipBytes / 26 + 1).left(kXclipBytes), bench.desktop->environment());
             if (!memoryBenchXclip->waitUntilOwned()) {
-                state.SkipWithError("xclip did not take the clipboard");
+                venkal::bench::failCase(state, "xclip did not take the clipboard");
                 return false;
             }
             continue;
         }
         memoryBenchOwnerTool = std::make_unique<venkal::testing::ClipboardOwnerProcess>(ownerToolArguments.at(step + 1), bench.desktop->environment());
         if (!memoryBenchOwnerTool->waitForEvent(QStringLiteral("owned"))) {
-            state.SkipWithError("the owner tool did not take the clipboard");
+            venkal::bench::failCase(state, "the owner tool did not take the clipboard");
             return false;
         }
         if (step == -1) {
             if (!memoryBenchClipboardRead(true, 5.0) || !memoryBenchClipboardRead(false, 5.0)) {
-                state.SkipWithError("the warm-up read failed");
+                venkal::bench::failCase(state, "the warm-up read failed");
                 return false;
             }
             memoryBenchOwnerTool.reset();
@@ -305,13 +305,13 @@ void BM_ResidentAfterLargeFieldRead(benchmark::State& state)
 {
     ReaderBenchDesktop& bench = readerBenchDesktop();
     if (!bench.error.isEmpty()) {
-        state.SkipWithError(qPrintable(bench.error));
+        venkal::bench::failCase(state, qPrintable(bench.error));
         return;
     }
     venkal::testing::TargetApp app(*bench.desktop);
     QString error;
     if (!app.start() || !app.setText(QStringLiteral("multiLine"), QStringLiteral("short")) || !app.focus(QStringLiteral("multiLine"))) {
-        state.SkipWithError(qPrintable(app.errorText()));
+        venkal::bench::failCase(state, qPrintable(app.errorText()));
         return;
     }
     std::shared_ptr<venkal::AtspiAccessibilityClient> client = venkal::testing::connectAccessibilityClient(*bench.desktop, &error);
@@ -325,7 +325,7 @@ void BM_ResidentAfterLargeFieldRead(benchmark::State& state)
         }
     }
     if (!field) {
-        state.SkipWithError("the target application's field cannot be read");
+        venkal::bench::failCase(state, "the target application's field cannot be read");
         return;
     }
     qsizetype lastLength = 0;
@@ -340,7 +340,7 @@ void BM_ResidentAfterLargeFieldRead(benchmark::State& state)
     };
     readOnce();
     if (!app.setText(QStringLiteral("multiLine"), QStringLiteral("lorem ipsum ").repeated(4 * 1024 * 1024 / 12))) {
-        state.SkipWithError(qPrintable(app.errorText()));
+        venkal::bench::failCase(state, qPrintable(app.errorText()));
         return;
     }
     const double before = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;

@@ -60,7 +60,7 @@ void BM_SystemPasteFocusCapture(benchmark::State& state)
 {
     ReceiverBenchDesktop& session = receiverBenchDesktop();
     if (!session.dependencies.workspace) {
-        state.SkipWithError(session.error.toUtf8().constData());
+        venkal::bench::failCase(state, session.error.toUtf8().constData());
         return;
     }
     venkal::TextInjector injector(session.dependencies);
@@ -72,7 +72,7 @@ void BM_SystemPasteFocusCapture(benchmark::State& state)
     for (auto _ : state) {
         const auto prepared = injector.prepareSystemPasteFocusGuard(request, std::nullopt);
         if (!prepared) {
-            state.SkipWithError("the guard could not start (no frontmost application?)");
+            venkal::bench::failCase(state, "the guard could not start (no frontmost application?)");
             return;
         }
         const auto observation = capture.acquireSystemPasteFocusGuard(*prepared);
@@ -86,7 +86,7 @@ void BM_ObserveAndRevalidate(benchmark::State& state)
 {
     ReceiverBenchDesktop& session = receiverBenchDesktop();
     if (!session.dependencies.workspace) {
-        state.SkipWithError(session.error.toUtf8().constData());
+        venkal::bench::failCase(state, session.error.toUtf8().constData());
         return;
     }
     venkal::TextInjector injector(session.dependencies);
@@ -108,12 +108,12 @@ void BM_ObserveAndRevalidate(benchmark::State& state)
     for (auto _ : state) {
         const auto observation = injector.observeCurrentExternalFocusNow(writeback, 500);
         if (!observation || observation->rejection) {
-            state.SkipWithError("the observation found no receiver");
+            venkal::bench::failCase(state, "the observation found no receiver");
             return;
         }
         const venkal::TargetResolution resolution = venkal::DefaultDeliveryTargetResolver().resolve(*observation, request);
         if (!resolution.resolved) {
-            state.SkipWithError("the observation did not resolve");
+            venkal::bench::failCase(state, "the observation did not resolve");
             return;
         }
         const venkal::CapabilityDescriptor capability = venkal::DefaultInputCapabilityClassifier().classify(*resolution.resolved);

@@ -8,6 +8,7 @@
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/desktop_default_application.h"
 #include "tests/support/desktop/gnote_notes.h"
+#include "tests/support/desktop/program_threads.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/runner/test_wait.h"
@@ -1140,6 +1141,47 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheO
         << held.join(QStringLiteral(" | ")).toStdString();
     held.sort();
     EXPECT_EQ(held, expected) << e2eCodePoints(held).toStdString();
+}
+
+// The desktop data server's client runs its calls on GLib's pools, whose threads take their name
+// from the program's: writing into the desktop's calendar, task list and mail drafts starts no
+// thread whose name no declared kind gives, nor two at once of a kind that runs alone.
+TEST_F(VoiceCommandEndToEnd, WritingIntoTheDesktopsStoresStartsOnlyThreadsOfDeclaredKinds)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    options.remindersConnector = true;
+    options.mailConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    const qint64 pid = session->venkal().pid();
+    ThreadNameWatch watch(pid);
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("put the review in my calendar, remind me to buy milk and draft a mail about tea"),
+        session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), QJsonArray { QStringLiteral("Quarterly review") } },
+        { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+        { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 3 items")); }, "the panel's \"Create 3 items\""))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    // A draft ends accepted: the mail application holds it, unread back.
+    EXPECT_EQ(outcomes.filter(QRegularExpression(QStringLiteral(" terminal=\"(created|accepted)\""))).size(), 3)
+        << outcomes.join(QLatin1Char('\n')).toStdString();
+    const QStringList seen = watch.stop();
+    const QString program = threadNamesOfProcess(pid).value(pid);
+    ASSERT_FALSE(program.isEmpty()) << "no main thread in /proc/" << pid << "/task";
+    // The stores' own threads show that the road opened them.
+    EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral(" calendar-store$"))).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
+    const QString unexplained = threadsNoDeclaredKindExplains(seen, watch.namesShownTogether(), program);
+    EXPECT_TRUE(unexplained.isEmpty()) << unexplained.toStdString();
 }
 
 // A plan of five hundred notes, within every bound of the planner's answer: the panel shows it,

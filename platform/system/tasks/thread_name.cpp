@@ -88,6 +88,8 @@ constexpr std::string_view kLibraryThreadNames[] = {
     "gmain",
     "gdbus",
     "dconf worker",
+    // GLib's pools, after the program name main() gives GLib.
+    "pool-Venkal",
 };
 
 constexpr std::string_view kManyAtOnce[] = {
@@ -103,6 +105,8 @@ constexpr std::string_view kManyAtOnce[] = {
     "com.venkal.apple-notes-automation",
     // Qt's network thread, one a network manager.
     "QNetworkAccessM",
+    // GLib's pools: the desktop data server's client runs its calls on one.
+    "pool-Venkal",
 };
 
 bool isDeclared(QByteArrayView label)

@@ -119,4 +119,19 @@ QStringList threadsOfNoDeclaredKind(const QStringList& threads, const QString& p
     return undeclared;
 }
 
+QString threadsNoDeclaredKindExplains(const QStringList& seen, const QStringList& together, const QString& programName)
+{
+    QString told;
+    const QStringList undeclared = threadsOfNoDeclaredKind(seen, programName);
+    if (!undeclared.isEmpty())
+        told += QStringLiteral("threads whose name no declared kind gives:\n") + undeclared.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    const QStringList shared = namesOfOneKindShownTogether(together, programName);
+    if (!shared.isEmpty())
+        told += QStringLiteral("names two threads showed at once, of no kind declared to run many at once:\n")
+            + shared.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (!told.isEmpty())
+        told += QStringLiteral("every thread seen:\n") + seen.join(QLatin1Char('\n'));
+    return told;
+}
+
 } // namespace venkal::testing

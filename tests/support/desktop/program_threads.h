@@ -52,4 +52,9 @@ QStringList threadsOfNoDeclaredKind(const QStringList& threads, const QString& p
 // above (threads not yet named carry it).
 QStringList namesOfOneKindShownTogether(const QStringList& together, const QString& programName);
 
+// What a watch saw that no declared kind explains, for a test's message: the threads of no
+// declared kind, then the names two threads showed at once of no kind declared to run many at
+// once, each with every thread seen. Empty when it saw declared kinds only.
+QString threadsNoDeclaredKindExplains(const QStringList& seen, const QStringList& together, const QString& programName);
+
 } // namespace venkal::testing

@@ -557,7 +557,7 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
         : QString();
     button->setAccessibleName(recorded.isEmpty()
             ? row.title
-            : row.title + homeHistoryRowNameSeparator(m_model->list().language) + recorded);
+            : homeHistoryRowNameWithTime(row.title, recorded, m_model->list().language));
     return button;
 }
 

@@ -298,6 +298,14 @@ protected:
     }
 
     void killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart);
+    void sendAgainPressedWhileADictationRecords(bool killedWhileItWaits);
+
+    // Whether History's row of the kept take says it waits to be sent.
+    static bool historysRowWaits(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    {
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, venkal);
+        return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
+    }
 
     SpokenClip clip;
 };
@@ -710,8 +718,9 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
 
 // History's row of a kept recording reached by the keyboard on the real program: its actions
 // button, given the focus, opens its menu by Return, by keypad Enter and by Space, as a button
-// read as opening a menu does; Escape closes it and the take stays kept.
-TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterAndSpace)
+// read as opening a menu does, and by the Menu key and Shift+F10, as any context menu opens;
+// Escape closes it and the take stays kept.
+TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterSpaceMenuAndShiftF10)
 {
     QStringList kept;
     const QString started = startedWithOneKeptTake(kept);
@@ -732,7 +741,7 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterAn
                         : std::nullopt;
         return button.has_value();
     }, "the kept take's actions button in History"));
-    for (const char* key : { "Return", "KP_Enter", "space" }) {
+    for (const char* key : { "Return", "KP_Enter", "space", "Menu", "shift+F10" }) {
         SCOPED_TRACE(key);
         ASSERT_FALSE(session->windows().popupMenuShown()) << "a menu is up before the key";
         ASSERT_TRUE(waitUntil([&] { return tree.doAction(*button, { QStringLiteral("SetFocus") }); }, "the button given the focus"));
@@ -1410,6 +1419,27 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "sent before the ledger was read";
     EXPECT_TRUE(QFile::exists(kept.first()));
 
+    // Escape, pressed as the person who pressed Send again presses it: the wait ends, the take
+    // stays kept and unsent, and the keyboard is back in the window they pressed in.
+    const DesktopToolRun escaped = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(escaped.succeeded()) << escaped.description.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("is cancelled; it stays kept"); }, "the wait cancelled by Escape"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !statusPanelActionPlace(QStringLiteral("Cancel")).has_value(); }, "the wait's card gone"));
+    EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(tree, *venkal); }, "History's row no longer waiting"));
+    QString why;
+    const std::optional<quint64> pressedIn = session->venkalWindow(why);
+    ASSERT_TRUE(pressedIn) << why.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), quint32(*pressedIn)); },
+        "the keyboard back in the window Send again was pressed in"));
+    EXPECT_TRUE(QFile::exists(kept.first())) << "the take went with its cancelled wait";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the cancelled wait sent the take";
+
+    // Pressed again, it waits again and is sent once the ledger is read.
+    const QString pressedAgain = sendAgainFromHistorysRowMenu(tree, *venkal);
+    ASSERT_TRUE(pressedAgain.isEmpty()) << pressedAgain.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(tree, *venkal); }, "History's row saying the take waits again"));
+
     held.reset();
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
@@ -1417,6 +1447,77 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
         << "entries with the words: " << dictatedWordsInHistory();
+}
+
+// A kept take sent again from History's row while a dictation records: the press is told at
+// once as a screen reader hears it (over the recording's card, which stays), the row says the take
+// waits, and nothing of it goes while the take runs. Stopped, the dictation goes first and the
+// kept take after it, each in History once, and the kept file goes; killed while it waits, the
+// take is still kept at the next start and offered there, nothing of it lost.
+void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(bool killedWhileItWaits)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(listening(tree, heard));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const QString toast = QStringLiteral("Waiting to send: this recording is sent once the current task is done.");
+    bool told = false;
+    bool rowWaited = false;
+    bool recordingShownThroughout = false;
+    qsizetype uploadsDuringTheTake = -1;
+    const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
+        [&]() -> qint64 {
+            const qsizetype from = heard.events().size();
+            const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+            EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            told = waitUntil([&] { return heard.alert(toast, from).has_value(); }, "the press told to a screen reader");
+            rowWaited = waitUntil([&] { return historysRowWaits(tree, *venkal); }, "History's row saying the take waits");
+            // The wait's own card is heard by its title: shown, it took the recording's place.
+            recordingShownThroughout = session->statusHudShown() && !heard.alert(QStringLiteral("Waiting to send"), from);
+            uploadsDuringTheTake = e2ePolishRequests(*session).size() - uploadsBefore;
+            if (killedWhileItWaits)
+                return session->killVenkal() ? 0 : -1;
+            return session->tapControl();
+        },
+        clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(rowWaited);
+    EXPECT_TRUE(recordingShownThroughout) << "the press took the recording's card away";
+    EXPECT_EQ(uploadsDuringTheTake, 0) << "the kept take went while the dictation was recorded";
+    EXPECT_TRUE(QFile::exists(kept.first()));
+
+    if (killedWhileItWaits) {
+        ASSERT_EQ(session->restartVenkal(), QString());
+        EXPECT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(QFile::exists(kept.first())) << "the take that waited went with the killed run";
+        EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the take was sent while it waited in the line";
+        return;
+    }
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 2) << "one upload of the dictation, one of the kept take";
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 2; }, "the dictation and the kept take in History once each"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsIsToldAndSentOnceAfterIt)
+{
+    sendAgainPressedWhileADictationRecords(false);
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsStaysKeptAndOfferedAfterAKill)
+{
+    sendAgainPressedWhileADictationRecords(true);
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

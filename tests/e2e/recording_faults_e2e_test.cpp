@@ -1162,8 +1162,8 @@ TEST_F(RecordingFaultsEndToEnd, ATakeStillCrossingASlowUplinkWhenTheIdleTimeRuns
 // just under the time limit, across an uplink of 1 Mbit/s. It prints how long the body took to
 // reach the backend, from its first byte over the link to the whole request there, and holds
 // that the take is answered, not failed, and its words are in History once.
-//   VENKAL_TEST_WAIT_SECONDS=400 VENKAL_TEST_TIMEOUT=900 build/test/tests/venkal_e2e_tests \
-//     --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_AFourMinuteTakesUploadAcrossAOneMegabitUplink'
+// With VENKAL_TEST_WAIT_SECONDS=400 and VENKAL_TEST_TIMEOUT=900, venkal_e2e_tests with
+// --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_AFourMinuteTakesUploadAcrossAOneMegabitUplink'.
 TEST_F(RecordingFaultsEndToEnd, DISABLED_AFourMinuteTakesUploadAcrossAOneMegabitUplink)
 {
     constexpr qint64 uplinkBytesPerSecond = 1'000'000 / 8;

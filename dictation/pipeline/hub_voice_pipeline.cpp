@@ -1070,6 +1070,22 @@ void discardHubKeptRecording(AppState& hub, const QUuid& id)
         emit hubKeptRecordingsNotifier(hub).changed();
 }
 
+void cancelHubKeptRecordingWait(AppState& hub, const QUuid& id)
+{
+    const QString name = hubKeptRecordingWaitName(id);
+    // The wait is the child that carries the send: gone, its send never runs.
+    QObject* wait = EarlierRunsHistoryRecovery::of(hub).findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+    if (!wait)
+        return;
+    delete wait;
+    emit hubKeptRecordingsNotifier(hub).changed();
+    qCInfo(lcVoicePipeline).noquote() << "the wait to send the kept recording of" << id.toString(QUuid::WithoutBraces)
+                                      << "is cancelled; it stays kept";
+    StatusHUDController& hud = hub.statusHUD();
+    if (hud.currentPresentation() && hud.currentPresentation()->lifecycleID == name)
+        hud.hide(StatusHUDController::DismissReason::manual);
+}
+
 void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
 {

@@ -105,6 +105,9 @@ void whenHubVoiceIsIdle(AppState& hub, QObject* context, std::function<void()> t
 // History's "Send again" and "Discard" of one of them.
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id);
 void discardHubKeptRecording(AppState& hub, const QUuid& id);
+// The Cancel of a kept recording's wait to be sent (either wait, from its card or History's
+// row): the take stays kept and offered, its card goes. Nothing when it does not wait.
+void cancelHubKeptRecordingWait(AppState& hub, const QUuid& id);
 // Changes whenever a recording is kept, sent or discarded.
 KeptRecordingsNotifier& hubKeptRecordingsNotifier(AppState& hub);
 

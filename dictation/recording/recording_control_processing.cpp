@@ -51,6 +51,35 @@ StatusHUDController::Presentation keptRecordingWaitCard(
     return card;
 }
 
+// The wait to send a kept take, told where the person pressed for as long as it lasts, with
+// its reason and a way out that keeps the take. Over a take under way it is that take's toast
+// instead, heard as an alert: the card would take the recording's indicator away, and the wait's
+// Cancel is then its row's in History, where the person pressed.
+void tellKeptRecordingWait(AppState& hub, InterfaceLanguage shownIn, const QDateTime& now, const QUuid& id,
+    const QString& detail, const QString& overATake)
+{
+    const HubRecordingState& recording = hub.recording();
+    const bool takeUnderWay = hub.isRecording() || recording.voiceProcessingTask() || recording.isBusy();
+    if (takeUnderWay && hub.statusHUD().showToast(overATake, 4.0))
+        return;
+    StatusHUDController::Presentation presentation = keptRecordingWaitCard(StatusHUDController::Kind::uploading,
+        interface_language::localized(shownIn, QStringLiteral("等待发送"), QStringLiteral("Waiting to send")), detail, now);
+    presentation.lifecycleID = hubKeptRecordingWaitName(id);
+    // The panel takes the keyboard from the window the person pressed in, so Escape there
+    // reaches Cancel without a click on the card first.
+    presentation.requestsKeyWindow = true;
+    StatusHUDController::Action cancel;
+    cancel.title = interface_language::localized(shownIn, QStringLiteral("取消"), QStringLiteral("Cancel"));
+    cancel.role = StatusHUDController::Action::Role::secondary;
+    cancel.answersEscape = true;
+    cancel.handler = [hub = QPointer<AppState>(&hub), id] {
+        if (hub)
+            cancelHubKeptRecordingWait(*hub, id);
+    };
+    presentation.actions = { cancel };
+    hub.statusHUD().show(std::move(presentation));
+}
+
 // A kept take sent again while another take is recorded or processed: it goes after it. Named
 // as a wait, so History's row says it waits and the start's offer passes it by.
 class QueuedKeptRecordingSend final : public QObject {
@@ -170,6 +199,12 @@ void RecordingControlService::sendAfterTheCurrentTake(const RecordingSession& se
     emit hubKeptRecordingsNotifier(*m_hub).changed();
     qCInfo(lcRecordingControl).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
                                          << "is sent after the take under way";
+    const InterfaceLanguage shownIn = language();
+    tellKeptRecordingWait(*m_hub, shownIn, m_clock->now(), session.id,
+        interface_language::localized(shownIn, QStringLiteral("当前任务完成后即发送这段录音。"),
+            QStringLiteral("This recording is sent once the current task is done.")),
+        interface_language::localized(shownIn, QStringLiteral("等待发送：当前任务完成后即发送这段录音。"),
+            QStringLiteral("Waiting to send: this recording is sent once the current task is done.")));
     QPointer<RecordingControlService> self(this);
     // One at a time, in the order they were pressed: the first in the line goes, and the next
     // waits for it as it waited for the take before.
@@ -180,6 +215,9 @@ void RecordingControlService::sendAfterTheCurrentTake(const RecordingSession& se
         const RecordingSession next = first->session;
         delete first;
         emit hubKeptRecordingsNotifier(*self->m_hub).changed();
+        StatusHUDController& hud = self->statusHUD();
+        if (hud.currentPresentation() && hud.currentPresentation()->lifecycleID == hubKeptRecordingWaitName(next.id))
+            hud.hide(StatusHUDController::DismissReason::replaced);
         self->resendFailedRecording(next);
     };
     // Each press waits on its own, so the line never outlives its waits; none is tied to a take
@@ -200,35 +238,15 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
         waiting->setObjectName(waitName);
         emit hubKeptRecordingsNotifier(*m_hub).changed();
     }
-    // Told where the person pressed, for as long as the wait lasts (seconds, on a busy ledger),
-    // with a way out that keeps the take.
+    // It lasts seconds, on a busy ledger.
     const InterfaceLanguage shownIn = language();
-    StatusHUDController::Presentation presentation = keptRecordingWaitCard(StatusHUDController::Kind::uploading,
-        interface_language::localized(shownIn, QStringLiteral("等待发送"), QStringLiteral("Waiting to send")),
+    tellKeptRecordingWait(*m_hub, shownIn, m_clock->now(), session.id,
         interface_language::localized(shownIn, QStringLiteral("历史记录仍在载入上次运行留下的内容，完成后即发送这段录音。"),
             QStringLiteral("History is still taking in what the last session left. This recording is sent once that is done.")),
-        m_clock->now());
-    presentation.lifecycleID = waitName;
-    // The panel takes the keyboard from the window the person pressed in, so Escape there
-    // reaches Cancel without a click on the card first.
-    presentation.requestsKeyWindow = true;
+        interface_language::localized(shownIn, QStringLiteral("等待发送：历史记录载入上次运行留下的内容后即发送这段录音。"),
+            QStringLiteral("Waiting to send: this recording is sent once History has taken in what the last session left.")));
     QPointer<QObject> wait(waiting);
     QPointer<RecordingControlService> self(this);
-    StatusHUDController::Action cancel;
-    cancel.title = interface_language::localized(shownIn, QStringLiteral("取消"), QStringLiteral("Cancel"));
-    cancel.role = StatusHUDController::Action::Role::secondary;
-    cancel.answersEscape = true;
-    cancel.handler = [self, wait, session] {
-        delete wait.data();
-        if (self && self->m_hub)
-            emit hubKeptRecordingsNotifier(*self->m_hub).changed();
-        qCInfo(lcRecordingControl).noquote() << "the wait to send the kept recording of"
-                                             << session.id.toString(QUuid::WithoutBraces) << "is cancelled; it stays kept";
-        if (self)
-            self->statusHUD().hide(StatusHUDController::DismissReason::manual);
-    };
-    presentation.actions = { cancel };
-    statusHUD().show(std::move(presentation));
     if (begun)
         return;
     qCInfo(lcRecordingControl).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)

@@ -95,6 +95,7 @@ HomeHistoryList HomeDashboardView::recentActivityList() const
     list.keptRecordings = keptRecordings;
     list.onSendAgain = onSendKeptRecordingAgain;
     list.onDiscard = onDiscardKeptRecording;
+    list.onCancelSending = onCancelKeptRecordingWait;
     list.onInteraction = onHistoryInteraction;
     list.onLearningCardInteraction = onHistoryLearningCardInteraction;
     list.onLearningCardReading = onHistoryLearningCardReading;

@@ -66,6 +66,7 @@ struct HomeDashboardView {
     QList<HomeHistoryList::KeptRecording> keptRecordings;
     std::function<void(const QUuid&)> onSendKeptRecordingAgain;
     std::function<void(const QUuid&)> onDiscardKeptRecording;
+    std::function<void(const QUuid&)> onCancelKeptRecordingWait;
     DictationMode dictationMode = DictationMode::fast;
     std::function<void(DictationMode)> onSetDictationMode;
     HomeSavingsSummary savingsSummary;

@@ -243,6 +243,7 @@ HomeDashboardView HomePageHostModel::dashboardView()
     view.keptRecordings = list.keptRecordings;
     view.onSendKeptRecordingAgain = list.onSendAgain;
     view.onDiscardKeptRecording = list.onDiscard;
+    view.onCancelKeptRecordingWait = list.onCancelSending;
     view.onHistoryInteraction = list.onInteraction;
     view.onHistoryLearningCardInteraction = list.onLearningCardInteraction;
     view.onHistoryLearningCardReading = list.onLearningCardReading;

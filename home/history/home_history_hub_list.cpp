@@ -45,6 +45,10 @@ HomeHistoryList inputs(AppState& state, const Options& options)
         if (hub)
             discardHubKeptRecording(*hub, id);
     };
+    list.onCancelSending = [hub](const QUuid& id) {
+        if (hub)
+            cancelHubKeptRecordingWait(*hub, id);
+    };
     list.onCopy = [hub](const QUuid& id) {
         if (hub)
             hub->copyExpressionHistoryOutput(id);

@@ -368,6 +368,8 @@ QString HomeHistoryListModel::menuTitle(MenuItem item) const
         return inLanguage(m_list.language, { "Delete", "Eliminar", "Löschen", "Supprimer", "Excluir", "删除", "削除", "삭제" });
     case MenuItem::sendAgain:
         return VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("重新发送"), QStringLiteral("Send again"));
+    case MenuItem::cancelSending:
+        return VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("取消发送"), QStringLiteral("Cancel sending"));
     case MenuItem::discard:
         return VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("丢弃"), QStringLiteral("Discard"));
     }
@@ -409,7 +411,11 @@ QList<HomeHistoryListModel::MenuItem> HomeHistoryListModel::menuItems(const Home
     if (row.kind == HomeDashboardActivity::Kind::keptRecording) {
         const auto kept = std::find_if(m_list.keptRecordings.begin(), m_list.keptRecordings.end(),
             [&](const HomeHistoryList::KeptRecording& recording) { return recording.id == row.id; });
-        if (m_list.onSendAgain && (kept == m_list.keptRecordings.end() || kept->canBeSent))
+        // A take that waits to be sent is sent already as far as the person is concerned: its
+        // row offers the wait's way out, which the card of the take under way has no room for.
+        if (kept != m_list.keptRecordings.end() && kept->waitsToBeSent && m_list.onCancelSending)
+            items.append(MenuItem::cancelSending);
+        else if (m_list.onSendAgain && (kept == m_list.keptRecordings.end() || kept->canBeSent))
             items.append(MenuItem::sendAgain);
         if (m_list.onDiscard)
             items.append(MenuItem::discard);
@@ -554,6 +560,10 @@ void HomeHistoryListModel::choose(MenuItem item, const HomeDashboardActivity& ro
     case MenuItem::sendAgain:
         if (m_list.onSendAgain)
             m_list.onSendAgain(row.id);
+        return;
+    case MenuItem::cancelSending:
+        if (m_list.onCancelSending)
+            m_list.onCancelSending(row.id);
         return;
     case MenuItem::discard:
         if (m_list.onDiscard)

@@ -93,6 +93,8 @@ struct HomeHistoryList {
     QList<KeptRecording> keptRecordings;
     std::function<void(const QUuid&)> onSendAgain;
     std::function<void(const QUuid&)> onDiscard;
+    // The Cancel of a kept recording's wait to be sent, from its row.
+    std::function<void(const QUuid&)> onCancelSending;
     std::function<void(const QString& action, HomeHistoryCategory)> onInteraction;
     LearningCardInteraction onLearningCardInteraction;
     std::function<void(const QString& name, const QVariantMap& parameters)> onLearningCardReading;
@@ -130,7 +132,7 @@ public:
     static constexpr qreal iconSide = 32.0;
 
     // A row's menu item.
-    enum class MenuItem { copy, fixWord, remove, sendAgain, discard };
+    enum class MenuItem { copy, fixWord, remove, sendAgain, cancelSending, discard };
 
     explicit HomeHistoryListModel(HomeHistoryList list, QObject* parent = nullptr);
 

@@ -187,6 +187,7 @@ QString menuItemName(HomeHistoryListModel::MenuItem item)
     case HomeHistoryListModel::MenuItem::fixWord: return QStringLiteral("history-action-fix-word");
     case HomeHistoryListModel::MenuItem::remove: return QStringLiteral("history-action-delete");
     case HomeHistoryListModel::MenuItem::sendAgain: return QStringLiteral("history-action-send-again");
+    case HomeHistoryListModel::MenuItem::cancelSending: return QStringLiteral("history-action-cancel-sending");
     case HomeHistoryListModel::MenuItem::discard: return QStringLiteral("history-action-discard");
     }
     return {};
@@ -557,7 +558,7 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
         : QString();
     button->setAccessibleName(recorded.isEmpty()
             ? row.title
-            : row.title + homeHistoryRowNameSeparator(m_model->list().language) + recorded);
+            : homeHistoryRowNameWithTime(row.title, recorded, m_model->list().language));
     return button;
 }
 

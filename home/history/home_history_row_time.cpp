@@ -1,5 +1,6 @@
 #include "home/history/home_history_row_time.h"
 
+#include "app/localization/fixed_texts.h"
 #include "app/localization/localized_date_format.h"
 
 #include <array>
@@ -43,13 +44,9 @@ QString homeHistoryRowTimeToTheSecond(const QDateTime& date, InterfaceLanguage l
     return rowTime(date, language, true);
 }
 
-QString homeHistoryRowNameSeparator(InterfaceLanguage language)
+QString homeHistoryRowNameWithTime(const QString& title, const QString& time, InterfaceLanguage language)
 {
-    if (language == InterfaceLanguage::japanese)
-        return QStringLiteral("、");
-    if (language == InterfaceLanguage::chinese)
-        return QStringLiteral("，");
-    return QStringLiteral(", ");
+    return fixed_texts::filled(QStringLiteral("history.rowNameWithTime"), language, { title, time });
 }
 
 } // namespace venkal

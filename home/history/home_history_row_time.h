@@ -14,7 +14,8 @@ namespace venkal {
 QString homeHistoryRowTime(const QDateTime& date, InterfaceLanguage language);
 // The same with the second: what tells apart rows a screen reader would otherwise read alike.
 QString homeHistoryRowTimeToTheSecond(const QDateTime& date, InterfaceLanguage language);
-// What a row's name puts between its title and its time, in the language's own punctuation.
-QString homeHistoryRowNameSeparator(InterfaceLanguage language);
+// A row's name of its title and its time, parted in the language's own punctuation, which the
+// table of named texts holds for the translators.
+QString homeHistoryRowNameWithTime(const QString& title, const QString& time, InterfaceLanguage language);
 
 } // namespace venkal

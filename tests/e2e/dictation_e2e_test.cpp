@@ -1384,62 +1384,66 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
     e2eSay(QStringLiteral("PASSED the account came back after an unlock elsewhere: ") + account);
 }
 
-// The keyring locked at the start and its unlock prompt left up, unanswered: a dictation made
-// then has no account to go out with. When its request's time runs out the person is told, as an
-// alert where they look, that Venkal waits for the keyring, and the take is kept with Send again;
-// once the keyring is open, Send again brings the words into the account's History once and only
-// then does the take go.
+// The keyring locked at the start and its unlock prompt left up, unanswered, for a stored guest
+// and for a signed-in account: a dictation made then has no account to go out with. When its
+// request's time runs out the person is told, as an alert where they look, that Venkal waits for
+// the keyring, and the take is kept with Send again; once the keyring is open, Send again brings
+// the words into the account's History once and only then does the take go.
 TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldAndSentOnceTheKeyringIsOpen)
 {
     if (const QString missing = TestDesktop::unlockPrompterMissing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    const QString started = startOnTheProfileAPersonHas(false, true);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString account = session->storedSessionAccount();
-    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
-    const qsizetype inHistoryBefore = historyTexts(history).count(kE2eTranscript);
-    ASSERT_EQ(session->desktop().lockKeyring(), QString());
-    ASSERT_EQ(session->restartVenkal(), QString());
-    const auto log = [&] { return session->venkal().output(); };
-    QStringList shown;
-    ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
-        << log().right(3000).toStdString();
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
+        const QString started = startOnTheProfileAPersonHas(signedIn, true);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString account = session->storedSessionAccount();
+        const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        const qsizetype inHistoryBefore = historyTexts(history).count(kE2eTranscript);
+        ASSERT_EQ(session->desktop().lockKeyring(), QString());
+        ASSERT_EQ(session->restartVenkal(), QString());
+        const auto log = [&] { return session->venkal().output(); };
+        QStringList shown;
+        ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
+            << log().right(3000).toStdString();
 
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
-    const qsizetype logFrom = log().size();
-    const QString dictated = session->dictate(clip);
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    // The request's own deadline (30 s) runs out on the account first.
-    std::optional<AccessibilityEventRecorder::Event> told;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (told = heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
-        int(testWaitDeadline().count()) + 40'000))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
-        << log().mid(logFrom).right(4000).toStdString();
-    EXPECT_EQ(told->description.toStdString(), "Venkal is waiting for the keyring to get your account back.");
-    EXPECT_TRUE(log().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0) << log().mid(logFrom).right(4000).toStdString();
-    QStringList kept;
-    ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
-        << kept.join(u' ').toStdString();
-    EXPECT_EQ(QFileInfo(kept.first()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions {})
-        << "the kept take is readable by others";
-    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore);
+        AccessibleTree tree(session->desktop());
+        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+        AccessibilityEventRecorder heard(tree);
+        ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+        const qsizetype logFrom = log().size();
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        // The request's own deadline (30 s) runs out on the account first.
+        std::optional<AccessibilityEventRecorder::Event> told;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (told = heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
+            int(testWaitDeadline().count()) + 40'000))
+            << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+            << log().mid(logFrom).right(4000).toStdString();
+        EXPECT_EQ(told->description.toStdString(), "Venkal is waiting for the keyring to get your account back.");
+        EXPECT_TRUE(log().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0) << log().mid(logFrom).right(4000).toStdString();
+        QStringList kept;
+        ASSERT_TRUE(waitUntil([&] { return (kept = e2eKeptRecordings(*session)).size() == 1; }, "the take kept"))
+            << kept.join(u' ').toStdString();
+        EXPECT_EQ(QFileInfo(kept.first()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions {})
+            << "the kept take is readable by others";
+        EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore);
 
-    // The person puts the prompt away and opens the keyring some other way; the account is back.
-    ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
-    ASSERT_EQ(session->desktop().unlockKeyring(), QString());
-    ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
-        << log().right(4000).toStdString();
-    EXPECT_EQ(session->storedSessionAccount(), account) << "the same account, no new guest";
-    const QString pressed = pressInVenkal(QStringLiteral("Send again"));
-    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
-    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again")) << log().right(4000).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the take gone once sent"));
-    EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore + 1)
-        << "the take's words were not in History when its file went: " << historyTexts(history).join(u'|').toStdString();
-    e2eSay(QStringLiteral("PASSED the dictation made while the unlock prompt waited was told, kept and sent once"));
+        // The person puts the prompt away and opens the keyring some other way; the account is back.
+        ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
+        ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+        ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
+            << log().right(4000).toStdString();
+        EXPECT_EQ(session->storedSessionAccount(), account) << "the same account, no new guest";
+        const QString pressed = pressInVenkal(QStringLiteral("Send again"));
+        ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+        ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again")) << log().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the take gone once sent"));
+        EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore + 1)
+            << "the take's words were not in History when its file went: " << historyTexts(history).join(u'|').toStdString();
+        e2eSay(QStringLiteral("PASSED the dictation made while the unlock prompt waited was told, kept and sent once: ")
+                + (signedIn ? QStringLiteral("signed in") : QStringLiteral("guest")));
+    }
 }
 
 // The keyring locked at the start, its real unlock prompt up on the desktop and left there: from

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -244,6 +245,12 @@ protected:
     // empty once pressed, else why not.
     QString sendAgainFromHistorysRowMenu(AccessibleTree& tree, const AccessibleTree::Node& venkal)
     {
+        return chooseInHistorysRowMenu(tree, venkal, { QStringLiteral("Send again"), QStringLiteral("Discard") }, QStringLiteral("Send again"));
+    }
+    // The same for `choice` of the row's menu, which reads `items`.
+    QString chooseInHistorysRowMenu(
+        AccessibleTree& tree, const AccessibleTree::Node& venkal, const QStringList& items, const QString& choice)
+    {
         if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
             return activated;
         if (!pressNamed(tree, venkal, QStringLiteral("Dashboard")))
@@ -252,8 +259,7 @@ protected:
         const auto historyWindow = [&] { return historyWindowOf(tree, venkal); };
         // The row's actions button is named by its title and time and takes a press; pressed, it
         // opens the menu, which is then among its children with the row's items.
-        const QStringList items = { QStringLiteral("Send again"), QStringLiteral("Discard") };
-        std::optional<AccessibleTree::Node> sendAgain;
+        std::optional<AccessibleTree::Node> chosen;
         QStringList heard;
         const bool opened = waitUntil(
             [&] {
@@ -267,8 +273,8 @@ protected:
                         heard.clear();
                         for (const AccessibleTree::Node& item : tree.children(child)) {
                             heard << tree.name(item);
-                            if (tree.name(item) == items.first())
-                                sendAgain = item;
+                            if (tree.name(item) == choice)
+                                chosen = item;
                         }
                         if (heard == items)
                             return true;
@@ -280,8 +286,8 @@ protected:
             "the row's menu reached from its row");
         if (!opened)
             return QStringLiteral("the row's menu was not reached; heard: ") + heard.join(QStringLiteral(", "));
-        if (!sendAgain || !tree.doAction(*sendAgain, { QStringLiteral("Press") }))
-            return QStringLiteral("the menu's Send again took no press");
+        if (!chosen || !tree.doAction(*chosen, { QStringLiteral("Press") }))
+            return QStringLiteral("the menu's ") + choice + QStringLiteral(" took no press");
         return {};
     }
 
@@ -298,6 +304,40 @@ protected:
     }
 
     void killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart);
+
+    // A session whose program reaches the test backend through `uplink`, a slow uplink of
+    // `bytesPerSecond`, and the clip of `words`; empty, else why not.
+    QString startBehindASlowUplink(std::unique_ptr<SlowUplinkProxy>& uplink, qint64 bytesPerSecond, const QString& words,
+        const QList<std::pair<QString, QString>>& environment = {})
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.transcript = kFaultTranscript;
+        for (const auto& [name, value] : environment)
+            options.environment.insert(name, value);
+        // The relay is the test's: it outlives this call, as the session does.
+        options.beforeVenkal = [this, &uplink, bytesPerSecond]() -> QString {
+            uplink = std::make_unique<SlowUplinkProxy>(quint16(QUrl(session->backendOrigin()).port()), bytesPerSecond);
+            if (!uplink->isListening())
+                return QStringLiteral("the slow uplink does not listen");
+            session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), uplink->origin().toString());
+            return {};
+        };
+        session = std::make_unique<DictationSession>(options);
+        if (const QString started = session->start(); !started.isEmpty())
+            return started;
+        clip = SpokenClip::make(words, session->logDirectory());
+        return clip.error;
+    }
+    // What follows a Send again pressed while a dictation records.
+    enum class WhileItWaits { nothing, cancelledFromItsRow, killed };
+    void sendAgainPressedWhileADictationRecords(WhileItWaits then);
+
+    // Whether History's row of the kept take says it waits to be sent.
+    static bool historysRowWaits(AccessibleTree& tree, const AccessibleTree::Node& venkal)
+    {
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, venkal);
+        return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
+    }
 
     SpokenClip clip;
 };
@@ -710,8 +750,9 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
 
 // History's row of a kept recording reached by the keyboard on the real program: its actions
 // button, given the focus, opens its menu by Return, by keypad Enter and by Space, as a button
-// read as opening a menu does; Escape closes it and the take stays kept.
-TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterAndSpace)
+// read as opening a menu does, and by the Menu key and Shift+F10, as any context menu opens;
+// Escape closes it and the take stays kept.
+TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterSpaceMenuAndShiftF10)
 {
     QStringList kept;
     const QString started = startedWithOneKeptTake(kept);
@@ -732,7 +773,7 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterAn
                         : std::nullopt;
         return button.has_value();
     }, "the kept take's actions button in History"));
-    for (const char* key : { "Return", "KP_Enter", "space" }) {
+    for (const char* key : { "Return", "KP_Enter", "space", "Menu", "shift+F10" }) {
         SCOPED_TRACE(key);
         ASSERT_FALSE(session->windows().popupMenuShown()) << "a menu is up before the key";
         ASSERT_TRUE(waitUntil([&] { return tree.doAction(*button, { QStringLiteral("SetFocus") }); }, "the button given the focus"));
@@ -1093,21 +1134,10 @@ TEST_F(RecordingFaultsEndToEnd, ATakeStillCrossingASlowUplinkWhenTheIdleTimeRuns
     constexpr int idleMilliseconds = 1000;
     constexpr qint64 uplinkBytesPerSecond = 24 * 1024;
     std::unique_ptr<SlowUplinkProxy> uplink;
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.transcript = kFaultTranscript;
-    options.environment.insert(QStringLiteral("VENKAL_TEST_RECOGNITION_IDLE_TIMEOUT_MS"), QString::number(idleMilliseconds));
-    options.beforeVenkal = [&]() -> QString {
-        uplink = std::make_unique<SlowUplinkProxy>(quint16(QUrl(session->backendOrigin()).port()), uplinkBytesPerSecond);
-        if (!uplink->isListening())
-            return QStringLiteral("the slow uplink does not listen");
-        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), uplink->origin().toString());
-        return {};
-    };
-    session = std::make_unique<DictationSession>(options);
-    const QString started = session->start();
+    const QString started = startBehindASlowUplink(uplink, uplinkBytesPerSecond,
+        QStringLiteral("hello from venkal, this take is still on its way to the server"),
+        { { QStringLiteral("VENKAL_TEST_RECOGNITION_IDLE_TIMEOUT_MS"), QString::number(idleMilliseconds) } });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    clip = SpokenClip::make(QStringLiteral("hello from venkal, this take is still on its way to the server"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
     ASSERT_TRUE(intoTheField().isEmpty());
 
     const qint64 forwardedBefore = uplink->forwardedBytes();
@@ -1126,6 +1156,49 @@ TEST_F(RecordingFaultsEndToEnd, ATakeStillCrossingASlowUplinkWhenTheIdleTimeRuns
                  .arg(crossingSeconds, 0, 'f', 2)
                  .arg(idleMilliseconds / 1000.0, 0, 'f', 1));
     EXPECT_GT(crossingSeconds, 2.0 * idleMilliseconds / 1000.0) << "the take's body never outlasted the idle time";
+}
+
+// A measure, run by hand (it takes about six minutes): a take of almost four minutes of speech,
+// just under the time limit, across an uplink of 1 Mbit/s. It prints how long the body took to
+// reach the backend, from its first byte over the link to the whole request there, and holds
+// that the take is answered, not failed, and its words are in History once.
+// With VENKAL_TEST_WAIT_SECONDS=400 and VENKAL_TEST_TIMEOUT=900, venkal_e2e_tests with
+// --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_AFourMinuteTakesUploadAcrossAOneMegabitUplink'.
+TEST_F(RecordingFaultsEndToEnd, DISABLED_AFourMinuteTakesUploadAcrossAOneMegabitUplink)
+{
+    constexpr qint64 uplinkBytesPerSecond = 1'000'000 / 8;
+    constexpr double takeSeconds = 235;
+    std::unique_ptr<SlowUplinkProxy> uplink;
+    const QString started
+        = startBehindASlowUplink(uplink, uplinkBytesPerSecond, QStringLiteral("hello from venkal, this long take goes over a slow uplink"));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // The clip said again and again, with its own pauses, for the whole take (48 kHz stereo).
+    SpokenClip take = clip;
+    const size_t wanted = size_t(takeSeconds * 48000 * 2);
+    take.samples.clear();
+    while (take.samples.size() < wanted)
+        take.samples.insert(take.samples.end(), clip.samples.begin(), clip.samples.end());
+    take.samples.resize(wanted);
+    ASSERT_TRUE(intoTheField().isEmpty());
+
+    const qint64 forwardedBefore = uplink->forwardedBytes();
+    const qsizetype requestsBefore = e2ePolishRequests(*session).size();
+    ASSERT_TRUE(session->dictate(take).isEmpty());
+    QElapsedTimer crossing;
+    const int deadline = int(testWaitDeadline().count()) + 600'000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uplink->forwardedBytes() > forwardedBefore; }, deadline)) << "nothing crossed the uplink";
+    crossing.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e2ePolishRequests(*session).size() > requestsBefore; }, deadline))
+        << session->venkal().output().right(4000).toStdString();
+    const qint64 crossed = crossing.elapsed();
+    const qint64 body = uplink->forwardedBytes() - forwardedBefore;
+    faultSay(QStringLiteral("a take of %1 s of speech: %2 bytes crossed the 1 Mbit/s uplink in %3 s")
+                 .arg(e2eSpeechSeconds(e2ePolishRequests(*session).last().value("audio_path").toString()), 0, 'f', 1)
+                 .arg(body)
+                 .arg(crossed / 1000.0, 0, 'f', 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dictatedWordsInHistory() >= 1; }, deadline)) << "the long take was not answered";
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
+    EXPECT_TRUE(keptRecordings().isEmpty()) << "the take was failed and kept";
 }
 
 // The backend refuses the program's version as the answer to the take (426): sending again
@@ -1410,6 +1483,27 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "sent before the ledger was read";
     EXPECT_TRUE(QFile::exists(kept.first()));
 
+    // Escape, pressed as the person who pressed Send again presses it: the wait ends, the take
+    // stays kept and unsent, and the keyboard is back in the window they pressed in.
+    const DesktopToolRun escaped = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(escaped.succeeded()) << escaped.description.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("is cancelled; it stays kept"); }, "the wait cancelled by Escape"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !statusPanelActionPlace(QStringLiteral("Cancel")).has_value(); }, "the wait's card gone"));
+    EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(tree, *venkal); }, "History's row no longer waiting"));
+    QString why;
+    const std::optional<quint64> pressedIn = session->venkalWindow(why);
+    ASSERT_TRUE(pressedIn) << why.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), quint32(*pressedIn)); },
+        "the keyboard back in the window Send again was pressed in"));
+    EXPECT_TRUE(QFile::exists(kept.first())) << "the take went with its cancelled wait";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the cancelled wait sent the take";
+
+    // Pressed again, it waits again and is sent once the ledger is read.
+    const QString pressedAgain = sendAgainFromHistorysRowMenu(tree, *venkal);
+    ASSERT_TRUE(pressedAgain.isEmpty()) << pressedAgain.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(tree, *venkal); }, "History's row saying the take waits again"));
+
     held.reset();
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
@@ -1417,6 +1511,105 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
         << "entries with the words: " << dictatedWordsInHistory();
+}
+
+// A kept take sent again from History's row while a dictation records: the press is told at
+// once as a screen reader hears it (over the recording's card, which stays), the row says the take
+// waits, and nothing of it goes while the take runs. Stopped, the dictation goes first and the
+// kept take after it, each in History once, and the kept file goes; its wait cancelled from the
+// row, the dictation goes alone and the take stays kept, to send again; killed while it waits,
+// the take is still kept at the next start and offered there, nothing of it lost.
+void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWaits then)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(listening(tree, heard));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const QString toast = QStringLiteral("Waiting to send: this recording is sent once the current task is done.");
+    bool told = false;
+    bool rowWaited = false;
+    bool recordingShownThroughout = false;
+    qsizetype uploadsDuringTheTake = -1;
+    const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
+        [&]() -> qint64 {
+            const qsizetype from = heard.events().size();
+            const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+            EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            told = waitUntil([&] { return heard.alert(toast, from).has_value(); }, "the press told to a screen reader");
+            rowWaited = waitUntil([&] { return historysRowWaits(tree, *venkal); }, "History's row saying the take waits");
+            // The wait's own card is heard by its title: shown, it took the recording's place.
+            recordingShownThroughout = session->statusHudShown() && !heard.alert(QStringLiteral("Waiting to send"), from);
+            if (then == WhileItWaits::cancelledFromItsRow) {
+                const QString cancelled = chooseInHistorysRowMenu(
+                    tree, *venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QStringLiteral("Cancel sending"));
+                EXPECT_TRUE(cancelled.isEmpty()) << cancelled.toStdString();
+                EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(tree, *venkal); }, "History's row no longer waiting"));
+            }
+            uploadsDuringTheTake = e2ePolishRequests(*session).size() - uploadsBefore;
+            if (then == WhileItWaits::killed)
+                return session->killVenkal() ? 0 : -1;
+            return session->tapControl();
+        },
+        clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(rowWaited);
+    EXPECT_TRUE(recordingShownThroughout) << "the press took the recording's card away";
+    EXPECT_EQ(uploadsDuringTheTake, 0) << "the kept take went while the dictation was recorded";
+    EXPECT_TRUE(QFile::exists(kept.first()));
+
+    if (then == WhileItWaits::cancelledFromItsRow) {
+        ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the dictation in History"))
+            << "entries with the words: " << dictatedWordsInHistory();
+        EXPECT_TRUE(QFile::exists(kept.first())) << "the take whose wait was cancelled went";
+        // Sent now by the person, it goes once: had the cancelled wait sent it after the take,
+        // this press finds it gone or being sent, and the uploads and History count it twice.
+        const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+        ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+        ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 2; }, "the take's words in History"));
+        EXPECT_EQ(dictatedWordsInHistory(), 2);
+        EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 2) << "the take whose wait was cancelled was sent by it";
+        EXPECT_EQ(session->venkal().output().count("delivered after sending again"), 1);
+        return;
+    }
+    if (then == WhileItWaits::killed) {
+        ASSERT_EQ(session->restartVenkal(), QString());
+        EXPECT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(QFile::exists(kept.first())) << "the take that waited went with the killed run";
+        EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the take was sent while it waited in the line";
+        return;
+    }
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 2) << "one upload of the dictation, one of the kept take";
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 2; }, "the dictation and the kept take in History once each"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsIsToldAndSentOnceAfterIt)
+{
+    sendAgainPressedWhileADictationRecords(WhileItWaits::nothing);
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsIsCancelledFromItsRowAndStaysKept)
+{
+    sendAgainPressedWhileADictationRecords(WhileItWaits::cancelledFromItsRow);
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsStaysKeptAndOfferedAfterAKill)
+{
+    sendAgainPressedWhileADictationRecords(WhileItWaits::killed);
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

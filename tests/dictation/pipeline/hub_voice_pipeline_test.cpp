@@ -437,6 +437,83 @@ TEST_F(HubVoicePipelineTest, TakesSentAgainDuringTheLedgerWaitOrATakeGoOneAfterT
     }
 }
 
+// Send again pressed while another take is under way is answered at the press: over the take's
+// card (a recording) by that card's toast, which leaves the recording's indicator in place, and
+// with nothing on screen by the wait's own card. Either way the wait can be cancelled (History's
+// row, the card's Cancel): that take stays kept and unsent, and only the other goes after the take.
+TEST_F(HubVoicePipelineTest, SendAgainDuringATakeIsToldAtThePressAndItsCancelKeepsTheTake)
+{
+    struct Case {
+        const char* name;
+        bool takesCardShown;
+    };
+    const Case cases[] = { { "over the recording's card", true }, { "with nothing on screen", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHub();
+        FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+        const QUuid sent = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+        const QUuid cancelled = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+        control->offerKeptRecordingsAtStartup();
+        ASSERT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
+        hud().hide(StatusHUDController::DismissReason::manual);
+        const int sentBefore = eventCount(u"voice_process_done"_qs);
+        const auto waits = [&](const QUuid& id) {
+            const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+            return std::any_of(listed.cbegin(), listed.cend(), [&](const HubKeptRecording& k) { return k.id == id && k.waitsToBeSent; });
+        };
+        if (c.takesCardShown) {
+            hub->setIsRecording(true);
+            StatusHUDController::Presentation recordingCard;
+            recordingCard.kind = Kind::recording;
+            hud().show(recordingCard);
+        } else {
+            recording().setIsBusy(true);
+        }
+
+        sendHubKeptRecordingAgain(*hub, cancelled);
+        ASSERT_TRUE(hud().currentPresentation()) << "the press is not told";
+        if (c.takesCardShown) {
+            EXPECT_EQ(hud().currentPresentation()->kind, Kind::recording) << "the recording's indicator was taken away";
+            ASSERT_TRUE(hud().currentPresentation()->toast);
+            EXPECT_EQ(hud().currentPresentation()->toast->message.toStdString(),
+                "Waiting to send: this recording is sent once the current task is done.");
+        } else {
+            EXPECT_EQ(hud().currentPresentation()->title.toStdString(), "Waiting to send");
+            EXPECT_EQ(hud().currentPresentation()->detail.toStdString(), "This recording is sent once the current task is done.");
+            EXPECT_TRUE(hud().currentPresentation()->requestsKeyWindow) << "Escape in the window pressed in cannot reach Cancel";
+        }
+        EXPECT_TRUE(waits(cancelled));
+        if (c.takesCardShown) {
+            cancelHubKeptRecordingWait(*hub, cancelled);
+            EXPECT_EQ(hud().currentPresentation()->kind, Kind::recording) << "History's cancel took the take's card";
+        } else {
+            const QList<StatusHUDController::Action> actions = hud().currentPresentation()->actions;
+            ASSERT_EQ(actions.size(), 1);
+            EXPECT_EQ(actions.first().title.toStdString(), "Cancel");
+            EXPECT_TRUE(actions.first().answersEscape);
+            actions.first().handler();
+            EXPECT_FALSE(hud().currentPresentation()) << "the cancelled wait is still shown";
+        }
+        EXPECT_FALSE(waits(cancelled)) << "History still says the cancelled take waits";
+        sendHubKeptRecordingAgain(*hub, sent);
+        EXPECT_TRUE(waits(sent));
+
+        if (c.takesCardShown)
+            hub->setIsRecording(false);
+        else
+            recording().setIsBusy(false);
+        ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > sentBefore; }, "the take in the line sent"));
+        EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the send to end"));
+        EXPECT_EQ(eventCount(u"voice_process_done"_qs) - sentBefore, 1) << "the cancelled take was sent too";
+        EXPECT_TRUE(store.recording(cancelled)) << "the take whose wait was cancelled went";
+        EXPECT_FALSE(waits(sent));
+        for (const QUuid& id : { sent, cancelled })
+            discardHubKeptRecording(*hub, id);
+        hub.reset();
+    }
+}
+
 // The ledger stays busy past the start's last read: its records wait for the next start (which
 // finds History's entries of this run first), and a take sent again meanwhile is not dropped
 // with the wait: it is sent, and the wait's card goes. The reads are made few (internal test

@@ -121,6 +121,17 @@ TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
     EXPECT_TRUE(waitingModel.metaLine(waitingModel.rows()[1])
                     .endsWith(QStringLiteral(" · ") + homeHistoryRowTimeToTheSecond(kept.recordedAt, list.language)))
         << "two takes waiting from one minute read alike: " << waitingModel.metaLine(waitingModel.rows()[1]).toStdString();
+    // Its menu cancels the wait (the take stays, to discard or send later) in place of a second
+    // Send again that would only queue it once more.
+    QList<QUuid> cancelled;
+    waiting.onCancelSending = [&](const QUuid& id) { cancelled << id; };
+    HomeHistoryListModel cancellable(waiting);
+    const HomeDashboardActivity waitingRow = cancellable.rows()[1];
+    ASSERT_EQ(cancellable.menuItems(waitingRow), (QList<MenuItem> { MenuItem::cancelSending, MenuItem::discard }));
+    EXPECT_EQ(cancellable.menuTitle(MenuItem::cancelSending).toStdString(), "Cancel sending");
+    cancellable.choose(MenuItem::cancelSending, waitingRow);
+    EXPECT_EQ(cancelled, QList<QUuid> { kept.id });
+    EXPECT_EQ(sent, QList<QUuid> { kept.id }) << "the cancel sent the take";
 
     // The limit counts it as a row like any other.
     list.limit = 1;

@@ -33,6 +33,14 @@ std::optional<QString> cleanedText(const std::optional<QString>& text)
     return text ? std::optional(PlainStoredText::storedBody(*text)) : std::nullopt;
 }
 
+// A title of nothing visible once cleaned (zero-width characters only, an authoritative blank)
+// is the writer's default: an item listed as a blank line can be neither found nor told apart.
+QString storedTitleOr(const QString& title, const QString& defaultTitle)
+{
+    const QString stored = PlainStoredText::storedTitle(title);
+    return stored.isEmpty() ? PlainStoredText::storedTitle(defaultTitle) : stored;
+}
+
 // The store keeps whole seconds.
 QDateTime toWholeSeconds(const QDateTime& instant)
 {
@@ -212,7 +220,7 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     CalendarReminder reminder;
     reminder.calendarIdentifier = listIdentifier;
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
-    reminder.title = PlainStoredText::storedTitle(payload.title);
+    reminder.title = storedTitleOr(payload.title, defaultArtifactTitle);
     reminder.notes = cleanedText(payload.notes);
     reminder.due = dueComponents(candidate);
     if (frozenDueDateComponents)
@@ -238,7 +246,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         const ContentActionCalendarEventPayload& payload = *review.calendarEvent;
         const QTimeZone zone(payload.timeZoneIdentifier.toUtf8());
         event.calendarIdentifier = calendar->identifier;
-        event.title = PlainStoredText::storedTitle(payload.title);
+        event.title = storedTitleOr(payload.title, defaultArtifactTitle);
         event.notes = cleanedText(payload.notes);
         event.location = cleanedText(payload.location);
         event.start = toWholeSeconds(payload.startDate);
@@ -284,7 +292,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         return Unexpected { notReached(CalendarEntityType::event, calendar->timedOut) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
-    event.title = PlainStoredText::storedTitle(payload.title);
+    event.title = storedTitleOr(payload.title, defaultArtifactTitle);
     event.notes = cleanedText(payload.notes);
     event.location = cleanedText(
         firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") }));

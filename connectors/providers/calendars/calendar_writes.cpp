@@ -281,6 +281,10 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
                     return Unexpected { std::move(*outside) };
             }
         }
+        // The times are clear but the zone they are in is not: said so, not as an unclear time.
+        if (*refused == VoiceCommandCalendarContractError::timeZoneMissingOrInvalid)
+            return Unexpected { ConnectorFailure(
+                Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(Error::Refusal::timeZoneUnknown)))) };
         return Unexpected { ConnectorFailure(Error::plain(Error::Case::calendarTimeMissingOrAmbiguous)) };
     }
     const auto& write = std::get<VoiceCommandCalendarWrite>(prepared);

@@ -94,6 +94,16 @@ TEST_F(LocalZone, DateTimeParserIsStrictRFC3339ThenFourLocalForms)
         { "2026-3-5 9:30", std::nullopt },
         { "2026-03-05T09:30:00+0800", std::nullopt },
         { "2026-W10-4T09:30:00Z", std::nullopt },
+        // ISO 8601's other extended forms with an offset: minutes without seconds, whole hours.
+        { "2026-03-05T09:30Z", utc0930 },
+        { "2026-03-05T11:30+02:00", utc0930 },
+        { "2026-03-05T04:30-05:00", utc0930 },
+        { "2026-03-05T17:30:00+08", utc0930 },
+        { "2026-03-05T12:00+02:30", QDateTime(QDate(2026, 3, 5), QTime(9, 30), QTimeZone::utc()) },
+        { "2026-03-05T09:30+0200", std::nullopt },
+        { "2026-03-05T09:30+24:00", std::nullopt },
+        { "2026-03-05T24:00Z", std::nullopt },
+        { "2026-02-30T09:30Z", std::nullopt },
         { "2026-02-30T09:30:00Z", std::nullopt },
         { "tomorrow at nine", std::nullopt },
     };

@@ -83,9 +83,10 @@ std::optional<QString> dueArgument(const VoiceWorkflowCandidate& candidate)
             QStringLiteral("dueTime") });
 }
 
-// The due as the task list keeps it (the clock time on this machine, which the list shows). A
-// time without an offset is the item's clock time in its own zone; an hour that zone skips is no
-// time at all, so the due is refused as unclear instead of moved.
+// The due as the task list keeps it: with the item's zone, its clock time there and the zone;
+// without one, floating on this machine's clock, which the list shows. A time without an offset
+// is the item's clock time in its own zone; an hour that zone skips is no time at all, so the due
+// is refused as unclear instead of moved.
 std::optional<CalendarDateComponents> dueComponents(const VoiceWorkflowCandidate& candidate)
 {
     const std::optional<QString> given = dueArgument(candidate);
@@ -94,8 +95,13 @@ std::optional<CalendarDateComponents> dueComponents(const VoiceWorkflowCandidate
     const std::optional<QTimeZone> zone = zoneName ? timeZoneNamed(zoneName->trimmed()) : std::nullopt;
     if (!given || !zone)
         return MCPClientManager::parseDateComponents(given);
-    if (const std::optional<QDateTime> instant = VoiceWorkflowDateParser::dateTimeIn(given, *zone))
-        return MCPClientManager::parseDateComponents(instant->toUTC().toString(Qt::ISODate));
+    // On the item's own clock, with its zone: the task list shows the due there, wherever this
+    // machine is now or later.
+    if (const std::optional<QDateTime> instant = VoiceWorkflowDateParser::dateTimeIn(given, *zone)) {
+        const QDateTime there = instant->toTimeZone(*zone);
+        return CalendarDateComponents { there.date().year(), there.date().month(), there.date().day(), there.time().hour(),
+            there.time().minute(), QString::fromUtf8(zone->id()) };
+    }
     if (VoiceWorkflowDateParser::dateTime(given))
         return std::nullopt;
     return MCPClientManager::parseDateComponents(given);

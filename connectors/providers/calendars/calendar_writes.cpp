@@ -4,6 +4,7 @@
 
 #include "app/actions/content_action_records.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/providers/calendars/calendar_service_failure.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/system/files/plain_stored_text.h"
 #include "platform/system/time/time_zone_names.h"
@@ -126,14 +127,6 @@ ConnectorFailure notReached(CalendarEntityType type, bool timedOut)
         type == CalendarEntityType::reminder ? Error::Case::localRemindersPermissionDenied : Error::Case::localCalendarPermissionDenied))));
 }
 
-// A save the service left unanswered: the request went out and may still be carried out when
-// the service wakes, so whether it was written is unknown.
-std::optional<ConnectorFailure> unansweredSave(const Result<QString, CalendarStoreError>& saved)
-{
-    if (saved || saved.error().notReached || !saved.error().timedOut)
-        return std::nullopt;
-    return ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()));
-}
 
 std::optional<ConnectorFailure> authorize(
     const MCPClientManager::AuthorizeWrite& authorizeWrite, const std::shared_ptr<MCPDispatchWritePhase>& writePhase)
@@ -148,6 +141,17 @@ std::optional<ConnectorFailure> authorize(
 }
 
 } // namespace
+
+std::optional<ConnectorFailure> calendarServiceFailure(const CalendarStoreError& error, CalendarEntityType type)
+{
+    if (error.notReached)
+        return notReached(type, error.timedOut);
+    // A write the service left unanswered: the request went out and may still be carried out
+    // when the service wakes, so whether it was written is unknown.
+    if (error.timedOut)
+        return ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()));
+    return std::nullopt;
+}
 
 QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::dispatchAppleReminder(
     const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle,
@@ -201,10 +205,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([reminder](CalendarStore& s) { return s.saveReminder(reminder); });
     const Result<QString, CalendarStoreError> saved = co_await save;
-    if (!saved && saved.error().notReached)
-        co_return Unexpected { notReached(CalendarEntityType::reminder, saved.error().timedOut) };
-    if (std::optional<ConnectorFailure> unanswered = unansweredSave(saved))
-        co_return Unexpected { std::move(*unanswered) };
+    if (std::optional<ConnectorFailure> silent = saved ? std::nullopt : calendarServiceFailure(saved.error(), CalendarEntityType::reminder))
+        co_return Unexpected { std::move(*silent) };
     // The store refused: nothing was created. Its own text stays in diagnostics.
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
@@ -347,10 +349,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([prepared = event.value()](CalendarStore& s) { return s.saveEvent(prepared); });
     const Result<QString, CalendarStoreError> saved = co_await save;
-    if (!saved && saved.error().notReached)
-        co_return Unexpected { notReached(CalendarEntityType::event, saved.error().timedOut) };
-    if (std::optional<ConnectorFailure> unanswered = unansweredSave(saved))
-        co_return Unexpected { std::move(*unanswered) };
+    if (std::optional<ConnectorFailure> silent = saved ? std::nullopt : calendarServiceFailure(saved.error(), CalendarEntityType::event))
+        co_return Unexpected { std::move(*silent) };
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
     const QString reference = saved.value();

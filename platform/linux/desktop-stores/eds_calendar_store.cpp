@@ -672,9 +672,29 @@ Result<bool, CalendarStoreError> EdsCalendarStore::removeItem(
     if (!found)
         return false;
     g_object_unref(found);
+    // Bounded as every request: a service that stops answering here would hold the caller for
+    // the library's 25 s.
     GError* error = nullptr;
-    if (!e_cal_client_remove_object_sync(opened, identifier.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_THIS,
-            E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
+    bool expired = false;
+    const QByteArray uid = identifier.toUtf8();
+    // Named again for the lambda: clang before 16 cannot capture a structured binding.
+    ECalClient* const client = opened;
+    GAsyncResult* answer = boundedRequest(
+        call.session().context(),
+        [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+            e_cal_client_remove_object(client, uid.constData(), nullptr, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, cancellable,
+                answered, wait);
+        },
+        expired);
+    const bool removed = e_cal_client_remove_object_finish(opened, answer, &error);
+    g_object_unref(answer);
+    if (!removed && expired) {
+        // The request went out: the service may still carry it out when it wakes.
+        m_state->silent = true;
+        g_clear_error(&error);
+        return Unexpected { CalendarStoreError { timedOutText(), false, true } };
+    }
+    if (!removed)
         return Unexpected { CalendarStoreError { describe(error, failure) } };
     return true;
 }

@@ -496,6 +496,22 @@ void frozenServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes(pid_t frozen)
         EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_service_did_not_answer"));
         EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
     }
+    // The connection test of each is told the same, in as little time.
+    const auto probeTasks = [&] {
+        return testing::resultOf(manager.runTestAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders), InterfaceLanguage::english));
+    };
+    const auto probeEvents = [&] { return testing::resultOf(manager.runTestAppleCalendar(calendar, InterfaceLanguage::english)); };
+    for (const auto& probe : { std::function(probeTasks), std::function(probeEvents) }) {
+        QElapsedTimer clock;
+        clock.start();
+        const MCPClientManager::Outcome<MCPConnectionTestResult> outcome = probe();
+        EXPECT_LT(clock.elapsed(), 25000);
+        ASSERT_FALSE(outcome);
+        const auto* error = outcome.error().as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+        EXPECT_EQ(error->message(InterfaceLanguage::english),
+            QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again."));
+    }
 
     ASSERT_EQ(::kill(frozen, SIGCONT), 0);
     const auto retriedTask = remind();

@@ -269,6 +269,24 @@ struct EdsCalendarStore::State {
         return identifier;
     }
 
+    // The zone named `name`, its definition added to the calendar an item is saved in. Nothing of
+    // the item is sent yet: a service silent here has written nothing.
+    Result<ICalTimezone*, CalendarStoreError> zoneFor(ECalClient* opened, const QString& name, const char* unknown, const char* unsaved)
+    {
+        ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(name.toUtf8().constData());
+        if (!zone)
+            return Unexpected { CalendarStoreError { QString::fromLatin1(unknown) } };
+        ZoneAdding adding = addZone(session->context(), opened, zone);
+        if (!adding.added && adding.expired) {
+            silent = true;
+            g_clear_error(&adding.error);
+            return Unexpected { CalendarStoreError { timedOutText(), true, true } };
+        }
+        if (!adding.added)
+            return Unexpected { CalendarStoreError { describe(adding.error, unsaved) } };
+        return zone;
+    }
+
     ECalClient* client(const QString& uid, CalendarEntityType type, GError** error)
     {
         const QString key = QString::number(int(type)) + QLatin1Char(':') + uid;
@@ -478,17 +496,11 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
         // one without is floating, the reader's own clock.
         ICalTimezone* zone = nullptr;
         if (timed && due.timeZone) {
-            zone = i_cal_timezone_get_builtin_timezone(due.timeZone->toUtf8().constData());
-            if (!zone)
-                return Unexpected { CalendarStoreError { QStringLiteral("The reminder's time zone is unknown.") } };
-            ZoneAdding adding = addZone(call.session().context(), opened, zone);
-            if (!adding.added && adding.expired) {
-                m_state->silent = true;
-                g_clear_error(&adding.error);
-                return Unexpected { CalendarStoreError { timedOutText(), true, true } };
-            }
-            if (!adding.added)
-                return Unexpected { CalendarStoreError { describe(adding.error, "The reminder's time zone could not be saved.") } };
+            auto added = m_state->zoneFor(opened, *due.timeZone, "The reminder's time zone is unknown.",
+                "The reminder's time zone could not be saved.");
+            if (!added)
+                return Unexpected { added.error() };
+            zone = added.value();
         }
         Owned<ICalTime> time(i_cal_time_new_null_time());
         i_cal_time_set_date(time.get(), due.year, due.month, due.day);
@@ -524,17 +536,10 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
         i_cal_component_set_location(component.get(), event.location->toUtf8().constData());
     ICalTimezone* zone = nullptr;
     if (event.timeZone && !event.isAllDay) {
-        zone = i_cal_timezone_get_builtin_timezone(event.timeZone->toUtf8().constData());
-        if (!zone)
-            return Unexpected { CalendarStoreError { QStringLiteral("The event's time zone is unknown.") } };
-        ZoneAdding adding = addZone(call.session().context(), opened, zone);
-        if (!adding.added && adding.expired) {
-            m_state->silent = true;
-            g_clear_error(&adding.error);
-            return Unexpected { CalendarStoreError { timedOutText(), true, true } };
-        }
-        if (!adding.added)
-            return Unexpected { CalendarStoreError { describe(adding.error, "The event's time zone could not be saved.") } };
+        auto added = m_state->zoneFor(opened, *event.timeZone, "The event's time zone is unknown.", "The event's time zone could not be saved.");
+        if (!added)
+            return Unexpected { added.error() };
+        zone = added.value();
     }
     // A zoned time is written as its local values with the zone's TZID, whose VTIMEZONE the
     // calendar now holds; a floating time as local values alone; an all-day event as dates.

@@ -638,6 +638,21 @@ QString MCPClientManagerError::refusalMessage(InterfaceLanguage language) const
                 "未写入任何内容：此提醒的截止时间不是任务列表能够保存的日期和时间。请重试，并包含具体日期和时间。",
                 "何も書き込まれていません。このリマインダーの期限は、タスクリストが保存できる日付と時刻ではありません。正確な日付と時刻を含めて、もう一度お試しください。",
                 "아무것도 쓰지 않았습니다. 이 미리 알림의 마감 날짜는 할 일 목록이 저장할 수 있는 날짜와 시간이 아닙니다. 정확한 날짜와 시간을 포함해 다시 시도하세요." });
+    case Refusal::timeZoneUnknown:
+        return inRow(language,
+            { "Nothing was written: the event's time zone is missing or is not one the calendar knows. Try again and "
+              "say the city or time zone of the event.",
+                "No se escribió nada: falta la zona horaria del evento o el calendario no la conoce. Inténtalo de nuevo "
+                "e indica la ciudad o la zona horaria del evento.",
+                "Nichts wurde geschrieben: Die Zeitzone des Termins fehlt oder ist dem Kalender nicht bekannt. Versuche "
+                "es erneut und nenne die Stadt oder Zeitzone des Termins.",
+                "Rien n'a été écrit : le fuseau horaire de l'événement manque ou l'agenda ne le connaît pas. Réessayez "
+                "en indiquant la ville ou le fuseau horaire de l'événement.",
+                "Nada foi gravado: o fuso horário do evento está em falta ou o calendário não o conhece. Tente "
+                "novamente e indique a cidade ou o fuso horário do evento.",
+                "未写入任何内容：此活动缺少时区，或日历不认识该时区。请重试，并说明活动所在的城市或时区。",
+                "何も書き込まれていません。このイベントのタイムゾーンがないか、カレンダーが認識できないタイムゾーンです。イベントの都市またはタイムゾーンを含めて、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 이 일정의 시간대가 없거나 캘린더가 알 수 없는 시간대입니다. 일정의 도시나 시간대를 포함해 다시 시도하세요." });
     }
     return inRow(language, kInvalidResponse);
 }
@@ -690,6 +705,8 @@ std::optional<QString> MCPClientManagerError::refusalReason() const
             return QStringLiteral("task_list_not_available");
         case Refusal::dueDateUnclear:
             return QStringLiteral("due_date_unclear");
+        case Refusal::timeZoneUnknown:
+            return QStringLiteral("time_zone_unknown");
         case Refusal::textTooLong:
             return std::nullopt;
         }
@@ -724,6 +741,8 @@ std::optional<QString> MCPClientManagerError::refusalText(const QString& reason,
             return refusedBeforeWrite(Refusal::taskListNotAvailable).message(language);
         if (code == QLatin1String("due_date_unclear"))
             return refusedBeforeWrite(Refusal::dueDateUnclear).message(language);
+        if (code == QLatin1String("time_zone_unknown"))
+            return refusedBeforeWrite(Refusal::timeZoneUnknown).message(language);
         return std::nullopt;
     }
     if (code == QLatin1String("note_too_large") && digits.match(detail).hasMatch())

@@ -60,6 +60,9 @@ public:
         taskListNotAvailable,
         // The reminder's due was given but is no date and time: saving it would drop the due.
         dueDateUnclear,
+        // The event names no time zone, or one that is not a name of the time-zone database: its
+        // clock times would be placed in a zone it never said.
+        timeZoneUnknown,
     };
 
     // The capability name whose message says a confirmed Notes action lost its frozen formatting.

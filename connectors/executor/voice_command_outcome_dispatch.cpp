@@ -96,9 +96,11 @@ Outcome<std::optional<CalendarDateComponents>> previewReminderDueComponents(
     const Outcome<QDateTime> instant = MCPClientManager::confirmedPlanDate(*text);
     if (!instant)
         return ambiguous();
+    // Kept with the person's zone: the task list shows the due on that clock, wherever the
+    // machine is when it is read.
     const QDateTime local = instant->toTimeZone(*zone);
     return std::optional(CalendarDateComponents { local.date().year(), local.date().month(), local.date().day(),
-        local.time().hour(), local.time().minute() });
+        local.time().hour(), local.time().minute(), QString::fromUtf8(zone->id()) });
 }
 
 std::optional<QString> reminderDueText(const QMap<QString, QString>& arguments)

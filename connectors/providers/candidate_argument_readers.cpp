@@ -3,6 +3,7 @@
 
 #include "connectors/executor/mcp_client_manager.h"
 
+#include "platform/system/files/plain_stored_text.h"
 #include "voice-commands/models/calendar/voice_workflow_date_parser.h"
 
 #include <QRegularExpression>
@@ -15,7 +16,8 @@ std::optional<QString> MCPClientManager::firstArgument(const QMap<QString, QStri
         const auto found = arguments.constFind(key);
         if (found == arguments.constEnd())
             continue;
-        const QString trimmed = found->trimmed();
+        // An argument of nothing visible is none: the next key, or the writer's default, stands in.
+        const QString trimmed = PlainStoredText::trimmed(*found);
         if (!trimmed.isEmpty())
             return trimmed;
     }
@@ -28,14 +30,7 @@ std::optional<int> MCPClientManager::firstIntArgument(const QMap<QString, QStrin
     if (!text)
         return std::nullopt;
     static const QString unitCharacters = QStringLiteral("分钟min.");
-    const auto trimmable = [](QChar c) { return c.isSpace() || unitCharacters.contains(c); };
-    qsizetype from = 0;
-    qsizetype to = text->size();
-    while (from < to && trimmable(text->at(from)))
-        ++from;
-    while (to > from && trimmable(text->at(to - 1)))
-        --to;
-    const QString digits = text->mid(from, to - from);
+    const QString digits = PlainStoredText::trimmed(*text, unitCharacters);
     static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?\\d+$"));
     if (!wholeNumber.match(digits).hasMatch())
         return std::nullopt;
@@ -52,7 +47,7 @@ QStringList MCPClientManager::normalizedListValues(const std::optional<QString>&
     static const QRegularExpression separators(QStringLiteral("[,\\x{FF0C}\\x{3001}\\n]"));
     for (const QString& piece : text->split(separators)) {
         for (const QString& part : piece.split(QLatin1Char(' '))) {
-            const QString trimmed = part.trimmed();
+            const QString trimmed = PlainStoredText::trimmed(part);
             if (!trimmed.isEmpty())
                 values.append(trimmed);
         }
@@ -63,16 +58,9 @@ QStringList MCPClientManager::normalizedListValues(const std::optional<QString>&
 std::optional<QStringList> MCPClientManager::normalizedTagNames(const std::optional<QString>& text)
 {
     QStringList names;
-    const auto trimmable = [](QChar c) { return c.isSpace() || c == u'#' || c == QChar(0xFF03); };
     for (const QString& value : normalizedListValues(text)) {
-        qsizetype from = 0;
-        qsizetype to = value.size();
-        while (from < to && trimmable(value.at(from)))
-            ++from;
-        while (to > from && trimmable(value.at(to - 1)))
-            --to;
-        if (to > from)
-            names.append(value.mid(from, to - from));
+        if (const QString name = PlainStoredText::trimmed(value, u"#\uFF03"); !name.isEmpty())
+            names.append(name);
     }
     if (names.isEmpty())
         return std::nullopt;

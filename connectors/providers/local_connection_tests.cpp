@@ -7,6 +7,7 @@
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_entry.h"
+#include "connectors/providers/calendars/calendar_service_failure.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 
 namespace venkal {
@@ -53,8 +54,10 @@ QCoro::Task<TestOutcome> MCPClientManager::runTestAppleReminder(
             return Unexpected { testInvalidResponse("No default reminders list.") };
         reminder.calendarIdentifier = list->identifier;
         Saved saved { s.saveReminder(reminder), std::nullopt, false };
+        // A service that is not there or does not answer is told so, as on a write's road.
         if (!saved.identifier)
-            return Unexpected { ConnectorFailure(ConnectorStoreFailure { saved.identifier.error().description }) };
+            return Unexpected { calendarServiceFailure(saved.identifier.error(), CalendarEntityType::reminder)
+                    .value_or(ConnectorFailure(ConnectorStoreFailure { saved.identifier.error().description })) };
         if (const std::optional<CalendarReminder> stored = s.reminder(saved.identifier.value()))
             saved.title = stored->title;
         const auto removed = s.removeReminder(saved.identifier.value());
@@ -94,7 +97,8 @@ QCoro::Task<TestOutcome> MCPClientManager::runTestAppleCalendar(
         event.calendarIdentifier = calendar->identifier;
         const Result<QString, CalendarStoreError> identifier = s.saveEvent(event);
         if (!identifier)
-            return Unexpected { ConnectorFailure(ConnectorStoreFailure { identifier.error().description }) };
+            return Unexpected { calendarServiceFailure(identifier.error(), CalendarEntityType::event)
+                    .value_or(ConnectorFailure(ConnectorStoreFailure { identifier.error().description })) };
         Saved saved;
         if (const std::optional<CalendarEvent> stored = s.event(identifier.value()))
             saved.title = stored->title;

@@ -42,6 +42,10 @@ struct CalendarDateComponents {
     int day = 0;
     std::optional<int> hour;
     std::optional<int> minute;
+    // The zone database name whose clock the hour and minute are on, as the item's own zone: the
+    // task list shows the due there, wherever the machine is later. None: floating, on the
+    // reader's own clock (and always for a date without a time).
+    std::optional<QString> timeZone;
 
     bool operator==(const CalendarDateComponents&) const = default;
 };

@@ -68,5 +68,39 @@ TEST(PlainStoredText, StoredTitlesAndBodiesHoldNoDirectionControls)
     }
 }
 
+// A title is what it shows: what draws as nothing goes at its edges, what belongs to a visible
+// character beside it stays, and inside everything stays.
+TEST(PlainStoredText, ATitlesEdgesLoseWhatShowsNothing)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QString title;
+    } cases[] {
+        { "zero-width space, word joiner, soft hyphen", QStringLiteral("\u200B\u2060\u00ADBudget\u00AD\u200B"), QStringLiteral("Budget") },
+        { "invisible characters between the spaces", QStringLiteral(" \u200B Budget \uFEFF\u2063 "), QStringLiteral("Budget") },
+        { "a lone variation selector, a Hangul filler, a joiner", QStringLiteral("\uFE0F\u3164\u200DPlan"), QStringLiteral("Plan") },
+        { "a tag character at the start", QStringLiteral("\U000E0041Plan"), QStringLiteral("Plan") },
+        { "an emoji's variation selector and joiner sequence end the title",
+            QStringLiteral("Done \u2714\uFE0F Trip \U0001F468\u200D\U0001F469\u200D\U0001F467"),
+            QStringLiteral("Done \u2714\uFE0F Trip \U0001F468\u200D\U0001F469\u200D\U0001F467") },
+        { "a flag's tags end the title", QStringLiteral("Go \U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F\u200B"),
+            QStringLiteral("Go \U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F") },
+        { "direction marks against the text stay, apart from it go", QStringLiteral("\u200F \u200F\u05E9\u05DC\u05D5\u05DD!\u200F \u200E"),
+            QStringLiteral("\u200F\u05E9\u05DC\u05D5\u05DD!\u200F") },
+        { "a Persian non-joiner and inner marks stay", QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \u200F2\u200E x\uFEFFy"),
+            QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \u200F2\u200E x\uFEFFy") },
+        { "nothing visible at all", QStringLiteral("\u200B\u200C\u200D\u200E\u200F\u2066\u2069\u00AD\uFE0F\uFEFF\u3164 \u2060"), QString() },
+        { "a combining accent alone is visible", QStringLiteral("\u200B\u0301"), QStringLiteral("\u0301") },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainStoredText::storedTitle(c.text), c.title) << c.name;
+        EXPECT_EQ(PlainStoredText::isBlank(c.text), c.title.isEmpty()) << c.name;
+    }
+    // Characters a caller trims besides go in the same pass, with the invisible ones around them.
+    EXPECT_EQ(PlainStoredText::trimmed(QStringLiteral("\u200B\"Plan\"\u2060 "), u"\""), QStringLiteral("Plan"));
+    EXPECT_EQ(PlainStoredText::trimmed(QStringLiteral("\u200B#\u200Btag#"), u"#"), QStringLiteral("tag"));
+}
+
 } // namespace
 } // namespace venkal

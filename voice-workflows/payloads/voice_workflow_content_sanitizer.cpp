@@ -1,5 +1,6 @@
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 
+#include "platform/system/files/plain_stored_text.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_text_measure.h"
 
@@ -46,7 +47,9 @@ std::optional<QString> trimmedNonEmpty(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
-    QString trimmed = text->trimmed();
+    // A text of nothing visible (zero-width spaces, a byte order mark) is no text: the caller's
+    // default stands in, as every store's writer gives it.
+    QString trimmed = PlainStoredText::trimmed(*text);
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
@@ -109,19 +112,6 @@ std::optional<QString> notesOf(const VoiceWorkflowCandidate& candidate, Keys key
     if (notes.isEmpty() || notes == title)
         return std::nullopt;
     return notes;
-}
-
-// White space, line breaks and the given characters removed at both ends.
-QString trimmedOf(const QString& text, QStringView characters)
-{
-    const auto strip = [&](QChar c) { return c.isSpace() || characters.contains(c); };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && strip(text.at(begin)))
-        ++begin;
-    while (end > begin && strip(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 QString normalizedRemoteKey(const QString& key)
@@ -201,7 +191,7 @@ QString VoiceWorkflowContentSanitizer::normalizedTitle(const std::optional<QStri
         pieceStart = after;
         i = after - 1;
     }
-    title = trimmedOf(trimmedOf(title, quotes), punctuation).trimmed();
+    title = PlainStoredText::trimmed(PlainStoredText::trimmed(title, quotes), punctuation);
     if (title.isEmpty())
         title = fallback;
     return leadingGraphemes(title, kTitleLength);

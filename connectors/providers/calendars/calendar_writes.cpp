@@ -4,6 +4,7 @@
 
 #include "app/actions/content_action_records.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/providers/calendars/calendar_service_failure.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/system/files/plain_stored_text.h"
 #include "platform/system/time/time_zone_names.h"
@@ -31,6 +32,14 @@ ConnectorFailure invalidResponse(const char* detail)
 std::optional<QString> cleanedText(const std::optional<QString>& text)
 {
     return text ? std::optional(PlainStoredText::storedBody(*text)) : std::nullopt;
+}
+
+// A title of nothing visible once cleaned (zero-width characters only, an authoritative blank)
+// is the writer's default: an item listed as a blank line can be neither found nor told apart.
+QString storedTitleOr(const QString& title, const QString& defaultTitle)
+{
+    const QString stored = PlainStoredText::storedTitle(title);
+    return stored.isEmpty() ? PlainStoredText::storedTitle(defaultTitle) : stored;
 }
 
 // The store keeps whole seconds.
@@ -75,9 +84,10 @@ std::optional<QString> dueArgument(const VoiceWorkflowCandidate& candidate)
             QStringLiteral("dueTime") });
 }
 
-// The due as the task list keeps it (the clock time on this machine, which the list shows). A
-// time without an offset is the item's clock time in its own zone; an hour that zone skips is no
-// time at all, so the due is refused as unclear instead of moved.
+// The due as the task list keeps it: with the item's zone, its clock time there and the zone;
+// without one, floating on this machine's clock, which the list shows. A time without an offset
+// is the item's clock time in its own zone; an hour that zone skips is no time at all, so the due
+// is refused as unclear instead of moved.
 std::optional<CalendarDateComponents> dueComponents(const VoiceWorkflowCandidate& candidate)
 {
     const std::optional<QString> given = dueArgument(candidate);
@@ -86,8 +96,13 @@ std::optional<CalendarDateComponents> dueComponents(const VoiceWorkflowCandidate
     const std::optional<QTimeZone> zone = zoneName ? timeZoneNamed(zoneName->trimmed()) : std::nullopt;
     if (!given || !zone)
         return MCPClientManager::parseDateComponents(given);
-    if (const std::optional<QDateTime> instant = VoiceWorkflowDateParser::dateTimeIn(given, *zone))
-        return MCPClientManager::parseDateComponents(instant->toUTC().toString(Qt::ISODate));
+    // On the item's own clock, with its zone: the task list shows the due there, wherever this
+    // machine is now or later.
+    if (const std::optional<QDateTime> instant = VoiceWorkflowDateParser::dateTimeIn(given, *zone)) {
+        const QDateTime there = instant->toTimeZone(*zone);
+        return CalendarDateComponents { there.date().year(), there.date().month(), there.date().day(), there.time().hour(),
+            there.time().minute(), QString::fromUtf8(zone->id()) };
+    }
     if (VoiceWorkflowDateParser::dateTime(given))
         return std::nullopt;
     return MCPClientManager::parseDateComponents(given);
@@ -112,14 +127,6 @@ ConnectorFailure notReached(CalendarEntityType type, bool timedOut)
         type == CalendarEntityType::reminder ? Error::Case::localRemindersPermissionDenied : Error::Case::localCalendarPermissionDenied))));
 }
 
-// A save the service left unanswered: the request went out and may still be carried out when
-// the service wakes, so whether it was written is unknown.
-std::optional<ConnectorFailure> unansweredSave(const Result<QString, CalendarStoreError>& saved)
-{
-    if (saved || saved.error().notReached || !saved.error().timedOut)
-        return std::nullopt;
-    return ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()));
-}
 
 std::optional<ConnectorFailure> authorize(
     const MCPClientManager::AuthorizeWrite& authorizeWrite, const std::shared_ptr<MCPDispatchWritePhase>& writePhase)
@@ -134,6 +141,17 @@ std::optional<ConnectorFailure> authorize(
 }
 
 } // namespace
+
+std::optional<ConnectorFailure> calendarServiceFailure(const CalendarStoreError& error, CalendarEntityType type)
+{
+    if (error.notReached)
+        return notReached(type, error.timedOut);
+    // A write the service left unanswered: the request went out and may still be carried out
+    // when the service wakes, so whether it was written is unknown.
+    if (error.timedOut)
+        return ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()));
+    return std::nullopt;
+}
 
 QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::dispatchAppleReminder(
     const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle,
@@ -187,10 +205,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([reminder](CalendarStore& s) { return s.saveReminder(reminder); });
     const Result<QString, CalendarStoreError> saved = co_await save;
-    if (!saved && saved.error().notReached)
-        co_return Unexpected { notReached(CalendarEntityType::reminder, saved.error().timedOut) };
-    if (std::optional<ConnectorFailure> unanswered = unansweredSave(saved))
-        co_return Unexpected { std::move(*unanswered) };
+    if (std::optional<ConnectorFailure> silent = saved ? std::nullopt : calendarServiceFailure(saved.error(), CalendarEntityType::reminder))
+        co_return Unexpected { std::move(*silent) };
     // The store refused: nothing was created. Its own text stays in diagnostics.
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
@@ -212,7 +228,7 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     CalendarReminder reminder;
     reminder.calendarIdentifier = listIdentifier;
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
-    reminder.title = PlainStoredText::storedTitle(payload.title);
+    reminder.title = storedTitleOr(payload.title, defaultArtifactTitle);
     reminder.notes = cleanedText(payload.notes);
     reminder.due = dueComponents(candidate);
     if (frozenDueDateComponents)
@@ -238,7 +254,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         const ContentActionCalendarEventPayload& payload = *review.calendarEvent;
         const QTimeZone zone(payload.timeZoneIdentifier.toUtf8());
         event.calendarIdentifier = calendar->identifier;
-        event.title = PlainStoredText::storedTitle(payload.title);
+        event.title = storedTitleOr(payload.title, defaultArtifactTitle);
         event.notes = cleanedText(payload.notes);
         event.location = cleanedText(payload.location);
         event.start = toWholeSeconds(payload.startDate);
@@ -273,6 +289,10 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
                     return Unexpected { std::move(*outside) };
             }
         }
+        // The times are clear but the zone they are in is not: said so, not as an unclear time.
+        if (*refused == VoiceCommandCalendarContractError::timeZoneMissingOrInvalid)
+            return Unexpected { ConnectorFailure(
+                Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(Error::Refusal::timeZoneUnknown)))) };
         return Unexpected { ConnectorFailure(Error::plain(Error::Case::calendarTimeMissingOrAmbiguous)) };
     }
     const auto& write = std::get<VoiceCommandCalendarWrite>(prepared);
@@ -284,7 +304,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         return Unexpected { notReached(CalendarEntityType::event, calendar->timedOut) };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
-    event.title = PlainStoredText::storedTitle(payload.title);
+    event.title = storedTitleOr(payload.title, defaultArtifactTitle);
     event.notes = cleanedText(payload.notes);
     event.location = cleanedText(
         firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") }));
@@ -329,10 +349,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     auto save = session.run<Result<QString, CalendarStoreError>>([prepared = event.value()](CalendarStore& s) { return s.saveEvent(prepared); });
     const Result<QString, CalendarStoreError> saved = co_await save;
-    if (!saved && saved.error().notReached)
-        co_return Unexpected { notReached(CalendarEntityType::event, saved.error().timedOut) };
-    if (std::optional<ConnectorFailure> unanswered = unansweredSave(saved))
-        co_return Unexpected { std::move(*unanswered) };
+    if (std::optional<ConnectorFailure> silent = saved ? std::nullopt : calendarServiceFailure(saved.error(), CalendarEntityType::event))
+        co_return Unexpected { std::move(*silent) };
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
     const QString reference = saved.value();

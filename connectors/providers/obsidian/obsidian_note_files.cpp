@@ -34,7 +34,7 @@ QString obsidianFileName(const QString& title, const QDateTime& now, const QStri
     // The name starts from the title every store keeps; what a file name cannot hold besides is
     // replaced below.
     const QString stored = PlainStoredText::storedTitle(title);
-    QString part = stored.trimmed().isEmpty() ? defaultPart : stored;
+    QString part = stored.isEmpty() ? defaultPart : stored;
     // Path separators and what other systems' file names refuse become spaces; so would a
     // control character, though the stored title has none. A name may hold every other
     // character, so the title's direction marks, joiners and soft hyphens stay as the title has
@@ -112,12 +112,11 @@ QString MCPClientManager::obsidianStandaloneNote(const QString& title, const QSt
     const std::optional<QString>& tags, const std::optional<QStringList>& exactTags, const std::optional<QString>& aliases,
     bool preservesAuthoritativeTitle, bool preservesAuthoritativeContent, const QDateTime& createdAt)
 {
+    // A title of nothing visible once cleaned is the product's name, unless it was given as it
+    // stands.
     QString shownTitle = title;
-    if (!preservesAuthoritativeTitle) {
-        shownTitle = title.trimmed();
-        if (shownTitle.isEmpty())
-            shownTitle = QStringLiteral("Venkal");
-    }
+    if (!preservesAuthoritativeTitle && PlainStoredText::storedTitle(title).isEmpty())
+        shownTitle = QStringLiteral("Venkal");
     QStringList lines { QStringLiteral("---"), QStringLiteral("title: ") + jsonText(PlainStoredText::storedTitle(shownTitle)),
         QStringLiteral("created: ") + createdAt.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")),
         QStringLiteral("source: venkal-voice-workflow") };

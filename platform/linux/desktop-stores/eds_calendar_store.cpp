@@ -153,6 +153,59 @@ ICalComponent* newItem(ICalComponentKind kind, const QString& title, const std::
     return component;
 }
 
+// The zone's definition added to the calendar an item is saved in, bounded as every request: a
+// TZID whose VTIMEZONE the calendar lacks cannot be read back. Nothing of the item is sent yet,
+// so a service silent here has written nothing.
+struct ZoneAdding {
+    bool added = false;
+    bool expired = false;
+    GError* error = nullptr;
+};
+
+ZoneAdding addZone(GMainContext* context, ECalClient* client, ICalTimezone* zone)
+{
+    ZoneAdding adding;
+    GAsyncResult* answer = boundedRequest(
+        context,
+        [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+            e_cal_client_add_timezone(client, zone, cancellable, answered, wait);
+        },
+        adding.expired);
+    adding.added = e_cal_client_add_timezone_finish(client, answer, &adding.error);
+    g_object_unref(answer);
+    return adding;
+}
+
+// The zone a time property's TZID names, as the calendar defines it (a component read alone
+// cannot resolve it), and its database name; none for a floating or UTC time, or when the
+// service does not answer within the bound.
+ICalTimezone* zoneOfProperty(GMainContext* context, ECalClient* client, ICalProperty* property, std::optional<QString>& name)
+{
+    gchar* tzid = i_cal_property_get_parameter_as_string(property, "TZID");
+    if (!tzid || !*tzid) {
+        g_free(tzid);
+        return nullptr;
+    }
+    bool expired = false;
+    GAsyncResult* answer = boundedRequest(
+        context,
+        [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+            e_cal_client_get_timezone(client, tzid, cancellable, answered, wait);
+        },
+        expired);
+    ICalTimezone* zone = nullptr;
+    GError* error = nullptr;
+    const bool found = e_cal_client_get_timezone_finish(client, answer, &zone, &error) && zone;
+    g_object_unref(answer);
+    g_clear_error(&error);
+    if (found) {
+        const gchar* location = i_cal_timezone_get_location(zone);
+        name = QString::fromUtf8(location && *location ? location : tzid);
+    }
+    g_free(tzid);
+    return found ? zone : nullptr;
+}
+
 } // namespace
 
 // Calendars made from other data (the address book's birthdays, the weather) never take an
@@ -214,6 +267,24 @@ struct EdsCalendarStore::State {
         g_free(created);
         savedIn.insert(identifier, calendar);
         return identifier;
+    }
+
+    // The zone named `name`, its definition added to the calendar an item is saved in. Nothing of
+    // the item is sent yet: a service silent here has written nothing.
+    Result<ICalTimezone*, CalendarStoreError> zoneFor(ECalClient* opened, const QString& name, const char* unknown, const char* unsaved)
+    {
+        ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(name.toUtf8().constData());
+        if (!zone)
+            return Unexpected { CalendarStoreError { QString::fromLatin1(unknown) } };
+        ZoneAdding adding = addZone(session->context(), opened, zone);
+        if (!adding.added && adding.expired) {
+            silent = true;
+            g_clear_error(&adding.error);
+            return Unexpected { CalendarStoreError { timedOutText(), true, true } };
+        }
+        if (!adding.added)
+            return Unexpected { CalendarStoreError { describe(adding.error, unsaved) } };
+        return zone;
     }
 
     ECalClient* client(const QString& uid, CalendarEntityType type, GError** error)
@@ -420,15 +491,29 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
     Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
     if (reminder.due) {
         const CalendarDateComponents& due = *reminder.due;
+        const bool timed = due.hour && due.minute;
+        // A due on its own zone's clock is written with the zone's TZID, as an event's times are;
+        // one without is floating, the reader's own clock.
+        ICalTimezone* zone = nullptr;
+        if (timed && due.timeZone) {
+            auto added = m_state->zoneFor(opened, *due.timeZone, "The reminder's time zone is unknown.",
+                "The reminder's time zone could not be saved.");
+            if (!added)
+                return Unexpected { added.error() };
+            zone = added.value();
+        }
         Owned<ICalTime> time(i_cal_time_new_null_time());
         i_cal_time_set_date(time.get(), due.year, due.month, due.day);
-        if (due.hour && due.minute) {
+        if (timed) {
             i_cal_time_set_time(time.get(), *due.hour, *due.minute, 0);
             i_cal_time_set_is_date(time.get(), FALSE);
         } else {
             i_cal_time_set_is_date(time.get(), TRUE);
         }
-        i_cal_component_set_due(component.get(), time.get());
+        ICalProperty* property = i_cal_property_new_due(time.get());
+        if (zone)
+            i_cal_property_take_parameter(property, i_cal_parameter_new_tzid(i_cal_timezone_get_tzid(zone)));
+        i_cal_component_take_property(component.get(), property);
     }
     if (reminder.priority > 0)
         i_cal_component_take_property(component.get(), i_cal_property_new_priority(reminder.priority));
@@ -451,27 +536,10 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
         i_cal_component_set_location(component.get(), event.location->toUtf8().constData());
     ICalTimezone* zone = nullptr;
     if (event.timeZone && !event.isAllDay) {
-        zone = i_cal_timezone_get_builtin_timezone(event.timeZone->toUtf8().constData());
-        if (!zone)
-            return Unexpected { CalendarStoreError { QStringLiteral("The event's time zone is unknown.") } };
-        // The calendar keeps the zone's definition beside the event. Nothing of the event is
-        // sent yet: a service silent here has written nothing.
-        bool expired = false;
-        GAsyncResult* answer = boundedRequest(
-            call.session().context(),
-            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
-                e_cal_client_add_timezone(opened, zone, cancellable, answered, wait);
-            },
-            expired);
-        const bool added = e_cal_client_add_timezone_finish(opened, answer, &error);
-        g_object_unref(answer);
-        if (!added && expired) {
-            m_state->silent = true;
-            g_clear_error(&error);
-            return Unexpected { CalendarStoreError { timedOutText(), true, true } };
-        }
+        auto added = m_state->zoneFor(opened, *event.timeZone, "The event's time zone is unknown.", "The event's time zone could not be saved.");
         if (!added)
-            return Unexpected { CalendarStoreError { describe(error, "The event's time zone could not be saved.") } };
+            return Unexpected { added.error() };
+        zone = added.value();
     }
     // A zoned time is written as its local values with the zone's TZID, whose VTIMEZONE the
     // calendar now holds; a floating time as local values alone; an all-day event as dates.
@@ -527,6 +595,7 @@ std::optional<CalendarReminder> EdsCalendarStore::reminder(const QString& identi
             i_cal_time_get_time(time.get(), &hour, &minute, &second);
             components.hour = hour;
             components.minute = minute;
+            zoneOfProperty(call.session().context(), opened, due.get(), components.timeZone);
         }
         reminder.due = components;
     }
@@ -551,9 +620,8 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
     event.title = optionalText(i_cal_component_get_summary(component.get())).value_or(QString());
     event.notes = optionalText(i_cal_component_get_description(component.get()));
     event.location = optionalText(i_cal_component_get_location(component.get()));
-    // The zone is taken from the property's TZID and the calendar's own VTIMEZONE: a component
-    // read alone cannot resolve it itself. The client is named again for the lambda: clang
-    // before 16 (the fuzz configuration's) cannot capture a structured binding.
+    // The client is named again for the lambda: clang before 16 (the fuzz configuration's) cannot
+    // capture a structured binding.
     ECalClient* const zoneClient = opened;
     const auto readTime = [&](ICalPropertyKind kind, std::optional<QString>& zoneName, bool& isDate) -> QDateTime {
         Owned<ICalProperty> property(i_cal_component_get_first_property(component.get(), kind));
@@ -567,22 +635,13 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
         if (isDate)
             return QDateTime(QDate(year, month, day), QTime(0, 0), Qt::LocalTime);
         i_cal_time_get_time(time.get(), &hour, &minute, &second);
-        gchar* tzid = i_cal_property_get_parameter_as_string(property.get(), "TZID");
-        ICalTimezone* zone = nullptr;
-        GError* error = nullptr;
-        const bool found = tzid && *tzid && e_cal_client_get_timezone_sync(zoneClient, tzid, &zone, nullptr, &error) && zone;
-        g_clear_error(&error);
-        if (found) {
-            const gchar* location = i_cal_timezone_get_location(zone);
-            zoneName = QString::fromUtf8(location && *location ? location : tzid);
-            g_free(tzid);
+        if (ICalTimezone* zone = zoneOfProperty(call.session().context(), zoneClient, property.get(), zoneName)) {
             Owned<ICalTime> local(i_cal_time_new_null_time());
             i_cal_time_set_date(local.get(), year, month, day);
             i_cal_time_set_time(local.get(), hour, minute, second);
             i_cal_time_set_is_date(local.get(), FALSE);
             return QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(local.get(), zone)), QTimeZone::utc());
         }
-        g_free(tzid);
         if (i_cal_time_is_utc(time.get()))
             return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
         return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
@@ -618,9 +677,29 @@ Result<bool, CalendarStoreError> EdsCalendarStore::removeItem(
     if (!found)
         return false;
     g_object_unref(found);
+    // Bounded as every request: a service that stops answering here would hold the caller for
+    // the library's 25 s.
     GError* error = nullptr;
-    if (!e_cal_client_remove_object_sync(opened, identifier.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_THIS,
-            E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
+    bool expired = false;
+    const QByteArray uid = identifier.toUtf8();
+    // Named again for the lambda: clang before 16 cannot capture a structured binding.
+    ECalClient* const client = opened;
+    GAsyncResult* answer = boundedRequest(
+        call.session().context(),
+        [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+            e_cal_client_remove_object(client, uid.constData(), nullptr, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, cancellable,
+                answered, wait);
+        },
+        expired);
+    const bool removed = e_cal_client_remove_object_finish(opened, answer, &error);
+    g_object_unref(answer);
+    if (!removed && expired) {
+        // The request went out: the service may still carry it out when it wakes.
+        m_state->silent = true;
+        g_clear_error(&error);
+        return Unexpected { CalendarStoreError { timedOutText(), false, true } };
+    }
+    if (!removed)
         return Unexpected { CalendarStoreError { describe(error, failure) } };
     return true;
 }

@@ -193,9 +193,12 @@ ESourceRegistry* EdsSourceRegistry::Session::registry(bool* unknownService, QStr
         bool expired = false;
         ESourceRegistry* made = boundedNewRegistry(m_owner.m_context, expired, &error);
         if (!made) {
-            if (expired && timedOut)
+            // A registry that is there but silent may also be reported by the library's own wait
+            // (an earlier request of this process to it still unanswered): the same silence.
+            const bool late = expired || (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT);
+            if (late && timedOut)
                 *timedOut = true;
-            return refuse(error, expired ? "The calendar registry did not answer in time." : "The calendar registry could not be reached.");
+            return refuse(error, late ? "The calendar registry did not answer in time." : "The calendar registry could not be reached.");
         }
         if (sourcesLoaded(made, m_owner.m_context) || attempt == 2) {
             m_owner.m_registry = made;

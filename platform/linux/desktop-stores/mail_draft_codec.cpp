@@ -39,7 +39,10 @@ QByteArray encodedSubject(const QString& subject)
     QByteArray payload;
     for (const char32_t scalar : subject.toUcs4()) {
         QByteArray encoded;
-        for (const char byte : QString::fromUcs4(&scalar, 1).toUtf8()) {
+        // Not QString::fromUcs4: it takes a leading U+FEFF for a byte order mark and drops it, so a
+        // title's inner one would be lost in the mail alone.
+        const auto character = QChar::fromUcs4(scalar);
+        for (const char byte : QStringView(character).toUtf8()) {
             if (byte == ' ')
                 encoded += '_';
             else if (literal.find(byte) != std::string_view::npos)

@@ -1,5 +1,7 @@
 #include "platform/system/files/plain_stored_text.h"
 
+#include <QTextBoundaryFinder>
+
 namespace venkal::PlainStoredText {
 
 namespace {
@@ -17,7 +19,77 @@ Kind characterKindOf(char16_t u)
     return Kind::kept;
 }
 
+// Unicode's default ignorable code points: what a renderer without a glyph for it draws as
+// nothing.
+bool isDefaultIgnorable(char32_t u)
+{
+    static constexpr struct {
+        char32_t first;
+        char32_t last;
+    } ranges[] = { { 0x00AD, 0x00AD }, { 0x034F, 0x034F }, { 0x061C, 0x061C }, { 0x115F, 0x1160 }, { 0x17B4, 0x17B5 },
+        { 0x180B, 0x180F }, { 0x200B, 0x200F }, { 0x202A, 0x202E }, { 0x2060, 0x206F }, { 0x3164, 0x3164 }, { 0xFE00, 0xFE0F },
+        { 0xFEFF, 0xFEFF }, { 0xFFA0, 0xFFA0 }, { 0xFFF0, 0xFFF8 }, { 0x1BCA0, 0x1BCA3 }, { 0x1D173, 0x1D17A },
+        { 0xE0000, 0xE0FFF } };
+    for (const auto& range : ranges) {
+        if (u < range.first)
+            return false;
+        if (u <= range.last)
+            return true;
+    }
+    return false;
+}
+
+bool isDirectionMark(QChar c)
+{
+    return c == QChar(0x200E) || c == QChar(0x200F) || c == QChar(0x061C);
+}
+
+char32_t scalarAt(const QString& text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(at + 1));
+    return c.unicode();
+}
+
 } // namespace
+
+QString trimmed(const QString& text, QStringView alsoAtEdges)
+{
+    const auto shows = [&](char32_t u) {
+        return !QChar::isSpace(u) && !isDefaultIgnorable(u) && !(u <= 0xFFFF && alsoAtEdges.contains(QChar(char16_t(u))));
+    };
+    qsizetype begin = -1;
+    qsizetype end = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const char32_t u = scalarAt(text, at);
+        const qsizetype next = at + (QChar::requiresSurrogates(u) ? 2 : 1);
+        if (shows(u)) {
+            if (begin < 0)
+                begin = at;
+            end = next;
+        }
+        at = next;
+    }
+    if (begin < 0)
+        return {};
+    // What extends the last visible character is part of it, as the grapheme it ends.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(end);
+    if (!graphemes.isAtBoundary())
+        end = graphemes.toNextBoundary();
+    // A direction mark against the text orders the punctuation beside it: it stays.
+    while (end < text.size() && isDirectionMark(text.at(end)))
+        ++end;
+    while (begin > 0 && isDirectionMark(text.at(begin - 1)))
+        --begin;
+    return text.mid(begin, end - begin);
+}
+
+bool isBlank(const QString& text)
+{
+    return trimmed(text).isEmpty();
+}
 
 bool needsCleaning(const QString& text)
 {
@@ -94,18 +166,9 @@ QString storedBody(const QString& text)
 
 QString storedTitle(const QString& text)
 {
-    // Without the spaces at its edges, as Gnote keeps every title: the same in every store. A
-    // byte order mark shows nothing either; one between a space and the edge would keep the
-    // space, so both go together.
-    const QString line = cleanedLine(storedBody(text));
-    const auto edge = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
-    qsizetype first = 0;
-    qsizetype last = line.size();
-    while (first < last && edge(line.at(first)))
-        ++first;
-    while (last > first && edge(line.at(last - 1)))
-        --last;
-    return line.mid(first, last - first);
+    // Without what shows nothing at its edges, as Gnote keeps every title without its spaces: the
+    // same in every store, and a title of nothing visible is no title.
+    return trimmed(cleanedLine(storedBody(text)));
 }
 
 } // namespace venkal::PlainStoredText

@@ -31,9 +31,21 @@ bool needsCleaning(const QString& text);
 // (NFC), as Gnote keeps every note whatever it is given: a decomposed accent would otherwise read
 // as one text there and another in every other store.
 QString storedBody(const QString& text);
-// `storedBody` as one line: its line ends and tabs become spaces, and the spaces at its edges
-// (no-break ones too) go.
+// `storedBody` as one line: its line ends and tabs become spaces, and what shows nothing at its
+// edges goes (`trimmed`). Empty when nothing visible is left: the store's default name is then
+// the writer's to give.
 QString storedTitle(const QString& text);
+
+// The text less what shows nothing at its edges: white space (no-break and ideographic spaces
+// too) and the characters a renderer draws as nothing (zero-width spaces and joiners, soft
+// hyphens, variation selectors, bidirectional controls, a byte order mark, Hangul fillers). What
+// belongs to the visible text beside it stays: a direction mark against it, and what extends its
+// last character (an emoji's variation selector or a flag's tags). Inside, everything stays: a
+// joiner in an emoji or a Persian word, a mark in a Hebrew title. `alsoAtEdges` are characters
+// trimmed in the same pass (quotes, a unit's letters). Empty when nothing visible is left.
+QString trimmed(const QString& text, QStringView alsoAtEdges = {});
+// Whether the text shows nothing: `trimmed` would leave it empty.
+bool isBlank(const QString& text);
 
 } // namespace PlainStoredText
 

@@ -294,7 +294,7 @@ TEST_F(ConfirmedOutcomes, ReminderDueComponentsReadTheFrozenZone)
     EXPECT_EQ(*dateOnly.value(), (CalendarDateComponents { 2026, 12, 24, std::nullopt, std::nullopt }));
     const auto eightAhead = previewReminderDueComponents(QStringLiteral("2026-12-24T20:30:00Z"), context("Asia/Shanghai"));
     ASSERT_TRUE(eightAhead);
-    EXPECT_EQ(*eightAhead.value(), (CalendarDateComponents { 2026, 12, 25, 4, 30 }));
+    EXPECT_EQ(*eightAhead.value(), (CalendarDateComponents { 2026, 12, 25, 4, 30, QStringLiteral("Asia/Shanghai") }));
     EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("2026-12-24T20:30:00Z"), std::nullopt));
     EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("2026-12-24T20:30:00Z"), context("Mars/Base")));
     EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("24.12.2026"), context()));
@@ -302,7 +302,8 @@ TEST_F(ConfirmedOutcomes, ReminderDueComponentsReadTheFrozenZone)
 }
 
 // A confirmed reminder's due instant is frozen as the clock time of the person's zone, named by the
-// preview's formatting, whatever offset the plan gave it: the instant is kept. A zone the
+// preview's formatting, and kept with that zone, whatever offset the plan gave it: the instant is
+// kept. A zone the
 // database names but Qt's list of places leaves out (this kind of machine's own Etc/UTC) is one.
 TEST_F(ConfirmedOutcomes, ADueWithAnOffsetIsFrozenAsTheClockTimeOfThePersonsNamedZone)
 {
@@ -325,7 +326,9 @@ TEST_F(ConfirmedOutcomes, ADueWithAnOffsetIsFrozenAsTheClockTimeOfThePersonsName
         SCOPED_TRACE(std::string(row.due) + " in " + row.zone);
         const auto frozen = previewReminderDueComponents(QString::fromLatin1(row.due), context(row.zone));
         ASSERT_TRUE(frozen) << frozen.error().description().toStdString();
-        EXPECT_EQ(*frozen.value(), row.frozen);
+        CalendarDateComponents expected = row.frozen;
+        expected.timeZone = QString::fromLatin1(row.zone);
+        EXPECT_EQ(*frozen.value(), expected);
     }
 }
 

@@ -362,6 +362,74 @@ TEST_F(CalendarWrites, AnEventWhoseCalendarIsGoneOrReadOnlyIsRefusedInWordsBefor
     EXPECT_FALSE(phase->authorizationGranted());
 }
 
+// An event whose times are clear but whose zone is not (none, an offset text, a name the zone
+// database does not hold) is refused for its zone, in words, before anything is written.
+TEST_F(CalendarWrites, AnEventWithoutAKnownTimeZoneIsRefusedForItsZone)
+{
+    for (const std::optional<QString>& zone : { std::optional<QString>(), std::optional(QStringLiteral("UTC+08:00")),
+             std::optional(QStringLiteral("Mars/Olympus")), std::optional(QStringLiteral("Europe/Atlantis")) }) {
+        SCOPED_TRACE(zone.value_or(QStringLiteral("<none>")).toStdString());
+        QMap<QString, QString> arguments { { QStringLiteral("title"), QStringLiteral("Standup") },
+            { QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("personal")) },
+            { QStringLiteral("start_date"), QStringLiteral("2027-02-01T09:00:00+01:00") },
+            { QStringLiteral("end_date"), QStringLiteral("2027-02-01T09:15:00+01:00") } };
+        if (zone)
+            arguments.insert(QStringLiteral("time_zone"), *zone);
+        expectRefusedInEveryLanguage(schedule(candidate(arguments, QStringLiteral("apple_calendar.create_event"))), "time_zone_unknown",
+            "time zone is missing or is not one the calendar knows");
+    }
+    EXPECT_TRUE(calendars.events().isEmpty());
+    EXPECT_EQ(authorizations, 0);
+}
+
+// With no end spoken, the length the person chose ends the event; with none, nothing is made up.
+TEST_F(CalendarWrites, AnEventWithoutAnEndLastsTheDurationGiven)
+{
+    const struct {
+        const char* key;
+        const char* minutes;
+        std::optional<int> lasts;
+    } rows[] = {
+        { "duration_minutes", "45", 45 },
+        { "default_duration_minutes", " 90 ", 90 },
+        { "duration_minutes", "0", std::nullopt },
+        { "duration_minutes", "-30", std::nullopt },
+        { "duration_minutes", "half an hour", std::nullopt },
+        { "duration_minutes", "50000", std::nullopt },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + "=" + row.minutes);
+        const qsizetype before = calendars.events().size();
+        const auto outcome = schedule(candidate({ { QStringLiteral("title"), QStringLiteral("Review") },
+                                                    { QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("personal")) },
+                                                    { QStringLiteral("start_date"), QStringLiteral("2027-02-01T09:00:00+01:00") },
+                                                    { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") },
+                                                    { QString::fromLatin1(row.key), QString::fromLatin1(row.minutes) } },
+            QStringLiteral("apple_calendar.create_event")));
+        if (!row.lasts) {
+            ASSERT_NE(connectorError(outcome), nullptr);
+            EXPECT_EQ(connectorError(outcome)->errorCase(), Case::calendarTimeMissingOrAmbiguous);
+            EXPECT_EQ(calendars.events().size(), before);
+            continue;
+        }
+        ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+        ASSERT_EQ(calendars.events().size(), before + 1);
+        const QDateTime start(QDate(2027, 2, 1), QTime(8, 0), QTimeZone::utc());
+        EXPECT_EQ(calendars.events().last().start, start);
+        EXPECT_EQ(calendars.events().last().end, start.addSecs(*row.lasts * 60));
+    }
+    // An end given wins over a duration.
+    const auto both = schedule(candidate({ { QStringLiteral("title"), QStringLiteral("Review") },
+                                            { QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("personal")) },
+                                            { QStringLiteral("start_date"), QStringLiteral("2027-02-01T09:00+01:00") },
+                                            { QStringLiteral("end_date"), QStringLiteral("2027-02-01T10:00+01:00") },
+                                            { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") },
+                                            { QStringLiteral("duration_minutes"), QStringLiteral("15") } },
+        QStringLiteral("apple_calendar.create_event")));
+    ASSERT_TRUE(both) << both.error().description().toStdString();
+    EXPECT_EQ(calendars.events().last().end, QDateTime(QDate(2027, 2, 1), QTime(9, 0), QTimeZone::utc()));
+}
+
 // The store keeps only some years: a date outside them is refused by name before the write,
 // judged on the item's own day (a reminder's floating date, an event's day in its own zone),
 // never saved without its date.

@@ -94,6 +94,16 @@ TEST_F(LocalZone, DateTimeParserIsStrictRFC3339ThenFourLocalForms)
         { "2026-3-5 9:30", std::nullopt },
         { "2026-03-05T09:30:00+0800", std::nullopt },
         { "2026-W10-4T09:30:00Z", std::nullopt },
+        // ISO 8601's other extended forms with an offset: minutes without seconds, whole hours.
+        { "2026-03-05T09:30Z", utc0930 },
+        { "2026-03-05T11:30+02:00", utc0930 },
+        { "2026-03-05T04:30-05:00", utc0930 },
+        { "2026-03-05T17:30:00+08", utc0930 },
+        { "2026-03-05T12:00+02:30", QDateTime(QDate(2026, 3, 5), QTime(9, 30), QTimeZone::utc()) },
+        { "2026-03-05T09:30+0200", std::nullopt },
+        { "2026-03-05T09:30+24:00", std::nullopt },
+        { "2026-03-05T24:00Z", std::nullopt },
+        { "2026-02-30T09:30Z", std::nullopt },
         { "2026-02-30T09:30:00Z", std::nullopt },
         { "tomorrow at nine", std::nullopt },
     };
@@ -240,26 +250,29 @@ TEST_F(MachineInNewYork, AnEventsTimeWithoutAnOffsetIsReadInTheEventsZone)
     EXPECT_EQ(VoiceWorkflowDateParser::dateTime(QStringLiteral("2027-03-28T10:00"))->toUTC(), *utc(3, 28, 14, 0));
 }
 
-// A reminder's due without an offset is the item's clock time in its own zone, kept as the
-// instant it names; the task list holds it as this machine's (New York's) clock time.
+// A reminder's due without an offset is the item's clock time in its own zone, kept on that
+// zone's clock with the zone, so the task list shows it there wherever this machine (New York's)
+// is; without a zone of the item's it floats on this machine's clock.
 TEST_F(MachineInNewYork, AReminderDueWithoutAnOffsetIsReadInTheItemsZone)
 {
-    const auto at = [](int month, int day, std::optional<int> hour = std::nullopt, std::optional<int> minute = std::nullopt) {
-        return std::optional(CalendarDateComponents { 2027, month, day, hour, minute });
+    const auto at = [](int month, int day, std::optional<int> hour = std::nullopt, std::optional<int> minute = std::nullopt,
+                        const char* zone = nullptr) {
+        return std::optional(CalendarDateComponents { 2027, month, day, hour, minute,
+            zone ? std::optional(QString::fromLatin1(zone)) : std::nullopt });
     };
     const struct {
         const char* zone; // nullptr: none given
         const char* due;
         std::optional<CalendarDateComponents> expected;
     } cases[] = {
-        { "Asia/Tokyo", "2027-03-14T23:30", at(3, 14, 10, 30) },
-        { "Europe/Berlin", "2027-03-27 10:00:00", at(3, 27, 5, 0) },
+        { "Asia/Tokyo", "2027-03-14T23:30", at(3, 14, 23, 30, "Asia/Tokyo") },
+        { "Europe/Berlin", "2027-03-27 10:00:00", at(3, 27, 10, 0, "Europe/Berlin") },
         // The hour New York's clocks skip is an ordinary hour in Berlin.
-        { "Europe/Berlin", "2027-03-14T02:30", at(3, 13, 20, 30) },
+        { "Europe/Berlin", "2027-03-14T02:30", at(3, 14, 2, 30, "Europe/Berlin") },
         // An hour Berlin's clocks skip is no time there, though New York has it.
         { "Europe/Berlin", "2027-03-28T02:30", std::nullopt },
-        // An offset given is kept, whatever the zone.
-        { "Asia/Tokyo", "2027-03-14T23:30:00-05:00", at(3, 15, 0, 30) },
+        // An offset given keeps its instant, on the item's clock.
+        { "Asia/Tokyo", "2027-03-14T23:30:00-05:00", at(3, 15, 13, 30, "Asia/Tokyo") },
         { "Asia/Tokyo", "2027-03-14", at(3, 14) },
         { nullptr, "2027-03-14T10:00", at(3, 14, 10, 0) },
         { "Mars/Olympus", "2027-03-14T10:00", at(3, 14, 10, 0) },

@@ -177,6 +177,45 @@ TEST_F(EdsCalendarWritesOwnProcess, AnEventsTimeWithoutAnOffsetIsItsClockTimeInI
     EXPECT_EQ(events->first().start.toUTC(), QDateTime(QDate(2027, 3, 14), QTime(14, 0), QTimeZone::utc()));
 }
 
+// A reminder's due given with the item's zone is kept on that zone's clock with its TZID: the task
+// application finds it at ten in New York whatever this machine's zone (Berlin here), and the
+// write is verified on that reading. Without a zone it floats, as a task list's due may.
+TEST_F(EdsCalendarWritesOwnProcess, AReminderDueKeepsTheItemsZone)
+{
+    Server server;
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const auto remind = [&](const QString& title, QMap<QString, QString> arguments) {
+        arguments.insert(QStringLiteral("title"), title);
+        auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+            candidateWith(QStringLiteral("apple_reminders.create_reminder"), arguments), QStringLiteral("Venkal"), std::nullopt,
+            std::nullopt, allowed());
+        return testing::resultOf(write);
+    };
+    const auto zoned = remind(QStringLiteral("Call New York"),
+        { { QStringLiteral("due_datetime"), QStringLiteral("2027-03-14T10:00") }, { QStringLiteral("time_zone"), QStringLiteral("America/New_York") } });
+    ASSERT_TRUE(zoned) << zoned.error().description().toStdString();
+    EXPECT_EQ(zoned->outcome, MCPDispatchResult::Outcome::createdVerified);
+    const auto floating = remind(QStringLiteral("Water plants"), { { QStringLiteral("due_datetime"), QStringLiteral("2027-03-14T10:00") } });
+    ASSERT_TRUE(floating) << floating.error().description().toStdString();
+    EXPECT_EQ(floating->outcome, MCPDispatchResult::Outcome::createdVerified);
+
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto tasks = reader.tasks(QStringLiteral("system-task-list"));
+    ASSERT_TRUE(tasks) << reader.error().toStdString();
+    const auto task = [&](const QString& summary) {
+        const auto found = std::find_if(tasks->cbegin(), tasks->cend(), [&](const auto& t) { return t.summary == summary; });
+        return found == tasks->cend() ? testing::EdsTaskListReader::Task {} : *found;
+    };
+    const auto call = task(QStringLiteral("Call New York"));
+    EXPECT_EQ(call.dueText, QStringLiteral("20270314T100000"));
+    EXPECT_TRUE(call.dueZone.endsWith(QStringLiteral("America/New_York"))) << call.dueZone.toStdString();
+    EXPECT_EQ(call.due.toUTC(), QDateTime(QDate(2027, 3, 14), QTime(14, 0), QTimeZone::utc()));
+    const auto water = task(QStringLiteral("Water plants"));
+    EXPECT_EQ(water.dueText, QStringLiteral("20270314T100000"));
+    EXPECT_TRUE(water.dueZone.isEmpty()) << water.dueZone.toStdString();
+}
+
 // The store keeps an event's time as written only within its years (its reader drops a start past
 // 3000 and its zones stop following their rules past 2582): an event on the last kept year is
 // stored and verified, one past it is refused before anything is written, naming the date. Text
@@ -456,6 +495,22 @@ void frozenServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes(pid_t frozen)
             QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again."));
         EXPECT_EQ(error->refusalReason(), QStringLiteral("calendar_service_did_not_answer"));
         EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
+    }
+    // The connection test of each is told the same, in as little time.
+    const auto probeTasks = [&] {
+        return testing::resultOf(manager.runTestAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders), InterfaceLanguage::english));
+    };
+    const auto probeEvents = [&] { return testing::resultOf(manager.runTestAppleCalendar(calendar, InterfaceLanguage::english)); };
+    for (const auto& probe : { std::function(probeTasks), std::function(probeEvents) }) {
+        QElapsedTimer clock;
+        clock.start();
+        const MCPClientManager::Outcome<MCPConnectionTestResult> outcome = probe();
+        EXPECT_LT(clock.elapsed(), 25000);
+        ASSERT_FALSE(outcome);
+        const auto* error = outcome.error().as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+        EXPECT_EQ(error->message(InterfaceLanguage::english),
+            QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again."));
     }
 
     ASSERT_EQ(::kill(frozen, SIGCONT), 0);

@@ -4,6 +4,9 @@
 
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "platform/linux/mail/maildir_drafts.h"
+#include "platform/system/files/plain_stored_text.h"
+#include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <QJsonArray>
@@ -26,6 +29,16 @@ QString frontMatterTitle(const QString& note)
         }
     }
     return QStringLiteral("<no title>");
+}
+
+// The subject of a draft saved with the title as the mail writer keeps it, read back by the mail
+// parser.
+QString savedSubject(const QString& title)
+{
+    const MailDraftMessage draft { QStringLiteral("id@localhost"), QStringLiteral("me@example.com"), {}, {}, {},
+        PlainStoredText::storedTitle(title), QStringLiteral("body") };
+    const auto read = MaildirDrafts::parsed(MaildirDrafts::serialized(draft).value());
+    return read.hasValue() ? read->subject : QStringLiteral("<unreadable>");
 }
 
 // The title part of a vault file name: after the stamp and the short id, before ".md".
@@ -60,6 +73,11 @@ TEST(StoredTextWriters, EveryWriterKeepsTheSameOneLineTitle)
         { "path separators", QStringLiteral("a/b\\c"), QStringLiteral("a/b\\c"), QStringLiteral("a b c") },
         { "decomposed accents are composed", QStringLiteral("Cafe\u0301 cre\u0300me"), QStringLiteral("Caf\u00e9 cr\u00e8me"),
             QStringLiteral("Caf\u00e9 cr\u00e8me") },
+        { "invisible edges go, a byte order mark inside stays", QStringLiteral("\u200B\u2060Budget\uFEFFreview\u00AD\u200B"),
+            QStringLiteral("Budget\uFEFFreview"), QStringLiteral("Budget\uFEFFreview") },
+        { "an emoji's joiners and selector at the end stay", QStringLiteral("Trip \U0001F468\u200D\U0001F469\u200D\U0001F467 \u2708\uFE0F"),
+            QStringLiteral("Trip \U0001F468\u200D\U0001F469\u200D\U0001F467 \u2708\uFE0F"),
+            QStringLiteral("Trip \U0001F468\u200D\U0001F469\u200D\U0001F467 \u2708\uFE0F") },
     };
     const QDateTime noon(QDate(2026, 1, 2), QTime(12, 0), Qt::LocalTime);
     for (const auto& c : cases) {
@@ -73,6 +91,7 @@ TEST(StoredTextWriters, EveryWriterKeepsTheSameOneLineTitle)
         candidate.toolName = QStringLiteral("apple_reminders.create_reminder");
         candidate.arguments = { { QStringLiteral("title"), c.title } };
         EXPECT_EQ(M::prepareAppleReminder(QStringLiteral("list"), candidate, QStringLiteral("Venkal"), std::nullopt).title, c.stored);
+        EXPECT_EQ(savedSubject(c.title), c.stored);
     }
     // Lines of a title kept as written (a reviewed title) become one line in the vault as in Gnote.
     const QString lines = QStringLiteral("Line one\nline two\r\nline three");
@@ -80,6 +99,46 @@ TEST(StoredTextWriters, EveryWriterKeepsTheSameOneLineTitle)
     EXPECT_EQ(frontMatterTitle(M::obsidianStandaloneNote(lines, QStringLiteral("body"), std::nullopt, std::nullopt, std::nullopt, true,
                   false, noon)),
         QStringLiteral("Line one line two line three"));
+}
+
+// A title that shows nothing once cleaned is no title: each store gets the name its writer gives a
+// blank one, never a line of invisible characters that can be neither read nor told apart.
+TEST(StoredTextWriters, ATitleOfNothingVisibleTakesEachStoresDefault)
+{
+    const QString titles[] = {
+        QStringLiteral("\u200B\u200B"),
+        QStringLiteral("\u2066\u2069 \u200E\u200F\u061C"),
+        QStringLiteral("\u00AD\uFE0F\uFEFF\u2060\u200C\u200D"),
+        QStringLiteral("\u3164\u00A0\u3000\U000E0041"),
+    };
+    const QDateTime noon(QDate(2026, 1, 2), QTime(12, 0), Qt::LocalTime);
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        // Gnote names an untitled note after its body's first line.
+        const auto note = AppleNotesCanonicalDocument::make(title, QStringLiteral("Milk\nEggs")).value();
+        EXPECT_EQ(note.title(), QString());
+        EXPECT_EQ(note.expectedPlaintext(), QStringLiteral("Milk\nEggs"));
+        EXPECT_EQ(frontMatterTitle(M::obsidianStandaloneNote(title, QStringLiteral("body"), std::nullopt, std::nullopt,
+                      std::nullopt, false, false, noon)),
+            QStringLiteral("Venkal"));
+        EXPECT_EQ(fileNamePart(M::obsidianNoteFileName(title, noon)), QStringLiteral("voice-note"));
+        EXPECT_EQ(savedSubject(title), QString());
+        for (const bool authoritative : { false, true }) {
+            VoiceWorkflowCandidate candidate;
+            candidate.toolName = QStringLiteral("apple_reminders.create_reminder");
+            candidate.arguments = { { QStringLiteral("title"), title } };
+            if (authoritative)
+                candidate.fieldSources = QMap<QString, QString> { { QStringLiteral("title"), QString::fromLatin1(kVoiceWorkflowAuthoritativeTextSource) } };
+            EXPECT_EQ(M::prepareAppleReminder(QStringLiteral("list"), candidate, QStringLiteral("Venkal"), std::nullopt).title,
+                QStringLiteral("Venkal"))
+                << authoritative;
+        }
+        // The planner's title read the same way: the default stands in for it.
+        VoiceWorkflowCandidate note2;
+        note2.arguments = { { QStringLiteral("title"), title }, { QStringLiteral("content"), QStringLiteral("Milk") } };
+        EXPECT_EQ(VoiceWorkflowContentSanitizer::notePayload(note2, QString(), QStringLiteral("Voice note")).title,
+            QStringLiteral("Voice note"));
+    }
 }
 
 } // namespace

@@ -61,7 +61,17 @@ VoiceCommandCalendarContract::Prepared VoiceCommandCalendarContract::prepare(
     const auto start = instant({ "start_date", "startDate", "start" });
     if (!start)
         return Error::startMissingOrInvalid;
-    const auto end = instant({ "end_date", "endDate", "end" });
+    std::optional<QDateTime> end = instant({ "end_date", "endDate", "end" });
+    // No end spoken: the length the person chose, which the planner is asked to give then. None
+    // is made up.
+    if (!firstCalendarValue(arguments, { "end_date", "endDate", "end" })) {
+        static const QRegularExpression minutesShape(QStringLiteral("^\\d{1,5}$"));
+        const std::optional<QString> minutes
+            = firstCalendarValue(arguments, { "duration_minutes", "durationMinutes", "default_duration_minutes", "defaultDurationMinutes" });
+        // At most a month, as a clarified duration.
+        if (minutes && minutesShape.match(*minutes).hasMatch() && minutes->toInt() >= 1 && minutes->toInt() <= 31 * 24 * 60)
+            end = start->addSecs(qint64(minutes->toInt()) * 60);
+    }
     if (!end || *end <= *start)
         return Error::endMissingOrInvalid;
     if (!zone)

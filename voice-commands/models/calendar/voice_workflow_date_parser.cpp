@@ -24,6 +24,21 @@ std::optional<QDateTime> VoiceWorkflowDateParser::read(
         return std::nullopt;
     if (auto instant = firebaseDate(trimmed, fractions))
         return instant;
+    // ISO 8601's other extended forms of a time with its offset, as a planner or a person writes
+    // them: minutes without seconds ("09:30+02:00", "09:30Z") and an offset of whole hours
+    // ("+02"). A basic offset beside an extended time ("09:30:00+0200") mixes the two formats.
+    static const QRegularExpression withOffset(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2})T(\\d{2}):(\\d{2})(?::(\\d{2}))?(Z|([+-])(\\d{2})(?::(\\d{2}))?)$"));
+    if (const QRegularExpressionMatch match = withOffset.match(trimmed); match.hasMatch()) {
+        const QDate date = QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd"));
+        const QTime time(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+        const int hours = match.captured(7).toInt();
+        const int minutes = match.captured(8).toInt();
+        if (!date.isValid() || !time.isValid() || hours > 23 || minutes > 59)
+            return std::nullopt;
+        const int offset = (hours * 3600 + minutes * 60) * (match.captured(6) == QLatin1String("-") ? -1 : 1);
+        return QDateTime(date, time, QTimeZone(offset)).toUTC();
+    }
     // Qt's format reader takes one digit for "MM" or "HH" as well: the shape is checked first,
     // so only the four fixed forms pass.
     static const struct {

@@ -12,7 +12,9 @@ namespace venkal {
 
 // The date-time parser that the reminder due date, the calendar contract and the other writers
 // share. A strict RFC 3339 date-time with its zone (`firebaseDate`), else one of four local
-// forms read in the user's current time zone. A bare date is not a date-time here.
+// forms read in the user's current time zone. ISO 8601's other extended forms with an offset
+// (minutes without seconds, an offset of whole hours) are read too. A bare date is not a
+// date-time here.
 class VoiceWorkflowDateParser {
 public:
     // `fractions`: whether the RFC 3339 form may carry fractional seconds (the default does

@@ -662,7 +662,8 @@ bool keptAsTheProductWritesIt(const QString& text)
         QString::fromUtf8("capability 付きの Token をコピーしてください。"), QString::fromUtf8("Flomo MCP Token が無効、失効、"),
         QString::fromUtf8("Flomo MCP Token이 잘못되었거나"), QString::fromUtf8("Token을 만드세요."), QString::fromUtf8("原因: Token は有効ですが、"),
         QString::fromUtf8("원인: Token은 유효하지만"),
-        QString::fromUtf8("Inbox を許可"), QString::fromUtf8("Inbox 승인"),
+        QString::fromUtf8("Inbox を許可"), QString::fromUtf8("Inbox 승인"), QString::fromUtf8("Token を作成"),
+        QString::fromUtf8("创建 Token"), QString::fromUtf8("Token 생성"),
         QString::fromUtf8("まず Notion Connections で対象ページまたはデータベースを許可し、Venkal に戻って Inbox として") };
     return std::any_of(texts.cbegin(), texts.cend(), [&](const QString& kept) { return text.startsWith(kept); });
 }

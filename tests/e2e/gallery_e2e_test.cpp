@@ -253,8 +253,8 @@ protected:
     // name in it (a snippet's title, a connected app's name, an action the catalog server named)
     // holds the name as its owner wrote it.
     // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources: a
-    // word the Chinese texts write in English more often than as their own is the program's word
-    // ("App"), and no finding.
+    // word the product gives in English in its Chinese texts is the program's word ("App"), and no
+    // finding.
     struct OwnWords {
         // The catalog's texts in the language (for Chinese, the sources' Chinese texts).
         QSet<QString> texts;
@@ -269,7 +269,8 @@ protected:
     static OwnWords ownWordsOf(InterfaceLanguage language)
     {
         OwnWords own;
-        testing::OwnWordJudge judge;
+        testing::OwnWordJudge judge(
+            language == InterfaceLanguage::chinese ? testing::chineseWordsTheProductWritesInLatin() : QStringList());
         QStringList texts;
         if (language == InterfaceLanguage::chinese) {
             for (const testing::InterfaceSourceTexts& source : testing::interfaceSources()) {
@@ -296,11 +297,8 @@ protected:
         } else {
             return own;
         }
-        // Each text counted as often as the program holds it, as the coverage test counts.
-        for (const QString& text : std::as_const(texts)) {
-            judge.count(withNamesRead(text));
+        for (const QString& text : std::as_const(texts))
             own.texts.insert(text);
-        }
         own.judge = std::move(judge);
         return own;
     }

@@ -12,6 +12,7 @@
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/surfaces/rounded_surface_widget.h"
 #include "ui-kit/text/tracked_text.h"
+#include "ui-kit/text/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

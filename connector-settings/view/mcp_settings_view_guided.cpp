@@ -21,7 +21,7 @@ constexpr GuidedTextRow guidedConnectedBadgeRow { "Connected", "Conectado", "Ver
 constexpr GuidedTextRow guidedSupportedBadgeRow { "Supported", "Compatible", "Unterstützt", "Pris en charge", "Suportado", "已支持",
     "対応済み", "지원됨" };
 constexpr std::array<GuidedTextRow, 3> guidedStepRows { {
-    { "Create token", "Crear token", "Token erstellen", "Créer un token", "Criar token", "创建令牌", "トークンを作成", "토큰 생성" },
+    { "Create token", "Crear token", "Token erstellen", "Créer un token", "Criar token", "创建 Token", "Token を作成", "Token 생성" },
     { "Authorize Inbox", "Autorizar Inbox", "Inbox autorisieren", "Autoriser Inbox", "Autorizar Inbox", "授权 Inbox", "Inbox を許可",
         "Inbox 승인" },
     { "Save & choose", "Guardar y elegir", "Speichern und wählen", "Enregistrer et choisir", "Salvar e escolher", "保存并选择",

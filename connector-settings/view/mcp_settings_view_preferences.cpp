@@ -25,7 +25,7 @@ constexpr std::array<const char*, 8> mcpSettingsPreferencesEmptyRow {
     "Nachdem du eine von mehreren Optionen bestätigt hast, zeigt Vozudi Ridi hier die gelernte Präferenz Absicht → App an.",
     "Après confirmation d’un choix parmi plusieurs possibilités, Vozudi Ridi affiche ici la préférence intention → app apprise.",
     "Depois de confirmar uma opção entre várias, o Vozudi Ridi mostra aqui a preferência aprendida de intenção → app.",
-    "确认多个候选项后，Vozudi Ridi 会在这里显示已学习的「意图 → 应用」偏好。",
+    "确认多个候选项后，Vozudi Ridi 会在这里显示已学习的「意图 → App」偏好。",
     "複数の候補から 1 つを確定すると、Vozudi Ridi が学習した「意図 → アプリ」の設定がここに表示されます。",
     "여러 후보 중 하나를 확정하면 Vozudi Ridi가 학습한 ‘의도 → 앱’ 선호도가 여기에 표시됩니다.",
 };
@@ -36,7 +36,7 @@ constexpr std::array<const char*, 8> mcpSettingsPreferenceHitsRow { "%1 hits", "
 constexpr std::array<const char*, 8> mcpSettingsPreferenceClearRow { "Clear", "Borrar", "Löschen", "Effacer", "Limpar", "清除",
     "クリア", "지우기" };
 constexpr std::array<const char*, 8> mcpSettingsUnknownAppRow { "Unknown app", "App desconocida", "Unbekannte App", "App inconnue",
-    "App desconhecido", "未知应用", "不明なアプリ", "알 수 없는 앱" };
+    "App desconhecido", "未知 App", "不明なアプリ", "알 수 없는 앱" };
 
 } // namespace
 

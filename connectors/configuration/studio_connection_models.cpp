@@ -44,11 +44,11 @@ using TextRow = std::array<const char*, 8>;
 // In the order of the keys; each row in the order of the interface languages (english,
 // spanish, german, french, portuguese, chinese, japanese, korean).
 const std::array<TextRow, 46> studioTexts { {
-    { "App Connections", "Conexiones de apps", "App-Verbindungen", "Connexions aux apps", "Conexões de apps", "应用连接", "アプリ接続", "앱 연결" },
-    { "Apps", "Apps", "Apps", "Apps", "Apps", "应用", "アプリ", "앱" },
+    { "App Connections", "Conexiones de apps", "App-Verbindungen", "Connexions aux apps", "Conexões de apps", "App 连接", "アプリ接続", "앱 연결" },
+    { "Apps", "Apps", "Apps", "Apps", "Apps", "App", "アプリ", "앱" },
     { "Intent Preferences", "Preferencias de intención", "Absichtseinstellungen", "Préférences d’intention", "Preferências de intenção",
         "意图偏好", "インテントの設定", "의도 기본 설정" },
-    { "Search apps", "Buscar apps", "Apps suchen", "Rechercher des apps", "Buscar apps", "搜索应用", "アプリを検索", "앱 검색" },
+    { "Search apps", "Buscar apps", "Apps suchen", "Rechercher des apps", "Buscar apps", "搜索 App", "アプリを検索", "앱 검색" },
     { "All", "Todas", "Alle", "Toutes", "Todos", "全部", "すべて", "전체" },
     { "Notes", "Notas", "Notizen", "Notes", "Notas", "笔记", "メモ", "메모" },
     { "Tasks", "Tareas", "Aufgaben", "Tâches", "Tarefas", "任务", "タスク", "작업" },

@@ -571,9 +571,10 @@ QString ContentActionFlow::reviewText(const ContentActionPreparedReview& review,
         const QString end = allDay ? contentActionFlowText(language,
                                 { "End date", "Fecha de finalización", "Enddatum", "Date de fin", "Data de término", "结束日期", "終了日", "종료일" })
                                    : contentActionFlowText(language, { "Ends", "Fin", "Ende", "Fin", "Término", "结束", "終了", "종료" });
-        // Line by line, each line its own catalog entry; the labels are the language's own.
-        const bool chinese = language == InterfaceLanguage::chinese;
-        const QString separator = chinese ? QStringLiteral("：") : QStringLiteral(": ");
+        // Line by line, each line its own catalog entry; the labels are the language's own, and
+        // so is the mark after them: the catalog's lines around these two write French " : " and
+        // Japanese "：", and a half-width ": " between them read as a slip.
+        const QString separator = contentActionFlowText(language, { ": ", ": ", ": ", " : ", ": ", "：", "：", ": " });
         QStringList lines {
             copy.templateText(QStringLiteral("标题：{0}"), QStringLiteral("Title: {0}"), { event->title }),
             start + separator + format(event->startDate),

@@ -18,7 +18,6 @@
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
-#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 
@@ -229,20 +228,18 @@ QWidget* ContentActionSettingsCardWidget::buildHeading()
     m_addMenu->setLabelStyle(VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
                                  VenkalButtonMetrics::of(VenkalButtonSize::medium).labelPixelSize),
         [] { return TarvoPalette::shared().current().textPrimary; });
-    auto* menu = new QMenu(m_addMenu);
-    m_addFromCatalog = menu->addAction(plainMenuText(model->addFromCatalogTitle()));
-    connect(m_addFromCatalog, &QAction::triggered, model, &ContentActionSettingsListModel::addFromCatalog);
-    m_createOwn = menu->addAction(plainMenuText(model->createOwnTitle()));
-    connect(m_createOwn, &QAction::triggered, model, &ContentActionSettingsListModel::createOwn);
-    // The menu's items follow the configuration and the catalog as it opens.
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        m_addFromCatalog->setVisible(m_model->offersAddFromCatalog());
-        m_createOwn->setEnabled(m_model->canCreateOwn());
+    // The kit's rows, as the page's other menus: the platform's menu stood out, white, in the
+    // dark and creative looks. Asked as it opens, so the rows follow the configuration and the
+    // catalog.
+    m_addMenu->setRows([model] {
+        QList<MenuRowEntry> rows;
+        if (model->offersAddFromCatalog())
+            rows.append(MenuRowEntry { model->addFromCatalogTitle(), false, [model] { model->addFromCatalog(); } });
+        MenuRowEntry own { model->createOwnTitle(), false, [model] { model->createOwn(); } };
+        own.isEnabled = model->canCreateOwn();
+        rows.append(own);
+        return rows;
     });
-    m_addFromCatalog->setVisible(model->offersAddFromCatalog());
-    m_createOwn->setEnabled(model->canCreateOwn());
-    m_addMenu->setMenu(menu);
-    m_addMenu->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(m_addMenu, 0, Qt::AlignTop);
     return heading;
 }
@@ -455,8 +452,6 @@ void ContentActionSettingsCardWidget::refresh()
         rebuildList();
     else
         placeRows();
-    m_addFromCatalog->setVisible(m_model->offersAddFromCatalog());
-    m_createOwn->setEnabled(m_model->canCreateOwn());
 }
 
 void ContentActionSettingsCardWidget::rebuildList()
@@ -467,8 +462,6 @@ void ContentActionSettingsCardWidget::rebuildList()
     delete m_layout->replaceWidget(replaced, m_list);
     replaced->hide();
     replaced->deleteLater();
-    m_addFromCatalog->setVisible(m_model->offersAddFromCatalog());
-    m_createOwn->setEnabled(m_model->canCreateOwn());
 }
 
 void ContentActionSettingsCardWidget::syncSheets()

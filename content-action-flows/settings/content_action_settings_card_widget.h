@@ -9,7 +9,6 @@
 #include <memory>
 
 class QAbstractButton;
-class QAction;
 class QVBoxLayout;
 
 namespace venkal {
@@ -38,8 +37,9 @@ public:
     ~ContentActionSettingsCardWidget() override;
 
     ContentActionSettingsListModel& model() const { return *m_model; }
-    QAction* addFromCatalogAction() const { return m_addFromCatalog; }
-    QAction* createOwnAction() const { return m_createOwn; }
+    // "Add action": its rows, asked as it opens, offer the catalog while Discover is on, and
+    // creating one's own, unavailable once the user has as many as they may.
+    VenkalMenuChromeWidget* addMenu() const { return m_addMenu; }
     QWidget* editorSheet() const { return m_editorSheet; }
     QWidget* catalogPickerSheet() const { return m_catalogPicker; }
     QWidget* parameterSheet() const { return m_parameterSheet; }
@@ -76,8 +76,6 @@ private:
     QList<QWidget*> m_rowDividers;
     QStringList m_rowLabels;
     VenkalMenuChromeWidget* m_addMenu = nullptr;
-    QAction* m_addFromCatalog = nullptr;
-    QAction* m_createOwn = nullptr;
     QPointer<QWidget> m_editorSheet;
     QString m_editorIdentity;
     QPointer<QWidget> m_catalogPicker;

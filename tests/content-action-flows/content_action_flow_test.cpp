@@ -375,6 +375,41 @@ TEST(ContentActionFlow, AnAnswerAfterTheSessionChangedExpiresAndTouchesNothing)
     EXPECT_EQ(rig.ledger->pendingUnknown(std::nullopt).size(), 1);
 }
 
+// Each line of an event's review puts the same mark after its label, as the language writes it
+// (the title, zone and notes lines come from the catalog; the start and end from the flow).
+TEST(ContentActionFlow, AnEventsReviewMarksEveryLabelAsItsLanguageDoes)
+{
+    ContentActionPreparedReview review = ContentActionPreparedReview::make(QUuid::createUuid(), QStringLiteral("a"),
+        VoiceWorkflowConnectorKind::appleCalendar, QUuid::createUuid(), kNow, QStringLiteral("Calendar"), QStringLiteral("Dentist"),
+        QString(), std::nullopt, std::nullopt, QUuid::createUuid(), ContentActionSourceKind::selectedText, std::nullopt, kNow);
+    ContentActionCalendarEventPayload event;
+    event.title = QStringLiteral("Dentist");
+    event.startDate = QDateTime(QDate(2027, 1, 5), QTime(9, 0), QTimeZone::utc());
+    event.endDate = event.startDate.addSecs(45 * 60);
+    event.timeZoneIdentifier = QStringLiteral("UTC");
+    event.notes = QStringLiteral("Bring the card");
+    review.calendarEvent = event;
+    const struct {
+        InterfaceLanguage language;
+        const char* title;
+        const char* starts;
+        const char* ends;
+        const char* zone;
+    } cases[] = {
+        { InterfaceLanguage::english, "Title: ", "Starts: ", "Ends: ", "Time zone: " },
+        { InterfaceLanguage::french, "Titre : ", "Début : ", "Fin : ", "Fuseau horaire : " },
+        { InterfaceLanguage::japanese, "タイトル：", "開始：", "終了：", "タイムゾーン：" },
+        { InterfaceLanguage::chinese, "标题：", "开始：", "结束：", "时区：" },
+    };
+    for (const auto& c : cases) {
+        const QStringList lines = ContentActionFlow::reviewText(review, c.language).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 4) << int(c.language);
+        const char* const labels[] = { c.title, c.starts, c.ends, c.zone };
+        for (int index = 0; index < 4; ++index)
+            EXPECT_TRUE(lines.at(index).startsWith(QString::fromUtf8(labels[index]))) << lines.at(index).toStdString();
+    }
+}
+
 TEST(ContentActionFlow, TheReviewTextShowsExactlyWhatIsCreated)
 {
     ContentActionPreparedReview review = ContentActionPreparedReview::make(QUuid::createUuid(), QStringLiteral("a"),

@@ -37,7 +37,9 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/localization/interface_source_texts.h"
+#include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/runner/test_wait.h"
+#include "voice-command-flow/copy/cast_copy.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QDBusConnection>
@@ -56,6 +58,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -85,6 +88,7 @@ constexpr quint32 toggleButton = 62;
 constexpr quint32 viewport = 68;
 constexpr quint32 window = 69;
 constexpr quint32 link = 88;
+constexpr quint64 checkedState = quint64(1) << 4;
 constexpr quint64 enabledState = quint64(1) << 8;
 constexpr quint64 focusableState = quint64(1) << 11;
 constexpr quint64 focusedState = quint64(1) << 12;
@@ -253,8 +257,8 @@ protected:
     // name in it (a snippet's title, a connected app's name, an action the catalog server named)
     // holds the name as its owner wrote it.
     // Chinese, which the catalog does not hold, is judged by the pairs in the program's sources: a
-    // word the Chinese texts write in English more often than as their own is the program's word
-    // ("App"), and no finding.
+    // word the product gives in English in its Chinese texts is the program's word ("App"), and no
+    // finding.
     struct OwnWords {
         // The catalog's texts in the language (for Chinese, the sources' Chinese texts).
         QSet<QString> texts;
@@ -269,7 +273,8 @@ protected:
     static OwnWords ownWordsOf(InterfaceLanguage language)
     {
         OwnWords own;
-        testing::OwnWordJudge judge;
+        testing::OwnWordJudge judge(
+            language == InterfaceLanguage::chinese ? testing::chineseWordsTheProductWritesInLatin() : QStringList());
         QStringList texts;
         if (language == InterfaceLanguage::chinese) {
             for (const testing::InterfaceSourceTexts& source : testing::interfaceSources()) {
@@ -296,11 +301,8 @@ protected:
         } else {
             return own;
         }
-        // Each text counted as often as the program holds it, as the coverage test counts.
-        for (const QString& text : std::as_const(texts)) {
-            judge.count(withNamesRead(text));
+        for (const QString& text : std::as_const(texts))
             own.texts.insert(text);
-        }
         own.judge = std::move(judge);
         return own;
     }
@@ -597,9 +599,12 @@ protected:
     }
 
     // A sheet that the control `opens` picks on `page` opens, pictured and checked as `what`,
-    // then closed with Escape.
+    // then closed with Escape. Each of `rows` (a list's row, named by its title then its other
+    // lines, as App Connections names its apps) is then chosen in it, as a screen reader checks
+    // one, and the sheet pictured again as `what-ROW` once that row is checked: a connection's own
+    // form shows only once its app is chosen.
     void pictureSheet(TarvoPage page, const std::function<bool(const QString&)>& opens, const QString& what, const QString& languageName,
-        const QString& appearance, InterfaceLanguage language)
+        const QString& appearance, InterfaceLanguage language, const QStringList& rows = {})
     {
         SCOPED_TRACE(what.toStdString());
         ASSERT_TRUE(openPage(page, language));
@@ -619,6 +624,18 @@ protected:
             (what + QStringLiteral("'s control")).toStdString()));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() > before; }, what.toStdString()));
         pictureAndCheck(what, languageName, appearance, language, true);
+        for (const QString& row : rows) {
+            const auto named = [&](const QString& name) { return name.startsWith(row + QLatin1Char('\n')); };
+            ASSERT_TRUE(press(*venkal, named, qPrintable(what + QStringLiteral("'s row ") + row)));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const QList<AccessibleTree::Node> found = tree->findNamed(*venkal, named);
+                    return std::any_of(found.begin(), found.end(),
+                        [&](const AccessibleTree::Node& node) { return tree->states(node) & gallery_atspi::checkedState; });
+                },
+                (what + QStringLiteral("'s row ") + row + QStringLiteral(" chosen")).toStdString()));
+            pictureAndCheck(what + QLatin1Char('-') + row.toLower(), languageName, appearance, language, true);
+        }
         session->pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() == before; }, (what + QStringLiteral(" closed")).toStdString()));
     }
@@ -634,6 +651,8 @@ protected:
             QString what;
             // Offered only to a profile that has not used the program yet.
             bool freshOnly = false;
+            // Rows chosen in it, each pictured.
+            QStringList rows = {};
         } sheets[] = {
             { TarvoPage::dashboard, home.editAccessibleName(home.inputTitle()), QStringLiteral("assistant-editor") },
             { TarvoPage::dashboard, home.text(HomeDashboardCopy::addAction), QStringLiteral("snippet-composer") },
@@ -648,7 +667,10 @@ protected:
             { TarvoPage::agents,
                 StudioCopy::text(StudioCopy::Key::manage, language) + QStringLiteral(", ")
                     + StudioCopy::text(StudioCopy::Key::appConnections, language),
-                QStringLiteral("app-connections") },
+                // The connections' own forms: Notion's guided steps, Flomo's webhook or token,
+                // Todoist's token, Obsidian's vault folder.
+                QStringLiteral("app-connections"), false,
+                { QStringLiteral("Notion"), QStringLiteral("Flomo"), QStringLiteral("Todoist"), QStringLiteral("Obsidian") } },
             // The first of the Studio's items that a person edits (the writing check), its Edit
             // named with the item.
             { TarvoPage::agents, studio_parts::editItemLabel(QStringLiteral("Writing check"), language), QStringLiteral("item-editor") },
@@ -661,7 +683,7 @@ protected:
             if (sheet.freshOnly && keptProfile)
                 continue;
             ASSERT_NO_FATAL_FAILURE(pictureSheet(sheet.page, [&](const QString& name) { return name == sheet.control; }, sheet.what,
-                languageName, appearance, language));
+                languageName, appearance, language, sheet.rows));
         }
     }
 
@@ -1168,6 +1190,70 @@ protected:
             languageName, appearance, language));
         ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-smart-actions-hud", QStringLiteral("smart-reply"), [] { return true; },
             [&] { return loggedCount("content_action_completed") > repliesBefore; }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
+        EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
+        endSession();
+
+        // A content action's review: an action of the user's own that adds the selection to the
+        // desktop's calendar, whose planned event is shown for Create before anything is written.
+        // Its Cancel closes it, nothing written (the panel over a selection leaves the keyboard
+        // with the application, so Escape is not its).
+        DictationSession::Options reviewing = optionsFor(languageName, appearance, false);
+        reviewing.calendarConnector = true;
+        reviewing.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.add-to-calendar"),
+            QStringLiteral("Add to Calendar"), QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."),
+            QStringLiteral("apple_calendar"));
+        const QString reviewStarted = start(reviewing);
+        ASSERT_TRUE(reviewStarted.isEmpty()) << reviewStarted.toStdString();
+        ASSERT_TRUE(session->setContentActionPlan(QLatin1String(content_action_plans::timedEvent)));
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Dentist tomorrow at nine, bring the insurance card")).isEmpty());
+        const QString create = interface_language::localized(language, QString::fromUtf8("确认写入"), QStringLiteral("Create"));
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-smart-actions-hud", QStringLiteral("content-action-review"),
+            [&] {
+                openAndSubmit();
+                return !::testing::Test::HasFatalFailure();
+            },
+            [&] { return tree->firstNamed(*venkal, create).has_value(); }, true,
+            [&] { EXPECT_TRUE(press(*venkal, interface_language::localized(language, QString::fromUtf8("取消"), QStringLiteral("Cancel")))); },
+            languageName, appearance, language));
+        EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
+        endSession();
+
+        // A cast of a selection from the Smart Actions panel's Zoze row: its preview of two notes,
+        // then its source editor opened from the preview ("Edit source and instruction"); Escape
+        // closes the editor, Escape again leaves the preview (the cast is parked).
+        DictationSession::Options casting = optionsFor(languageName, appearance, false);
+        casting.vaultConnector = true;
+        casting.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), QStringLiteral("builtin.cast") } };
+        const QString castStarted = start(casting);
+        ASSERT_TRUE(castStarted.isEmpty()) << castStarted.toStdString();
+        const QStringList notes { QStringLiteral("Pack the tent"), QStringLiteral("Charge the lamps") };
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(notes) } }));
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Pack the tent and charge the lamps before Friday")).isEmpty());
+        const QByteArray castPanel("venkal-voice-command-preview-hud");
+        const auto shownNamed = [&](const QString& name) {
+            const QList<AccessibleTree::Node> found = tree->findNamed(*venkal, name);
+            return std::any_of(found.begin(), found.end(),
+                [&](const AccessibleTree::Node& node) { return tree->states(node) & gallery_atspi::showingState; });
+        };
+        const QString editSource = CastCopy::text(CastCopy::Key::editSource, language);
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(castPanel, QStringLiteral("cast-preview"),
+            [&] {
+                openAndSubmit();
+                return !::testing::Test::HasFatalFailure();
+            },
+            // "Edit source and instruction" stands under the notes, read as hidden while the
+            // list is scrolled away from it, and still pressed as a screen reader presses it.
+            [&] { return shownNamed(notes.first()) && tree->firstNamed(*venkal, editSource).has_value(); }, true, {}, languageName,
+            appearance, language));
+        const QString replan = CastCopy::text(CastCopy::Key::replan, language);
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(castPanel, QStringLiteral("cast-editor"),
+            [&] { return press(*venkal, editSource); }, [&] { return shownNamed(replan); }, true,
+            [&] {
+                session->pressKey(QStringLiteral("Escape"));
+                EXPECT_TRUE(waitUntil([&] { return !shownNamed(replan) && shownNamed(notes.first()); }, "the source editor closed alone"));
+                session->pressKey(QStringLiteral("Escape"));
+            },
             languageName, appearance, language));
         EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
         endSession();

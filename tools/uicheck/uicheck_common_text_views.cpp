@@ -13,9 +13,15 @@
 #include "content-action-flows/settings/content_action_creator_sheet_widget.h"
 #include "content-action-flows/settings/content_action_settings_card.h"
 #include "content-action-flows/settings/content_action_settings_card_widget.h"
+#include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/layout/menu_rows.h"
 
 #include <QBoxLayout>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <functional>
 #include <map>
@@ -119,9 +125,34 @@ void creatorView(QWidget* host, const QString& language, CreatorSample sample)
     addCentred(host, frame);
 }
 
+// The card's "Add action" opened, as far as it goes: Discover on, and the user at the limit of
+// their own actions, so one row can be chosen and the other cannot. Drawn in place under its
+// control: a pop-up window would not be in the picture.
+void openAddMenuInPlace(QWidget* host, ContentActionSettingsCardWidget* card)
+{
+    QTimer::singleShot(0, host, [host, card] {
+        VenkalMenuChromeWidget* add = card->addMenu();
+        add->openRows();
+        MenuRowPopup* menu = add->openMenu();
+        if (!menu)
+            return;
+        const QSize size = menu->size();
+        menu->setParent(host, Qt::Widget);
+        menu->resize(size);
+        const QPoint under = add->mapTo(host, QPoint(add->width() - size.width(), add->height() + 2));
+        menu->move(std::max(0, under.x()), under.y());
+        menu->show();
+        menu->raise();
+        host->window()->activateWindow();
+        if (!menu->rows().isEmpty() && menu->rows().first()->isEnabled())
+            KeyboardFocus::giveFocus(*menu->rows().first(), true);
+    });
+}
+
 // The settings card over the built-in actions, a custom one that creates a note, a hidden
-// custom one and two official ones (one with a parameter, one without).
-void settingsCardView(QWidget* host, const QString& language)
+// custom one and two official ones (one with a parameter, one without); with `addMenu`, as many
+// of the user's own as they may have, and its "Add action" open.
+void settingsCardView(QWidget* host, const QString& language, bool addMenu = false)
 {
     auto configuration = std::make_shared<ContentActionConfiguration>(ContentActionConfiguration::defaultConfiguration());
     auto catalog = std::make_shared<OfficialCatalog>();
@@ -172,6 +203,12 @@ void settingsCardView(QWidget* host, const QString& language)
     reply.systemImageName = QStringLiteral("sparkles");
     configuration->upsertCustomAction(reply);
     configuration->setHidden(true, reply.id);
+    for (int more = 0; addMenu && configuration->userAuthoredActionCount() < ContentActionSettingsListModel::userAuthoredLimit; ++more) {
+        ContentActionDefinition own = reply;
+        own.id = QStringLiteral("custom.uicheck.own-%1").arg(more);
+        own.title = QStringLiteral("Reply %1").arg(more + 2);
+        configuration->upsertCustomAction(own);
+    }
     DiscoverState discover;
     discover.cachedCatalog = catalog;
     const InterfaceLanguage interfaceLanguage = uicheckLanguage(language);
@@ -184,6 +221,8 @@ void settingsCardView(QWidget* host, const QString& language)
         std::make_unique<ContentActionSettingsListModel>(std::move(inputs)), ContentActionSettingsCardWidget::SheetMakers {});
     card->setFixedWidth(640);
     addCentred(host, card);
+    if (addMenu)
+        openAddMenuInPlace(host, card);
 }
 
 const std::map<QString, std::function<void(QWidget*, const QString&)>>& commonTextSamples()
@@ -205,6 +244,7 @@ const std::map<QString, std::function<void(QWidget*, const QString&)>>& commonTe
         { QStringLiteral("content-action-creator-no-destination"),
             [](QWidget* h, const QString& l) { creatorView(h, l, CreatorSample::noDestination); } },
         { QStringLiteral("content-action-settings"), [](QWidget* h, const QString& l) { settingsCardView(h, l); } },
+        { QStringLiteral("content-action-settings-add-menu"), [](QWidget* h, const QString& l) { settingsCardView(h, l, true); } },
     };
     return all;
 }

@@ -28,6 +28,9 @@ MenuRowButton::MenuRowButton(const MenuRowEntry& entry, const MenuRowLook& look,
     m_icon = entry.icon;
     setCheckable(!m_opensSubmenu);
     setChecked(entry.isSelected && !m_opensSubmenu);
+    // Disabled, the toolkit takes no click and gives no focus to the row, and the reader's
+    // interface reports it unavailable with no press to offer.
+    setEnabled(entry.isEnabled);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -57,6 +60,8 @@ void MenuRowButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(unavailableOpacity);
     if (isHighlighted() && m_look.highlight)
         paintRoundedSurface(painter, QRectF(rect()), 6, m_look.highlight(), QColor());
     const QColor colour = m_look.text ? m_look.text() : palette().color(QPalette::WindowText);
@@ -65,7 +70,7 @@ void MenuRowButton::paintEvent(QPaintEvent*)
         painter.drawImage(mark, m_icon);
     } else if (m_look.paintMark && !m_opensSubmenu) {
         painter.save();
-        painter.setOpacity(isChecked() ? 1.0 : unselectedMarkOpacity);
+        painter.setOpacity(painter.opacity() * (isChecked() ? 1.0 : unselectedMarkOpacity));
         m_look.paintMark(painter, mark, isChecked(), colour);
         painter.restore();
     }
@@ -208,12 +213,16 @@ int MenuRowPopup::focusedRow() const
     return -1;
 }
 
-void MenuRowPopup::focusRow(int index)
+void MenuRowPopup::focusRow(int index, int step)
 {
-    if (m_rows.isEmpty())
-        return;
     const int count = int(m_rows.size());
-    m_rows[((index % count) + count) % count]->setFocus(Qt::OtherFocusReason);
+    for (int tried = 0; tried < count; ++tried, index += step) {
+        MenuRowButton* row = m_rows[((index % count) + count) % count];
+        if (row->isEnabled()) {
+            row->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void MenuRowPopup::paintPanel(QPainter& painter, const QRectF& rect, const MenuRowLook& look)
@@ -266,7 +275,7 @@ void MenuRowPopup::popUp()
     show();
     int current = 0;
     for (int index = 0; index < m_rows.size(); ++index) {
-        if (m_rows[index]->isChecked()) {
+        if (m_rows[index]->isChecked() && m_rows[index]->isEnabled()) {
             current = index;
             break;
         }
@@ -288,13 +297,13 @@ void MenuRowPopup::keyPressEvent(QKeyEvent* event)
         focusRow(current < 0 ? 0 : current + 1);
         return;
     case Qt::Key_Up:
-        focusRow(current < 0 ? int(m_rows.size()) - 1 : current - 1);
+        focusRow(current < 0 ? int(m_rows.size()) - 1 : current - 1, -1);
         return;
     case Qt::Key_Home:
         focusRow(0);
         return;
     case Qt::Key_End:
-        focusRow(int(m_rows.size()) - 1);
+        focusRow(int(m_rows.size()) - 1, -1);
         return;
     case Qt::Key_Right:
         if (current >= 0 && m_rows[current]->opensSubmenu())

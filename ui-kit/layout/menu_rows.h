@@ -23,13 +23,15 @@ struct MenuRowEntry;
 // One choice of a pull-down menu: its title, whether it is the current one, and what
 // choosing it does; or, with `submenu`, a row that opens the rows it gives beside it (it has
 // no mark and no action of its own). An `icon` (an application's, say) stands in the mark's
-// place.
+// place. A row that is not `isEnabled` is shown, faint, for what cannot be chosen now: the
+// keys pass over it, a click does nothing, and assistive technology reads it as unavailable.
 struct MenuRowEntry {
     QString title;
     bool isSelected = false;
     std::function<void()> choose;
     std::function<QList<MenuRowEntry>()> submenu;
     QImage icon;
+    bool isEnabled = true;
 };
 
 // How the rows and their panel look. Colours are asked while painting, so an open menu takes
@@ -56,6 +58,8 @@ public:
     static constexpr int markSide = 14;
     static constexpr int markSpacing = 8;
     static constexpr qreal unselectedMarkOpacity = 0.35;
+    // A row that cannot be chosen: faint, yet still legible as what is there.
+    static constexpr qreal unavailableOpacity = 0.45;
 
     MenuRowButton(const MenuRowEntry& entry, const MenuRowLook& look, QWidget* parent = nullptr);
     bool isHighlighted() const;
@@ -78,7 +82,8 @@ private:
 
 // The pull-down's panel: the rows in a column under (or, without room, over) the control that
 // opened it, at least as wide as that control. It opens with the current row holding the
-// keyboard focus; Up and Down move it (wrapping), Home and End go to the ends, Return, Enter or
+// keyboard focus (the first available one when the current one is not); Up and Down move it
+// (wrapping), Home and End go to the ends, all passing over unavailable rows; Return, Enter or
 // Space choose, Escape or a click outside close it and hand the focus back to the control.
 // Choosing closes the menu first, then runs the row's action. It deletes itself once closed.
 // A row with a submenu opens it beside itself by a click, Return, Enter, Space or Right; Left or
@@ -111,7 +116,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void focusRow(int index);
+    // Gives the focus to the available row at `index`, or the next available one `step` away
+    // (wrapping); none when no row is available.
+    void focusRow(int index, int step = 1);
     void openSubmenu(int index);
     MenuRowLook m_look;
     QList<MenuRowEntry> m_entries;

@@ -131,7 +131,7 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
         } else {
             notice.title = copy.text(QStringLiteral("Venkal 已修复创建记录"), QStringLiteral("Venkal repaired its record of created items"));
             notice.detail = copy.text(QStringLiteral("该记录已损坏，已另存一份副本。现在可以再次创建项目。之前确认的项目不会重复创建，"
-                                                     "但 Venkal 已无法判断它们是否已创建：再次请求之前，请在对应的应用中确认。"),
+                                                     "但 Venkal 已无法判断它们是否已创建：再次请求之前，请在对应的 App 中确认。"),
                 QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed earlier "
                                "are not created twice, but Venkal can no longer tell whether they were created: check in the "
                                "connected app before asking for them again."));

@@ -235,7 +235,9 @@ TEST(InterfaceTextCoverage, NoTextSendsTheUserToAPlaceOfAnotherSystem)
 
 TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOwnWordFor)
 {
-    OwnWordJudge japanese;
+    // The product's Japanese, in this fixture, gives "Task" as it stands: that is its word, however
+    // few texts write it so.
+    OwnWordJudge japanese({ QStringLiteral("Task") });
     for (const auto& [english, own] : std::initializer_list<std::pair<const char*, const char*>> {
              { "Agent", "エージェント" },
              { "Apps", "アプリ" },
@@ -259,11 +261,6 @@ TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOw
              { "Open folder", "フォルダーを開く" },
          })
         japanese.learn(QString::fromUtf8(english), QString::fromUtf8(own));
-    // The program's Japanese writes "Task" more often than "タスク": that is its word.
-    for (const char* text : { "タスクを追加", "Task を開く", "Task の一覧" })
-        japanese.count(QString::fromUtf8(text));
-    for (const char* text : { "エージェント", "アプリを接続", "トークン" })
-        japanese.count(QString::fromUtf8(text));
     struct Case {
         const char* text;
         QStringList words;
@@ -297,6 +294,14 @@ TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOw
             word = word.section(u' ', 0, 0);
         EXPECT_EQ(found, c.words) << c.text;
     }
+    // Chinese: "App" is the product's word, whichever the program's texts write more often; a
+    // token is 令牌.
+    OwnWordJudge chinese(testing::chineseWordsTheProductWritesInLatin());
+    chinese.learn(QStringLiteral("Apps"), QString::fromUtf8("应用"));
+    chinese.learn(QStringLiteral("Token"), QString::fromUtf8("令牌"));
+    EXPECT_EQ(chinese.latinWordsBesideOwn(QString::fromUtf8("搜索 App")), QStringList());
+    EXPECT_EQ(chinese.latinWordsBesideOwn(QString::fromUtf8("连接 Apps 与 MCP")), QStringList());
+    EXPECT_EQ(chinese.latinWordsBesideOwn(QString::fromUtf8("粘贴 Token")).size(), 1);
     // What a row of several words leaves is the word itself, not the particle or word beside it.
     EXPECT_EQ(japanese.ownWordFor(QStringLiteral("inbox")), QString::fromUtf8("受信トレイ"));
     EXPECT_EQ(japanese.ownWordFor(QStringLiteral("custom")), QString::fromUtf8("カスタム"));
@@ -355,7 +360,7 @@ TEST(InterfaceTextCoverage, TheStraySpaceCheckFindsASpaceBetweenTwoCjkWords)
 TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhichTheLanguageHasItsOwn)
 {
     const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
-    OwnWordJudge chinese;
+    OwnWordJudge chinese(testing::chineseWordsTheProductWritesInLatin());
     OwnWordJudge japanese;
     OwnWordJudge korean;
     for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
@@ -412,7 +417,6 @@ TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhi
             spaced << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": \"") + space + u'"';
         for (const QString& name : names)
             text.replace(name, QStringLiteral("·"));
-        judge->count(text);
     }
     spaced.removeDuplicates();
     EXPECT_TRUE(spaced.isEmpty()) << spaced.size() << " texts hold a space between two of their words:\n  "

@@ -75,7 +75,7 @@ TEST(VenkalCopyNamedTextsTest, StudioCopyFillsEveryKeyInEveryLanguage)
     EXPECT_EQ(StudioCopy::text(Key::discard, InterfaceLanguage::korean), QString::fromUtf8("변경 취소"));
     EXPECT_EQ(StudioCopy::text(Key::discard, InterfaceLanguage::chinese), QString::fromUtf8("放弃更改"));
     EXPECT_EQ(StudioCopy::text(Key::connectFirstApp, InterfaceLanguage::english), QStringLiteral("Connect your first app"));
-    EXPECT_EQ(StudioCopy::text(Key::appConnections, InterfaceLanguage::chinese), QString::fromUtf8("应用连接"));
+    EXPECT_EQ(StudioCopy::text(Key::appConnections, InterfaceLanguage::chinese), QString::fromUtf8("App 连接"));
 }
 
 TEST(VenkalCopyNamedTextsTest, NamedTextsWithValues)

@@ -90,8 +90,9 @@ TEST(MCPSettingsGuidedProvider, TitlesBadgesSummariesAndStepsFollowTheLanguageAn
             "Connected through an authorized MCP service." },
         { InterfaceLanguage::german, false, "Notion verbinden", "Unterstützt", "Token erstellen", "Notion-Integrations öffnen", "Nach dem" },
         { InterfaceLanguage::portuguese, false, "Conectar Notion", "Suportado", "Criar token", "Abrir Integrations do Notion", "Depois de" },
-        { InterfaceLanguage::japanese, true, "Notion は接続済み", "接続済み", "トークンを作成", "Notion Integrations を開く", "認可済みの" },
-        { InterfaceLanguage::chinese, false, "连接 Notion", "已支持", "创建令牌", "打开 Notion Integrations", "保存令牌后" },
+        { InterfaceLanguage::japanese, true, "Notion は接続済み", "接続済み", "Token を作成", "Notion Integrations を開く", "認可済みの" },
+        { InterfaceLanguage::chinese, false, "连接 Notion", "已支持", "创建 Token", "打开 Notion Integrations", "保存令牌后" },
+        { InterfaceLanguage::korean, false, "Notion 연결", "지원됨", "Token 생성", "Notion Integrations 열기", "토큰을 저장한 뒤" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.language));

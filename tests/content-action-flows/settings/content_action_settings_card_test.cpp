@@ -6,7 +6,11 @@
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QPointer>
@@ -119,6 +123,40 @@ protected:
         return shown ? shown->findChild<QAbstractButton*>(name) : nullptr;
     }
 
+    // "Add action" opened by a click, as a person opens it.
+    QPointer<MenuRowPopup> openAddMenu()
+    {
+        card().show();
+        VenkalMenuChromeWidget* add = card().addMenu();
+        EXPECT_TRUE(waitUntil([&] { return add->isVisible(); }, "the card shown"));
+        QApplication::setActiveWindow(&card());
+        QTest::mouseClick(add, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return add->openMenu() && add->openMenu()->isVisible(); }, "the add menu open"));
+        return add->openMenu();
+    }
+
+    // The open menu's rows: each title, and whether it can be chosen.
+    using AddRows = QList<std::pair<QString, bool>>;
+    static AddRows rowsOf(const MenuRowPopup& menu)
+    {
+        AddRows rows;
+        for (const MenuRowButton* each : menu.rows())
+            rows.append({ each->text(), each->isEnabled() });
+        return rows;
+    }
+
+    // Opens the add menu and clicks the row of that title.
+    void chooseToAdd(const QString& title)
+    {
+        QPointer<MenuRowPopup> menu = openAddMenu();
+        ASSERT_TRUE(menu);
+        for (MenuRowButton* each : menu->rows()) {
+            if (each->text() == title)
+                QTest::mouseClick(each, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return menu.isNull(); }, "the add menu closed by the choice"));
+    }
+
     ContentActionConfiguration configuration = ContentActionConfiguration::defaultConfiguration();
     DiscoverState discover;
     QStringList calls;
@@ -181,8 +219,14 @@ TEST_F(ContentActionSettingsCard, ResetAndAddAreLabelledInOneFace)
 
 TEST_F(ContentActionSettingsCard, TheRowsAndTheAddMenuFollowTheConfigurationOnRefresh)
 {
-    EXPECT_TRUE(card().addFromCatalogAction()->isVisible());
-    EXPECT_TRUE(card().createOwnAction()->isEnabled());
+    const QString fromCatalog = card().model().addFromCatalogTitle();
+    const QString own = card().model().createOwnTitle();
+    QPointer<MenuRowPopup> menu = openAddMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(rowsOf(*menu), (AddRows { { fromCatalog, true }, { own, true } }));
+    EXPECT_EQ(menu->findChildren<QMenu*>().size() + card().findChildren<QMenu*>().size(), 0) << "the platform's menu";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return menu.isNull(); }, "the menu closed"));
     const int shown = card().model().rows().size();
     for (int i = 0; i < 19; ++i)
         configuration.upsertCustomAction(
@@ -194,8 +238,31 @@ TEST_F(ContentActionSettingsCard, TheRowsAndTheAddMenuFollowTheConfigurationOnRe
     ASSERT_TRUE(waitUntil([&] { return card().findChildren<QWidget*>(QStringLiteral("row-%1").arg(shown + 18)).size() == 1; },
         "the rebuilt list"));
     EXPECT_TRUE(button(QStringLiteral("custom.more-18"), QStringLiteral("edit")));
-    EXPECT_FALSE(card().createOwnAction()->isEnabled()) << "twenty of the user's own";
-    EXPECT_FALSE(card().addFromCatalogAction()->isVisible()) << "Discover is off";
+    // Twenty of the user's own, and Discover off: one row, there but unavailable; neither the
+    // keys nor a click create a twenty-first.
+    menu = openAddMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(rowsOf(*menu), (AddRows { { own, false } }));
+    EXPECT_EQ(menu->focusedRow(), -1);
+    for (Qt::Key key : { Qt::Key_Down, Qt::Key_Return })
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : menu.data(), key);
+    QTest::mouseClick(menu->rows().first(), Qt::LeftButton);
+    EXPECT_TRUE(menu && menu->isVisible());
+    EXPECT_FALSE(card().model().editorRequest()) << "an action of one's own begun past the limit";
+    EXPECT_TRUE(sheets.isEmpty());
+    menu->close();
+    ASSERT_TRUE(waitUntil([&] { return menu.isNull(); }, "the menu closed"));
+
+    // A reader reaches the rows of the closed menu too: there, as well, unavailable.
+    QAccessibleInterface* add = QAccessible::queryAccessibleInterface(card().addMenu());
+    ASSERT_TRUE(add);
+    ASSERT_EQ(add->childCount(), 1);
+    QAccessibleInterface* choice = add->child(0);
+    ASSERT_TRUE(choice && choice->actionInterface());
+    EXPECT_EQ(choice->text(QAccessible::Name), own);
+    EXPECT_TRUE(choice->state().disabled);
+    choice->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(card().model().editorRequest()) << "a reader's press began one past the limit";
 }
 
 TEST_F(ContentActionSettingsCard, ARefreshBuildsOnlyTheRowsThatDrawDifferentlyAndKeepsTheOthersInTheirNewOrder)
@@ -250,7 +317,7 @@ TEST_F(ContentActionSettingsCard, ARefreshBuildsOnlyTheRowsThatDrawDifferentlyAn
 
 TEST_F(ContentActionSettingsCard, SheetsOpenThroughTheirMakersOneAtATimeAndTheirClosingClearsTheRequest)
 {
-    card().createOwnAction()->trigger();
+    chooseToAdd(card().model().createOwnTitle());
     QTest::mouseClick(button(QStringLiteral("custom.short"), QStringLiteral("edit")), Qt::LeftButton);
     ASSERT_EQ(sheets, (QStringList { QStringLiteral("editor create"), QStringLiteral("editor edit-custom.short") }))
         << "a request for another action replaces the sheet";
@@ -263,7 +330,7 @@ TEST_F(ContentActionSettingsCard, SheetsOpenThroughTheirMakersOneAtATimeAndTheir
     ASSERT_TRUE(official);
     QTest::mouseClick(official, Qt::LeftButton);
     QTest::mouseClick(button(QStringLiteral("custom.short"), QStringLiteral("information")), Qt::LeftButton);
-    card().addFromCatalogAction()->trigger();
+    chooseToAdd(card().model().addFromCatalogTitle());
     EXPECT_EQ(sheets.mid(2), (QStringList { QStringLiteral("parameters official.tone"), QStringLiteral("picker") }))
         << "a custom row's information opens nothing";
     for (const auto& close : closers.mid(2))

@@ -657,12 +657,14 @@ const QStringList& namesKeptAsWritten()
 bool keptAsTheProductWritesIt(const QString& text)
 {
     static const QStringList texts { QString::fromUtf8("这个自定义助手类型已不再支持，请改用 Workflow 或 Input。"),
+        QString::fromUtf8("请先在这个自定义 Workflow 的编辑页打开第三方 Apps 使用权限。"),
         QString::fromUtf8("Assistant 调试日志"), QString::fromUtf8("server 配置格式不正确"),
         QString::fromUtf8("Notion Token が無効、期限切れ、または Notion API 権限不足です。"),
         QString::fromUtf8("capability 付きの Token をコピーしてください。"), QString::fromUtf8("Flomo MCP Token が無効、失効、"),
         QString::fromUtf8("Flomo MCP Token이 잘못되었거나"), QString::fromUtf8("Token을 만드세요."), QString::fromUtf8("原因: Token は有効ですが、"),
         QString::fromUtf8("원인: Token은 유효하지만"),
-        QString::fromUtf8("Inbox を許可"), QString::fromUtf8("Inbox 승인"),
+        QString::fromUtf8("Inbox を許可"), QString::fromUtf8("Inbox 승인"), QString::fromUtf8("Token を作成"),
+        QString::fromUtf8("创建 Token"), QString::fromUtf8("Token 생성"),
         QString::fromUtf8("まず Notion Connections で対象ページまたはデータベースを許可し、Venkal に戻って Inbox として") };
     return std::any_of(texts.cbegin(), texts.cend(), [&](const QString& kept) { return text.startsWith(kept); });
 }
@@ -722,6 +724,20 @@ QStringList ownRunsOf(const QString& text)
 }
 
 } // namespace
+
+const QStringList& chineseWordsTheProductWritesInLatin()
+{
+    static const QStringList words { QStringLiteral("app") };
+    return words;
+}
+
+OwnWordJudge::OwnWordJudge(QStringList productLatinWords)
+{
+    for (const QString& word : productLatinWords) {
+        m_productLatin.insert(word.toLower());
+        m_productLatin.insert(word.toLower() + u's');
+    }
+}
 
 void OwnWordJudge::learn(const QString& english, const QString& own)
 {
@@ -816,20 +832,6 @@ QString OwnWordJudge::key(const QString& latin) const
     return word;
 }
 
-void OwnWordJudge::count(const QString& text)
-{
-    settle();
-    QSet<QString> latin;
-    for (const QString& word : latinWordsOf(withNamesRead(text)))
-        latin.insert(key(word));
-    for (auto word = m_words.cbegin(); word != m_words.cend(); ++word) {
-        if (latin.contains(word.key()))
-            ++m_latinUses[word.key()];
-        if (text.contains(word.value()))
-            ++m_ownUses[word.key()];
-    }
-}
-
 QStringList OwnWordJudge::latinWordsBesideOwn(const QString& text) const
 {
     settle();
@@ -837,7 +839,7 @@ QStringList OwnWordJudge::latinWordsBesideOwn(const QString& text) const
     for (const QString& latin : latinWordsOf(withNamesRead(text))) {
         const QString word = key(latin);
         const auto own = m_words.constFind(word);
-        if (own != m_words.constEnd() && m_latinUses.value(word) <= m_ownUses.value(word))
+        if (own != m_words.constEnd() && !m_productLatin.contains(word))
             found << latin + QStringLiteral(" (the program's word: ") + own.value() + u')';
     }
     return found;

@@ -82,14 +82,13 @@ bool keptAsTheProductWritesIt(const QString& text);
 // "カスタムエージェント": "custom"), a particle at a word's edge; what is left teaches a word when
 // it is one English word and one word of the language. Names (Notion, MCP, Bearer) are never
 // translated so, and stay as written; a name of several words the language keeps as its English
-// ("Smart Reply") is read as one name, not as its words. Where the language's texts hold the English word more often
-// than its own (Chinese writes "App" far more than "应用"), the English word is the language's word
-// in this program, and is no finding.
+// ("Smart Reply") is read as one name, not as its words. A word the product itself gives in
+// English in the language's texts (`productLatinWords`: Chinese "App", as in "App 连接") is the
+// language's word in this program, and is no finding, however many texts use either.
 class OwnWordJudge {
 public:
+    explicit OwnWordJudge(QStringList productLatinWords = {});
     void learn(const QString& english, const QString& own);
-    // A text of the language, counted for which word it uses.
-    void count(const QString& text);
     // Each English word of `text` with the language's word for it.
     QStringList latinWordsBesideOwn(const QString& text) const;
     // The language's word learnt for an English word, if any.
@@ -104,10 +103,13 @@ private:
 
     QList<std::pair<QString, QString>> m_rows;
     QStringList m_names;
+    QSet<QString> m_productLatin;
     mutable bool m_settled = true;
     mutable QHash<QString, QString> m_words;
-    QHash<QString, int> m_latinUses;
-    QHash<QString, int> m_ownUses;
 };
+
+// The English words the product gives as they stand in its Chinese texts though Chinese has a
+// word of its own for them ("App 连接", "搜索 App", "未知 App", "连接第一个 App").
+const QStringList& chineseWordsTheProductWritesInLatin();
 
 } // namespace venkal::testing

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace venkal {
 namespace {
 
@@ -155,6 +158,88 @@ TEST_F(MenuRowsFixture, RowsKeepTheirTickAndAreReadAsCheckableMenuItems)
     QAccessible::queryAccessibleInterface(popup->rows()[2])->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(chosen, (QList<int> { 0, 2 }));
     ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull(); }, "the menu closed"));
+}
+
+// A row that cannot be chosen now is there, faint: the keys pass over it whichever way they
+// go, the menu never opens on it, a click or a reader's press leaves it and the menu be, and the
+// reader hears it as unavailable.
+TEST_F(MenuRowsFixture, AnUnavailableRowIsSkippedByTheKeysRefusesAChoiceAndIsReadAsUnavailable)
+{
+    const QStringList four = { QStringLiteral("Off"), QStringLiteral("From catalog"), QStringLiteral("Your own"), QStringLiteral("Last") };
+    struct Case {
+        QList<bool> enabled;
+        int current;
+        int opensOn;
+        // The row focused after each key in turn.
+        QList<std::pair<Qt::Key, int>> keys;
+    };
+    const Case cases[] = {
+        // The current row unavailable: the menu opens on the first available one.
+        { { false, true, false, true }, 0, 1,
+            { { Qt::Key_Down, 3 }, { Qt::Key_Down, 1 }, { Qt::Key_Up, 3 }, { Qt::Key_Home, 1 }, { Qt::Key_End, 3 } } },
+        { { true, false, false, true }, 3, 3, { { Qt::Key_Up, 0 }, { Qt::Key_Down, 3 }, { Qt::Key_Down, 0 } } },
+        { { true, true, true, false }, 1, 1, { { Qt::Key_End, 2 }, { Qt::Key_Down, 0 }, { Qt::Key_Up, 2 } } },
+    };
+    for (const Case& c : cases) {
+        QList<MenuRowEntry> entries;
+        for (int index = 0; index < 4; ++index) {
+            MenuRowEntry entry { four[index], index == c.current, [this, index] { chosen << index; } };
+            entry.isEnabled = c.enabled[index];
+            entries.append(entry);
+        }
+        QPointer<MenuRowPopup> popup = new MenuRowPopup(entries, look, anchor);
+        popup->popUp();
+        ASSERT_TRUE(testing::waitUntil([&] { return popup->isVisible() && popup->focusedRow() >= 0; }, "a row focused"));
+        EXPECT_EQ(popup->focusedRow(), c.opensOn);
+        for (const auto& [key, focused] : c.keys) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_EQ(popup->focusedRow(), focused) << c.current << " after " << key;
+        }
+        popup->close();
+        ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull(); }, "the menu gone"));
+    }
+
+    QList<MenuRowEntry> entries { MenuRowEntry { four[1], false, [this] { chosen << 1; } },
+        MenuRowEntry { four[2], false, [this] { chosen << 2; } } };
+    entries[1].isEnabled = false;
+    QPointer<MenuRowPopup> popup = new MenuRowPopup(entries, look, anchor);
+    popup->popUp();
+    ASSERT_TRUE(testing::waitUntil([&] { return popup->isVisible() && popup->focusedRow() == 0; }, "the menu open"));
+    MenuRowButton* unavailable = popup->rows()[1];
+    QTest::mouseMove(unavailable);
+    QTest::mouseClick(unavailable, Qt::LeftButton);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(unavailable);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->actionInterface());
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(chosen.isEmpty()) << "an unavailable row was chosen";
+    EXPECT_TRUE(popup && popup->isVisible()) << "the menu closed on an unavailable row";
+    EXPECT_FALSE(unavailable->isHighlighted()) << "the pointer over it highlights it as a choice";
+    EXPECT_TRUE(item->state().disabled);
+    EXPECT_EQ(item->text(QAccessible::Name), four[2]);
+    EXPECT_TRUE(item->actionInterface()->actionNames().isEmpty()) << "offered to a reader as pressable";
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(popup->rows()[0])->state().disabled);
+
+    // Faint: no pixel of its title or mark as strong as the available row's, both unhighlighted.
+    popup->rows()[0]->clearFocus();
+    const auto strongest = [](QWidget* row) {
+        QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int alpha = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+        }
+        return alpha;
+    };
+    EXPECT_EQ(strongest(popup->rows()[0]), 255);
+    EXPECT_LE(strongest(unavailable), int(std::ceil(255 * MenuRowButton::unavailableOpacity)));
+    EXPECT_GT(strongest(unavailable), 60) << "so faint it cannot be read";
+    popup->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull(); }, "the menu gone"));
+    // The pointer off where the next menus open: a window opening under it takes it as entered.
+    QTest::mouseMove(&window, QPoint(1, 1));
 }
 
 // A row with a submenu opens its rows beside it, by a click or from the keyboard (Return,

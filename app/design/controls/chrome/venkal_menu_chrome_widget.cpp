@@ -58,7 +58,7 @@ public:
         state.checked = current;
         state.selectable = true;
         state.selected = current;
-        state.disabled = !menuWidget()->isEnabled();
+        state.disabled = !menuWidget()->isEnabled() || (isValid() && !choices().at(m_index).isEnabled);
         // Items of a closed list: read, chosen, never showing.
         state.invisible = true;
         state.offscreen = true;
@@ -76,7 +76,7 @@ public:
         if (actionName != pressAction() || !isValid() || !menuWidget()->isEnabled())
             return;
         const MenuRowEntry entry = choices().at(m_index);
-        if (entry.choose)
+        if (entry.isEnabled && entry.choose)
             entry.choose();
     }
 

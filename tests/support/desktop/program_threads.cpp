@@ -44,12 +44,13 @@ ThreadNameWatch::ThreadNameWatch(qint64 pid)
               const QMap<qint64, QString> now = threadNamesOfProcess(pid);
               {
                   const std::lock_guard lock(m_mutex);
-                  QSet<QString> once;
+                  QMap<QString, qint64> once;
                   for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
                       m_seen.insert(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
-                      if (once.contains(it.value()))
-                          m_together.insert(it.value());
-                      once.insert(it.value());
+                      m_lastName.insert(it.key(), it.value());
+                      if (const auto first = once.constFind(it.value()); first != once.constEnd())
+                          m_together[it.value()] << first.value() << it.key();
+                      once.insert(it.value(), it.key());
                   }
               }
               // The pace of the sampling, not a wait for anything: a pool's idle thread lives
@@ -85,7 +86,14 @@ QStringList ThreadNameWatch::stop()
 QStringList ThreadNameWatch::namesShownTogether()
 {
     const std::lock_guard lock(m_mutex);
-    QStringList together(m_together.cbegin(), m_together.cend());
+    QStringList together;
+    for (auto it = m_together.constBegin(); it != m_together.constEnd(); ++it) {
+        qsizetype keeping = 0;
+        for (const qint64 thread : it.value())
+            keeping += m_lastName.value(thread) == it.key() ? 1 : 0;
+        if (keeping > 1)
+            together << it.key();
+    }
     together.sort();
     return together;
 }

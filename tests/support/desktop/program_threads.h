@@ -28,7 +28,10 @@ public:
     ThreadNameWatch& operator=(const ThreadNameWatch&) = delete;
     // Ends the watch (once) and gives what it saw, sorted.
     QStringList stop();
-    // The names two or more threads showed at one moment of the watch, sorted; read after stop().
+    // The names two or more threads showed at one moment of the watch and kept as their own,
+    // sorted; read after stop(). A new thread shows the name of the thread that started it until
+    // it names itself, so a name held beside its starter's only until a later look shows the
+    // thread's own is not two threads of one kind.
     QStringList namesShownTogether();
 
 private:
@@ -37,7 +40,8 @@ private:
     std::condition_variable m_paced;
     std::mutex m_mutex;
     QSet<QString> m_seen;
-    QSet<QString> m_together;
+    QMap<QString, QSet<qint64>> m_together;
+    QMap<qint64, QString> m_lastName;
     std::thread m_watcher;
 };
 

@@ -1514,8 +1514,9 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainByAHoldIsNotPressedAgainByTheN
     for (int round = 0; round < 2; ++round) {
         hold.take();
         ASSERT_TRUE(hold.holding());
-        if (round == 0)
+        if (round == 0) {
             ASSERT_EQ(syntheticKeysDesktop->personKey('a', true), QString());
+        }
         std::vector<xcb_generic_event_t*> other;
         for (const HeldPersonKey& key : hold.letThrough(other)) {
             if (round == 0 && key.press)

@@ -11,6 +11,7 @@
 #include "ui-kit/text/tracked_text.h"
 
 #include "tests/studio/official_sheets_fixture.h"
+#include "tests/support/widgets/window_manager_close.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -126,17 +127,6 @@ TEST_F(OfficialItemDetailSheetTest, ChangedChoicesAreAskedAboutBeforeTheDetailSh
         EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
         return sheet;
     };
-    const auto choose = [](VenkalSheetWindow& sheet, const char* value) {
-        auto* chip = sheet.findChild<OfficialParameterPickerWidget*>()->chip("presentation", value);
-        chip->setFocus(Qt::TabFocusReason);
-        chip->click();
-        return chip;
-    };
-    const auto closeByTheWindowManager = [](VenkalSheetWindow& sheet) {
-        QCloseEvent event;
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        QApplication::instance()->notify(&sheet, &event);
-    };
     const auto presentation = [&] {
         return workspace().discover.addedItem(testing::officialWritingCheckID)->parameters.value("presentation");
     };
@@ -152,11 +142,11 @@ TEST_F(OfficialItemDetailSheetTest, ChangedChoicesAreAskedAboutBeforeTheDetailSh
     store(testing::officialWritingCheckID, { { "presentation", QString("suggestions") } });
     QPointer<VenkalSheetWindow> sheet = present(false);
     ASSERT_TRUE(sheet);
-    QTest::keyClick(choose(*sheet, "full_text"), Qt::Key_Escape);
+    QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
     ASSERT_TRUE(asked(sheet)) << "Escape dropped the changed parameters";
     answer(*sheet, "sheet-unsaved-cancel");
     ASSERT_TRUE(testing::waitUntil([&] { return !sheet->unsavedDraftQuestion(); }, "the question taken down"));
-    closeByTheWindowManager(*sheet);
+    testing::closeAsTheWindowManagerDoes(*sheet);
     ASSERT_TRUE(asked(sheet)) << "the window manager's close dropped the changed parameters";
     EXPECT_EQ(presentation(), OfficialParameterValue(QString("suggestions"))) << "saved by a close";
     answer(*sheet, "sheet-unsaved-save");
@@ -167,7 +157,7 @@ TEST_F(OfficialItemDetailSheetTest, ChangedChoicesAreAskedAboutBeforeTheDetailSh
     store(testing::officialWritingCheckID, { { "presentation", QString("suggestions") } }, true);
     sheet = present(true);
     ASSERT_TRUE(sheet);
-    QTest::keyClick(choose(*sheet, "full_text"), Qt::Key_Escape);
+    QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
     ASSERT_TRUE(asked(sheet)) << "Escape dropped the changed draft";
     answer(*sheet, "sheet-unsaved-discard");
     EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the sheet gone on Discard"));
@@ -179,7 +169,7 @@ TEST_F(OfficialItemDetailSheetTest, ChangedChoicesAreAskedAboutBeforeTheDetailSh
     hub->userData().setWorkspace(withdrawn);
     sheet = present(false);
     ASSERT_TRUE(sheet);
-    QTest::keyClick(choose(*sheet, "full_text"), Qt::Key_Escape);
+    QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
     EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the sheet of an item not added gone at once"));
 }
 

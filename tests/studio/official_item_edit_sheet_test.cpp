@@ -10,6 +10,7 @@
 #include "ui-kit/text/tracked_text.h"
 
 #include "tests/studio/official_sheets_fixture.h"
+#include "tests/support/widgets/window_manager_close.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
@@ -188,17 +189,6 @@ TEST_F(OfficialItemEditSheetTest, AChangedChoiceIsAskedAboutBeforeTheSheetGoes)
     const auto presentation = [&] {
         return workspace().discover.addedItem(testing::officialWritingCheckID)->parameters.value("presentation");
     };
-    const auto choose = [](VenkalSheetWindow& sheet, const char* value) {
-        auto* chip = sheet.findChild<OfficialParameterPickerWidget*>()->chip("presentation", value);
-        chip->setFocus(Qt::TabFocusReason);
-        chip->click();
-        return chip;
-    };
-    const auto closeByTheWindowManager = [](VenkalSheetWindow& sheet) {
-        QCloseEvent event;
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        QApplication::instance()->notify(&sheet, &event);
-    };
     for (const SheetCase& shown : sheets) {
         SCOPED_TRACE(shown.name);
         store(testing::officialWritingCheckID, { { "presentation", QString("suggestions") } });
@@ -211,19 +201,19 @@ TEST_F(OfficialItemEditSheetTest, AChangedChoiceIsAskedAboutBeforeTheSheetGoes)
         // Unchanged (a chip chosen and chosen back): Escape closes at once.
         QPointer<VenkalSheetWindow> sheet = open();
         ASSERT_TRUE(sheet);
-        choose(*sheet, "full_text");
-        QTest::keyClick(choose(*sheet, "suggestions"), Qt::Key_Escape);
+        choosePresentation(*sheet, "full_text");
+        QTest::keyClick(choosePresentation(*sheet, "suggestions"), Qt::Key_Escape);
         EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the unchanged sheet gone"));
 
         for (const bool byEscape : { true, false }) {
             SCOPED_TRACE(byEscape ? "Escape" : "the window manager's close");
             sheet = open();
             ASSERT_TRUE(sheet);
-            QWidget* chip = choose(*sheet, "full_text");
+            QWidget* chip = choosePresentation(*sheet, "full_text");
             if (byEscape)
                 QTest::keyClick(chip, Qt::Key_Escape);
             else
-                closeByTheWindowManager(*sheet);
+                testing::closeAsTheWindowManagerDoes(*sheet);
             QCoreApplication::processEvents();
             ASSERT_TRUE(sheet && sheet->isVisible()) << "the changed choice dropped without a word";
             ASSERT_TRUE(sheet->unsavedDraftQuestion());
@@ -239,7 +229,7 @@ TEST_F(OfficialItemEditSheetTest, AChangedChoiceIsAskedAboutBeforeTheSheetGoes)
 
         sheet = open();
         ASSERT_TRUE(sheet);
-        QTest::keyClick(choose(*sheet, "full_text"), Qt::Key_Escape);
+        QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
         ASSERT_TRUE(sheet->unsavedDraftQuestion());
         sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>("sheet-unsaved-save")->click();
         EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the saved sheet gone"));

@@ -17,6 +17,7 @@
 #include "platform/linux/json_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/window_manager_close.h"
 #include "ui-kit/animation/animation_clock.h"
 #include "ui-kit/text/tracked_text.h"
 
@@ -481,12 +482,9 @@ TEST_F(PersonalDictionaryManager, AChangedEntryInTheEditorIsAskedAboutOnEveryWay
         case Road::escapeOnTheSheet:
             QTest::keyClick(&sheet, Qt::Key_Escape);
             break;
-        case Road::windowManager: {
-            QCloseEvent event;
-            QSpontaneKeyEvent::setSpontaneous(&event);
-            QApplication::instance()->notify(&sheet, &event);
+        case Road::windowManager:
+            testing::closeAsTheWindowManagerDoes(sheet);
             break;
-        }
         case Road::headerClose:
             sheet.findChild<QAbstractButton*>(QStringLiteral("close"))->click();
             break;

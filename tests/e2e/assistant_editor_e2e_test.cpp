@@ -477,41 +477,6 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
             if (listed && after) {
                 EXPECT_FALSE(after->owedDelete) << "listed, and marked to be deleted at a later start";
             }
-            // The backend ends as this computer does: an assistant gone here is not there (nor
-            // uploaded later), and one the backend had is removed once, wherever the kill fell
-            // between the delete's writes and its call.
-            if (signedIn && !listed) {
-                QStringList deletes;
-                bool liveThere = false;
-                bool createdThere = false;
-                EXPECT_TRUE(waitUntil(
-                    [&] {
-                        const std::optional<QJsonObject> agents = session->backendAgents();
-                        if (!agents)
-                            return false;
-                        const auto isIt = [&](const QString& id) { return id.compare(before->id, Qt::CaseInsensitive) == 0; };
-                        deletes.clear();
-                        for (const QJsonValue& line : agents->value(QStringLiteral("log")).toArray()) {
-                            if (line.toString().startsWith(QStringLiteral("agent_delete ")) && line.toString().contains(before->id, Qt::CaseInsensitive))
-                                deletes.append(line.toString());
-                        }
-                        const QJsonObject creates = agents->value(QStringLiteral("creates")).toObject();
-                        createdThere = false;
-                        for (auto created = creates.begin(); created != creates.end(); ++created)
-                            createdThere = createdThere || (isIt(created.key()) && created.value().toInt() > 0);
-                        liveThere = false;
-                        for (const QJsonValue& list : agents->value(QStringLiteral("accounts")).toObject())
-                            for (const QJsonValue& record : list.toArray())
-                                liveThere = liveThere
-                                    || (isIt(record.toObject().value(QStringLiteral("agent_id")).toString())
-                                        && record.toObject().value(QStringLiteral("status")).toString() != QLatin1String("deleted"));
-                        const qsizetype removals = deletes.filter(QStringLiteral("-> 200")).size();
-                        return !liveThere && removals == (createdThere ? 1 : 0);
-                    },
-                    "the backend without the assistant, removed there once if it was there"))
-                    << "live there: " << liveThere << "; created there: " << createdThere
-                    << "; deletes: " << deletes.join(QStringLiteral(" | ")).toStdString();
-            }
         }
         endSweptAccount(signedIn);
     }

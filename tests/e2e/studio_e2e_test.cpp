@@ -366,8 +366,9 @@ TEST_F(StudioEndToEnd, ATermAddedWhileTheAccountWaitsForTheKeyringIsTheAccountsO
         << log().right(4000).toStdString();
     EXPECT_EQ(session->storedSessionAccount(), account);
     EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone"));
-    if (!windowWith(entries))
+    if (!windowWith(entries)) {
         ASSERT_NO_FATAL_FAILURE(openDictionary());
+    }
     EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Delete \u201CZhanna\u201D"), windowWith(entries)); },
         "the term still listed with the account back"));
     EXPECT_TRUE(storedPreferredTerms().contains(QStringLiteral("Zhanna")))

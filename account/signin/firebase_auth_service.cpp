@@ -279,6 +279,11 @@ bool FirebaseAuthService::isReadingStoredSession() const
     return m_restoringPersistedSession && m_fallbackSessionStore && m_fallbackSessionStore->holdsStoredSession();
 }
 
+std::optional<FirebaseAuthenticatedUser> FirebaseAuthService::storedSessionAccount() const
+{
+    return isReadingStoredSession() ? m_fallbackSessionStore->storedAccount() : std::nullopt;
+}
+
 void FirebaseAuthService::askToUnlockKeyring()
 {
     if (!m_restoringPersistedSession)

@@ -160,6 +160,9 @@ public:
     // A stored session's secret is being read from the keyring: its unlock prompt may be up,
     // for as long as the person leaves it there.
     bool isReadingStoredSession() const;
+    // The account of the stored session being read, as named by the half kept outside the
+    // keyring; none once it is read or when nothing is stored.
+    std::optional<FirebaseAuthenticatedUser> storedSessionAccount() const;
     // The person asked, from the message of a locked keyring, to unlock it: the next read of
     // the waiting stored session raises the keyring's unlock prompt (again after a dismissal).
     void askToUnlockKeyring();

@@ -429,6 +429,19 @@ bool FirebaseFallbackSessionStore::holdsStoredSession() const
     return m_state->defaults->contains(m_state->defaultsKey);
 }
 
+std::optional<FirebaseAuthenticatedUser> FirebaseFallbackSessionStore::storedAccount() const
+{
+    const auto stored = m_state->defaults->dataValue(m_state->defaultsKey);
+    if (!stored)
+        return std::nullopt;
+    if (const std::optional<Metadata> metadata = decodeMetadata(*stored))
+        return FirebaseAuthenticatedUser { metadata->uid, std::nullopt, std::nullopt, metadata->isAnonymous };
+    // The earlier layout names the account too.
+    if (const std::optional<FirebaseFallbackSessionRecord> legacy = decodeLegacy(*stored, nullptr))
+        return FirebaseAuthenticatedUser { legacy->uid, legacy->email, legacy->displayName, legacy->isAnonymous };
+    return std::nullopt;
+}
+
 bool FirebaseFallbackSessionStore::finishPendingWrites(std::chrono::milliseconds limit)
 {
     if (m_state->pendingWrites == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/signin/firebase_authenticated_user.h"
 #include "account/signin/firebase_fallback_session_record.h"
 #include "account/signin/firebase_fallback_session_secret_backing.h"
 #include "platform/system/files/owned_files.h"
@@ -64,6 +65,9 @@ public:
     // A session is stored: its account's half, kept outside the keyring, is known at once,
     // before the keyring is asked for its secret (and may raise its unlock prompt for that).
     bool holdsStoredSession() const;
+    // The stored session's account as that half names it: the account whose local data a
+    // start works on while its secret is still read.
+    std::optional<FirebaseAuthenticatedUser> storedAccount() const;
     // Runs the event loop until every save and clear asked so far is answered, or `limit` has
     // passed; whether all were. For the program's end, which would otherwise drop them: a guest
     // account signed up just before a quit would be gone at the next start. GUI thread.

@@ -273,7 +273,14 @@ void AppState::bindAccountDataScope()
     // 21: the scope of the account already signed in, before any change can arrive.
     const std::optional<FirebaseAuthenticatedUser>& user = m_account->firebaseAuthenticatedUser();
     const bool tookOverGuestData = m_accountChangeHost->noteAdoptedAccount(user);
-    const FirebaseLocalDataScope scope = m_accountChangeHost->succession().scope(user, currentDataEnvironment());
+    // While the stored session's secret is read (the keyring's unlock prompt may stay up for
+    // long), the window works on the data of the account it names, which is on disk, not in the
+    // keyring: what the person changes meanwhile is the account's, and nothing is swapped away
+    // from under them when the account comes back.
+    std::optional<FirebaseAuthenticatedUser> scopeOwner = user;
+    if (!scopeOwner && m_environment.auth)
+        scopeOwner = m_environment.auth->storedSessionAccount();
+    const FirebaseLocalDataScope scope = m_accountChangeHost->succession().scope(scopeOwner, currentDataEnvironment());
     setFirebaseDataNamespace(scope.currentNamespace);
     applyScopedFirebaseDataScope(scope);
     reloadScopedUserData(m_userData->workspace());

@@ -65,10 +65,11 @@ void HubAccountChange::adoptStartupAccount(const std::optional<FirebaseAuthentic
         // The signed-out workspace the start read meanwhile was nobody's: its onboarding decision
         // is not carried over, which would end the setup the account's own workspace has open.
         m_host.reloadScopedUserData(std::nullopt);
-        if (tookOverGuestData)
-            m_host.detachTakenOverAssistantsFromLostAccount();
         m_host.configureHotkeys(false);
     }
+    // Also when the start already worked on this account's data while its session was read.
+    if (tookOverGuestData)
+        m_host.detachTakenOverAssistantsFromLostAccount();
     restartBackgroundSynchronisation();
 }
 

@@ -3,6 +3,7 @@
 #include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/design/controls/chrome/venkal_sheet_frame_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
+#include "app/shell/changed_draft_question.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/access/keyboard_focus.h"
@@ -106,57 +107,28 @@ void VenkalSheetWindow::askAboutDraft()
 {
     if (m_unsavedQuestion && m_unsavedQuestion->isVisible())
         return;
-    using Choice = VenkalChoiceDialogWidget::Choice;
-    using Role = VenkalChoiceDialogWidget::Role;
     const VenkalCopy copy(m_draft.language ? m_draft.language() : InterfaceLanguage {});
-    // The question holds the keyboard while it shows; kept, the sheet gives it back to the
-    // change the person was making.
+    // Kept, the sheet gives the keyboard back to the change the person was making.
     QWidget* focused = focusWidget();
     const QPointer<QWidget> working = focused && m_content->isAncestorOf(focused) ? focused : nullptr;
     QPointer<VenkalSheetWindow> self(this);
-    const auto takeDown = [self, working] {
-        if (!self || !self->m_unsavedQuestion)
-            return;
-        self->m_unsavedQuestion->hide();
-        self->m_unsavedQuestion->deleteLater();
-        if (working && working->isVisible() && working->isEnabled())
-            KeyboardFocus::giveFocus(*working, KeyboardFocus::cameByKeyboard(*working));
-        else
-            KeyboardFocus::giveFirstControlFocus(*self);
+    ChangedDraftQuestion question;
+    question.title = copy.text(QStringLiteral("保存更改？"), QStringLiteral("Save changes?"));
+    question.saveTitle = copy.text(QStringLiteral("保存"), QStringLiteral("Save"));
+    question.discardTitle = copy.text(QStringLiteral("放弃更改"), QStringLiteral("Discard"));
+    question.cancelTitle = copy.text(QStringLiteral("取消"), QStringLiteral("Cancel"));
+    question.namePrefix = QStringLiteral("sheet-unsaved");
+    question.save = [self] {
+        if (self && self->m_draft.save)
+            self->m_draft.save();
     };
-    // Each answer is taken once the button's own handling is over: the sheet may close under it.
-    const auto later = [self](std::function<void()> step) {
+    question.discard = [self] {
         if (self)
-            QTimer::singleShot(0, self.data(), std::move(step));
-    };
-    const QList<Choice> choices {
-        Choice { copy.text(QStringLiteral("保存"), QStringLiteral("Save")), Role::primary,
-            [self, takeDown, later] {
-                takeDown();
-                later([self] {
-                    if (self && self->m_draft.save)
-                        self->m_draft.save();
-                });
-            },
-            QStringLiteral("sheet-unsaved-save") },
-        Choice { copy.text(QStringLiteral("放弃更改"), QStringLiteral("Discard")), Role::secondary,
-            [self, takeDown, later] {
-                takeDown();
-                later([self] {
-                    if (self)
-                        self->close();
-                });
-            },
-            QStringLiteral("sheet-unsaved-discard") },
-        Choice { copy.text(QStringLiteral("取消"), QStringLiteral("Cancel")), Role::cancel, takeDown,
-            QStringLiteral("sheet-unsaved-cancel") },
+            self->close();
     };
     if (m_unsavedQuestion)
         m_unsavedQuestion->deleteLater();
-    m_unsavedQuestion = new VenkalChoiceDialogWidget(
-        copy.text(QStringLiteral("保存更改？"), QStringLiteral("Save changes?")), QString(), choices, this);
-    m_unsavedQuestion->setObjectName(QStringLiteral("sheet-unsaved-dialog"));
-    m_unsavedQuestion->present();
+    m_unsavedQuestion = question.present(*this, *this, working);
 }
 
 void VenkalSheetWindow::closeEvent(QCloseEvent* event)

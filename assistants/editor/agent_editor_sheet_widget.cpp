@@ -15,6 +15,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
+#include "app/shell/changed_draft_question.h"
 #include "app/shell/tarvo_palette.h"
 #include "assistants/editor/agent_multiline_editor.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
@@ -410,52 +411,28 @@ void AgentEditorSheetWidget::requestClose()
 
 void AgentEditorSheetWidget::askBeforeClosing()
 {
-    using Choice = VenkalChoiceDialogWidget::Choice;
-    using Role = VenkalChoiceDialogWidget::Role;
     QPointer<AgentEditorSheetWidget> self(this);
-    // The question holds the keyboard while it shows; kept, the sheet gives it back to the
-    // change the person was making, as every sheet's question does.
     QWidget* focused = window() ? window()->focusWidget() : nullptr;
     const QPointer<QWidget> working = focused && isAncestorOf(focused) ? focused : nullptr;
-    const auto takeDown = [self] {
-        if (self && self->m_unsavedQuestion) {
-            self->m_unsavedQuestion->hide();
-            self->m_unsavedQuestion->deleteLater();
-        }
+    ChangedDraftQuestion question;
+    question.title = m_model->unsavedChangesTitle();
+    question.saveTitle = m_model->footerTitle(AgentEditorSheetModel::FooterItem::save);
+    question.discardTitle = m_model->discardChangesTitle();
+    question.cancelTitle = m_model->cancelTitle();
+    question.namePrefix = QStringLiteral("agent-editor-unsaved");
+    // Saved, the sheet closes as its Save closes it; refused, it stays with the keyboard on what
+    // must be mended.
+    question.save = [self] {
+        if (self)
+            self->m_model->saveCurrentDraft();
     };
-    const auto keep = [self, takeDown, working] {
-        takeDown();
-        if (!self)
-            return;
-        if (working && working->isVisible() && working->isEnabled())
-            KeyboardFocus::giveFocus(*working, KeyboardFocus::cameByKeyboard(*working));
-        else if (self->window())
-            KeyboardFocus::giveFirstControlFocus(*self->window());
-    };
-    const QList<Choice> choices {
-        // Saved, the sheet closes as its Save closes it; refused, it stays with the keyboard on
-        // what must be mended.
-        Choice { m_model->footerTitle(AgentEditorSheetModel::FooterItem::save), Role::primary,
-            [self, takeDown] {
-                takeDown();
-                if (self)
-                    self->m_model->saveCurrentDraft();
-            },
-            QStringLiteral("agent-editor-unsaved-save") },
-        Choice { m_model->discardChangesTitle(), Role::secondary,
-            [self, takeDown] {
-                takeDown();
-                if (self && self->window())
-                    self->window()->close();
-            },
-            QStringLiteral("agent-editor-unsaved-discard") },
-        Choice { m_model->cancelTitle(), Role::cancel, keep, QStringLiteral("agent-editor-unsaved-cancel") },
+    question.discard = [self] {
+        if (self && self->window())
+            self->window()->close();
     };
     if (m_unsavedQuestion)
         m_unsavedQuestion->deleteLater();
-    m_unsavedQuestion = new VenkalChoiceDialogWidget(m_model->unsavedChangesTitle(), QString(), choices, this);
-    m_unsavedQuestion->setObjectName(QStringLiteral("agent-editor-unsaved-dialog"));
-    m_unsavedQuestion->present();
+    m_unsavedQuestion = question.present(*this, window() ? *window() : *this, working);
 }
 
 AgentEditorSheetWidget::~AgentEditorSheetWidget()

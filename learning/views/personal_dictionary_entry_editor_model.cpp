@@ -79,9 +79,19 @@ bool PersonalDictionaryEntryEditorModel::save()
     const bool stored = m_update
         && m_update(m_entry.id, m_preferred, m_aliases, m_domain, m_applicationMode,
             QStringLiteral("dictionary_manager_sheet"));
-    if (stored)
+    if (stored) {
+        m_stored = true;
         close();
+    }
     return stored;
+}
+
+bool PersonalDictionaryEntryEditorModel::hasChanges() const
+{
+    if (m_stored)
+        return false;
+    return m_preferred != m_entry.preferred || m_aliases != initialAliases(m_entry) || m_domain != m_entry.domain
+        || m_applicationMode != m_entry.applicationMode;
 }
 
 void PersonalDictionaryEntryEditorModel::close()

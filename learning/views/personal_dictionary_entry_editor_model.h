@@ -53,6 +53,8 @@ public:
     // Returns whether the entry was stored (and the editor dismissed).
     bool save();
     void close();
+    // Whether a close now would drop values the person changed and did not store.
+    bool hasChanges() const;
 
 private:
     QString text(const QString& chinese, const QString& english) const;
@@ -65,6 +67,7 @@ private:
     QString m_aliases;
     QString m_domain;
     PersonalDictionaryApplicationMode m_applicationMode;
+    bool m_stored = false;
 };
 
 } // namespace venkal

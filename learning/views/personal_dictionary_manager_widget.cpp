@@ -9,6 +9,7 @@
 #include "app/design/venkal_design.h"
 #include "app/hub/app_state.h"
 #include "app/shell/tarvo_palette.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "learning/views/dictionary_lazy_row_list.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "learning/views/personal_dictionary_entry_editor_widget.h"
@@ -640,30 +641,28 @@ void PersonalDictionaryManagerWidget::syncEditor()
     }
     if (m_editor)
         return;
-    auto* sheet = new QDialog(window());
-    sheet->setObjectName(QStringLiteral("personal-dictionary-entry-editor-window"));
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     PersonalDictionaryManagerModel* model = m_model.get();
-    QPointer<QDialog> weakSheet(sheet);
+    auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
     auto editorModel = std::make_unique<PersonalDictionaryEntryEditorModel>(*editing, model->language(),
-        model->actions().updateEntry, [weakSheet] {
-            // Queued: Save and Close return before their window goes.
-            QTimer::singleShot(0, [weakSheet] {
-                if (weakSheet)
-                    weakSheet->close();
+        model->actions().updateEntry, [holder] {
+            // Queued: Save and Close return before their window goes. The header's close is the
+            // person's and asks about changed values; after a save there are none.
+            QTimer::singleShot(0, [sheet = *holder] {
+                if (sheet)
+                    sheet->requestClose();
             });
         });
     auto* editor = new PersonalDictionaryEntryEditorWidget(std::move(editorModel));
-    sheet->setWindowTitle(editor->model().title());
-    auto* themed = new VenkalThemedSheetWidget(TarvoPalette::shared().mode(), editor, [weakSheet] {
-        if (weakSheet)
-            weakSheet->close();
-    }, sheet);
-    auto* stack = new QVBoxLayout(sheet);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(themed);
+    PersonalDictionaryEntryEditorModel* shownEditor = &editor->model();
+    auto* sheet = new VenkalSheetWindow(window(), editor, PersonalDictionaryEntryEditorModel::minimumWidth,
+        PersonalDictionaryEntryEditorModel::minimumHeight, std::nullopt, [] {});
+    *holder = sheet;
+    sheet->setObjectName(QStringLiteral("personal-dictionary-entry-editor-window"));
+    sheet->setWindowTitle(shownEditor->title());
     sheet->setMinimumSize(PersonalDictionaryEntryEditorModel::minimumWidth, PersonalDictionaryEntryEditorModel::minimumHeight);
+    // Saved from the question, the entry closes the editor itself; refused, the editor stays.
+    sheet->askBeforeDroppingDraft({ [shownEditor] { return shownEditor->hasChanges(); }, [shownEditor] { shownEditor->save(); },
+        [shownEditor] { return shownEditor->language(); } });
     connect(sheet, &QObject::destroyed, this, [this, model] {
         m_editor = nullptr;
         model->editorClosed();

@@ -1,4 +1,5 @@
 #include "studio/sheets/official_action_sheets_widget.h"
+#include "studio/sheets/official_item_edit_sheet_widget.h"
 
 #include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/hub/app_state.h"
@@ -61,11 +62,16 @@ OfficialActionParameterSheetWidget::~OfficialActionParameterSheetWidget() = defa
 VenkalSheetWindow* OfficialActionParameterSheetWidget::present(
     QWidget* window, const OfficialCatalogEntry& entry, OfficialSheetServices services, std::function<void()> finished)
 {
-    return official_sheet::present(window, QStringLiteral("official-action-parameter-window"), [&](std::function<void()> dismiss) {
-        return new OfficialActionParameterSheetWidget(
+    OfficialItemEditSheetModel* shown = nullptr;
+    VenkalSheetWindow* sheet = official_sheet::present(window, QStringLiteral("official-action-parameter-window"), [&](std::function<void()> dismiss) {
+        auto* content = new OfficialActionParameterSheetWidget(
             std::make_unique<OfficialItemEditSheetModel>(
                 entry, services, std::move(dismiss), DiscoverAnalytics::Surface::smartActionsEditor));
+        shown = &content->model();
+        return content;
     }, std::move(finished));
+    OfficialItemEditSheetWidget::askBeforeDroppingChoices(*sheet, *shown);
+    return sheet;
 }
 
 namespace {

@@ -52,6 +52,15 @@ OfficialItemDetailSheetModel::OfficialItemDetailSheetModel(Inputs inputs, QObjec
         start = added->parameters;
     }
     m_selection = official_sheet::preparedSelection(entry, start);
+    m_openedSelection = m_selection;
+    m_openedShortcut = m_shortcut;
+}
+
+bool OfficialItemDetailSheetModel::hasChanges() const
+{
+    if (m_dismissed || primaryForm() == PrimaryForm::add)
+        return false;
+    return m_selection != m_openedSelection || m_shortcut != m_openedShortcut;
 }
 
 InterfaceLanguage OfficialItemDetailSheetModel::language() const

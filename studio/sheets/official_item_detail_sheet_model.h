@@ -72,6 +72,10 @@ public:
     // The failure text of the last add; empty without one.
     QString failureText() const;
 
+    // Whether choices made here would be lost by a close: a draft to keep or an added item's
+    // parameters changed and not saved. An item not yet added holds no draft of the person's.
+    bool hasChanges() const;
+
     PrimaryForm primaryForm() const;
     QString primaryTitle() const;
     QString primarySymbol() const;
@@ -100,6 +104,8 @@ private:
     Inputs m_inputs;
     QMap<QString, OfficialParameterValue> m_selection;
     Hotkey m_shortcut = Hotkey::off();
+    QMap<QString, OfficialParameterValue> m_openedSelection;
+    Hotkey m_openedShortcut = Hotkey::off();
     bool m_isAdding = false;
     std::optional<DiscoverAddFeedback> m_feedback;
     bool m_dismissed = false;

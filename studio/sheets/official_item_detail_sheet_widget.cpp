@@ -155,10 +155,22 @@ OfficialItemDetailSheetWidget::OfficialItemDetailSheetWidget(OfficialItemDetailS
 
 VenkalSheetWindow* OfficialItemDetailSheetWidget::present(QWidget* window, OfficialItemDetailSheetModel::Inputs inputs)
 {
-    return official_sheet::present(window, QStringLiteral("official-item-detail-window"), [&](std::function<void()> dismiss) {
-        inputs.dismiss = std::move(dismiss);
-        return new OfficialItemDetailSheetWidget(std::move(inputs));
-    });
+    OfficialItemDetailSheetModel* shown = nullptr;
+    VenkalSheetWindow* sheet
+        = official_sheet::present(window, QStringLiteral("official-item-detail-window"), [&](std::function<void()> dismiss) {
+              inputs.dismiss = std::move(dismiss);
+              auto* content = new OfficialItemDetailSheetWidget(std::move(inputs));
+              shown = content->m_model;
+              return content;
+          });
+    // Its Cancel is the person's own choice to drop the draft; every other way out asks first.
+    sheet->askBeforeDroppingDraft({ [shown] { return shown->hasChanges(); },
+        [shown] {
+            if (shown->isPrimaryEnabled())
+                shown->primary();
+        },
+        [shown] { return shown->language(); } });
+    return sheet;
 }
 
 void OfficialItemDetailSheetWidget::showEvent(QShowEvent* event)

@@ -80,14 +80,20 @@ VenkalSheetWindow* OfficialItemEditSheetWidget::present(
               shown = &content->model();
               return content;
           });
+    askBeforeDroppingChoices(*sheet, *shown);
+    return sheet;
+}
+
+void OfficialItemEditSheetWidget::askBeforeDroppingChoices(VenkalSheetWindow& sheet, OfficialItemEditSheetModel& model)
+{
     // Cancel is the person's own choice to drop the change; every other way out asks first.
-    sheet->askBeforeDroppingDraft({ [shown] { return shown->hasChanges(); },
+    OfficialItemEditSheetModel* shown = &model;
+    sheet.askBeforeDroppingDraft({ [shown] { return shown->hasChanges(); },
         [shown] {
             if (shown->canSave())
                 shown->save();
         },
         [shown] { return shown->language(); } });
-    return sheet;
 }
 
 void OfficialItemEditSheetWidget::refresh()

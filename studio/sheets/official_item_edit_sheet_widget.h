@@ -21,6 +21,8 @@ public:
 
     // Presents the sheet over the window.
     static VenkalSheetWindow* present(QWidget* window, const OfficialCatalogEntry& entry, OfficialSheetServices services);
+    // The sheet's person's closes ask before choices `model` holds unsaved go; its Cancel does not.
+    static void askBeforeDroppingChoices(VenkalSheetWindow& sheet, OfficialItemEditSheetModel& model);
 
     OfficialItemEditSheetModel& model() { return *m_model; }
 

@@ -1226,23 +1226,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
         EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
     }
-    // The keyring's unlock prompts shown on the desktop, as window ids.
-    QStringList unlockPromptWindows()
-    {
-        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
-        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
-    }
-    // The unlock prompt `window` cancelled with Escape, as a person puts it away (the prompter
-    // holds the keyboard while it is up); false while it stays.
-    bool cancelUnlockPrompt(const QString& window)
-    {
-        return waitUntil([&] {
-            session->desktop().xdotool({ QStringLiteral("windowactivate"), window });
-            session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
-            return unlockPromptWindows().isEmpty();
-        }, "the unlock prompt cancelled");
-    }
     // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
     // the first start signed up and a clean restart stored, or a signed-in account. Empty, else
     // why not.

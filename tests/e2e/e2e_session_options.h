@@ -327,6 +327,24 @@ protected:
         }
     }
 
+    // The keyring's unlock prompts shown on the desktop, as window ids.
+    QStringList unlockPromptWindows()
+    {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--class"), QStringLiteral("gcr-prompter") });
+        return QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts);
+    }
+    // The unlock prompt `window` cancelled with Escape, as a person puts it away (the prompter
+    // holds the keyboard while it is up); false while it stays.
+    bool cancelUnlockPrompt(const QString& window)
+    {
+        return waitUntil([&] {
+            session->desktop().xdotool({ QStringLiteral("windowactivate"), window });
+            session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+            return unlockPromptWindows().isEmpty();
+        }, "the unlock prompt cancelled");
+    }
+
     // Every file in the session's vault, hidden ones too, as paths below it.
     QStringList vaultFiles() const
     {

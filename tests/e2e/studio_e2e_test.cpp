@@ -291,6 +291,90 @@ TEST_F(StudioEndToEnd, ATermTypedIntoAddManuallyIsAskedAboutBeforeEscapeOrTheWin
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// An entry changed in its editor, closed as a person closes it (Escape to the focused field,
+// openbox's Alt+F4): the editor asks "Save changes?" and stays; Save stores the change.
+TEST_F(StudioEndToEnd, AChangedDictionaryEntryIsAskedAboutBeforeEscapeOrTheWindowManagerDropsIt)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openDictionary());
+    const std::optional<AccessibleTree::Node> dictionary = windowWith(dictionaryLandmark());
+    ASSERT_TRUE(dictionary);
+    ASSERT_TRUE(press(*dictionary, QStringLiteral("Edit \u201CAlpha\u201D")));
+    const QString landmark = QStringLiteral("Application mode");
+    const std::optional<AccessibleTree::Node> editor = waitForWindowWith(landmark);
+    ASSERT_TRUE(editor);
+    ASSERT_NO_FATAL_FAILURE(typeInto(*editor, QStringLiteral("Preferred term"), QStringLiteral("Zed")));
+    for (const char* keys : { "Escape", "alt+F4" }) {
+        SCOPED_TRACE(keys);
+        ASSERT_NO_FATAL_FAILURE(closeChangedSheet(keys, landmark));
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Cancel")));
+        ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Save changes?")); }, "the question gone after Cancel"));
+        ASSERT_TRUE(windowWith(landmark)) << "Cancel closed the editor";
+        EXPECT_EQ(storedPreferredTerms(), QStringList { QStringLiteral("Alpha") });
+    }
+    ASSERT_NO_FATAL_FAILURE(closeChangedSheet("Escape", landmark));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Save")));
+    ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark); }, "the editor gone once the entry is stored"));
+    EXPECT_TRUE(waitUntil([&] { return storedPreferredTerms() == QStringList { QStringLiteral("AlphaZed") }; }, "the change stored"))
+        << storedPreferredTerms().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The keyring locked at the start of a stored guest, its unlock prompt put away: while the
+// account waits for the keyring the dictionary shows the account's own entries, and a term the
+// person adds meanwhile is the account's: stored in its dictionary and still listed once the
+// keyring is unlocked some other way and the account is back.
+TEST_F(StudioEndToEnd, ATermAddedWhileTheAccountWaitsForTheKeyringIsTheAccountsOnceItIsBack)
+{
+    if (const QString missing = TestDesktop::unlockPrompterMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.keyringUnlockPrompter = true;
+    options.dictionaryEntries = { { QStringLiteral("Alpha"), { QStringLiteral("alfa") } } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString account = session->storedSessionAccount();
+    ASSERT_FALSE(account.isEmpty());
+    ASSERT_EQ(session->desktop().lockKeyring(), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto log = [&] { return session->venkal().output(); };
+    ASSERT_TRUE(waitUntil([&] { return !unlockPromptWindows().isEmpty(); }, "the keyring's unlock prompt"))
+        << log().right(3000).toStdString();
+    ASSERT_TRUE(cancelUnlockPrompt(unlockPromptWindows().constFirst()));
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Waiting for the keyring")); }, "the account waiting"));
+
+    ASSERT_NO_FATAL_FAILURE(openDictionary());
+    const QString entries = dictionaryLandmark();
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Delete \u201CAlpha\u201D"), windowWith(entries)); },
+        "the account's own entry listed while it waits"));
+    const std::optional<AccessibleTree::Node> dictionary = windowWith(entries);
+    ASSERT_TRUE(dictionary);
+    ASSERT_TRUE(press(*dictionary, QStringLiteral("Add manually")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*dictionary, QStringLiteral("Preferred term"), QStringLiteral("Zhanna")));
+    ASSERT_NO_FATAL_FAILURE(closeChangedSheet("Escape", entries));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Save")));
+    ASSERT_TRUE(waitUntil([&] { return storedPreferredTerms().contains(QStringLiteral("Zhanna")); }, "the term stored for the account"))
+        << storedPreferredTerms().join(QLatin1Char(' ')).toStdString();
+
+    ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+    ASSERT_TRUE(waitUntil([&] { return log().contains("start-up steps run now (with an account)"); }, "the account back"))
+        << log().right(4000).toStdString();
+    EXPECT_EQ(session->storedSessionAccount(), account);
+    EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone"));
+    if (!windowWith(entries)) {
+        ASSERT_NO_FATAL_FAILURE(openDictionary());
+    }
+    EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Delete \u201CZhanna\u201D"), windowWith(entries)); },
+        "the term still listed with the account back"));
+    EXPECT_TRUE(storedPreferredTerms().contains(QStringLiteral("Zhanna")))
+        << storedPreferredTerms().join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(StudioEndToEnd, ADictionaryEntryDeletedByTheKeyboardIsUndoneByTheKeyboardAndTheFocusGoesBack)
 {
     DictationSession::Options options = e2eBuildSessionOptions();

@@ -1,12 +1,23 @@
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 
 #include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/home/discover_flow_runtime_state.h"
+#include "app/shell/chrome/venkal_design_chip_widget.h"
+#include "app/shell/venkal_sheet_window.h"
+#include "catalog/views/official_parameter_picker_widget.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include "tests/studio/official_sheets_fixture.h"
+#include "tests/support/widgets/window_manager_close.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +109,68 @@ TEST_F(OfficialItemDetailSheetTest, ADraftCountsOnlyOverAMissingOrFlaggedRecord)
     EXPECT_EQ(drafts.first().parameters, (OfficialParameterSelectionMap { { "explanation_language", QString("follow_speech") },
                                              { "surface", QString("toast") } }));
     EXPECT_EQ(dismissals, 1);
+}
+
+// Choices the person made in the detail sheet and did not save are asked about before the sheet
+// goes (Escape from the chip they used, the window manager's close): an added item's changed
+// parameters, whose Save stores them, and a draft, whose Discard drops it. An item not added yet
+// holds no draft of theirs and closes at once.
+TEST_F(OfficialItemDetailSheetTest, ChangedChoicesAreAskedAboutBeforeTheDetailSheetGoes)
+{
+    const auto present = [&](bool withDraftCallback) {
+        OfficialItemDetailSheetModel::Inputs inputs;
+        inputs.entry = entry(testing::officialWritingCheckID);
+        inputs.services = services();
+        if (withDraftCallback)
+            inputs.onSaveDraft = [this](const OfficialItemDraft& saved) { drafts.append(saved); };
+        QPointer<VenkalSheetWindow> sheet = OfficialItemDetailSheetWidget::present(window.get(), std::move(inputs));
+        EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+        return sheet;
+    };
+    const auto presentation = [&] {
+        return workspace().discover.addedItem(testing::officialWritingCheckID)->parameters.value("presentation");
+    };
+    const auto asked = [](const QPointer<VenkalSheetWindow>& sheet) {
+        QCoreApplication::processEvents();
+        return sheet && sheet->isVisible() && sheet->unsavedDraftQuestion() && sheet->unsavedDraftQuestion()->isVisible();
+    };
+    const auto answer = [](VenkalSheetWindow& sheet, const char* name) {
+        sheet.unsavedDraftQuestion()->findChild<QAbstractButton*>(name)->click();
+    };
+
+    // An added item's parameters: each way out asks; Save stores the choice.
+    store(testing::officialWritingCheckID, { { "presentation", QString("suggestions") } });
+    QPointer<VenkalSheetWindow> sheet = present(false);
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
+    ASSERT_TRUE(asked(sheet)) << "Escape dropped the changed parameters";
+    answer(*sheet, "sheet-unsaved-cancel");
+    ASSERT_TRUE(testing::waitUntil([&] { return !sheet->unsavedDraftQuestion(); }, "the question taken down"));
+    testing::closeAsTheWindowManagerDoes(*sheet);
+    ASSERT_TRUE(asked(sheet)) << "the window manager's close dropped the changed parameters";
+    EXPECT_EQ(presentation(), OfficialParameterValue(QString("suggestions"))) << "saved by a close";
+    answer(*sheet, "sheet-unsaved-save");
+    EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the sheet gone once saved"));
+    EXPECT_EQ(presentation(), OfficialParameterValue(QString("full_text")));
+
+    // A draft: Discard drops it, and nothing is handed back.
+    store(testing::officialWritingCheckID, { { "presentation", QString("suggestions") } }, true);
+    sheet = present(true);
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
+    ASSERT_TRUE(asked(sheet)) << "Escape dropped the changed draft";
+    answer(*sheet, "sheet-unsaved-discard");
+    EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the sheet gone on Discard"));
+    EXPECT_TRUE(drafts.isEmpty());
+
+    // Not added: the choices are the add's, not a draft; the sheet closes at once.
+    ExpressionWorkspace withdrawn = workspace();
+    withdrawn.discover.added.remove(testing::officialWritingCheckID);
+    hub->userData().setWorkspace(withdrawn);
+    sheet = present(false);
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
+    EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the sheet of an item not added gone at once"));
 }
 
 // Two quick presses add once (the sheet closed by the first takes no more); the add names the detail surface, hands the id to `onAdded` and

@@ -5,10 +5,12 @@
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "catalog/views/official_parameter_picker_widget.h"
+#include "studio/sheets/official_action_sheets_widget.h"
 #include "studio/sheets/official_item_remove_button_widget.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include "tests/studio/official_sheets_fixture.h"
+#include "tests/support/widgets/window_manager_close.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
@@ -162,69 +164,77 @@ TEST_F(OfficialItemEditSheetTest, TheSheetsArePresentedOverTheWindow)
     ASSERT_TRUE(testing::waitUntil([&] { return !removeOnly; }, "the remove-only sheet to go"));
 }
 
-// The writing check's settings as the program shows them: a choice changed and not saved is
-// asked about on Escape from the chip the person used and on the window manager's close, and
-// the question's Save stores it; unchanged, or after Cancel, the sheet closes at once.
+// The writing check's settings as the program shows them, in the Studio's sheet and in the
+// parameter sheet of an added action: a choice changed and not saved is asked about on Escape
+// from the chip the person used and on the window manager's close, and the question's Save
+// stores it; unchanged, or after Cancel, the sheet closes at once.
 TEST_F(OfficialItemEditSheetTest, AChangedChoiceIsAskedAboutBeforeTheSheetGoes)
 {
-    store(testing::officialWritingCheckID, { { "presentation", QString("suggestions") } });
+    struct SheetCase {
+        const char* name;
+        std::function<VenkalSheetWindow*()> present;
+        const char* cancel;
+    };
+    const SheetCase sheets[] = {
+        { "the Studio's sheet",
+            [&] { return OfficialItemEditSheetWidget::present(window.get(), entry(testing::officialWritingCheckID), services()); },
+            "official-item-cancel" },
+        { "an added action's parameter sheet",
+            [&] {
+                return OfficialActionParameterSheetWidget::present(
+                    window.get(), entry(testing::officialWritingCheckID), services(), [] { });
+            },
+            "official-parameters-cancel" },
+    };
     const auto presentation = [&] {
         return workspace().discover.addedItem(testing::officialWritingCheckID)->parameters.value("presentation");
     };
-    const auto open = [&] {
-        QPointer<VenkalSheetWindow> sheet
-            = OfficialItemEditSheetWidget::present(window.get(), entry(testing::officialWritingCheckID), services());
-        EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
-        return sheet;
-    };
-    const auto choose = [](VenkalSheetWindow& sheet, const char* value) {
-        auto* chip = sheet.findChild<OfficialParameterPickerWidget*>()->chip("presentation", value);
-        chip->setFocus(Qt::TabFocusReason);
-        chip->click();
-        return chip;
-    };
-    const auto closeByTheWindowManager = [](VenkalSheetWindow& sheet) {
-        QCloseEvent event;
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        QApplication::instance()->notify(&sheet, &event);
-    };
+    for (const SheetCase& shown : sheets) {
+        SCOPED_TRACE(shown.name);
+        store(testing::officialWritingCheckID, { { "presentation", QString("suggestions") } });
+        const auto open = [&] {
+            QPointer<VenkalSheetWindow> sheet = shown.present();
+            EXPECT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+            return sheet;
+        };
 
-    // Unchanged (a chip chosen and chosen back): Escape closes at once.
-    QPointer<VenkalSheetWindow> sheet = open();
-    ASSERT_TRUE(sheet);
-    choose(*sheet, "full_text");
-    QTest::keyClick(choose(*sheet, "suggestions"), Qt::Key_Escape);
-    EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the unchanged sheet gone"));
+        // Unchanged (a chip chosen and chosen back): Escape closes at once.
+        QPointer<VenkalSheetWindow> sheet = open();
+        ASSERT_TRUE(sheet);
+        choosePresentation(*sheet, "full_text");
+        QTest::keyClick(choosePresentation(*sheet, "suggestions"), Qt::Key_Escape);
+        EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the unchanged sheet gone"));
 
-    for (const bool byEscape : { true, false }) {
-        SCOPED_TRACE(byEscape ? "Escape" : "the window manager's close");
+        for (const bool byEscape : { true, false }) {
+            SCOPED_TRACE(byEscape ? "Escape" : "the window manager's close");
+            sheet = open();
+            ASSERT_TRUE(sheet);
+            QWidget* chip = choosePresentation(*sheet, "full_text");
+            if (byEscape)
+                QTest::keyClick(chip, Qt::Key_Escape);
+            else
+                testing::closeAsTheWindowManagerDoes(*sheet);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(sheet && sheet->isVisible()) << "the changed choice dropped without a word";
+            ASSERT_TRUE(sheet->unsavedDraftQuestion());
+            EXPECT_EQ(sheet->unsavedDraftQuestion()->title(), QStringLiteral("Save changes?"));
+            EXPECT_EQ(presentation(), OfficialParameterValue(QString("suggestions"))) << "nothing saved by the close";
+            sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>("sheet-unsaved-cancel")->click();
+            ASSERT_TRUE(testing::waitUntil([&] { return !sheet->unsavedDraftQuestion(); }, "the question taken down"));
+            EXPECT_TRUE(sheet->isVisible());
+            sheet->findChild<VenkalButtonWidget*>(shown.cancel)->click();
+            EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "Cancel closes the sheet without a question"));
+            EXPECT_EQ(presentation(), OfficialParameterValue(QString("suggestions")));
+        }
+
         sheet = open();
         ASSERT_TRUE(sheet);
-        QWidget* chip = choose(*sheet, "full_text");
-        if (byEscape)
-            QTest::keyClick(chip, Qt::Key_Escape);
-        else
-            closeByTheWindowManager(*sheet);
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(sheet && sheet->isVisible()) << "the changed choice dropped without a word";
+        QTest::keyClick(choosePresentation(*sheet, "full_text"), Qt::Key_Escape);
         ASSERT_TRUE(sheet->unsavedDraftQuestion());
-        EXPECT_EQ(sheet->unsavedDraftQuestion()->title(), QStringLiteral("Save changes?"));
-        EXPECT_EQ(presentation(), OfficialParameterValue(QString("suggestions"))) << "nothing saved by the close";
-        sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>("sheet-unsaved-cancel")->click();
-        ASSERT_TRUE(testing::waitUntil([&] { return !sheet->unsavedDraftQuestion(); }, "the question taken down"));
-        EXPECT_TRUE(sheet->isVisible());
-        sheet->findChild<VenkalButtonWidget*>("official-item-cancel")->click();
-        EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "Cancel closes the sheet without a question"));
-        EXPECT_EQ(presentation(), OfficialParameterValue(QString("suggestions")));
+        sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>("sheet-unsaved-save")->click();
+        EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the saved sheet gone"));
+        EXPECT_EQ(presentation(), OfficialParameterValue(QString("full_text")));
     }
-
-    sheet = open();
-    ASSERT_TRUE(sheet);
-    QTest::keyClick(choose(*sheet, "full_text"), Qt::Key_Escape);
-    ASSERT_TRUE(sheet->unsavedDraftQuestion());
-    sheet->unsavedDraftQuestion()->findChild<QAbstractButton*>("sheet-unsaved-save")->click();
-    EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the saved sheet gone"));
-    EXPECT_EQ(presentation(), OfficialParameterValue(QString("full_text")));
 }
 
 // The sheet is named with its item; it opens on Done, not on the Remove before it in the footer;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/shell/chrome/venkal_design_chip_widget.h"
+#include "app/shell/venkal_sheet_window.h"
+#include "catalog/views/official_parameter_picker_widget.h"
 #include "studio/sheets/official_sheet_parts.h"
 
 #include "tests/discover/discover_host_fixture.h"
@@ -43,6 +46,16 @@ protected:
         ExpressionWorkspace changed = workspace();
         changed.discover.added.insert(id, AddedOfficialItem { id, parameters, QDateTime::currentDateTimeUtc(), true, needsReAdd });
         hub->userData().setWorkspace(changed);
+    }
+
+    // The chip of `value` for the sheet's "presentation" parameter, given the keyboard and clicked
+    // as a person picks it.
+    static QWidget* choosePresentation(VenkalSheetWindow& sheet, const char* value)
+    {
+        auto* chip = sheet.findChild<OfficialParameterPickerWidget*>()->chip("presentation", value);
+        chip->setFocus(Qt::TabFocusReason);
+        chip->click();
+        return chip;
     }
 
     std::unique_ptr<QWidget> window;

@@ -131,12 +131,17 @@ bool AppState::awaitStoredAccountAtStartup()
     // any work of this run that waited for the account.
     QPointer<AppState> weakSelf(this);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(auth, &FirebaseAuthService::persistedSessionRestored, this, [weakSelf, connection, readingStoredAccount] {
+    *connection = connect(auth, &FirebaseAuthService::persistedSessionRestored, this,
+        [weakSelf, connection, readingStoredAccount, service = QPointer(auth)] {
         QObject::disconnect(*connection);
         if (!weakSelf)
             return;
         if (readingStoredAccount)
             weakSelf->account().setIsWaitingForKeyring(false);
+        // The stored account's data was worked on meanwhile; a read that found no session (its
+        // secret gone from the keyring) leaves no account, whose own data the start goes on with.
+        if (service && !service->currentUser() && weakSelf->m_firebaseDataNamespace)
+            weakSelf->handleFirebaseSessionChange(std::nullopt);
         weakSelf->runAccountStartupSteps();
     });
     qCInfo(lcAppStartup) << "the stored session is still being read; the account's start-up steps wait for it";

@@ -629,8 +629,8 @@ void TarvoRootViewModel::dictionaryBootstrapDismissed()
 
 void TarvoRootViewModel::viewDidAppear()
 {
-    // Until the stored session is read the workspace is the signed-out one, which records
-    // nothing of this person's onboarding: the decision waits for the account's own workspace.
+    // Until the stored session is read, the account whose workspace is shown may yet turn out
+    // gone (its secret lost from the keyring): the onboarding decision waits for the account.
     FirebaseAuthService* auth = m_state.firebaseAuthService();
     if (auth && auth->isRestoringPersistedSession()) {
         if (!m_awaitsStoredSession) {

@@ -9,6 +9,7 @@
 #include "app/assistants/agents/built_in_expression_agent_kind.h"
 #include "app/errors/error_center_log.h"
 #include "app/assistants/history/expression_history_entry.h"
+#include "app/assistants/text/common_text_snippet.h"
 #include "app/assistants/workspace/expression_workspace.h"
 #include "app/catalog/official_catalog.h"
 #include "app/account/hub_account_state.h"
@@ -48,6 +49,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -1007,7 +1009,8 @@ TEST_F(AppStateWiringTest, TheStoredAccountReadAfterTheWindowRunsTheStartUpsAcco
     const std::unique_ptr<AppState> started = startWhileTheStoredSessionIsRead(auth, environment(), recorded);
     AppState& state = *started;
     FirebaseAuthService& service = *auth.service;
-    EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
+    // The stored account's data is read at once; only its steps wait for its session.
+    EXPECT_EQ(state.firebaseDataNamespace(), guestNamespace);
     EXPECT_TRUE(recorded->calls.isEmpty()) << recorded->calls.join(u',').toStdString();
 
     auth.secrets->releaseAnswers();
@@ -1102,6 +1105,93 @@ TEST_F(AppStateWiringTest, WhileTheStoredAccountIsReadFromTheKeyringTheAccountWa
         if (stored) {
             EXPECT_EQ(state->account().firebaseAuthenticatedUser(), guest);
         }
+    }
+}
+
+// While the keyring is asked for the stored session's secret (its unlock prompt up, or the
+// person dismissed it), the window shows the stored account's own data, not a signed-out
+// workspace's defaults, and what the person changes meanwhile is the account's: it is still
+// there when the account comes back, and at the next start. A stored session the keyring turns
+// out to have lost goes on without an account, and the account's data, changes included, stays
+// with the account.
+TEST_F(AppStateWiringTest, WorkDoneWhileTheStoredAccountIsReadFromTheKeyringIsTheAccountsAndStays)
+{
+    const auto snippet = [](const QString& title) {
+        const QDateTime at = QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
+        return CommonTextSnippet { QUuid::createUuid(), title, QStringLiteral("Body of ") + title, at, at, 0, {} };
+    };
+    const auto titles = [](const AppState& state) {
+        QStringList found;
+        for (const CommonTextSnippet& text : state.userData().workspace().commonTexts)
+            found << text.title;
+        found.sort();
+        return found;
+    };
+    for (const bool keyringKeepsTheSecret : { true, false }) {
+        SCOPED_TRACE(keyringKeepsTheSecret ? "the keyring answers with the session" : "the keyring lost the session");
+        const QDir folder(storeDir.filePath(keyringKeepsTheSecret ? QStringLiteral("kept") : QStringLiteral("lost")));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        const auto ownDefaults = std::make_shared<InMemoryUserDefaults>();
+        const auto environmentIn = [&] {
+            AppState::Environment env = testing::hubTestEnvironment(ownDefaults, folder.path(), lifecycle);
+            env.isApplicationActive = [] { return true; };
+            return env;
+        };
+        testing::AuthServiceFixture auth;
+        auth.start();
+        const FirebaseAuthenticatedUser guest = auth.signInGuest();
+        ASSERT_TRUE(auth.service->finishPendingSessionWrites(std::chrono::seconds(5)));
+        {
+            AppState::Environment env = environmentIn();
+            env.auth = auth.service.get();
+            AppState earlier(std::move(env), HubServices {});
+            ASSERT_EQ(earlier.account().firebaseAuthenticatedUser(), guest);
+            ExpressionWorkspace workspace = earlier.userData().workspace();
+            workspace.commonTexts.append(snippet(QStringLiteral("Kept before")));
+            earlier.userData().setWorkspace(workspace);
+        }
+
+        if (!keyringKeepsTheSecret) {
+            (void)testing::resultOf(
+                auth.secrets->remove(QStringLiteral("com.venkal.test"), FirebaseFallbackSessionStore::standardAccount()),
+                "the secret removed");
+        }
+        RecordingStartupContentActions* recorded = nullptr;
+        {
+            const std::unique_ptr<AppState> started = startWhileTheStoredSessionIsRead(auth, environmentIn(), recorded);
+            AppState& state = *started;
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(state.account().isWaitingForKeyring());
+            EXPECT_EQ(titles(state), QStringList { QStringLiteral("Kept before") });
+            ExpressionWorkspace workspace = state.userData().workspace();
+            workspace.commonTexts.append(snippet(QStringLiteral("Added while waiting")));
+            state.userData().setWorkspace(workspace);
+
+            auth.secrets->releaseAnswers();
+            ASSERT_TRUE(testing::waitUntil([&] { return !auth.service->isRestoringPersistedSession(); }, "the keyring"));
+            QCoreApplication::processEvents();
+            if (keyringKeepsTheSecret) {
+                EXPECT_EQ(state.account().firebaseAuthenticatedUser(), guest);
+                EXPECT_EQ(titles(state), (QStringList { QStringLiteral("Added while waiting"), QStringLiteral("Kept before") }));
+            } else {
+                EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
+                EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
+                EXPECT_TRUE(titles(state).isEmpty()) << titles(state).join(u',').toStdString();
+                EXPECT_TRUE(recorded->calls.contains(QStringLiteral("reconcile -"))) << recorded->calls.join(u',').toStdString();
+            }
+        }
+
+        // The account's own store holds the change, whichever way its session came out; the
+        // signed-out workspace never had it.
+        QStringList holders;
+        QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Added while waiting"))
+                holders << file.fileName();
+        }
+        ASSERT_EQ(holders.size(), 1) << holders.join(u',').toStdString();
+        EXPECT_TRUE(holders.first().contains(guest.uid)) << holders.first().toStdString();
     }
 }
 

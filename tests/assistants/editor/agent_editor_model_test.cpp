@@ -644,7 +644,8 @@ TEST_F(AgentEditor, ARefusalByTheKeyboardLeavesTheKeyboardOnWhatMustBeMended)
     sheet.findChild<QAbstractButton*>(QStringLiteral("modal-close-button"))->click();
     ASSERT_TRUE(sheet.unsavedChangesQuestion() && sheet.unsavedChangesQuestion()->isVisible()) << "the header's close asks too";
     sheet.findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-discard"))->click();
-    EXPECT_FALSE(sheet.isVisible());
+    // Answered once the button's own handling is over, as every sheet's question is.
+    EXPECT_TRUE(testing::waitUntil([&] { return !sheet.isVisible(); }, "the sheet closed by Discard"));
     EXPECT_EQ(dismissals, 0) << "nothing saved";
 
     auto dictationOwned = open(builtIn(Kind::messagePolish));

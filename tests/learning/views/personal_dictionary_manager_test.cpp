@@ -8,6 +8,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/tarvo_palette.h"
+#include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "learning/views/personal_dictionary_entry_editor_model.h"
 #include "learning/views/personal_dictionary_manager_model.h"
@@ -16,11 +17,14 @@
 #include "platform/linux/json_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/window_manager_close.h"
 #include "ui-kit/animation/animation_clock.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -425,6 +429,116 @@ TEST(PersonalDictionaryEntryEditor, StartsWithOtherAliasesAndClosesOnlyWhenTheHu
                            QStringLiteral(" GitHub |GH, gee hub|code|protected|dictionary_manager_sheet") }));
     editor.close();
     EXPECT_EQ(dismissed, 2);
+}
+
+// A changed entry in the editor is the person's draft: every way they close it (Escape in a
+// field, Escape reaching the sheet, the window manager's close, the header's close) asks
+// "Save changes?" and keeps it; Cancel keeps it open, Discard drops it, Save stores it. An
+// editor with nothing changed closes at once.
+TEST_F(PersonalDictionaryManager, AChangedEntryInTheEditorIsAskedAboutOnEveryWayToCloseIt)
+{
+    const PersonalDictionaryEntry entry = managerTerm(QStringLiteral("GitHub"), { QStringLiteral("GH") });
+    hub->userData().setPersonalDictionaryEntries({ entry });
+    QStringList updates;
+    actions.updateEntry = [&](const QUuid&, const QString& preferred, const QString&, const QString&,
+                              PersonalDictionaryApplicationMode, const QString&) {
+        updates << preferred;
+        return true;
+    };
+    PersonalDictionaryManagerWidget widget(makeModel());
+    widget.resize(760, 680);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+
+    enum class Road { escapeInTheField, escapeOnTheSheet, windowManager, headerClose };
+    struct RoadCase {
+        const char* name;
+        Road road;
+    };
+    const RoadCase roads[] = {
+        { "Escape in the field", Road::escapeInTheField },
+        { "Escape on the sheet", Road::escapeOnTheSheet },
+        { "the window manager's close", Road::windowManager },
+        { "the header's close", Road::headerClose },
+    };
+    const auto open = [&]() -> QPointer<QDialog> {
+        QWidget* row = widget.findChild<QWidget*>(QStringLiteral("entry-0"));
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(row->findChild<QAbstractButton*>(QStringLiteral("edit")), Qt::LeftButton);
+        QPointer<QDialog> sheet;
+        testing::waitUntil([&] {
+            sheet = widget.editorSheet();
+            return sheet && sheet->isVisible();
+        }, "the editor shown");
+        return sheet;
+    };
+    const auto closeBy = [](QDialog& sheet, Road road) {
+        auto* field = sheet.findChild<QLineEdit*>(QStringLiteral("preferred"));
+        switch (road) {
+        case Road::escapeInTheField:
+            QTest::keyClick(field, Qt::Key_Escape);
+            break;
+        case Road::escapeOnTheSheet:
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            break;
+        case Road::windowManager:
+            testing::closeAsTheWindowManagerDoes(sheet);
+            break;
+        case Road::headerClose:
+            sheet.findChild<QAbstractButton*>(QStringLiteral("close"))->click();
+            break;
+        }
+    };
+    const auto question = [](QDialog& sheet) {
+        return sheet.findChild<VenkalChoiceDialogWidget*>(QStringLiteral("sheet-unsaved-dialog"));
+    };
+    const auto asked = [&](QPointer<QDialog>& sheet) {
+        return testing::waitUntil([&] { return sheet && question(*sheet) && question(*sheet)->isVisible(); }, "the question");
+    };
+    const auto answer = [&](QDialog& sheet, const char* name) {
+        question(sheet)->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+    };
+    const auto typeInto = [](QDialog& sheet, const QString& text) {
+        auto* field = sheet.findChild<QLineEdit*>(QStringLiteral("preferred"));
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+
+    for (const RoadCase& road : roads) {
+        SCOPED_TRACE(road.name);
+        QPointer<QDialog> sheet = open();
+        ASSERT_TRUE(sheet);
+        typeInto(*sheet, QStringLiteral("GitLab"));
+        closeBy(*sheet, road.road);
+        ASSERT_TRUE(asked(sheet));
+        answer(*sheet, "sheet-unsaved-cancel");
+        ASSERT_TRUE(testing::waitUntil([&] { return !question(*sheet); }, "the question gone"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(sheet && sheet->isVisible()) << "Cancel closed the editor";
+        closeBy(*sheet, road.road);
+        ASSERT_TRUE(asked(sheet));
+        answer(*sheet, "sheet-unsaved-discard");
+        EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the editor gone after Discard"));
+        EXPECT_TRUE(updates.isEmpty()) << updates.join(u',').toStdString();
+    }
+
+    // Save from the question stores the typed value and closes the editor.
+    QPointer<QDialog> sheet = open();
+    ASSERT_TRUE(sheet);
+    typeInto(*sheet, QStringLiteral("GitLab"));
+    closeBy(*sheet, Road::escapeInTheField);
+    ASSERT_TRUE(asked(sheet));
+    answer(*sheet, "sheet-unsaved-save");
+    EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the editor gone after Save"));
+    EXPECT_EQ(updates, QStringList { QStringLiteral("GitLab") });
+
+    // Nothing changed: no question.
+    sheet = open();
+    ASSERT_TRUE(sheet);
+    closeBy(*sheet, Road::escapeInTheField);
+    EXPECT_TRUE(testing::waitUntil([&] { return !sheet; }, "the unchanged editor gone at once"));
 }
 
 TEST_F(PersonalDictionaryManager, WidgetDrawsPlainTextAndHandsEachTapToTheHub)

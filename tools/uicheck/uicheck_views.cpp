@@ -474,6 +474,10 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("history-detail-sheet"),
          [](QWidget* h, const QString& l, const QSize&) { historyDetailSheetView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
+        {QStringLiteral("dictionary-glossary-review"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l, GlossarySample::reviewRows); }},
+        {QStringLiteral("dictionary-glossary-failed"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l, GlossarySample::failed); }},
         {QStringLiteral("connection-settings-form"), [](QWidget* h, const QString& l, const QSize&) {
              connectionSettingsView(h, l, ConnectionSettingsSample::formSection); }},
         {QStringLiteral("connection-settings-notion-focus"), [](QWidget* h, const QString& l, const QSize&) {

@@ -355,6 +355,10 @@ std::optional<QString> underTheFloor(
 std::optional<QString> lowContrast(
     const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown, bool statedColour)
 {
+    // A text drawn clear on purpose (a mark that keeps its room, shown only on the chosen row)
+    // shows nothing to read.
+    if (colour.alpha() == 0)
+        return std::nullopt;
     const qreal scale = image.devicePixelRatio();
     const QRect inPixels(QPoint(int(area.x() * scale), int(area.y() * scale)), QSize(int(area.width() * scale), int(area.height() * scale)));
     const std::optional<Pixels> pixels = pixelsIn(image, inPixels, colour.rgb());

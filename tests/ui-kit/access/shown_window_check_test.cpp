@@ -337,6 +337,8 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
         { "dark on a dark card", QColor(0x3A, 0x3A, 0x3C), dark, true },
         { "ink on near white", QColor(0x1C, 0x1C, 0x1E), nearWhite, false },
         { "white on dark", Qt::white, dark, false },
+        // A mark kept clear until its row is chosen holds its room and shows nothing.
+        { "a mark drawn clear on purpose", QColor(0, 0, 0, 0), QColor(Qt::black), false },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);

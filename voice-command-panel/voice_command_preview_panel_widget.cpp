@@ -1213,7 +1213,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, TarvoPalette::shared().hudBackground());
+        // Opaque, as the panel's glass shows: the creative glass alone let the cards under the
+        // menu show through it, under its caption and rows.
+        painter.fillPath(shape, voice_command_panel_controls::panelSurface());
         painter.setPen(QPen(VenkalColorTokens::current().borderSubtle, 1));
         painter.drawPath(shape);
     }

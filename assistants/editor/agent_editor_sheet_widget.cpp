@@ -93,6 +93,16 @@ QColor editorAccentColour(ExpressionAgentAccent accent) { return expression_agen
 // bevels on the dark and creative sheets (a style sheet over the editor hid them from the window
 // check, which now judges such controls by their pixels).
 //
+// The pointer's faint tint over a button it hovers, as the kit's buttons show it.
+void paintHoverTint(QPainter& painter, const QAbstractButton& button, const QRectF& frame, qreal radius)
+{
+    if (!button.underMouse() || !button.isEnabled() || button.isDown())
+        return;
+    QColor tint = VenkalControlLook::textPrimary();
+    tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
+    paintRoundedSurface(painter, frame, radius, tint, QColor());
+}
+
 // An app an assistant may write to: its icon and name on the kit's neutral fill, the brand's
 // tint and edge while chosen, the kit's ring for the keyboard.
 class AppChoiceTile final : public QPushButton {
@@ -120,11 +130,7 @@ protected:
         painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
         paintRoundedSurface(painter, frame, 8, fill, isChecked() ? VenkalControlLook::accentFill() : VenkalControlLook::outline(),
             isChecked() ? 1.5 : 1.0);
-        if (underMouse() && isEnabled() && !isDown()) {
-            QColor tint = VenkalControlLook::textPrimary();
-            tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
-            paintRoundedSurface(painter, frame, 8, tint, QColor());
-        }
+        paintHoverTint(painter, *this, frame, 8);
         // The name as typed: its doubled ampersand only kept it from being read as a mnemonic.
         const QString name = QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
         const QSize iconRoom = iconSize();
@@ -167,11 +173,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.save();
         painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
-        if (underMouse() && isEnabled() && !isDown()) {
-            QColor tint = VenkalControlLook::textPrimary();
-            tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
-            paintRoundedSurface(painter, QRectF(rect()), 6, tint, QColor());
-        }
+        paintHoverTint(painter, *this, QRectF(rect()), 6);
         const QColor words = palette().color(QPalette::ButtonText);
         const VenkalControlLook::Symbol chevron
             = VenkalControlLook::symbol(arrowType() == Qt::DownArrow ? "chevron.down"_symbol : "chevron.right"_symbol, chevronSide);

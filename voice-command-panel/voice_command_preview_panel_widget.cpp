@@ -1,6 +1,7 @@
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
 #include "app/assistants/agents/expression_agent.h"
+#include "app/design/controls/buttons/venkal_check_box_widget.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/controls/chrome/venkal_modal_close_button_widget.h"
@@ -518,7 +519,7 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     lineLayout->setSpacing(4);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    view->select = new voice_command_panel_controls::PanelCheckBox(view->line);
+    view->select = new VenkalCheckBox(view->line);
     view->select->setObjectName(QStringLiteral("vozudi-ridi-select-") + outcomeID);
     view->select->setFocusPolicy(Qt::StrongFocus);
     view->kindTile = new VoiceCommandKindTile(view->line);
@@ -1212,7 +1213,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, TarvoPalette::shared().hudBackground());
+        // Opaque, as the panel's glass shows: the creative glass alone let the cards under the
+        // menu show through it, under its caption and rows.
+        painter.fillPath(shape, voice_command_panel_controls::panelSurface());
         painter.setPen(QPen(VenkalColorTokens::current().borderSubtle, 1));
         painter.drawPath(shape);
     }

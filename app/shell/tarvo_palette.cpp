@@ -2,6 +2,7 @@
 
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_design.h"
+#include "ui-kit/surfaces/behind_glass.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 
 namespace venkal {
@@ -371,7 +372,11 @@ QColor TarvoPalette::hudResultCardOutline() const
 
 QColor TarvoPalette::hudSurfaceShown(const QColor& fill) const
 {
-    const QColor panel = colour_contrast::composedOver(hudBackground(), current().panel);
+    // A see-through panel shows what lies behind it, which the program does not choose: its
+    // surface is estimated over the lightest of what a screen may show there, where light words
+    // read worst (over black, words chosen on it fell under the floor over the wallpaper).
+    const QColor ground = colour_contrast::composedOver(current().panel, behind_glass::veiledWallpaper());
+    const QColor panel = colour_contrast::composedOver(hudBackground(), ground);
     return colour_contrast::composedOver(fill, panel);
 }
 

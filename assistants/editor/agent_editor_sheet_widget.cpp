@@ -1,5 +1,6 @@
 #include "assistants/editor/agent_editor_sheet_widget.h"
 
+#include "app/design/controls/buttons/venkal_button_model.h"
 #include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
@@ -12,6 +13,7 @@
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
@@ -31,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -48,6 +51,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace venkal {
 namespace {
@@ -85,6 +89,110 @@ QColor exampleTitleColour() { return colour_contrast::legibleOn(TarvoPalette::sh
 
 // The first colour of an assistant's accent in the current palette.
 QColor editorAccentColour(ExpressionAgentAccent accent) { return expression_agent_accent::colors(accent)[0]; }
+
+// The editor's own controls, painted whole in the kit's look: the desktop's style drew light
+// bevels on the dark and creative sheets (a style sheet over the editor hid them from the window
+// check, which now judges such controls by their pixels).
+//
+// The pointer's faint tint over a button it hovers, as the kit's buttons show it.
+void paintHoverTint(QPainter& painter, const QAbstractButton& button, const QRectF& frame, qreal radius)
+{
+    if (!button.underMouse() || !button.isEnabled() || button.isDown())
+        return;
+    QColor tint = VenkalControlLook::textPrimary();
+    tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
+    paintRoundedSurface(painter, frame, radius, tint, QColor());
+}
+
+// An app an assistant may write to: its icon and name on the kit's neutral fill, the brand's
+// tint and edge while chosen, the kit's ring for the keyboard.
+class AppChoiceTile final : public QPushButton {
+public:
+    explicit AppChoiceTile(QWidget* parent)
+        : QPushButton(parent)
+    {
+        KeyboardFocus::enable(*this, focusPolicy());
+        setAttribute(Qt::WA_Hover);
+        VenkalControlLook::onAppearanceChange(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        // The dark palette's soft brand tint is a pale blue: a faint wash of the accent reads as
+        // chosen in every appearance under the appearance's own words.
+        const QColor fill = isChecked() ? colour_contrast::composedOver(editorFaded(VenkalControlLook::accentFill(), 0.22), editorCardSurface())
+                                        : colour_contrast::composedOver(VenkalControlLook::neutralFill(), editorCardSurface());
+        painter.save();
+        painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
+        paintRoundedSurface(painter, frame, 8, fill, isChecked() ? VenkalControlLook::accentFill() : VenkalControlLook::outline(),
+            isChecked() ? 1.5 : 1.0);
+        paintHoverTint(painter, *this, frame, 8);
+        // The name as typed: its doubled ampersand only kept it from being read as a mnemonic.
+        const QString name = QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        const QSize iconRoom = iconSize();
+        const QFontMetricsF metrics(font());
+        const qreal wordsWidth = std::min<qreal>(metrics.horizontalAdvance(name), width() - 24 - iconRoom.width() - 8);
+        const qreal left = std::max<qreal>(12, (width() - iconRoom.width() - 8 - wordsWidth) / 2);
+        icon().paint(&painter, QRect(QPoint(int(left), (height() - iconRoom.height()) / 2), iconRoom));
+        painter.setFont(font());
+        painter.setPen(colour_contrast::legibleOn(colours.textPrimary, fill));
+        painted_text::draw(painter, QRectF(left + iconRoom.width() + 8, 0, wordsWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+            name, Qt::ElideRight);
+        painter.restore();
+        if (KeyboardFocus::showsRing(*this))
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 8), VenkalControlLook::focusRing());
+    }
+};
+
+// A section's disclosure: a chevron (right while closed, down while open) and the title, on
+// nothing but the pointer's tint.
+class DisclosureButton final : public QToolButton {
+public:
+    explicit DisclosureButton(QWidget* parent)
+        : QToolButton(parent)
+    {
+        KeyboardFocus::enable(*this, focusPolicy());
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSize(int(std::ceil(chevronSide + chevronGap + metrics.horizontalAdvance(text()))) + 8,
+            std::max(24, int(std::ceil(metrics.height())) + 6));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.save();
+        painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
+        paintHoverTint(painter, *this, QRectF(rect()), 6);
+        const QColor words = palette().color(QPalette::ButtonText);
+        const VenkalControlLook::Symbol chevron
+            = VenkalControlLook::symbol(arrowType() == Qt::DownArrow ? "chevron.down"_symbol : "chevron.right"_symbol, chevronSide);
+        if (!chevron.font.family().isEmpty())
+            drawSymbolGlyph(painter, QRectF(2, 0, chevronSide, height()), chevron.font, chevron.codepoint, words);
+        painter.setFont(font());
+        painter.setPen(words);
+        painted_text::draw(painter, QRectF(2 + chevronSide + chevronGap, 0, width() - chevronSide - chevronGap - 4, height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.restore();
+        if (KeyboardFocus::showsRing(*this))
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 6), VenkalControlLook::focusRing());
+    }
+
+private:
+    static constexpr qreal chevronSide = 10;
+    static constexpr qreal chevronGap = 6;
+};
 
 // A rounded rectangle with a fill and a stroke read at paint time, behind its children.
 class AgentEditorSurface : public QWidget {
@@ -1121,7 +1229,7 @@ QWidget* AgentEditorSheetWidget::instructionsPanel()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    auto* disclosure = new QToolButton(box);
+    auto* disclosure = new DisclosureButton(box);
     disclosure->setObjectName(QStringLiteral("disclosure"));
     disclosure->setCheckable(true);
     disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -1196,7 +1304,7 @@ QWidget* AgentEditorSheetWidget::appsPanel()
         grid->setSpacing(10);
         int index = 0;
         for (const AgentEditorSheetModel::WorkflowConnectorChoice& choice : choices) {
-            auto* tile = new QPushButton(gridHolder);
+            auto* tile = new AppChoiceTile(gridHolder);
             tile->setObjectName(QStringLiteral("app-") + choice.id());
             tile->setCheckable(true);
             tile->setMinimumHeight(46);

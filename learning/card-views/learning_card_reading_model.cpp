@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_palette_values.h"
 #include "learning/card-views/learning_card_highlight.h"
 #include "learning/card-views/learning_card_selective_copy.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QTextBoundaryFinder>
 #include <QUrl>
@@ -98,13 +99,17 @@ bool darkMarks(TarvoAppearanceMode mode)
 QColor markColour(MarkColour colour, TarvoAppearanceMode mode)
 {
     const bool dark = darkMarks(mode);
+    QColor hue(0, 122, 255);
     switch (colour) {
-    case MarkColour::blue: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
-    case MarkColour::teal: return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
-    case MarkColour::orange: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
-    case MarkColour::purple: return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    case MarkColour::blue: hue = dark ? QColor(10, 132, 255) : QColor(0, 122, 255); break;
+    case MarkColour::teal: hue = dark ? QColor(64, 200, 224) : QColor(48, 176, 199); break;
+    case MarkColour::orange: hue = dark ? QColor(255, 159, 10) : QColor(255, 149, 0); break;
+    case MarkColour::purple: hue = dark ? QColor(191, 90, 242) : QColor(175, 82, 222); break;
     }
-    return QColor(0, 122, 255);
+    // The marks are words of the sentence, read on the card: the bare teal and orange came to
+    // about 2.2:1 to 2.6:1 on the light card, the blue under 4.5:1 on both.
+    const TarvoPaletteValues& values = TarvoPalette::valuesFor(mode);
+    return colour_contrast::legibleOn(hue, colour_contrast::composedOver(values.card, values.content));
 }
 
 QColor contrastiveColour(int index, TarvoAppearanceMode mode)

@@ -1,11 +1,14 @@
 #include "learning/views/dictionary_bootstrap_sheet_widget.h"
 
 #include "app/design/controls/buttons/venkal_button_widget.h"
+#include "app/design/controls/buttons/venkal_check_box_widget.h"
 #include "app/design/controls/chrome/venkal_modal_header_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/controls/text/venkal_text_field_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QBoxLayout>
@@ -167,8 +170,13 @@ void DictionaryBootstrapSheetWidget::rebuildReview()
         break;
     case DictionaryBootstrapSheetModel::Section::failed:
         content->setObjectName(QStringLiteral("review-failed"));
-        stack->addWidget(dictionary_view::figtreeText(content, QStringLiteral("generation-error"), shown->generationError(),
-            QFont::Normal, 14, &TarvoPaletteValues::warning));
+        {
+            TrackedTextLabel* error = dictionary_view::figtreeText(content, QStringLiteral("generation-error"), shown->generationError(),
+                QFont::Normal, 14, &TarvoPaletteValues::warning);
+            // The bare amber reads only on the dark sheets.
+            error->setColourSource([] { return VenkalControlLook::warningOn(VenkalControlLook::content()); });
+            stack->addWidget(error);
+        }
         break;
     case DictionaryBootstrapSheetModel::Section::empty:
     case DictionaryBootstrapSheetModel::Section::noNewTerms:
@@ -192,14 +200,20 @@ void DictionaryBootstrapSheetWidget::rebuildReview()
             lines->setSpacing(10);
             auto* top = new QHBoxLayout;
             top->setSpacing(10);
-            auto* tick = new QCheckBox(card);
+            auto* tick = new VenkalCheckBox(card);
             tick->setObjectName(QStringLiteral("selected"));
             tick->setChecked(row.isSelected);
             tick->setAccessibleName(row.preferred);
             connect(tick, &QCheckBox::toggled, tick, [shown, id](bool checked) { shown->setSelected(id, checked); });
             top->addWidget(tick);
-            top->addWidget(dictionary_view::lineField(card, QStringLiteral("preferred"), row.preferred,
-                               [shown, id](const QString& typed) { shown->setPreferred(id, typed); }, shown->preferredPrompt()),
+            // Dressed as the sheet's other fields: under the sheet's scroll area the kit's field
+            // alone showed the desktop's white base under the dark appearances' white words.
+            const auto dressed = [](QLineEdit* field) {
+                dressBootstrapField(field, "QLineEdit", 0);
+                return field;
+            };
+            top->addWidget(dressed(dictionary_view::lineField(card, QStringLiteral("preferred"), row.preferred,
+                               [shown, id](const QString& typed) { shown->setPreferred(id, typed); }, shown->preferredPrompt())),
                 1);
             const bool protectedTerm = row.applicationMode == PersonalDictionaryApplicationMode::protectedTerm;
             const QFont chipFont = VenkalTypography::sans(13, QFont::Normal);
@@ -208,15 +222,19 @@ void DictionaryBootstrapSheetWidget::rebuildReview()
                     const TarvoPaletteValues& values = TarvoPalette::shared().current();
                     return protectedTerm ? values.brandSoft : values.warningSoft;
                 },
-                [colour = protectedTerm ? &TarvoPaletteValues::brandDeep : &TarvoPaletteValues::warning] {
-                    return TarvoPalette::shared().current().*colour;
+                [protectedTerm] {
+                    const TarvoPaletteValues& values = TarvoPalette::shared().current();
+                    if (protectedTerm)
+                        return values.brandDeep;
+                    // The amber on its own tint, as that lies on the card.
+                    return VenkalControlLook::warningOn(colour_contrast::composedOver(values.warningSoft, values.card));
                 },
                 card, &chipFont);
             chip->setObjectName(QStringLiteral("mode"));
             top->addWidget(chip, 0, Qt::AlignVCenter);
             lines->addLayout(top);
-            QLineEdit* aliases = dictionary_view::lineField(card, QStringLiteral("aliases"),
-                DictionaryBootstrapSheetModel::aliasesText(row), {}, shown->aliasesPrompt());
+            QLineEdit* aliases = dressed(dictionary_view::lineField(card, QStringLiteral("aliases"),
+                DictionaryBootstrapSheetModel::aliasesText(row), {}, shown->aliasesPrompt()));
             // The field shows the parsed list: what the import will take.
             connect(aliases, &QLineEdit::textEdited, aliases, [shown, id](const QString& typed) { shown->setAliasesText(id, typed); });
             connect(aliases, &QLineEdit::editingFinished, aliases, [shown, id, aliases] {
@@ -226,8 +244,8 @@ void DictionaryBootstrapSheetWidget::rebuildReview()
                 }
             });
             lines->addWidget(aliases);
-            lines->addWidget(dictionary_view::lineField(card, QStringLiteral("domain"), row.domain,
-                [shown, id](const QString& typed) { shown->setDomain(id, typed); }, shown->domainPrompt()));
+            lines->addWidget(dressed(dictionary_view::lineField(card, QStringLiteral("domain"), row.domain,
+                [shown, id](const QString& typed) { shown->setDomain(id, typed); }, shown->domainPrompt())));
             if (!row.reason.isEmpty()) {
                 auto* reason = new QVBoxLayout;
                 reason->setSpacing(4);

@@ -1,11 +1,14 @@
 #include "smart-actions/panel/hud_view_pieces.h"
 
+#include "app/design/controls/surfaces/venkal_control_look.h"
+#include "ui-kit/layout/overlay_scroll_bar.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace venkal::HUDViewPieces {
 
@@ -42,6 +45,9 @@ QScrollArea* scrollArea(QWidget* parent, QWidget* content, Qt::Orientation orien
     content->setAutoFillBackground(false);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(orientation == Qt::Horizontal ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // The desktop style's bar is a light trough with arrows on the panels; a view that gives the
+    // thumb a colour of its own sets it after.
+    OverlayScrollBar::apply(*area->verticalScrollBar(), VenkalControlLook::scrollThumb());
     return area;
 }
 

@@ -140,11 +140,15 @@ void dictionaryEntryEditorView(QWidget* host, const QString& language)
     fillDictionaryHost(host, editor);
 }
 
-void dictionaryGlossaryView(QWidget* host, const QString& language)
+void dictionaryGlossaryView(QWidget* host, const QString& language, GlossarySample sample)
 {
     AppState& hub = dictionaryHub(language, false, false);
     DictionaryBootstrapActions actions;
-    actions.generate = [](const QString&, const QString&, const QString&, std::function<void(DictionaryBootstrapActions::Result)> done) {
+    actions.generate = [sample](const QString&, const QString&, const QString&, std::function<void(DictionaryBootstrapActions::Result)> done) {
+        if (sample == GlossarySample::failed) {
+            done(QStringLiteral("The glossary service is busy. Try again in a minute."));
+            return;
+        }
         SuggestedDictionaryEntry first;
         first.id = QUuid::createUuid();
         first.preferred = QStringLiteral("Kubernetes");
@@ -162,7 +166,15 @@ void dictionaryGlossaryView(QWidget* host, const QString& language)
     auto model = std::make_unique<DictionaryBootstrapSheetModel>(hub, actions, [] { });
     model->setNamedTerms(QStringLiteral("Kubernetes (kubernetis, cube entities)"));
     model->generateSuggestions();
-    fillDictionaryHost(host, new DictionaryBootstrapSheetWidget(std::move(model)));
+    auto* sheet = new DictionaryBootstrapSheetWidget(std::move(model));
+    fillDictionaryHost(host, sheet);
+    if (sample != GlossarySample::review) {
+        // Once the window has its size: the end of the sheet, where the review stands.
+        QTimer::singleShot(0, sheet, [sheet] {
+            QScrollBar* bar = sheet->findChild<QScrollArea*>()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        });
+    }
 }
 
 } // namespace venkal::uicheck

@@ -15,7 +15,10 @@ void correctionCardView(QWidget* host, const QString& language, CorrectionCardSa
 enum class DictionaryManagerSample { empty, pendingItems, selecting, longList };
 void dictionaryManagerView(QWidget* host, const QString& language, DictionaryManagerSample sample);
 void dictionaryEntryEditorView(QWidget* host, const QString& language);
-// The glossary builder with a review list.
-void dictionaryGlossaryView(QWidget* host, const QString& language);
+// The glossary builder with a review list (`review`: the sheet at its top; `reviewRows`: scrolled
+// to the rows, a protected term's and a candidate's mode chips with their ticks), or with the
+// service's refusal in place of the list, scrolled to it.
+enum class GlossarySample { review, reviewRows, failed };
+void dictionaryGlossaryView(QWidget* host, const QString& language, GlossarySample sample = GlossarySample::review);
 
 } // namespace venkal::uicheck

@@ -18,6 +18,7 @@
 
 #include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/surfaces/venkal_card_surface_widget.h"
+#include "app/design/controls/surfaces/venkal_control_look.h"
 #include "app/design/controls/buttons/venkal_keycap_widget.h"
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/controls/chrome/venkal_modal_close_button_widget.h"
@@ -223,6 +224,8 @@ void modal(QWidget* host, const QString& lang) {
     lines->setPalette(linesPalette);
     scroll->setWidget(lines);
     scroll->setWidgetResizable(true);
+    // As the sheets draw theirs: the kit's thin bar.
+    VenkalControlLook::followAppearanceScrollBar(*scroll->verticalScrollBar());
     scroll->viewport()->setAutoFillBackground(false);
     lines->setAutoFillBackground(false);
     VenkalModalScrollFade::apply(scroll, 24);
@@ -474,6 +477,10 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("history-detail-sheet"),
          [](QWidget* h, const QString& l, const QSize&) { historyDetailSheetView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
+        {QStringLiteral("dictionary-glossary-review"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l, GlossarySample::reviewRows); }},
+        {QStringLiteral("dictionary-glossary-failed"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l, GlossarySample::failed); }},
         {QStringLiteral("connection-settings-form"), [](QWidget* h, const QString& l, const QSize&) {
              connectionSettingsView(h, l, ConnectionSettingsSample::formSection); }},
         {QStringLiteral("connection-settings-notion-focus"), [](QWidget* h, const QString& l, const QSize&) {

@@ -1,5 +1,6 @@
 #include "ui-kit/access/shown_window_check.h"
 
+#include "ui-kit/surfaces/behind_glass.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractItemView>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +29,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -66,10 +69,102 @@ QString rectText(const QRect& rect)
         .arg(rect.y());
 }
 
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The style option a toolkit control paints itself with, which the toolkit keeps to the control
+// and its subclasses.
+template <typename Control, typename Option>
+struct OptionOf : Control {
+    static Option of(const Control& control)
+    {
+        Option option;
+        (control.*(&OptionOf::initStyleOption))(&option);
+        return option;
+    }
+};
+
+// What the platform's style alone draws for `widget`, as the control's own paint asks it, on a
+// clear picture of the widget's size; none for a control that is not drawn in one piece so (a
+// menu, a message box, a tab bar, a spin box with its field), which is not judged by its pixels.
+std::optional<QImage> platformDrawing(const QWidget& widget)
+{
+    QStyle* platform = QApplication::style();
+    QImage image(widget.size() * widget.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(widget.devicePixelRatio());
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(widget.palette().color(QPalette::Text));
+    painter.setFont(widget.font());
+    if (const auto* bar = qobject_cast<const QScrollBar*>(&widget)) {
+        QStyleOptionSlider option = OptionOf<QScrollBar, QStyleOptionSlider>::of(*bar);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        platform->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &widget);
+    } else if (const auto* slider = qobject_cast<const QSlider*>(&widget)) {
+        QStyleOptionSlider option = OptionOf<QSlider, QStyleOptionSlider>::of(*slider);
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        if (slider->tickPosition() != QSlider::NoTicks)
+            option.subControls |= QStyle::SC_SliderTickmarks;
+        platform->drawComplexControl(QStyle::CC_Slider, &option, &painter, &widget);
+    } else if (const auto* check = qobject_cast<const QCheckBox*>(&widget)) {
+        const QStyleOptionButton option = OptionOf<QCheckBox, QStyleOptionButton>::of(*check);
+        platform->drawControl(QStyle::CE_CheckBox, &option, &painter, &widget);
+    } else if (const auto* radio = qobject_cast<const QRadioButton*>(&widget)) {
+        const QStyleOptionButton option = OptionOf<QRadioButton, QStyleOptionButton>::of(*radio);
+        platform->drawControl(QStyle::CE_RadioButton, &option, &painter, &widget);
+    } else if (const auto* push = qobject_cast<const QPushButton*>(&widget)) {
+        const QStyleOptionButton option = OptionOf<QPushButton, QStyleOptionButton>::of(*push);
+        platform->drawControl(QStyle::CE_PushButton, &option, &painter, &widget);
+    } else if (const auto* tool = qobject_cast<const QToolButton*>(&widget)) {
+        const QStyleOptionToolButton option = OptionOf<QToolButton, QStyleOptionToolButton>::of(*tool);
+        platform->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, &widget);
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(&widget); combo && !combo->isEditable()) {
+        const QStyleOptionComboBox option = OptionOf<QComboBox, QStyleOptionComboBox>::of(*combo);
+        platform->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, &widget);
+        platform->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, &widget);
+    } else if (const auto* progress = qobject_cast<const QProgressBar*>(&widget)) {
+        const QStyleOptionProgressBar option = OptionOf<QProgressBar, QStyleOptionProgressBar>::of(*progress);
+        platform->drawControl(QStyle::CE_ProgressBar, &option, &painter, &widget);
+    } else {
+        return std::nullopt;
+    }
+    return image;
+}
+
+// A control under a style sheet is the sheet's to draw only where a rule of it reaches the
+// control: a sheet that styles a text field styles none of its scroll bars, which the sheet's
+// style then hands to the platform's as they are. Such a control shows the platform's drawing
+// pixel for pixel, whatever style object stands in front of it.
+bool drawnAsThePlatformDraws(QWidget& widget)
+{
+    if (widget.size().isEmpty())
+        return false;
+    const std::optional<QImage> platform = platformDrawing(widget);
+    if (!platform)
+        return false;
+    QImage own(platform->size(), QImage::Format_ARGB32_Premultiplied);
+    own.setDevicePixelRatio(platform->devicePixelRatio());
+    own.fill(Qt::transparent);
+    widget.render(&own, QPoint(), QRegion(), QWidget::DrawChildren);
+    qint64 unlike = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        const auto* mine = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+        const auto* theirs = reinterpret_cast<const QRgb*>(platform->constScanLine(y));
+        for (int x = 0; x < own.width(); ++x)
+            unlike += distance(mine[x], theirs[x]) + std::abs(qAlpha(mine[x]) - qAlpha(theirs[x])) > 24;
+    }
+    // A hovered part or a focus frame the option leaves out changes a few pixels, a look of
+    // the sheet's far more.
+    return unlike * 100 <= qint64(own.width()) * own.height();
+}
+
 // The controls the kit draws in a look of its own: one of these drawn by the platform's style
-// alone (no style of the kit's, no style sheet, no chrome of the kit's button over it) stands
-// out among the kit's.
-bool drawnInStockLook(const QWidget& widget)
+// alone (no style of the kit's, no rule of a style sheet, no chrome of the kit's button over
+// it) stands out among the kit's.
+bool drawnInStockLook(QWidget& widget)
 {
     static const QMetaObject* const stock[] = { &QPushButton::staticMetaObject, &QToolButton::staticMetaObject,
         &QCheckBox::staticMetaObject, &QRadioButton::staticMetaObject, &QComboBox::staticMetaObject, &QMenu::staticMetaObject,
@@ -80,10 +175,12 @@ bool drawnInStockLook(const QWidget& widget)
     const bool comboList = qstrcmp(meta->className(), "QComboBoxPrivateContainer") == 0;
     if (!comboList && std::find(std::begin(stock), std::end(stock), meta) == std::end(stock))
         return false;
-    if (widget.style() != QApplication::style())
-        return false;
     // The kit's button chrome paints over a toolkit button in the kit's look.
-    return !widget.property("venkalButtonChrome").isValid();
+    if (widget.property("venkalButtonChrome").isValid())
+        return false;
+    if (widget.style() == QApplication::style())
+        return true;
+    return qstrcmp(widget.style()->metaObject()->className(), "QStyleSheetStyle") == 0 && drawnAsThePlatformDraws(widget);
 }
 
 bool readsMarkup(const QLabel& label)
@@ -134,8 +231,11 @@ Placement placementOf(const QWidget& widget, const QWidget& window)
     return placement;
 }
 
-// Below this opacity what a text is drawn on is what lies behind the window.
+// Below this opacity what a text is drawn on is a glass: what shows is mostly what lies behind
+// the window. Below the faintest tint nothing of the window's is there at all (a panel's clear
+// margin).
 constexpr int seeThroughAlpha = 200;
+constexpr int clearAlpha = 4;
 
 // The most frequent colour of the pixels in `area` (sampled) and whether one of them is close to
 // `colour`; the pixel most unlike the most frequent colour stands for the text where none is.
@@ -144,11 +244,6 @@ struct Pixels {
     QRgb farthest = 0;
     bool holdsColour = false;
 };
-
-int distance(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-}
 
 std::optional<Pixels> pixelsIn(const QImage& image, const QRect& area, QRgb colour)
 {
@@ -159,24 +254,39 @@ std::optional<Pixels> pixelsIn(const QImage& image, const QRect& area, QRgb colo
     // lesser part of its room.
     const qint64 pixels = qint64(inImage.width()) * inImage.height();
     const int stride = std::max(1, int(std::sqrt(double(pixels) / 300.0)));
+    // Counted by near colours first: over a gradient (the creative wallpaper through a glass) no
+    // two pixels are alike, and a line of one colour in the room (a focus ring along its edge)
+    // outnumbered the ground it crosses. The ground is then the most frequent colour of the most
+    // frequent band.
+    const auto band = [](QRgb pixel) { return pixel & 0xF0F0F0F0u; };
+    QHash<QRgb, int> bands;
     QHash<QRgb, int> counts;
     for (int y = inImage.top(); y <= inImage.bottom(); y += stride) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = inImage.left(); x <= inImage.right(); x += stride)
+        for (int x = inImage.left(); x <= inImage.right(); x += stride) {
+            ++bands[band(line[x])];
             ++counts[line[x]];
+        }
+    }
+    QRgb ground = 0;
+    int most = 0;
+    for (auto entry = bands.cbegin(); entry != bands.cend(); ++entry) {
+        if (entry.value() > most) {
+            most = entry.value();
+            ground = entry.key();
+        }
     }
     Pixels found;
-    int most = 0;
+    most = 0;
     for (auto entry = counts.cbegin(); entry != counts.cend(); ++entry) {
-        if (entry.value() > most) {
+        if (band(entry.key()) == ground && entry.value() > most) {
             most = entry.value();
             found.background = entry.key();
         }
     }
-    // Drawn on what the screen shows behind a see-through window (a panel's margin, a clear
-    // glass): not the window's to tell. A box all but opaque (a field of a see-through panel)
-    // is the window's, whatever shows through it.
-    if (qAlpha(found.background) < seeThroughAlpha)
+    // Drawn on a see-through window's clear margin: what shows there is the screen's alone, not
+    // the window's to tell.
+    if (qAlpha(found.background) < clearAlpha)
         return std::nullopt;
     const auto eachPixel = [&](const auto& take) {
         for (int y = inImage.top(); y <= inImage.bottom(); ++y) {
@@ -245,6 +355,10 @@ std::optional<QString> underTheFloor(
 std::optional<QString> lowContrast(
     const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown, bool statedColour)
 {
+    // A text drawn clear on purpose (a mark that keeps its room, shown only on the chosen row)
+    // shows nothing to read.
+    if (colour.alpha() == 0)
+        return std::nullopt;
     const qreal scale = image.devicePixelRatio();
     const QRect inPixels(QPoint(int(area.x() * scale), int(area.y() * scale)), QSize(int(area.width() * scale), int(area.height() * scale)));
     const std::optional<Pixels> pixels = pixelsIn(image, inPixels, colour.rgb());
@@ -253,19 +367,24 @@ std::optional<QString> lowContrast(
     // Neither the colour it says nor any other shows there: something else covers it.
     if (!pixels->holdsColour && distance(pixels->farthest, pixels->background) < 48)
         return std::nullopt;
-    // A box not wholly opaque shows a little of what lies behind the window: judged over black
-    // and over white, the text keeps the better of the two.
+    // A box all but opaque (a field of a see-through panel) shows a little of what lies behind
+    // the window: judged over black and over white, the text keeps the better of the two. A
+    // glass shows mostly what lies behind it, which the program does not choose: its words must
+    // read over each thing a screen may show there, so they keep the worse.
     const QColor box = QColor::fromRgba(pixels->background);
+    const bool glass = box.alpha() < seeThroughAlpha;
+    const QList<QColor> backdrops = glass ? QList<QColor> { behind_glass::withoutCompositor(), behind_glass::veiledWallpaper() }
+                                          : QList<QColor> { QColor(Qt::black), QColor(Qt::white) };
     QColor background = QColor::fromRgb(pixels->background);
     QColor text;
     qreal ratio = -1;
-    for (const QColor& behind : { QColor(Qt::black), QColor(Qt::white) }) {
+    for (const QColor& behind : backdrops) {
         const QColor under = box.alpha() == 255 ? QColor::fromRgb(box.rgb()) : over(box, behind);
         // The colour the widget says it draws in, when its pixels show it; else what they show.
         const QColor drawn = pixels->holdsColour || colour.alpha() < 255 || statedColour || box.alpha() < 255
             ? over(colour, under)
             : QColor::fromRgb(pixels->farthest);
-        if (const qreal measured = contrastRatio(drawn, under); measured > ratio) {
+        if (const qreal measured = contrastRatio(drawn, under); ratio < 0 || (glass ? measured < ratio : measured > ratio)) {
             ratio = measured;
             text = drawn;
             background = under;
@@ -688,8 +807,10 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
                 text = combo->currentText();
             findings.append({ QStringLiteral("stock look"), object,
-                QStringLiteral("a %1 of %2 drawn by the platform's style")
-                    .arg(QString::fromLatin1(widget->metaObject()->className()), sizeText(widget->size())),
+                QStringLiteral("a %1 of %2 drawn by the platform's style%3")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), sizeText(widget->size()),
+                        // Said so the view's author knows the sheet over it left it as it was.
+                        widget->style() == QApplication::style() ? QString() : QStringLiteral(", under a style sheet none of whose rules reach it")),
                 text });
             continue;
         }

@@ -335,8 +335,9 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
     Lines lines = fitted(rect.width(), scale);
     // The lines that fit are drawn as they are; character formats need the shown text laid out
     // again with them, the ranges shifted past a cut head (behind its "…") and clipped to it.
+    QList<QTextLayout::FormatRange> shownFormats;
+    const QString shownText = lines.shown;
     if (!formats.isEmpty()) {
-        QList<QTextLayout::FormatRange> shownFormats;
         const int offset = lines.headCut > 0 ? 1 - lines.headCut : 0;
         const int shownLength = int(lines.shown.size());
         for (QTextLayout::FormatRange range : formats) {
@@ -362,6 +363,13 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
             needed.setWidth(std::max(needed.width(), TrackedTextLayout(m_text, whole).idealSize().width()));
         }
         text_fit_witness::textDrawn(painter, m_text, rect, needed, lines.elided, colour);
+        // Words a run colours of its own (a phrase picked out in a sentence) are read in that
+        // colour, not in the text's, so each such run is told apart for its contrast.
+        for (const QTextLayout::FormatRange& range : std::as_const(shownFormats)) {
+            const QBrush words = range.format.foreground();
+            if (words.style() != Qt::NoBrush)
+                text_fit_witness::textDrawn(painter, shownText.mid(range.start, range.length), rect, QSizeF(), false, words.color());
+        }
     }
     qreal y = rect.top();
     if (m_style.alignment & Qt::AlignVCenter) {

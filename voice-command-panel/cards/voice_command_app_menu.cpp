@@ -192,7 +192,8 @@ void VoiceCommandAppMenu::setMenu(
     voice_command_panel_controls::takeAppearanceScrollBar(m_scroll->verticalScrollBar());
     m_caption->setText(caption);
     QPalette secondary = m_caption->palette();
-    secondary.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
+    secondary.setColor(QPalette::WindowText,
+        voice_command_panel_controls::legibleOn(TarvoPalette::shared().current().textSecondary, voice_command_panel_controls::panelSurface()));
     m_caption->setPalette(secondary);
     if (!fresh && selectedID == m_selectedID)
         return;

@@ -140,52 +140,6 @@ void PanelToolButton::paintEvent(QPaintEvent*)
     });
 }
 
-PanelCheckBox::PanelCheckBox(QWidget* parent)
-    : QCheckBox(parent)
-{
-    KeyboardFocus::enable(*this, focusPolicy());
-}
-
-PanelCheckBox::PanelCheckBox(const QString& text, QWidget* parent)
-    : QCheckBox(text, parent)
-{
-    KeyboardFocus::enable(*this, focusPolicy());
-}
-
-QSize PanelCheckBox::sizeHint() const
-{
-    if (text().isEmpty())
-        return QSize(boxSide + 4, boxSide + 4);
-    const QFontMetricsF metrics(font());
-    return QSize(boxSide + 8 + int(std::ceil(metrics.horizontalAdvance(text()))) + 2, std::max(boxSide + 4, int(std::ceil(metrics.height()))));
-}
-
-void PanelCheckBox::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
-    painter.save();
-    painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
-    const QRectF box(2, (height() - boxSide) / 2.0, boxSide, boxSide);
-    const bool checked = checkState() != Qt::Unchecked;
-    if (checked) {
-        paintRoundedSurface(painter, box, 4, colours.brand, QColor());
-        const bool partial = checkState() == Qt::PartiallyChecked;
-        const VenkalControlLook::Symbol mark = VenkalControlLook::symbol(partial ? "minus"_symbol : "checkmark"_symbol, 11);
-        if (!mark.font.family().isEmpty())
-            drawSymbolGlyph(painter, box, mark.font, mark.codepoint, colours.textOnAccent);
-    } else {
-        paintRoundedSurface(painter, box, 4, VenkalControlLook::inputSurface(), VenkalControlLook::inputOutline(), 1.5);
-    }
-    if (!text().isEmpty())
-        paintWords(painter, QRectF(box.right() + 8, 0, width() - box.right() - 8, height()), font(), text(),
-            palette().color(QPalette::WindowText), Qt::AlignLeft);
-    painter.restore();
-    if (KeyboardFocus::showsRing(*this))
-        KeyboardFocus::paintRing(painter, continuousRoundedRect(box.adjusted(-1, -1, 1, 1), 5), VenkalControlLook::focusRing());
-}
-
 } // namespace venkal::voice_command_panel_controls
 
 #include "moc_voice_command_panel_buttons.cpp"

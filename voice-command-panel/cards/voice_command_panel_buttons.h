@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCheckBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -36,23 +35,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// The selection of an outcome: a small rounded box, the brand's fill and a check mark when
-// checked, the words (if any) after it. Read as a check box by assistive technology.
-class PanelCheckBox final : public QCheckBox {
-    Q_OBJECT
-public:
-    static constexpr int boxSide = 16;
-    explicit PanelCheckBox(QWidget* parent = nullptr);
-    PanelCheckBox(const QString& text, QWidget* parent);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -84,8 +84,7 @@ inline QColor composedOver(const QColor& over, const QColor& under) { return col
 // The panel's background as it shows over the desktop: the footer's words are read on it.
 inline QColor panelSurface()
 {
-    const TarvoPalette& palette = TarvoPalette::shared();
-    return composedOver(palette.hudBackground(), palette.current().panel);
+    return TarvoPalette::shared().hudSurfaceShown(Qt::transparent);
 }
 
 // The fill of a row's card as it shows on the panel's background: the words of a row are read

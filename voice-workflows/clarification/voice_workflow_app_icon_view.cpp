@@ -2,6 +2,7 @@
 
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/text/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
@@ -41,7 +42,9 @@ void VoiceWorkflowAppIconView::paintEvent(QPaintEvent*)
         painter.restore();
     } else {
         const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-        painter.fillPath(shape, palette.neutralStrongFill);
+        // Opaque as the glass shows it: the see-through grey took the colour of whatever lay
+        // under the badge, and its letter fell under the floor on a lighter card (4.48:1).
+        painter.fillPath(shape, colour_contrast::composedOver(palette.neutralStrongFill, TarvoPalette::shared().hudSurfaceShown(Qt::transparent)));
         painter.setFont(VenkalTypography::faceFont(VenkalTypography::figtreeFaceName(QFont::Black),
             std::max<qreal>(1, m_model.fallbackFontSize())));
         painter.setPen(palette.textPrimary);

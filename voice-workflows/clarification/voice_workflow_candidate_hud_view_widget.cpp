@@ -2,6 +2,7 @@
 
 #include "app/design/hud/hud_paint.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "smart-actions/panel/hud_motion.h"
 #include "ui-kit/animation/animation_curve.h"
 #include "ui-kit/layout/overlay_scroll_bar.h"
@@ -78,12 +79,17 @@ protected:
         const TarvoPaletteValues& values = palette.current();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_selected) {
-            // A tint, as in the other appearances: the creative look's solid soft blue left its
-            // light words unreadable.
-            const QColor fill = HUDPaint::withOpacity(isCreative() ? values.brandSoft : values.brand, 0.12);
+        // A tint, as in the other appearances: the creative look's solid soft blue left its light
+        // words unreadable.
+        const QColor fill = m_selected ? HUDPaint::withOpacity(isCreative() ? values.brandSoft : values.brand, 0.12) : QColor(Qt::transparent);
+        if (m_selected)
             painter.fillPath(continuousRoundedRect(QRectF(rect()), 4), fill);
-        }
+        // The grey lines under the title, read on the row as the panel shows it (the preview's
+        // lighter grey fell to 4.4:1 on the light panel, 4.1:1 on the chosen row's tint).
+        // A little over the floor: the tint is drawn in whole levels of colour, a shade off the
+        // estimate, which took a grey chosen at 4.5:1 to 4.48:1.
+        const QColor surface = palette.hudSurfaceShown(fill);
+        const auto detail = [&](const QColor& colour) { return colour_contrast::legibleOn(colour, surface, colour_contrast::textFloor + 0.1); };
         const qreal width = textWidth(this->width());
         const qreal left = Model::rowPaddingX + Model::iconFrame + 8;
         qreal y = Model::rowPaddingY;
@@ -96,7 +102,7 @@ protected:
         if (!m_row.subtitle.isEmpty()) {
             y += 3;
             const qreal height = HUDPaint::textHeight(m_row.subtitle, subtitleFont(), width);
-            HUDPaint::text(painter, QRectF(left, y, width, height), m_row.subtitle, subtitleFont(), values.textSecondary, 0, 1.0,
+            HUDPaint::text(painter, QRectF(left, y, width, height), m_row.subtitle, subtitleFont(), detail(values.textSecondary), 0, 1.0,
                 Qt::AlignLeft | Qt::AlignTop);
             y += height;
         }
@@ -104,7 +110,7 @@ protected:
             y += 3;
             const qreal height = HUDPaint::textHeight(m_row.preview, previewFont(), width, 2);
             HUDPaint::text(painter, QRectF(left, y, width, height), m_row.preview, previewFont(),
-                HUDPaint::withOpacity(values.textSecondary, 0.88), 2, 1.0, Qt::AlignLeft | Qt::AlignTop);
+                detail(HUDPaint::withOpacity(values.textSecondary, 0.88)), 2, 1.0, Qt::AlignLeft | Qt::AlignTop);
         }
         if (!m_row.badge.isEmpty()) {
             const QRectF badge = badgeRect(this->width());

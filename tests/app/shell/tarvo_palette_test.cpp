@@ -4,6 +4,7 @@
 #include "app/design/venkal_design.h"
 
 #include "tests/app/design/colour_description.h"
+#include "ui-kit/surfaces/behind_glass.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QSignalSpy>
@@ -204,6 +205,34 @@ TEST(TarvoPalette, HudWordsReadOnTheCardsAndFieldsOfEveryAppearance)
         VenkalColorTokens::creative().textInverse);
     palette.apply(TarvoAppearanceMode::dark);
     EXPECT_EQ(palette.hudWordsOn(palette.hudSurfaceShown(palette.hudResultCardBackground())), palette.current().textPrimary);
+}
+
+// A see-through panel shows what lies behind it: words chosen on the panel's surface as the
+// palette estimates it read on it over black (no compositor) and over the creative wallpaper
+// under its veil, on the bare glass and on a grey badge laid on it. Estimated over black, the
+// creative glass's placeholder grey fell to 4.1:1 over the wallpaper.
+TEST(TarvoPalette, WordsChosenOnAPanelsSurfaceReadOverWhatEveryScreenShowsBehindIt)
+{
+    TarvoPalette palette;
+    for (const TarvoAppearanceMode mode : appearance_mode::allCases) {
+        palette.apply(mode);
+        SCOPED_TRACE(appearance_mode::storedName(mode).toStdString());
+        QColor badge = palette.current().neutralStrongFill;
+        badge.setAlphaF(badge.alphaF() * 0.72f);
+        for (const QColor& fill : { QColor(Qt::transparent), badge, palette.hudFieldBackground() }) {
+            SCOPED_TRACE(describeColour(fill));
+            const QColor estimate = palette.hudSurfaceShown(fill);
+            for (const QColor& words : { palette.hudSurfacePlaceholder(), palette.current().textSecondary, palette.current().brand }) {
+                const QColor chosen = colour_contrast::legibleOn(words, estimate);
+                for (const QColor& behind : { behind_glass::withoutCompositor(), behind_glass::veiledWallpaper() }) {
+                    const QColor panel = colour_contrast::composedOver(palette.hudBackground(), colour_contrast::composedOver(palette.current().panel, behind));
+                    const QColor shown = colour_contrast::composedOver(fill, panel);
+                    EXPECT_GE(colour_contrast::ratio(chosen, shown), colour_contrast::textFloor - 0.05)
+                        << describeColour(chosen) << " on " << describeColour(shown);
+                }
+            }
+        }
+    }
 }
 
 TEST(TarvoPalette, StartsDarkAndAnnouncesOnlyWhenTheFoldedModeMoves)

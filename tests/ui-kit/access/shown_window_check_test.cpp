@@ -4,6 +4,7 @@
 #include "ui-kit/text/plain_label.h"
 #include "ui-kit/text/tracked_text.h"
 
+#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -186,6 +187,35 @@ TEST(ShownWindowCheck, AControlInThePlatformsStockLookIsFound)
                 OverlayScrollBar::apply(*bar, Qt::gray);
             },
             QString() },
+        // A sheet that styles something else hands the bar to the platform's style untouched.
+        { "a stock scroll bar under a sheet for its field",
+            [](QWidget& window) {
+                window.setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+                (new QScrollBar(Qt::Vertical, &window))->setGeometry(300, 0, 16, 200);
+            },
+            QStringLiteral("QScrollBar") },
+        { "a stock check box under a sheet for its labels",
+            [](QWidget& window) {
+                window.setStyleSheet(QStringLiteral("QLabel { color: #202020; }"));
+                (new QCheckBox(QStringLiteral("Remember"), &window))->setGeometry(10, 10, 120, 22);
+            },
+            QStringLiteral("QCheckBox") },
+        { "a scroll bar a sheet styles",
+            [](QWidget& window) {
+                window.setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; }"
+                                                    "QScrollBar::handle:vertical { background: #808080; border-radius: 4px; }"
+                                                    "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+                (new QScrollBar(Qt::Vertical, &window))->setGeometry(300, 0, 8, 200);
+            },
+            QString() },
+        { "the kit's scroll bar under a sheet for its field",
+            [](QWidget& window) {
+                window.setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+                auto* bar = new QScrollBar(Qt::Vertical, &window);
+                bar->setGeometry(300, 0, 8, 200);
+                OverlayScrollBar::apply(*bar, Qt::gray);
+            },
+            QString() },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -307,6 +337,8 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
         { "dark on a dark card", QColor(0x3A, 0x3A, 0x3C), dark, true },
         { "ink on near white", QColor(0x1C, 0x1C, 0x1E), nearWhite, false },
         { "white on dark", Qt::white, dark, false },
+        // A mark kept clear until its row is chosen holds its room and shows nothing.
+        { "a mark drawn clear on purpose", QColor(0, 0, 0, 0), QColor(Qt::black), false },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -370,6 +402,43 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
         EXPECT_EQ(found.size(), low ? 1 : 0) << describe(found).toStdString();
     }
 
+    // A room crossed by a line of one colour (a focus ring along its edges) over a gradient (the
+    // creative wallpaper through a glass), where no two pixels of the ground are alike: the words
+    // are judged on the ground, not on the line.
+    struct RingedRow : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            QLinearGradient ground(0, 0, width(), 0);
+            ground.setColorAt(0, QColor(0x1C, 0x1C, 0x1E));
+            ground.setColorAt(1, QColor(0x3A, 0x3A, 0x3C));
+            painter.fillRect(rect(), ground);
+            painter.setPen(QColor(0x2B, 0x8F, 0xE8));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+            painter.setPen(Qt::white);
+            painter.drawText(rect().adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tasks"));
+        }
+    };
+    {
+        QWidget* row = nullptr;
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                row = new RingedRow(&window);
+                row->setObjectName(QStringLiteral("option"));
+                row->setGeometry(10, 100, 200, 30);
+            },
+            dark,
+            [&](const QWidget& widget) {
+                QList<shown_window_check::DrawnText> texts;
+                if (&widget == row)
+                    texts.append({ QStringLiteral("Tasks"), QRectF(30, 0, 170, 30), QColor(Qt::white), 12, false });
+                return texts;
+            });
+        EXPECT_TRUE(found.isEmpty()) << describe(found).toStdString();
+    }
+
     // A label that says it writes in ink, whose pixels show only the soft grey edges of its
     // glyphs (what the window shows of a line a scroll area's edge cuts through): wholly in view
     // its grey is judged; at the edge of the area's view, only its top rows shown, its ink is.
@@ -420,6 +489,55 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
             },
             dark);
         EXPECT_EQ(found.size(), symbolCase.second ? 1 : 0) << describe(found).toStdString();
+    }
+}
+
+// A glass shows mostly what lies behind the panel, which the program does not choose: its words
+// read over black (no compositor) and over the creative wallpaper under its veil (#191715), or
+// they are found. A grey that reads over black alone is found; words on the panel's clear
+// margin, which shows the screen's own, are not the panel's to tell.
+TEST(ShownWindowCheck, WordsOnAGlassAreJudgedOverWhatTheScreenMayShowBehindIt)
+{
+    struct Glass : QWidget {
+        std::optional<QColor> surface;
+        void paintEvent(QPaintEvent*) override
+        {
+            if (surface)
+                QPainter(this).fillRect(rect(), *surface);
+        }
+    };
+    const QColor faintBlack(0, 0, 0, 5);
+    const struct {
+        const char* what;
+        std::optional<QColor> glass;
+        QColor words;
+        bool low;
+    } cases[] = {
+        // 4.8:1 over black, 4.1:1 over the veiled wallpaper.
+        { "a grey that reads over black alone", faintBlack, QColor(0x79, 0x79, 0x79), true },
+        { "a grey that reads over both", faintBlack, QColor(0xA0, 0xA0, 0xA0), false },
+        { "a tinted glass of white over what shows behind", QColor(255, 255, 255, 40), QColor(0x79, 0x79, 0x79), true },
+        { "the same grey on a clear margin", std::nullopt, QColor(0x79, 0x79, 0x79), false },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Glass panel;
+        panel.surface = each.glass;
+        panel.setObjectName(QStringLiteral("panel"));
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        panel.setWindowFlag(Qt::FramelessWindowHint);
+        panel.setGeometry(40, 40, 320, 120);
+        QLabel* label = labelIn(panel, QStringLiteral("Something else"), QRect(20, 20, 240, 30));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, each.words);
+        label->setPalette(palette);
+        panel.show();
+        QList<Finding> low;
+        for (const Finding& finding : shown_window_check::check(panel)) {
+            if (finding.kind == QLatin1String("low contrast"))
+                low.append(finding);
+        }
+        ASSERT_EQ(low.size(), each.low ? 1 : 0) << describe(low).toStdString();
     }
 }
 

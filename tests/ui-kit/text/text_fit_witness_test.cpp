@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -248,6 +249,52 @@ TEST(TextFitWitness, AnswersACheckOfTheShownWindowsWhenAsked)
     ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check 2\n")); }, "the second answer"))
         << answer().toStdString();
     EXPECT_FALSE(answer().contains(QStringLiteral("\tAsked\t"))) << answer().toStdString();
+}
+
+// Words a run of a text colours of its own (a phrase picked out in a sentence) are read in that
+// colour: a teal phrase on white is found, though the sentence's own ink reads; the same phrase
+// in a deep teal is not.
+TEST(TextFitWitness, AColouredRunOfATextIsJudgedInItsOwnColour)
+{
+    text_fit_witness::installWithoutReport();
+    struct Sentence : QWidget {
+        using QWidget::QWidget;
+        QColor phrase;
+        bool painted = false;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            QTextCharFormat format;
+            format.setForeground(phrase);
+            TrackedTextStyle style;
+            style.maxLines = 1;
+            TrackedTextLayout(QStringLiteral("We take off at noon"), style)
+                .draw(painter, QRectF(rect()), QColor(0x1C, 0x1C, 0x1E), { { 3, 8, format } });
+            painted = true;
+        }
+    };
+    for (const auto& [phrase, low] : { std::pair { QColor(0x30, 0xB0, 0xC7), true }, std::pair { QColor(0x1A, 0x6E, 0x7D), false } }) {
+        SCOPED_TRACE(phrase.name().toStdString());
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Card"));
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        window.resize(360, 80);
+        auto* sentence = new Sentence(&window);
+        sentence->setObjectName(QStringLiteral("translation-text"));
+        sentence->phrase = phrase;
+        sentence->setGeometry(10, 20, 300, 30);
+        window.show();
+        ASSERT_TRUE(testing::waitUntil([&] { return sentence->painted; }, "the sentence painted"));
+        QStringList found;
+        for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(window)) {
+            if (finding.kind == QLatin1String("low contrast"))
+                found << finding.text;
+        }
+        EXPECT_EQ(found, low ? QStringList { QStringLiteral("take off") } : QStringList()) << found.join(u'|').toStdString();
+    }
 }
 
 // A page taller than its window: what lies below the first screen is never painted until a person

@@ -162,9 +162,15 @@ protected:
         paintRoundedSurface(painter, row, 4, fill, selected ? faded(values.brand, 0.42) : QColor(Qt::transparent), 1.2);
 
         const QRectF number(10, (row.height() - 28) / 2, 28, 28);
-        painter.fillPath(continuousRoundedRect(number, 4), selected ? VenkalControlLook::accentFill() : faded(values.neutralStrongFill, 0.72));
-        HUDPaint::text(painter, number, QString::number(m_index + 1), HUDPaint::figtree(HUDPaint::Face::semibold, 11),
-            selected ? values.textOnAccent : values.textSecondary, 1, 1.0, Qt::AlignCenter);
+        const QColor badge = selected ? VenkalControlLook::accentFill() : faded(values.neutralStrongFill, 0.72);
+        painter.fillPath(continuousRoundedRect(number, 4), badge);
+        // The grey badge is lighter than the glass it lies on: its number is read on it as shown.
+        const TarvoPalette& palette = TarvoPalette::shared();
+        const QColor numberColour = selected
+            ? VenkalControlLook::accentWords()
+            : palette.hudDetailOn(colour_contrast::composedOver(badge, palette.hudSurfaceShown(fill)));
+        HUDPaint::text(painter, number, QString::number(m_index + 1), HUDPaint::figtree(HUDPaint::Face::semibold, 11), numberColour, 1,
+            1.0, Qt::AlignCenter);
 
         const QRectF texts = textRect(row);
         const QFont titleFont = HUDPaint::figtree(selected ? HUDPaint::Face::semibold : HUDPaint::Face::medium, 12.5);

@@ -1,7 +1,6 @@
 #include "ui-kit/access/parts_in_view.h"
 
 #include "ui-kit/access/accessible_role.h"
-#include "ui-kit/access/accessible_subtree.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -11,12 +10,6 @@
 #include <utility>
 
 namespace venkal {
-
-namespace {
-
-constexpr const char* readProperty = "venkalPartInViewRead";
-
-}  // namespace
 
 PartsInView::PartsInView(QWidget& page, std::function<QList<QWidget*>()> parts)
     : QObject(&page)
@@ -58,21 +51,9 @@ void PartsInView::read()
         // One not shown (its group hidden, or the page) is read again when it shows.
         if (!part || !part->isVisible())
             continue;
-        const bool firstRead = !part->property(readProperty).toBool();
-        if (firstRead)
-            part->setProperty(readProperty, true);
         const bool out = area && !seen.intersects(QRect(part->mapTo(area->viewport(), QPoint(0, 0)), part->size()));
-        if (AccessibleRole::isHidden(*part) == out)
-            continue;
-        // A part read here for the first time came with its list, which was told whole: its state
-        // is read with it. Told one by one, the hundreds out of view at a list's opening were a
-        // message each on the accessibility bus, a screen reader's questions waiting behind them.
-        if (firstRead && part->parentWidget()) {
-            const AccessibleChildrenChangedWhole toldWithTheList(*part->parentWidget());
+        if (AccessibleRole::isHidden(*part) != out)
             AccessibleRole::setHidden(*part, out);
-        } else {
-            AccessibleRole::setHidden(*part, out);
-        }
     }
 }
 

@@ -480,13 +480,14 @@ QWidget* HomeHistoryListWidget::buildCard(const QList<HomeDashboardActivity>& li
     m_rowsHolder = rowsHolder;
     m_rowsColumn = rows;
     m_shownRows.clear();
-    if (list.isEmpty()) {
-        rows->addWidget(dictionary_view::text(rowsHolder, QStringLiteral("history-empty"), m_model->emptyText(),
-            VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
-    }
     {
-        // The holder is in no window yet, so the list's own telling does not reach its rows.
+        // The holder is in no window yet, so the list's own telling does not reach its rows, nor
+        // the text an empty list shows (named by its text, then again by its name).
         const AccessibleChildrenChangedWhole told(*rowsHolder);
+        if (list.isEmpty()) {
+            rows->addWidget(dictionary_view::text(rowsHolder, QStringLiteral("history-empty"), m_model->emptyText(),
+                VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
+        }
         placeRows(list);
     }
     VenkalCardSurfaceModel surface;

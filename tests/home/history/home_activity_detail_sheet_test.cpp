@@ -47,6 +47,18 @@ protected:
         return names;
     }
 
+    // History at its bound of entries, a minute apart back from `now`, each long enough to wrap.
+    QList<ExpressionHistoryEntry> fillToTheBound(const QDateTime& now)
+    {
+        QList<ExpressionHistoryEntry> entries;
+        for (int i = 0; i < 240; ++i) {
+            entries.append(home_test::historyEntry(now.addSecs(-60 * i), 40, 3.0, home_test::kDictationAgent,
+                QStringLiteral("input"), QStringLiteral("Entry %1 ").arg(i).repeated(8)));
+        }
+        hub->setRecentExpressions(entries);
+        return entries;
+    }
+
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     QTemporaryDir storeDir;
     LifecycleNotices lifecycle;
@@ -147,12 +159,7 @@ QStringList toldInside(const testing::BusTold& bus, const QWidget& list)
 TEST_F(HomeActivityDetailSheet, ItsRowsAreToldAsTheListChangedNotOneByOne)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<ExpressionHistoryEntry> entries;
-    for (int i = 0; i < 240; ++i) {
-        entries.append(home_test::historyEntry(now.addSecs(-60 * i), 40, 3.0, home_test::kDictationAgent,
-            QStringLiteral("input"), QStringLiteral("Entry %1 ").arg(i).repeated(8)));
-    }
-    hub->setRecentExpressions(entries);
+    QList<ExpressionHistoryEntry> entries = fillToTheBound(now);
     QWidget window;
     window.resize(900, 700);
     window.show();
@@ -236,13 +243,7 @@ QStringList readAsShownOutOfView(QWidget& sheet, const QScrollArea& scroll)
 // scrolled to: Qt read all 240 rows and their labels, over a thousand objects, as on screen.
 TEST_F(HomeActivityDetailSheet, OnlyTheRowsInItsViewReadAsShowing)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<ExpressionHistoryEntry> entries;
-    for (int i = 0; i < 240; ++i) {
-        entries.append(home_test::historyEntry(now.addSecs(-60 * i), 40, 3.0, home_test::kDictationAgent,
-            QStringLiteral("input"), QStringLiteral("Entry %1 ").arg(i).repeated(8)));
-    }
-    hub->setRecentExpressions(entries);
+    const QList<ExpressionHistoryEntry> entries = fillToTheBound(QDateTime::currentDateTimeUtc());
     QWidget window;
     window.resize(900, 700);
     window.show();

@@ -503,7 +503,8 @@ QWidget* HomeHistoryListWidget::buildRow(const HomeDashboardActivity& row, QWidg
     auto* widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("history-row-") + row.id.toString(QUuid::WithoutBraces));
     // Found by its name while it reads as hidden, scrolled out of the whole History's view.
-    widget->setAccessibleName(m_model->rowName(row));
+    if (m_rowsInView)
+        widget->setAccessibleName(m_model->rowName(row));
     widget->setProperty("rowKind", row.kind == HomeDashboardActivity::Kind::input ? "input"
             : row.kind == HomeDashboardActivity::Kind::workflow                   ? "workflow"
                                                                                    : "keptRecording");

@@ -376,6 +376,28 @@ QString HomeHistoryListModel::menuTitle(MenuItem item) const
     return {};
 }
 
+QString HomeHistoryListModel::rowName(const HomeDashboardActivity& row) const
+{
+    // Short enough to be heard before the time that tells two alike rows apart; the whole title
+    // is the row's own text.
+    constexpr int heardCharacters = 60;
+    QString name = GraphemeText::prefix(row.title, heardCharacters + 1);
+    if (GraphemeText::count(name) > heardCharacters)
+        name = GraphemeText::prefix(name, heardCharacters).trimmed() + QStringLiteral("…");
+    const QString time = row.kind == HomeDashboardActivity::Kind::keptRecording
+        ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_list.language)
+        : timestamp(row.occurredAt);
+    return time.isEmpty() ? name : homeHistoryRowNameWithTime(name, time, m_list.language);
+}
+
+QString HomeHistoryListModel::actionsMenuName(const HomeDashboardActivity& row) const
+{
+    QString name = inLanguage(m_list.language,
+        { "More actions: {0}", "Más acciones: {0}", "Weitere Aktionen: {0}", "Plus d’actions : {0}", "Mais ações: {0}",
+            "更多操作：{0}", "その他の操作：{0}", "추가 작업: {0}" });
+    return name.replace(QStringLiteral("{0}"), rowName(row));
+}
+
 QString HomeHistoryListModel::timestamp(const QDateTime& date) const
 {
     return homeHistoryRowTime(date, m_list.language);

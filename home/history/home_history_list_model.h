@@ -167,6 +167,12 @@ public:
     QString categoryTitle(HomeHistoryCategory category) const;
     QString subcategoryTitle(HomeHistoryTranslationSubcategory subcategory) const;
     QString menuTitle(MenuItem item) const;
+    // What a screen reader tells a row by: the start of its title and the time it shows (a kept
+    // recording's to the second: they share their title, and two failures often fall in one
+    // minute).
+    QString rowName(const HomeDashboardActivity& row) const;
+    // The name of a row's actions button: what it opens, then the row's name.
+    QString actionsMenuName(const HomeDashboardActivity& row) const;
     // The time of a row: abbreviated month, day, hour (with the day period where the locale
     // uses one) and minute, in the interface language's fixed locale.
     QString timestamp(const QDateTime& date) const;

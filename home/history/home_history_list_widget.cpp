@@ -11,10 +11,10 @@
 #include "home/history/history_sheet_window_size.h"
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_learning_card_sheet_widget.h"
-#include "home/history/home_history_row_time.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/access/accessible_subtree.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -219,6 +219,18 @@ HomeHistoryListWidget::HomeHistoryListWidget(HomeHistoryList list, QWidget* pare
     m_model->appeared();
     m_hasAppeared = true;
     connect(m_model.get(), &HomeHistoryListModel::stateChanged, this, &HomeHistoryListWidget::scheduleRebuild);
+    // The whole History, hundreds of rows of a dozen objects: read as showing wherever it was
+    // scrolled, a screen reader offered every row as on screen and paid for each. A list cut to a
+    // few rows (the Dashboard's) is a page's handful and reads as every page does.
+    if (!m_model->list().limit) {
+        m_rowsInView = new PartsInView(*this, [this] {
+            QList<QWidget*> rows;
+            rows.reserve(m_shownRows.size());
+            for (const ShownRow& shown : std::as_const(m_shownRows))
+                rows.append(shown.widget);
+            return rows;
+        });
+    }
     rebuild();
 }
 
@@ -256,6 +268,8 @@ void HomeHistoryListWidget::rebuild()
         placeRows(rows);
         orderRowsForTab();
         syncSheets();
+        if (m_rowsInView)
+            m_rowsInView->schedule();
         return;
     }
     const AccessibleChildrenChangedWhole told(*this);
@@ -280,6 +294,8 @@ void HomeHistoryListWidget::rebuild()
     if (isVisible())
         m_content->show();
     syncSheets();
+    if (m_rowsInView)
+        m_rowsInView->schedule();
 }
 
 void HomeHistoryListWidget::orderRowsForTab()
@@ -465,13 +481,14 @@ QWidget* HomeHistoryListWidget::buildCard(const QList<HomeDashboardActivity>& li
     m_rowsHolder = rowsHolder;
     m_rowsColumn = rows;
     m_shownRows.clear();
-    if (list.isEmpty()) {
-        rows->addWidget(dictionary_view::text(rowsHolder, QStringLiteral("history-empty"), m_model->emptyText(),
-            VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
-    }
     {
-        // The holder is in no window yet, so the list's own telling does not reach its rows.
+        // The holder is in no window yet, so the list's own telling does not reach its rows, nor
+        // the text an empty list shows (named by its text, then again by its name).
         const AccessibleChildrenChangedWhole told(*rowsHolder);
+        if (list.isEmpty()) {
+            rows->addWidget(dictionary_view::text(rowsHolder, QStringLiteral("history-empty"), m_model->emptyText(),
+                VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
+        }
         placeRows(list);
     }
     VenkalCardSurfaceModel surface;
@@ -486,6 +503,9 @@ QWidget* HomeHistoryListWidget::buildRow(const HomeDashboardActivity& row, QWidg
 {
     auto* widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("history-row-") + row.id.toString(QUuid::WithoutBraces));
+    // Found by its name while it reads as hidden, scrolled out of the whole History's view.
+    if (m_rowsInView)
+        widget->setAccessibleName(m_model->rowName(row));
     widget->setProperty("rowKind", row.kind == HomeDashboardActivity::Kind::input ? "input"
             : row.kind == HomeDashboardActivity::Kind::workflow                   ? "workflow"
                                                                                    : "keptRecording");
@@ -550,15 +570,10 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
         action->setObjectName(menuItemName(item));
         connect(action, &QAction::triggered, this, [model = m_model.get(), item, row] { model->choose(item, row); });
     }
-    // Named after its row for assistive technology: every row has one. Kept recordings share
-    // their title, and two failures often fall in one minute: each is told apart by the time it
-    // was recorded, to the second.
-    const QString recorded = row.kind == HomeDashboardActivity::Kind::keptRecording
-        ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_model->list().language)
-        : QString();
-    button->setAccessibleName(recorded.isEmpty()
-            ? row.title
-            : homeHistoryRowNameWithTime(row.title, recorded, m_model->list().language));
+    // Every row has one: each is named by what it opens and by its row, the row's whole title
+    // left to its description.
+    button->setAccessibleName(m_model->actionsMenuName(row));
+    setPlainDescription(*button, row.title);
     return button;
 }
 

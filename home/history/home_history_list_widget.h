@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace venkal {
 
 class HistorySheetWindowSize;
+class PartsInView;
 
 // The History list drawn from a HomeHistoryListModel: the header with "View all" (when the
 // owner can open the full history), the tab chips, the translation sub-tab chips, and the
@@ -110,6 +111,8 @@ private:
     };
     QList<ShownRow> m_shownRows;
     HistorySheetWindowSize* m_windowSize = nullptr;
+    // The whole History's rows read as showing only while in view; none for a list of a few.
+    PartsInView* m_rowsInView = nullptr;
     WordFixSheetMaker m_wordFixSheetMaker;
     QPointer<VenkalSheetWindow> m_learningSheet;
     QPointer<VenkalSheetWindow> m_wordFixSheet;

@@ -1124,9 +1124,9 @@ protected:
             return activated;
         if (const QString dashboard = pressInVenkal(QStringLiteral("Dashboard")); !dashboard.isEmpty())
             return dashboard;
-        // The row's actions button is named by its title and the time the row shows.
+        // The row's actions button is named by what it opens, its title and the time the row shows.
         const QString rowTitle = QStringLiteral("A recording wasn't sent");
-        if (const QString row = pressInVenkal(rowTitle, [&](const QString& name) { return name.startsWith(rowTitle + QStringLiteral(", ")); });
+        if (const QString row = pressInVenkal(rowTitle, [&](const QString& name) { return name.startsWith(QStringLiteral("More actions: ") + rowTitle + QStringLiteral(", ")); });
             !row.isEmpty())
             return row;
         if (!waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"))

@@ -37,15 +37,20 @@ protected:
     // Does the action of the first object below `root` named `name` that has it.
     bool press(const AccessibleTree::Node& root, const QString& name)
     {
+        return press(root, [&](const QString& named) { return named == name; }, name);
+    }
+    // The same for the first whose name `matches`, `what` said when none is.
+    bool press(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& matches, const QString& what)
+    {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(root, name)) {
+                for (const AccessibleTree::Node& node : tree->findNamed(root, matches)) {
                     if (tree->doAction(node, { QStringLiteral("Press") }))
                         return true;
                 }
                 return false;
             },
-            name.toStdString());
+            what.toStdString());
     }
 
     // Venkal's windows in front (its menus pop up only in the active window), then the
@@ -149,9 +154,10 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     for (const QString& output : outputs)
         EXPECT_TRUE(shows(*sheet, output)) << "the full history lists no " << output.toStdString();
 
-    // Copy on the second: its row's menu, named after the row, opened by its Press; the menu is
-    // a popup, left out of the application's objects, and Copy is its first item.
-    ASSERT_TRUE(press(*sheet, outputs.at(1)));
+    // Copy on the second: its row's menu, named by what it opens and after the row, opened by its
+    // Press; the menu is a popup, left out of the application's objects, and Copy is its first item.
+    const QString rowsMenu = QStringLiteral("More actions: ") + outputs.at(1) + QStringLiteral(", ");
+    ASSERT_TRUE(press(*sheet, [&](const QString& name) { return name.startsWith(rowsMenu); }, rowsMenu));
     ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"));
     const DesktopToolRun chosen = session->desktop().xdotool(
         { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Return") });

@@ -257,7 +257,7 @@ protected:
             return QStringLiteral("no Dashboard to press");
         const QString rowTitle = QStringLiteral("A recording wasn't sent");
         const auto historyWindow = [&] { return historyWindowOf(tree, venkal); };
-        // The row's actions button is named by its title and time and takes a press; pressed, it
+        // The row's actions button is named by what it opens, its title and time, and takes a press; pressed, it
         // opens the menu, which is then among its children with the row's items.
         std::optional<AccessibleTree::Node> chosen;
         QStringList heard;
@@ -267,7 +267,7 @@ protected:
                 if (!window)
                     return false;
                 // Named by the row's title and its time, told apart from another kept take's.
-                const auto rowsButton = [&](const QString& name) { return name.startsWith(rowTitle + QStringLiteral(", ")); };
+                const auto rowsButton = [&](const QString& name) { return name.startsWith(QStringLiteral("More actions: ") + rowTitle + QStringLiteral(", ")); };
                 for (const AccessibleTree::Node& named : tree.findNamed(*window, rowsButton)) {
                     for (const AccessibleTree::Node& child : tree.children(named)) {
                         heard.clear();
@@ -676,7 +676,7 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
         const std::optional<AccessibleTree::Node> window = historyWindow();
         const QString title = QStringLiteral("A recording wasn't sent");
         return window ? tree.findNamed(*window, [&](const QString& name) {
-                                return name == title || name.startsWith(title + QStringLiteral(", "));
+                                return name == title || name.startsWith(QStringLiteral("More actions: ") + title + QStringLiteral(", "));
                             }).size()
                       : -1;
     };
@@ -689,7 +689,7 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     QSet<QString> buttonNames;
     if (const std::optional<AccessibleTree::Node> window = historyWindow()) {
         for (const AccessibleTree::Node& button : tree.findNamed(*window, [](const QString& name) {
-                 return name.startsWith(QStringLiteral("A recording wasn't sent, "));
+                 return name.startsWith(QStringLiteral("More actions: A recording wasn't sent, "));
              }))
             buttonNames.insert(tree.name(button));
     }
@@ -768,7 +768,7 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterSp
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);
         button = window ? tree.firstNamed(*window, [](const QString& name) {
-            return name.startsWith(QStringLiteral("A recording wasn't sent, "));
+            return name.startsWith(QStringLiteral("More actions: A recording wasn't sent, "));
         })
                         : std::nullopt;
         return button.has_value();

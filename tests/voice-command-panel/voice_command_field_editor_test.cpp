@@ -107,7 +107,7 @@ TEST(VoiceCommandInstantText, EachLanguageReadsTheDatesPeopleTypeWhateverTheirSp
     struct Case {
         L language;
         const char* typed;
-        QString expected;
+        std::optional<QString> expected;
     };
     const Case cases[] = {
         { L::english, "Jan 4, 2027, 9:00 AM", nine },
@@ -145,6 +145,42 @@ TEST(VoiceCommandInstantText, EachLanguageReadsTheDatesPeopleTypeWhateverTheirSp
         { L::korean, "2027년 1월 4일 오전 9:00", nine },
         { L::korean, "2027. 1. 4. 오후 9:00", evening },
         { L::korean, "2027년 1월 4일 09:00", nine },
+        // What people type first, beside each language's own forms.
+        { L::english, "Jan 4, 2027, 9:00AM", nine },
+        { L::english, "Jan 4, 2027, 9 AM", nine },
+        { L::english, "Jan 4, 2027, 9pm", evening },
+        { L::english, "Jan 4, 2027, 9:00 a.m.", nine },
+        { L::english, "Jan 4, 2027, 9:00 p.m.", evening },
+        { L::english, "Jan. 4, 2027, 9:00 AM", nine },
+        { L::english, "Jan 4, 2027, 9:00:00 AM", nine },
+        { L::english, "Jan 4, 2027, 12:00AM", QStringLiteral("2027-01-04T00:00:00+01:00") },
+        { L::english, "Jan 4, 2027, 12 PM", QStringLiteral("2027-01-04T12:00:00+01:00") },
+        { L::english, "Jan 4, 2027, 9:00:30 PM", QStringLiteral("2027-01-04T21:00:30+01:00") },
+        { L::english, "1/4/27 9am", nine },
+        { L::english, "2027-01-04T9:00", nine },
+        { L::english, "2027-01-04t09:00", nine },
+        { L::spanish, "4 ene. 2027 9:00", nine },
+        { L::spanish, "4 de enero de 2027 a las 21:00", evening },
+        { L::spanish, "4/1/2027 9:00 a.m.", nine },
+        { L::german, "4. Jan 2027 21 Uhr", evening },
+        { L::german, "4.1.2027 9:00 Uhr", nine },
+        { L::german, "04.01.2027 um 9:00", nine },
+        { L::french, "4 janv. 2027 9h00", nine },
+        { L::french, "04/01/2027 09h00", nine },
+        { L::french, "4/1/2027 09:00", nine },
+        { L::french, "4 janvier 2027 à 21h", evening },
+        { L::portuguese, "4 jan 2027 09:00", nine },
+        { L::portuguese, "4 jan. 2027 09:00", nine },
+        { L::portuguese, "4 janeiro 2027 21:00", evening },
+        { L::portuguese, "4 de janeiro de 2027, 09:00", nine },
+        { L::chinese, "2027年1月4日 09：00", nine },
+        { L::chinese, "2027-1-4 9:00", nine },
+        { L::chinese, "2027年1月4日 下午9点", evening },
+        { L::japanese, "2027年1月4日 9：00", nine },
+        { L::japanese, "2027年1月4日 9時00分", nine },
+        { L::japanese, "2027年1月4日午後9時", evening },
+        { L::korean, "2027년 1월 4일 오전 9시", nine },
+        { L::korean, "2027년 1월 4일 오후 9시 00분", evening },
     };
     const QString berlin = QStringLiteral("Europe/Berlin");
     for (const Case& c : cases) {
@@ -162,7 +198,9 @@ TEST(VoiceCommandInstantText, EachLanguageReadsTheDatesPeopleTypeWhateverTheirSp
     }
     // Still refused: a day or a time that does not exist, a date without its time, words.
     for (const char* typed : { "Feb 30, 2027, 9:00 AM", "2027-02-30T09:00", "2027-03-28T02:30", "Jan 4, 2027", "9:00 AM",
-             "Jan 4, 2027, 9:00 AM, or so", "13/13/2027 9:00 AM" }) {
+             "Jan 4, 2027, 9:00 AM, or so", "13/13/2027 9:00 AM", "Jan 4, 2027, 9", "Jan 4, 2027, 13 PM", "Jan 4, 2027, 9:",
+             "Jan 4, 2027, 9:00 AM PM", "Foo 4, 2027, 9:00 AM", "Jan 4 5, 2027, 9:00 AM",
+             "Jan 4, 2027, 9:61" }) {
         EXPECT_EQ(Instant::canonicalISO8601(QString::fromUtf8(typed), L::english, berlin, std::nullopt), std::nullopt) << typed;
     }
 }

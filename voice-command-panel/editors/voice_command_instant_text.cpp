@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <array>
+#include <utility>
+
 namespace venkal::VoiceCommandInstantText {
 
 LocalizedDateFormat localizedFormatter(InterfaceLanguage language, const QTimeZone& zone, bool includesOffset)
@@ -65,22 +68,203 @@ QString writeISO8601(const QDateTime& instant, const QTimeZone& zone)
 
 namespace {
 
-// A wall time typed as an internet date and time without its offset ("2027-01-04T09:00",
-// "2027-01-04 09:00:30"), in `zone`; none for another text or a time the zone skips.
-std::optional<QDateTime> isoWallTime(const QString& text, const QTimeZone& zone)
+// The wall time of a date and time in `zone`; none for a day or a time that does not exist, or a
+// time the zone skips.
+std::optional<QDateTime> wallTime(const QDate& date, const QTime& time, const QTimeZone& zone)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     const QDateTime at(date, time, zone);
     if (!at.isValid() || at.date() != date || at.time() != time)
         return std::nullopt;
     return at;
+}
+
+// A wall time typed as an internet date and time without its offset ("2027-01-04T09:00",
+// "2027-01-04 09:00:30", "2027-1-4 9:00", a lower-case "t"), in `zone`; none for another text or
+// a time the zone skips.
+std::optional<QDateTime> isoWallTime(const QString& text, const QTimeZone& zone)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})[Tt ]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return wallTime(QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()),
+        QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt()), zone);
+}
+
+// What of a language's dates and clock a person may type that its patterns do not read, folded
+// as typed text is (lower case, no full stops): its month names in full and short, and its
+// morning and evening markers with the English ones.
+struct TypedWords {
+    QList<QStringList> months;
+    QStringList morning;
+    QStringList evening;
+};
+
+QString wordFolded(const QString& word)
+{
+    QString folded = word.toLower();
+    folded.remove(QLatin1Char('.'));
+    folded.remove(QLatin1Char(' '));
+    return folded;
+}
+
+const TypedWords& typedWords(InterfaceLanguage language)
+{
+    static std::array<std::optional<TypedWords>, 8> made;
+    std::optional<TypedWords>& slot = made.at(size_t(language));
+    if (slot)
+        return *slot;
+    TypedWords words;
+    const QTimeZone utc = QTimeZone::utc();
+    const auto format = [&](const QString& pattern, const QDateTime& at) {
+        return LocalizedDateFormat::forTyping(language, pattern, utc).format(at);
+    };
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime at(QDate(2027, month, 15), QTime(12, 0), utc);
+        QStringList names;
+        for (const QString& pattern : { QStringLiteral("MMMM"), QStringLiteral("MMM"), QStringLiteral("LLLL"), QStringLiteral("LLL") }) {
+            const QString name = wordFolded(format(pattern, at));
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+        words.months << names;
+    }
+    words.morning = { QStringLiteral("am"), wordFolded(format(QStringLiteral("a"), QDateTime(QDate(2027, 1, 4), QTime(9, 0), utc))) };
+    words.evening = { QStringLiteral("pm"), wordFolded(format(QStringLiteral("a"), QDateTime(QDate(2027, 1, 4), QTime(21, 0), utc))) };
+    slot = std::move(words);
+    return *slot;
+}
+
+// A marker as typed: its letters with or without full stops and spaces between them ("a.m.",
+// "a. m.", "AM").
+QString markerPattern(const QStringList& markers)
+{
+    QStringList alternatives;
+    for (const QString& marker : markers) {
+        if (marker.isEmpty())
+            continue;
+        QStringList letters;
+        for (const QChar letter : marker)
+            letters << QRegularExpression::escape(QString(letter));
+        alternatives << letters.join(QStringLiteral("[.\\s]*")) + QStringLiteral("\\.?");
+    }
+    return alternatives.join(QLatin1Char('|'));
+}
+
+// A time typed at the end of a text as people write it: "9:00", "9:00:30", "9:00AM", "9 a.m.",
+// "9h00", "21 Uhr", "9時00分", "오전 9시", with the language's markers before or after it. The text before it,
+// and the time; none when the end of the text is no time.
+std::optional<std::pair<QString, QTime>> typedTime(const QString& text, const TypedWords& words)
+{
+    const QString marker = QStringLiteral("(?:(%1)|(%2))").arg(markerPattern(words.morning), markerPattern(words.evening));
+    const QRegularExpression form(QStringLiteral("(?:^|(?<=[\\s日일]))(?:%1\\s*)?([0-9]{1,2})"
+                                                 "(?:\\s*(:|h|時|时|点|시|uhr)\\s*(?:([0-9]{1,2})\\s*(?:分|분)?)?"
+                                                 "(?:\\s*:\\s*([0-9]{2})\\s*(?:秒|초)?)?(?:\\s*uhr)?)?\\s*(?:%2)?$")
+                                      .arg(marker, marker),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool before = match.capturedLength(1) > 0 || match.capturedLength(2) > 0;
+    const bool after = match.capturedLength(7) > 0 || match.capturedLength(8) > 0;
+    if (before && after)
+        return std::nullopt;
+    const bool marked = before || after;
+    const bool evening = match.capturedLength(2) > 0 || match.capturedLength(8) > 0;
+    const QString separator = match.captured(4);
+    // An hour alone is a time only with its marker or its unit; a colon needs its minutes.
+    if ((!marked && separator.isEmpty()) || (separator == QLatin1String(":") && match.capturedLength(5) == 0))
+        return std::nullopt;
+    int hour = match.captured(3).toInt();
+    if (marked) {
+        if (hour > 12)
+            return std::nullopt;
+        hour = hour % 12 + (evening ? 12 : 0);
+    }
+    const QTime time(hour, match.captured(5).toInt(), match.captured(6).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return std::pair { text.left(match.capturedStart()).trimmed(), time };
+}
+
+// A date typed as people write it in `language`: its month names in full or short, with or
+// without their full stops and the particles between the parts ("4 de jan 2027", "Jan. 4 2027"),
+// or its numbers in the language's order ("4/1/2027", "1/4/27"), or year first ("2027-1-4",
+// "2027年1月4日", "2027. 1. 4."). None for anything else.
+std::optional<QDate> typedDate(QString text, InterfaceLanguage language, const TypedWords& words)
+{
+    // The words that join a date to its time, at the date's end.
+    static const QRegularExpression joined(QStringLiteral("\\s+(?:at|a las|a la|um|à|às|as)$"));
+    text.remove(joined);
+    static const QRegularExpression parts(QStringLiteral("[\\s/.\\-年月日년월일]+"));
+    QList<int> numbers;
+    QList<qsizetype> digits;
+    std::optional<int> month;
+    for (const QString& part : text.split(parts, Qt::SkipEmptyParts)) {
+        bool isNumber = false;
+        const int number = part.toInt(&isNumber);
+        if (isNumber) {
+            numbers << number;
+            digits << part.size();
+            continue;
+        }
+        if (part == QLatin1String("de") || part == QLatin1String("del"))
+            continue;
+        if (month)
+            return std::nullopt;
+        const QString folded = wordFolded(part);
+        for (int index = 0; index < words.months.size() && !month; ++index) {
+            if (words.months.at(index).contains(folded))
+                month = index + 1;
+        }
+        if (!month)
+            return std::nullopt;
+    }
+    const auto year = [](int value, qsizetype width) -> std::optional<int> {
+        if (width == 4)
+            return value;
+        if (width == 2)
+            return 2000 + value;
+        return std::nullopt;
+    };
+    if (month) {
+        if (numbers.size() != 2)
+            return std::nullopt;
+        // The year is the one of four digits, else the last.
+        const int yearAt = digits.at(0) == 4 ? 0 : 1;
+        const std::optional<int> y = year(numbers.at(yearAt), digits.at(yearAt));
+        if (!y || digits.at(1 - yearAt) > 2)
+            return std::nullopt;
+        return QDate(*y, *month, numbers.at(1 - yearAt));
+    }
+    if (numbers.size() != 3)
+        return std::nullopt;
+    if (digits.at(0) == 4)
+        return digits.at(1) <= 2 && digits.at(2) <= 2 ? std::optional(QDate(numbers.at(0), numbers.at(1), numbers.at(2))) : std::nullopt;
+    const std::optional<int> y = year(numbers.at(2), digits.at(2));
+    if (!y || digits.at(0) > 2 || digits.at(1) > 2)
+        return std::nullopt;
+    // English writes the month first, the other languages the day.
+    return language == InterfaceLanguage::english ? QDate(*y, numbers.at(0), numbers.at(1)) : QDate(*y, numbers.at(1), numbers.at(0));
+}
+
+// A date and time the language's patterns do not read, read part by part: full-width colons and
+// digits as their plain ones, any case, the language's own units of the clock.
+std::optional<QDateTime> readByParts(const QString& typed, InterfaceLanguage language, const QTimeZone& zone)
+{
+    const QString text = LocalizedDateFormat::typingFolded(typed.normalized(QString::NormalizationForm_KC).toLower());
+    if (const std::optional<QDateTime> iso = isoWallTime(text, zone))
+        return iso;
+    const TypedWords& words = typedWords(language);
+    const std::optional<std::pair<QString, QTime>> time = typedTime(text, words);
+    if (!time || time->first.isEmpty())
+        return std::nullopt;
+    const std::optional<QDate> date = typedDate(time->first, language, words);
+    if (!date)
+        return std::nullopt;
+    return wallTime(*date, time->second, zone);
 }
 
 } // namespace
@@ -105,7 +289,7 @@ std::optional<QDateTime> typedInstant(const QString& text, InterfaceLanguage lan
         if (const std::optional<QDateTime> read = LocalizedDateFormat::forTyping(language, pattern, zone).parse(typed))
             return read;
     }
-    return std::nullopt;
+    return readByParts(typed, language, zone);
 }
 
 std::optional<QString> canonicalISO8601(const QString& text, InterfaceLanguage language,

@@ -26,8 +26,12 @@ QTimeZone resolvedTimeZone(const std::optional<QString>& identifier, const QStri
 // A date and time as a person types it in `language`, read in `zone`: the language's medium and
 // short dates and long month names, with its own clock or the 12- or 24-hour one, with or
 // without the long offset, and internet date-times with or without their offset; spaces of any
-// kind and commas between the parts do not count. Nothing for anything else, or a time the zone
-// skips.
+// kind and commas between the parts do not count. What those patterns do not read is read part
+// by part: the month's name in full or short, with or without its full stop and the particles
+// between the parts, the numbers in the language's order or year first, the clock with its
+// seconds, its markers written any way ("9 a.m.", "9PM") and its own units ("9h00", "21 Uhr",
+// "9時00分", "오전 9시"), full-width digits and colons. Nothing for anything else, or a time the
+// zone skips.
 std::optional<QDateTime> typedInstant(const QString& text, InterfaceLanguage language, const QTimeZone& zone);
 // The internet date-time of a typed text (as `typedInstant` reads it), with the offset it has in
 // the field's zone ("Z" at 0): the named zone, else the source text's offset, else nothing.

@@ -19,6 +19,8 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QTemporaryDir>
 
@@ -43,6 +45,18 @@ protected:
         for (const auto& event : analytics->events)
             names << event.name;
         return names;
+    }
+
+    // History at its bound of entries, a minute apart back from `now`, each long enough to wrap.
+    QList<ExpressionHistoryEntry> fillToTheBound(const QDateTime& now)
+    {
+        QList<ExpressionHistoryEntry> entries;
+        for (int i = 0; i < 240; ++i) {
+            entries.append(home_test::historyEntry(now.addSecs(-60 * i), 40, 3.0, home_test::kDictationAgent,
+                QStringLiteral("input"), QStringLiteral("Entry %1 ").arg(i).repeated(8)));
+        }
+        hub->setRecentExpressions(entries);
+        return entries;
     }
 
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
@@ -145,12 +159,7 @@ QStringList toldInside(const testing::BusTold& bus, const QWidget& list)
 TEST_F(HomeActivityDetailSheet, ItsRowsAreToldAsTheListChangedNotOneByOne)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<ExpressionHistoryEntry> entries;
-    for (int i = 0; i < 240; ++i) {
-        entries.append(home_test::historyEntry(now.addSecs(-60 * i), 40, 3.0, home_test::kDictationAgent,
-            QStringLiteral("input"), QStringLiteral("Entry %1 ").arg(i).repeated(8)));
-    }
-    hub->setRecentExpressions(entries);
+    QList<ExpressionHistoryEntry> entries = fillToTheBound(now);
     QWidget window;
     window.resize(900, 700);
     window.show();
@@ -205,6 +214,68 @@ TEST_F(HomeActivityDetailSheet, ItsRowsAreToldAsTheListChangedNotOneByOne)
         return false;
     };
     EXPECT_TRUE(find(QAccessible::queryAccessibleInterface(sheet.data())));
+    sheet->close();
+}
+
+// What a screen reader reads as showing among the whole History's rows though the sheet's scroll
+// view shows none of it: a row scrolled away, and everything in it. (The chips above the rows are
+// the page's handful, read as every page's are.)
+QStringList readAsShownOutOfView(QWidget& sheet, const QScrollArea& scroll)
+{
+    QStringList outside;
+    const QWidget* rows = scroll.widget()->findChild<QWidget*>(QStringLiteral("history-rows"));
+    const QRect seen(scroll.viewport()->mapToGlobal(QPoint(0, 0)), scroll.viewport()->size());
+    QList<QAccessibleInterface*> queue { QAccessible::queryAccessibleInterface(&sheet) };
+    while (!queue.isEmpty()) {
+        QAccessibleInterface* read = queue.takeFirst();
+        if (!read || read->state().invisible)
+            continue;
+        const auto* widget = qobject_cast<const QWidget*>(read->object());
+        if (widget && rows && rows->isAncestorOf(widget) && !seen.intersects(read->rect()))
+            outside << widget->objectName();
+        for (int index = 0; index < read->childCount(); ++index)
+            queue.append(read->child(index));
+    }
+    return outside;
+}
+
+// The whole History at its bound reads as showing only the rows its view shows, wherever it is
+// scrolled to: Qt read all 240 rows and their labels, over a thousand objects, as on screen.
+TEST_F(HomeActivityDetailSheet, OnlyTheRowsInItsViewReadAsShowing)
+{
+    const QList<ExpressionHistoryEntry> entries = fillToTheBound(QDateTime::currentDateTimeUtc());
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    QPointer<VenkalSheetWindow> sheet = home_activity_detail_sheet::present(
+        *hub, &window, HomeHistoryCategory::all, HomeHistoryTranslationSubcategory::all, {});
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->isVisible(); }, "the History window"));
+    auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("home-activity-detail-scroll"));
+    ASSERT_TRUE(scroll && scroll->widget());
+    const QRegularExpression rowName(QStringLiteral("^history-row-[0-9a-f]{8}-"));
+    ASSERT_TRUE(testing::waitUntil([&] { return scroll->widget()->findChildren<QWidget*>(rowName).size() == 240; }, "every row"));
+    QStringList outside;
+    EXPECT_TRUE(testing::waitUntil([&] { return (outside = readAsShownOutOfView(*sheet, *scroll)).isEmpty(); },
+        "only the rows in view read as showing"))
+        << outside.size() << " out of view: " << outside.mid(0, 8).join(QLatin1Char(' ')).toStdString();
+
+    // Scrolled to its end: the last row reads as showing, its actions with it, the first as hidden.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const auto rowOf = [&](const ExpressionHistoryEntry& entry) {
+        return scroll->widget()->findChild<QWidget*>(QStringLiteral("history-row-") + entry.id.toString(QUuid::WithoutBraces));
+    };
+    QWidget* last = rowOf(entries.last());
+    QWidget* first = rowOf(entries.first());
+    ASSERT_TRUE(last && first);
+    EXPECT_TRUE(testing::waitUntil([&] { return (outside = readAsShownOutOfView(*sheet, *scroll)).isEmpty(); },
+        "only the rows in view read as showing, scrolled"))
+        << outside.size() << " out of view: " << outside.mid(0, 8).join(QLatin1Char(' ')).toStdString();
+    auto* lastActions = last->findChild<QWidget*>(QStringLiteral("history-row-actions"));
+    ASSERT_TRUE(lastActions);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(last)->state().invisible);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(lastActions)->state().invisible);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(first)->state().invisible);
     sheet->close();
 }
 

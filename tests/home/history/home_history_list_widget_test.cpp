@@ -292,7 +292,7 @@ TEST(HistoryListRows, EachKeptRecordingsActionsButtonIsNamedByItsTime)
         auto* actions = row->findChild<QAbstractButton*>(QStringLiteral("history-row-actions"));
         ASSERT_TRUE(actions);
         const QString name = actions->accessibleName();
-        EXPECT_TRUE(name.startsWith(QStringLiteral("A recording wasn't sent"))) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("More actions: A recording wasn't sent"))) << name.toStdString();
         EXPECT_TRUE(name.endsWith(homeHistoryRowTimeToTheSecond(recording.recordedAt, InterfaceLanguage::english)))
             << name.toStdString();
         names << name;
@@ -314,6 +314,48 @@ TEST(HistoryListRows, EachKeptRecordingsActionsButtonIsNamedByItsTime)
         ASSERT_TRUE(actions);
         EXPECT_TRUE(actions->accessibleName().endsWith(separator + homeHistoryRowTimeToTheSecond(recording.recordedAt, language)))
             << actions->accessibleName().toStdString();
+    }
+}
+
+// A screen reader hears what a row's actions button opens and which row it is on: the start of
+// the entry and the time the row shows, not the entry's first 240 characters alike on every row;
+// the row's whole title is its description, and the row itself is found by the same name.
+TEST(HistoryListRows, EachActionsButtonIsNamedByWhatItOpensAndByItsRow)
+{
+    const QString text = QStringLiteral("about the quarterly numbers ").repeated(12);
+    const QString start = QStringLiteral("2026-05-20T10:%1:00Z");
+    struct Case {
+        InterfaceLanguage language;
+        QString opens;
+        QString separator;
+    };
+    const Case cases[] = { { InterfaceLanguage::english, QStringLiteral("More actions: "), QStringLiteral(", ") },
+        { InterfaceLanguage::french, QStringLiteral("Plus d’actions : "), QStringLiteral(", ") },
+        { InterfaceLanguage::japanese, QStringLiteral("その他の操作："), QStringLiteral("、") } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        HomeHistoryList inputs;
+        inputs.language = c.language;
+        inputs.inputEntries = { history_test::entryAt(start.arg(26), home_test::kDictationAgent, text),
+            history_test::entryAt(start.arg(12), home_test::kDictationAgent, text) };
+        inputs.onDelete = [](HomeDashboardActivity::Kind, const QUuid&) { };
+        HomeHistoryListWidget list(inputs);
+        QStringList names;
+        for (const ExpressionHistoryEntry& entry : std::as_const(inputs.inputEntries)) {
+            auto* row = list.findChild<QWidget*>(QStringLiteral("history-row-") + entry.id.toString(QUuid::WithoutBraces));
+            ASSERT_TRUE(row);
+            auto* actions = row->findChild<QAbstractButton*>(QStringLiteral("history-row-actions"));
+            ASSERT_TRUE(actions);
+            const QString heard = text.left(60).trimmed() + QStringLiteral("…") + c.separator
+                + homeHistoryRowTime(entry.createdAt, c.language);
+            EXPECT_EQ(row->accessibleName(), heard);
+            EXPECT_EQ(actions->accessibleName(), c.opens + heard);
+            const QString title = row->findChild<QWidget*>(QStringLiteral("history-row-title"))->accessibleName();
+            EXPECT_EQ(actions->accessibleDescription(), title);
+            EXPECT_GT(title.size(), 200);
+            names << actions->accessibleName();
+        }
+        EXPECT_NE(names.value(0), names.value(1));
     }
 }
 

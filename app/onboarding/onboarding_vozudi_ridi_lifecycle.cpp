@@ -173,7 +173,7 @@ QString OnboardingVozudiRidiLifecycle::statusText(Phase phase, InterfaceLanguage
     static constexpr Row confirmationUnknown { "Confirmation pending", "Confirmación pendiente", "Bestätigung ausstehend",
         "Confirmation en attente", "Confirmação pendente", "确认待核实", "確認待ち", "확인 대기" };
     static constexpr Row outcomeUnknown { "Unverified · Check app", "Sin verificar · Ver app", "Ungeprüft · App prüfen",
-        "Non vérifié · Voir l’app", "Não verificado · Ver app", "待核实 · 查看 App", "未確認 · アプリで確認", "미확인 · 앱 확인" };
+        "Non vérifié · Voir l’app", "Não verificado · Ver app", "待核实 · 查看 App", "未確認 · Appで確認", "미확인 · 앱 확인" };
     static constexpr Row failed { "This attempt ended. Try again or continue.",
         "Este intento terminó. Vuelve a intentarlo o continúa.",
         "Dieser Versuch ist beendet. Versuche es erneut oder fahre fort.",

@@ -41,7 +41,7 @@ MCPSettingsRequiredField mcpSettingsRequiredFieldOf(Preset preset)
 }
 
 constexpr std::array<const char*, 8> mcpSettingsSectionTitleRow { "Connected Apps & MCP", "Apps y MCP conectados",
-    "Verbundene Apps & MCP", "Apps et MCP connectés", "Apps e MCP conectados", "连接 Apps 与 MCP", "接続済みアプリと MCP",
+    "Verbundene Apps & MCP", "Apps et MCP connectés", "Apps e MCP conectados", "连接 Apps 与 MCP", "接続済み App と MCP",
     "연결된 앱 및 MCP" };
 
 } // namespace

@@ -26,7 +26,7 @@ constexpr std::array<const char*, 8> mcpSettingsPreferencesEmptyRow {
     "Après confirmation d’un choix parmi plusieurs possibilités, Vozudi Ridi affiche ici la préférence intention → app apprise.",
     "Depois de confirmar uma opção entre várias, o Vozudi Ridi mostra aqui a preferência aprendida de intenção → app.",
     "确认多个候选项后，Vozudi Ridi 会在这里显示已学习的「意图 → App」偏好。",
-    "複数の候補から 1 つを確定すると、Vozudi Ridi が学習した「意図 → アプリ」の設定がここに表示されます。",
+    "複数の候補から 1 つを確定すると、Vozudi Ridi が学習した「意図 → App」の設定がここに表示されます。",
     "여러 후보 중 하나를 확정하면 Vozudi Ridi가 학습한 ‘의도 → 앱’ 선호도가 여기에 표시됩니다.",
 };
 constexpr std::array<const char*, 8> mcpSettingsPreferenceHitRow { "1 hit", "1 uso", "1 Treffer", "1 utilisation", "1 uso",

@@ -44,7 +44,7 @@ using TextRow = std::array<const char*, 8>;
 // In the order of the keys; each row in the order of the interface languages (english,
 // spanish, german, french, portuguese, chinese, japanese, korean).
 const std::array<TextRow, 46> studioTexts { {
-    { "App Connections", "Conexiones de apps", "App-Verbindungen", "Connexions aux apps", "Conexões de apps", "App 连接", "アプリ接続", "앱 연결" },
+    { "App Connections", "Conexiones de apps", "App-Verbindungen", "Connexions aux apps", "Conexões de apps", "App 连接", "App 接続", "앱 연결" },
     { "Apps", "Apps", "Apps", "Apps", "Apps", "App", "アプリ", "앱" },
     { "Intent Preferences", "Preferencias de intención", "Absichtseinstellungen", "Préférences d’intention", "Preferências de intenção",
         "意图偏好", "インテントの設定", "의도 기본 설정" },

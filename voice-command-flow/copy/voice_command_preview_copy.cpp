@@ -128,7 +128,7 @@ constexpr Entry kTable[] = {
         { "Unverified", "Sin verificar", "Ungeprüft", "Non vérifié", "Não verificado", "待核实", "未確認", "미확인" } },
     { "outcomeUnknownCheckApp",
         { "Unverified · Check app", "Sin verificar · Ver app", "Ungeprüft · App prüfen", "Non vérifié · Voir l’app",
-            "Não verificado · Ver app", "待核实 · 查看 App", "未確認 · アプリで確認", "미확인 · 앱 확인" } },
+            "Não verificado · Ver app", "待核实 · 查看 App", "未確認 · Appで確認", "미확인 · 앱 확인" } },
     { "noExplicitIntent",
         { "No clear action found", "No se encontró una acción clara", "Keine klare Aktion", "Aucune action claire",
             "Nenhuma ação clara", "未识别到明确操作", "明確な操作なし", "명확한 작업 없음" } },

@@ -307,6 +307,55 @@ TEST(InterfaceTextCoverage, TheOwnWordJudgeFindsAnEnglishWordTheLanguageHasItsOw
     EXPECT_EQ(japanese.ownWordFor(QStringLiteral("custom")), QString::fromUtf8("カスタム"));
 }
 
+// The product gives some of its Japanese texts with "App" though its other Japanese texts say
+// アプリ; each stands as given wherever the program carries it (a code table, the named texts,
+// the assistants' texts), and no table keeps the アプリ form once written in its place.
+TEST(InterfaceTextCoverage, TheJapaneseTextsTheProductGivesWithAppStandAsGiven)
+{
+    QSet<QString> texts;
+    for (const InterfaceSourceTexts& source : interfaceSources()) {
+        for (const SourceLiteral& literal : source.literals)
+            texts.insert(literal.text);
+    }
+    QFile named(testing::checkoutResourcesFolder() + QStringLiteral("/localization/named_texts.tsv"));
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromUtf8(named.readAll()).split(u'\n'))
+        for (const QString& cell : line.split(u'\t'))
+            texts.insert(cell);
+    QFile assistants(testing::checkoutResourcesFolder() + QStringLiteral("/assistants/expression_agent_texts.json"));
+    ASSERT_TRUE(assistants.open(QIODevice::ReadOnly));
+    static const QRegularExpression jsonString(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    for (auto match = jsonString.globalMatch(QString::fromUtf8(assistants.readAll())); match.hasNext();)
+        texts.insert(match.next().captured(1));
+    const struct {
+        const char* given;
+        const char* rewritten;
+    } cases[] = {
+        { "App 接続", "アプリ接続" },
+        { "最初の App を接続", "最初のアプリを接続" },
+        { "接続済み App と MCP", "接続済みアプリと MCP" },
+        { "未確認 · Appで確認", "未確認 · アプリで確認" },
+        { "複数の候補から 1 つを確定すると、Vozudi Ridi が学習した「意図 → App」の設定がここに表示されます。",
+            "複数の候補から 1 つを確定すると、Vozudi Ridi が学習した「意図 → アプリ」の設定がここに表示されます。" },
+        { "Vozudi Ridi でタスクを直接話すだけで、Venkal が接続済み App と MCP で内容や項目を作成します。",
+            "Vozudi Ridi でタスクを直接話すだけで、Venkal が接続済みアプリと MCP で内容や項目を作成します。" },
+        { "音声指示でタスクを直接話すだけで、Venkal が接続済み App と MCP で内容や項目を作成します。",
+            "音声指示でタスクを直接話すだけで、Venkal が接続済みアプリと MCP で内容や項目を作成します。" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.given))) << c.given;
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(c.rewritten))) << c.rewritten;
+    }
+    // The own-word check takes them as the product writes them, and still finds "App" in a
+    // Japanese text of the program's own.
+    OwnWordJudge japanese;
+    japanese.learn(QStringLiteral("Apps"), QString::fromUtf8("アプリ"));
+    for (const auto& c : cases)
+        EXPECT_TRUE(testing::keptAsTheProductWritesIt(QString::fromUtf8(c.given))) << c.given;
+    EXPECT_FALSE(testing::keptAsTheProductWritesIt(QString::fromUtf8("App を検索")));
+    EXPECT_EQ(japanese.latinWordsBesideOwn(QString::fromUtf8("App を検索")).size(), 1);
+}
+
 // Files of data whose literals are no text a person reads (the rest of
 // filesWithoutInterfaceTexts() hold rows of the languages' own texts, which are judged).
 bool holdsOnlyData(const QString& path)

@@ -300,7 +300,7 @@ TEST(OnboardingVozudiRidiLifecycle, StatusTexts)
     }
     EXPECT_EQ(Lifecycle::statusText(Phase::failed, InterfaceLanguage::german),
         QStringLiteral("Dieser Versuch ist beendet. Versuche es erneut oder fahre fort."));
-    EXPECT_EQ(Lifecycle::statusText(Phase::outcomeUnknown, InterfaceLanguage::japanese), QStringLiteral("未確認 · アプリで確認"));
+    EXPECT_EQ(Lifecycle::statusText(Phase::outcomeUnknown, InterfaceLanguage::japanese), QStringLiteral("未確認 · Appで確認"));
     EXPECT_EQ(Lifecycle::statusText(Phase::cancelled, InterfaceLanguage::korean), QStringLiteral("취소됨"));
     EXPECT_EQ(Lifecycle::statusText(Phase::confirming, InterfaceLanguage::french), QStringLiteral("Confirmation…"));
 }

@@ -665,7 +665,13 @@ bool keptAsTheProductWritesIt(const QString& text)
         QString::fromUtf8("원인: Token은 유효하지만"),
         QString::fromUtf8("Inbox を許可"), QString::fromUtf8("Inbox 승인"), QString::fromUtf8("Token を作成"),
         QString::fromUtf8("创建 Token"), QString::fromUtf8("Token 생성"),
-        QString::fromUtf8("まず Notion Connections で対象ページまたはデータベースを許可し、Venkal に戻って Inbox として") };
+        QString::fromUtf8("まず Notion Connections で対象ページまたはデータベースを許可し、Venkal に戻って Inbox として"),
+        // Japanese writes both アプリ and "App"; these are the texts the product gives with "App".
+        QString::fromUtf8("App 接続"), QString::fromUtf8("最初の App を接続"), QString::fromUtf8("接続済み App と MCP"),
+        QString::fromUtf8("未確認 · Appで確認"),
+        QString::fromUtf8("複数の候補から 1 つを確定すると、Vozudi Ridi が学習した「意図 → App」"),
+        QString::fromUtf8("Vozudi Ridi でタスクを直接話すだけで、Venkal が接続済み App と MCP"),
+        QString::fromUtf8("音声指示でタスクを直接話すだけで、Venkal が接続済み App と MCP") };
     return std::any_of(texts.cbegin(), texts.cend(), [&](const QString& kept) { return text.startsWith(kept); });
 }
 

@@ -70,7 +70,8 @@ const std::vector<InterfaceSourceTexts>& interfaceSources();
 const QStringList& namesKeptAsWritten();
 
 // The product's own texts that keep an English word beside the language's words (its Chinese
-// "Workflow 或 Input", its Japanese and Korean "Token" of Notion's and Flomo's refusals): kept
+// "Workflow 或 Input", its Japanese and Korean "Token" of Notion's and Flomo's refusals, its
+// Japanese "App 接続" and "最初の App を接続" where its other Japanese texts say アプリ): kept
 // as they stand, so not judged for English words. A text beginning with one of them is one.
 bool keptAsTheProductWritesIt(const QString& text);
 

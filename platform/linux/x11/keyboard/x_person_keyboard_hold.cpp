@@ -112,7 +112,6 @@ bool XPersonKeyboardHold::take()
     std::vector<xcb_input_query_device_state_cookie_t> states;
     for (std::uint16_t device : m_held)
         states.push_back(xcb_input_query_device_state(m_connection, std::uint8_t(device)));
-    std::bitset<256> down;
     for (const xcb_input_query_device_state_cookie_t& state : states) {
         xcb_input_query_device_state_reply_t* reply = xcb_input_query_device_state_reply(m_connection, state, nullptr);
         if (!reply)
@@ -123,20 +122,10 @@ bool XPersonKeyboardHold::take()
             const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
             for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
                 if (keyDown(keys->keys, std::uint16_t(keyCode)))
-                    down.set(std::size_t(keyCode));
+                    m_downAtGrab.push_back({std::uint16_t(keyCode), true});
             }
         }
         std::free(reply);
-    }
-    m_pressedAgain &= down;
-    for (int keyCode = 8; keyCode < 256; ++keyCode) {
-        // A keyboard's record of a key whose press a hold posted again can stay down after the
-        // core keyboard has taken the person's release of it (the keyboard's own copy of that
-        // release comes only under the next grab): given back, it would be a second press of
-        // one the field has had. A key pressed since the last hold reached the core keyboard
-        // itself, was never posted again, and is given back as before.
-        if (down.test(std::size_t(keyCode)) && !m_pressedAgain.test(std::size_t(keyCode)))
-            m_downAtGrab.push_back({std::uint16_t(keyCode), true});
     }
     return !m_downAtGrab.empty();
 }
@@ -152,22 +141,14 @@ bool XPersonKeyboardHold::isHeldKeyEvent(const xcb_generic_event_t* event) const
     return std::find(m_held.begin(), m_held.end(), key->deviceid) != m_held.end();
 }
 
-void XPersonKeyboardHold::note(const HeldPersonKey& key)
-{
-    if (key.keyCode < m_pressedAgain.size())
-        m_pressedAgain.set(key.keyCode, key.press);
-}
-
 void XPersonKeyboardHold::collect(std::vector<HeldPersonKey>& keys, std::vector<xcb_generic_event_t*>& keepOther)
 {
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
         if (isHeldKeyEvent(event)) {
             const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
             // The person's autorepeat is the server's to make again for the key posted anew.
-            if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT)) {
+            if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT))
                 keys.push_back({std::uint16_t(key->detail), key->event_type == XCB_INPUT_KEY_PRESS});
-                note(keys.back());
-            }
             std::free(event);
         } else {
             keepOther.push_back(event);
@@ -188,10 +169,8 @@ std::vector<HeldPersonKey> XPersonKeyboardHold::letThrough(std::vector<xcb_gener
     // keyboard holds then tell which of those down at the grab it still has.
     xcb_query_keymap_reply_t* core = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
     for (const HeldPersonKey& down : m_downAtGrab) {
-        if (!core || !keyDown(core->keys, down.keyCode)) {
+        if (!core || !keyDown(core->keys, down.keyCode))
             keys.push_back(down);
-            note(down);
-        }
     }
     std::free(core);
     m_downAtGrab.clear();
@@ -254,11 +233,7 @@ void XPersonKeyboardHold::end(std::vector<xcb_generic_event_t*>& keepOther, cons
                     continue;
                 }
                 const bool press = key->event_type == XCB_INPUT_KEY_PRESS;
-                if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && !press)
-                    note({std::uint16_t(key->detail), false});
                 if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && take(key->deviceid, key->full_sequence, press)) {
-                    if (press)
-                        note({std::uint16_t(key->detail), true});
                     post({std::uint16_t(key->detail), press});
                     any = true;
                 }

@@ -2,7 +2,6 @@
 
 #include <xcb/xcb.h>
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -62,7 +61,6 @@ public:
 private:
     std::vector<std::uint16_t> keyboards();
     void collect(std::vector<HeldPersonKey>& keys, std::vector<xcb_generic_event_t*>& keepOther);
-    void note(const HeldPersonKey& key);
     std::vector<std::uint16_t> grab(const std::vector<std::uint16_t>& keyboards, std::uint8_t mode);
 
     xcb_connection_t* m_connection = nullptr;
@@ -70,9 +68,6 @@ private:
     std::uint8_t m_opcode = 0;
     std::vector<std::uint16_t> m_held;
     std::vector<HeldPersonKey> m_downAtGrab;
-    // Keys whose press came to a hold and was given to the caller to post, until a hold sees
-    // their release or finds them up.
-    std::bitset<256> m_pressedAgain;
 };
 
 } // namespace venkal

@@ -239,6 +239,8 @@ int main(int argc, char** argv)
             out.insert(QStringLiteral("defaultReminderList"), QJsonObject { { QStringLiteral("targetToken"), list->targetToken },
                                                                { QStringLiteral("listName"), list->listName },
                                                                { QStringLiteral("listID"), list->listID } });
+        else
+            out.insert(QStringLiteral("defaultReminderListError"), list.error().description());
         if (targets) {
             QJsonArray array;
             for (const VoiceCommandCalendarTarget& target : *targets)

@@ -273,7 +273,9 @@ int main(int argc, char** argv)
     // once it is; with "reminders_day_open": true they are said for 15:00 with the day for the
     // user to choose in the preview (FakeVoiceWorkflowPlan::remindersDayOpen); "reminders_due_day":
     // "YYYY-MM-DD" makes them due that day at 09:00 in place of tomorrow; "events_other_calendar":
-    // true puts the events into the snapshot's calendar other than its default. The snapshot's
+    // true puts the events into the snapshot's calendar other than its default;
+    // "reminders_due_zone": a zone's name makes the reminders due at 09:00 on that zone's clock;
+    // "events_duration_minutes": N has them written with that length and no end. The snapshot's
     // other task lists are offered as the reminders' other targets, and a ready Notes app as the
     // notes' other app.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
@@ -306,6 +308,8 @@ int main(int argc, char** argv)
             plans.remindersDayOpen = asked.object().value(QStringLiteral("reminders_day_open")).toBool();
             plans.remindersDueDay = QDate::fromString(asked.object().value(QStringLiteral("reminders_due_day")).toString(), Qt::ISODate);
             plans.eventsIntoOtherCalendar = asked.object().value(QStringLiteral("events_other_calendar")).toBool();
+            plans.remindersDueZone = asked.object().value(QStringLiteral("reminders_due_zone")).toString().toUtf8();
+            plans.eventsDurationMinutes = asked.object().value(QStringLiteral("events_duration_minutes")).toInt();
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
                 << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app and " << lists[3].size()
                 << " drafts into its mail account and " << lists[4].size() << " events into its calendar" << Qt::endl;
@@ -320,6 +324,8 @@ int main(int argc, char** argv)
         plans.remindersDayOpen = false;
         plans.remindersDueDay = QDate();
         plans.eventsIntoOtherCalendar = false;
+        plans.remindersDueZone.clear();
+        plans.eventsDurationMinutes = 0;
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;

@@ -192,8 +192,9 @@ QCoro::Task<MCPClientManager::Outcome<Done>> MCPClientManager::checkConnectionRe
     }
     case Kind::appleReminders: {
         auto locating = defaultReminderListTarget(connector);
-        if (!(co_await locating))
-            co_return Unexpected { ConnectorFailure(Error::plain(Error::Case::localRemindersPermissionDenied)) };
+        const Outcome<ReminderListTarget> list = co_await locating;
+        if (!list)
+            co_return Unexpected { list.error() };
         break;
     }
     case Kind::appleCalendar: {

@@ -146,8 +146,8 @@ public:
     // The desktop's calendar store with full access for the kind, or why not (no store is the
     // kind's permission error, as a refusal is).
     QCoro::Task<Outcome<std::shared_ptr<CalendarStore>>> accessibleCalendarStore(CalendarEntityType type) const;
-    // The default task list as a target; none on any failure.
-    QCoro::Task<std::optional<ReminderListTarget>> defaultReminderListTarget(const VoiceWorkflowConnectorConfig& connector) const;
+    // The default task list as a target, or why none can be offered.
+    QCoro::Task<Outcome<ReminderListTarget>> defaultReminderListTarget(const VoiceWorkflowConnectorConfig& connector) const;
     QCoro::Task<Outcome<QList<VoiceCommandCalendarTarget>>> writableAppleCalendarTargets(QString connectorInstanceID) const;
 
     // --- Writes ----------------------------------------------------------------------------

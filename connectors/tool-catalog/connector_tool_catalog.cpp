@@ -235,7 +235,7 @@ QCoro::Task<QList<VoiceWorkflowToolDescriptor>> MCPClientManager::toolCatalog(
         }
         case Kind::appleReminders: {
             auto locating = defaultReminderListTarget(connector);
-            const std::optional<ReminderListTarget> list = co_await locating;
+            const Outcome<ReminderListTarget> list = co_await locating;
             VoiceWorkflowToolDescriptor made = builtIn(connector, built_in_tools::appleReminders());
             if (list) {
                 made.targetCatalog = QList { VoiceWorkflowToolTargetDescriptor { list->targetToken, list->listName, std::nullopt, true } };

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTime>
+#include <QTimeZone>
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -1182,6 +1183,64 @@ TEST_F(VoiceCommandEndToEnd, WritingIntoTheDesktopsStoresStartsOnlyThreadsOfDecl
     EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral(" calendar-store$"))).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
     const QString unexplained = threadsNoDeclaredKindExplains(seen, watch.namesShownTogether(), program);
     EXPECT_TRUE(unexplained.isEmpty()) << unexplained.toStdString();
+}
+
+// An event planned with a length and no end, and a reminder due on another zone's clock than
+// this machine's, confirmed once: the calendar holds the event for that length, and the task
+// list the reminder at the instant said, as a person's calendar and task applications read them.
+TEST_F(VoiceCommandEndToEnd, AnEventGivenALengthAndAReminderDueInAnotherZoneReadBackAsPlanned)
+{
+    const QByteArray dueZone = QTimeZone::systemTimeZoneId() == "America/New_York" ? "Asia/Tokyo" : "America/New_York";
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.calendarConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to call Anna and book the review for three quarters of an hour"),
+        session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Call Anna") } },
+        { QStringLiteral("events"), QJsonArray { QStringLiteral("Review") } }, { QStringLiteral("reminders_due_zone"), QString::fromUtf8(dueZone) },
+        { QStringLiteral("events_duration_minutes"), 45 } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "Create 2 items"))
+        << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(outcomes.size(), 2) << outcomes.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : outcomes)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+
+    EdsTaskListReader reader(session->desktop().dbusAddress());
+    std::optional<QList<EdsTaskListReader::Event>> events;
+    EXPECT_TRUE(waitUntil([&] { return (events = reader.events(QStringLiteral("system-calendar"))) && !events->isEmpty(); }, "the event"))
+        << reader.error().toStdString();
+    ASSERT_TRUE(events && events->size() == 1);
+    const EdsTaskListReader::Event& event = events->first();
+    EXPECT_EQ(event.summary, QStringLiteral("Review"));
+    ASSERT_TRUE(event.start.isValid()) << event.startText.toStdString();
+    EXPECT_EQ(event.start.toLocalTime().time(), QTime(10, 0)) << event.startText.toStdString();
+    EXPECT_EQ(event.end, event.start.addSecs(45 * 60)) << event.end.toString(Qt::ISODate).toStdString();
+
+    const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
+    ASSERT_EQ(tasks.size(), 1) << described(tasks).toStdString();
+    const EdsTaskListReader::Task& task = tasks.first();
+    EXPECT_EQ(task.summary, QStringLiteral("Call Anna"));
+    ASSERT_TRUE(task.due.isValid()) << described(tasks).toStdString();
+    EXPECT_FALSE(task.dueIsDate);
+    // The instant said, whichever clock the list keeps it on.
+    const QDateTime dueThere = task.due.toTimeZone(QTimeZone(dueZone));
+    EXPECT_EQ(dueThere.time(), QTime(9, 0)) << described(tasks).toStdString();
+    const qint64 daysAhead = QDate::currentDate().daysTo(dueThere.date());
+    EXPECT_TRUE(daysAhead >= 0 && daysAhead <= 2) << described(tasks).toStdString();
+    std::fprintf(stdout, "e2e: the event %s - %s; the task's due %s (%s)\n", qPrintable(event.startText),
+        qPrintable(event.end.toString(Qt::ISODate)), qPrintable(task.dueText), qPrintable(task.dueZone));
+    std::fflush(stdout);
 }
 
 // A plan of five hundred notes, within every bound of the planner's answer: the panel shows it,

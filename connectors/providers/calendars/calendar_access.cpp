@@ -58,21 +58,25 @@ QCoro::Task<MCPClientManager::Outcome<std::shared_ptr<CalendarStore>>> MCPClient
     co_return store;
 }
 
-QCoro::Task<std::optional<MCPClientManager::ReminderListTarget>> MCPClientManager::defaultReminderListTarget(
+QCoro::Task<MCPClientManager::Outcome<MCPClientManager::ReminderListTarget>> MCPClientManager::defaultReminderListTarget(
     const VoiceWorkflowConnectorConfig& connector) const
 {
     const QString connectorID = connector.id.toString(QUuid::WithoutBraces).toLower();
     auto access = accessibleCalendarStore(CalendarEntityType::reminder);
     const Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
     if (!accessible)
-        co_return std::nullopt;
+        co_return Unexpected { accessible.error() };
     const std::shared_ptr<CalendarStore> store = *accessible;
     CalendarStoreSession session(store);
     auto lookup = session.run<std::optional<CalendarInfo>>(
         [](CalendarStore& s) { return s.defaultCalendar(CalendarEntityType::reminder); });
     const std::optional<CalendarInfo> list = co_await lookup;
     if (!list)
-        co_return std::nullopt;
+        co_return Unexpected { ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::localRemindersPermissionDenied)) };
+    // A list the service did not open in time is not offered as if it could be written: the
+    // connection check says the service is silent, as it says for the calendars.
+    if (!list->reached && list->timedOut)
+        co_return Unexpected { ConnectorFailure(MCPClientManagerError::appDidNotAnswer(MCPClientManagerError::calendarServiceName())) };
     co_return ReminderListTarget { QStringLiteral("apple_reminders.") + connectorID + QLatin1Char('.') + list->identifier,
         list->title, list->identifier };
 }

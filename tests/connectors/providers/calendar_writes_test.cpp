@@ -550,7 +550,11 @@ TEST_F(CalendarWrites, TargetsForPlanning)
 
     calendars.setAccessGranted(false);
     auto denied = manager.defaultReminderListTarget(connector);
-    EXPECT_EQ(testing::resultOf(denied), std::nullopt);
+    const auto refused = testing::resultOf(denied);
+    ASSERT_FALSE(refused);
+    const auto* error = refused.error().as<MCPClientManagerError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::localRemindersPermissionDenied);
 }
 
 } // namespace

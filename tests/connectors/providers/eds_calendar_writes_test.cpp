@@ -512,6 +512,21 @@ void frozenServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes(pid_t frozen)
         EXPECT_EQ(error->message(InterfaceLanguage::english),
             QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again."));
     }
+    // The check made before a plan is offered tells it the same, for the task list as for the
+    // calendars: not as a task list out of reach, nor as one that can be written.
+    for (const VoiceWorkflowConnectorKind kind : { VoiceWorkflowConnectorKind::appleReminders, VoiceWorkflowConnectorKind::appleCalendar }) {
+        SCOPED_TRACE(int(kind));
+        QElapsedTimer clock;
+        clock.start();
+        auto checking = manager.checkConnectionReadOnly(connectorOf(kind), std::nullopt);
+        const MCPClientManager::Outcome<Done> checked = testing::resultOf(checking);
+        EXPECT_LT(clock.elapsed(), 25000);
+        ASSERT_FALSE(checked);
+        const auto* error = checked.error().as<MCPClientManagerError>();
+        ASSERT_NE(error, nullptr) << checked.error().description().toStdString();
+        EXPECT_EQ(error->message(InterfaceLanguage::english),
+            QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again."));
+    }
 
     ASSERT_EQ(::kill(frozen, SIGCONT), 0);
     const auto retriedTask = remind();

@@ -256,6 +256,8 @@ std::optional<QList<EdsTaskListReader::Event>> EdsTaskListReader::events(const Q
             event.startZone = start->zone;
             event.start = start->instant;
         }
+        if (const std::optional<StoredTime> end = readTime(client, component, I_CAL_DTEND_PROPERTY, &i_cal_property_get_dtend))
+            event.end = end->instant;
         read.append(event);
     }
     g_slist_free_full(components, g_object_unref);

@@ -33,6 +33,8 @@ public:
         QString startText;
         QString startZone;
         QDateTime start;
+        // DTEND as an instant; invalid without one.
+        QDateTime end;
     };
 
     explicit EdsTaskListReader(QString busAddress);

@@ -313,13 +313,6 @@ QString instantText(const QDate& day, QTime time, const QTimeZone& zone)
     return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-// Tomorrow 09:00 where the request was made, with its offset.
-QString tomorrowNineOClock(const QJsonObject& body, const QDateTime& now)
-{
-    const QDateTime made = requestMoment(body, now);
-    return instantText(made.date().addDays(1), QTime(9, 0), made.timeZone());
-}
-
 // The "workflow" of a plan without steps, as the planner answers what it cannot write.
 QJsonObject stepsFreeWorkflow()
 {
@@ -934,8 +927,8 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         if (!list && !remindersAwaitConnection)
             return { 422, errorBody(QStringLiteral("no_ready_reminders"), QStringLiteral("The capability snapshot offers no ready task list.")) };
         const QDateTime made = requestMoment(call.body, now());
-        const QString due = remindersDueDay.isValid() ? instantText(remindersDueDay, QTime(9, 0), made.timeZone())
-                                                      : tomorrowNineOClock(call.body, now());
+        const QTimeZone dueZone = remindersDueZone.isEmpty() ? made.timeZone() : QTimeZone(remindersDueZone);
+        const QString due = instantText(remindersDueDay.isValid() ? remindersDueDay : made.date().addDays(1), QTime(9, 0), dueZone);
         for (const QString& title : reminderTitles) {
             const QJsonObject dueValue { { QStringLiteral("type"), QStringLiteral("instant") }, { QStringLiteral("iso8601"), due } };
             QJsonObject canonical { { QStringLiteral("item"), textValue(title) }, { QStringLiteral("due"), dueValue } };
@@ -1047,12 +1040,17 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             const QString& title = eventTitles[index];
             const QJsonObject start { { QStringLiteral("type"), QStringLiteral("instant") },
                 { QStringLiteral("iso8601"), instantText(day, QTime(10, 0), made.timeZone()) } };
+            const QTime ends = eventsDurationMinutes > 0 ? QTime(10, 0).addSecs(eventsDurationMinutes * 60) : QTime(11, 0);
             const QJsonObject end { { QStringLiteral("type"), QStringLiteral("instant") },
-                { QStringLiteral("iso8601"), instantText(day, QTime(11, 0), made.timeZone()) } };
+                { QStringLiteral("iso8601"), instantText(day, ends, made.timeZone()) } };
             const QJsonObject canonical { { QStringLiteral("subject"), textValue(title) }, { QStringLiteral("start"), start },
                 { QStringLiteral("end"), end }, { QStringLiteral("timezone"), textValue(zone) } };
-            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("start_date"), start },
+            QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("start_date"), start },
                 { QStringLiteral("end_date"), end }, { QStringLiteral("time_zone"), textValue(zone) } };
+            if (eventsDurationMinutes > 0) {
+                projected.remove(QStringLiteral("end_date"));
+                projected.insert(QStringLiteral("duration_minutes"), textValue(QString::number(eventsDurationMinutes)));
+            }
             const auto [outcome, frozen] = plannedOutcome(calendarEventProfile(), *calendar, planID, QStringLiteral("event-%1").arg(index + 1),
                 canonical, projected, title, int(outcomes.size()) + 1);
             outcomes.append(outcome);

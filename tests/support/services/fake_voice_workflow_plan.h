@@ -184,6 +184,9 @@ public:
     // The day those reminders are due, at 09:00 in the request's zone; tomorrow when invalid. A
     // day the desktop's calendar cannot keep lets the writer's own refusal reach the screen.
     QDate remindersDueDay;
+    // A time-zone database name: those reminders are due at 09:00 on that zone's clock (the day
+    // as above), an instant whose offset is not the request's.
+    QByteArray remindersDueZone;
     // Notes "create_preview" plans after those, one ready note per title into the first ready
     // notes app of the snapshot (the desktop's Gnote; 422 "no_ready_notes_app" without one),
     // confirmed with the rest in the same way.
@@ -199,6 +202,9 @@ public:
     // True: those events go into the snapshot's calendar other than its default (its first other
     // target), one a test can take away from the desktop while the plan is shown.
     bool eventsIntoOtherCalendar = false;
+    // Above 0: those events are written with this length in minutes ("duration_minutes") and no
+    // end, as a planner sends one whose end was not said; the card shows the end it makes.
+    int eventsDurationMinutes = 0;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;

@@ -80,6 +80,27 @@ protected:
         return tree->firstNamed(*venkal, [&](const QString& seen) { return seen == name || seen == QStringLiteral("Edit ") + name; })
             .has_value();
     }
+    // The same as a person reads it after a start, which leaves Mine scrolled to its top: a card
+    // out of view shows no controls to assistive technology, so one not seen where the page is
+    // is looked for at the page's end, where the custom assistants are, by the mouse's wheel.
+    bool mineListsScrolledToIt(const QString& name)
+    {
+        if (mineLists(name))
+            return true;
+        // The window's middle is on the page, right of the sidebar.
+        const std::optional<AccessibleTree::Node> window = windowWith(QStringLiteral("Create agent"));
+        const std::optional<QRect> place = window ? tree->extents(*window) : std::nullopt;
+        if (!place || place->isEmpty())
+            return false;
+        const TestDesktop& desktop = session->desktop();
+        if (!desktop.xdotool({ QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()) })
+                 .succeeded()
+            || !desktop.xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("30"), QStringLiteral("--delay"),
+                                    QStringLiteral("5"), QStringLiteral("5") })
+                    .succeeded())
+            return false;
+        return mineLists(name);
+    }
     // A new AI Dictation assistant named `name` saved from its sheet, whose own window is in
     // `sheet` until it closes.
     void saveNewAssistant(const QString& name, std::optional<AccessibleTree::Node>& sheet)
@@ -347,7 +368,7 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantSavedAndKilledAcrossItsWriteIsThereOn
         const auto listedOnMine = [&] {
             QStringList names;
             for (qsizetype round = 0; round < moments.size(); ++round) {
-                if (mineLists(nameOf(round)))
+                if (mineListsScrolledToIt(nameOf(round)))
                     names.append(nameOf(round));
             }
             return names;
@@ -434,6 +455,9 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
             }
             return std::nullopt;
         };
+        // The rounds' deleted assistants, by name, with the reading of what the backend holds of
+        // each: the later rounds' starts must not send their deletes again.
+        QList<std::pair<QString, std::function<std::optional<QStringList>()>>> goneRemotely;
         for (qsizetype round = 0; round < moments.size(); ++round) {
             const KillMoment moment = moments.at(round);
             SCOPED_TRACE(describeKillMoment(moment));
@@ -443,6 +467,39 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
             ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Record")) && mineLists(name); }, "the assistant on Mine"));
             std::optional<Stored> before;
             ASSERT_TRUE(waitUntil([&] { return (before = stored(name)) && before->id != unsettled; }, "the assistant stored"));
+            // The backend's name for it: its UUID without hyphens, lower-cased.
+            const QString wire = QString(before->id).remove(u'-').toLower();
+            // What the backend holds of it: whether it is live in any account, and the delete
+            // calls that reached it.
+            struct Remote {
+                bool live = false;
+                QStringList deletes;
+            };
+            const auto remote = [this, wire]() -> std::optional<Remote> {
+                const std::optional<QJsonObject> agents = session->backendAgents();
+                if (!agents)
+                    return std::nullopt;
+                Remote seen;
+                for (const QJsonValue& account : agents->value(QStringLiteral("accounts")).toObject()) {
+                    for (const QJsonValue& record : account.toArray()) {
+                        seen.live = seen.live
+                            || (record.toObject().value(QStringLiteral("agent_id")).toString() == wire
+                                && record.toObject().value(QStringLiteral("status")).toString() != QLatin1String("deleted"));
+                    }
+                }
+                for (const QJsonValue& line : agents->value(QStringLiteral("log")).toArray()) {
+                    if (line.toString().startsWith(QStringLiteral("agent_delete ") + wire + QLatin1Char(' ')))
+                        seen.deletes.append(line.toString());
+                }
+                return seen;
+            };
+            // The account's assistants are synced, so the delete is owed to the backend too: it
+            // has to hold the assistant first, or the check after the kill could not tell a
+            // delete sent from none.
+            ASSERT_TRUE(waitUntil([&] {
+                const std::optional<Remote> seen = remote();
+                return seen && seen->live;
+            }, "the assistant on the backend"));
 
             ASSERT_TRUE(press(*venkal, QStringLiteral("Edit ") + name));
             sheet = waitForWindowWith(QStringLiteral("Record"));
@@ -466,7 +523,7 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
             std::optional<Stored> after;
             EXPECT_TRUE(waitUntil(
                 [&] {
-                    listed = mineLists(name);
+                    listed = mineListsScrolledToIt(name);
                     after = stored(name);
                     const bool whole = !after || after->id != unsettled;
                     return whole && listed == after.has_value() && (!shown || !listed);
@@ -477,6 +534,32 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantDeletedAndKilledAcrossItsWriteIsGoneO
             if (listed && after) {
                 EXPECT_FALSE(after->owedDelete) << "listed, and marked to be deleted at a later start";
             }
+            // The backend ends as this computer does, wherever the kill fell between the delete's
+            // two lines of the change record and its call: one kept here is live there and was
+            // never deleted; one gone here is gone there, by one call, not repeated.
+            {
+                std::optional<Remote> seen;
+                EXPECT_TRUE(waitUntil(
+                    [&] {
+                        seen = remote();
+                        return seen && (listed ? seen->live && seen->deletes.isEmpty() : !seen->live && seen->deletes.size() == 1);
+                    },
+                    listed ? "the kept assistant live on the backend, never deleted there" : "the assistant deleted on the backend once"))
+                    << "Mine lists it: " << listed << "; live on the backend: " << (seen && seen->live)
+                    << "; the backend's delete calls: " << (seen ? seen->deletes.join(QStringLiteral(" | ")).toStdString() : std::string("(unanswered)"));
+            }
+            if (!listed) {
+                goneRemotely.append({ name, [remote]() -> std::optional<QStringList> {
+                    const std::optional<Remote> seen = remote();
+                    return seen ? std::optional(seen->deletes) : std::nullopt;
+                } });
+            }
+        }
+        for (const auto& [name, deletesOf] : goneRemotely) {
+            const std::optional<QStringList> deletes = deletesOf();
+            EXPECT_TRUE(deletes && deletes->size() == 1)
+                << name.toStdString() << " deleted on the backend by: "
+                << (deletes ? deletes->join(QStringLiteral(" | ")).toStdString() : std::string("(unanswered)"));
         }
         endSweptAccount(signedIn);
     }

@@ -42,14 +42,14 @@ QCoro::Task<void> readAccessibility(QPointer<VenkalOnboardingFlow> flow, Permiss
 }
 
 QCoro::Task<void> requestMicrophone(QPointer<VenkalOnboardingFlow> flow, PermissionsManager* permissions,
-    std::function<void()> after)
+    std::function<void(bool granted)> after)
 {
     if (!permissions)
         co_return;
     QCoro::Task<bool> asking = permissions->requestMicrophoneAccessIfNeeded();
-    co_await asking;
+    const bool granted = co_await asking;
     if (flow)
-        after();
+        after(granted);
 }
 
 // Keeps the flow in front of the main window it blocks. At a first start the flow opens before
@@ -208,10 +208,13 @@ void VenkalOnboardingFlow::requestMicrophoneAccess()
     m_isRequestingMicrophone = true;
     refresh();
     const QPointer<VenkalOnboardingFlow> self(this);
-    QCoro::Task<void> asking = requestMicrophone(self, permissions, [self] {
+    QCoro::Task<void> asking = requestMicrophone(self, permissions, [self](bool granted) {
         if (!self)
             return;
         self->m_isRequestingMicrophone = false;
+        // This desktop asks nothing: a request that found no input device is the answer, and the
+        // person who pressed Enable is told so on the card, not left with the same button.
+        self->m_microphoneFoundNone = !granted;
         self->m_host->refreshPermissions();
         self->refresh();
     });
@@ -249,6 +252,7 @@ void VenkalOnboardingFlow::rebuild()
         state.microphoneStatus = self->m_host->microphoneStatus();
         state.accessibilityGranted = self->m_accessibilityGranted;
         state.isRequestingMicrophone = self->m_isRequestingMicrophone;
+        state.microphoneFoundNone = self->m_microphoneFoundNone;
         state.showsAccessibilityGuide = self->m_showsAccessibilityGuide;
         return state;
     };

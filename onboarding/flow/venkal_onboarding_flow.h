@@ -61,6 +61,7 @@ private:
     bool m_accessibilityGranted = false;
     // One microphone request at a time; the guide, once asked for, stays while the window lives.
     bool m_isRequestingMicrophone = false;
+    bool m_microphoneFoundNone = false;
     bool m_showsAccessibilityGuide = false;
     bool m_finished = false;
     bool m_appeared = false;

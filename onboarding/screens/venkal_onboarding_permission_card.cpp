@@ -123,7 +123,9 @@ VenkalOnboardingPermissionCard VenkalOnboardingPermissionCard::microphone(
     card.title = cardText(language, "允许使用麦克风", "Allow Microphone");
     card.why = cardText(language, "让 Venkal 能听见你说的话。", "So Venkal can hear what you say.");
     card.reassurance = cardText(language, "只在你触发的那一刻收音。", "Only listens the moment you trigger it.");
-    if (state.microphoneStatus == MicrophoneStatus::denied)
+    const bool answeredWithNone = state.microphoneFoundNone && !state.isRequestingMicrophone
+        && state.microphoneStatus != MicrophoneStatus::authorized;
+    if (state.microphoneStatus == MicrophoneStatus::denied || answeredWithNone)
         card.problem = cardText(language, "没有麦克风 Venkal 无法工作。请在声音设置中选择一个输入设备。",
             "Venkal can't work without a microphone. Choose an input device in the sound settings.");
     if (state.microphoneStatus == MicrophoneStatus::authorized)

@@ -23,6 +23,8 @@ struct VenkalOnboardingWelcomeState {
         = PermissionsManager::MicrophoneAuthorizationStatus::notDetermined;
     bool accessibilityGranted = false;
     bool isRequestingMicrophone = false;
+    // Asked for, and the desktop still had no input device to give.
+    bool microphoneFoundNone = false;
     // Set by the Accessibility card's action and never cleared while the window lives.
     bool showsAccessibilityGuide = false;
 

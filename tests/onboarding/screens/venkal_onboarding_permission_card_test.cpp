@@ -30,6 +30,7 @@ TEST(OnboardingPermissionCards, MicrophoneCardFollowsTheStatusAndTheRunningReque
         bool requesting;
         Status status;
         bool problem;
+        bool foundNone = false;
     };
     for (const Case& c : {
              Case { Mic::notDetermined, false, Status::idle, false },
@@ -40,13 +41,19 @@ TEST(OnboardingPermissionCards, MicrophoneCardFollowsTheStatusAndTheRunningReque
              Case { Mic::authorized, false, Status::granted, false },
              // A request that ends in an authorization shows it, not the request.
              Case { Mic::authorized, true, Status::granted, false },
+             // A request this desktop answered with no input device says why, once it is over;
+             // a device plugged in since takes the line away.
+             Case { Mic::notDetermined, false, Status::idle, true, true },
+             Case { Mic::notDetermined, true, Status::waiting, false, true },
+             Case { Mic::authorized, false, Status::granted, false, true },
          }) {
         VenkalOnboardingWelcomeState state;
         state.microphoneStatus = c.microphone;
         state.isRequestingMicrophone = c.requesting;
+        state.microphoneFoundNone = c.foundNone;
         const Card card = Card::microphone(state, InterfaceLanguage::english, {});
         EXPECT_EQ(card.status, c.status) << int(c.microphone) << " " << c.requesting;
-        EXPECT_EQ(card.problem.has_value(), c.problem) << int(c.microphone);
+        EXPECT_EQ(card.problem.has_value(), c.problem) << int(c.microphone) << " " << c.foundNone;
         EXPECT_EQ(card.systemImage, QStringLiteral("mic"));
     }
 }

@@ -1105,9 +1105,18 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 
 namespace {
 
+// A take's failure is told and stays until it is read or dismissed, and words waiting in the
+// fallback panel are the person's to place: what goes next must not take the screen from them.
+bool hubPanelAwaitsThePerson(AppState& hub)
+{
+    const std::optional<StatusHUDController::Presentation>& shown = hub.statusHUD().currentPresentation();
+    return hub.voiceInsertFallbackHUD().isVisible() || (shown && shown->kind == StatusHUDController::Kind::error);
+}
+
 bool hubVoiceIsIdle(AppState& hub)
 {
-    return !hub.isRecording() && !hub.recording().voiceProcessingTask() && !hub.recording().isBusy();
+    return !hub.isRecording() && !hub.recording().voiceProcessingTask() && !hub.recording().isBusy()
+        && !hubPanelAwaitsThePerson(hub);
 }
 
 class HubVoiceIdleWait final : public QObject {
@@ -1121,6 +1130,8 @@ public:
         connect(&hub, &AppState::isRecordingChanged, this, check);
         connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, check);
         connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, check);
+        connect(&hub.statusHUD(), &StatusHUDController::presentationChanged, this, check);
+        connect(&hub.voiceInsertFallbackHUD(), &VoiceInsertFallbackHUDController::presentationChanged, this, check);
     }
 
 private:

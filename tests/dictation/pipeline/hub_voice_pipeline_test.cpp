@@ -524,6 +524,8 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
         std::function<void(AppState&)> leave;
         std::function<void(AppState&)> dismiss;
     };
+    std::unique_ptr<QObject> preview;
+    bool previewAwaits = false;
     const Case cases[] = {
         { "the failure card",
             [](AppState& h) {
@@ -542,10 +544,26 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
                 h.voiceInsertFallbackHUD().show(words);
             },
             [](AppState& h) { h.voiceInsertFallbackHUD().hide(); } },
+        // A feature's panel (a voice command's preview waiting for its confirmation).
+        { "a preview waiting for its confirmation",
+            [&](AppState&) {
+                previewAwaits = true;
+                preview->setObjectName(previewAwaits ? u"awaits"_qs : u"done"_qs);
+            },
+            [&](AppState&) {
+                previewAwaits = false;
+                preview->setObjectName(previewAwaits ? u"awaits"_qs : u"done"_qs);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeHub();
+        preview = std::make_unique<QObject>();
+        previewAwaits = false;
+        addHubVoicePanelThatAwaitsThePerson(*hub, *preview, [&] { return previewAwaits; },
+            [&](QObject& context, std::function<void()> changed) {
+                QObject::connect(preview.get(), &QObject::objectNameChanged, &context, std::move(changed));
+            });
         FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
         const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
         control->offerKeptRecordingsAtStartup();
@@ -575,6 +593,7 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
         EXPECT_EQ(eventCount(u"voice_process_done"_qs) - sentBefore, 1);
         discardHubKeptRecording(*hub, queued);
         hub.reset();
+        preview.reset();
     }
 }
 

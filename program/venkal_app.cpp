@@ -80,6 +80,7 @@
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "platform/linux/x11/keyboard/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/windows/x11_window_states.h"
@@ -509,6 +510,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     m_workflowClarification = std::make_unique<VoiceWorkflowProgramClarification>(
         *m_appState, *workflowService, m_workflowRuns->coordinator());
     voiceCommandService->attach(*m_appState);
+    // A kept take sent after a voice command must not take the screen from its preview.
+    if (auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel())) {
+        addHubVoicePanelThatAwaitsThePerson(*m_appState, *panel, [panel] { return panel->isVisible(); },
+            [panel](QObject& context, std::function<void()> changed) {
+                QObject::connect(panel, &VoiceCommandPreviewPanelController::presentationChanged, &context, std::move(changed));
+            });
+    }
     contentActionService->attach(*m_appState);
     // A connection recovery the cast began is the cast's to finish.
     if (VoiceCommandPreviewFlow* flow = voiceCommandService->flow())

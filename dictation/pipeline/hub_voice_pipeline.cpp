@@ -1105,9 +1105,42 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 
 namespace {
 
+constexpr const char* kHubVoiceAwaitingPanelObjectName = "venkal-voice-panel-awaiting-the-person";
+
+class HubVoiceAwaitingPanel final : public QObject {
+public:
+    HubVoiceAwaitingPanel(AppState& hub, QObject& panel, std::function<bool()> awaits,
+        std::function<void(QObject& context, std::function<void()> changed)> whenChanged)
+        : QObject(&hub), awaitsThePerson(std::move(awaits)), whenChanged(std::move(whenChanged))
+    {
+        setObjectName(QLatin1String(kHubVoiceAwaitingPanelObjectName));
+        connect(&panel, &QObject::destroyed, this, [this] { deleteLater(); });
+    }
+    std::function<bool()> awaitsThePerson;
+    std::function<void(QObject& context, std::function<void()> changed)> whenChanged;
+};
+
+QList<HubVoiceAwaitingPanel*> hubVoiceAwaitingPanels(AppState& hub)
+{
+    return hub.findChildren<HubVoiceAwaitingPanel*>(QLatin1String(kHubVoiceAwaitingPanelObjectName), Qt::FindDirectChildrenOnly);
+}
+
+// A take's failure is told and stays until it is read or dismissed, words waiting in the
+// fallback panel are the person's to place, and a preview waits for its confirmation: what goes
+// next must not take the screen from them.
+bool hubPanelAwaitsThePerson(AppState& hub)
+{
+    const std::optional<StatusHUDController::Presentation>& shown = hub.statusHUD().currentPresentation();
+    if (hub.voiceInsertFallbackHUD().isVisible() || (shown && shown->kind == StatusHUDController::Kind::error))
+        return true;
+    const QList<HubVoiceAwaitingPanel*> panels = hubVoiceAwaitingPanels(hub);
+    return std::any_of(panels.cbegin(), panels.cend(), [](const HubVoiceAwaitingPanel* panel) { return panel->awaitsThePerson(); });
+}
+
 bool hubVoiceIsIdle(AppState& hub)
 {
-    return !hub.isRecording() && !hub.recording().voiceProcessingTask() && !hub.recording().isBusy();
+    return !hub.isRecording() && !hub.recording().voiceProcessingTask() && !hub.recording().isBusy()
+        && !hubPanelAwaitsThePerson(hub);
 }
 
 class HubVoiceIdleWait final : public QObject {
@@ -1121,6 +1154,10 @@ public:
         connect(&hub, &AppState::isRecordingChanged, this, check);
         connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, check);
         connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, check);
+        connect(&hub.statusHUD(), &StatusHUDController::presentationChanged, this, check);
+        connect(&hub.voiceInsertFallbackHUD(), &VoiceInsertFallbackHUDController::presentationChanged, this, check);
+        for (HubVoiceAwaitingPanel* panel : hubVoiceAwaitingPanels(hub))
+            panel->whenChanged(*this, check);
     }
 
 private:
@@ -1278,6 +1315,12 @@ void whenHubVoiceIsIdle(AppState& hub, QObject* context, std::function<void()> t
         return;
     }
     new HubVoiceIdleWait(hub, context, std::move(then));
+}
+
+void addHubVoicePanelThatAwaitsThePerson(AppState& hub, QObject& panel, std::function<bool()> awaitsThePerson,
+    std::function<void(QObject& context, std::function<void()> changed)> whenChanged)
+{
+    new HubVoiceAwaitingPanel(hub, panel, std::move(awaitsThePerson), std::move(whenChanged));
 }
 
 void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)

@@ -102,6 +102,12 @@ QString hubKeptRecordingWaitName(const QUuid& id);
 // `context` goes first. A turn later than the change that freed it: the task that ended still
 // clears its own slot.
 void whenHubVoiceIsIdle(AppState& hub, QObject* context, std::function<void()> then);
+// A panel of a feature above the pipeline (a voice command's preview waiting for its
+// confirmation) that holds what the person must act on: while `awaitsThePerson` answers true,
+// nothing in the line and no start's offer takes the screen. `changed` is connected, with the
+// wait as its context, to whatever tells that the answer may have changed. Gone with `panel`.
+void addHubVoicePanelThatAwaitsThePerson(AppState& hub, QObject& panel, std::function<bool()> awaitsThePerson,
+    std::function<void(QObject& context, std::function<void()> changed)> whenChanged);
 // History's "Send again" and "Discard" of one of them.
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id);
 void discardHubKeptRecording(AppState& hub, const QUuid& id);

@@ -4,11 +4,13 @@
 #include "app/shortcuts/hotkey.h"
 #include "dictation/writeback/interaction_anchor_handler.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 #include <QWindow>
 
 namespace venkal {
@@ -71,6 +73,10 @@ bool InteractionAnchorMonitors::keyboardFocusIsOwnWindow() const
 
 bool InteractionAnchorMonitors::dispatchEscape()
 {
+    // One of our menus or popups open (a kept row's actions during a take): Escape is the
+    // person closing it, and the take under way runs on.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activePopupWidget())
+        return false;
     if (!m_dependencies.cancelActiveVoiceOperationViaEscape
         || !m_dependencies.cancelActiveVoiceOperationViaEscape(kEscapeSource))
         return false;
@@ -89,7 +95,18 @@ void InteractionAnchorMonitors::handleGlobalKeyPress(quint32 keycode, const QDat
 {
     const std::optional<quint32> keyCode
         = m_dependencies.keyCodeForKeycode ? m_dependencies.keyCodeForKeycode(keycode) : std::nullopt;
-    if (!(keyCode == escapeKeyCode && dispatchEscape()) && m_dependencies.handler) {
+    QWidget* popup = keyCode == escapeKeyCode && qobject_cast<QApplication*>(QCoreApplication::instance())
+        ? QApplication::activePopupWidget()
+        : nullptr;
+    if (popup) {
+        // Read from the desktop's stream, the key went to another window: the popup it was
+        // meant for would stay open over the take.
+        popup->close();
+    } else if (keyCode == escapeKeyCode && dispatchEscape()) {
+        markHandled(revision);
+        return;
+    }
+    if (m_dependencies.handler) {
         const quint32 modifiers = m_dependencies.currentModifiers ? m_dependencies.currentModifiers() : 0;
         m_dependencies.handler->handleInteractionAnchorEvent(
             { InteractionAnchorKind::keyDown, keyCode, modifiers, std::nullopt }, observedAt);

@@ -514,6 +514,89 @@ TEST_F(HubVoicePipelineTest, SendAgainDuringATakeIsToldAtThePressAndItsCancelKee
     }
 }
 
+// A take in the line waits for what the take before left for the person: its failure card (told
+// and read, or dismissed) and the words in the fallback panel. Sent the moment the take ended,
+// it took the screen from them, and the failure was never heard.
+TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeftForThePerson)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> leave;
+        std::function<void(AppState&)> dismiss;
+    };
+    std::unique_ptr<QObject> preview;
+    bool previewAwaits = false;
+    const Case cases[] = {
+        { "the failure card",
+            [](AppState& h) {
+                StatusHUDController::Presentation failure;
+                failure.kind = Kind::error;
+                failure.title = u"Try again"_qs;
+                h.statusHUD().show(failure);
+            },
+            [](AppState& h) { h.statusHUD().hide(StatusHUDController::DismissReason::manual); } },
+        { "the words in the fallback panel",
+            [](AppState& h) {
+                VoiceInsertFallbackHUDController::Presentation words;
+                words.title = u"Couldn't enter text"_qs;
+                words.text = u"the words the person said"_qs;
+                words.onClose = [] {};
+                h.voiceInsertFallbackHUD().show(words);
+            },
+            [](AppState& h) { h.voiceInsertFallbackHUD().hide(); } },
+        // A feature's panel (a voice command's preview waiting for its confirmation).
+        { "a preview waiting for its confirmation",
+            [&](AppState&) {
+                previewAwaits = true;
+                preview->setObjectName(previewAwaits ? u"awaits"_qs : u"done"_qs);
+            },
+            [&](AppState&) {
+                previewAwaits = false;
+                preview->setObjectName(previewAwaits ? u"awaits"_qs : u"done"_qs);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHub();
+        preview = std::make_unique<QObject>();
+        previewAwaits = false;
+        addHubVoicePanelThatAwaitsThePerson(*hub, *preview, [&] { return previewAwaits; },
+            [&](QObject& context, std::function<void()> changed) {
+                QObject::connect(preview.get(), &QObject::objectNameChanged, &context, std::move(changed));
+            });
+        FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+        const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+        control->offerKeptRecordingsAtStartup();
+        ASSERT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
+        hud().hide(StatusHUDController::DismissReason::manual);
+        hub->voiceInsertFallbackHUD().hide();
+        const int sentBefore = eventCount(u"voice_process_done"_qs);
+        const auto waits = [&] {
+            const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
+            return std::any_of(listed.cbegin(), listed.cend(), [&](const HubKeptRecording& k) { return k.id == queued && k.waitsToBeSent; });
+        };
+        recording().setIsBusy(true);
+        sendHubKeptRecordingAgain(*hub, queued);
+        ASSERT_TRUE(waits());
+
+        c.leave(*hub);
+        recording().setIsBusy(false);
+        // The line's check is posted; what it would start runs from those events.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(waits()) << "sent over what the person must read or place";
+        EXPECT_FALSE(recording().voiceProcessingTask());
+
+        c.dismiss(*hub);
+        ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > sentBefore; }, "the take in the line sent"));
+        EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the send to end"));
+        EXPECT_EQ(eventCount(u"voice_process_done"_qs) - sentBefore, 1);
+        discardHubKeptRecording(*hub, queued);
+        hub.reset();
+        preview.reset();
+    }
+}
+
 // The ledger stays busy past the start's last read: its records wait for the next start (which
 // finds History's entries of this run first), and a take sent again meanwhile is not dropped
 // with the wait: it is sent, and the wait's card goes. The reads are made few (internal test

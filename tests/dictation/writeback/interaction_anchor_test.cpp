@@ -5,7 +5,11 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/shortcuts/hotkey.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +278,44 @@ TEST_F(InteractionAnchorTest, EscapeGoesToTheDispatcherAndEveryGlobalPressIsMark
     EXPECT_EQ(search.submissions.size(), 2u);
     monitors.handleGlobalPressSkipped(4);
     EXPECT_EQ(recording.handledExpressionWritebackInteractionRevision(), 4u);
+}
+
+// Escape while one of our menus is open (a kept row's actions opened during a take) closes the
+// menu, read from our window or from the desktop's stream, and the take runs on.
+TEST_F(InteractionAnchorTest, EscapeWithOneOfOurMenusOpenClosesItAndCancelsNothing)
+{
+    ASSERT_TRUE(qobject_cast<QApplication*>(QCoreApplication::instance()));
+    int cancelled = 0;
+    InteractionAnchorMonitors::Dependencies dependencies;
+    dependencies.handler = handler.get();
+    dependencies.recording = &recording;
+    dependencies.cancelActiveVoiceOperationViaEscape = [&](const QString&) {
+        ++cancelled;
+        return true;
+    };
+    dependencies.keyCodeForKeycode = [](quint32 keycode) -> std::optional<quint32> {
+        return keycode == 9 ? std::optional<quint32>(53) : std::optional<quint32>(38);
+    };
+    InteractionAnchorMonitors monitors(std::move(dependencies));
+    monitors.install();
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Send again"));
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu && menu.windowHandle(); }, 10000));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu.windowHandle(), &escape);
+    EXPECT_EQ(cancelled, 0) << "Escape in the menu cancelled the take";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }, 10000));
+
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 10000));
+    monitors.handleGlobalKeyPress(9, now, 1);
+    EXPECT_EQ(cancelled, 0) << "the desktop's Escape cancelled the take under our menu";
+    EXPECT_FALSE(menu.isVisible()) << "the menu stays open over the take";
+
+    monitors.handleGlobalKeyPress(9, now, 2);
+    EXPECT_EQ(cancelled, 1) << "with no menu open, Escape no longer cancels";
 }
 
 TEST(InteractionObservedDateTest, MovesTheDateByThePressAgeUnlessTheServerClockIsNotOurs)

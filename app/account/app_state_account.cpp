@@ -283,7 +283,10 @@ void AppState::bindAccountDataScope()
     const FirebaseLocalDataScope scope = m_accountChangeHost->succession().scope(scopeOwner, currentDataEnvironment());
     setFirebaseDataNamespace(scope.currentNamespace);
     applyScopedFirebaseDataScope(scope);
-    reloadScopedUserData(m_userData->workspace());
+    // The signed-out workspace read before the stored session's account was bound is nobody's:
+    // its onboarding decision would end the setup that account's own workspace has open.
+    const bool boundBeforeItsSessionIsRead = !user && scopeOwner;
+    reloadScopedUserData(boundBeforeItsSessionIsRead ? std::nullopt : std::optional(m_userData->workspace()));
     if (tookOverGuestData)
         m_accountChangeHost->detachTakenOverAssistantsFromLostAccount();
 }

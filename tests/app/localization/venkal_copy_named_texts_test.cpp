@@ -8,6 +8,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -23,9 +24,14 @@ TEST(VenkalCopyNamedTextsTest, FixedTableRowsAreCompleteAndNamedTextsResolve)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 1);
+    // A key held by two rows reads the first: a row changed on one branch and appended on another
+    // came back as both, and the stale one won.
+    QSet<QString> keys;
     for (const QString& line : lines.mid(1)) {
         const QStringList cells = line.split(QLatin1Char('\t'));
         ASSERT_EQ(cells.size(), 9) << line.toStdString();
+        EXPECT_FALSE(keys.contains(cells.first())) << "a second row for " << cells.first().toStdString();
+        keys.insert(cells.first());
         for (const QString& cell : cells)
             EXPECT_FALSE(cell.trimmed().isEmpty()) << line.toStdString();
     }

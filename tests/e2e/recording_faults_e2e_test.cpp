@@ -1588,6 +1588,13 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
         EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the take was sent while it waited in the line";
         return;
     }
+    // Send again was pressed in Venkal's own window, so the dictation's field had lost the focus
+    // and its words wait in the fallback panel: the take in the line waits for the person to be
+    // done with them (it would take the panel away), and goes once the person closes it.
+    if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the dictation's words offered")) {
+        EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 1) << "the take in the line took the panel holding the dictation's words";
+        ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Close")));
+    }
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 2) << "one upload of the dictation, one of the kept take";

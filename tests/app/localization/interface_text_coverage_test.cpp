@@ -366,6 +366,14 @@ bool holdsOnlyData(const QString& path)
     return filesWithoutInterfaceTexts().contains(path) && !ownRows.contains(path);
 }
 
+QStringList everyMatch(const QRegularExpression& pattern, const QString& text)
+{
+    QStringList found;
+    for (auto match = pattern.globalMatch(text); match.hasNext();)
+        found.append(match.next().captured());
+    return found;
+}
+
 // A space between two Chinese or Japanese characters with no Latin word between them: the
 // spaces a kept English name left behind when its translation took its place ("Vozudi Ridi と
 // スマートアクション は"). Korean writes spaces between its words and is not read.
@@ -374,12 +382,7 @@ QStringList strayCjkSpaces(const QString& text)
     static const QRegularExpression stray(
         QStringLiteral("[\\x{3040}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{3001}\\x{3002}\\x{FF01}-\\x{FF0F}\\x{FF1A}-\\x{FF1F}][ \\x{00A0}\\x{3000}]+"
                        "[\\x{3040}-\\x{30FF}\\x{3400}-\\x{9FFF}]"));
-    QStringList found;
-    if (containsHangul(text))
-        return found;
-    for (auto match = stray.globalMatch(text); match.hasNext();)
-        found.append(match.next().captured());
-    return found;
+    return containsHangul(text) ? QStringList() : everyMatch(stray, text);
 }
 
 TEST(InterfaceTextCoverage, TheStraySpaceCheckFindsASpaceBetweenTwoCjkWords)
@@ -409,10 +412,7 @@ QStringList appGluedToChinese(const QString& text)
 {
     static const QRegularExpression glued(QStringLiteral(
         "(?<=[\\x{3400}-\\x{9FFF}])Apps?(?![A-Za-z])|(?<![A-Za-z])Apps?(?=[\\x{3400}-\\x{9FFF}])"));
-    QStringList found;
-    for (auto match = glued.globalMatch(text); match.hasNext();)
-        found.append(match.next().captured());
-    return found;
+    return everyMatch(glued, text);
 }
 
 TEST(InterfaceTextCoverage, TheGluedAppCheckFindsAppWithoutItsSpaceBesideChinese)

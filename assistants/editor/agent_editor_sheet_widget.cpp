@@ -87,6 +87,17 @@ QColor editorCardSurface()
 // The instructions card's Example: the brand's colour, made legible on the card.
 QColor exampleTitleColour() { return colour_contrast::legibleOn(TarvoPalette::shared().current().brand, editorCardSurface()); }
 
+// The mode card's title: the brand's words on the card's own tint of the brand, which in the dark
+// look lifts the ground just enough to take the bare brand under the floor. The light card is a
+// neutral grey the bare brand reads on.
+QColor modeTitleColour(bool light)
+{
+    const QColor brand = TarvoPalette::shared().current().brand;
+    if (light)
+        return brand;
+    return colour_contrast::legibleOn(brand, colour_contrast::composedOver(editorFaded(brand, 0.14), editorCardSurface()));
+}
+
 // The first colour of an assistant's accent in the current palette.
 QColor editorAccentColour(ExpressionAgentAccent accent) { return expression_agent_accent::colors(accent)[0]; }
 
@@ -1485,9 +1496,10 @@ QWidget* AgentEditorSheetWidget::identityPanel()
         AgentEditorSheetModel::modeCardIcon(m_model->draft().mode), 18, QFont::DemiBold, &TarvoPaletteValues::brand, modeCard);
     modeIcon->setDecorative();
     modeRow->addWidget(modeIcon);
-    modeRow->addWidget(dictionary_view::figtreeText(modeCard, QStringLiteral("mode-title"), m_model->modeTitle(m_model->draft().mode),
-                           QFont::DemiBold, 15, &TarvoPaletteValues::brand, 1),
-        1);
+    TrackedTextLabel* modeTitle = dictionary_view::figtreeText(modeCard, QStringLiteral("mode-title"),
+        m_model->modeTitle(m_model->draft().mode), QFont::DemiBold, 15, &TarvoPaletteValues::brand, 1);
+    modeTitle->setColourSource([model] { return modeTitleColour(model->isLightMode()); });
+    modeRow->addWidget(modeTitle, 1);
     auto* check = new dictionary_view::SymbolButton(
         QStringLiteral("checkmark.circle.fill"), 18, QFont::DemiBold, &TarvoPaletteValues::brand, modeCard);
     check->setDecorative();

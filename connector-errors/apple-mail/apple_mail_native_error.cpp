@@ -116,16 +116,16 @@ std::optional<QString> preparationRefusalText(const QString& reason, InterfaceLa
         return copy.text(QString::fromUtf8("草稿整体过大，无法保存。请缩短后重试。"),
             QStringLiteral("The draft is too large to save as a whole. Shorten it, then try again."));
     if (reason == QLatin1String("mail_no_sender"))
-        return copy.text(QString::fromUtf8("该邮件账户没有发件人地址。请在邮件 App中设置后重试。"),
+        return copy.text(QString::fromUtf8("该邮件账户没有发件人地址。请在邮件 App 中设置后重试。"),
             QStringLiteral("The mail account has no sender address. Set one in the mail app, then try again."));
     if (reason == QLatin1String("mail_no_account"))
-        return copy.text(QString::fromUtf8("尚未设置邮件账户。请在邮件 App中添加一个后重试。"),
+        return copy.text(QString::fromUtf8("尚未设置邮件账户。请在邮件 App 中添加一个后重试。"),
             QStringLiteral("No mail account is set up. Add one in the mail app, then try again."));
     if (reason == QLatin1String("mail_account_not_chosen"))
         return copy.text(QString::fromUtf8("无法选定草稿的邮件账户。请重新选择账户后重试。"),
             QStringLiteral("The draft's mail account could not be chosen. Choose the account again, then try again."));
     if (reason == QLatin1String("mail_write_not_permitted"))
-        return copy.text(QString::fromUtf8("Venkal 无权写入邮件 App的草稿。请检查邮件连接后重试。"),
+        return copy.text(QString::fromUtf8("Venkal 无权写入邮件 App 的草稿。请检查邮件连接后重试。"),
             QStringLiteral("Venkal may not write into the mail app's drafts. Check the mail connection, then try again."));
     return std::nullopt;
 }

@@ -17,6 +17,8 @@
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "studio/page/studio_overview_widgets.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/surfaces/behind_glass.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/text/painted_text.h"
@@ -148,8 +150,9 @@ protected:
         const TarvoPaletteValues& colours = TarvoPalette::shared().current();
         // The strong neutral fill as a token over the card: the palette's own opaque value is
         // the dark card's colour itself.
+        const QColor chosenFill = VenkalColorTokens::current().fillStrong;
         if (isChecked())
-            paintRoundedSurface(painter, frame, 4, VenkalColorTokens::current().fillStrong, QColor());
+            paintRoundedSurface(painter, frame, 4, chosenFill, QColor());
         const QRectF logo(padding, (height() - logoSide) / 2.0, logoSide, logoSide);
         MCPSettingsAppCardWidget::paintPresetLogo(painter, logo, m_preset, text());
         const QFont titleFont = VenkalTypography::font(VenkalTextStyle::body);
@@ -164,7 +167,12 @@ protected:
         painted_text::draw(painter, QRectF(left, top, room, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(),
             Qt::ElideRight);
         painter.setFont(metaFont);
-        painter.setPen(colours.textSecondary);
+        // The chosen row's fill is lighter than the card in the creative look, and the bare grey
+        // falls just under the floor on it. The card is see-through there, so the grey is chosen
+        // over the lightest screen that may show behind it.
+        const QColor ground = colour_contrast::composedOver(
+            chosenFill, colour_contrast::composedOver(colours.card, behind_glass::veiledWallpaper()));
+        painter.setPen(isChecked() ? colour_contrast::legibleOn(colours.textSecondary, ground) : colours.textSecondary);
         painted_text::draw(painter, QRectF(left, top + titleHeight + lineSpacing, room, metaHeight),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_health, Qt::ElideRight);
         if (KeyboardFocus::showsRing(*this))

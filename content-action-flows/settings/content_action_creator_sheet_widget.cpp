@@ -58,7 +58,8 @@ VenkalButtonWidget* creatorButton(QWidget* parent, const QString& name, const QS
     return button;
 }
 
-// One segment of the result switch: its label on the brand colour when chosen.
+// One segment of the result switch: the chosen one takes the kit's accent pair, as every brand fill
+// with words on it does (white on the bare brand blue falls under the floor in the creative look).
 class ContentActionResultSegment final : public QAbstractButton {
 public:
     ContentActionResultSegment(const QString& title, QWidget* parent)
@@ -81,9 +82,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const TarvoPaletteValues& values = TarvoPalette::shared().current();
         if (isChecked())
-            painter.fillPath(continuousRoundedRect(QRectF(rect()), 4), values.brand);
+            painter.fillPath(continuousRoundedRect(QRectF(rect()), 4), VenkalControlLook::accentFill());
         painter.setFont(creatorStyleFont(VenkalTextStyle::meta));
-        painter.setPen(isChecked() ? values.textOnAccent : values.textSecondary);
+        painter.setPen(isChecked() ? VenkalControlLook::accentWords() : values.textSecondary);
         painted_text::draw(painter, rect(), Qt::AlignCenter, text());
     }
 };

@@ -540,7 +540,9 @@ void ExpressionOnboardingFinalSignInWidget::refresh()
     m_google->setEnabled(!shown.busy);
     static_cast<ExpressionOnboardingGoogleButton*>(m_google)->setBusyOpacity(shown.googleOpacity());
     m_skip->setEnabled(!shown.busy);
-    m_skip->setLook(shown.busy ? stepPalette().textTertiary : faded(stepPalette().textSecondary, 0.78), shown.skipOpacity());
+    // The idle link is a choice the person reads and takes, so it keeps the full secondary grey: faded,
+    // it fell under the reading floor on the light and creative sheets.
+    m_skip->setLook(shown.busy ? stepPalette().textTertiary : stepPalette().textSecondary, shown.skipOpacity());
 }
 
 } // namespace venkal

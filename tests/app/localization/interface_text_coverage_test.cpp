@@ -366,6 +366,14 @@ bool holdsOnlyData(const QString& path)
     return filesWithoutInterfaceTexts().contains(path) && !ownRows.contains(path);
 }
 
+QStringList everyMatch(const QRegularExpression& pattern, const QString& text)
+{
+    QStringList found;
+    for (auto match = pattern.globalMatch(text); match.hasNext();)
+        found.append(match.next().captured());
+    return found;
+}
+
 // A space between two Chinese or Japanese characters with no Latin word between them: the
 // spaces a kept English name left behind when its translation took its place ("Vozudi Ridi と
 // スマートアクション は"). Korean writes spaces between its words and is not read.
@@ -374,12 +382,7 @@ QStringList strayCjkSpaces(const QString& text)
     static const QRegularExpression stray(
         QStringLiteral("[\\x{3040}-\\x{30FF}\\x{3400}-\\x{9FFF}\\x{3001}\\x{3002}\\x{FF01}-\\x{FF0F}\\x{FF1A}-\\x{FF1F}][ \\x{00A0}\\x{3000}]+"
                        "[\\x{3040}-\\x{30FF}\\x{3400}-\\x{9FFF}]"));
-    QStringList found;
-    if (containsHangul(text))
-        return found;
-    for (auto match = stray.globalMatch(text); match.hasNext();)
-        found.append(match.next().captured());
-    return found;
+    return containsHangul(text) ? QStringList() : everyMatch(stray, text);
 }
 
 TEST(InterfaceTextCoverage, TheStraySpaceCheckFindsASpaceBetweenTwoCjkWords)
@@ -401,6 +404,33 @@ TEST(InterfaceTextCoverage, TheStraySpaceCheckFindsASpaceBetweenTwoCjkWords)
     };
     for (const auto& c : cases)
         EXPECT_EQ(strayCjkSpaces(QString::fromUtf8(c.text)), c.found) << c.text;
+}
+
+// "App" set against a Chinese character with no space: the program's Chinese texts set it apart
+// on both sides ("请在目标 App 中核对结果"), so a glued one reads as a slip.
+QStringList appGluedToChinese(const QString& text)
+{
+    static const QRegularExpression glued(QStringLiteral(
+        "(?<=[\\x{3400}-\\x{9FFF}])Apps?(?![A-Za-z])|(?<![A-Za-z])Apps?(?=[\\x{3400}-\\x{9FFF}])"));
+    return everyMatch(glued, text);
+}
+
+TEST(InterfaceTextCoverage, TheGluedAppCheckFindsAppWithoutItsSpaceBesideChinese)
+{
+    const struct {
+        const char* text;
+        QStringList found;
+    } cases[] = {
+        { "请在邮件 App中设置后重试。", { QStringLiteral("App") } },
+        { "无权写入邮件App 的草稿。", { QStringLiteral("App") } },
+        { "连接Apps与 MCP，再打开App中心", { QStringLiteral("Apps"), QStringLiteral("App") } },
+        { "请在目标 App 中核对结果", {} },
+        { "搜索 App", {} },
+        { "打开 Apple 日历", {} },
+        { "（App）", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(appGluedToChinese(QString::fromUtf8(c.text)), c.found) << c.text;
 }
 
 // Every Chinese, Japanese and Korean text the program shows, wherever it lives: the catalog's
@@ -464,11 +494,15 @@ TEST(InterfaceTextCoverage, NoChineseJapaneseOrKoreanTextHoldsAnEnglishWordOfWhi
         kept << testing::keptAsTheProductWritesIt(text);
         for (const QString& space : strayCjkSpaces(text))
             spaced << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": \"") + space + u'"';
+        if (judge == &chinese) {
+            for (const QString& glued : appGluedToChinese(text))
+                spaced << where + QStringLiteral(": ") + text.left(90) + QStringLiteral(": \"") + glued + QStringLiteral("\" with no space");
+        }
         for (const QString& name : names)
             text.replace(name, QStringLiteral("·"));
     }
     spaced.removeDuplicates();
-    EXPECT_TRUE(spaced.isEmpty()) << spaced.size() << " texts hold a space between two of their words:\n  "
+    EXPECT_TRUE(spaced.isEmpty()) << spaced.size() << " texts hold a space between two of their words, or none beside \"App\":\n  "
                                   << spaced.join(QStringLiteral("\n  ")).toStdString();
     QStringList found;
     for (qsizetype index = 0; index < texts.size(); ++index) {

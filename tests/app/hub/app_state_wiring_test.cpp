@@ -1182,13 +1182,19 @@ TEST_F(AppStateWiringTest, WorkDoneWhileTheStoredAccountIsReadFromTheKeyringIsTh
         }
 
         // The account's own store holds the change, whichever way its session came out; the
-        // signed-out workspace never had it.
+        // signed-out workspace never had it. A store's change journal is the store itself until
+        // the writer folds it in, which may not have happened yet.
         QStringList holders;
         QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Added while waiting"))
-                holders << file.fileName();
+            if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains("Added while waiting"))
+                continue;
+            QString store = file.fileName();
+            if (store.endsWith(QStringLiteral(".changes")))
+                store.chop(qsizetype(sizeof(".changes") - 1));
+            if (!holders.contains(store))
+                holders << store;
         }
         ASSERT_EQ(holders.size(), 1) << holders.join(u',').toStdString();
         EXPECT_TRUE(holders.first().contains(guest.uid)) << holders.first().toStdString();

@@ -464,9 +464,13 @@ void JsonUserDefaults::writeSoon()
 {
     {
         std::lock_guard guard(m_lock);
-        if (!m_dirty || m_stopping)
+        if (m_stopping)
             return;
+        // Also when the writer's snapshot took the change already: until that write ends, a
+        // kill would lose it.
         recordUnrecordedLocked();
+        if (!m_dirty)
+            return;
         m_flushScheduled = true;
         m_flushDue = std::chrono::steady_clock::now();
     }
@@ -476,11 +480,11 @@ void JsonUserDefaults::writeSoon()
 void JsonUserDefaults::recordUnrecordedLocked()
 {
     // m_writeBlocked is set only while the constructor runs.
-    if (m_unrecorded.isEmpty() || m_writeBlocked)
+    if ((m_unrecorded.isEmpty() && m_inFlight.isEmpty()) || m_writeBlocked)
         return;
     QJsonObject set;
     QJsonArray unset;
-    for (const QString& key : std::as_const(m_unrecorded)) {
+    for (const QString& key : m_unrecorded + m_inFlight) {
         const auto value = m_values.constFind(key);
         if (value != m_values.constEnd())
             set.insert(key, encode(*value));
@@ -488,6 +492,7 @@ void JsonUserDefaults::recordUnrecordedLocked()
             unset.append(key);
     }
     m_unrecorded.clear();
+    m_inFlight.clear();
     if (!OwnedFiles::makePrivateFolder(m_folder) || !m_record.append(set, unset))
         qCWarning(lcUserDefaults) << "The change record of defaults domain" << m_domain
                                   << "could not be written; the document is written as usual";
@@ -611,7 +616,7 @@ void JsonUserDefaults::flush()
         snapshot = m_values;
         m_dirty = false;
         // The snapshot holds every change so far: later lines count from here.
-        m_unrecorded.clear();
+        m_inFlight.unite(std::exchange(m_unrecorded, {}));
         recordHeld = m_record.lastLine();
     }
 
@@ -627,6 +632,7 @@ void JsonUserDefaults::flush()
     if (failure.isEmpty()) {
         {
             std::lock_guard guard(m_lock);
+            m_inFlight.clear();
             if (!m_record.dropThrough(recordHeld))
                 qCWarning(lcUserDefaults) << "The change record of defaults domain" << m_domain << "could not be shortened";
         }
@@ -645,6 +651,8 @@ void JsonUserDefaults::flush()
     {
         std::lock_guard guard(m_lock);
         m_dirty = true;
+        // Not on the disk: the next change asked to be written soon records them.
+        m_unrecorded.unite(std::exchange(m_inFlight, {}));
         if (!m_flushScheduled && !m_stopping) {
             m_flushScheduled = true;
             m_flushDue = std::chrono::steady_clock::now() + m_retryDelay;

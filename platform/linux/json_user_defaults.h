@@ -89,6 +89,9 @@ private:
     bool m_dirty = false;
     // Keys set or removed since the last snapshot or record line.
     QSet<QString> m_unrecorded;
+    // The unrecorded keys of the snapshot being written: not on the disk until its write ends,
+    // so a change asked to be written soon meanwhile records them too.
+    QSet<QString> m_inFlight;
     ChangeRecord m_record;
     bool m_flushScheduled = false;
     bool m_stopping = false;

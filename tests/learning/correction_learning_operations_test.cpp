@@ -21,6 +21,7 @@
 #include "tests/support/fakes/recording_analytics_service.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -505,8 +506,17 @@ TEST(CorrectionLearningOperationsRestore, ManyDeletedEntriesComeBackWholeOnDiskA
     services.learning = std::move(learning);
     AppState hub(std::move(env), std::move(services));
     CorrectionLearningOperations& operations = service->correctionLearning();
+    // The files as a kill leaves them, read by a start in a folder of its own: a start over the
+    // live folder would write back what it read, over the store's own writes. The change record
+    // is taken before the document, so a write that ends meanwhile (its document renamed in, the
+    // lines it holds dropped) cannot hide a change from the copy.
     const auto afterAKill = [&] {
-        return PersonalDictionaryStore(std::make_shared<JsonUserDefaults>(domain, folder.filePath(QStringLiteral("defaults")))).load();
+        QTemporaryDir after;
+        const QString name = JsonUserDefaults::fileNameForDomain(domain) + QStringLiteral(".json");
+        const QString live = folder.filePath(QStringLiteral("defaults/")) + name;
+        QFile::copy(live + QStringLiteral(".changes"), after.filePath(name + QStringLiteral(".changes")));
+        QFile::copy(live, after.filePath(name));
+        return PersonalDictionaryStore(std::make_shared<JsonUserDefaults>(domain, after.path())).load();
     };
 
     QList<PersonalDictionaryEntry> terms;
@@ -534,15 +544,13 @@ TEST(CorrectionLearningOperationsRestore, ManyDeletedEntriesComeBackWholeOnDiskA
         ids.insert(entry.id);
     operations.removePersonalDictionaryEntries(ids, QStringLiteral("dictionary_manager_sheet"));
     ASSERT_TRUE(hub.userData().personalDictionaryEntries().isEmpty());
-    // The removal reaches the disk through the store's own writer: read once it is there.
-    ASSERT_TRUE(testing::waitUntil([&] { return afterAKill().isEmpty(); }, "the removal on disk"));
+    ASSERT_TRUE(afterAKill().isEmpty()) << "a kill right after the removal brings none back";
     ASSERT_TRUE(service->evidenceStore().load().records.isEmpty());
 
     ASSERT_TRUE(operations.restorePersonalDictionaryEntries(terms, evidence, QStringLiteral("dictionary_manager_sheet")));
     EXPECT_EQ(hub.runtimeStatus().statusMessage(), QStringLiteral("Restored 5000 personal dictionary entries."));
     EXPECT_EQ(hub.userData().personalDictionaryEntries(), terms);
-    EXPECT_TRUE(testing::waitUntil([&] { return afterAKill() == terms; }, "the restored entries on disk"))
-        << "the disk never held every restored entry";
+    EXPECT_EQ(afterAKill(), terms) << "a kill right after Undo loses none of it";
     EXPECT_EQ(service->evidenceStore().load().records, evidence);
 
     // Three deleted; one of their terms is added anew before Undo: the other two come back, the

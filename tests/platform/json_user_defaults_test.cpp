@@ -400,6 +400,24 @@ TEST_F(JsonUserDefaultsTest, AFailedWriteIsTriedAgainWithoutAnotherChange)
     EXPECT_EQ(warnings.messages().size(), 1) << "the failure is told once";
 }
 
+// A change asked to be written soon while the document cannot be written, after a write whose
+// snapshot held it failed: the change record keeps it, so a kill then loses nothing.
+TEST_F(JsonUserDefaultsTest, AChangeAWriteFailedToKeepIsRecordedWhenItIsAskedToBeWrittenSoon)
+{
+    const std::unique_ptr<JsonUserDefaults> defaults = open();
+    // A folder in the document's place: the document cannot be renamed in, its record can be written.
+    ASSERT_TRUE(QDir().mkpath(documentPath()));
+    defaults->set(QStringLiteral("term"), QStringLiteral("restored"));
+    defaults->synchronize();
+    defaults->writeSoon();
+
+    QTemporaryDir after;
+    ASSERT_TRUE(QFile::copy(documentPath() + QStringLiteral(".changes"), after.filePath(QStringLiteral("com.example.domain.json.changes"))))
+        << "nothing was recorded";
+    EXPECT_EQ(JsonUserDefaults(QStringLiteral("com.example.domain"), after.path()).stringValue(QStringLiteral("term")),
+        QStringLiteral("restored"));
+}
+
 // What stands in the document's place that is not a plain file of ours: the link itself
 // goes aside, its target is neither read, nor copied, nor written.
 TEST_F(JsonUserDefaultsTest, SymlinkedDocumentIsMovedAsideAsItStandsAndItsTargetIsNeverWritten)

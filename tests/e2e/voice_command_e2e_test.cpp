@@ -192,6 +192,22 @@ protected:
             << session->backend().output().right(2000).toStdString();
     }
 
+    // The planned command said, its `items` confirmed with Space on the panel, and the run
+    // accounted for: its items' outcomes, one "vc_outcome_finished" line each.
+    void confirmThePlannedItems(const SpokenClip& clip, int items, QStringList& outcomes)
+    {
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        const QString create = QStringLiteral("Create %1 items").arg(items);
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create)))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+            "the run's accounting (vc_run_finished)"))
+            << session->venkal().output().right(4000).toStdString();
+        outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    }
+
     // "remind me to buy milk tomorrow and note the shopping list" said, planned by the backend as
     // the reminder "Buy milk" and the note "Shopping list" (found in the snapshot, else 422), and
     // shown in the panel, both ready; what the snapshot offered into `offered` (printed as an
@@ -1164,15 +1180,8 @@ TEST_F(VoiceCommandEndToEnd, WritingIntoTheDesktopsStoresStartsOnlyThreadsOfDecl
         { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
         { QStringLiteral("mail_drafts"), QJsonArray { QStringLiteral("Lanterns and tea") } } }))
         << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 3 items")); }, "the panel's \"Create 3 items\""))
-        << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
-        "the run's accounting (vc_run_finished)"))
-        << session->venkal().output().right(4000).toStdString();
-    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    QStringList outcomes;
+    ASSERT_NO_FATAL_FAILURE(confirmThePlannedItems(clip, 3, outcomes));
     // A draft ends accepted: the mail application holds it, unread back.
     EXPECT_EQ(outcomes.filter(QRegularExpression(QStringLiteral(" terminal=\"(created|accepted)\""))).size(), 3)
         << outcomes.join(QLatin1Char('\n')).toStdString();
@@ -1203,15 +1212,8 @@ TEST_F(VoiceCommandEndToEnd, AnEventGivenALengthAndAReminderDueInAnotherZoneRead
         { QStringLiteral("events"), QJsonArray { QStringLiteral("Review") } }, { QStringLiteral("reminders_due_zone"), QString::fromUtf8(dueZone) },
         { QStringLiteral("events_duration_minutes"), 45 } }))
         << "the test backend did not take the plan";
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "Create 2 items"))
-        << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
-        "the run's accounting (vc_run_finished)"))
-        << session->venkal().output().right(4000).toStdString();
-    const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    QStringList outcomes;
+    ASSERT_NO_FATAL_FAILURE(confirmThePlannedItems(clip, 2, outcomes));
     EXPECT_EQ(outcomes.size(), 2) << outcomes.join(QLatin1Char('\n')).toStdString();
     for (const QString& outcome : outcomes)
         EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();

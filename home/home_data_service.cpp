@@ -43,12 +43,13 @@ HomeScopedData HomeDataService::reloadScopedUserData(
     }
     data.expressionAnalytics = m_statistics.load(entries);
 
-    QList<RetainedInputEntry> retained;
-    retained.reserve(entries.size());
-    for (const ExpressionHistoryEntry& entry : std::as_const(entries))
-        retained.append(RetainedInputEntry::fromHistoryEntry(entry));
-    m_savings.importRetainedInputs(scoped_user_data_reload::retainedInputObservations(
-        retained, workspace, &HomeSavingsObservation::textSize));
+    m_savings.importRetainedInputsIfDue([&] {
+        QList<RetainedInputEntry> retained;
+        retained.reserve(entries.size());
+        for (const ExpressionHistoryEntry& entry : std::as_const(entries))
+            retained.append(RetainedInputEntry::fromHistoryEntry(entry));
+        return scoped_user_data_reload::retainedInputObservations(retained, workspace, &HomeSavingsObservation::textSize);
+    });
     return data;
 }
 

@@ -697,9 +697,20 @@ HomeSavingsSummary HomeSavingsStore::summary(const std::optional<QDateTime>& sta
     return result;
 }
 
+bool HomeSavingsStore::retainedInputImportDue() const
+{
+    return m_storageAvailable && m_namespace && m_snapshot && !m_snapshot->retainedInputImportCompleted.value_or(false);
+}
+
+void HomeSavingsStore::importRetainedInputsIfDue(const std::function<QList<HomeSavingsV1::Observation>()>& make)
+{
+    if (retainedInputImportDue())
+        importRetainedInputs(make());
+}
+
 void HomeSavingsStore::importRetainedInputs(const QList<HomeSavingsV1::Observation>& observations)
 {
-    if (!m_storageAvailable || !m_namespace || !m_snapshot || m_snapshot->retainedInputImportCompleted.value_or(false))
+    if (!retainedInputImportDue())
         return;
     const QDateTime moment = now();
     QList<HomeSavingsV1::Observation> kept;

@@ -102,6 +102,10 @@ public:
     HomeSavingsSummary summary(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end) const;
     // Books the retained dictations and translations once per namespace.
     void importRetainedInputs(const QList<HomeSavingsV1::Observation>& observations);
+    // The same, the observations made by `make` only while the namespace's import is still to
+    // come: they are made from every retained entry's texts, tens of megabytes at History's
+    // bound, which every later start would count again for nothing.
+    void importRetainedInputsIfDue(const std::function<QList<HomeSavingsV1::Observation>()>& make);
 
     static QString storageKey(const QString& name);
     // 64 lower-case hexadecimal digits of SHA-256.
@@ -114,6 +118,7 @@ public:
     static bool validate(const Snapshot& snapshot);
 
 private:
+    bool retainedInputImportDue() const;
     QTimeZone zone() const;
     QDateTime now() const;
     bool save(const Snapshot& snapshot, const QString& name);

@@ -579,5 +579,39 @@ TEST_F(HomeSavingsStoreTest, TheRetainedInputsAreImportedOncePerNamespace)
     defaults->remove(HomeSavingsStore::storageKey(second));
 }
 
+// Each start offers the import again; its observations are made from every retained entry's
+// texts, so they are made only for the import that books them.
+TEST_F(HomeSavingsStoreTest, TheRetainedInputsAreMadeOnlyForTheImportThatBooksThem)
+{
+    int made = 0;
+    const auto make = [&] {
+        ++made;
+        return QList<HomeSavingsV1::Observation> { dictation(clock.addDays(-2)) };
+    };
+    HomeSavingsStore store = makeStore();
+    store.importRetainedInputsIfDue(make);
+    EXPECT_EQ(made, 0) << "no namespace: nothing would book them";
+
+    store.setNamespace(account);
+    store.importRetainedInputsIfDue(make);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(store.summary(std::nullopt, clock.addDays(1)).coveredRuns, 1) << "what was made is booked";
+    store.importRetainedInputsIfDue(make);
+    EXPECT_EQ(made, 1) << "again in the same run";
+
+    HomeSavingsStore restarted = makeStore();
+    restarted.setNamespace(account);
+    restarted.importRetainedInputsIfDue(make);
+    EXPECT_EQ(made, 1) << "at the next start";
+    EXPECT_EQ(restarted.summary(std::nullopt, clock.addDays(1)).coveredRuns, 1);
+
+    const QString second = account + QStringLiteral(".second");
+    restarted.setNamespace(second);
+    restarted.importRetainedInputsIfDue(make);
+    EXPECT_EQ(made, 2) << "another account's ledger takes its own import";
+    defaults->remove(HomeSavingsStore::storageKey(second));
+    defaults->remove(HomeSavingsStore::storageKey(account));
+}
+
 } // namespace
 } // namespace venkal

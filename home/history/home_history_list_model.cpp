@@ -2,6 +2,7 @@
 
 #include "account/backend/text/grapheme_text.h"
 #include "app/home/home_workflow_activity_display.h"
+#include "app/localization/fixed_texts.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/assistants/history/expression_history_entry.h"
@@ -384,18 +385,13 @@ QString HomeHistoryListModel::rowName(const HomeDashboardActivity& row) const
     QString name = GraphemeText::prefix(row.title, heardCharacters + 1);
     if (GraphemeText::count(name) > heardCharacters)
         name = GraphemeText::prefix(name, heardCharacters).trimmed() + QStringLiteral("…");
-    const QString time = row.kind == HomeDashboardActivity::Kind::keptRecording
-        ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_list.language)
-        : timestamp(row.occurredAt);
+    const QString time = rowTime(row);
     return time.isEmpty() ? name : homeHistoryRowNameWithTime(name, time, m_list.language);
 }
 
 QString HomeHistoryListModel::actionsMenuName(const HomeDashboardActivity& row) const
 {
-    QString name = inLanguage(m_list.language,
-        { "More actions: {0}", "Más acciones: {0}", "Weitere Aktionen: {0}", "Plus d’actions : {0}", "Mais ações: {0}",
-            "更多操作：{0}", "その他の操作：{0}", "추가 작업: {0}" });
-    return name.replace(QStringLiteral("{0}"), rowName(row));
+    return fixed_texts::filled(QStringLiteral("history.moreActions"), m_list.language, { rowName(row) });
 }
 
 QString HomeHistoryListModel::timestamp(const QDateTime& date) const
@@ -403,15 +399,19 @@ QString HomeHistoryListModel::timestamp(const QDateTime& date) const
     return homeHistoryRowTime(date, m_list.language);
 }
 
+QString HomeHistoryListModel::rowTime(const HomeDashboardActivity& row) const
+{
+    // Kept takes share their title, and two failures often fall in one minute: to the second,
+    // in the row's name and in the line the row shows alike.
+    if (row.kind == HomeDashboardActivity::Kind::keptRecording)
+        return homeHistoryRowTimeToTheSecond(row.occurredAt, m_list.language);
+    return timestamp(row.occurredAt);
+}
+
 QString HomeHistoryListModel::metaLine(const HomeDashboardActivity& row) const
 {
     QStringList items;
-    // A kept take waiting to be sent goes by its time to the second, as its actions button is
-    // named: two pressed in one minute read alike otherwise.
-    const bool waitingTake = row.kind == HomeDashboardActivity::Kind::keptRecording && !row.metrics.isEmpty();
-    const QString time
-        = waitingTake ? homeHistoryRowTimeToTheSecond(row.occurredAt, m_list.language) : timestamp(row.occurredAt);
-    for (const QString& item : { row.agentName, row.metrics, time }) {
+    for (const QString& item : { row.agentName, row.metrics, rowTime(row) }) {
         if (!item.isEmpty())
             items.append(item);
     }

@@ -176,6 +176,8 @@ public:
     // The time of a row: abbreviated month, day, hour (with the day period where the locale
     // uses one) and minute, in the interface language's fixed locale.
     QString timestamp(const QDateTime& date) const;
+    // The time a row shows and is named by: a kept recording's to the second.
+    QString rowTime(const HomeDashboardActivity& row) const;
     // The assistant or tab, the metrics and the time, empty items left out, joined by " · ".
     QString metaLine(const HomeDashboardActivity& row) const;
     std::optional<QString> diagnosticLine(const HomeDashboardActivity& row) const;

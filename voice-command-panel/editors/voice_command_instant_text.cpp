@@ -100,6 +100,9 @@ struct TypedWords {
     QList<QStringList> months;
     QStringList morning;
     QStringList evening;
+    // The time at a text's end with these markers (see typedTime): made with the words, as the
+    // editor reads the text again at every keystroke.
+    QRegularExpression time;
 };
 
 QString wordFolded(const QString& word)
@@ -108,6 +111,34 @@ QString wordFolded(const QString& word)
     folded.remove(QLatin1Char('.'));
     folded.remove(QLatin1Char(' '));
     return folded;
+}
+
+// A marker as typed: its letters with or without full stops and spaces between them ("a.m.",
+// "a. m.", "AM").
+QString markerPattern(const QStringList& markers)
+{
+    QStringList alternatives;
+    for (const QString& marker : markers) {
+        if (marker.isEmpty())
+            continue;
+        QStringList letters;
+        for (const QChar letter : marker)
+            letters << QRegularExpression::escape(QString(letter));
+        alternatives << letters.join(QStringLiteral("[.\\s]*")) + QStringLiteral("\\.?");
+    }
+    return alternatives.join(QLatin1Char('|'));
+}
+
+// The time at a text's end: the hour, its unit or colon, the minutes and seconds, the
+// markers before or after it.
+QRegularExpression typedTimeForm(const QStringList& morning, const QStringList& evening)
+{
+    const QString marker = QStringLiteral("(?:(%1)|(%2))").arg(markerPattern(morning), markerPattern(evening));
+    return QRegularExpression(QStringLiteral("(?:^|(?<=[\\s日일]))(?:%1\\s*)?([0-9]{1,2})"
+                                             "(?:\\s*(:|h|時|时|点|시|uhr)\\s*(?:([0-9]{1,2})\\s*(?:分|분)?)?"
+                                             "(?:\\s*:\\s*([0-9]{2})\\s*(?:秒|초)?)?(?:\\s*uhr)?)?\\s*(?:%2)?$")
+                                  .arg(marker, marker),
+        QRegularExpression::UseUnicodePropertiesOption);
 }
 
 const TypedWords& typedWords(InterfaceLanguage language)
@@ -133,24 +164,9 @@ const TypedWords& typedWords(InterfaceLanguage language)
     }
     words.morning = { QStringLiteral("am"), wordFolded(format(QStringLiteral("a"), QDateTime(QDate(2027, 1, 4), QTime(9, 0), utc))) };
     words.evening = { QStringLiteral("pm"), wordFolded(format(QStringLiteral("a"), QDateTime(QDate(2027, 1, 4), QTime(21, 0), utc))) };
+    words.time = typedTimeForm(words.morning, words.evening);
     slot = std::move(words);
     return *slot;
-}
-
-// A marker as typed: its letters with or without full stops and spaces between them ("a.m.",
-// "a. m.", "AM").
-QString markerPattern(const QStringList& markers)
-{
-    QStringList alternatives;
-    for (const QString& marker : markers) {
-        if (marker.isEmpty())
-            continue;
-        QStringList letters;
-        for (const QChar letter : marker)
-            letters << QRegularExpression::escape(QString(letter));
-        alternatives << letters.join(QStringLiteral("[.\\s]*")) + QStringLiteral("\\.?");
-    }
-    return alternatives.join(QLatin1Char('|'));
 }
 
 // A time typed at the end of a text as people write it: "9:00", "9:00:30", "9:00AM", "9 a.m.",
@@ -158,13 +174,7 @@ QString markerPattern(const QStringList& markers)
 // and the time; none when the end of the text is no time.
 std::optional<std::pair<QString, QTime>> typedTime(const QString& text, const TypedWords& words)
 {
-    const QString marker = QStringLiteral("(?:(%1)|(%2))").arg(markerPattern(words.morning), markerPattern(words.evening));
-    const QRegularExpression form(QStringLiteral("(?:^|(?<=[\\s日일]))(?:%1\\s*)?([0-9]{1,2})"
-                                                 "(?:\\s*(:|h|時|时|点|시|uhr)\\s*(?:([0-9]{1,2})\\s*(?:分|분)?)?"
-                                                 "(?:\\s*:\\s*([0-9]{2})\\s*(?:秒|초)?)?(?:\\s*uhr)?)?\\s*(?:%2)?$")
-                                      .arg(marker, marker),
-        QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = form.match(text);
+    const QRegularExpressionMatch match = words.time.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     const bool before = match.capturedLength(1) > 0 || match.capturedLength(2) > 0;

@@ -18,8 +18,12 @@ ScopedFileDataStore::ScopedFileDataStore(
 
 ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
 {
+    return read(key, m_files->read(m_legacy.currentStorageKey(key)));
+}
+
+ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key, BackgroundFileStore::ReadResult file)
+{
     const QString current = m_legacy.currentStorageKey(key);
-    BackgroundFileStore::ReadResult file = m_files->read(current);
     if (file.problem && m_reportProblem)
         m_reportProblem(key, *file.problem);
     if (file.bytes)

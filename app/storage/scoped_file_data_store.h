@@ -32,6 +32,7 @@ public:
 
     const std::shared_ptr<UserDefaults>& defaults() const { return m_defaults; }
     BackgroundFileStore& files() const { return *m_files; }
+    const std::shared_ptr<BackgroundFileStore>& sharedFiles() const { return m_files; }
     // Holds the namespace of this store and reads the values still kept in defaults.
     ScopedDefaultsDataStore& legacy() { return m_legacy; }
     const ScopedDefaultsDataStore& legacy() const { return m_legacy; }
@@ -60,6 +61,9 @@ public:
     };
     // The document, with the migrations. Blocks for up to three file-store requests.
     ReadResult read(const QString& key);
+    // read() of what the file store's read of the current key gave (files().read(), made on
+    // any thread): the migrations and the problem's report, here.
+    ReadResult read(const QString& key, BackgroundFileStore::ReadResult file);
     std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
     // The current key's regular file, without reading it (see BackgroundFileStore::identity).
     std::optional<OwnedFiles::FileIdentity> identity(const QString& key)

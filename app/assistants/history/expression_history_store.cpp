@@ -257,7 +257,12 @@ struct ExpressionHistoryStore::Decoded {
 
 struct ExpressionHistoryStore::Loading {
     QString storageKey;
+    // The file the load is for: as read, or, for one read on the worker, as it stood when the
+    // load began.
+    std::optional<OwnedFiles::FileIdentity> identity;
     ScopedFileDataStore::ReadResult read;
+    // Set for a file read on the worker: the file store's answer, settled on the GUI thread.
+    std::optional<BackgroundFileStore::ReadResult> file;
     std::vector<std::function<void(const QList<ExpressionHistoryEntry>&)>> applied;
     QMutex mutex;
     QWaitCondition decodedCondition;
@@ -269,6 +274,7 @@ namespace {
 struct DecodingForTesting {
     qsizetype inPlaceBytes = ExpressionHistoryStore::decodedInPlaceBytes;
     std::function<void()> beforeDecode;
+    std::function<void()> beforeRead;
 };
 
 DecodingForTesting& decodingForTesting()
@@ -279,9 +285,10 @@ DecodingForTesting& decodingForTesting()
 
 } // namespace
 
-void ExpressionHistoryStore::setDecodingForTesting(qsizetype inPlaceBytes, std::function<void()> beforeDecode)
+void ExpressionHistoryStore::setDecodingForTesting(
+    qsizetype inPlaceBytes, std::function<void()> beforeDecode, std::function<void()> beforeRead)
 {
-    decodingForTesting() = { inPlaceBytes, std::move(beforeDecode) };
+    decodingForTesting() = { inPlaceBytes, std::move(beforeDecode), std::move(beforeRead) };
 }
 
 bool ExpressionHistoryStore::readForLoad(
@@ -295,6 +302,12 @@ bool ExpressionHistoryStore::readForLoad(
         return true;
     }
     read = m_storage.read(m_key);
+    return settleRead(storageKey, read, out);
+}
+
+bool ExpressionHistoryStore::settleRead(
+    const QString& storageKey, const ScopedFileDataStore::ReadResult& read, QList<ExpressionHistoryEntry>& out)
+{
     if (read.unreadable) {
         // Said by the file store and reported through the storage's reporter; the document
         // stays as it is and this run starts from an empty history.
@@ -369,42 +382,60 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
 void ExpressionHistoryStore::loadInBackground(std::function<void(const QList<ExpressionHistoryEntry>&)> applied)
 {
     const QString currentKey = m_storage.currentStorageKey(m_key);
-    if (m_loading && m_loading->storageKey == currentKey && m_storage.identity(m_key) == m_loading->read.identity) {
+    const std::optional<OwnedFiles::FileIdentity> identity = m_storage.identity(m_key);
+    if (m_loading && m_loading->storageKey == currentKey && identity == m_loading->identity) {
         m_loading->applied.push_back(std::move(applied));
         return;
     }
     m_loading.reset();
     auto loading = std::make_shared<Loading>();
-    QList<ExpressionHistoryEntry> entries;
-    const bool read = readForLoad(loading->storageKey, loading->read, entries);
-    if (read || loading->read.bytes->size() <= decodingForTesting().inPlaceBytes) {
-        if (!read)
-            entries = apply(loading->storageKey, loading->read, decode(*loading->read.bytes));
-        applied(entries);
-        runAfterLoading();
-        return;
+    const bool known = m_known.file && m_known.storageKey == currentKey && identity == m_known.file;
+    if (!known && identity && identity->size > decodingForTesting().inPlaceBytes) {
+        // Tens of megabytes at History's bound: copied out of the file a twentieth of a second
+        // and more, which the GUI thread does not wait for either.
+        loading->storageKey = currentKey;
+        loading->identity = identity;
+        loading->file.emplace();
+    } else {
+        QList<ExpressionHistoryEntry> entries;
+        const bool read = readForLoad(loading->storageKey, loading->read, entries);
+        if (read || loading->read.bytes->size() <= decodingForTesting().inPlaceBytes) {
+            if (!read)
+                entries = apply(loading->storageKey, loading->read, decode(*loading->read.bytes));
+            applied(entries);
+            runAfterLoading();
+            return;
+        }
+        loading->identity = loading->read.identity;
     }
     loading->applied.push_back(std::move(applied));
     m_loading = loading;
-    programPool()->start(
-        [loading, alive = std::weak_ptr<char>(m_alive), beforeDecode = decodingForTesting().beforeDecode, this] {
-            if (beforeDecode)
-                beforeDecode();
-            Decoded decoded = decode(*loading->read.bytes);
-            {
-                QMutexLocker locker(&loading->mutex);
-                loading->decoded = std::move(decoded);
-                loading->decodedCondition.wakeAll();
-            }
-            // The token is looked at on the GUI thread, where the store is destroyed: a store
-            // gone meanwhile is never touched.
-            if (QCoreApplication* application = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(application, [loading, alive, this] {
-                    if (alive.lock())
-                        applyLoading(loading);
-                }, Qt::QueuedConnection);
-            }
-        });
+    programPool()->start([loading, files = m_storage.sharedFiles(), alive = std::weak_ptr<char>(m_alive),
+                             beforeRead = decodingForTesting().beforeRead,
+                             beforeDecode = decodingForTesting().beforeDecode, this] {
+        if (loading->file) {
+            if (beforeRead)
+                beforeRead();
+            *loading->file = files->read(loading->storageKey);
+        }
+        if (beforeDecode)
+            beforeDecode();
+        const std::optional<QByteArray>& bytes = loading->file ? loading->file->bytes : loading->read.bytes;
+        Decoded decoded = bytes ? decode(*bytes) : Decoded {};
+        {
+            QMutexLocker locker(&loading->mutex);
+            loading->decoded = std::move(decoded);
+            loading->decodedCondition.wakeAll();
+        }
+        // The token is looked at on the GUI thread, where the store is destroyed: a store
+        // gone meanwhile is never touched.
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, [loading, alive, this] {
+                if (alive.lock())
+                    applyLoading(loading);
+            }, Qt::QueuedConnection);
+        }
+    });
 }
 
 void ExpressionHistoryStore::applyLoading(std::shared_ptr<Loading> loading)
@@ -421,7 +452,19 @@ void ExpressionHistoryStore::applyLoading(std::shared_ptr<Loading> loading)
         decoded = std::move(loading->decoded);
     }
     m_loading.reset();
-    const QList<ExpressionHistoryEntry> entries = apply(loading->storageKey, loading->read, std::move(*decoded));
+    QList<ExpressionHistoryEntry> entries;
+    if (loading->file) {
+        // What the file store found settled as any read is (its problem told, the migrations):
+        // the file's bytes are what was decoded; any others (gone meanwhile, an older place's)
+        // are decoded here.
+        const bool fromFile = loading->file->bytes.has_value();
+        loading->read = m_storage.read(m_key, std::move(*loading->file));
+        loading->file.reset();
+        if (!settleRead(loading->storageKey, loading->read, entries))
+            entries = apply(loading->storageKey, loading->read, fromFile ? std::move(*decoded) : decode(*loading->read.bytes));
+    } else {
+        entries = apply(loading->storageKey, loading->read, std::move(*decoded));
+    }
     for (const auto& applied : loading->applied)
         applied(entries);
     runAfterLoading();

@@ -61,9 +61,11 @@ public:
     // Documents up to this size are decoded in place: their decode is shorter than a frame,
     // and a worker's round trip would show an empty History for no gain.
     static constexpr qsizetype decodedInPlaceBytes = 1024 * 1024;
-    // For tests: the size decoded in place, and a call the worker makes before it decodes
-    // (a test holds the decode there). Process-wide; tests put both back.
-    static void setDecodingForTesting(qsizetype inPlaceBytes, std::function<void()> beforeDecode);
+    // For tests: the size decoded in place, a call the worker makes before it decodes (a test
+    // holds the decode there), and one it makes before it reads a file larger than that.
+    // Process-wide; tests put them back.
+    static void setDecodingForTesting(
+        qsizetype inPlaceBytes, std::function<void()> beforeDecode, std::function<void()> beforeRead = {});
 
     // Newest first (a stable sort, so entries of the same moment keep their given order),
     // at most maxEntries.
@@ -125,6 +127,9 @@ private:
     // The document under the current key read; the entries in `out` and true when nothing is
     // left to decode (absent, unreadable or read already).
     bool readForLoad(QString& storageKey, ScopedFileDataStore::ReadResult& read, QList<ExpressionHistoryEntry>& out);
+    // What a read under `storageKey` found: the entries in `out` and true when nothing is left to
+    // decode (absent or unreadable).
+    bool settleRead(const QString& storageKey, const ScopedFileDataStore::ReadResult& read, QList<ExpressionHistoryEntry>& out);
     static Decoded decode(const QByteArray& bytes);
     QList<ExpressionHistoryEntry> apply(const QString& storageKey, const ScopedFileDataStore::ReadResult& read, Decoded decoded);
     void applyLoading(std::shared_ptr<Loading> loading);

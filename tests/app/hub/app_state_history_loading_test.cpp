@@ -1,5 +1,6 @@
 #include "app/assistants/history/expression_history_store.h"
 #include "app/hub/app_state.h"
+#include "app/storage/background_file_store.h"
 #include "home/history/home_history_hub_list.h"
 #include "home/home_data_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
@@ -182,6 +184,53 @@ TEST_F(HubHistoryLoadingTest, TheHistoryListSaysItIsLoadingUntilTheStoredHistory
     ASSERT_TRUE(testing::waitUntil([&] { return !hub->historyStore().isLoading(); }, "the stored History applied"));
     ASSERT_TRUE(testing::waitUntil([&] { return toldText().isEmpty(); }, "the stored entries in place of the loading text"));
     EXPECT_EQ(list->model().rows().size(), stored.size());
+}
+
+// A History's file is read on the worker as well as decoded there: at its bound, copying it out
+// of the file alone held the window a twentieth of a second and more. What the worker's read
+// finds is settled as any read is: a file gone meanwhile is an empty History, and the next
+// save writes the History made meanwhile.
+TEST_F(HubHistoryLoadingTest, TheStoredHistoryIsReadOffTheGUIThread)
+{
+    const ExpressionHistoryEntry dictated = entry(QStringLiteral("dictated meanwhile"), QStringLiteral("input"), 0);
+    struct Case {
+        const char* name;
+        bool fileRemovedBeforeTheRead;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        { "the file as stored", false,
+            { QStringLiteral("dictated meanwhile"), QStringLiteral("input one"), QStringLiteral("a workflow run"),
+                QStringLiteral("input two") } },
+        { "the file gone before it is read", true, { QStringLiteral("dictated meanwhile") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        const QString file = storeDir.path() + QLatin1Char('/') + BackgroundFileStore::fileName(ExpressionHistoryStore::storageKey());
+        ASSERT_TRUE(QFile::exists(file));
+        std::atomic<bool> read = false;
+        std::atomic<bool> readOffTheGUIThread = false;
+        ExpressionHistoryStore::setDecodingForTesting(0, {}, [&] {
+            readOffTheGUIThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+            gate.acquire();
+            if (c.fileRemovedBeforeTheRead)
+                QFile::remove(file);
+            read = true;
+        });
+        std::unique_ptr<AppState> hub = makeHub();
+        ExpressionHistoryStore::setDecodingForTesting(ExpressionHistoryStore::decodedInPlaceBytes, {});
+        EXPECT_FALSE(read) << "the hub made waited for the History's read";
+        ASSERT_TRUE(hub->historyStore().isLoading());
+        hub->storeRecentExpressions(ExpressionHistoryStore::withNewEntry(dictated, hub->recentExpressions()));
+        gate.release();
+        ASSERT_TRUE(testing::waitUntil([&] { return !hub->historyStore().isLoading(); }, "the History read"));
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(readOffTheGUIThread);
+        EXPECT_EQ(outputsOf(hub->recentExpressions()), c.expected);
+        ASSERT_TRUE(hub->historyStore().writeNow());
+        EXPECT_EQ(storedOutputs(), c.expected);
+    }
 }
 
 } // namespace

@@ -1021,8 +1021,10 @@ QWidget* AgentEditorSheetWidget::builtInShortcutPanel()
     texts->setSpacing(5);
     texts->addWidget(editorText(content, QStringLiteral("dedicated-title"), m_model->dedicatedShortcutTitle(),
         VenkalTextStyle::cardTitle, &TarvoPaletteValues::textPrimary, 1));
+    // Its own lines, as many as the language's words take: beside the icon and the shortcut's
+    // controls there is room for three, never for the sentence on one.
     texts->addWidget(editorText(content, QStringLiteral("dedicated-detail"), m_model->dedicatedShortcutDetail(),
-        VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary, 1));
+        VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary));
     row->addLayout(texts, 1);
     row->addWidget(shortcutControls(accent));
     column->addLayout(row);
@@ -1175,10 +1177,14 @@ QWidget* AgentEditorSheetWidget::makeInstructionsField()
     connect(editor, &AgentMultilineEditor::edited, this, [this](const QString& text) { m_model->setInstructions(text); });
     column->addWidget(frame, 1);
     auto* counterRow = editorRow(10);
+    // The warning says what to do about the limit: it wraps, where one line cut it in the
+    // languages that say it longest. The count beside it is never squeezed: a cut "10…" tells
+    // nothing of how far over the limit the instructions are.
     TrackedTextLabel* message = editorText(content, QStringLiteral("limit-message"), QString(), VenkalTextStyle::meta,
-        &TarvoPaletteValues::warning, 1);
+        &TarvoPaletteValues::warning);
     TrackedTextLabel* counter = editorText(content, QStringLiteral("instructions-counter"), QString(),
         VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary, 1);
+    counter->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     counterRow->addWidget(message);
     counterRow->addStretch(1);
     counterRow->addWidget(counter);

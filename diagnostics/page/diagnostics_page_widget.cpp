@@ -10,7 +10,6 @@
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/layout/adaptive_grid_layout.h"
-#include "ui-kit/surfaces/behind_glass.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/painted_text.h"
@@ -48,8 +47,6 @@ QHBoxLayout* diagnosticsRow(int spacing)
 QColor diagnosticsBrandDeep() { return TarvoPalette::shared().current().brandDeep; }
 QColor diagnosticsBrandSoft() { return TarvoPalette::shared().current().brandSoft; }
 QColor diagnosticsSubtle() { return TarvoPalette::shared().current().subtleSurface; }
-// The card as it shows: over the creative glass, what lies behind it counts at its lightest.
-QColor diagnosticsCardShown() { return colour_contrast::composedOver(PageBlocks::card(), behind_glass::veiledWallpaper()); }
 // A chip's and a status capsule's words: the brand's deep tone, deepened where the soft fill
 // under it is light (the dark appearance's soft brand is a light cyan).
 QColor diagnosticsChipWords() { return colour_contrast::legibleOn(diagnosticsBrandDeep(), diagnosticsBrandSoft()); }
@@ -171,7 +168,7 @@ protected:
         painter.setFont(font);
         // The tint itself reads on its soft fill only where it is deep: the warning's amber and
         // the danger's red are deepened just enough on the light card.
-        painter.setPen(colour_contrast::legibleOn(tint, colour_contrast::composedOver(fill, diagnosticsCardShown())));
+        painter.setPen(colour_contrast::legibleOn(tint, colour_contrast::composedOver(fill, PageBlocks::cardShown())));
         painted_text::draw(painter, QRectF(12 + 16 + 8, 0, available, height()),
             Qt::AlignVCenter | Qt::AlignLeft | (wraps ? Qt::TextWordWrap : 0), text(), Qt::ElideNone);
     }
@@ -248,9 +245,7 @@ QWidget* DiagnosticsPageWidget::makeTestEnvironment(QWidget* parent)
     badgeLook.fill = &PageBlocks::warning;
     auto* badgeRow = diagnosticsRow(0);
     auto* badge = new PageSurfaceWidget(badgeLook, badgeRow, 9, 4, panel);
-    // White on the amber read 2.1:1: the words take the badge's own legible ink.
-    badgeRow->addWidget(label(QStringLiteral("TEST"), VenkalTextStyle::caption,
-        [] { return colour_contrast::legibleOn(PageBlocks::content(), PageBlocks::warning()); }, 1, badge));
+    badgeRow->addWidget(label(QStringLiteral("TEST"), VenkalTextStyle::caption, &PageBlocks::onWarning, 1, badge));
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     header->addWidget(badge, 0, Qt::AlignVCenter);
     header->addWidget(label(m_model.text(QStringLiteral("测试环境"), QStringLiteral("Test environment")), VenkalTextStyle::sectionTitle,
@@ -401,7 +396,7 @@ QWidget* DiagnosticsPageWidget::makePipeline(QWidget* parent)
             cardColumn->addWidget(value);
             const ExpressionAgentAccent accent = accents[std::clamp(card.accent, 0, 2)];
             cardColumn->addWidget(label(m_model.text(QStringLiteral("平均耗时"), QStringLiteral("Average")), VenkalTextStyle::caption,
-                [accent] { return colour_contrast::legibleOn(expression_agent_accent::colors(accent)[0], diagnosticsCardShown()); }, 1, surface));
+                [accent] { return colour_contrast::legibleOn(expression_agent_accent::colors(accent)[0], PageBlocks::cardShown()); }, 1, surface));
             auto* details = diagnosticsColumn(4);
             details->addWidget(label(card.detail, VenkalTextStyle::meta, &PageBlocks::textSecondary, 0, surface));
             details->addWidget(label(card.total, VenkalTextStyle::meta, &PageBlocks::textSecondary, 0, surface));

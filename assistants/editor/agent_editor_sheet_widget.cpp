@@ -4,6 +4,7 @@
 #include "app/design/controls/buttons/venkal_button_widget.h"
 #include "app/design/controls/chrome/venkal_choice_dialog_widget.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_hover_tint.h"
 #include "app/design/controls/chrome/venkal_menu_chrome_widget.h"
 #include "app/design/controls/chrome/venkal_modal_chrome_model.h"
 #include "app/design/controls/chrome/venkal_modal_header_widget.h"
@@ -106,13 +107,10 @@ QColor editorAccentColour(ExpressionAgentAccent accent) { return expression_agen
 // check, which now judges such controls by their pixels).
 //
 // The pointer's faint tint over a button it hovers, as the kit's buttons show it.
-void paintHoverTint(QPainter& painter, const QAbstractButton& button, const QRectF& frame, qreal radius)
+void paintPointerTint(QPainter& painter, const QAbstractButton& button, const QRectF& frame, qreal radius)
 {
-    if (!button.underMouse() || !button.isEnabled() || button.isDown())
-        return;
-    QColor tint = VenkalControlLook::textPrimary();
-    tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
-    paintRoundedSurface(painter, frame, radius, tint, QColor());
+    if (button.underMouse() && button.isEnabled() && !button.isDown())
+        paintHoverTint(painter, frame, radius);
 }
 
 // An app an assistant may write to: its icon and name on the kit's neutral fill, the brand's
@@ -142,7 +140,7 @@ protected:
         painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
         paintRoundedSurface(painter, frame, 8, fill, isChecked() ? VenkalControlLook::accentFill() : VenkalControlLook::outline(),
             isChecked() ? 1.5 : 1.0);
-        paintHoverTint(painter, *this, frame, 8);
+        paintPointerTint(painter, *this, frame, 8);
         // The name as typed: its doubled ampersand only kept it from being read as a mnemonic.
         const QString name = QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
         const QSize iconRoom = iconSize();
@@ -185,7 +183,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.save();
         painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
-        paintHoverTint(painter, *this, QRectF(rect()), 6);
+        paintPointerTint(painter, *this, QRectF(rect()), 6);
         const QColor words = palette().color(QPalette::ButtonText);
         const VenkalControlLook::Symbol chevron
             = VenkalControlLook::symbol(arrowType() == Qt::DownArrow ? "chevron.down"_symbol : "chevron.right"_symbol, chevronSide);
@@ -1023,8 +1021,10 @@ QWidget* AgentEditorSheetWidget::builtInShortcutPanel()
     texts->setSpacing(5);
     texts->addWidget(editorText(content, QStringLiteral("dedicated-title"), m_model->dedicatedShortcutTitle(),
         VenkalTextStyle::cardTitle, &TarvoPaletteValues::textPrimary, 1));
+    // Its own lines, as many as the language's words take: beside the icon and the shortcut's
+    // controls there is room for three, never for the sentence on one.
     texts->addWidget(editorText(content, QStringLiteral("dedicated-detail"), m_model->dedicatedShortcutDetail(),
-        VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary, 1));
+        VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary));
     row->addLayout(texts, 1);
     row->addWidget(shortcutControls(accent));
     column->addLayout(row);
@@ -1177,10 +1177,14 @@ QWidget* AgentEditorSheetWidget::makeInstructionsField()
     connect(editor, &AgentMultilineEditor::edited, this, [this](const QString& text) { m_model->setInstructions(text); });
     column->addWidget(frame, 1);
     auto* counterRow = editorRow(10);
+    // The warning says what to do about the limit: it wraps, where one line cut it in the
+    // languages that say it longest. The count beside it is never squeezed: a cut "10…" tells
+    // nothing of how far over the limit the instructions are.
     TrackedTextLabel* message = editorText(content, QStringLiteral("limit-message"), QString(), VenkalTextStyle::meta,
-        &TarvoPaletteValues::warning, 1);
+        &TarvoPaletteValues::warning);
     TrackedTextLabel* counter = editorText(content, QStringLiteral("instructions-counter"), QString(),
         VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary, 1);
+    counter->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     counterRow->addWidget(message);
     counterRow->addStretch(1);
     counterRow->addWidget(counter);

@@ -10,6 +10,7 @@
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/layout/adaptive_grid_layout.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/layout/top_aligned_layout.h"
@@ -46,6 +47,9 @@ QHBoxLayout* diagnosticsRow(int spacing)
 QColor diagnosticsBrandDeep() { return TarvoPalette::shared().current().brandDeep; }
 QColor diagnosticsBrandSoft() { return TarvoPalette::shared().current().brandSoft; }
 QColor diagnosticsSubtle() { return TarvoPalette::shared().current().subtleSurface; }
+// A chip's and a status capsule's words: the brand's deep tone, deepened where the soft fill
+// under it is light (the dark appearance's soft brand is a light cyan).
+QColor diagnosticsChipWords() { return colour_contrast::legibleOn(diagnosticsBrandDeep(), diagnosticsBrandSoft()); }
 
 QColor diagnosticsTint(DiagnosticsPageModel::Tint tint)
 {
@@ -94,7 +98,7 @@ QWidget* diagnosticsCountChip(const QString& text, QWidget* parent)
     auto* row = diagnosticsRow(0);
     auto* chip = new PageSurfaceWidget(look, row, 10, 6, parent);
     chip->setObjectName(QStringLiteral("diagnostics-count-chip"));
-    row->addWidget(label(text, VenkalTextStyle::chip, &diagnosticsBrandDeep, 1, chip));
+    row->addWidget(label(text, VenkalTextStyle::chip, &diagnosticsChipWords, 1, chip));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
@@ -156,16 +160,17 @@ protected:
         QFont font = VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12);
         font.setBold(true);
         const qreal available = width() - 12 - 16 - 8 - 12;
-        QFontMetricsF metrics(font);
-        if (metrics.horizontalAdvance(text()) > available) {
-            // Shrinks to 0.82 before the title is cut.
-            font.setPixelSize(qMax(1, qRound(12 * 0.82)));
-            metrics = QFontMetricsF(font);
-        }
+        // Measured on this widget, as the title is drawn (the font's own measure is a pixel short
+        // of it). A title wider than its line takes a second one (the button holds two), where a
+        // smaller size still cut the longest of them.
+        const QFontMetricsF metrics(font, this);
+        const bool wraps = metrics.horizontalAdvance(text()) > available;
         painter.setFont(font);
-        painter.setPen(tint);
-        painted_text::draw(painter, QRectF(12 + 16 + 8, 0, available, height()), Qt::AlignVCenter | Qt::AlignLeft,
-            text(), Qt::ElideRight);
+        // The tint itself reads on its soft fill only where it is deep: the warning's amber and
+        // the danger's red are deepened just enough on the light card.
+        painter.setPen(colour_contrast::legibleOn(tint, colour_contrast::composedOver(fill, PageBlocks::cardShown())));
+        painted_text::draw(painter, QRectF(12 + 16 + 8, 0, available, height()),
+            Qt::AlignVCenter | Qt::AlignLeft | (wraps ? Qt::TextWordWrap : 0), text(), Qt::ElideNone);
     }
 
 private:
@@ -240,7 +245,7 @@ QWidget* DiagnosticsPageWidget::makeTestEnvironment(QWidget* parent)
     badgeLook.fill = &PageBlocks::warning;
     auto* badgeRow = diagnosticsRow(0);
     auto* badge = new PageSurfaceWidget(badgeLook, badgeRow, 9, 4, panel);
-    badgeRow->addWidget(label(QStringLiteral("TEST"), VenkalTextStyle::caption, &PageBlocks::content, 1, badge));
+    badgeRow->addWidget(label(QStringLiteral("TEST"), VenkalTextStyle::caption, &PageBlocks::onWarning, 1, badge));
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     header->addWidget(badge, 0, Qt::AlignVCenter);
     header->addWidget(label(m_model.text(QStringLiteral("测试环境"), QStringLiteral("Test environment")), VenkalTextStyle::sectionTitle,
@@ -383,16 +388,18 @@ QWidget* DiagnosticsPageWidget::makePipeline(QWidget* parent)
             auto* cardColumn = diagnosticsColumn(10);
             auto* surface = new PageSurfaceWidget(look, cardColumn, 18, panel);
             surface->setObjectName(QStringLiteral("diagnostics-stage-card"));
-            cardColumn->addWidget(label(card.title, VenkalTextStyle::cardTitle, &PageBlocks::textPrimary, 1, surface));
+            // A stage's name and what it counts are the card's to read whole: each wraps in the
+            // card's third of the row, where one line cut them in a narrow window in every language.
+            cardColumn->addWidget(label(card.title, VenkalTextStyle::cardTitle, &PageBlocks::textPrimary, 0, surface));
             TrackedTextLabel* value = label(card.value, VenkalTextStyle::metric, &PageBlocks::textPrimary, 1, surface);
             value->setObjectName(QStringLiteral("diagnostics-stage-value"));
             cardColumn->addWidget(value);
             const ExpressionAgentAccent accent = accents[std::clamp(card.accent, 0, 2)];
             cardColumn->addWidget(label(m_model.text(QStringLiteral("平均耗时"), QStringLiteral("Average")), VenkalTextStyle::caption,
-                [accent] { return expression_agent_accent::colors(accent)[0]; }, 1, surface));
+                [accent] { return colour_contrast::legibleOn(expression_agent_accent::colors(accent)[0], PageBlocks::cardShown()); }, 1, surface));
             auto* details = diagnosticsColumn(4);
-            details->addWidget(label(card.detail, VenkalTextStyle::meta, &PageBlocks::textSecondary, 1, surface));
-            details->addWidget(label(card.total, VenkalTextStyle::meta, &PageBlocks::textSecondary, 1, surface));
+            details->addWidget(label(card.detail, VenkalTextStyle::meta, &PageBlocks::textSecondary, 0, surface));
+            details->addWidget(label(card.total, VenkalTextStyle::meta, &PageBlocks::textSecondary, 0, surface));
             cardColumn->addLayout(details);
             // Never shorter than its lines: the row of three shares the width, not the height.
             surface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
@@ -518,7 +525,7 @@ QWidget* DiagnosticsPageWidget::makeErrorLog(QWidget* parent)
             status->setObjectName(QStringLiteral("diagnostics-error-http"));
             VenkalTextFormat statusFormat;
             statusFormat.font = VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 11);
-            TrackedTextLabel* statusText = makeSettingsLabel(statusFormat, &diagnosticsBrandDeep, 1, 1.0, status);
+            TrackedTextLabel* statusText = makeSettingsLabel(statusFormat, &diagnosticsChipWords, 1, 1.0, status);
             statusText->setText(QStringLiteral("HTTP ") + QString::number(*entry.httpStatus));
             statusRow->addWidget(statusText);
             status->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -262,7 +262,6 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
         // no stop on the way, where the focus would show nowhere.
         scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
-        VenkalControlLook::followAppearanceScrollBar(*scroll->verticalScrollBar());
         scroll->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(centred);

@@ -12,6 +12,7 @@
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
+#include "ui-kit/surfaces/symbol_glyph.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
@@ -338,9 +339,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QString symbol = m_fromParent && parentWidget() ? parentWidget()->property("symbol").toString() : m_symbol;
         if (symbol == QLatin1String("quote")) {
-            painter.setPen(m_colour());
-            painter.setFont(VenkalTypography::faceFont(VenkalTypography::sourceSerifFaceName(QFont::DemiBold), 24));
-            painted_text::draw(painter, QRectF(rect()).translated(0, 5), Qt::AlignCenter, QStringLiteral("\u201C"));
+            // A mark, not words: its ink centred in the frame, where its line box (twice the frame's
+            // height) read as a text cut by its room.
+            drawSymbolGlyph(painter, QRectF(rect()), VenkalTypography::faceFont(VenkalTypography::sourceSerifFaceName(QFont::DemiBold), 24),
+                U'\u201C', m_colour());
             return;
         }
         VenkalSymbolCatalog::shared().paint(painter, m_at, symbol, m_colour(), m_pixelSize);

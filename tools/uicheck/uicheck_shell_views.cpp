@@ -200,6 +200,10 @@ void accountPanelView(QWidget* host, const QString& language)
     auto* content = new QLabel(QStringLiteral("Ada Lovelace\nada@example.com"));
     content->setObjectName(QStringLiteral("sample-account"));
     content->setContentsMargins(18, 18, 18, 18);
+    // The sample's words in the appearance's ink, as the panel's own content writes them.
+    QPalette ink = content->palette();
+    ink.setColor(QPalette::WindowText, TarvoPalette::shared().current().textPrimary);
+    content->setPalette(ink);
     auto* panel = new VenkalContainedAccountPanelWidget(SettingsAccountModel::accountLabel(shellSampleLanguage(language)),
         VenkalCopy(shellSampleLanguage(language)).text(QStringLiteral("关闭"), QStringLiteral("Close")), {}, content, host);
     fillHost(host, panel);

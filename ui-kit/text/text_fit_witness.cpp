@@ -430,7 +430,8 @@ bool enabled()
     return shared != nullptr;
 }
 
-void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour)
+void textDrawn(
+    QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour, const QSizeF& shown)
 {
     if (!shared || text.isEmpty() || shared->checking)
         return;
@@ -450,8 +451,10 @@ void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const
     if (onTheWidget && painter.transform().isInvertible())
         shows = room.intersected(painter.transform().inverted().mapRect(QRectF(widget->rect())));
     // A line box a pixel or two taller than its room still shows its glyphs whole. A text
-    // shortened to its room tells its whole width, wider than the room it fits in shortened.
-    const bool clipped = needed.height() > shows.height() + 2 || (!elided && needed.width() > shows.width() + 1);
+    // shortened to its line limit tells what its whole needs, more than the room it fits in
+    // shortened: its shortened lines say whether the room cuts it besides.
+    const QSizeF drawn = elided && shown.isValid() ? shown : needed;
+    const bool clipped = drawn.height() > shows.height() + 2 || (!elided && needed.width() > shows.width() + 1);
     if (!clipped && !elided)
         return;
     shared->note(*widget, { clipped ? QStringLiteral("clipped") : QStringLiteral("elided"),

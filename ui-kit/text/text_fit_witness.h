@@ -48,9 +48,13 @@ bool enabled();
 QStringList unfitTexts();
 
 // A text drawn through the view kit: its whole text, the room it was given, the size its lines
-// took at that width (for a line elided to its room, what the whole line needs), whether it was
-// elided to its line limit, and its colour (the painter's pen's when not given).
-void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour = {});
+// took at that width (for a text elided to its line limit, what the whole text needs: its one
+// line's width, or the height of all its lines at the room's width), whether it was elided to its
+// line limit, its colour (the painter's pen's when not given) and, for an elided text, the size
+// its shortened lines take (`needed` when not given): a text shortened to lines that its room
+// holds is elided, one whose shortened lines still overrun the room is clipped.
+void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour = {},
+    const QSizeF& shown = {});
 // A line a view draws itself in the painter's font (never wrapped, never elided) in `room`.
 void lineDrawn(QPainter& painter, const QString& text, const QRectF& room);
 

@@ -353,16 +353,24 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
         lines = TrackedTextLayout(lines.shown, m_style).build(rect.width(), scale, &shownFormats);
     }
     if (text_fit_witness::enabled()) {
-        // A shortened text tells the width its whole would take on one line, not the shortened
-        // lines' own (which always fit the room they were shortened to).
-        QSizeF needed(lines.naturalWidth, lines.height);
+        // A shortened text tells what its whole needs at the style's own size, not what the
+        // shortened lines take (they always fit the limit they were shortened to): on one line,
+        // the whole line's width; on more, the height of every line the whole takes at this width.
+        const QSizeF shown(lines.naturalWidth, lines.height);
+        QSizeF needed = shown;
         if (lines.elided) {
             TrackedTextStyle whole = m_style;
             whole.maxLines = 0;
             whole.minimumScale = 1.0;
-            needed.setWidth(std::max(needed.width(), TrackedTextLayout(m_text, whole).idealSize().width()));
+            const TrackedTextLayout unlimited(m_text, whole);
+            if (m_style.maxLines == 1 || rect.width() <= 0) {
+                needed = QSizeF(std::max(shown.width(), unlimited.idealSize().width()), shown.height());
+            } else {
+                const Result all = unlimited.layout(rect.width());
+                needed = QSizeF(std::max(shown.width(), all.size.width()), std::max(shown.height(), all.size.height()));
+            }
         }
-        text_fit_witness::textDrawn(painter, m_text, rect, needed, lines.elided, colour);
+        text_fit_witness::textDrawn(painter, m_text, rect, needed, lines.elided, colour, shown);
         // Words a run colours of its own (a phrase picked out in a sentence) are read in that
         // colour, not in the text's, so each such run is told apart for its contrast.
         for (const QTextLayout::FormatRange& range : std::as_const(shownFormats)) {

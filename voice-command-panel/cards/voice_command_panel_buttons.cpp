@@ -2,6 +2,7 @@
 
 #include "app/design/controls/buttons/venkal_button_model.h"
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_hover_tint.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
@@ -36,11 +37,8 @@ void paintPanelButton(QAbstractButton& button, bool bevelled, bool hovered, Cont
     painter.setOpacity(VenkalButtonStyleModel::opacity(button.isEnabled(), button.isDown()));
     if (bevelled)
         paintRoundedSurface(painter, frame, kRadius, VenkalControlLook::neutralFill(), VenkalControlLook::outline());
-    if (hovered && button.isEnabled() && !button.isDown()) {
-        QColor tint = VenkalControlLook::textPrimary();
-        tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
-        paintRoundedSurface(painter, frame, kRadius, tint, QColor());
-    }
+    if (hovered && button.isEnabled() && !button.isDown())
+        paintHoverTint(painter, frame, kRadius);
     const qreal padding = bevelled ? kBevelPadding : 0;
     content(painter, QRectF(button.rect()).adjusted(padding, 0, -padding, 0), button.palette().color(QPalette::ButtonText));
     painter.restore();

@@ -308,6 +308,10 @@ void VozudiRidiInlineConnectionContent::sync()
     m_progress->setVisible(busy);
     m_progressText->setText(
         VoiceCommandPreviewCopy::text(m_model.phase() == Phase::checking ? CopyKey::checking : CopyKey::connectingApp, language));
+    // In the appearance's ink: the label's own palette wrote black on the dark and creative cards.
+    QPalette progressInk = m_progressText->palette();
+    progressInk.setColor(QPalette::WindowText, palette.textSecondary);
+    m_progressText->setPalette(progressInk);
     m_openSettings->setVisible(!busy && m_values.denied);
     m_openSettings->setText(interface_language::textInRow(language, connectionOpenSettingsRow));
     m_confirm->setVisible(!busy && chosen);

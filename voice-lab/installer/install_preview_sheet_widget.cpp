@@ -166,18 +166,18 @@ void InstallPreviewSheetWidget::paintCanvas(QPainter& painter, const QRectF& fra
     body.setColorAt(1, QColor(0xED, 0xF2, 0xF8));
     painter.fillPath(window, body);
 
-    // Title bar: the three lights, the document symbol and the name.
+    // Title bar as this desktop draws a file manager's window: the document symbol and the name
+    // leading, the close mark trailing (another platform's three coloured lights are no window
+    // of this one).
     const QRectF bar(frame.left(), frame.top(), frame.width(), 32);
     painter.fillRect(bar, installerWhite(0.44));
-    const QColor lights[] = { QColor(0xFF, 0x5F, 0x57), QColor(0xFE, 0xBC, 0x2E), QColor(0x28, 0xC8, 0x40) };
     qreal x = bar.left() + 14;
-    for (const QColor& light : lights) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(light);
-        painter.drawEllipse(QRectF(x, bar.center().y() - 6, 12, 12));
-        x += 20;
+    qreal nameEnd = bar.right() - 14;
+    const VenkalControlLook::Symbol close = VenkalControlLook::symbol(QStringLiteral("xmark"), 10);
+    if (close.codepoint) {
+        drawSymbolGlyph(painter, QRectF(bar.right() - 14 - 12, bar.center().y() - 6, 12, 12), close.font, close.codepoint, installerBlack(0.5));
+        nameEnd -= 12 + 8;
     }
-    x += 8;
     const VenkalControlLook::Symbol doc = VenkalControlLook::symbol(QStringLiteral("doc"), 12);
     if (doc.codepoint) {
         drawSymbolGlyph(painter, QRectF(x, bar.center().y() - 6, 12, 12), doc.font, doc.codepoint, installerBlack(0.34));
@@ -185,7 +185,7 @@ void InstallPreviewSheetWidget::paintCanvas(QPainter& painter, const QRectF& fra
     }
     painter.setPen(installerBlack(0.72));
     painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 15));
-    painted_text::draw(painter, QRectF(x, bar.top(), bar.right() - x - 14, bar.height()),
+    painted_text::draw(painter, QRectF(x, bar.top(), nameEnd - x, bar.height()),
         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Venkal"));
 
     // Content: the two soft gradients, the program, the arrow and the prefix's folder.

@@ -171,7 +171,7 @@ QWidget* benchmarkResultError(const QString& message, QWidget* parent)
     auto* row = benchmarkColumn(0);
     auto* block = new PageSurfaceWidget(benchmarkLook(&PageBlocks::dangerSoft, false), row, 14, parent);
     block->setObjectName(QStringLiteral("benchmark-result-error"));
-    row->addWidget(PageBlocks::plainLabel(message, VenkalTextStyle::body, PageBlocks::danger(), block));
+    row->addWidget(PageBlocks::plainLabel(message, VenkalTextStyle::body, PageBlocks::dangerOnSoft(), block));
     return block;
 }
 

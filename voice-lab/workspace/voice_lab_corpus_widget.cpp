@@ -111,7 +111,7 @@ QWidget* VoiceLabCorpusWidget::makeHeader()
     titleRow->addWidget(label(m_model.text(QStringLiteral("本地语料录制"), QStringLiteral("Local corpus capture")),
         VenkalTextStyle::sectionTitle, &PageBlocks::textPrimary, 1, header));
     titleRow->addWidget(corpusPill(m_model.text(QStringLiteral("仅内部测试"), QStringLiteral("INTERNAL ONLY")), &PageBlocks::warning,
-        &PageBlocks::content, 9, 4, header));
+        &PageBlocks::onWarning, 9, 4, header));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
     titles->addWidget(PageBlocks::plainLabel(m_model.text(QStringLiteral("集中朗读固定脚本，试听后保存为可复用 WAV。录制和保存阶段不会调用 Firebase、ASR、模型或任何上传接口。"),

@@ -5,6 +5,8 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/surfaces/behind_glass.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/plain_label.h"
 #include "ui-kit/text/tracked_text.h"
@@ -71,6 +73,9 @@ QColor PageBlocks::dangerSoft() { return pageBlocksPalette().dangerSoft; }
 QColor PageBlocks::shadow() { return pageBlocksPalette().shadow; }
 QColor PageBlocks::outline() { return TarvoPalette::shared().outline(); }
 QColor PageBlocks::success() { return TarvoPalette::shared().success(); }
+QColor PageBlocks::cardShown() { return colour_contrast::composedOver(card(), behind_glass::veiledWallpaper()); }
+QColor PageBlocks::onWarning() { return colour_contrast::legibleOn(content(), colour_contrast::composedOver(warning(), cardShown())); }
+QColor PageBlocks::dangerOnSoft() { return colour_contrast::legibleOn(danger(), colour_contrast::composedOver(dangerSoft(), cardShown())); }
 
 TrackedTextLabel* PageBlocks::label(const QString& text, VenkalTextStyle style, ColourSource colour, int maxLines, QWidget* parent)
 {

@@ -39,6 +39,12 @@ QColor dangerSoft();
 QColor shadow();
 QColor outline();
 QColor success();
+// The card as a person sees it: over the creative glass, the lightest of what may lie behind it.
+QColor cardShown();
+// Words on a badge of the warning's fill (the content colour, white on the amber, read 2.1:1).
+QColor onWarning();
+// The danger's words on its soft fill over the card (the creative soft red read 2.5:1 under them).
+QColor dangerOnSoft();
 
 // A wrapping (maxLines 0) or one-line label in a text style.
 TrackedTextLabel* label(const QString& text, VenkalTextStyle style, ColourSource colour, int maxLines = 0,

@@ -34,6 +34,7 @@
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
 #include "tests/support/widgets/focus_pictures.h"
+#include "tests/support/widgets/text_fit.h"
 #include "ui-kit/access/keyboard_focus.h"
 
 #include <QAbstractButton>
@@ -408,6 +409,48 @@ TEST_F(AgentEditor, PaintedControlsShowTheFocusRingWhileTheyHaveTheKeyboardFocus
         auto* control = sheet.findChild<QAbstractButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(control);
         EXPECT_TRUE(testing::focusShowsOnlyWhileFocused(*control, *other));
+    }
+}
+
+// The instructions' limit warning, the count beside it and the dedicated shortcut's detail are
+// the program's own words: at the sheet's own size, in the languages that say them longest, each
+// is read whole. The warning wraps under the field, the count is never squeezed to "10…", and the
+// detail takes the lines its box beside the icon holds.
+TEST_F(AgentEditor, TheLimitWarningItsCountAndTheShortcutDetailAreReadWholeInEveryLanguage)
+{
+    for (const InterfaceLanguage language :
+        { InterfaceLanguage::english, InterfaceLanguage::german, InterfaceLanguage::japanese, InterfaceLanguage::korean }) {
+        SCOPED_TRACE(int(language));
+        setLanguage(language);
+        ExpressionAgent over = custom(AgentMode::write, QStringLiteral("Weekly report"));
+        over.instructions = QString(Model::instructionLimit + 12, QLatin1Char('w'));
+        // A shortcut recorded: its keys and the controls to clear or record it again leave the
+        // detail beside the icon the narrower room.
+        ExpressionAgent translation = builtIn(Kind::crossLanguage);
+        translation.shortcut = Hotkey { 15, Hotkey::command | Hotkey::option };
+        for (const auto& [agent, names] : { std::pair { over, QStringList { QStringLiteral("limit-message"), QStringLiteral("instructions-counter") } },
+                 std::pair { translation, QStringList { QStringLiteral("dedicated-detail") } } }) {
+            std::unique_ptr<Model> model = open(agent);
+            const QSize size(int(model->idealWidth()), int(model->minimumHeight()));
+            // In the sheet's own frame at the size the sheet asks for, as the window shows it.
+            auto* sheet = new AgentEditorSheetWidget(std::move(model), {});
+            VenkalThemedSheetWidget frame(TarvoPalette::shared().mode(), sheet, {});
+            frame.setObjectName(QStringLiteral("whole-texts-sheet"));
+            frame.setFixedSize(size);
+            frame.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const QString& name : names) {
+                auto* text = frame.findChild<QWidget*>(name);
+                ASSERT_TRUE(text && text->isVisible()) << name.toStdString();
+            }
+            QStringList cut;
+            for (const QString& line : testing::cutTexts(frame)) {
+                if (names.contains(line.section(u'\t', 2, 2).section(u'/', -1)))
+                    cut << line;
+            }
+            EXPECT_EQ(cut, QStringList()) << cut.join(u'\n').toStdString();
+        }
     }
 }
 

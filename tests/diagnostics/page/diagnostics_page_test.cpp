@@ -5,6 +5,12 @@
 #include <QLabel>
 
 #include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/text_fit.h"
+#include "app/shell/tarvo_palette.h"
+#include "ui-kit/access/shown_window_check.h"
+#include "app/shell/pages/page_blocks.h"
+#include "ui-kit/surfaces/behind_glass.h"
+#include "ui-kit/surfaces/colour_contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +272,62 @@ TEST(DiagnosticsPageWidgetTest, NoWrappedTextIsCutAtANarrowWidth)
                                           << text->metaObject()->className() << " at " << text->width();
     }
     EXPECT_GT(wrapped, 2) << "texts wrap over several lines at this width";
+}
+
+// Every text of the page is the program's own: in each appearance, in the languages that say it
+// longest, at the width where its stage cards share a narrow row and at a wide one, each is read
+// whole (none cut by its room, none shortened to a line limit, a button's title none either) and
+// above the contrast floor where it is drawn (the chips' deep brand on the dark look's light soft
+// brand, the amber badge's white, the tinted buttons' titles, the stage cards' accents).
+TEST(DiagnosticsPageWidgetTest, EveryTextIsWholeAndLegibleInEachAppearanceAndLanguage)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        TarvoPalette::shared().apply(mode);
+        for (const InterfaceLanguage language :
+            { InterfaceLanguage::english, InterfaceLanguage::german, InterfaceLanguage::japanese, InterfaceLanguage::korean }) {
+            for (const int width : { 560, 980 }) {
+                SCOPED_TRACE(::testing::Message() << int(mode) << " " << int(language) << " " << width);
+                auto host = std::make_unique<ScriptedDiagnosticsHost>();
+                host->interfaceLanguage = language;
+                AppErrorLogEntry failed = diagnosticsEntry(1);
+                failed.httpStatus = 500;
+                host->entries = { failed };
+                // Two routes with staged runs, one of them without the delivery's timings: every
+                // stage card's name, figure, explanation and count, and the waiting one's.
+                host->current.successfulRuns = 12;
+                host->current.transcriptionRuns = 12;
+                host->current.totalTranscriptionSeconds = 14.6;
+                host->current.rewriteRuns = 11;
+                host->current.totalRewriteSeconds = 9.9;
+                host->current.deliveryRuns = 12;
+                host->current.totalDeliverySeconds = 2.3;
+                PipelineDiagnosticsProfileStats firebase;
+                firebase.stats = host->current;
+                firebase.stats.successfulRuns = 8;
+                firebase.stats.deliveryRuns = 0;
+                host->firebase = firebase;
+                DiagnosticsPageWidget page(std::move(host));
+                // On the card's ground, as the main window shows its pages (over the creative
+                // glass, the lightest of what may lie behind it).
+                QPalette ground = page.palette();
+                ground.setColor(QPalette::Window, colour_contrast::composedOver(PageBlocks::card(), behind_glass::veiledWallpaper()));
+                page.setPalette(ground);
+                page.setAutoFillBackground(true);
+                page.resize(width, page.heightForWidth(width));
+                page.show();
+                ASSERT_TRUE(testing::waitUntil([&] { return page.width() == width; }, "the page at its width"));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QStringList found = testing::cutTexts(page);
+                for (const shown_window_check::Finding& finding : text_fit_witness::checkWindow(page)) {
+                    if (finding.kind == QLatin1String("low contrast") || finding.kind == QLatin1String("clipped"))
+                        found << finding.kind + u'\t' + finding.object + u'\t' + finding.measured + u'\t' + finding.text;
+                }
+                EXPECT_EQ(found, QStringList()) << found.join(u'\n').toStdString();
+            }
+        }
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 } // namespace

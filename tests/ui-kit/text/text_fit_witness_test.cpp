@@ -6,6 +6,7 @@
 #include "ui-kit/text/tracked_text.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -360,6 +361,64 @@ TEST(TextFitWitness, ATextDrawnInARoomWiderThanItsWidgetIsCutByTheWidget)
     const auto cutHere = [] { return unfitIn(QStringLiteral("Narrow controls")); };
     ASSERT_TRUE(testing::waitUntil([&] { return !cutHere().isEmpty(); }, "the narrow control painted"));
     EXPECT_EQ(cutHere(), QStringList { QStringLiteral("clipped narrow") });
+}
+
+// A text shortened to a limit of more lines than one tells the height all its lines take at its
+// width, not the shortened lines' (which always fit the limit): a cut "…" in a box that would hold
+// the whole reads as a fault of the limit. Its shortened lines held by the room, it is elided;
+// overrunning a room too short for them, it is clipped.
+TEST(TextFitWitness, AShortenedTextOfSeveralLinesTellsAllItsLinesHeight)
+{
+    text_fit_witness::installWithoutReport();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Line limit"));
+    window.resize(420, 300);
+    TrackedTextStyle twoLines;
+    twoLines.font.setPixelSize(14);
+    twoLines.maxLines = 2;
+    const QString warning = QStringLiteral("This assistant's instructions run past the length it may keep, so the words after the limit are left out when it runs");
+    const qreal lineHeight = TrackedTextLayout(QStringLiteral("A"), twoLines).idealSize().height();
+    const struct {
+        const char* name;
+        int height;
+        const char* kind;
+    } cases[] = {
+        { "held", int(std::ceil(lineHeight * 3)), "elided" },
+        { "short", int(std::floor(lineHeight)) - 3, "clipped" },
+    };
+    int top = 10;
+    for (const auto& each : cases) {
+        auto* label = new TrackedTextLabel(&window);
+        label->setObjectName(QString::fromLatin1(each.name));
+        label->setTextStyle(twoLines);
+        label->setText(warning);
+        label->setGeometry(10, top, 160, each.height);
+        top += each.height + 10;
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto reported = [] {
+        QHash<QString, QStringList> byName;
+        for (const QString& line : text_fit_witness::unfitTexts()) {
+            if (line.section(u'\t', 1, 1) == QLatin1String("Line limit"))
+                byName[line.section(u'\t', 2, 2).section(u'/', -1)] = line.split(u'\t');
+        }
+        return byName;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return reported().size() == 2; }, "both texts measured")) << text_fit_witness::unfitTexts().join(u'\n').toStdString();
+    TrackedTextStyle unlimited = twoLines;
+    unlimited.maxLines = 0;
+    const int wholeHeight = int(std::ceil(TrackedTextLayout(warning, unlimited).sizeForWidth(160).height()));
+    ASSERT_GT(wholeHeight, int(std::ceil(lineHeight * 3))) << "the fixture's text takes more lines than the roomy box holds";
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QStringList fields = reported().value(QString::fromLatin1(each.name));
+        ASSERT_GE(fields.size(), 6);
+        EXPECT_EQ(fields[0].toStdString(), each.kind);
+        EXPECT_EQ(fields[3].section(u'x', 1, 1).toInt(), wholeHeight) << "what the whole text needs at its width";
+        EXPECT_LE(fields[3].section(u'x', 0, 0).toInt(), 160) << "wrapped at the room's width";
+        EXPECT_EQ(fields[4], QStringLiteral("160x%1").arg(each.height));
+    }
 }
 
 // A window under way is checked once it settled, as a person then sees it: a label cut while a

@@ -1,6 +1,7 @@
 #include "app/design/controls/buttons/venkal_button_widget.h"
 
 #include "app/design/controls/surfaces/venkal_control_look.h"
+#include "app/design/controls/surfaces/venkal_hover_tint.h"
 #include "ui-kit/access/accessible_role.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
@@ -125,11 +126,8 @@ void VenkalButtonChrome::paint(QPainter& painter,
     painter.save();
     painter.setOpacity(opacity());
     paintRoundedSurface(painter, rect, radius, m_colours.fill, QColor());
-    if (showsHoverTint()) {
-        QColor tint = VenkalControlLook::textPrimary();
-        tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
-        paintRoundedSurface(painter, rect, radius, tint, QColor());
-    }
+    if (showsHoverTint())
+        paintHoverTint(painter, rect, radius);
     paintRoundedSurface(painter, rect, radius, QColor(), VenkalControlLook::outline(),
                         VenkalButtonStyleModel::outlineWidth);
     const qreal padding = m_style.horizontalPadding();

@@ -26,11 +26,6 @@ constexpr guint32 kConnectSeconds = 10;
 // a half to be told, in the words for a service that is not there.
 constexpr int kAnswerMilliseconds = 8000;
 
-bool timedOut(const GError* error)
-{
-    return error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT;
-}
-
 QString timedOutText()
 {
     return QStringLiteral("The calendar service did not answer in time.");
@@ -57,16 +52,10 @@ GAsyncResult* boundedRequest(GMainContext* context, Start&& start, bool& expired
     GCancellable* cancellable = g_cancellable_new();
     EdsRequestWait wait;
     start(cancellable, &edsAnswered, &wait);
-    const QDeadlineTimer bound(boundMilliseconds);
-    expired = false;
-    while (!wait.result) {
-        if (!expired && bound.hasExpired()) {
-            expired = true;
-            g_cancellable_cancel(cancellable);
-        }
-        if (!g_main_context_iteration(context, FALSE))
-            g_usleep(2000);
-    }
+    expired = edsRunUntilAnswered(context, [&] { return wait.result != nullptr; }, QDeadlineTimer(boundMilliseconds), [&] {
+        g_cancellable_cancel(cancellable);
+        return true;
+    });
     g_object_unref(cancellable);
     return wait.result;
 }
@@ -345,7 +334,7 @@ struct EdsCalendarStore::State {
             calendar.allowsContentModifications = !e_client_is_readonly(E_CLIENT(opened));
         } else {
             calendar.reached = false;
-            calendar.timedOut = timedOut(error);
+            calendar.timedOut = edsTimedOut(error);
         }
         g_clear_error(&error);
         return calendar;
@@ -485,7 +474,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
     GError* error = nullptr;
     ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
     if (!opened) {
-        const bool late = timedOut(error);
+        const bool late = edsTimedOut(error);
         return Unexpected { CalendarStoreError { describe(error, "The task list is not available."), true, late } };
     }
     Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
@@ -528,7 +517,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
     GError* error = nullptr;
     ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
     if (!opened) {
-        const bool late = timedOut(error);
+        const bool late = edsTimedOut(error);
         return Unexpected { CalendarStoreError { describe(error, "The calendar is not available."), true, late } };
     }
     Owned<ICalComponent> component(newItem(I_CAL_VEVENT_COMPONENT, event.title, event.notes));

@@ -275,7 +275,9 @@ int main(int argc, char** argv)
     // "YYYY-MM-DD" makes them due that day at 09:00 in place of tomorrow; "events_other_calendar":
     // true puts the events into the snapshot's calendar other than its default;
     // "reminders_due_zone": a zone's name makes the reminders due at 09:00 on that zone's clock;
-    // "events_duration_minutes": N has them written with that length and no end. The snapshot's
+    // "events_duration_minutes": N has them written with that length and no end; "events_zone": a
+    // zone's name puts them at 10:00 on that zone's clock, and "events_days": ["YYYY-MM-DD", ...]
+    // gives each its day in turn. The snapshot's
     // other task lists are offered as the reminders' other targets, and a ready Notes app as the
     // notes' other app.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
@@ -310,6 +312,10 @@ int main(int argc, char** argv)
             plans.eventsIntoOtherCalendar = asked.object().value(QStringLiteral("events_other_calendar")).toBool();
             plans.remindersDueZone = asked.object().value(QStringLiteral("reminders_due_zone")).toString().toUtf8();
             plans.eventsDurationMinutes = asked.object().value(QStringLiteral("events_duration_minutes")).toInt();
+            plans.eventsZone = asked.object().value(QStringLiteral("events_zone")).toString().toUtf8();
+            plans.eventsDays.clear();
+            for (const QJsonValue& day : asked.object().value(QStringLiteral("events_days")).toArray())
+                plans.eventsDays.append(QDate::fromString(day.toString(), Qt::ISODate));
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
                 << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app and " << lists[3].size()
                 << " drafts into its mail account and " << lists[4].size() << " events into its calendar" << Qt::endl;
@@ -326,6 +332,8 @@ int main(int argc, char** argv)
         plans.eventsIntoOtherCalendar = false;
         plans.remindersDueZone.clear();
         plans.eventsDurationMinutes = 0;
+        plans.eventsZone.clear();
+        plans.eventsDays.clear();
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;

@@ -161,7 +161,9 @@ QString SystemAppleMailAutomation::stringLiteral(const QString& value)
     };
     for (const char32_t scalar : value.toUcs4()) {
         if (scalar >= 32 && scalar != 127) {
-            run.append(QString::fromUcs4(&scalar, 1));
+            // Not QString::fromUcs4: a lone U+FEFF is taken for a byte order mark and dropped, so a
+            // title's inner one would be lost in the draft alone.
+            run.append(QStringView(QChar::fromUcs4(scalar)));
             continue;
         }
         closeRun();

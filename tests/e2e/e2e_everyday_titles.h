@@ -39,6 +39,32 @@ inline QList<E2eEverydayTitle> e2eEverydayTitles(bool longOnes = false)
     return titles;
 }
 
+// Titles a store could mangle or a person could be fooled by, and text of other scripts, as
+// planned and as every store keeps them (one line, no direction override, no noncharacter,
+// nothing invisible at the edges, composed), at most ten: one plan holds them all.
+inline QList<E2eEverydayTitle> e2eHostileAndOtherScriptTitles()
+{
+    return {
+        { QStringLiteral("Tabbed\ttitle"), QStringLiteral("Tabbed title") },
+        { QStringLiteral("\uFEFFBudget review \uFEFF "), QStringLiteral("Budget review") },
+        { QStringLiteral("Plan\u2028B \u202Eevil\u202C x\uFFFE\uFFFF"), QStringLiteral("Plan B evil x") },
+        { QStringLiteral("\u2067\u05E9\u05DC\u05D5\u05DD\u2069 meeting"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD meeting") },
+        { QStringLiteral("\u200B\u2060Budget\uFEFFreview\u00AD\u200B"), QStringLiteral("Budget\uFEFFreview") },
+        { QStringLiteral("Trip \U0001F468\u200D\U0001F469\u200D\U0001F467 \u2708\uFE0F"),
+            QStringLiteral("Trip \U0001F468\u200D\U0001F469\u200D\U0001F467 \u2708\uFE0F") },
+        // Arabic opened by a right-to-left mark, which touches the text and stays.
+        { QStringLiteral("\u200F\u0627\u062C\u062A\u0645\u0627\u0639 \u0627\u0644\u0633\u0627\u0639\u0629 10"),
+            QStringLiteral("\u200F\u0627\u062C\u062A\u0645\u0627\u0639 \u0627\u0644\u0633\u0627\u0639\u0629 10") },
+        // Hindi's and Thai's vowel signs, already composed as they are.
+        { QStringLiteral("\u092C\u0948\u0920\u0915 \u0938\u094B\u092E\u0935\u093E\u0930 \u0E1B\u0E23\u0E30\u0E0A\u0E38\u0E21"),
+            QStringLiteral("\u092C\u0948\u0920\u0915 \u0938\u094B\u092E\u0935\u093E\u0930 \u0E1B\u0E23\u0E30\u0E0A\u0E38\u0E21") },
+        // Korean typed as its letters (jamo) and Vietnamese's stacked marks, each composed.
+        { QStringLiteral("\u1112\u1161\u11AB\u1100\u116E\u11A8 Ho\u0323p nho\u0301m"), QStringLiteral("\uD55C\uAD6D H\u1ECDp nh\u00F3m") },
+        { QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u200F 2\u200E \u0645\u061C x \u00ADy\u2060z\u200Bw"),
+            QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u200F 2\u200E \u0645\u061C x \u00ADy\u2060z\u200Bw") },
+    };
+}
+
 // The planned titles, and the stored ones sorted, as a store's listing is compared.
 inline void e2eEverydayTitleLists(const QList<E2eEverydayTitle>& titles, QStringList& planned, QStringList& stored)
 {

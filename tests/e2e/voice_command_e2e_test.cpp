@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -442,6 +443,102 @@ protected:
         if (match.captured(1) != QLatin1String("0"))
             return ::testing::AssertionFailure() << "parked after the start: " << match.captured(0).toStdString();
         return ::testing::AssertionSuccess();
+    }
+
+    // What each store holds of the items a run wrote, as its own readers read it, each sorted.
+    struct StoredTitles {
+        QStringList gnote;
+        QStringList vault;
+        QStringList vaultNames;
+        QStringList tasks;
+        QStringList calendar;
+        QStringList subjects;
+    };
+
+    // `planned` (at most ten) planned into every desktop store the voice command writes, one plan
+    // for each (Gnote, the vault, the task list, the calendar, the mail drafts), each confirmed
+    // once and every item written; then each store read back: Gnote's notes' first lines over its
+    // bus, the vault's front matter and file names, the task list and the calendar through a data
+    // server client of the test's own, the drafts through Python's mail parser.
+    void writeIntoEveryStoreAndReadBack(const QStringList& planned, StoredTitles& held)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        options.notesConnector = true;
+        options.remindersConnector = true;
+        options.calendarConnector = true;
+        options.mailConnector = true;
+        ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+        ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+        const QString bus = session->desktop().dbusAddress();
+        const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
+        const char* const writers[] = { "app_notes", "vault_notes", "reminders", "events", "mail_drafts" };
+        // Each item's write as it is issued, before the run accounts for them all.
+        const auto writesSoFar = [&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_effect "))).size(); };
+        for (qsizetype run = 1; run <= qsizetype(std::size(writers)); ++run) {
+            const QLatin1String key(writers[run - 1]);
+            SCOPED_TRACE(key.data());
+            const SpokenClip clip = SpokenClip::make(QStringLiteral("write each of these"), session->logDirectory());
+            ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+            ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { key, QJsonArray::fromStringList(planned) } }))
+                << "the test backend did not take the plan";
+            const QString spoken = session->speakVoiceCommand(clip);
+            ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")) == run; }, "the plan"))
+                << session->backend().output().right(2000).toStdString();
+            const QString create = QStringLiteral("Create %1 items").arg(planned.size());
+            ASSERT_TRUE(waitUntil([&] { return accessibleNamed(create); }, qPrintable(create)))
+                << session->venkal().output().right(3000).toStdString();
+            ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+            const qsizetype before = writesSoFar();
+            ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+            // Gnote proves each note once its own file holds it, seconds each: the items one by one.
+            for (qsizetype made = 1; made <= planned.size(); ++made) {
+                ASSERT_TRUE(waitUntil([&] { return writesSoFar() >= before + made; }, "the next item's write"))
+                    << made << "\n" << session->venkal().output().right(3000).toStdString();
+            }
+            ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == run; },
+                "the run's accounting (vc_run_finished)"))
+                << session->venkal().output().right(4000).toStdString();
+            picturePanel(QStringLiteral("every-store-%1").arg(key));
+            // The result's Done closes the panel before the next command.
+            ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+            ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Done to close the panel"));
+        }
+        // Each written and proved; a draft ends saved (accepted), unread back by the program.
+        const QStringList outcomes = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+        EXPECT_EQ(outcomes.size(), qsizetype(std::size(writers)) * planned.size()) << outcomes.join(QLatin1Char('\n')).toStdString();
+        for (const QString& outcome : outcomes)
+            EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\"")) || outcome.contains(QStringLiteral(" terminal=\"accepted\"")))
+                << outcome.toStdString();
+
+        for (const QString& uri : newNotes())
+            held.gnote << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
+        for (const QString& file : vaultFiles()) {
+            QFile note(QDir(session->vaultFolder()).filePath(file));
+            ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << file.toStdString();
+            // The title part of the name: after the stamp and the short id, before ".md".
+            held.vaultNames << QFileInfo(file).fileName().section(QLatin1Char('-'), 5).chopped(3);
+            for (const QByteArray& line : note.readAll().split('\n')) {
+                if (line.startsWith("title: ")) {
+                    // The front matter's value is a JSON string.
+                    held.vault << QJsonDocument::fromJson("[" + line.mid(7) + "]").array().at(0).toString();
+                    break;
+                }
+            }
+        }
+        for (const EdsTaskListReader::Task& task : tasksOf(DictationSession::taskListSource()))
+            held.tasks << task.summary;
+        EXPECT_TRUE(waitUntil([&] { return (held.calendar = calendarSummaries()).size() >= planned.size(); }, "every event in the calendar"))
+            << held.calendar.join(QStringLiteral(" | ")).toStdString();
+        QString unread;
+        const QList<E2eReadDraft> drafts
+            = e2eDraftsAsAMailParserReadsThem(ApplicationFolders::of(session->desktop().environment()).data, unread);
+        ASSERT_TRUE(unread.isEmpty()) << unread.toStdString();
+        for (const E2eReadDraft& draft : drafts)
+            held.subjects << draft.subject;
+        for (QStringList* list : { &held.gnote, &held.vault, &held.vaultNames, &held.tasks, &held.calendar, &held.subjects })
+            list->sort();
     }
 
     // Lets time pass with the event loop running, for what must not happen.
@@ -1160,6 +1257,71 @@ TEST_F(VoiceCommandEndToEnd, EverydayTitlesAsEventsReadBackFromTheCalendarAsTheO
     EXPECT_EQ(held, expected) << e2eCodePoints(held).toStdString();
 }
 
+// Hostile titles and text of other scripts, planned into every desktop store the voice command
+// writes (Gnote, the vault, the task list, the calendar, the mail drafts), one plan for each:
+// each store read back as its own readers read it holds the one title every store keeps, and the
+// vault's file is named by it too.
+TEST_F(VoiceCommandEndToEnd, HostileAndOtherScriptTitlesReadBackFromEveryStoreAsTheOneStoredTitle)
+{
+    const QList<E2eEverydayTitle> titles = e2eHostileAndOtherScriptTitles();
+    QStringList planned;
+    QStringList expected;
+    e2eEverydayTitleLists(titles, planned, expected);
+    StoredTitles held;
+    ASSERT_NO_FATAL_FAILURE(writeIntoEveryStoreAndReadBack(planned, held));
+    const auto expectHeld = [&](const char* store, const QStringList& in) {
+        EXPECT_EQ(in, expected) << store << ": " << e2eCodePoints(in).toStdString() << "\nexpected " << e2eCodePoints(expected).toStdString();
+    };
+    expectHeld("Gnote", held.gnote);
+    expectHeld("the vault's front matter", held.vault);
+    expectHeld("the vault's file names", held.vaultNames);
+    expectHeld("the task list", held.tasks);
+    expectHeld("the calendar", held.calendar);
+    expectHeld("the mail drafts", held.subjects);
+    std::fprintf(stdout, "e2e: every store holds %s\n", qPrintable(e2eCodePoints(expected)));
+    std::fflush(stdout);
+}
+
+// Titles that show nothing once their invisible edges go, planned into every store: each store
+// holds the name its writer gives an untitled item, never a line of invisible characters that
+// can be neither read nor told apart. Gnote names a note after its body's first line (the planned
+// text and a full stop here); the vault keeps a planned title as it stands, an empty one empty,
+// and names the file "voice-note"; a task and an event take the product's default title; a
+// draft has no subject.
+TEST_F(VoiceCommandEndToEnd, TitlesOfNothingVisibleTakeEachStoresDefaultOnTheRealProgram)
+{
+    const struct {
+        QString planned;
+        // The note's body as every store keeps a body: the isolates go, the rest stays.
+        QString body;
+    } cases[] = {
+        { QStringLiteral("\u200B\u200B"), QStringLiteral("\u200B\u200B.") },
+        { QStringLiteral("\u2066\u2069 \u200E\u200F\u061C"), QStringLiteral(" \u200E\u200F\u061C.") },
+        { QStringLiteral("\u00AD\uFE0F\uFEFF\u2060\u200C\u200D"), QStringLiteral("\u00AD\uFE0F\uFEFF\u2060\u200C\u200D.") },
+        { QStringLiteral("\u3164\u00A0\u3000\U000E0041"), QStringLiteral("\u3164\u00A0\u3000\U000E0041.") },
+    };
+    QStringList planned;
+    QStringList bodies;
+    for (const auto& c : cases) {
+        planned << c.planned;
+        bodies << c.body;
+    }
+    bodies.sort();
+    const qsizetype count = planned.size();
+    StoredTitles held;
+    ASSERT_NO_FATAL_FAILURE(writeIntoEveryStoreAndReadBack(planned, held));
+    const auto expectHeld = [](const char* store, const QStringList& in, const QStringList& expected) {
+        EXPECT_EQ(in, expected) << store << ": " << e2eCodePoints(in).toStdString() << "\nexpected " << e2eCodePoints(expected).toStdString();
+    };
+    expectHeld("Gnote", held.gnote, bodies);
+    expectHeld("the vault's front matter", held.vault, QStringList(count, QString()));
+    expectHeld("the vault's file names", held.vaultNames, QStringList(count, QStringLiteral("voice-note")));
+    expectHeld("the task list", held.tasks, QStringList(count, QStringLiteral("Venkal Vozudi Ridi")));
+    expectHeld("the calendar", held.calendar, QStringList(count, QStringLiteral("Venkal Vozudi Ridi")));
+    // Python's parser reads a missing Subject header as None.
+    expectHeld("the mail drafts", held.subjects, QStringList(count, QStringLiteral("None")));
+}
+
 // The desktop data server's client runs its calls on GLib's pools, whose threads take their name
 // from the program's: writing into the desktop's calendar, task list and mail drafts starts no
 // thread whose name no declared kind gives, nor two at once of a kind that runs alone.
@@ -1242,6 +1404,58 @@ TEST_F(VoiceCommandEndToEnd, AnEventGivenALengthAndAReminderDueInAnotherZoneRead
     EXPECT_TRUE(daysAhead >= 0 && daysAhead <= 2) << described(tasks).toStdString();
     std::fprintf(stdout, "e2e: the event %s - %s; the task's due %s (%s)\n", qPrintable(event.startText),
         qPrintable(event.end.toString(Qt::ISODate)), qPrintable(task.dueText), qPrintable(task.dueZone));
+    std::fflush(stdout);
+}
+
+// Events kept in a third zone, neither the machine's nor the program's (Tokyo here), confirmed
+// once: each reads back from the calendar at the instant said and in its own zone, across the day
+// New York moves its clocks and across the program's midnight (10:00 New York in January is the
+// next day's 00:00 in Tokyo).
+TEST_F(VoiceCommandEndToEnd, EventsInAThirdZoneReadBackAtTheirInstantWhateverTheProgramsZone)
+{
+    const struct {
+        QString title;
+        QDate day;
+        QDateTime startUtc;
+    } cases[] = {
+        { QStringLiteral("Clocks moved review"), QDate(2027, 3, 14), QDateTime(QDate(2027, 3, 14), QTime(14, 0), QTimeZone::utc()) },
+        { QStringLiteral("Past midnight in Tokyo"), QDate(2027, 1, 20), QDateTime(QDate(2027, 1, 20), QTime(15, 0), QTimeZone::utc()) },
+    };
+    QJsonArray titles;
+    QJsonArray days;
+    for (const auto& c : cases) {
+        titles.append(c.title);
+        days.append(c.day.toString(Qt::ISODate));
+    }
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    options.environment.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Tokyo"));
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("put both reviews in my calendar at ten New York time"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("events"), titles },
+        { QStringLiteral("events_zone"), QStringLiteral("America/New_York") }, { QStringLiteral("events_days"), days } }))
+        << "the test backend did not take the plan";
+    QStringList outcomes;
+    ASSERT_NO_FATAL_FAILURE(confirmThePlannedItems(clip, int(std::size(cases)), outcomes));
+    EXPECT_EQ(outcomes.filter(QStringLiteral(" terminal=\"created\"")).size(), qsizetype(std::size(cases)))
+        << outcomes.join(QLatin1Char('\n')).toStdString();
+
+    EdsTaskListReader reader(session->desktop().dbusAddress());
+    std::optional<QList<EdsTaskListReader::Event>> events;
+    EXPECT_TRUE(waitUntil([&] { return (events = reader.events(QStringLiteral("system-calendar"))) && events->size() >= 2; }, "both events"))
+        << reader.error().toStdString();
+    ASSERT_TRUE(events.has_value());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const auto event = std::find_if(events->cbegin(), events->cend(), [&](const auto& e) { return e.summary == c.title; });
+        ASSERT_NE(event, events->cend());
+        EXPECT_EQ(event->start.toUTC(), c.startUtc) << event->startText.toStdString() << " " << event->startZone.toStdString();
+        EXPECT_EQ(event->end.toUTC(), c.startUtc.addSecs(3600)) << event->end.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(event->startZone.endsWith(QStringLiteral("America/New_York"))) << event->startZone.toStdString();
+        std::fprintf(stdout, "e2e: \"%s\" starts %s (%s)\n", qPrintable(c.title), qPrintable(event->startText), qPrintable(event->startZone));
+    }
     std::fflush(stdout);
 }
 

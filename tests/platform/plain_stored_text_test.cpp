@@ -95,7 +95,7 @@ TEST(PlainStoredText, ATitlesEdgesLoseWhatShowsNothing)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlainStoredText::storedTitle(c.text), c.title) << c.name;
-        EXPECT_EQ(PlainStoredText::isBlank(c.text), c.title.isEmpty()) << c.name;
+        EXPECT_EQ(PlainStoredText::trimmed(c.text).isEmpty(), c.title.isEmpty()) << c.name;
     }
     // Characters a caller trims besides go in the same pass, with the invisible ones around them.
     EXPECT_EQ(PlainStoredText::trimmed(QStringLiteral("\u200B\"Plan\"\u2060 "), u"\""), QStringLiteral("Plan"));

@@ -4,6 +4,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/providers/calendars/calendar_service_failure.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "connectors/providers/calendars/event_kit_access_waiter.h"
 
@@ -25,9 +26,8 @@ QCoro::Task<MCPClientManager::Outcome<bool>> MCPClientManager::requestAccess(
             const CalendarAccessAnswer answer = s.requestFullAccess(type);
             // A registry that did not answer in time is told as the silent service it is; nothing
             // was sent, so it fails before the write.
-            if (answer.error && answer.error->timedOut)
-                resolve(Unexpected { ConnectorFailure(MCPClientManagerError::preflightFailure(
-                    ConnectorFailure(MCPClientManagerError::appDidNotAnswer(MCPClientManagerError::calendarServiceName())))) });
+            if (std::optional<ConnectorFailure> silent = answer.error ? calendarServiceFailure(*answer.error, type) : std::nullopt)
+                resolve(Unexpected { std::move(*silent) });
             else if (answer.error)
                 resolve(Unexpected { ConnectorFailure(ConnectorStoreFailure { answer.error->description }) });
             else

@@ -26,11 +26,6 @@ constexpr guint32 kConnectSeconds = 10;
 // a half to be told, in the words for a service that is not there.
 constexpr int kAnswerMilliseconds = 8000;
 
-bool timedOut(const GError* error)
-{
-    return error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT;
-}
-
 QString timedOutText()
 {
     return QStringLiteral("The calendar service did not answer in time.");
@@ -57,16 +52,10 @@ GAsyncResult* boundedRequest(GMainContext* context, Start&& start, bool& expired
     GCancellable* cancellable = g_cancellable_new();
     EdsRequestWait wait;
     start(cancellable, &edsAnswered, &wait);
-    const QDeadlineTimer bound(boundMilliseconds);
-    expired = false;
-    while (!wait.result) {
-        if (!expired && bound.hasExpired()) {
-            expired = true;
-            g_cancellable_cancel(cancellable);
-        }
-        if (!g_main_context_iteration(context, FALSE))
-            g_usleep(2000);
-    }
+    expired = edsRunUntilAnswered(context, [&] { return wait.result != nullptr; }, QDeadlineTimer(boundMilliseconds), [&] {
+        g_cancellable_cancel(cancellable);
+        return true;
+    });
     g_object_unref(cancellable);
     return wait.result;
 }
@@ -176,34 +165,13 @@ ZoneAdding addZone(GMainContext* context, ECalClient* client, ICalTimezone* zone
     return adding;
 }
 
-// The zone a time property's TZID names, as the calendar defines it (a component read alone
-// cannot resolve it), and its database name; none for a floating or UTC time, or when the
-// service does not answer within the bound.
-ICalTimezone* zoneOfProperty(GMainContext* context, ECalClient* client, ICalProperty* property, std::optional<QString>& name)
+// The TZID a time property names its zone by; empty for a floating or UTC time.
+QByteArray tzidOf(ICalProperty* property)
 {
     gchar* tzid = i_cal_property_get_parameter_as_string(property, "TZID");
-    if (!tzid || !*tzid) {
-        g_free(tzid);
-        return nullptr;
-    }
-    bool expired = false;
-    GAsyncResult* answer = boundedRequest(
-        context,
-        [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
-            e_cal_client_get_timezone(client, tzid, cancellable, answered, wait);
-        },
-        expired);
-    ICalTimezone* zone = nullptr;
-    GError* error = nullptr;
-    const bool found = e_cal_client_get_timezone_finish(client, answer, &zone, &error) && zone;
-    g_object_unref(answer);
-    g_clear_error(&error);
-    if (found) {
-        const gchar* location = i_cal_timezone_get_location(zone);
-        name = QString::fromUtf8(location && *location ? location : tzid);
-    }
+    const QByteArray named(tzid ? tzid : "");
     g_free(tzid);
-    return found ? zone : nullptr;
+    return named;
 }
 
 } // namespace
@@ -287,6 +255,40 @@ struct EdsCalendarStore::State {
         return zone;
     }
 
+    // A zone as the calendar defines it (a component read alone cannot resolve its TZID), and
+    // its database name.
+    struct ResolvedZone {
+        ICalTimezone* zone = nullptr;
+        QString name;
+    };
+
+    // The zone `tzid` names in the calendar `opened`; none when the calendar has none of that
+    // name or the service does not answer within the bound, which leaves it silent for the rest
+    // of the operation as every unanswered request does.
+    ResolvedZone zoneNamed(ECalClient* opened, const QByteArray& tzid)
+    {
+        if (silent)
+            return {};
+        bool expired = false;
+        GAsyncResult* answer = boundedRequest(
+            session->context(),
+            [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
+                e_cal_client_get_timezone(opened, tzid.constData(), cancellable, answered, wait);
+            },
+            expired);
+        ICalTimezone* zone = nullptr;
+        GError* error = nullptr;
+        const bool found = e_cal_client_get_timezone_finish(opened, answer, &zone, &error) && zone;
+        g_object_unref(answer);
+        g_clear_error(&error);
+        if (!found) {
+            silent = silent || expired;
+            return {};
+        }
+        const gchar* location = i_cal_timezone_get_location(zone);
+        return { zone, QString::fromUtf8(location && *location ? location : tzid.constData()) };
+    }
+
     ECalClient* client(const QString& uid, CalendarEntityType type, GError** error)
     {
         const QString key = QString::number(int(type)) + QLatin1Char(':') + uid;
@@ -345,7 +347,7 @@ struct EdsCalendarStore::State {
             calendar.allowsContentModifications = !e_client_is_readonly(E_CLIENT(opened));
         } else {
             calendar.reached = false;
-            calendar.timedOut = timedOut(error);
+            calendar.timedOut = edsTimedOut(error);
         }
         g_clear_error(&error);
         return calendar;
@@ -485,7 +487,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
     GError* error = nullptr;
     ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
     if (!opened) {
-        const bool late = timedOut(error);
+        const bool late = edsTimedOut(error);
         return Unexpected { CalendarStoreError { describe(error, "The task list is not available."), true, late } };
     }
     Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
@@ -528,7 +530,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
     GError* error = nullptr;
     ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
     if (!opened) {
-        const bool late = timedOut(error);
+        const bool late = edsTimedOut(error);
         return Unexpected { CalendarStoreError { describe(error, "The calendar is not available."), true, late } };
     }
     Owned<ICalComponent> component(newItem(I_CAL_VEVENT_COMPONENT, event.title, event.notes));
@@ -595,7 +597,10 @@ std::optional<CalendarReminder> EdsCalendarStore::reminder(const QString& identi
             i_cal_time_get_time(time.get(), &hour, &minute, &second);
             components.hour = hour;
             components.minute = minute;
-            zoneOfProperty(call.session().context(), opened, due.get(), components.timeZone);
+            if (const QByteArray tzid = tzidOf(due.get()); !tzid.isEmpty()) {
+                if (const EdsCalendarStore::State::ResolvedZone zone = m_state->zoneNamed(opened, tzid); zone.zone)
+                    components.timeZone = zone.name;
+            }
         }
         reminder.due = components;
     }
@@ -623,6 +628,19 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
     // The client is named again for the lambda: clang before 16 (the fuzz configuration's) cannot
     // capture a structured binding.
     ECalClient* const zoneClient = opened;
+    // The start and the end name one zone as a rule: it is asked for once.
+    QHash<QByteArray, EdsCalendarStore::State::ResolvedZone> zones;
+    const auto zoneOf = [&](ICalProperty* property, std::optional<QString>& zoneName) -> ICalTimezone* {
+        const QByteArray tzid = tzidOf(property);
+        if (tzid.isEmpty())
+            return nullptr;
+        auto known = zones.find(tzid);
+        if (known == zones.end())
+            known = zones.insert(tzid, m_state->zoneNamed(zoneClient, tzid));
+        if (known->zone)
+            zoneName = known->name;
+        return known->zone;
+    };
     const auto readTime = [&](ICalPropertyKind kind, std::optional<QString>& zoneName, bool& isDate) -> QDateTime {
         Owned<ICalProperty> property(i_cal_component_get_first_property(component.get(), kind));
         if (!property)
@@ -635,7 +653,7 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
         if (isDate)
             return QDateTime(QDate(year, month, day), QTime(0, 0), Qt::LocalTime);
         i_cal_time_get_time(time.get(), &hour, &minute, &second);
-        if (ICalTimezone* zone = zoneOfProperty(call.session().context(), zoneClient, property.get(), zoneName)) {
+        if (ICalTimezone* zone = zoneOf(property.get(), zoneName)) {
             Owned<ICalTime> local(i_cal_time_new_null_time());
             i_cal_time_set_date(local.get(), year, month, day);
             i_cal_time_set_time(local.get(), hour, minute, second);

@@ -84,14 +84,9 @@ ESourceRegistry* boundedNewRegistry(GMainContext* context, bool& expired, GError
 {
     auto* wait = new RegistryWait;
     e_source_registry_new(nullptr, &registryAnswered, wait);
-    const QDeadlineTimer bound(kRegistryAnswerMilliseconds);
-    expired = false;
-    while (!wait->result && !bound.hasExpired()) {
-        if (!g_main_context_iteration(context, FALSE))
-            g_usleep(2000);
-    }
+    expired = edsRunUntilAnswered(
+        context, [&] { return wait->result != nullptr; }, QDeadlineTimer(kRegistryAnswerMilliseconds), [] { return false; });
     if (!wait->result) {
-        expired = true;
         wait->abandoned = true;
         return nullptr;
     }
@@ -195,7 +190,7 @@ ESourceRegistry* EdsSourceRegistry::Session::registry(bool* unknownService, QStr
         if (!made) {
             // A registry that is there but silent may also be reported by the library's own wait
             // (an earlier request of this process to it still unanswered): the same silence.
-            const bool late = expired || (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT);
+            const bool late = expired || edsTimedOut(error);
             if (late && timedOut)
                 *timedOut = true;
             return refuse(error, late ? "The calendar registry did not answer in time." : "The calendar registry could not be reached.");

@@ -7,6 +7,7 @@
 #include <libedataserver/libedataserver.h>
 #pragma pop_macro("signals")
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <mutex>
@@ -57,5 +58,30 @@ private:
     GDBusConnection* m_bus = nullptr;
     ESourceRegistry* m_registry = nullptr;
 };
+
+// Whether a request failed because the library's own wait for the service ran out.
+inline bool edsTimedOut(const GError* error)
+{
+    return error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT;
+}
+
+// Runs `context` (idle turns sleep briefly) until `answered` holds. Once `bound` passes,
+// `expire` is called once: it returns whether to wait on for the answer (a cancelled request
+// still reports) or to leave it. Whether the bound passed.
+template <class Answered, class Expire>
+bool edsRunUntilAnswered(GMainContext* context, Answered&& answered, const QDeadlineTimer& bound, Expire&& expire)
+{
+    bool expired = false;
+    while (!answered()) {
+        if (!expired && bound.hasExpired()) {
+            expired = true;
+            if (!expire())
+                break;
+        }
+        if (!g_main_context_iteration(context, FALSE))
+            g_usleep(2000);
+    }
+    return expired;
+}
 
 } // namespace venkal

@@ -86,11 +86,6 @@ QString trimmed(const QString& text, QStringView alsoAtEdges)
     return text.mid(begin, end - begin);
 }
 
-bool isBlank(const QString& text)
-{
-    return trimmed(text).isEmpty();
-}
-
 bool needsCleaning(const QString& text)
 {
     const qsizetype size = text.size();

@@ -44,8 +44,6 @@ QString storedTitle(const QString& text);
 // joiner in an emoji or a Persian word, a mark in a Hebrew title. `alsoAtEdges` are characters
 // trimmed in the same pass (quotes, a unit's letters). Empty when nothing visible is left.
 QString trimmed(const QString& text, QStringView alsoAtEdges = {});
-// Whether the text shows nothing: `trimmed` would leave it empty.
-bool isBlank(const QString& text);
 
 } // namespace PlainStoredText
 

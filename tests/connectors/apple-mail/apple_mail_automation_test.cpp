@@ -177,7 +177,7 @@ TEST(AppleMailLiterals, ControlCharactersBecomeCharacterIDs)
     EXPECT_EQ(SystemAppleMailAutomation::stringLiteral(QStringLiteral("a\"b\\")), QStringLiteral("(\"a\\\"b\\\\\")"));
     EXPECT_EQ(SystemAppleMailAutomation::listLiteral({}), QStringLiteral("{}"));
     for (const QString& text : { QString(), QStringLiteral("\r\n\t\x7f"), QStringLiteral(" \u4e2d\U0001F600 & \"x\" "),
-             QStringLiteral("(character id 10)") })
+             QStringLiteral("(character id 10)"), QStringLiteral("Budget\uFEFFreview"), QStringLiteral("\uFEFF\n\uFEFFx") })
         EXPECT_EQ(parseMailStringLiteral(SystemAppleMailAutomation::stringLiteral(text)), text) << text.toStdString();
     const QStringList list { QStringLiteral("a@x"), QString(), QStringLiteral("b, c") };
     EXPECT_EQ(parseMailListLiteral(SystemAppleMailAutomation::listLiteral(list)), list);

@@ -1033,16 +1033,17 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         const QDateTime made = requestMoment(call.body, now());
         // The event's zone is one the time-zone database lists, as a planner names it: a machine
         // set to "Etc/UTC" has one the panel does not take.
-        const QByteArray madeZone = made.timeZone().id();
+        const QByteArray madeZone = eventsZone.isEmpty() ? made.timeZone().id() : eventsZone;
         const QString zone = QTimeZone::isTimeZoneIdAvailable(madeZone) ? QString::fromUtf8(madeZone) : QStringLiteral("Europe/Berlin");
-        const QDate day = made.date().addDays(1);
+        const QTimeZone clock = eventsZone.isEmpty() ? made.timeZone() : QTimeZone(eventsZone);
         for (qsizetype index = 0; index < eventTitles.size(); ++index) {
             const QString& title = eventTitles[index];
+            const QDate day = eventsDays.value(index, made.date().addDays(1));
             const QJsonObject start { { QStringLiteral("type"), QStringLiteral("instant") },
-                { QStringLiteral("iso8601"), instantText(day, QTime(10, 0), made.timeZone()) } };
+                { QStringLiteral("iso8601"), instantText(day, QTime(10, 0), clock) } };
             const QTime ends = eventsDurationMinutes > 0 ? QTime(10, 0).addSecs(eventsDurationMinutes * 60) : QTime(11, 0);
             const QJsonObject end { { QStringLiteral("type"), QStringLiteral("instant") },
-                { QStringLiteral("iso8601"), instantText(day, ends, made.timeZone()) } };
+                { QStringLiteral("iso8601"), instantText(day, ends, clock) } };
             const QJsonObject canonical { { QStringLiteral("subject"), textValue(title) }, { QStringLiteral("start"), start },
                 { QStringLiteral("end"), end }, { QStringLiteral("timezone"), textValue(zone) } };
             QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("start_date"), start },

@@ -205,6 +205,11 @@ public:
     // Above 0: those events are written with this length in minutes ("duration_minutes") and no
     // end, as a planner sends one whose end was not said; the card shows the end it makes.
     int eventsDurationMinutes = 0;
+    // A time-zone database name: those events are at 10:00 on that zone's clock and kept in it,
+    // not in the request's zone.
+    QByteArray eventsZone;
+    // The day of each of those events in turn (tomorrow for one past the list's end).
+    QList<QDate> eventsDays;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;

@@ -61,10 +61,11 @@ VoiceCommandCalendarContract::Prepared VoiceCommandCalendarContract::prepare(
     const auto start = instant({ "start_date", "startDate", "start" });
     if (!start)
         return Error::startMissingOrInvalid;
-    std::optional<QDateTime> end = instant({ "end_date", "endDate", "end" });
+    const std::initializer_list<const char*> endKeys { "end_date", "endDate", "end" };
+    std::optional<QDateTime> end = instant(endKeys);
     // No end spoken: the length the person chose, which the planner is asked to give then. None
     // is made up.
-    if (!firstCalendarValue(arguments, { "end_date", "endDate", "end" })) {
+    if (!firstCalendarValue(arguments, endKeys)) {
         static const QRegularExpression minutesShape(QStringLiteral("^\\d{1,5}$"));
         const std::optional<QString> minutes
             = firstCalendarValue(arguments, { "duration_minutes", "durationMinutes", "default_duration_minutes", "defaultDurationMinutes" });

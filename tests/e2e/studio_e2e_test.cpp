@@ -264,6 +264,57 @@ TEST_F(StudioEndToEnd, AChangedWritingCheckSheetAsksBeforeEscapeOrTheWindowManag
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// Discover's sheet of an item not yet added, its "Full text" chosen and closed as a person
+// closes it (xdotool's Escape to the focused control, openbox's Alt+F4): it asks "Save changes?"
+// and Cancel keeps the sheet; Discard drops the choice (the sheet opens unchanged again, so the
+// choice is a change once more), Save keeps it as the card's draft, which the card's Add adds.
+TEST_F(StudioEndToEnd, DiscoversChangedItemSheetAsksBeforeEscapeOrTheWindowManagerDropsIt)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    std::optional<AccessibleTree::Node> card;
+    const auto writingCheckCard = [&] { return cardHolding(QStringLiteral("Writing check"), QStringLiteral("Edit Writing check")); };
+    const QString landmark = QStringLiteral("Full text");
+    for (const char* keys : { "Escape", "alt+F4" }) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card"));
+        ASSERT_TRUE(act(QStringLiteral("Edit Writing check"), card));
+        const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(landmark);
+        ASSERT_TRUE(sheet);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Full text"); }, "Full text"));
+        // The sheet has a Cancel and a Save of its own: the answers are the question's, pressed in it.
+        const auto answer = [&](const QString& button) {
+            const std::optional<AccessibleTree::Node> question = cardHolding(QStringLiteral("Save changes?"), button);
+            return question && press(*question, button);
+        };
+        ASSERT_NO_FATAL_FAILURE(closeChangedSheet(keys, landmark));
+        ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+        ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Save changes?")); }, "the question gone after Cancel"));
+        ASSERT_TRUE(windowWith(landmark)) << "Cancel closed the sheet";
+        ASSERT_NO_FATAL_FAILURE(closeChangedSheet(keys, landmark));
+        const bool saving = QByteArray(keys) == "alt+F4";
+        ASSERT_TRUE(answer(saving ? QStringLiteral("Save") : QStringLiteral("Discard")));
+        ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark); }, "the sheet gone after the answer"));
+        EXPECT_FALSE(storedDiscover().value(QStringLiteral("added")).toObject().contains(kStudioWritingCheckID))
+            << "added by the close";
+    }
+    ASSERT_TRUE(waitUntil([&] { return (card = cardHolding(QStringLiteral("Writing check"), QStringLiteral("Add Writing check"))).has_value(); },
+        "the writing check's card"));
+    ASSERT_TRUE(act(QStringLiteral("Add Writing check"), card));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QJsonObject added = storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject();
+            return added.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString()
+                == QLatin1String("full_text");
+        },
+        "the writing check added with the full text the question's Save kept"))
+        << QJsonDocument(storedDiscover()).toJson().toStdString();
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(StudioEndToEnd, ATermTypedIntoAddManuallyIsAskedAboutBeforeEscapeOrTheWindowManagerDropsIt)
 {
     DictationSession::Options options = e2eBuildSessionOptions();

@@ -1995,17 +1995,6 @@ TEST_F(VoiceCommandEndToEnd, ANotesAppKeptAsTheDefaultOutlivesAKillEachWay)
             const QStringList defaults = carried.split(QStringLiteral(", "));
             return std::count_if(defaults.cbegin(), defaults.cend(), [](const QString& one) { return kept.match(one).hasMatch(); }) == 1;
         };
-        const auto press = [&](const QString& name) {
-            return waitUntil(
-                [&] {
-                    for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
-                        if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("press"), QStringLiteral("Click") }))
-                            return true;
-                    }
-                    return false;
-                },
-                qPrintable(name));
-        };
         QString carried;
         ASSERT_NO_FATAL_FAILURE(speakTheNote(carried));
         bool keeps = keepsTheDefault(carried);
@@ -2013,10 +2002,10 @@ TEST_F(VoiceCommandEndToEnd, ANotesAppKeptAsTheDefaultOutlivesAKillEachWay)
         for (const KillMoment moment : moments) {
             const QString choice = keeps ? QStringLiteral("Clear this default") : QStringLiteral("Use this target by default");
             SCOPED_TRACE(describeKillMoment(moment) + ", " + choice.toStdString());
-            ASSERT_TRUE(press(QStringLiteral("Target defaults")));
-            ASSERT_TRUE(press(QStringLiteral("General")));
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Target defaults")));
+            ASSERT_TRUE(press(*venkal, QStringLiteral("General")));
             ASSERT_TRUE(waitUntil([&] { return accessibleNamed(choice); }, qPrintable(choice)));
-            ASSERT_TRUE(press(choice));
+            ASSERT_TRUE(press(*venkal, choice));
             QElapsedTimer sinceTheChoice;
             sinceTheChoice.start();
             bool shown = false;

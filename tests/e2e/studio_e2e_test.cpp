@@ -116,6 +116,21 @@ protected:
             << session->venkal().output().right(3000).toStdString();
         EXPECT_TRUE(windowWith(landmark)) << "the changed draft was closed without a word";
     }
+    // The session on the test backend's "studio" catalog, the Studio open on its Discover.
+    void startInTheStudioOnTheStudioCatalog()
+    {
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    }
+    // The presentation the added writing check is stored with; empty while it is not added.
+    QString storedWritingCheckPresentation() const
+    {
+        return storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject()
+            .value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString();
+    }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
     {
@@ -125,11 +140,7 @@ protected:
 
 TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNoticeDismissed)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startInTheStudioOnTheStudioCatalog());
 
     std::optional<AccessibleTree::Node> card;
     // The Discover card of the writing check: the object named by its title that holds its Edit.
@@ -147,11 +158,7 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(act(QStringLiteral("Add Writing check"), card));
 
     ASSERT_TRUE(waitUntil(
-        [&] {
-            const QJsonObject added = storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject();
-            return added.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString()
-                == QLatin1String("full_text");
-        },
+        [&] { return storedWritingCheckPresentation() == QLatin1String("full_text"); },
         "the writing check stored with the full text presentation"))
         << QJsonDocument(storedDiscover()).toJson().toStdString();
     EXPECT_TRUE(waitUntil([&] { return (card = writingCheckCard()) && shows(QStringLiteral("Added"), card); }, "the card's Added mark"));
@@ -225,11 +232,7 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
 // the sheet; Discard drops the draft, Save stores it.
 TEST_F(StudioEndToEnd, AChangedWritingCheckSheetAsksBeforeEscapeOrTheWindowManagerDropsIt)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startInTheStudioOnTheStudioCatalog());
     const auto presentation = [&] {
         return storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject()
             .value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString();
@@ -270,11 +273,7 @@ TEST_F(StudioEndToEnd, AChangedWritingCheckSheetAsksBeforeEscapeOrTheWindowManag
 // choice is a change once more), Save keeps it as the card's draft, which the card's Add adds.
 TEST_F(StudioEndToEnd, DiscoversChangedItemSheetAsksBeforeEscapeOrTheWindowManagerDropsIt)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startInTheStudioOnTheStudioCatalog());
     std::optional<AccessibleTree::Node> card;
     const auto writingCheckCard = [&] { return cardHolding(QStringLiteral("Writing check"), QStringLiteral("Edit Writing check")); };
     const QString landmark = QStringLiteral("Full text");
@@ -305,11 +304,7 @@ TEST_F(StudioEndToEnd, DiscoversChangedItemSheetAsksBeforeEscapeOrTheWindowManag
         "the writing check's card"));
     ASSERT_TRUE(act(QStringLiteral("Add Writing check"), card));
     EXPECT_TRUE(waitUntil(
-        [&] {
-            const QJsonObject added = storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject();
-            return added.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString()
-                == QLatin1String("full_text");
-        },
+        [&] { return storedWritingCheckPresentation() == QLatin1String("full_text"); },
         "the writing check added with the full text the question's Save kept"))
         << QJsonDocument(storedDiscover()).toJson().toStdString();
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();

@@ -2020,8 +2020,9 @@ TEST_F(VoiceCommandEndToEnd, ANotesAppKeptAsTheDefaultOutlivesAKillEachWay)
             EXPECT_TRUE(carried == QLatin1String("none") || after) << "the defaults not whole: " << carried.toStdString();
             EXPECT_TRUE(waitUntil([&, path = domainPath] { return wholeHeavyDocument(path, QStringLiteral("values")).has_value(); },
                 "the stored defaults domain whole"));
-            if (shown)
+            if (shown) {
                 EXPECT_NE(after, keeps) << "the default the person " << (keeps ? "cleared" : "chose") << " is back as it was after the kill";
+            }
             keeps = after;
         }
         endSweptAccount(signedIn);

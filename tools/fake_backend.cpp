@@ -420,6 +420,21 @@ int main(int argc, char** argv)
                         + connection.toObject().value(QStringLiteral("availability")).toString());
                 out << "voice_workflow_plan: create_preview snapshot offers " << (offered.isEmpty() ? QStringLiteral("nothing") : offered.join(QStringLiteral(", ")))
                     << Qt::endl;
+                // The app defaults the recording carried, as "<kind>:<connector>:<context>:<mode>"
+                // each, for a test of what the program kept of a person's choice.
+                const QJsonValue preferences = call.body.value(QStringLiteral("app_preferences"));
+                const QJsonArray carried = preferences.isString()
+                    ? QJsonDocument::fromJson(preferences.toString().toUtf8()).array() : preferences.toArray();
+                QStringList defaults;
+                for (const QJsonValue& value : carried) {
+                    const QJsonObject preference = value.toObject();
+                    QStringList parts;
+                    for (const char* member : { "outcome_kind", "connector_id", "context", "selection_mode" })
+                        parts.append(preference.value(QLatin1String(member)).toString());
+                    defaults.append(parts.join(QLatin1Char(':')));
+                }
+                out << "voice_workflow_plan: create_preview app preferences "
+                    << (defaults.isEmpty() ? QStringLiteral("none") : defaults.join(QStringLiteral(", "))) << Qt::endl;
             }
             if (audioFolder.isEmpty() || call.operation != QLatin1String("create_preview") || !call.multipart)
                 return;

@@ -107,6 +107,10 @@ void VenkalSheetWindow::askAboutDraft()
 {
     if (m_unsavedQuestion && m_unsavedQuestion->isVisible())
         return;
+    if (m_draft.ask) {
+        m_unsavedQuestion = m_draft.ask();
+        return;
+    }
     const VenkalCopy copy(m_draft.language ? m_draft.language() : InterfaceLanguage {});
     // Kept, the sheet gives the keyboard back to the change the person was making.
     QWidget* focused = focusWidget();

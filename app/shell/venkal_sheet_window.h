@@ -44,10 +44,14 @@ public:
     // first. Save runs `save`, which closes the sheet itself once the draft is kept (and leaves
     // it open, saying why, when it is refused); Discard closes; Cancel keeps the sheet and gives
     // the keyboard back where it was. The program's own closes never ask.
+    // A content that words the question in its own terms presents it through `ask` (and hands
+    // it back, or null while it holds the close back for a question of its own); the roads to it
+    // stay the sheet's.
     struct UnsavedDraft {
         std::function<bool()> changed;
         std::function<void()> save;
         std::function<InterfaceLanguage()> language;
+        std::function<VenkalChoiceDialogWidget*()> ask;
     };
     void askBeforeDroppingDraft(UnsavedDraft draft);
     // The person asked to close: at once, or after the question when the draft changed.

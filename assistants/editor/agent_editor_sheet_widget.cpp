@@ -20,6 +20,7 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/changed_draft_question.h"
 #include "app/shell/tarvo_palette.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "assistants/editor/agent_multiline_editor.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "learning/views/dictionary_view_parts.h"
@@ -472,34 +473,15 @@ VenkalChoiceDialogWidget* AgentEditorSheetWidget::unsavedChangesQuestion() const
 void AgentEditorSheetWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Escape reaches the sheet's window once no control took it.
-    if (QWidget* sheet = window(); sheet && sheet != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = sheet;
-        sheet->installEventFilter(this);
-    }
-}
-
-bool AgentEditorSheetWidget::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window manager's close of a changed draft asks as Escape does. Only that close is
-    // spontaneous: the program's own (the question's Discard, a quit that closes every window)
-    // goes at once, so a quit never waits on the question.
-    if (watched == m_watchedWindow && event->type() == QEvent::Close && event->spontaneous() && m_model->hasUnsavedChanges()
-        && !m_model->isBusy()) {
-        event->ignore();
-        if (!(m_unsavedQuestion && m_unsavedQuestion->isVisible()))
-            askBeforeClosing();
-        return true;
-    }
-    if (watched == m_watchedWindow && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !(m_unsavedQuestion && m_unsavedQuestion->isVisible())
-        && !(m_deleteConfirmation && m_deleteConfirmation->isVisible())) {
-        requestClose();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    // Whatever shows the editor in a sheet, the sheet's closes (Escape that no control took, the
+    // window manager's, the chrome's) ask in the editor's words.
+    auto* sheet = qobject_cast<VenkalSheetWindow*>(window());
+    if (!sheet || sheet == m_askingSheet)
+        return;
+    m_askingSheet = sheet;
+    QPointer<AgentEditorSheetWidget> self(this);
+    sheet->askBeforeDroppingDraft({ [self] { return self && self->holdsChangedDraft(); }, {}, {},
+        [self] { return self ? self->askBeforeClosing() : nullptr; } });
 }
 
 void AgentEditorSheetWidget::keyPressEvent(QKeyEvent* event)
@@ -516,9 +498,19 @@ void AgentEditorSheetWidget::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool AgentEditorSheetWidget::holdsChangedDraft() const
+{
+    return m_model->hasUnsavedChanges() && !m_model->isBusy();
+}
+
 void AgentEditorSheetWidget::requestClose()
 {
-    if (m_model->hasUnsavedChanges() && !m_model->isBusy()) {
+    // Shown in a sheet, every close of the person's takes the sheet's one road to the question.
+    if (auto* sheet = qobject_cast<VenkalSheetWindow*>(window())) {
+        sheet->requestClose();
+        return;
+    }
+    if (holdsChangedDraft()) {
         askBeforeClosing();
         return;
     }
@@ -526,8 +518,13 @@ void AgentEditorSheetWidget::requestClose()
         window()->close();
 }
 
-void AgentEditorSheetWidget::askBeforeClosing()
+VenkalChoiceDialogWidget* AgentEditorSheetWidget::askBeforeClosing()
 {
+    if (m_unsavedQuestion && m_unsavedQuestion->isVisible())
+        return m_unsavedQuestion;
+    // The delete confirmation is answered first; the close waits behind it.
+    if (m_deleteConfirmation && m_deleteConfirmation->isVisible())
+        return nullptr;
     QPointer<AgentEditorSheetWidget> self(this);
     QWidget* focused = window() ? window()->focusWidget() : nullptr;
     const QPointer<QWidget> working = focused && isAncestorOf(focused) ? focused : nullptr;
@@ -550,6 +547,7 @@ void AgentEditorSheetWidget::askBeforeClosing()
     if (m_unsavedQuestion)
         m_unsavedQuestion->deleteLater();
     m_unsavedQuestion = question.present(*this, window() ? *window() : *this, working);
+    return m_unsavedQuestion;
 }
 
 AgentEditorSheetWidget::~AgentEditorSheetWidget()

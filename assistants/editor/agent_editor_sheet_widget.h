@@ -21,6 +21,7 @@ class KeyboardMap;
 class TarvoRootViewModel;
 class VenkalButtonWidget;
 class VenkalChoiceDialogWidget;
+class VenkalSheetWindow;
 
 // The assistant editor sheet's content: the header, the body routed by the kind of assistant
 // (built-in panels, the official assistant's identity form, or the pinned custom builder with
@@ -41,16 +42,19 @@ public:
     HotkeyRecorderWidget* recorder() const { return m_recorder; }
     // The question a close of a changed draft asks ("Save changes?"); null while none is shown.
     VenkalChoiceDialogWidget* unsavedChangesQuestion() const;
+    // Whether a close now would drop what the person changed (a save under way keeps it).
+    bool holdsChangedDraft() const;
+    // Shows the question in the editor's words, or the one already up; null while the delete
+    // confirmation holds the close back.
+    VenkalChoiceDialogWidget* askBeforeClosing();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The header's close and Escape: at once for an unchanged draft, else after the question.
     void requestClose();
-    void askBeforeClosing();
     void rebuild();
     void refresh();
     void syncDeleteConfirmation();
@@ -93,7 +97,7 @@ private:
     HotkeyRecorderWidget* m_recorder = nullptr;
     QPointer<VenkalChoiceDialogWidget> m_deleteConfirmation;
     QPointer<VenkalChoiceDialogWidget> m_unsavedQuestion;
-    QPointer<QWidget> m_watchedWindow;
+    QPointer<VenkalSheetWindow> m_askingSheet;
     std::vector<std::function<void()>> m_refreshers;
     std::vector<std::function<void()>> m_footerRefreshers;
 };

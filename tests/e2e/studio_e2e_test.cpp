@@ -116,6 +116,21 @@ protected:
             << session->venkal().output().right(3000).toStdString();
         EXPECT_TRUE(windowWith(landmark)) << "the changed draft was closed without a word";
     }
+    // The session on the test backend's "studio" catalog, the Studio open on its Discover.
+    void startInTheStudioOnTheStudioCatalog()
+    {
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    }
+    // The presentation the added writing check is stored with; empty while it is not added.
+    QString storedWritingCheckPresentation() const
+    {
+        return storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject()
+            .value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString();
+    }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
     {
@@ -125,11 +140,7 @@ protected:
 
 TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNoticeDismissed)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startInTheStudioOnTheStudioCatalog());
 
     std::optional<AccessibleTree::Node> card;
     // The Discover card of the writing check: the object named by its title that holds its Edit.
@@ -147,11 +158,7 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(act(QStringLiteral("Add Writing check"), card));
 
     ASSERT_TRUE(waitUntil(
-        [&] {
-            const QJsonObject added = storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject();
-            return added.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString()
-                == QLatin1String("full_text");
-        },
+        [&] { return storedWritingCheckPresentation() == QLatin1String("full_text"); },
         "the writing check stored with the full text presentation"))
         << QJsonDocument(storedDiscover()).toJson().toStdString();
     EXPECT_TRUE(waitUntil([&] { return (card = writingCheckCard()) && shows(QStringLiteral("Added"), card); }, "the card's Added mark"));
@@ -225,11 +232,7 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
 // the sheet; Discard drops the draft, Save stores it.
 TEST_F(StudioEndToEnd, AChangedWritingCheckSheetAsksBeforeEscapeOrTheWindowManagerDropsIt)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialCatalog = QStringLiteral("studio");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startInTheStudioOnTheStudioCatalog());
     const auto presentation = [&] {
         return storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject()
             .value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString();
@@ -261,6 +264,49 @@ TEST_F(StudioEndToEnd, AChangedWritingCheckSheetAsksBeforeEscapeOrTheWindowManag
         else
             EXPECT_EQ(presentation(), before);
     }
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Discover's sheet of an item not yet added, its "Full text" chosen and closed as a person
+// closes it (xdotool's Escape to the focused control, openbox's Alt+F4): it asks "Save changes?"
+// and Cancel keeps the sheet; Discard drops the choice (the sheet opens unchanged again, so the
+// choice is a change once more), Save keeps it as the card's draft, which the card's Add adds.
+TEST_F(StudioEndToEnd, DiscoversChangedItemSheetAsksBeforeEscapeOrTheWindowManagerDropsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startInTheStudioOnTheStudioCatalog());
+    std::optional<AccessibleTree::Node> card;
+    const auto writingCheckCard = [&] { return cardHolding(QStringLiteral("Writing check"), QStringLiteral("Edit Writing check")); };
+    const QString landmark = QStringLiteral("Full text");
+    for (const char* keys : { "Escape", "alt+F4" }) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card"));
+        ASSERT_TRUE(act(QStringLiteral("Edit Writing check"), card));
+        const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(landmark);
+        ASSERT_TRUE(sheet);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Full text"); }, "Full text"));
+        // The sheet has a Cancel and a Save of its own: the answers are the question's, pressed in it.
+        const auto answer = [&](const QString& button) {
+            const std::optional<AccessibleTree::Node> question = cardHolding(QStringLiteral("Save changes?"), button);
+            return question && press(*question, button);
+        };
+        ASSERT_NO_FATAL_FAILURE(closeChangedSheet(keys, landmark));
+        ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+        ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Save changes?")); }, "the question gone after Cancel"));
+        ASSERT_TRUE(windowWith(landmark)) << "Cancel closed the sheet";
+        ASSERT_NO_FATAL_FAILURE(closeChangedSheet(keys, landmark));
+        const bool saving = QByteArray(keys) == "alt+F4";
+        ASSERT_TRUE(answer(saving ? QStringLiteral("Save") : QStringLiteral("Discard")));
+        ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark); }, "the sheet gone after the answer"));
+        EXPECT_FALSE(storedDiscover().value(QStringLiteral("added")).toObject().contains(kStudioWritingCheckID))
+            << "added by the close";
+    }
+    ASSERT_TRUE(waitUntil([&] { return (card = cardHolding(QStringLiteral("Writing check"), QStringLiteral("Add Writing check"))).has_value(); },
+        "the writing check's card"));
+    ASSERT_TRUE(act(QStringLiteral("Add Writing check"), card));
+    EXPECT_TRUE(waitUntil(
+        [&] { return storedWritingCheckPresentation() == QLatin1String("full_text"); },
+        "the writing check added with the full text the question's Save kept"))
+        << QJsonDocument(storedDiscover()).toJson().toStdString();
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -2156,5 +2156,92 @@ TEST_F(VoiceCommandEndToEnd, AReminderWhoseTaskListIsConnectedFromThePanelsCardI
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// A note's app kept as the default from its card ("Target defaults", General, "Use this target
+// by default"), and Venkal killed (SIGKILL) at the moments of killSweepMoments(), counted from the
+// choice: as its menu goes, and at the times after. The rounds set the default and clear it in
+// turn. Wherever the kill lands, the next start's recording carries the default as it was or as
+// it was set, once and whole; once the menu had gone before the kill, as it was set. For a stored
+// guest and for a signed-in account. The defaults domain is heavy, so that its write is still
+// going when the early kills come.
+TEST_F(VoiceCommandEndToEnd, ANotesAppKeptAsTheDefaultOutlivesAKillEachWay)
+{
+    const QList<KillMoment> moments = killSweepMoments();
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        const QString started = start(sweptAccount(signedIn, options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const auto [domainPath, heavy] = startOnAHeavyDefaultsDomain();
+        ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        // The app defaults each recording carried, as the backend names them, in order.
+        const auto carriedDefaults = [&] {
+            QStringList carried;
+            static const QRegularExpression line(QStringLiteral("^voice_workflow_plan: create_preview app preferences (.*)$"),
+                QRegularExpression::MultilineOption);
+            for (QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(session->backend().output())); it.hasNext();)
+                carried.append(it.next().captured(1).trimmed());
+            return carried;
+        };
+        // The note said on the program as it started, its card up with its "Target defaults";
+        // what its recording carried.
+        const auto speakTheNote = [&](QString& carried) {
+            ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+            ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
+                << "the test backend did not take the note";
+            const qsizetype before = carriedDefaults().size();
+            const QString spoken = session->speakVoiceCommand(clip);
+            ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return carriedDefaults().size() == before + 1; }, "the recording's create_preview request"))
+                << session->backend().output().right(2000).toStdString();
+            carried = carriedDefaults().last();
+            ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Shopping list")) && accessibleNamed(QStringLiteral("Target defaults")); },
+                "the note's card with its target defaults"))
+                << session->venkal().output().right(3000).toStdString();
+        };
+        // Whether a recording carried the note's app as the General default the person chose.
+        static const QRegularExpression kept(QStringLiteral("^note:[^:]+:default:explicit$"));
+        const auto keepsTheDefault = [](const QString& carried) {
+            const QStringList defaults = carried.split(QStringLiteral(", "));
+            return std::count_if(defaults.cbegin(), defaults.cend(), [](const QString& one) { return kept.match(one).hasMatch(); }) == 1;
+        };
+        QString carried;
+        ASSERT_NO_FATAL_FAILURE(speakTheNote(carried));
+        bool keeps = keepsTheDefault(carried);
+        EXPECT_TRUE(carried == QLatin1String("none") || keeps) << carried.toStdString();
+        for (const KillMoment moment : moments) {
+            const QString choice = keeps ? QStringLiteral("Clear this default") : QStringLiteral("Use this target by default");
+            SCOPED_TRACE(describeKillMoment(moment) + ", " + choice.toStdString());
+            ASSERT_TRUE(press(*venkal, QStringLiteral("Target defaults")));
+            ASSERT_TRUE(press(*venkal, QStringLiteral("General")));
+            ASSERT_TRUE(waitUntil([&] { return accessibleNamed(choice); }, qPrintable(choice)));
+            ASSERT_TRUE(press(*venkal, choice));
+            QElapsedTimer sinceTheChoice;
+            sinceTheChoice.start();
+            bool shown = false;
+            ASSERT_TRUE(killAtMoment(moment, sinceTheChoice, [&] { return !accessibleNamed(choice); }, shown));
+
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            ASSERT_NO_FATAL_FAILURE(speakTheNote(carried));
+            std::fprintf(stdout, "e2e: the next recording carried %s\n", qPrintable(carried));
+            std::fflush(stdout);
+            const bool after = keepsTheDefault(carried);
+            EXPECT_TRUE(carried == QLatin1String("none") || after) << "the defaults not whole: " << carried.toStdString();
+            EXPECT_TRUE(waitUntil([&, path = domainPath] { return wholeHeavyDocument(path, QStringLiteral("values")).has_value(); },
+                "the stored defaults domain whole"));
+            if (shown) {
+                EXPECT_NE(after, keeps) << "the default the person " << (keeps ? "cleared" : "chose") << " is back as it was after the kill";
+            }
+            keeps = after;
+        }
+        endSweptAccount(signedIn);
+    }
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -1191,6 +1191,16 @@ TEST_F(AgentEditor, EscapeFromAControlOfAChangedSheetAsksAndKeepsTheDraft)
         asksAndStays(sheet, content, control);
         ASSERT_TRUE(sheet);
     }
+    // Escape that no control takes, the keyboard on the sheet window itself, asks in the editor's
+    // words too.
+    sheet->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(sheet.data(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "closed by Escape on the sheet window";
+    ASSERT_TRUE(content->unsavedChangesQuestion() && content->unsavedChangesQuestion()->isVisible());
+    EXPECT_EQ(sheet->unsavedDraftQuestion(), content->unsavedChangesQuestion()) << "a second question beside the editor's";
+    content->findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-cancel"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !content->unsavedChangesQuestion(); }, "the question gone"));
     EXPECT_EQ(content->model().draft().name, QStringLiteral("Draft helper"));
     EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_closed")), 0) << "nothing closed";
     content->findChild<QAbstractButton*>(QStringLiteral("modal-close-button"))->click();

@@ -598,6 +598,19 @@ protected:
         return shown;
     }
 
+    // Presses the first object `named` picks that shows and is enabled: an object it names that
+    // is hidden (a page's old one, or a namesake kept for another state) answers and opens nothing.
+    bool pressShown(const std::function<bool(const QString&)>& named)
+    {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, named)) {
+            const quint64 states = tree->states(node);
+            if ((states & gallery_atspi::showingState) && (states & gallery_atspi::enabledState)
+                && tree->doAction(node, { QStringLiteral("Press") }))
+                return true;
+        }
+        return false;
+    }
+
     // A sheet that the control `opens` picks on `page` opens, pictured and checked as `what`,
     // then closed with Escape. Each of `rows` (a list's row, named by its title then its other
     // lines, as App Connections names its apps) is then chosen in it, as a screen reader checks
@@ -612,16 +625,7 @@ protected:
         // The control as the page shows it now, enabled: a page rebuilt under the press (Home
         // refreshes itself as its figures change) leaves objects that answer and open nothing.
         ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, opens)) {
-                    const quint64 states = tree->states(node);
-                    if ((states & gallery_atspi::showingState) && (states & gallery_atspi::enabledState)
-                        && tree->doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            (what + QStringLiteral("'s control")).toStdString()));
+            [&] { return pressShown(opens); }, (what + QStringLiteral("'s control")).toStdString()));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() > before; }, what.toStdString()));
         pictureAndCheck(what, languageName, appearance, language, true);
         for (const QString& row : rows) {
@@ -1297,17 +1301,8 @@ protected:
         };
         // The card's confirm, not its hidden namesake that opens the desktop's privacy settings
         // after a refusal.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, openSettings)) {
-                    const quint64 states = tree->states(node);
-                    if ((states & gallery_atspi::showingState) && (states & gallery_atspi::enabledState)
-                        && tree->doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            "the connect card's Open Settings pressed"))
+        ASSERT_TRUE(waitUntil([&] { return pressShown([&](const QString& name) { return name == openSettings; }); },
+                        "the connect card's Open Settings pressed"))
             << session->venkal().output().right(4000).toStdString();
         const QString save = PreviewCopy::text(PreviewCopy::Key::saveSettings, language);
         ASSERT_TRUE(waitUntil([&] { return windowShown() && tree->firstNamed(*venkal, save).has_value(); }, "the connection settings window"))

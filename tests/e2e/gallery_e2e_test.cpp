@@ -1304,8 +1304,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return pressShown([&](const QString& name) { return name == openSettings; }); },
                         "the connect card's Open Settings pressed"))
             << session->venkal().output().right(4000).toStdString();
-        const QString save = PreviewCopy::text(PreviewCopy::Key::saveSettings, language);
-        ASSERT_TRUE(waitUntil([&] { return windowShown() && tree->firstNamed(*venkal, save).has_value(); }, "the connection settings window"))
+        // Its footer built: the way back to the preview (its Save button's words are the window's
+        // own, which in Portuguese are not the preview's "Save settings").
+        const QString back = PreviewCopy::text(PreviewCopy::Key::returnToVozudiRidi, language);
+        ASSERT_TRUE(waitUntil([&] { return windowShown() && tree->firstNamed(*venkal, back).has_value(); }, "the connection settings window"))
             << session->venkal().output().right(4000).toStdString();
         ASSERT_NO_FATAL_FAILURE(pictureAndCheck(QStringLiteral("connection-settings"), languageName, appearance, language, true));
         // The window manager's close, as a person closes an ordinary window.

@@ -270,7 +270,8 @@ int main(int argc, char** argv)
     // "mail_drafts": [subjects] one draft per subject into its mail account, last;
     // with "reminders_await_connection": true a snapshot without a ready task list still gets
     // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
-    // once it is; with "reminders_day_open": true they are said for 15:00 with the day for the
+    // once it is; "reminders_await_instance": a saved connector's id has their recovery option
+    // name that instance; with "reminders_day_open": true they are said for 15:00 with the day for the
     // user to choose in the preview (FakeVoiceWorkflowPlan::remindersDayOpen); "reminders_due_day":
     // "YYYY-MM-DD" makes them due that day at 09:00 in place of tomorrow; "events_other_calendar":
     // true puts the events into the snapshot's calendar other than its default;
@@ -307,6 +308,7 @@ int main(int argc, char** argv)
             plans.mailDraftSubjects = lists[3];
             plans.eventTitles = lists[4];
             plans.remindersAwaitConnection = asked.object().value(QStringLiteral("reminders_await_connection")).toBool();
+            plans.remindersAwaitInstance = asked.object().value(QStringLiteral("reminders_await_instance")).toString();
             plans.remindersDayOpen = asked.object().value(QStringLiteral("reminders_day_open")).toBool();
             plans.remindersDueDay = QDate::fromString(asked.object().value(QStringLiteral("reminders_due_day")).toString(), Qt::ISODate);
             plans.eventsIntoOtherCalendar = asked.object().value(QStringLiteral("events_other_calendar")).toBool();
@@ -327,6 +329,7 @@ int main(int argc, char** argv)
         plans.mailDraftSubjects.clear();
         plans.eventTitles.clear();
         plans.remindersAwaitConnection = false;
+        plans.remindersAwaitInstance.clear();
         plans.remindersDayOpen = false;
         plans.remindersDueDay = QDate();
         plans.eventsIntoOtherCalendar = false;

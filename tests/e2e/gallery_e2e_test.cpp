@@ -598,6 +598,19 @@ protected:
         return shown;
     }
 
+    // Presses the first object `named` picks that shows and is enabled: an object it names that
+    // is hidden (a page's old one, or a namesake kept for another state) answers and opens nothing.
+    bool pressShown(const std::function<bool(const QString&)>& named)
+    {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, named)) {
+            const quint64 states = tree->states(node);
+            if ((states & gallery_atspi::showingState) && (states & gallery_atspi::enabledState)
+                && tree->doAction(node, { QStringLiteral("Press") }))
+                return true;
+        }
+        return false;
+    }
+
     // A sheet that the control `opens` picks on `page` opens, pictured and checked as `what`,
     // then closed with Escape. Each of `rows` (a list's row, named by its title then its other
     // lines, as App Connections names its apps) is then chosen in it, as a screen reader checks
@@ -612,16 +625,7 @@ protected:
         // The control as the page shows it now, enabled: a page rebuilt under the press (Home
         // refreshes itself as its figures change) leaves objects that answer and open nothing.
         ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, opens)) {
-                    const quint64 states = tree->states(node);
-                    if ((states & gallery_atspi::showingState) && (states & gallery_atspi::enabledState)
-                        && tree->doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            (what + QStringLiteral("'s control")).toStdString()));
+            [&] { return pressShown(opens); }, (what + QStringLiteral("'s control")).toStdString()));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() > before; }, what.toStdString()));
         pictureAndCheck(what, languageName, appearance, language, true);
         for (const QString& row : rows) {
@@ -1255,6 +1259,71 @@ protected:
                 session->pressKey(QStringLiteral("Escape"));
             },
             languageName, appearance, language));
+        EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
+        endSession();
+
+        ASSERT_NO_FATAL_FAILURE(pictureConnectionSettingsWindow(languageName, appearance, language));
+    }
+
+    // The connection settings window a voice command's recovery opens when the app it waits for
+    // is a remote server the user keeps (switched off here): the test backend plans a reminder
+    // waiting for its connection, its recovery naming that server's instance. The reminder's
+    // "Connect app" opens the panel's connect card, whose "Open Settings" opens the window; it is
+    // pictured, closed by the window manager (which cancels the recovery), and Escape leaves the
+    // preview.
+    void pictureConnectionSettingsWindow(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        SCOPED_TRACE("connection-settings");
+        DictationSession::Options options = optionsFor(languageName, appearance, false);
+        options.connectors.append({ QStringLiteral("remote_mcp"), QStringLiteral("Team tools"),
+            QJsonObject { { QStringLiteral("endpointURLString"), QStringLiteral("https://mcp.example.invalid/mcp") },
+                { QStringLiteral("isEnabled"), false } },
+            std::nullopt });
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString server = session->connectorID(QStringLiteral("remote_mcp"));
+        ASSERT_FALSE(server.isEmpty()) << "the remote server was not stored";
+        using PreviewCopy = VoiceCommandPreviewCopy;
+        const QString connectApp = PreviewCopy::text(PreviewCopy::Key::connectApp, language);
+        const QString openSettings = PreviewCopy::text(PreviewCopy::Key::openSettings, language);
+        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(
+            QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+                { QStringLiteral("reminders_await_connection"), true }, { QStringLiteral("reminders_await_instance"), server } },
+            QStringLiteral("remind me to buy milk tomorrow"), QStringLiteral("voice-command-connect-needed"),
+            [&] { return tree->firstNamed(*venkal, connectApp).has_value(); }, {}, languageName, appearance, language));
+        ASSERT_TRUE(press(*venkal, connectApp)) << session->venkal().output().right(4000).toStdString();
+        const auto windowShown = [&] {
+            for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+                if ((tree->states(top) & gallery_atspi::showingState) && tree->name(top) == openSettings)
+                    return true;
+            }
+            return false;
+        };
+        // The card's confirm, not its hidden namesake that opens the desktop's privacy settings
+        // after a refusal.
+        ASSERT_TRUE(waitUntil([&] { return pressShown([&](const QString& name) { return name == openSettings; }); },
+                        "the connect card's Open Settings pressed"))
+            << session->venkal().output().right(4000).toStdString();
+        // Its footer built: the way back to the preview (its Save button's words are the window's
+        // own, which in Portuguese are not the preview's "Save settings").
+        const QString back = PreviewCopy::text(PreviewCopy::Key::returnToVozudiRidi, language);
+        ASSERT_TRUE(waitUntil([&] { return windowShown() && tree->firstNamed(*venkal, back).has_value(); }, "the connection settings window"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(pictureAndCheck(QStringLiteral("connection-settings"), languageName, appearance, language, true));
+        // The window manager's close, as a person closes an ordinary window.
+        const DesktopToolRun found = session->desktop().xdotool(
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QLatin1Char('^') + openSettings + QLatin1Char('$') });
+        ASSERT_TRUE(found.succeeded()) << found.description.toStdString();
+        const quint64 window = QString::fromLatin1(found.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong();
+        ASSERT_NE(window, 0u) << found.standardOutput.toStdString();
+        const DesktopToolRun activated = session->desktop().activateWindow(window);
+        ASSERT_TRUE(activated.succeeded()) << activated.description.toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("alt+F4")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !windowShown(); }, "the connection settings window closed"))
+            << session->venkal().output().right(4000).toStdString();
+        // The recovery cancelled, the preview comes back waiting, as it was.
+        EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kGalleryPreviewPanelRole); }, "the preview back after the close"))
+            << session->venkal().output().right(4000).toStdString();
         EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
         endSession();
     }

@@ -504,7 +504,11 @@ struct SettingsCardRig {
     CardOption remote() const { return card->model().options().first(); }
     void open() const
     {
+        // The window opens once the press has returned, as a window of its own (brought forward
+        // again by a second press).
+        const int before = shown;
         card->confirm()->click();
+        ASSERT_TRUE(testing::waitUntil([this, before] { return shown > before; }, "the settings window shown"));
         ASSERT_TRUE(window);
         ASSERT_TRUE(testing::waitUntil([this] { return window->isInitialized(); }, "the window's settings to be ready"));
     }
@@ -608,6 +612,23 @@ TEST(VozudiRidiConnectionSettings, ARemoteServerOpensOneWindowAndTheCardStaysIdl
     settings.card->view.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(settings.rig().host.state.vozudiRidiConnectionRecoveryRequest(), settings.card->request);
+}
+
+// The program's preview lets its connect card go as the settings window takes over (the card,
+// with the very button being pressed, is deleted under the press): the window still opens for
+// the request the card held, and nothing reads the card after it is gone.
+TEST(VozudiRidiConnectionSettings, TheWindowOpensForTheRequestOfACardDeletedAsItTakesOver)
+{
+    SettingsCardRig settings;
+    const VozudiRidiConnectionRecoveryRequest held = settings.card->request;
+    QObject::connect(&settings.rig().host.state, &HubPanelState::vozudiRidiSettingsRecoveryIDChanged, &settings.rig().host.state,
+        [&settings] { settings.card->view.reset(); });
+    settings.card->confirm()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return settings.window && settings.shown == 1; }, "the settings window shown"));
+    EXPECT_FALSE(settings.card->view) << "the card was to go as the window took over";
+    EXPECT_EQ(settings.made, 1);
+    EXPECT_EQ(settings.rig().host.state.vozudiRidiSettingsRecoveryID(), held.request.toUuid());
+    EXPECT_EQ(settings.rig().panel.steps, QStringList { "suspend " + idOf(held) });
 }
 
 TEST(VozudiRidiConnectionSettings, SaveOnlyWhenReadyCurrentIdleAndChangedAndASaveKeepsTheWindow)

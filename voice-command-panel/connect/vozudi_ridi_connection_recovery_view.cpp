@@ -206,7 +206,12 @@ QCoro::Task<void> VozudiRidiConnectionRecoveryView::connectChoice()
         return []() -> QCoro::Task<void> { co_return; }();
     const Route route = routeOf(*chosen);
     if (route == Route::settingsWindow) {
-        m_flow->openVozudiRidiConnectionSettings(m_request, *chosen);
+        // The window takes over from the preview, whose card (this view, and the button being
+        // pressed) may go with it: it opens once the press has returned, with its own copies.
+        QTimer::singleShot(0, m_flow.data(), [flow = m_flow, request = m_request, option = *chosen] {
+            if (flow)
+                flow->openVozudiRidiConnectionSettings(request, option);
+        });
         return []() -> QCoro::Task<void> { co_return; }();
     }
     if (route == Route::embeddedSettings && m_readyOptionID != chosen->id())

@@ -261,7 +261,7 @@ std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile
 // An outcome that waits for its app to be connected: its fields as planned, no app chosen, and
 // the app's connection as the one way to make it.
 QJsonObject awaitingConnectionOutcome(const PlannedProfile& profile, const QString& id, const QJsonObject& canonicalValues,
-    const QJsonObject& projected, const QString& quote, int segment)
+    const QJsonObject& projected, const QString& quote, int segment, const QString& instance)
 {
     QJsonObject canonical;
     for (auto field = canonicalValues.constBegin(); field != canonicalValues.constEnd(); ++field) {
@@ -284,7 +284,7 @@ QJsonObject awaitingConnectionOutcome(const PlannedProfile& profile, const QStri
                 { QStringLiteral("reason"), QStringLiteral("connector_not_connected") },
                 { QStringLiteral("recovery_options"),
                     QJsonArray { QJsonObject { { QStringLiteral("connector_id"), QLatin1String(profile.connectorID) },
-                        { QStringLiteral("connector_instance_id"), QJsonValue() },
+                        { QStringLiteral("connector_instance_id"), instance.isEmpty() ? QJsonValue() : QJsonValue(instance) },
                         { QStringLiteral("action"), QStringLiteral("connect_app") } } } } } } };
 }
 
@@ -943,7 +943,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             const int segment = int(outcomes.size()) + 1;
             said.append(quote);
             if (!list) {
-                outcomes.append(awaitingConnectionOutcome(reminderProfile(), id, canonical, projected, quote, segment));
+                outcomes.append(awaitingConnectionOutcome(reminderProfile(), id, canonical, projected, quote, segment, remindersAwaitInstance));
                 m_awaitingReminders[planID][id] = AwaitingReminder { canonical, projected, quote, segment };
                 ++waiting;
                 continue;

@@ -176,6 +176,10 @@ public:
     // of what a confirmation freezes; once a "requalify_preview" sends a snapshot with a ready
     // task list, each is bound to it, marked ready and confirmed with the rest.
     bool remindersAwaitConnection = false;
+    // Not empty: the one recovery option of each waiting reminder names this saved connector
+    // instance (as the backend names a remote server the user already keeps) instead of the
+    // task lists alone.
+    QString remindersAwaitInstance;
     // True: those reminders are said for 15:00 with the day left open: no due date, the due
     // date the one missing field, and a temporal clarification that offers the two days after
     // the request's; a confirmation's "set_date" gives each its due date at 15:00 of the chosen

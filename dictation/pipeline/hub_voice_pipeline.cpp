@@ -1106,18 +1106,35 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 namespace {
 
 constexpr const char* kHubVoiceAwaitingPanelObjectName = "venkal-voice-panel-awaiting-the-person";
+constexpr const char* kHubVoiceAwaitingPanelsChangedObjectName = "venkal-voice-panels-awaiting-the-person-changed";
+
+// Every awaiting panel's change on one signal: a wait made before a panel registered hears that
+// panel too, and is not left to another change to notice that it closed.
+KeptRecordingsNotifier& hubVoiceAwaitingPanelsChanged(AppState& hub)
+{
+    auto* notifier = hub.findChild<KeptRecordingsNotifier*>(
+        QLatin1String(kHubVoiceAwaitingPanelsChangedObjectName), Qt::FindDirectChildrenOnly);
+    if (!notifier) {
+        notifier = new KeptRecordingsNotifier(&hub);
+        notifier->setObjectName(QLatin1String(kHubVoiceAwaitingPanelsChangedObjectName));
+    }
+    return *notifier;
+}
 
 class HubVoiceAwaitingPanel final : public QObject {
 public:
     HubVoiceAwaitingPanel(AppState& hub, QObject& panel, std::function<bool()> awaits,
-        std::function<void(QObject& context, std::function<void()> changed)> whenChanged)
-        : QObject(&hub), awaitsThePerson(std::move(awaits)), whenChanged(std::move(whenChanged))
+        const std::function<void(QObject& context, std::function<void()> changed)>& whenChanged)
+        : QObject(&hub), awaitsThePerson(std::move(awaits))
     {
         setObjectName(QLatin1String(kHubVoiceAwaitingPanelObjectName));
         connect(&panel, &QObject::destroyed, this, [this] { deleteLater(); });
+        whenChanged(*this, [notifier = QPointer<KeptRecordingsNotifier>(&hubVoiceAwaitingPanelsChanged(hub))] {
+            if (notifier)
+                emit notifier->changed();
+        });
     }
     std::function<bool()> awaitsThePerson;
-    std::function<void(QObject& context, std::function<void()> changed)> whenChanged;
 };
 
 QList<HubVoiceAwaitingPanel*> hubVoiceAwaitingPanels(AppState& hub)
@@ -1156,8 +1173,7 @@ public:
         connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, check);
         connect(&hub.statusHUD(), &StatusHUDController::presentationChanged, this, check);
         connect(&hub.voiceInsertFallbackHUD(), &VoiceInsertFallbackHUDController::presentationChanged, this, check);
-        for (HubVoiceAwaitingPanel* panel : hubVoiceAwaitingPanels(hub))
-            panel->whenChanged(*this, check);
+        connect(&hubVoiceAwaitingPanelsChanged(hub), &KeptRecordingsNotifier::changed, this, check);
     }
 
 private:

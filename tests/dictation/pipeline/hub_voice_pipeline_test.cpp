@@ -597,6 +597,41 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
     }
 }
 
+// A panel that registers while a take already waits in the line (a feature's panel made after
+// the press) holds the line as one registered before, and its end sends the take.
+TEST_F(HubVoicePipelineTest, APanelRegisteredAfterTheTakeWaitsHoldsTheLineUntilItIsDone)
+{
+    makeHub();
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+    control->offerKeptRecordingsAtStartup();
+    ASSERT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
+    hud().hide(StatusHUDController::DismissReason::manual);
+    hub->voiceInsertFallbackHUD().hide();
+    const int sentBefore = eventCount(u"voice_process_done"_qs);
+    recording().setIsBusy(true);
+    sendHubKeptRecordingAgain(*hub, queued);
+
+    QObject panel;
+    bool awaits = true;
+    addHubVoicePanelThatAwaitsThePerson(*hub, panel, [&] { return awaits; },
+        [&](QObject& context, std::function<void()> changed) {
+            QObject::connect(&panel, &QObject::objectNameChanged, &context, std::move(changed));
+        });
+    recording().setIsBusy(false);
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), sentBefore) << "sent over the panel";
+    EXPECT_FALSE(recording().voiceProcessingTask());
+
+    awaits = false;
+    panel.setObjectName(u"done"_qs);
+    ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > sentBefore; }, "the take sent once the panel is done"));
+    EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the send to end"));
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs) - sentBefore, 1);
+    hub.reset();
+}
+
 // The ledger stays busy past the start's last read: its records wait for the next start (which
 // finds History's entries of this run first), and a take sent again meanwhile is not dropped
 // with the wait: it is sent, and the wait's card goes. The reads are made few (internal test

@@ -62,9 +62,9 @@
 #include <QTimer>
 #include <QLoggingCategory>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
 
@@ -669,7 +669,7 @@ public:
         for (const FailedRecordingStore::Kept& kept : failedRecordings().kept()) {
             // Already sent again by the person, waiting its turn: offered, it would be pressed
             // twice.
-            if (recovery.findChild<QObject*>(hubKeptRecordingWaitName(kept.dictationID), Qt::FindDirectChildrenOnly))
+            if (hubKeptRecordingWait(recovery, kept.dictationID))
                 continue;
             if (const std::optional<RecordingSession> session
                 = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, m_hub.firebaseDataNamespace())) {
@@ -1036,7 +1036,7 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
     QList<HubKeptRecording> all;
     EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(hub);
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
-        const bool waits = recovery.findChild<QObject*>(hubKeptRecordingWaitName(kept.dictationID), Qt::FindDirectChildrenOnly);
+        const bool waits = hubKeptRecordingWait(recovery, kept.dictationID);
         if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
             all.append({ kept.dictationID, session->startedAt, true, waits });
         else
@@ -1048,6 +1048,16 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
 QString hubKeptRecordingWaitName(const QUuid& id)
 {
     return QStringLiteral("venkal-kept-recording-wait-") + id.toString(QUuid::WithoutBraces);
+}
+
+QObject* hubKeptRecordingWait(const QObject& waits, const QUuid& id)
+{
+    return waits.findChild<QObject*>(hubKeptRecordingWaitName(id), Qt::FindDirectChildrenOnly);
+}
+
+bool hubTakeUnderWay(AppState& hub)
+{
+    return hub.isRecording() || hub.recording().voiceProcessingTask() || hub.recording().isBusy();
 }
 
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id)
@@ -1074,7 +1084,7 @@ void cancelHubKeptRecordingWait(AppState& hub, const QUuid& id)
 {
     const QString name = hubKeptRecordingWaitName(id);
     // The wait is the child that carries the send: gone, its send never runs.
-    QObject* wait = EarlierRunsHistoryRecovery::of(hub).findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+    QObject* wait = hubKeptRecordingWait(EarlierRunsHistoryRecovery::of(hub), id);
     if (!wait)
         return;
     delete wait;
@@ -1156,8 +1166,7 @@ bool hubPanelAwaitsThePerson(AppState& hub)
 
 bool hubVoiceIsIdle(AppState& hub)
 {
-    return !hub.isRecording() && !hub.recording().voiceProcessingTask() && !hub.recording().isBusy()
-        && !hubPanelAwaitsThePerson(hub);
+    return !hubTakeUnderWay(hub) && !hubPanelAwaitsThePerson(hub);
 }
 
 class HubVoiceIdleWait final : public QObject {

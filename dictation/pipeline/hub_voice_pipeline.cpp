@@ -48,6 +48,7 @@
 #include "insertion/focus/common_text_reader.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "app/localization/localized_row_time.h"
 #include "app/localization/venkal_copy.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
@@ -64,7 +65,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QLocale>
 #include <QPointer>
 #include <QSet>
 
@@ -627,7 +627,8 @@ public:
         if (takeLeftoverThatDisplacedOthers(session.id))
             presentation.detail = *presentation.detail + QLatin1Char(' ') + VoicePipelineDriver::displacedRecordingText(language);
         const QDateTime recorded = session.startedAt.isValid() ? session.startedAt : keptAt;
-        presentation.text = QLocale(interface_language::regionDefaultLocale(language)).toString(recorded.toLocalTime(), QLocale::ShortFormat);
+        // To the second, as its row in History: two takes of one minute are told apart.
+        presentation.text = localizedRowTimeToTheSecond(recorded, language);
         presentation.copyLabel = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
         presentation.onCopy = [weak, control, session] {
             if (auto host = weak.lock())

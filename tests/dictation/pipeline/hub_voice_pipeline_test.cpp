@@ -8,6 +8,7 @@
 #include "app/assistants/history/expression_history_entry.h"
 #include "app/hub/earlier_runs_history_recovery.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/localization/localized_row_time.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "audio/capture/wav_file_writer.h"
 #include "dictation/pipeline/failed_recording_store.h"
@@ -199,6 +200,9 @@ TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFir
     EXPECT_EQ(offer().title.toStdString(), "A recording wasn't sent");
     EXPECT_EQ(offer().copyTitle().toStdString(), "Send again");
     EXPECT_EQ(offer().reinsertTitle().toStdString(), "Discard");
+    // Told as History tells its row, to the second: takes of one minute are told apart.
+    EXPECT_EQ(offer().text.toStdString(), localizedRowTimeToTheSecond(now.addSecs(-30), InterfaceLanguage::english).toStdString());
+    EXPECT_NE(offer().text.toStdString(), localizedRowTime(now.addSecs(-30), InterfaceLanguage::english).toStdString());
     ASSERT_TRUE(offer().onReinsert && offer().onCopy && offer().onClose);
 
     offer().onReinsert();

@@ -539,6 +539,19 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
                 h.statusHUD().show(failure);
             },
             [](AppState& h) { h.statusHUD().hide(StatusHUDController::DismissReason::manual); } },
+        // The take's processing bar fills before its failure shows: the failure is on its way.
+        { "a failure coming after the processing bar",
+            [](AppState& h) {
+                StatusHUDController::Presentation processing;
+                processing.kind = Kind::polishing;
+                processing.title = u"Processing"_qs;
+                h.statusHUD().show(processing);
+                StatusHUDController::Presentation failure;
+                failure.kind = Kind::error;
+                failure.title = u"Try again"_qs;
+                h.statusHUD().show(failure, std::nullopt, true);
+            },
+            [](AppState& h) { h.statusHUD().hide(StatusHUDController::DismissReason::manual); } },
         { "the words in the fallback panel",
             [](AppState& h) {
                 VoiceInsertFallbackHUDController::Presentation words;

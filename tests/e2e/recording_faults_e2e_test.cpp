@@ -247,7 +247,8 @@ protected:
     {
         return chooseInHistorysRowMenu(tree, venkal, { QStringLiteral("Send again"), QStringLiteral("Discard") }, QStringLiteral("Send again"));
     }
-    // The same for `choice` of the row's menu, which reads `items`.
+    // The same for `choice` of the row's menu, which reads `items`; with no choice the menu is
+    // left open.
     QString chooseInHistorysRowMenu(
         AccessibleTree& tree, const AccessibleTree::Node& venkal, const QStringList& items, const QString& choice)
     {
@@ -286,6 +287,8 @@ protected:
             "the row's menu reached from its row");
         if (!opened)
             return QStringLiteral("the row's menu was not reached; heard: ") + heard.join(QStringLiteral(", "));
+        if (choice.isEmpty())
+            return {};
         if (!chosen || !tree.doAction(*chosen, { QStringLiteral("Press") }))
             return QStringLiteral("the menu's ") + choice + QStringLiteral(" took no press");
         return {};
@@ -328,8 +331,10 @@ protected:
         clip = SpokenClip::make(words, session->logDirectory());
         return clip.error;
     }
-    // What follows a Send again pressed while a dictation records.
-    enum class WhileItWaits { nothing, cancelledFromItsRow, killed };
+    // What follows a Send again pressed while a dictation records: nothing, its wait cancelled
+    // from its row, a kill, the row's menu opened and closed by Escape during the take, or the
+    // dictation's own recognition failing.
+    enum class WhileItWaits { nothing, cancelledFromItsRow, killed, itsMenuClosedByEscape, theTakeFails };
     void sendAgainPressedWhileADictationRecords(WhileItWaits then);
 
     // Whether History's row of the kept take says it waits to be sent.
@@ -1535,6 +1540,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     bool told = false;
     bool rowWaited = false;
     bool recordingShownThroughout = false;
+    bool menuClosedAndTheTakeRanOn = then != WhileItWaits::itsMenuClosedByEscape;
     qsizetype uploadsDuringTheTake = -1;
     const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
         [&]() -> qint64 {
@@ -1551,9 +1557,22 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
                 EXPECT_TRUE(cancelled.isEmpty()) << cancelled.toStdString();
                 EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(tree, *venkal); }, "History's row no longer waiting"));
             }
+            if (then == WhileItWaits::itsMenuClosedByEscape) {
+                // Escape as the person closes a menu: it is the menu's, not the take's.
+                const QString opened = chooseInHistorysRowMenu(
+                    tree, *venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QString());
+                EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+                const bool shown = waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen");
+                const DesktopToolRun escaped = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+                EXPECT_TRUE(escaped.succeeded()) << escaped.description.toStdString();
+                menuClosedAndTheTakeRanOn = shown && waitUntil([&] { return !session->windows().popupMenuShown(); }, "the menu closed by Escape")
+                    && session->statusHudShown() && !session->venkal().output().contains("voice_escape_cancel_triggered");
+            }
             uploadsDuringTheTake = e2ePolishRequests(*session).size() - uploadsBefore;
             if (then == WhileItWaits::killed)
                 return session->killVenkal() ? 0 : -1;
+            if (then == WhileItWaits::theTakeFails && !session->setBackendScenario(QStringLiteral("error_json")))
+                return -1;
             return session->tapControl();
         },
         clip);
@@ -1561,8 +1580,10 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(rowWaited);
     EXPECT_TRUE(recordingShownThroughout) << "the press took the recording's card away";
+    EXPECT_TRUE(menuClosedAndTheTakeRanOn) << "Escape in the row's menu left it open or ended the take";
     EXPECT_EQ(uploadsDuringTheTake, 0) << "the kept take went while the dictation was recorded";
     EXPECT_TRUE(QFile::exists(kept.first()));
+    const auto sentAgain = [&] { return session->venkal().output().count("delivered after sending again"); };
 
     if (then == WhileItWaits::cancelledFromItsRow) {
         ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the dictation in History"))
@@ -1588,16 +1609,37 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
         EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the take was sent while it waited in the line";
         return;
     }
+    // The dictation's own failure is on the screen and heard before the take in the line goes
+    // (over it, it was painted for milliseconds); sent again from its card once the backend
+    // answers, the dictation goes first and the take in the line after it.
+    // What reached the backend before the take in the line goes.
+    qsizetype beforeTheLine = uploadsBefore + 1;
+    if (then == WhileItWaits::theTakeFails) {
+        ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("Try again")).has_value(); }, "the take's failure told to a screen reader"))
+            << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(statusPanelActionPlace(QStringLiteral("Send again")).has_value()) << "the failure's card left before it was read";
+        EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the failure's card";
+        EXPECT_TRUE(historysRowWaits(tree, *venkal)) << "the take in the line no longer waits";
+        EXPECT_EQ(keptRecordings().size(), 2) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        beforeTheLine = e2ePolishRequests(*session).size() + 1;
+        ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+        ASSERT_TRUE(waitUntil([&] { return sentAgain() >= 1; }, "the failed dictation sent again"))
+            << session->venkal().output().right(4000).toStdString();
+    }
     // Send again was pressed in Venkal's own window, so the dictation's field had lost the focus
     // and its words wait in the fallback panel: the take in the line waits for the person to be
     // done with them (it would take the panel away), and goes once the person closes it.
     if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the dictation's words offered")) {
-        EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 1) << "the take in the line took the panel holding the dictation's words";
+        EXPECT_EQ(e2ePolishRequests(*session).size(), beforeTheLine) << "the take in the line took the panel holding the dictation's words";
         ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Close")));
     }
-    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+    const qsizetype sentAgainBefore = then == WhileItWaits::theTakeFails ? 1 : 0;
+    ASSERT_TRUE(waitUntil([&] { return sentAgain() > sentAgainBefore; }, "the take in the line sent"))
         << session->venkal().output().right(4000).toStdString();
-    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 2) << "one upload of the dictation, one of the kept take";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), beforeTheLine + 1) << "one upload of the dictation, one of the kept take";
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 2; }, "the dictation and the kept take in History once each"))
         << "entries with the words: " << dictatedWordsInHistory();
@@ -1617,6 +1659,16 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsIsCancelle
 TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsStaysKeptAndOfferedAfterAKill)
 {
     sendAgainPressedWhileADictationRecords(WhileItWaits::killed);
+}
+
+TEST_F(RecordingFaultsEndToEnd, EscapeInAKeptRowsMenuDuringADictationClosesTheMenuAndTheTakeRunsOn)
+{
+    sendAgainPressedWhileADictationRecords(WhileItWaits::itsMenuClosedByEscape);
+}
+
+TEST_F(RecordingFaultsEndToEnd, ADictationsFailureIsToldBeforeTheTakeInTheLineGoesAndBothReachHistory)
+{
+    sendAgainPressedWhileADictationRecords(WhileItWaits::theTakeFails);
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

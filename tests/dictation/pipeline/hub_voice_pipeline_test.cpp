@@ -68,6 +68,20 @@ protected:
         EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
         return session.id;
     }
+    // A kept take sent again while another take keeps the hub busy: it waits in the line. The
+    // start's offer is read and put away first; the hub stays busy.
+    QUuid queueAKeptTakeBehindABusyTake()
+    {
+        FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+        const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+        control->offerKeptRecordingsAtStartup();
+        EXPECT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
+        hud().hide(StatusHUDController::DismissReason::manual);
+        hub->voiceInsertFallbackHUD().hide();
+        recording().setIsBusy(true);
+        sendHubKeptRecordingAgain(*hub, queued);
+        return queued;
+    }
     // A take of an earlier run: recorded before the start as the hub's clock tells it, kept an
     // hour ago on the wall clock that the store's week of keeping counts on.
     static QUuid keepEarlierRunsTake(FailedRecordingStore& store, const QDateTime& recordedAt)
@@ -429,7 +443,13 @@ TEST_F(HubVoicePipelineTest, TakesSentAgainDuringTheLedgerWaitOrATakeGoOneAfterT
             EXPECT_FALSE(recording().voiceProcessingTask());
             hub->setIsRecording(false);
         }
-        EXPECT_TRUE(waitUntil([&] { return sends() == 2; }, "both takes sent")) << "sent: " << sends();
+        // Here the sends fail (no sign-in): the first's failure holds the second until the person
+        // dismisses it, as they do here.
+        EXPECT_TRUE(waitUntil([&] {
+            if (hud().currentPresentation() && hud().currentPresentation()->kind == Kind::error)
+                hud().hide(StatusHUDController::DismissReason::manual);
+            return sends() == 2;
+        }, "both takes sent")) << "sent: " << sends();
         EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the sends to end"));
         EXPECT_EQ(sends(), 2);
         EXPECT_EQ(offersBeforeTheSends, 0) << "a take the person had sent again was offered";
@@ -581,19 +601,12 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
             [&](QObject& context, std::function<void()> changed) {
                 QObject::connect(preview.get(), &QObject::objectNameChanged, &context, std::move(changed));
             });
-        FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
-        const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
-        control->offerKeptRecordingsAtStartup();
-        ASSERT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
-        hud().hide(StatusHUDController::DismissReason::manual);
-        hub->voiceInsertFallbackHUD().hide();
         const int sentBefore = eventCount(u"voice_process_done"_qs);
+        const QUuid queued = queueAKeptTakeBehindABusyTake();
         const auto waits = [&] {
             const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
             return std::any_of(listed.cbegin(), listed.cend(), [&](const HubKeptRecording& k) { return k.id == queued && k.waitsToBeSent; });
         };
-        recording().setIsBusy(true);
-        sendHubKeptRecordingAgain(*hub, queued);
         ASSERT_TRUE(waits());
 
         c.leave(*hub);
@@ -619,15 +632,8 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
 TEST_F(HubVoicePipelineTest, APanelRegisteredAfterTheTakeWaitsHoldsTheLineUntilItIsDone)
 {
     makeHub();
-    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
-    const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
-    control->offerKeptRecordingsAtStartup();
-    ASSERT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
-    hud().hide(StatusHUDController::DismissReason::manual);
-    hub->voiceInsertFallbackHUD().hide();
     const int sentBefore = eventCount(u"voice_process_done"_qs);
-    recording().setIsBusy(true);
-    sendHubKeptRecordingAgain(*hub, queued);
+    queueAKeptTakeBehindABusyTake();
 
     QObject panel;
     bool awaits = true;

@@ -1671,6 +1671,55 @@ TEST_F(RecordingFaultsEndToEnd, ADictationsFailureIsToldBeforeTheTakeInTheLineGo
     sendAgainPressedWhileADictationRecords(WhileItWaits::theTakeFails);
 }
 
+// A kept take sent again from History's row while a voice command records: the press is told,
+// the command's preview then shows and holds the keyboard while the take waits in the line (it
+// would take the screen from the preview), and once the person is done with the preview (here
+// Escape, which dismisses it) the take goes, into History once, and its kept file goes.
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilItsPreviewIsDone)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(listening(tree, heard));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    bool told = false;
+    const QString spoken = session->speakBetween([&] { return session->pressVoiceCommandChord(); }, {},
+        [&]() -> qint64 {
+            const qsizetype from = heard.events().size();
+            const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+            EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            told = waitUntil([&] {
+                return heard.alert(QStringLiteral("Waiting to send: this recording is sent once the current task is done."), from).has_value();
+            }, "the press told to a screen reader");
+            return session->pressVoiceCommandChord();
+        },
+        clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+
+    constexpr char previewRole[] = "venkal-voice-command-preview-hud";
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(previewRole); }, "the command's preview holding the keyboard"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the preview";
+    EXPECT_TRUE(historysRowWaits(tree, *venkal)) << "the take in the line no longer waits";
+    EXPECT_TRUE(session->windowWithRoleShown(previewRole)) << "the preview left the screen before the person was done";
+
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(previewRole); }, "the preview dismissed"));
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(session->venkal().output().count("delivered after sending again"), 1);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the take's words in History"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_FALSE(session->backend().output().contains("confirm_preview")) << "the dismissed command was carried out";
+}
+
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an
 // empty body, the connection closed, a rate limit, a body cut short with a true length): the take
 // is kept and offered, and Send again, once the backend answers, brings the words into History

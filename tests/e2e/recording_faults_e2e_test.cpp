@@ -58,6 +58,7 @@ protected:
         options.customAssistant = assistant;
         options.beforeVenkal = std::move(beforeVenkal);
         options.signedInAccount = signedIn;
+        options.vaultConnector = withTheVault;
         session = std::make_unique<DictationSession>(options);
         if (const QString started = session->start(); !started.isEmpty())
             return started;
@@ -344,7 +345,12 @@ protected:
         return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
     }
 
+    // A kept take sent again during a voice command, its preview then confirmed or dismissed.
+    void sendAgainPressedDuringAVoiceCommand(bool confirmed);
+
     SpokenClip clip;
+    // The session's profile holds a vault connector (a voice command's note can be written).
+    bool withTheVault = false;
 };
 
 // A busy or swapping machine, or a resume, stops the program for seconds while the sound server
@@ -1673,15 +1679,21 @@ TEST_F(RecordingFaultsEndToEnd, ADictationsFailureIsToldBeforeTheTakeInTheLineGo
 
 // A kept take sent again from History's row while a voice command records: the press is told,
 // the command's preview then shows and holds the keyboard while the take waits in the line (it
-// would take the screen from the preview), and once the person is done with the preview (here
-// Escape, which dismisses it) the take goes, into History once, and its kept file goes.
-TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilItsPreviewIsDone)
+// would take the screen from the preview), and once the person is done with the preview
+// (confirmed with Space, its note written once, or dismissed with Escape) the take goes, into
+// History, and its kept file goes.
+void RecordingFaultsEndToEnd::sendAgainPressedDuringAVoiceCommand(bool confirmed)
 {
+    withTheVault = confirmed;
     QStringList kept;
     const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
-    ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+    // Confirmed, a note into the session's vault, as the test backend plans it from the vault's
+    // snapshot.
+    const QJsonObject plan = confirmed ? QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }
+                                       : e2eOneNotePlan();
+    ASSERT_TRUE(session->setCreatedPreview(plan)) << "the test backend did not take the plan";
     AccessibleTree tree(session->desktop());
     AccessibilityEventRecorder heard(tree);
     ASSERT_TRUE(listening(tree, heard));
@@ -1709,15 +1721,32 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilIts
     EXPECT_TRUE(historysRowWaits(tree, *venkal)) << "the take in the line no longer waits";
     EXPECT_TRUE(session->windowWithRoleShown(previewRole)) << "the preview left the screen before the person was done";
 
-    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(previewRole); }, "the preview dismissed"));
+    ASSERT_GE(session->pressKey(confirmed ? QStringLiteral("space") : QStringLiteral("Escape")), 0);
+    if (confirmed) {
+        EXPECT_TRUE(waitUntil([&] { return vaultText().contains("Shopping list"); }, "the confirmed command's note written"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(previewRole); }, "the preview done"));
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_EQ(session->venkal().output().count("delivered after sending again"), 1);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the take's words in History"))
         << "entries with the words: " << dictatedWordsInHistory();
-    EXPECT_FALSE(session->backend().output().contains("confirm_preview")) << "the dismissed command was carried out";
+    if (confirmed)
+        EXPECT_EQ(vaultFiles().size(), 1) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    else
+        EXPECT_FALSE(session->backend().output().contains("confirm_preview")) << "the dismissed command was carried out";
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilItsPreviewIsDismissed)
+{
+    sendAgainPressedDuringAVoiceCommand(false);
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilItsPreviewIsConfirmed)
+{
+    sendAgainPressedDuringAVoiceCommand(true);
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -102,6 +102,8 @@
 #include "smart-actions/assistant/professional_assistant_flow.h"
 #include "smart-actions/reply/smart_reply_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
+#include "smart-actions/panel/smart_translate_hud_controller.h"
+#include "smart-actions/reply/smart_reply_hud_controller.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
@@ -159,6 +161,18 @@ FirebaseAuthTransport identityServiceTransport()
     transport.identityToolkitBase = handed(transport.identityToolkitBase);
     transport.secureTokenBase = handed(transport.secureTokenBase);
     return transport;
+}
+
+// A kept take sent after another task must not take the screen from a panel that waits for the
+// person: a voice command's preview, a run's question, a Smart Actions draft or result.
+template <typename Panel, typename Shown>
+void holdKeptTakesWhileShown(AppState& hub, Panel& panel, Shown shown)
+{
+    addHubVoicePanelThatAwaitsThePerson(hub, panel, [weak = QPointer<Panel>(&panel), shown] { return weak && shown(*weak); },
+        [weak = QPointer<Panel>(&panel)](QObject& context, std::function<void()> changed) {
+            if (weak)
+                QObject::connect(weak.data(), &Panel::presentationChanged, &context, std::move(changed));
+        });
 }
 
 } // namespace
@@ -510,13 +524,19 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     m_workflowClarification = std::make_unique<VoiceWorkflowProgramClarification>(
         *m_appState, *workflowService, m_workflowRuns->coordinator());
     voiceCommandService->attach(*m_appState);
-    // A kept take sent after a voice command must not take the screen from its preview.
-    if (auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel())) {
-        addHubVoicePanelThatAwaitsThePerson(*m_appState, *panel, [panel] { return panel->isVisible(); },
-            [panel](QObject& context, std::function<void()> changed) {
-                QObject::connect(panel, &VoiceCommandPreviewPanelController::presentationChanged, &context, std::move(changed));
-            });
+    if (auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel()))
+        holdKeptTakesWhileShown(*m_appState, *panel, [](const VoiceCommandPreviewPanelController& p) { return p.isVisible(); });
+    // Shown while a question or a presentation is held, with or without a window.
+    if (VoiceWorkflowClarificationHUDController* question = workflowService->clarificationHUD()) {
+        holdKeptTakesWhileShown(*m_appState, *question,
+            [](const VoiceWorkflowClarificationHUDController& p) { return p.currentPresentation().has_value(); });
     }
+    for (SmartTranslateHUDController* panel : { &panelService->smartTranslateHUD(), &panelService->professionalAssistantHUD() }) {
+        holdKeptTakesWhileShown(*m_appState, *panel,
+            [](const SmartTranslateHUDController& p) { return p.displayedPresentation().has_value(); });
+    }
+    holdKeptTakesWhileShown(*m_appState, panelService->smartReplyHUD(),
+        [](const SmartReplyHUDController& p) { return p.currentPresentation().has_value(); });
     contentActionService->attach(*m_appState);
     // A connection recovery the cast began is the cast's to finish.
     if (VoiceCommandPreviewFlow* flow = voiceCommandService->flow())

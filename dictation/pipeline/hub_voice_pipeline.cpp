@@ -48,6 +48,7 @@
 #include "insertion/focus/common_text_reader.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "app/localization/localized_row_time.h"
 #include "app/localization/venkal_copy.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
@@ -62,7 +63,6 @@
 #include <QTimer>
 #include <QLoggingCategory>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -627,7 +627,8 @@ public:
         if (takeLeftoverThatDisplacedOthers(session.id))
             presentation.detail = *presentation.detail + QLatin1Char(' ') + VoicePipelineDriver::displacedRecordingText(language);
         const QDateTime recorded = session.startedAt.isValid() ? session.startedAt : keptAt;
-        presentation.text = QLocale(interface_language::regionDefaultLocale(language)).toString(recorded.toLocalTime(), QLocale::ShortFormat);
+        // To the second, as its row in History: two takes of one minute are told apart.
+        presentation.text = localizedRowTimeToTheSecond(recorded, language);
         presentation.copyLabel = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
         presentation.onCopy = [weak, control, session] {
             if (auto host = weak.lock())
@@ -669,7 +670,7 @@ public:
         for (const FailedRecordingStore::Kept& kept : failedRecordings().kept()) {
             // Already sent again by the person, waiting its turn: offered, it would be pressed
             // twice.
-            if (recovery.findChild<QObject*>(hubKeptRecordingWaitName(kept.dictationID), Qt::FindDirectChildrenOnly))
+            if (hubKeptRecordingWait(recovery, kept.dictationID))
                 continue;
             if (const std::optional<RecordingSession> session
                 = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, m_hub.firebaseDataNamespace())) {
@@ -1036,7 +1037,7 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
     QList<HubKeptRecording> all;
     EarlierRunsHistoryRecovery& recovery = EarlierRunsHistoryRecovery::of(hub);
     for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
-        const bool waits = recovery.findChild<QObject*>(hubKeptRecordingWaitName(kept.dictationID), Qt::FindDirectChildrenOnly);
+        const bool waits = hubKeptRecordingWait(recovery, kept.dictationID);
         if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt, hub.firebaseDataNamespace()))
             all.append({ kept.dictationID, session->startedAt, true, waits });
         else
@@ -1048,6 +1049,16 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
 QString hubKeptRecordingWaitName(const QUuid& id)
 {
     return QStringLiteral("venkal-kept-recording-wait-") + id.toString(QUuid::WithoutBraces);
+}
+
+QObject* hubKeptRecordingWait(const QObject& waits, const QUuid& id)
+{
+    return waits.findChild<QObject*>(hubKeptRecordingWaitName(id), Qt::FindDirectChildrenOnly);
+}
+
+bool hubTakeUnderWay(AppState& hub)
+{
+    return hub.isRecording() || hub.recording().voiceProcessingTask() || hub.recording().isBusy();
 }
 
 void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id)
@@ -1074,7 +1085,7 @@ void cancelHubKeptRecordingWait(AppState& hub, const QUuid& id)
 {
     const QString name = hubKeptRecordingWaitName(id);
     // The wait is the child that carries the send: gone, its send never runs.
-    QObject* wait = EarlierRunsHistoryRecovery::of(hub).findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+    QObject* wait = hubKeptRecordingWait(EarlierRunsHistoryRecovery::of(hub), id);
     if (!wait)
         return;
     delete wait;
@@ -1106,18 +1117,35 @@ void prepareHubVoiceDelivery(AppState& hub, RecordingControlService& control,
 namespace {
 
 constexpr const char* kHubVoiceAwaitingPanelObjectName = "venkal-voice-panel-awaiting-the-person";
+constexpr const char* kHubVoiceAwaitingPanelsChangedObjectName = "venkal-voice-panels-awaiting-the-person-changed";
+
+// Every awaiting panel's change on one signal: a wait made before a panel registered hears that
+// panel too, and is not left to another change to notice that it closed.
+KeptRecordingsNotifier& hubVoiceAwaitingPanelsChanged(AppState& hub)
+{
+    auto* notifier = hub.findChild<KeptRecordingsNotifier*>(
+        QLatin1String(kHubVoiceAwaitingPanelsChangedObjectName), Qt::FindDirectChildrenOnly);
+    if (!notifier) {
+        notifier = new KeptRecordingsNotifier(&hub);
+        notifier->setObjectName(QLatin1String(kHubVoiceAwaitingPanelsChangedObjectName));
+    }
+    return *notifier;
+}
 
 class HubVoiceAwaitingPanel final : public QObject {
 public:
     HubVoiceAwaitingPanel(AppState& hub, QObject& panel, std::function<bool()> awaits,
-        std::function<void(QObject& context, std::function<void()> changed)> whenChanged)
-        : QObject(&hub), awaitsThePerson(std::move(awaits)), whenChanged(std::move(whenChanged))
+        const std::function<void(QObject& context, std::function<void()> changed)>& whenChanged)
+        : QObject(&hub), awaitsThePerson(std::move(awaits))
     {
         setObjectName(QLatin1String(kHubVoiceAwaitingPanelObjectName));
         connect(&panel, &QObject::destroyed, this, [this] { deleteLater(); });
+        whenChanged(*this, [notifier = QPointer<KeptRecordingsNotifier>(&hubVoiceAwaitingPanelsChanged(hub))] {
+            if (notifier)
+                emit notifier->changed();
+        });
     }
     std::function<bool()> awaitsThePerson;
-    std::function<void(QObject& context, std::function<void()> changed)> whenChanged;
 };
 
 QList<HubVoiceAwaitingPanel*> hubVoiceAwaitingPanels(AppState& hub)
@@ -1133,14 +1161,18 @@ bool hubPanelAwaitsThePerson(AppState& hub)
     const std::optional<StatusHUDController::Presentation>& shown = hub.statusHUD().currentPresentation();
     if (hub.voiceInsertFallbackHUD().isVisible() || (shown && shown->kind == StatusHUDController::Kind::error))
         return true;
+    // A take's result comes after its processing bar fills (the panel's completion step, a full
+    // bar for a fraction of a second): over it, a failure coming was replaced before it was shown
+    // or heard. The result's own card then tells whether the line may go.
+    if (shown && shown->isProcessingKind() && shown->progressOverride == 1.0)
+        return true;
     const QList<HubVoiceAwaitingPanel*> panels = hubVoiceAwaitingPanels(hub);
     return std::any_of(panels.cbegin(), panels.cend(), [](const HubVoiceAwaitingPanel* panel) { return panel->awaitsThePerson(); });
 }
 
 bool hubVoiceIsIdle(AppState& hub)
 {
-    return !hub.isRecording() && !hub.recording().voiceProcessingTask() && !hub.recording().isBusy()
-        && !hubPanelAwaitsThePerson(hub);
+    return !hubTakeUnderWay(hub) && !hubPanelAwaitsThePerson(hub);
 }
 
 class HubVoiceIdleWait final : public QObject {
@@ -1156,8 +1188,7 @@ public:
         connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, check);
         connect(&hub.statusHUD(), &StatusHUDController::presentationChanged, this, check);
         connect(&hub.voiceInsertFallbackHUD(), &VoiceInsertFallbackHUDController::presentationChanged, this, check);
-        for (HubVoiceAwaitingPanel* panel : hubVoiceAwaitingPanels(hub))
-            panel->whenChanged(*this, check);
+        connect(&hubVoiceAwaitingPanelsChanged(hub), &KeptRecordingsNotifier::changed, this, check);
     }
 
 private:

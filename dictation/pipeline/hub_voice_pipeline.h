@@ -98,6 +98,10 @@ QList<HubKeptRecording> hubKeptRecordings(AppState& hub);
 // The wait of a kept recording sent again before the start read those records: a child of the
 // hub's EarlierRunsHistoryRecovery by this name while it lasts.
 QString hubKeptRecordingWaitName(const QUuid& id);
+// That wait among `waits`' children while it lasts; null otherwise.
+QObject* hubKeptRecordingWait(const QObject& waits, const QUuid& id);
+// Something is being recorded or processed (a panel left for the person aside).
+bool hubTakeUnderWay(AppState& hub);
 // `then` once nothing is being recorded or processed (at once when nothing is), unless
 // `context` goes first. A turn later than the change that freed it: the task that ended still
 // clears its own slot.

@@ -58,9 +58,7 @@ StatusHUDController::Presentation keptRecordingWaitCard(
 void tellKeptRecordingWait(AppState& hub, InterfaceLanguage shownIn, const QDateTime& now, const QUuid& id,
     const QString& detail, const QString& overATake)
 {
-    const HubRecordingState& recording = hub.recording();
-    const bool takeUnderWay = hub.isRecording() || recording.voiceProcessingTask() || recording.isBusy();
-    if (takeUnderWay && hub.statusHUD().showToast(overATake, 4.0))
+    if (hubTakeUnderWay(hub) && hub.statusHUD().showToast(overATake, 4.0))
         return;
     StatusHUDController::Presentation presentation = keptRecordingWaitCard(StatusHUDController::Kind::uploading,
         interface_language::localized(shownIn, QStringLiteral("等待发送"), QStringLiteral("Waiting to send")), detail, now);
@@ -164,8 +162,7 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
         waitToResendFailedRecording(session, recovery);
         return;
     }
-    HubRecordingState& recording = m_hub->recording();
-    if (m_hub->isRecording() || recording.voiceProcessingTask() || recording.isBusy()) {
+    if (hubTakeUnderWay(*m_hub)) {
         const QHash<QUuid, VoiceProcessingCancellationOwner::Entry>& running = m_cancellations.entries();
         const bool beingSent = std::any_of(running.cbegin(), running.cend(),
             [&](const VoiceProcessingCancellationOwner::Entry& entry) { return entry.recordingID == session.id; });
@@ -178,7 +175,7 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
     }
     // What the upload waits for was let go with the first run: a sign-in token and the
     // admission of this dictation, prepared again as a recording's start prepares them.
-    recording.modifyRecordingIDTokenTasks([&](HubRecordingState::IDTokenPreparationMap& tasks) {
+    m_hub->recording().modifyRecordingIDTokenTasks([&](HubRecordingState::IDTokenPreparationMap& tasks) {
         tasks.insert(session.id, m_hub->idTokenFront().startRecordingIDTokenPreparation(session.id));
     });
     m_hub->beginRuntimeAdmissionPreparation(session);
@@ -193,7 +190,7 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
 void RecordingControlService::sendAfterTheCurrentTake(const RecordingSession& session, EarlierRunsHistoryRecovery& waits)
 {
     // Pressed again while it waits: it is already in the line.
-    if (waits.findChild<QObject*>(hubKeptRecordingWaitName(session.id), Qt::FindDirectChildrenOnly))
+    if (hubKeptRecordingWait(waits, session.id))
         return;
     new QueuedKeptRecordingSend(session, waits);
     emit hubKeptRecordingsNotifier(*m_hub).changed();
@@ -231,7 +228,7 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
     // second press finds it and only shows it again.
     // Held by the recovery, History's row finds it there and says the take waits.
     const QString waitName = hubKeptRecordingWaitName(session.id);
-    auto* waiting = recovery.findChild<QObject*>(waitName, Qt::FindDirectChildrenOnly);
+    QObject* waiting = hubKeptRecordingWait(recovery, session.id);
     const bool begun = waiting != nullptr;
     if (!waiting) {
         waiting = new QObject(&recovery);

@@ -114,6 +114,7 @@ void SmartTranslateHUDController::show(const Presentation& presentation)
     else
         reportPhase(shown.expandedActionID ? SmartTranslateHUDPresentationPhase::choosingOptions
                                            : SmartTranslateHUDPresentationPhase::choosingAction);
+    emit presentationChanged();
 }
 
 void SmartTranslateHUDController::resizeForResultExpansion(const Presentation& shown, bool expanded)
@@ -130,9 +131,12 @@ void SmartTranslateHUDController::hide()
         m_displayed->writingCheckDelivery->invalidate();
     if (m_host)
         m_host->hide();
+    const bool wasShown = m_displayed.has_value();
     m_displayed.reset();
     m_keyPresentation.reset();
     reportPhase(SmartTranslateHUDPresentationPhase::hidden);
+    if (wasShown)
+        emit presentationChanged();
 }
 
 void SmartTranslateHUDController::reposition()

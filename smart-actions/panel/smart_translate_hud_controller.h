@@ -59,6 +59,10 @@ public:
     const std::shared_ptr<VenkalHUDScreenContext>& placementContext() const { return m_placementContext; }
     void setPlacementContext(std::shared_ptr<VenkalHUDScreenContext> context);
 
+signals:
+    // A presentation shown or the panel hidden.
+    void presentationChanged();
+
 private:
     std::optional<int> draftHeightLimit();
     std::optional<QPoint> placedOrigin(const QSize& size);

@@ -40,6 +40,7 @@ void SmartReplyHUDController::show(const SmartReplyHUDPresentation& presentation
 {
     m_arbiter->willPresent(this);
     m_current = presentation;
+    emit presentationChanged();
     if (!m_host)
         return;
     const QSize size(presentation.panelWidth(), presentation.panelHeight());
@@ -50,9 +51,12 @@ void SmartReplyHUDController::show(const SmartReplyHUDPresentation& presentation
 
 void SmartReplyHUDController::hide()
 {
+    const bool wasShown = m_current.has_value();
     m_current.reset();
     if (m_host)
         m_host->hide();
+    if (wasShown)
+        emit presentationChanged();
 }
 
 void SmartReplyHUDController::reposition()

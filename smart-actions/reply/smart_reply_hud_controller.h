@@ -44,6 +44,10 @@ public:
     SmartReplyHUDPanelHost* panelHost() const { return m_host.get(); }
     const std::shared_ptr<VenkalHUDScreenContext>& placementContext() const { return m_placementContext; }
 
+signals:
+    // A presentation shown or the panel hidden.
+    void presentationChanged();
+
 private:
     std::optional<QPoint> placedOrigin(const QSize& size);
 

@@ -58,6 +58,7 @@ protected:
         options.customAssistant = assistant;
         options.beforeVenkal = std::move(beforeVenkal);
         options.signedInAccount = signedIn;
+        options.vaultConnector = withTheVault;
         session = std::make_unique<DictationSession>(options);
         if (const QString started = session->start(); !started.isEmpty())
             return started;
@@ -247,7 +248,8 @@ protected:
     {
         return chooseInHistorysRowMenu(tree, venkal, { QStringLiteral("Send again"), QStringLiteral("Discard") }, QStringLiteral("Send again"));
     }
-    // The same for `choice` of the row's menu, which reads `items`.
+    // The same for `choice` of the row's menu, which reads `items`; with no choice the menu is
+    // left open.
     QString chooseInHistorysRowMenu(
         AccessibleTree& tree, const AccessibleTree::Node& venkal, const QStringList& items, const QString& choice)
     {
@@ -286,6 +288,8 @@ protected:
             "the row's menu reached from its row");
         if (!opened)
             return QStringLiteral("the row's menu was not reached; heard: ") + heard.join(QStringLiteral(", "));
+        if (choice.isEmpty())
+            return {};
         if (!chosen || !tree.doAction(*chosen, { QStringLiteral("Press") }))
             return QStringLiteral("the menu's ") + choice + QStringLiteral(" took no press");
         return {};
@@ -328,8 +332,10 @@ protected:
         clip = SpokenClip::make(words, session->logDirectory());
         return clip.error;
     }
-    // What follows a Send again pressed while a dictation records.
-    enum class WhileItWaits { nothing, cancelledFromItsRow, killed };
+    // What follows a Send again pressed while a dictation records: nothing, its wait cancelled
+    // from its row, a kill, the row's menu opened and closed by Escape during the take, or the
+    // dictation's own recognition failing.
+    enum class WhileItWaits { nothing, cancelledFromItsRow, killed, itsMenuClosedByEscape, theTakeFails };
     void sendAgainPressedWhileADictationRecords(WhileItWaits then);
 
     // Whether History's row of the kept take says it waits to be sent.
@@ -339,7 +345,12 @@ protected:
         return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
     }
 
+    // A kept take sent again during a voice command, its preview then confirmed or dismissed.
+    void sendAgainPressedDuringAVoiceCommand(bool confirmed);
+
     SpokenClip clip;
+    // The session's profile holds a vault connector (a voice command's note can be written).
+    bool withTheVault = false;
 };
 
 // A busy or swapping machine, or a resume, stops the program for seconds while the sound server
@@ -1535,6 +1546,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     bool told = false;
     bool rowWaited = false;
     bool recordingShownThroughout = false;
+    bool menuClosedAndTheTakeRanOn = then != WhileItWaits::itsMenuClosedByEscape;
     qsizetype uploadsDuringTheTake = -1;
     const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
         [&]() -> qint64 {
@@ -1551,9 +1563,22 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
                 EXPECT_TRUE(cancelled.isEmpty()) << cancelled.toStdString();
                 EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(tree, *venkal); }, "History's row no longer waiting"));
             }
+            if (then == WhileItWaits::itsMenuClosedByEscape) {
+                // Escape as the person closes a menu: it is the menu's, not the take's.
+                const QString opened = chooseInHistorysRowMenu(
+                    tree, *venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QString());
+                EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+                const bool shown = waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen");
+                const DesktopToolRun escaped = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+                EXPECT_TRUE(escaped.succeeded()) << escaped.description.toStdString();
+                menuClosedAndTheTakeRanOn = shown && waitUntil([&] { return !session->windows().popupMenuShown(); }, "the menu closed by Escape")
+                    && session->statusHudShown() && !session->venkal().output().contains("voice_escape_cancel_triggered");
+            }
             uploadsDuringTheTake = e2ePolishRequests(*session).size() - uploadsBefore;
             if (then == WhileItWaits::killed)
                 return session->killVenkal() ? 0 : -1;
+            if (then == WhileItWaits::theTakeFails && !session->setBackendScenario(QStringLiteral("error_json")))
+                return -1;
             return session->tapControl();
         },
         clip);
@@ -1561,8 +1586,10 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(rowWaited);
     EXPECT_TRUE(recordingShownThroughout) << "the press took the recording's card away";
+    EXPECT_TRUE(menuClosedAndTheTakeRanOn) << "Escape in the row's menu left it open or ended the take";
     EXPECT_EQ(uploadsDuringTheTake, 0) << "the kept take went while the dictation was recorded";
     EXPECT_TRUE(QFile::exists(kept.first()));
+    const auto sentAgain = [&] { return session->venkal().output().count("delivered after sending again"); };
 
     if (then == WhileItWaits::cancelledFromItsRow) {
         ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the dictation in History"))
@@ -1588,16 +1615,37 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
         EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the take was sent while it waited in the line";
         return;
     }
+    // The dictation's own failure is on the screen and heard before the take in the line goes
+    // (over it, it was painted for milliseconds); sent again from its card once the backend
+    // answers, the dictation goes first and the take in the line after it.
+    // What reached the backend before the take in the line goes.
+    qsizetype beforeTheLine = uploadsBefore + 1;
+    if (then == WhileItWaits::theTakeFails) {
+        ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("Try again")).has_value(); }, "the take's failure told to a screen reader"))
+            << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(statusPanelActionPlace(QStringLiteral("Send again")).has_value()) << "the failure's card left before it was read";
+        EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the failure's card";
+        EXPECT_TRUE(historysRowWaits(tree, *venkal)) << "the take in the line no longer waits";
+        EXPECT_EQ(keptRecordings().size(), 2) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        beforeTheLine = e2ePolishRequests(*session).size() + 1;
+        ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+        ASSERT_TRUE(waitUntil([&] { return sentAgain() >= 1; }, "the failed dictation sent again"))
+            << session->venkal().output().right(4000).toStdString();
+    }
     // Send again was pressed in Venkal's own window, so the dictation's field had lost the focus
     // and its words wait in the fallback panel: the take in the line waits for the person to be
     // done with them (it would take the panel away), and goes once the person closes it.
     if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the dictation's words offered")) {
-        EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 1) << "the take in the line took the panel holding the dictation's words";
+        EXPECT_EQ(e2ePolishRequests(*session).size(), beforeTheLine) << "the take in the line took the panel holding the dictation's words";
         ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Close")));
     }
-    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+    const qsizetype sentAgainBefore = then == WhileItWaits::theTakeFails ? 1 : 0;
+    ASSERT_TRUE(waitUntil([&] { return sentAgain() > sentAgainBefore; }, "the take in the line sent"))
         << session->venkal().output().right(4000).toStdString();
-    EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore + 2) << "one upload of the dictation, one of the kept take";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), beforeTheLine + 1) << "one upload of the dictation, one of the kept take";
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 2; }, "the dictation and the kept take in History once each"))
         << "entries with the words: " << dictatedWordsInHistory();
@@ -1617,6 +1665,88 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsIsCancelle
 TEST_F(RecordingFaultsEndToEnd, SendAgainPressedWhileADictationRecordsStaysKeptAndOfferedAfterAKill)
 {
     sendAgainPressedWhileADictationRecords(WhileItWaits::killed);
+}
+
+TEST_F(RecordingFaultsEndToEnd, EscapeInAKeptRowsMenuDuringADictationClosesTheMenuAndTheTakeRunsOn)
+{
+    sendAgainPressedWhileADictationRecords(WhileItWaits::itsMenuClosedByEscape);
+}
+
+TEST_F(RecordingFaultsEndToEnd, ADictationsFailureIsToldBeforeTheTakeInTheLineGoesAndBothReachHistory)
+{
+    sendAgainPressedWhileADictationRecords(WhileItWaits::theTakeFails);
+}
+
+// A kept take sent again from History's row while a voice command records: the press is told,
+// the command's preview then shows and holds the keyboard while the take waits in the line (it
+// would take the screen from the preview), and once the person is done with the preview
+// (confirmed with Space, its note written once, or dismissed with Escape) the take goes, into
+// History, and its kept file goes.
+void RecordingFaultsEndToEnd::sendAgainPressedDuringAVoiceCommand(bool confirmed)
+{
+    withTheVault = confirmed;
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    // Confirmed, a note into the session's vault, as the test backend plans it from the vault's
+    // snapshot.
+    const QJsonObject plan = confirmed ? QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }
+                                       : e2eOneNotePlan();
+    ASSERT_TRUE(session->setCreatedPreview(plan)) << "the test backend did not take the plan";
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(listening(tree, heard));
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    bool told = false;
+    const QString spoken = session->speakBetween([&] { return session->pressVoiceCommandChord(); }, {},
+        [&]() -> qint64 {
+            const qsizetype from = heard.events().size();
+            const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+            EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            told = waitUntil([&] {
+                return heard.alert(QStringLiteral("Waiting to send: this recording is sent once the current task is done."), from).has_value();
+            }, "the press told to a screen reader");
+            return session->pressVoiceCommandChord();
+        },
+        clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+
+    constexpr char previewRole[] = "venkal-voice-command-preview-hud";
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(previewRole); }, "the command's preview holding the keyboard"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the preview";
+    EXPECT_TRUE(historysRowWaits(tree, *venkal)) << "the take in the line no longer waits";
+    EXPECT_TRUE(session->windowWithRoleShown(previewRole)) << "the preview left the screen before the person was done";
+
+    ASSERT_GE(session->pressKey(confirmed ? QStringLiteral("space") : QStringLiteral("Escape")), 0);
+    if (confirmed) {
+        EXPECT_TRUE(waitUntil([&] { return vaultText().contains("Shopping list"); }, "the confirmed command's note written"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(previewRole); }, "the preview done"));
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(session->venkal().output().count("delivered after sending again"), 1);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the take's words in History"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    if (confirmed)
+        EXPECT_EQ(vaultFiles().size(), 1) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    else
+        EXPECT_FALSE(session->backend().output().contains("confirm_preview")) << "the dismissed command was carried out";
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilItsPreviewIsDismissed)
+{
+    sendAgainPressedDuringAVoiceCommand(false);
+}
+
+TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilItsPreviewIsConfirmed)
+{
+    sendAgainPressedDuringAVoiceCommand(true);
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -12,9 +12,14 @@
 #include "app/shell/tarvo_palette.h"
 #include "program/voice_workflow_program_clarification.h"
 #include "program/voice_workflow_program_runs.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
+#include "smart-actions/panel/smart_translate_hud_controller.h"
+#include "smart-actions/reply/smart_reply_hud_controller.h"
+#include "smart-actions/smart_actions_panel_service.h"
 #include "app/workflows/voice_workflow_client_error.h"
 #include "audio/recording/recording_temp_files.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
@@ -420,6 +425,78 @@ TEST(VenkalAppOwnProcess, ARunsFieldQuestionIsAskedInTheClarificationPanelAndThe
     const auto entry = workflows->runStore().stepLedgerEntry(session.runID, QStringLiteral("a"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->status, VoiceWorkflowPlanStepLedgerStatus::dispatched);
+}
+
+// What waits for the person in the program's panels holds a kept take in the line (it would
+// take the screen from them) until the panel is done: a run's question, a Smart Actions draft,
+// the professional assistant's panel, a smart reply.
+TEST(VenkalAppOwnProcess, AKeptTakeInTheLineWaitsForEachPanelThatWaitsForThePerson)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(hub.services().voiceWorkflows.get());
+    auto* smartActions = dynamic_cast<SmartActionsPanelService*>(hub.services().panels.get());
+    ASSERT_NE(workflows, nullptr);
+    ASSERT_NE(smartActions, nullptr);
+    VoiceWorkflowClarificationHUDController* question = workflows->clarificationHUD();
+    ASSERT_NE(question, nullptr);
+    hub.statusHUD().hide(StatusHUDController::DismissReason::manual);
+    hub.voiceInsertFallbackHUD().hide();
+
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::function<void()> done;
+    };
+    const Case cases[] = {
+        { "a run's question",
+            [&] {
+                VoiceWorkflowClarificationHUDPresentation asked;
+                asked.question = QStringLiteral("What should the note be called?");
+                asked.cancelTitle = QStringLiteral("Cancel");
+                asked.continueTitle = QStringLiteral("Continue");
+                asked.lifecycleID = QStringLiteral("question");
+                question->show(asked);
+            },
+            [&] { question->hide(); } },
+        { "a Smart Actions draft",
+            [&] {
+                SmartTranslateHUDPresentation draft;
+                draft.messageText = QStringLiteral("text");
+                smartActions->smartTranslateHUD().show(draft);
+            },
+            [&] { smartActions->smartTranslateHUD().hide(); } },
+        { "the professional assistant's result",
+            [&] {
+                SmartTranslateHUDPresentation result;
+                result.mode = SmartTranslateHUDPresentation::Mode::result;
+                result.translatedText = QStringLiteral("done");
+                smartActions->professionalAssistantHUD().show(result);
+            },
+            [&] { smartActions->professionalAssistantHUD().hide(); } },
+        { "a smart reply",
+            [&] { smartActions->smartReplyHUD().show(SmartReplyHUDPresentation {}); },
+            [&] { smartActions->smartReplyHUD().hide(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool sent = false;
+        QObject line;
+        whenHubVoiceIsIdle(hub, &line, [&] { sent = true; });
+        ASSERT_TRUE(sent) << "the line is held with nothing on the screen";
+
+        c.show();
+        sent = false;
+        whenHubVoiceIsIdle(hub, &line, [&] { sent = true; });
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(sent) << "sent over the panel";
+
+        c.done();
+        EXPECT_TRUE(testing::waitUntil([&] { return sent; }, "the take sent once the panel is done"));
+    }
 }
 
 // The status panel's questions in the program: a plan that must be confirmed waits there, Return

@@ -8,6 +8,7 @@
 #include "app/assistants/history/expression_history_entry.h"
 #include "app/hub/earlier_runs_history_recovery.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/localization/localized_row_time.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "audio/capture/wav_file_writer.h"
 #include "dictation/pipeline/failed_recording_store.h"
@@ -66,6 +67,20 @@ protected:
         session.startedAt = keptAt;
         EXPECT_TRUE(store.keep(emptyTake(session.id), session.id, keptAt, about.value_or(KeptRecordingSession::describe(session))));
         return session.id;
+    }
+    // A kept take sent again while another take keeps the hub busy: it waits in the line. The
+    // start's offer is read and put away first; the hub stays busy.
+    QUuid queueAKeptTakeBehindABusyTake()
+    {
+        FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+        const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
+        control->offerKeptRecordingsAtStartup();
+        EXPECT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
+        hud().hide(StatusHUDController::DismissReason::manual);
+        hub->voiceInsertFallbackHUD().hide();
+        recording().setIsBusy(true);
+        sendHubKeptRecordingAgain(*hub, queued);
+        return queued;
     }
     // A take of an earlier run: recorded before the start as the hub's clock tells it, kept an
     // hour ago on the wall clock that the store's week of keeping counts on.
@@ -199,6 +214,9 @@ TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFir
     EXPECT_EQ(offer().title.toStdString(), "A recording wasn't sent");
     EXPECT_EQ(offer().copyTitle().toStdString(), "Send again");
     EXPECT_EQ(offer().reinsertTitle().toStdString(), "Discard");
+    // Told as History tells its row, to the second: takes of one minute are told apart.
+    EXPECT_EQ(offer().text.toStdString(), localizedRowTimeToTheSecond(now.addSecs(-30), InterfaceLanguage::english).toStdString());
+    EXPECT_NE(offer().text.toStdString(), localizedRowTime(now.addSecs(-30), InterfaceLanguage::english).toStdString());
     ASSERT_TRUE(offer().onReinsert && offer().onCopy && offer().onClose);
 
     offer().onReinsert();
@@ -425,7 +443,13 @@ TEST_F(HubVoicePipelineTest, TakesSentAgainDuringTheLedgerWaitOrATakeGoOneAfterT
             EXPECT_FALSE(recording().voiceProcessingTask());
             hub->setIsRecording(false);
         }
-        EXPECT_TRUE(waitUntil([&] { return sends() == 2; }, "both takes sent")) << "sent: " << sends();
+        // Here the sends fail (no sign-in): the first's failure holds the second until the person
+        // dismisses it, as they do here.
+        EXPECT_TRUE(waitUntil([&] {
+            if (hud().currentPresentation() && hud().currentPresentation()->kind == Kind::error)
+                hud().hide(StatusHUDController::DismissReason::manual);
+            return sends() == 2;
+        }, "both takes sent")) << "sent: " << sends();
         EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the sends to end"));
         EXPECT_EQ(sends(), 2);
         EXPECT_EQ(offersBeforeTheSends, 0) << "a take the person had sent again was offered";
@@ -535,6 +559,19 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
                 h.statusHUD().show(failure);
             },
             [](AppState& h) { h.statusHUD().hide(StatusHUDController::DismissReason::manual); } },
+        // The take's processing bar fills before its failure shows: the failure is on its way.
+        { "a failure coming after the processing bar",
+            [](AppState& h) {
+                StatusHUDController::Presentation processing;
+                processing.kind = Kind::polishing;
+                processing.title = u"Processing"_qs;
+                h.statusHUD().show(processing);
+                StatusHUDController::Presentation failure;
+                failure.kind = Kind::error;
+                failure.title = u"Try again"_qs;
+                h.statusHUD().show(failure, std::nullopt, true);
+            },
+            [](AppState& h) { h.statusHUD().hide(StatusHUDController::DismissReason::manual); } },
         { "the words in the fallback panel",
             [](AppState& h) {
                 VoiceInsertFallbackHUDController::Presentation words;
@@ -564,19 +601,12 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
             [&](QObject& context, std::function<void()> changed) {
                 QObject::connect(preview.get(), &QObject::objectNameChanged, &context, std::move(changed));
             });
-        FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
-        const QUuid queued = keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), QDateTime::currentDateTimeUtc());
-        control->offerKeptRecordingsAtStartup();
-        ASSERT_TRUE(waitUntil([&] { return EarlierRunsHistoryRecovery::of(*hub).settled(); }, "the ledger read"));
-        hud().hide(StatusHUDController::DismissReason::manual);
-        hub->voiceInsertFallbackHUD().hide();
         const int sentBefore = eventCount(u"voice_process_done"_qs);
+        const QUuid queued = queueAKeptTakeBehindABusyTake();
         const auto waits = [&] {
             const QList<HubKeptRecording> listed = hubKeptRecordings(*hub);
             return std::any_of(listed.cbegin(), listed.cend(), [&](const HubKeptRecording& k) { return k.id == queued && k.waitsToBeSent; });
         };
-        recording().setIsBusy(true);
-        sendHubKeptRecordingAgain(*hub, queued);
         ASSERT_TRUE(waits());
 
         c.leave(*hub);
@@ -595,6 +625,34 @@ TEST_F(HubVoicePipelineTest, ATakeInTheLineWaitsForTheFailureCardAndTheWordsLeft
         hub.reset();
         preview.reset();
     }
+}
+
+// A panel that registers while a take already waits in the line (a feature's panel made after
+// the press) holds the line as one registered before, and its end sends the take.
+TEST_F(HubVoicePipelineTest, APanelRegisteredAfterTheTakeWaitsHoldsTheLineUntilItIsDone)
+{
+    makeHub();
+    const int sentBefore = eventCount(u"voice_process_done"_qs);
+    queueAKeptTakeBehindABusyTake();
+
+    QObject panel;
+    bool awaits = true;
+    addHubVoicePanelThatAwaitsThePerson(*hub, panel, [&] { return awaits; },
+        [&](QObject& context, std::function<void()> changed) {
+            QObject::connect(&panel, &QObject::objectNameChanged, &context, std::move(changed));
+        });
+    recording().setIsBusy(false);
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs), sentBefore) << "sent over the panel";
+    EXPECT_FALSE(recording().voiceProcessingTask());
+
+    awaits = false;
+    panel.setObjectName(u"done"_qs);
+    ASSERT_TRUE(waitUntil([&] { return eventCount(u"voice_process_done"_qs) > sentBefore; }, "the take sent once the panel is done"));
+    EXPECT_TRUE(waitUntil([&] { return !recording().voiceProcessingTask(); }, "the send to end"));
+    EXPECT_EQ(eventCount(u"voice_process_done"_qs) - sentBefore, 1);
+    hub.reset();
 }
 
 // The ledger stays busy past the start's last read: its records wait for the next start (which

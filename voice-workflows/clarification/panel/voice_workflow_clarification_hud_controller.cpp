@@ -73,6 +73,7 @@ void VoiceWorkflowClarificationHUDController::show(const Presentation& presentat
     // A refusal the form still shows keeps its room when the same question is shown again.
     if (m_current->hasBundle() && m_form->bundleValidationMessage())
         m_current->reservesValidationLine = true;
+    emit presentationChanged();
     if (!m_host)
         return;
     const QSize size(Presentation::panelWidth, m_current->panelHeight());
@@ -98,9 +99,12 @@ void VoiceWorkflowClarificationHUDController::formChanged()
 void VoiceWorkflowClarificationHUDController::hide()
 {
     m_onCancel = nullptr;
+    const bool wasShown = m_current.has_value();
     m_current.reset();
     if (m_host)
         m_host->hide();
+    if (wasShown)
+        emit presentationChanged();
 }
 
 void VoiceWorkflowClarificationHUDController::reposition()

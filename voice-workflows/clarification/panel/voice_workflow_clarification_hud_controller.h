@@ -63,6 +63,10 @@ public:
     const std::shared_ptr<VenkalHUDScreenContext>& placementContext() const { return m_placementContext; }
     void setPlacementContext(std::shared_ptr<VenkalHUDScreenContext> context);
 
+signals:
+    // A question shown or the panel hidden.
+    void presentationChanged();
+
 private:
     std::optional<QPoint> placedOrigin(const QSize& size);
     // The bundle form's own refusal: the panel grows once by the refusal line.

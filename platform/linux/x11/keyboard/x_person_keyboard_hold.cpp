@@ -36,6 +36,18 @@ bool keyDown(const std::uint8_t* keys, std::uint16_t keyCode)
     return keyCode < 256 && (keys[keyCode / 8] & (1u << (keyCode % 8))) != 0;
 }
 
+// An XInput key event of one of the given keyboards, or null.
+const xcb_input_key_press_event_t* keyEventOf(const xcb_generic_event_t* event, std::uint8_t opcode, const std::vector<std::uint16_t>& keyboards)
+{
+    if (!opcode || (event->response_type & 0x7F) != XCB_GE_GENERIC)
+        return nullptr;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->extension != opcode || (generic->event_type != XCB_INPUT_KEY_PRESS && generic->event_type != XCB_INPUT_KEY_RELEASE))
+        return nullptr;
+    const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
+    return std::find(keyboards.begin(), keyboards.end(), key->deviceid) != keyboards.end() ? key : nullptr;
+}
+
 } // namespace
 
 XPersonKeyboardHold::XPersonKeyboardHold(xcb_connection_t* connection)
@@ -95,23 +107,69 @@ std::vector<std::uint16_t> XPersonKeyboardHold::grab(const std::vector<std::uint
     std::vector<std::uint16_t> granted;
     for (std::size_t i = 0; i < asked.size(); ++i) {
         xcb_input_xi_grab_device_reply_t* reply = xcb_input_xi_grab_device_reply(m_connection, asked[i], nullptr);
-        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
             granted.push_back(candidates[i]);
+            m_grabbedAt.emplace_back(candidates[i], asked[i].sequence);
+        }
         std::free(reply);
     }
     return granted;
 }
 
-bool XPersonKeyboardHold::take()
+void XPersonKeyboardHold::watch(const std::vector<std::uint16_t>& keyboards)
+{
+    std::vector<KeyEventMask> masks;
+    for (std::uint16_t device : keyboards)
+        masks.push_back(keyEvents(device));
+    // A keyboard gone since is watched no more (one that is gone refuses it, an error of this
+    // extension's, which the caller's readers let pass).
+    for (std::uint16_t device : m_watched) {
+        if (std::find(keyboards.begin(), keyboards.end(), device) == keyboards.end())
+            masks.push_back(keyEvents(device, 0));
+    }
+    if (!masks.empty())
+        xcb_input_xi_select_events(m_connection, m_root, std::uint16_t(masks.size()), &masks.front().head);
+    m_watched = keyboards;
+}
+
+void XPersonKeyboardHold::stopWatching()
+{
+    if (!m_watched.empty() && !xcb_connection_has_error(m_connection))
+        watch({});
+}
+
+bool XPersonKeyboardHold::noteKeyEvent(const xcb_generic_event_t* event)
+{
+    const xcb_input_key_press_event_t* key = keyEventOf(event, m_opcode, m_watched);
+    if (!key)
+        return false;
+    // One that came under a hold is the hold's to post.
+    for (const auto& [device, sequence] : m_grabbedAt) {
+        if (device == key->deviceid && key->full_sequence >= sequence && std::find(m_held.begin(), m_held.end(), device) != m_held.end())
+            return false;
+    }
+    if (key->event_type == XCB_INPUT_KEY_RELEASE && !(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT))
+        note({std::uint16_t(key->detail), false});
+    return true;
+}
+
+bool XPersonKeyboardHold::take(std::vector<xcb_generic_event_t*>& keepOther)
 {
     m_held.clear();
     m_downAtGrab.clear();
+    m_grabbedAt.clear();
     if (!available() || xcb_connection_has_error(m_connection))
         return false;
-    m_held = grab(keyboards(), XCB_INPUT_GRAB_MODE_22_SYNC);
+    // The keyboard's own release of a key posted again can come long after the core keyboard
+    // took the person's: read whenever it comes (between holds too), it alone tells a key
+    // still down on the keyboard from one whose release is yet to come.
+    const std::vector<std::uint16_t> found = keyboards();
+    watch(found);
+    m_held = grab(found, XCB_INPUT_GRAB_MODE_22_SYNC);
     std::vector<xcb_input_query_device_state_cookie_t> states;
     for (std::uint16_t device : m_held)
         states.push_back(xcb_input_query_device_state(m_connection, std::uint8_t(device)));
+    std::bitset<256> down;
     for (const xcb_input_query_device_state_cookie_t& state : states) {
         xcb_input_query_device_state_reply_t* reply = xcb_input_query_device_state_reply(m_connection, state, nullptr);
         if (!reply)
@@ -122,23 +180,41 @@ bool XPersonKeyboardHold::take()
             const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
             for (int keyCode = 8; keyCode < std::min(256, int(keys->num_keys)); ++keyCode) {
                 if (keyDown(keys->keys, std::uint16_t(keyCode)))
-                    m_downAtGrab.push_back({std::uint16_t(keyCode), true});
+                    down.set(std::size_t(keyCode));
             }
         }
         std::free(reply);
+    }
+    // Every key event the keyboards sent before their grab is read by now (it came ahead of
+    // these answers): what it released is off the record before the record is asked.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+        if (noteKeyEvent(event))
+            std::free(event);
+        else
+            keepOther.push_back(event);
+    }
+    m_pressedAgain &= down;
+    for (int keyCode = 8; keyCode < 256; ++keyCode) {
+        // A keyboard's record of a key whose press a hold posted again can stay down after the
+        // core keyboard has taken the person's release of it (the keyboard's own copy of that
+        // release comes only under the next grab): given back, it would be a second press of
+        // one the field has had. A key pressed since the last hold reached the core keyboard
+        // itself, was never posted again, and is given back as before.
+        if (down.test(std::size_t(keyCode)) && !m_pressedAgain.test(std::size_t(keyCode)))
+            m_downAtGrab.push_back({std::uint16_t(keyCode), true});
     }
     return !m_downAtGrab.empty();
 }
 
 bool XPersonKeyboardHold::isHeldKeyEvent(const xcb_generic_event_t* event) const
 {
-    if (!m_opcode || (event->response_type & 0x7F) != XCB_GE_GENERIC)
-        return false;
-    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    if (generic->extension != m_opcode || (generic->event_type != XCB_INPUT_KEY_PRESS && generic->event_type != XCB_INPUT_KEY_RELEASE))
-        return false;
-    const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
-    return std::find(m_held.begin(), m_held.end(), key->deviceid) != m_held.end();
+    return keyEventOf(event, m_opcode, m_held) != nullptr;
+}
+
+void XPersonKeyboardHold::note(const HeldPersonKey& key)
+{
+    if (key.keyCode < m_pressedAgain.size())
+        m_pressedAgain.set(key.keyCode, key.press);
 }
 
 void XPersonKeyboardHold::collect(std::vector<HeldPersonKey>& keys, std::vector<xcb_generic_event_t*>& keepOther)
@@ -147,8 +223,10 @@ void XPersonKeyboardHold::collect(std::vector<HeldPersonKey>& keys, std::vector<
         if (isHeldKeyEvent(event)) {
             const auto* key = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
             // The person's autorepeat is the server's to make again for the key posted anew.
-            if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT))
+            if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT)) {
                 keys.push_back({std::uint16_t(key->detail), key->event_type == XCB_INPUT_KEY_PRESS});
+                note(keys.back());
+            }
             std::free(event);
         } else {
             keepOther.push_back(event);
@@ -169,8 +247,10 @@ std::vector<HeldPersonKey> XPersonKeyboardHold::letThrough(std::vector<xcb_gener
     // keyboard holds then tell which of those down at the grab it still has.
     xcb_query_keymap_reply_t* core = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
     for (const HeldPersonKey& down : m_downAtGrab) {
-        if (!core || !keyDown(core->keys, down.keyCode))
+        if (!core || !keyDown(core->keys, down.keyCode)) {
             keys.push_back(down);
+            note(down);
+        }
     }
     std::free(core);
     m_downAtGrab.clear();
@@ -233,7 +313,11 @@ void XPersonKeyboardHold::end(std::vector<xcb_generic_event_t*>& keepOther, cons
                     continue;
                 }
                 const bool press = key->event_type == XCB_INPUT_KEY_PRESS;
+                if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && !press)
+                    note({std::uint16_t(key->detail), false});
                 if (!(key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && take(key->deviceid, key->full_sequence, press)) {
+                    if (press)
+                        note({std::uint16_t(key->detail), true});
                     post({std::uint16_t(key->detail), press});
                     any = true;
                 }
@@ -246,11 +330,13 @@ void XPersonKeyboardHold::end(std::vector<xcb_generic_event_t*>& keepOther, cons
         do
             roundTrip(m_connection);
         while (read());
-        for (KeyEventMask& release : releases)
-            release.mask = 0;
-        xcb_input_xi_select_events(m_connection, m_root, std::uint16_t(releases.size()), &releases.front().head);
         for (std::uint16_t device : holding)
             freedAt.push_back(xcb_input_xi_passive_ungrab_device(m_connection, m_root, XCB_GRAB_ANY, device, 1, XCB_INPUT_GRAB_TYPE_KEYCODE, &anyModifier).sequence);
+        // Watched as before the catch once it is gone: a press selected while it lasted would
+        // read as one it caught.
+        for (KeyEventMask& release : releases)
+            release.mask = std::find(m_watched.begin(), m_watched.end(), release.head.deviceid) != m_watched.end() ? keyEvents().mask : 0;
+        xcb_input_xi_select_events(m_connection, m_root, std::uint16_t(releases.size()), &releases.front().head);
         roundTrip(m_connection);
         read();
         // A caught keyboard is frozen at its press, held by the grab that caught it until that

@@ -2,8 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace venkal {
@@ -39,8 +41,9 @@ public:
     // Grabs every keyboard of the person's; one round trip. A keyboard another client has
     // grabbed is left as it is. Whether a key of a held keyboard is down: one pressed since the
     // last look, which the grab took off the core keyboard (the caller gives it back through
-    // letThrough() and end() and looks again).
-    bool take();
+    // letThrough() and end() and looks again). The person's keyboards' key events are watched
+    // from then on, until stopWatching(); other events read on the way are kept in keepOther.
+    bool take(std::vector<xcb_generic_event_t*>& keepOther);
     bool holding() const { return !m_held.empty(); }
 
     // After the burst (the server has handled it): lets the held keyboards' queued events come
@@ -57,10 +60,18 @@ public:
     // Whether an event read from the connection is one of the held keyboards' (and should go
     // to letThrough() or end(), not the caller's readers).
     bool isHeldKeyEvent(const xcb_generic_event_t* event) const;
+    // A key event of a watched keyboard that came outside a grab (the core keyboard had it):
+    // taken for the record of keys posted again, and not the caller's to read. The caller's
+    // readers hand every event here first.
+    bool noteKeyEvent(const xcb_generic_event_t* event);
+    // Between typings no one reads this connection: the person's keys are not sent to it then.
+    void stopWatching();
 
 private:
     std::vector<std::uint16_t> keyboards();
     void collect(std::vector<HeldPersonKey>& keys, std::vector<xcb_generic_event_t*>& keepOther);
+    void note(const HeldPersonKey& key);
+    void watch(const std::vector<std::uint16_t>& keyboards);
     std::vector<std::uint16_t> grab(const std::vector<std::uint16_t>& keyboards, std::uint8_t mode);
 
     xcb_connection_t* m_connection = nullptr;
@@ -68,6 +79,13 @@ private:
     std::uint8_t m_opcode = 0;
     std::vector<std::uint16_t> m_held;
     std::vector<HeldPersonKey> m_downAtGrab;
+    // Keys whose press came to a hold and was given to the caller to post, until their
+    // keyboard's own release of them is read (under a hold or between holds) or a hold finds
+    // them up.
+    std::bitset<256> m_pressedAgain;
+    std::vector<std::uint16_t> m_watched;
+    // The sequence of each held keyboard's grab: its key events before it came outside the grab.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> m_grabbedAt;
 };
 
 } // namespace venkal

@@ -236,6 +236,10 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
     auto* event = static_cast<xcb_generic_event_t*>(notice);
     const std::uint8_t type = event->response_type & 0x7F;
     bool error = false;
+    if (m_personHold && m_personHold->noteKeyEvent(event)) {
+        std::free(event);
+        return false;
+    }
     // A keyboard of the person's that went away while held refuses its release: nothing of
     // the keys typed.
     if (event->response_type == 0)
@@ -277,7 +281,13 @@ bool XTestSyntheticKeyboard::holdPersonKeyboardsLocked(xkb_keymap* keymap, std::
             return false;
         // A key pressed between the look and the grab is off the core keyboard while held:
         // given back, it is the person's key down, and the look waits for it as for any other.
-        if (!m_personHold->take()) {
+        std::vector<xcb_generic_event_t*> other;
+        const bool keysDown = m_personHold->take(other);
+        for (xcb_generic_event_t* event : other) {
+            if (takeQueuedEventLocked(event))
+                m_errorSeen = true;
+        }
+        if (!keysDown) {
             if (!m_personHold->holding())
                 return false;
             // Looked at again under the hold, as the last thing before the keys: the grab's round
@@ -337,6 +347,9 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
     for (const HeldPersonKey& key : m_personHold->letThrough(other))
         post(key);
     m_personHold->end(other, post);
+    // Outside a typing no one reads this connection to take the person's keys from it.
+    if (m_runDepth == 0)
+        m_personHold->stopWatching();
     xcb_flush(m_connection);
     for (xcb_generic_event_t* event : other) {
         if (takeQueuedEventLocked(event))
@@ -1360,7 +1373,9 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
         bool answered = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             const std::uint8_t type = event->response_type & 0x7F;
-            if (event->response_type == 0) {
+            if (m_personHold && m_personHold->noteKeyEvent(event)) {
+                // The person's key, read for the hold's record only.
+            } else if (event->response_type == 0) {
                 // The window went away under the ping: asked again from the focus next time.
                 if (reinterpret_cast<xcb_generic_error_t*>(event)->major_code == XCB_SEND_EVENT)
                     m_pingFocus = m_pingWindow = XCB_NONE;
@@ -1607,6 +1622,10 @@ void XTestSyntheticKeyboard::endTypingRun()
             m_grabbedSequence.reset();
             if (m_watchedFocus != 0 && m_available)
                 watchFocusOfLocked(0);
+            if (m_personHold && m_available) {
+                m_personHold->stopWatching();
+                xcb_flush(m_connection);
+            }
             m_runStopKey = nullptr;
             m_runLookahead.clear();
         }

@@ -1474,10 +1474,10 @@ TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrder
         {
             XPersonKeyboardHold hold(connection);
             ASSERT_TRUE(hold.available());
-            ASSERT_FALSE(hold.take());
+            std::vector<xcb_generic_event_t*> other;
+            ASSERT_FALSE(hold.take(other));
             ASSERT_TRUE(hold.holding());
             personActs();
-            std::vector<xcb_generic_event_t*> other;
             for (const HeldPersonKey& key : hold.letThrough(other))
                 xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             personActs();
@@ -1490,6 +1490,161 @@ TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrder
         EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), row.text)) << app->transcript().right(600).toStdString();
         EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
     }
+}
+
+// A key of the person's that came to a hold and was posted again, then let go on the core
+// keyboard while their keyboard's own record of it still shows it down (that record's release
+// can come only under the next grab): the next hold does not take it for a key pressed just
+// before its grab, so the field gets that press once.
+TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainByAHoldIsNotPressedAgainByTheNext)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
+    const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+    const auto post = [&](const HeldPersonKey& key) {
+        xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    XPersonKeyboardHold hold(connection);
+    ASSERT_TRUE(hold.available());
+    std::uint16_t pressed = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<xcb_generic_event_t*> read;
+        hold.take(read);
+        for (xcb_generic_event_t* event : read)
+            std::free(event);
+        ASSERT_TRUE(hold.holding());
+        if (round == 0) {
+            ASSERT_EQ(syntheticKeysDesktop->personKey('a', true), QString());
+        }
+        std::vector<xcb_generic_event_t*> other;
+        for (const HeldPersonKey& key : hold.letThrough(other)) {
+            if (round == 0 && key.press)
+                pressed = key.keyCode;
+            post(key);
+        }
+        hold.end(other, post);
+        for (xcb_generic_event_t* event : other)
+            std::free(event);
+        xcb_flush(connection);
+        if (round == 0) {
+            ASSERT_NE(pressed, 0) << "the person's press did not come to the hold";
+            ASSERT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("a"))) << app->transcript().right(600).toStdString();
+            // The core keyboard lets the key go; the person's keyboard still shows it down.
+            post({pressed, false});
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        }
+    }
+    ASSERT_EQ(syntheticKeysDesktop->personKey('a', false), QString());
+    ASSERT_EQ(syntheticKeysDesktop->personKey('b', true), QString());
+    ASSERT_EQ(syntheticKeysDesktop->personKey('b', false), QString());
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("ab"))) << app->transcript().right(600).toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+}
+
+// The same key let go on the person's keyboard between the holds and pressed there again, while
+// the core keyboard shows it up: its keyboard's own release came, so the key down at the next
+// grab is the person's new press, which that hold gives back for the look to wait for (a Shift
+// held so and skipped was typed through to the end).
+TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainThenLetGoAndPressedAgainIsGivenBackByTheNextHold)
+{
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    ASSERT_TRUE(xtest);
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
+    const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    // A client's pointer, and so the keyboard paired with it, is the server's to pick at its
+    // first request of the core keyboard; before it the hold finds no keyboard of the person's.
+    std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+    const auto post = [&](const HeldPersonKey& key) {
+        xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    const auto roundTrip = [&] { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); };
+    XPersonKeyboardHold hold(connection);
+    ASSERT_TRUE(hold.available());
+    std::uint16_t pressed = 0;
+    bool givenBack = false;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<xcb_generic_event_t*> other;
+        hold.take(other);
+        ASSERT_TRUE(hold.holding()) << "round " << round;
+        if (round == 0) {
+            ASSERT_EQ(syntheticKeysDesktop->personKey('a', true), QString());
+        }
+        for (const HeldPersonKey& key : hold.letThrough(other)) {
+            if (round == 0 && key.press)
+                pressed = key.keyCode;
+            givenBack = givenBack || (round == 1 && key.press && key.keyCode == pressed);
+        }
+        hold.end(other, [](const HeldPersonKey&) {});
+        for (xcb_generic_event_t* event : other)
+            std::free(event);
+        xcb_flush(connection);
+        if (round == 0) {
+            ASSERT_NE(pressed, 0) << "the person's press did not come to the hold";
+            // Posted again as a typing does: down on the XTest keyboard.
+            post({pressed, true});
+            roundTrip();
+            ASSERT_EQ(syntheticKeysDesktop->personKey('a', false), QString());
+            ASSERT_EQ(syntheticKeysDesktop->personKey('a', true), QString());
+            // The core keyboard shows the key up, the person's keyboard down.
+            post({pressed, false});
+            roundTrip();
+        }
+    }
+    EXPECT_TRUE(givenBack) << "the person's key down at the grab was taken for one already posted";
+    ASSERT_EQ(syntheticKeysDesktop->personKey('a', false), QString());
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+}
+
+// The person typing digits all through a long typing, on the way the typing really takes (their
+// keys held back while each piece goes out and posted again after it): every digit arrives once,
+// in the order typed, and the text around them is the text whole.
+TEST_F(XTestSyntheticKeyboardTest, APersonTypingAllThroughATypingGetsEachKeyOnceInTheOrderTyped)
+{
+    QString text;
+    while (text.size() < 1500)
+        text += QStringLiteral("lazy word ");
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    XTestSyntheticKeyboard::Options patient;
+    patient.modifierWait = std::chrono::seconds(60);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), patient);
+    std::atomic<bool> typed {false};
+    QString digits;
+    std::thread person([&] {
+        for (int i = 0; !typed; ++i) {
+            const char digit = char('0' + i % 10);
+            if (!syntheticKeysDesktop->personKey(std::uint32_t(digit), true).isEmpty() || !syntheticKeysDesktop->personKey(std::uint32_t(digit), false).isEmpty())
+                return;
+            digits += QLatin1Char(digit);
+        }
+    });
+    const bool done = typeInOneRun(keyboard, piecesAsADeliveryCutsThem(text));
+    typed = true;
+    person.join();
+    EXPECT_TRUE(done);
+    EXPECT_GT(digits.size(), 20) << "too few of the person's keys to fall among the pieces";
+    QString field;
+    const auto split = [](const QString& all, bool wantDigits) {
+        QString part;
+        for (const QChar character : all) {
+            if (character.isDigit() == wantDigits)
+                part += character;
+        }
+        return part;
+    };
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const std::optional<QJsonObject> last = app->lastFieldState(QStringLiteral("singleLine"));
+        field = last ? last->value(QStringLiteral("text")).toString() : QString();
+        return split(field, true).size() >= digits.size() && split(field, false).size() >= text.size();
+    }, "every digit of the person's and the whole text in the field"));
+    EXPECT_EQ(split(field, true).toStdString(), digits.toStdString());
+    EXPECT_EQ(split(field, false).toStdString(), text.toStdString());
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
 }
 
 // Keys the XTest keyboard itself holds down (the core keyboard may have let them go), -1 when

@@ -27,6 +27,7 @@
 #include "platform/linux/x11/prepared_for_display.h"
 #include "platform/system/process/logging_defaults.h"
 #include "platform/session/single_instance.h"
+#include "platform/system/tasks/glib_program_name.h"
 #include "platform/system/tasks/thread_name.h"
 #include "platform/system/tasks/wait_for_result.h"
 #include "ui-kit/text/text_fit_witness.h"
@@ -39,7 +40,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <glib.h>
 #include <QUrl>
 
 #include <cstdio>
@@ -138,11 +138,7 @@ int main(int argc, char** argv)
     constexpr bool releaseBuild = false;
 #endif
     venkal::LoggingDefaults::install(releaseBuild);
-    // GLib names its pools' threads after the program ("pool" alone when it was given none): the
-    // desktop data server's client runs its calls on one. The name is the one GTK gives a program
-    // it starts, from its file, so what GIO tells a peer of it reads as it did under a GTK theme.
-    // Before any thread starts: each pool thread reads it as it starts.
-    g_set_prgname("Venkal");
+    venkal::nameGLibThreadsAfterTheProgram();
     // Before any thread allocates: what a large read frees goes back to the system.
     venkal::HeapRelease::configure();
     if (!venkal::XDisplayCheck::canOpenDisplay(argc, argv))

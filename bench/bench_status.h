@@ -24,7 +24,7 @@ public:
 // building them. So the failure leaves the library at once, unwinding the case (its desktop,
 // helpers and files end with it), and the program ends with the message and a failing status;
 // the cases after it are not run.
-[[noreturn]] inline void failCase(benchmark::State& /*state*/, const std::string& why)
+[[noreturn]] inline void failCase(const std::string& why)
 {
     throw CaseFailed(why);
 }

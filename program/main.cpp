@@ -27,6 +27,7 @@
 #include "platform/linux/x11/prepared_for_display.h"
 #include "platform/system/process/logging_defaults.h"
 #include "platform/session/single_instance.h"
+#include "platform/system/tasks/glib_program_name.h"
 #include "platform/system/tasks/thread_name.h"
 #include "platform/system/tasks/wait_for_result.h"
 #include "ui-kit/text/text_fit_witness.h"
@@ -39,7 +40,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <glib.h>
 #include <QUrl>
 
 #include <cstdio>
@@ -138,11 +138,7 @@ int main(int argc, char** argv)
     constexpr bool releaseBuild = false;
 #endif
     venkal::LoggingDefaults::install(releaseBuild);
-    // GLib names its pools' threads after the program ("pool" alone when it was given none): the
-    // desktop data server's client runs its calls on one. The name is the one GTK gives a program
-    // it starts, from its file, so what GIO tells a peer of it reads as it did under a GTK theme.
-    // Before any thread starts: each pool thread reads it as it starts.
-    g_set_prgname("Venkal");
+    venkal::nameGLibThreadsAfterTheProgram();
     // Before any thread allocates: what a large read frees goes back to the system.
     venkal::HeapRelease::configure();
     if (!venkal::XDisplayCheck::canOpenDisplay(argc, argv))
@@ -270,10 +266,10 @@ int main(int argc, char** argv)
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
     sheets.onboarding = venkal::VenkalOnboardingFlow::present;
     sheets.setupSheet = venkal::ExpressionOnboardingSheet::present;
-    venkal::VenkalApp app(instance, std::move(sheets));
+    std::optional<venkal::VenkalApp> app(std::in_place, instance, std::move(sheets));
     // The session holds the stream now, and lets it go with the application as before.
     preparedInput.reset();
-    app.delegate().openURLs(urls);
+    app->delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     // By then the window has painted and the stores have loaded; what their start freed goes
     // back to the system instead of staying resident, and so do what the start compared the
@@ -283,7 +279,7 @@ int main(int argc, char** argv)
     // all): what the running program uses of them comes back on its first use.
     QTimer::singleShot(kStartupSettleMilliseconds, [&app] {
         venkal::VenkalLocalizationCatalog::shared().keepOnlyLanguage(
-            app.appState().settingsModel().value().interfaceLanguage);
+            app->appState().settingsModel().value().interfaceLanguage);
         venkal::built_in_expression_agent_kind::releaseManagedAgents();
         venkal::HeapRelease::releaseFreePages();
         venkal::LoadTimePages::releaseProgramFilePages();
@@ -294,6 +290,11 @@ int main(int argc, char** argv)
     // Nobody reads the windows' accessibility changes any more: without this, hiding them sent
     // one per visible widget out over the session bus, seconds on a busy machine.
     QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
-    app.releaseWindowsForExit();
+    app->releaseWindowsForExit();
+    app.reset();
+    // What the hub's objects told to end as they went (a refresh that waited for its turn)
+    // resumes from the event loop, finds its owner gone and ends there. The loop has ended:
+    // without this turn such a coroutine's frame would never be resumed, nor freed.
+    QCoreApplication::sendPostedEvents();
     return code;
 }

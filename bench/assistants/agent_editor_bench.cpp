@@ -70,7 +70,7 @@ void BM_KeystrokeInFullInstructions(benchmark::State& state)
     sheet.resize(860, 760);
     AgentMultilineEditor* field = sheet.instructionsField();
     if (!field) {
-        venkal::bench::failCase(state, "no instructions field");
+        venkal::bench::failCase("no instructions field");
         return;
     }
     field->moveCursor(QTextCursor::End);
@@ -83,7 +83,7 @@ void BM_KeystrokeInFullInstructions(benchmark::State& state)
         typed = !typed;
     }
     if (sheet.model().instructionsCharacterCount() > AgentEditorModel::instructionLimit)
-        venkal::bench::failCase(state, "the cap let a character through");
+        venkal::bench::failCase("the cap let a character through");
 }
 BENCHMARK(BM_KeystrokeInFullInstructions)->Unit(benchmark::kMicrosecond);
 

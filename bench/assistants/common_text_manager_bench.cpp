@@ -92,7 +92,7 @@ void BM_SnippetDeleted(benchmark::State& state)
         QWidget* row = sheet->revealRow(1);
         auto* remove = row ? row->findChild<QAbstractButton*>(QStringLiteral("delete")) : nullptr;
         if (!remove) {
-            venkal::bench::failCase(state, "no second row");
+            venkal::bench::failCase("no second row");
             break;
         }
         remove->click();
@@ -101,7 +101,7 @@ void BM_SnippetDeleted(benchmark::State& state)
         state.PauseTiming();
         auto* undo = sheet->findChild<QAbstractButton*>(QStringLiteral("undo-delete"));
         if (fixture.bench.state->userData().workspace().commonTexts.size() != kSnippets - 1 || !undo) {
-            venkal::bench::failCase(state, "the snippet was not deleted");
+            venkal::bench::failCase("the snippet was not deleted");
             break;
         }
         undo->click();

@@ -51,7 +51,7 @@ void BM_ShortcutToPaletteMapped(benchmark::State& state)
         hub.state->toggleCommonTextPalette(QStringLiteral("hotkey"));
         HUDPanelWindow* panel = window.panel();
         if (!panel || !panel->isVisible() || !panel->content()) {
-            venkal::bench::failCase(state, "the palette did not open");
+            venkal::bench::failCase("the palette did not open");
             break;
         }
         panel->content()->render(&canvas);

@@ -53,7 +53,7 @@ void BM_ReconciliationPlan(benchmark::State& state)
         const auto plan = ExpressionAgentRemoteReconciliationPlan::make(input.local, input.active, input.lifecycle, true);
         benchmark::DoNotOptimize(plan.resolvedPendingRemoteDeleteAgentIDs(input.pending));
         if (plan.mergedActiveRemoteAgents.isEmpty())
-            venkal::bench::failCase(state, "nothing was active");
+            venkal::bench::failCase("nothing was active");
         benchmark::DoNotOptimize(plan);
     }
 }

@@ -41,7 +41,7 @@ void BM_WorkspaceNormalization(benchmark::State& state)
             agent = agent.applyingBuiltInDefinition(InterfaceLanguage::english);
         refreshed = refreshed.normalized();
         if (refreshed.agents.size() != 200)
-            venkal::bench::failCase(state, "the workspace lost assistants");
+            venkal::bench::failCase("the workspace lost assistants");
         benchmark::DoNotOptimize(refreshed);
     }
 }

@@ -147,7 +147,7 @@ void BM_TwelveValidatedMutations(benchmark::State& state)
 {
     CommitBenchServers servers;
     if (!servers.isListening()) {
-        venkal::bench::failCase(state, "no loopback port");
+        venkal::bench::failCase("no loopback port");
         return;
     }
     QTemporaryDir store;
@@ -184,14 +184,14 @@ void BM_TwelveValidatedMutations(benchmark::State& state)
             std::nullopt, false));
         probe.stop();
         if (!committed) {
-            venkal::bench::failCase(state, qPrintable(QStringLiteral("commit refused: %1").arg(hub.voiceWorkflowStatusMessage())));
+            venkal::bench::failCase(qPrintable(QStringLiteral("commit refused: %1").arg(hub.voiceWorkflowStatusMessage())));
             return;
         }
         ++round;
     }
     // Each commit replaced its own 12 and kept the rest.
     if (hub.panels().voiceWorkflowConnectors().size() != commitBenchSavedCount) {
-        venkal::bench::failCase(state, "the commit lost or added connectors");
+        venkal::bench::failCase("the commit lost or added connectors");
         return;
     }
     state.counters["max_gui_stall_ms"] = probe.widest().count();

@@ -86,7 +86,7 @@ void BM_ContentActionPlanningRequest(benchmark::State& state)
     for (auto _ : state) {
         std::optional<QList<VoiceWorkflowToolDescriptor>> catalog = finishedResult(manager.toolCatalog(connectors, false));
         if (!catalog || catalog->size() != 30) {
-            venkal::bench::failCase(state, "the cached catalog did not answer at once with its thirty tools");
+            venkal::bench::failCase("the cached catalog did not answer at once with its thirty tools");
             return;
         }
         TranscriptRequestPayload payload;
@@ -132,7 +132,7 @@ void BM_EventStreamWithThirtyMiBBeforeTheReply(benchmark::State& state)
             resumeAt = 0;
         }
         if (!answered) {
-            venkal::bench::failCase(state, "the reply was not read");
+            venkal::bench::failCase("the reply was not read");
             return;
         }
     }

@@ -32,7 +32,7 @@ void BM_ExactCaptureClickToProviderRequest(benchmark::State& state)
         clock.start();
         venkal::testing::resultOf(rig.flow().startCreate(request), "the create");
         if (requestedAt < 0) {
-            venkal::bench::failCase(state, "no provider request went out");
+            venkal::bench::failCase("no provider request went out");
             return;
         }
         state.SetIterationTime(double(requestedAt) / 1e9);

@@ -72,7 +72,7 @@ void BM_LookupOverTwoThousandRecords(benchmark::State& state)
         const ContentActionEffectLookup found = bench.ledger.lookup(key);
         benchmark::DoNotOptimize(found);
         if (found.kind != ContentActionEffectLookupKind::terminal)
-            venkal::bench::failCase(state, "the record is missing");
+            venkal::bench::failCase("the record is missing");
     }
 }
 BENCHMARK(BM_LookupOverTwoThousandRecords)->Unit(benchmark::kMillisecond);
@@ -99,7 +99,7 @@ void BM_BeginAndMarkTerminalOverTwoThousandRecords(benchmark::State& state)
         const ContentActionEffectKey key = keyFor(QUuid::createUuid());
         if (bench.ledger.begin(key, metadata()).kind != ContentActionEffectBeginResultKind::issued
             || !bench.ledger.markTerminal(ContentActionEffectTerminal::created, std::nullopt, key))
-            venkal::bench::failCase(state, "the ledger refused");
+            venkal::bench::failCase("the ledger refused");
     }
 }
 BENCHMARK(BM_BeginAndMarkTerminalOverTwoThousandRecords)->Unit(benchmark::kMillisecond)->ComputeStatistics("median", [](const std::vector<double>& v) {

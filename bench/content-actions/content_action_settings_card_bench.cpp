@@ -104,7 +104,7 @@ void BM_SettingsCardBuiltAndPainted(benchmark::State& state)
     VenkalTypography::registerThemeFonts();
     const std::shared_ptr<SettingsCardBenchInputs> inputs = settingsCardBenchInputs();
     if (inputs->configuration.normalized().allActions().size() != 25) {
-        venkal::bench::failCase(state, "the sample does not hold 25 actions");
+        venkal::bench::failCase("the sample does not hold 25 actions");
         return;
     }
     QImage canvas(640, 1800, QImage::Format_ARGB32_Premultiplied);

@@ -62,14 +62,14 @@ void readOnce(benchmark::State& state, const char* attribute)
 {
     BenchDesktop& session = benchDesktop();
     if (!session.field) {
-        venkal::bench::failCase(state, session.error.toUtf8().constData());
+        venkal::bench::failCase(session.error.toUtf8().constData());
         return;
     }
     venkal::AccessibilityReader reader(session.client);
     for (auto _ : state) {
         auto value = reader.withAccessibilityReadBudget([&] { return reader.stringAttribute(attribute, *session.field); });
         if (!value) {
-            venkal::bench::failCase(state, "a read failed");
+            venkal::bench::failCase("a read failed");
             return;
         }
         benchmark::DoNotOptimize(value);

@@ -89,16 +89,16 @@ long readerBenchPeakKilobytes(bool reset)
 
 // The owner tool on the bench's desktop, started with `arguments` and holding the clipboard;
 // null, with the benchmark skipped, when either is not there.
-std::unique_ptr<venkal::testing::ClipboardOwnerProcess> readerBenchOwner(benchmark::State& state, const QStringList& arguments)
+std::unique_ptr<venkal::testing::ClipboardOwnerProcess> readerBenchOwner(const QStringList& arguments)
 {
     ReaderBenchDesktop& bench = readerBenchDesktop();
     if (!bench.error.isEmpty()) {
-        venkal::bench::failCase(state, qPrintable(bench.error));
+        venkal::bench::failCase(qPrintable(bench.error));
         return nullptr;
     }
     auto owner = std::make_unique<venkal::testing::ClipboardOwnerProcess>(arguments, bench.desktop->environment());
     if (!owner->waitForEvent(QStringLiteral("owned"))) {
-        venkal::bench::failCase(state, "the owner tool did not take the clipboard");
+        venkal::bench::failCase("the owner tool did not take the clipboard");
         return nullptr;
     }
     return owner;
@@ -106,7 +106,7 @@ std::unique_ptr<venkal::testing::ClipboardOwnerProcess> readerBenchOwner(benchma
 
 void BM_HelperSmallClipboardRead(benchmark::State& state)
 {
-    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner(state, {QStringLiteral("--text"), QStringLiteral("a small clipboard")});
+    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner({QStringLiteral("--text"), QStringLiteral("a small clipboard")});
     if (!owner)
         return;
     for (auto _ : state) {
@@ -114,7 +114,7 @@ void BM_HelperSmallClipboardRead(benchmark::State& state)
             {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 2.0,
             venkal::ClipboardReadProcess::clipboardReplyByteLimit);
         if (!reply || !reply->complete)
-            venkal::bench::failCase(state, "no complete reply");
+            venkal::bench::failCase("no complete reply");
         benchmark::DoNotOptimize(reply);
     }
 }
@@ -123,7 +123,7 @@ BENCHMARK(BM_HelperSmallClipboardRead)->Unit(benchmark::kMillisecond)->Iteration
 void BM_IncrTransferFromTheOwnerTool(benchmark::State& state)
 {
     const long bytes = state.range(0);
-    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner(state, {QStringLiteral("--incr"), QString::number(bytes)});
+    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner({QStringLiteral("--incr"), QString::number(bytes)});
     if (!owner)
         return;
     for (auto _ : state) {
@@ -132,13 +132,13 @@ void BM_IncrTransferFromTheOwnerTool(benchmark::State& state)
         const auto types = source.itemTypes();
         const auto utf8 = types && !types->empty() ? std::find(types->front().begin(), types->front().end(), "UTF8_STRING") : std::vector<std::string>::const_iterator();
         if (!types || types->empty() || utf8 == types->front().end()) {
-            venkal::bench::failCase(state, "no targets");
+            venkal::bench::failCase("no targets");
             break;
         }
         const std::optional<venkal::ClipboardBytes> data
             = source.data(0, int(utf8 - types->front().begin()), venkal::ClipboardReadReply::maximumSnapshotBytes);
         if (!data || std::int64_t(data->size) != bytes)
-            venkal::bench::failCase(state, "the transfer did not finish within its deadline");
+            venkal::bench::failCase("the transfer did not finish within its deadline");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
@@ -150,7 +150,7 @@ BENCHMARK(BM_IncrTransferFromTheOwnerTool)->Arg(4 << 20)->Arg(64 << 20)->Unit(be
 void BM_HelperIncrRead(benchmark::State& state)
 {
     const long bytes = state.range(0);
-    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner(state, {QStringLiteral("--incr"), QString::number(bytes)});
+    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner({QStringLiteral("--incr"), QString::number(bytes)});
     if (!owner)
         return;
     for (auto _ : state) {
@@ -158,7 +158,7 @@ void BM_HelperIncrRead(benchmark::State& state)
             {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 5.0,
             venkal::ClipboardReadProcess::clipboardReplyByteLimit);
         if (!reply || reply->items.isEmpty() || reply->items[0].isEmpty() || reply->items[0][0].second.size() != bytes)
-            venkal::bench::failCase(state, "the helper did not bring the first target whole");
+            venkal::bench::failCase("the helper did not bring the first target whole");
         benchmark::DoNotOptimize(reply);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
@@ -171,7 +171,7 @@ void BM_ReadLargeReplyFromAChild(benchmark::State& state)
 {
     QTemporaryFile file;
     if (!file.open()) {
-        venkal::bench::failCase(state, "no temporary file");
+        venkal::bench::failCase("no temporary file");
         return;
     }
     file.write(QByteArray(64 << 20, 'r'));
@@ -180,7 +180,7 @@ void BM_ReadLargeReplyFromAChild(benchmark::State& state)
         const std::optional<QByteArray> bytes = venkal::ClipboardReadProcess::run(
             {file.fileName()}, QStringLiteral("/bin/cat"), 5.0, venkal::ClipboardReadProcess::clipboardReplyByteLimit);
         if (!bytes || bytes->size() != (64 << 20))
-            venkal::bench::failCase(state, "the reply did not arrive whole");
+            venkal::bench::failCase("the reply did not arrive whole");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (64 << 20));
 }
@@ -199,7 +199,7 @@ void BM_DecodeLargeReply(benchmark::State& state)
         const auto decoded = venkal::ClipboardReadReply::decode(encoded);
         const long peak = readerBenchPeakKilobytes(false);
         if (!decoded)
-            venkal::bench::failCase(state, "the reply did not decode");
+            venkal::bench::failCase("the reply did not decode");
         // Peak over the reply itself, the decoded copy included.
         worstRatio = std::max(worstRatio, double(encoded.size() / 1024 + peak - before) / double(encoded.size() / 1024));
     }
@@ -244,11 +244,11 @@ void memoryBenchCounters(benchmark::State& state, double before)
 std::unique_ptr<venkal::testing::XclipClipboardOwner> memoryBenchXclip;
 std::unique_ptr<venkal::testing::ClipboardOwnerProcess> memoryBenchOwnerTool;
 
-bool memoryBenchOwn(benchmark::State& state, int owner)
+bool memoryBenchOwn(int owner)
 {
     ReaderBenchDesktop& bench = readerBenchDesktop();
     if (!bench.error.isEmpty()) {
-        venkal::bench::failCase(state, qPrintable(bench.error));
+        venkal::bench::failCase(qPrintable(bench.error));
         return false;
     }
     memoryBenchXclip.reset();
@@ -263,19 +263,19 @@ bool memoryBenchOwn(benchmark::State& state, int owner)
             memoryBenchXclip = std::make_unique<venkal::testing::XclipClipboardOwner>(
                 QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(kXclipBytes / 26 + 1).left(kXclipBytes), bench.desktop->environment());
             if (!memoryBenchXclip->waitUntilOwned()) {
-                venkal::bench::failCase(state, "xclip did not take the clipboard");
+                venkal::bench::failCase("xclip did not take the clipboard");
                 return false;
             }
             continue;
         }
         memoryBenchOwnerTool = std::make_unique<venkal::testing::ClipboardOwnerProcess>(ownerToolArguments.at(step + 1), bench.desktop->environment());
         if (!memoryBenchOwnerTool->waitForEvent(QStringLiteral("owned"))) {
-            venkal::bench::failCase(state, "the owner tool did not take the clipboard");
+            venkal::bench::failCase("the owner tool did not take the clipboard");
             return false;
         }
         if (step == -1) {
             if (!memoryBenchClipboardRead(true, 5.0) || !memoryBenchClipboardRead(false, 5.0)) {
-                venkal::bench::failCase(state, "the warm-up read failed");
+                venkal::bench::failCase("the warm-up read failed");
                 return false;
             }
             memoryBenchOwnerTool.reset();
@@ -289,7 +289,7 @@ bool memoryBenchOwn(benchmark::State& state, int owner)
 // helper.
 void BM_ResidentAfterClipboardRead(benchmark::State& state)
 {
-    if (!memoryBenchOwn(state, int(state.range(0))))
+    if (!memoryBenchOwn(int(state.range(0))))
         return;
     const double before = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;
     for (auto _ : state)
@@ -305,13 +305,13 @@ void BM_ResidentAfterLargeFieldRead(benchmark::State& state)
 {
     ReaderBenchDesktop& bench = readerBenchDesktop();
     if (!bench.error.isEmpty()) {
-        venkal::bench::failCase(state, qPrintable(bench.error));
+        venkal::bench::failCase(qPrintable(bench.error));
         return;
     }
     venkal::testing::TargetApp app(*bench.desktop);
     QString error;
     if (!app.start() || !app.setText(QStringLiteral("multiLine"), QStringLiteral("short")) || !app.focus(QStringLiteral("multiLine"))) {
-        venkal::bench::failCase(state, qPrintable(app.errorText()));
+        venkal::bench::failCase(qPrintable(app.errorText()));
         return;
     }
     std::shared_ptr<venkal::AtspiAccessibilityClient> client = venkal::testing::connectAccessibilityClient(*bench.desktop, &error);
@@ -325,7 +325,7 @@ void BM_ResidentAfterLargeFieldRead(benchmark::State& state)
         }
     }
     if (!field) {
-        venkal::bench::failCase(state, "the target application's field cannot be read");
+        venkal::bench::failCase("the target application's field cannot be read");
         return;
     }
     qsizetype lastLength = 0;
@@ -340,7 +340,7 @@ void BM_ResidentAfterLargeFieldRead(benchmark::State& state)
     };
     readOnce();
     if (!app.setText(QStringLiteral("multiLine"), QStringLiteral("lorem ipsum ").repeated(4 * 1024 * 1024 / 12))) {
-        venkal::bench::failCase(state, qPrintable(app.errorText()));
+        venkal::bench::failCase(qPrintable(app.errorText()));
         return;
     }
     const double before = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;

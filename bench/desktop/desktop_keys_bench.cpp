@@ -59,7 +59,7 @@ void BM_CachedPasteKey(benchmark::State& state)
 {
     KeysBenchDesktop& bench = keysBenchDesktop();
     if (!bench.error.isEmpty()) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     for (auto _ : state)
@@ -72,7 +72,7 @@ void BM_ClipboardChangeCountWithSync(benchmark::State& state)
 {
     KeysBenchDesktop& bench = keysBenchDesktop();
     if (!bench.error.isEmpty()) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     for (auto _ : state)

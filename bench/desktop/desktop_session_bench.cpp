@@ -44,13 +44,13 @@ void BM_PhysicalInputCountersWithSync(benchmark::State& state)
 {
     SessionBenchDesktop& bench = sessionBenchDesktop();
     if (!bench.error.isEmpty()) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     for (auto _ : state) {
         auto counters = bench.session->physicalInputCounters();
         if (!counters) {
-            venkal::bench::failCase(state, "a synced read failed");
+            venkal::bench::failCase("a synced read failed");
             return;
         }
         benchmark::DoNotOptimize(counters);
@@ -62,7 +62,7 @@ void BM_PhysicalInputCountersWithoutSync(benchmark::State& state)
 {
     SessionBenchDesktop& bench = sessionBenchDesktop();
     if (!bench.error.isEmpty()) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     for (auto _ : state)

@@ -55,7 +55,7 @@ void BM_CaptureTargetAppField(benchmark::State& state)
 {
     CaptureBenchDesktop& session = captureBenchDesktop();
     if (!session.workspace) {
-        venkal::bench::failCase(state, session.error.toUtf8().constData());
+        venkal::bench::failCase(session.error.toUtf8().constData());
         return;
     }
     venkal::AccessibilityReader reader(session.client);
@@ -78,7 +78,7 @@ void BM_CaptureTargetAppField(benchmark::State& state)
         busMessages = session.client->busMessageCount() - sentBefore;
         reader.activeAccessibilityReadBudget.reset();
         if (!std::holds_alternative<venkal::FocusedExternalTarget>(captured)) {
-            venkal::bench::failCase(state, "the capture found no field");
+            venkal::bench::failCase("the capture found no field");
             return;
         }
         benchmark::DoNotOptimize(captured);

@@ -291,7 +291,7 @@ void BM_NativePasteExecuteToChordEnd(benchmark::State& state)
 {
     PasteBenchDesktop& bench = pasteBenchDesktop();
     if (!bench.coordinator) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     PasteBenchMarks& marks = bench.marks;
@@ -308,13 +308,13 @@ void BM_NativePasteExecuteToChordEnd(benchmark::State& state)
             testing::ClipboardOwnerProcess owner(
                 { QStringLiteral("--text"), QStringLiteral("keep-me") }, QProcessEnvironment::systemEnvironment());
             if (!owner.waitForEvent(QStringLiteral("owned"))) {
-                venkal::bench::failCase(state, "the clipboard owner did not take the clipboard");
+                venkal::bench::failCase("the clipboard owner did not take the clipboard");
                 return;
             }
             marks.reset();
             receipt = pasteBenchDeliver(bench, text);
             if (!receipt) {
-                venkal::bench::failCase(state, "a delivery did not end within 10 s");
+                venkal::bench::failCase("a delivery did not end within 10 s");
                 return;
             }
             if (marks.executeAt.load() != 0 && marks.lastKeyAt.load() != 0 && !marks.typed.load())
@@ -322,7 +322,7 @@ void BM_NativePasteExecuteToChordEnd(benchmark::State& state)
             ++untimed;
         }
         if (marks.executeAt.load() == 0 || marks.lastKeyAt.load() == 0 || marks.typed.load()) {
-            venkal::bench::failCase(state, "three deliveries in a row pasted nothing");
+            venkal::bench::failCase("three deliveries in a row pasted nothing");
             return;
         }
         ++timed;

@@ -60,7 +60,7 @@ void BM_SystemPasteFocusCapture(benchmark::State& state)
 {
     ReceiverBenchDesktop& session = receiverBenchDesktop();
     if (!session.dependencies.workspace) {
-        venkal::bench::failCase(state, session.error.toUtf8().constData());
+        venkal::bench::failCase(session.error.toUtf8().constData());
         return;
     }
     venkal::TextInjector injector(session.dependencies);
@@ -72,7 +72,7 @@ void BM_SystemPasteFocusCapture(benchmark::State& state)
     for (auto _ : state) {
         const auto prepared = injector.prepareSystemPasteFocusGuard(request, std::nullopt);
         if (!prepared) {
-            venkal::bench::failCase(state, "the guard could not start (no frontmost application?)");
+            venkal::bench::failCase("the guard could not start (no frontmost application?)");
             return;
         }
         const auto observation = capture.acquireSystemPasteFocusGuard(*prepared);
@@ -86,7 +86,7 @@ void BM_ObserveAndRevalidate(benchmark::State& state)
 {
     ReceiverBenchDesktop& session = receiverBenchDesktop();
     if (!session.dependencies.workspace) {
-        venkal::bench::failCase(state, session.error.toUtf8().constData());
+        venkal::bench::failCase(session.error.toUtf8().constData());
         return;
     }
     venkal::TextInjector injector(session.dependencies);
@@ -108,12 +108,12 @@ void BM_ObserveAndRevalidate(benchmark::State& state)
     for (auto _ : state) {
         const auto observation = injector.observeCurrentExternalFocusNow(writeback, 500);
         if (!observation || observation->rejection) {
-            venkal::bench::failCase(state, "the observation found no receiver");
+            venkal::bench::failCase("the observation found no receiver");
             return;
         }
         const venkal::TargetResolution resolution = venkal::DefaultDeliveryTargetResolver().resolve(*observation, request);
         if (!resolution.resolved) {
-            venkal::bench::failCase(state, "the observation did not resolve");
+            venkal::bench::failCase("the observation did not resolve");
             return;
         }
         const venkal::CapabilityDescriptor capability = venkal::DefaultInputCapabilityClassifier().classify(*resolution.resolved);

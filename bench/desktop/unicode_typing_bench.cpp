@@ -102,7 +102,7 @@ void typingBenchRun(benchmark::State& state, const QString& piece)
 {
     TypingBenchDesktop& bench = typingBenchDesktop();
     if (!bench.keyboard) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     const QString text = piece.repeated(15);
@@ -130,19 +130,19 @@ void BM_TypeThousandMixedCharacters(benchmark::State& state)
 {
     TypingBenchDesktop& bench = mixedTypingBenchDesktop();
     if (!bench.keyboard) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     const QString text = venkal::testing::mixedScriptText(1000);
     for (auto _ : state) {
         state.PauseTiming();
         if (!bench.app->setText(QStringLiteral("singleLine"), QString())) {
-            venkal::bench::failCase(state, "the field could not be emptied");
+            venkal::bench::failCase("the field could not be emptied");
             return;
         }
         state.ResumeTiming();
         if (!typeWhileTheTargetIsRead(*bench.keyboard, text) || !bench.app->waitForFieldText(QStringLiteral("singleLine"), text)) {
-            venkal::bench::failCase(state, "the text did not arrive whole");
+            venkal::bench::failCase("the text did not arrive whole");
             return;
         }
     }
@@ -155,14 +155,14 @@ void typeIntoXterm(benchmark::State& state, const QString& text)
 {
     TypingBenchDesktop& bench = xtermTypingBenchDesktop();
     if (!bench.keyboard) {
-        venkal::bench::failCase(state, bench.error.toUtf8().constData());
+        venkal::bench::failCase(bench.error.toUtf8().constData());
         return;
     }
     QByteArray expected = bench.terminal->received();
     for (auto _ : state) {
         expected += text.toUtf8();
         if (!typeWhileTheTargetIsRead(*bench.keyboard, text) || !bench.terminal->waitForReceived(expected)) {
-            venkal::bench::failCase(state, "the text did not arrive whole");
+            venkal::bench::failCase("the text did not arrive whole");
             return;
         }
     }

@@ -208,7 +208,7 @@ void routeBench(benchmark::State& state, RouteBenchPart part)
     {
         QFile file(recording);
         if (!file.open(QIODevice::WriteOnly)) {
-            venkal::bench::failCase(state, "cannot write the recording");
+            venkal::bench::failCase("cannot write the recording");
             return;
         }
         file.write(WavFileWriter::header(16000, 1, 320000));
@@ -243,7 +243,7 @@ void routeBench(benchmark::State& state, RouteBenchPart part)
         }
         const qint64 finished = host.clock.nsecsElapsed();
         if (!*result) {
-            venkal::bench::failCase(state, "the route failed");
+            venkal::bench::failCase("the route failed");
             return;
         }
         const qint64 nanoseconds = part == RouteBenchPart::beforeUpload ? host.uploadStartedNanoseconds

@@ -96,12 +96,12 @@ void BM_RecognizeAMinuteOfSpeech(benchmark::State& state)
 {
     auto service = std::make_shared<PocketSphinxSpeechService>();
     if (!service->modelFilesPresent()) {
-        venkal::bench::failCase(state, "the English PocketSphinx model is not installed");
+        venkal::bench::failCase("the English PocketSphinx model is not installed");
         return;
     }
     const QByteArray pcm = minuteOfSpeech();
     if (pcm.isEmpty()) {
-        venkal::bench::failCase(state, "espeak-ng and sox could not make the speech");
+        venkal::bench::failCase("espeak-ng and sox could not make the speech");
         return;
     }
     // The first run loads the model; the measured runs find it lingering.
@@ -138,12 +138,12 @@ void BM_HundredRecordingsThenRelease(benchmark::State& state)
     auto service = std::make_shared<PocketSphinxSpeechService>(
         PocketSphinxSpeechService::defaultModelRoot(), std::chrono::seconds(1));
     if (!service->modelFilesPresent()) {
-        venkal::bench::failCase(state, "the English PocketSphinx model is not installed");
+        venkal::bench::failCase("the English PocketSphinx model is not installed");
         return;
     }
     const QByteArray pcm = minuteOfSpeech().left(3 * 16000 * 2);
     if (pcm.isEmpty()) {
-        venkal::bench::failCase(state, "espeak-ng and sox could not make the speech");
+        venkal::bench::failCase("espeak-ng and sox could not make the speech");
         return;
     }
     constexpr int kRecordings = 100;
@@ -178,9 +178,9 @@ void BM_HundredRecordingsThenRelease(benchmark::State& state)
                                         .arg(growth, 0, 'f', 1)
                                         .toStdString();
         if (growth > kGrowthBoundKiB)
-            venkal::bench::failCase(state, ("the memory grew with the recordings past its bound" + figures).c_str());
+            venkal::bench::failCase(("the memory grew with the recordings past its bound" + figures).c_str());
         else if ((released - before) / 1024 > kReleasedBoundMiB)
-            venkal::bench::failCase(state, ("the released decoder left memory resident past its bound" + figures).c_str());
+            venkal::bench::failCase(("the released decoder left memory resident past its bound" + figures).c_str());
     }
 }
 BENCHMARK(BM_HundredRecordingsThenRelease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -42,7 +42,7 @@ void BM_ConvertAndWriteOneSecond(benchmark::State& state)
                 return venkal::Done {};
             });
         if (!writer) {
-            venkal::bench::failCase(state, "the writer could not be made");
+            venkal::bench::failCase("the writer could not be made");
             break;
         }
         for (size_t offset = 0; offset < input.size(); offset += 2048)

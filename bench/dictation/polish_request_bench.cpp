@@ -49,7 +49,7 @@ void BM_PolishBodyAndRequest(benchmark::State& state)
     {
         QFile file(recording);
         if (!file.open(QIODevice::WriteOnly)) {
-            venkal::bench::failCase(state, "cannot write the recording");
+            venkal::bench::failCase("cannot write the recording");
             return;
         }
         file.write(QByteArray(1920000, '\x11'));
@@ -65,7 +65,7 @@ void BM_PolishBodyAndRequest(benchmark::State& state)
     for (auto _ : state) {
         auto body = venkal::FirebaseExpressionPolishV2Service::writeMultipartBody(r, folder.path());
         if (!body) {
-            venkal::bench::failCase(state, "body not written");
+            venkal::bench::failCase("body not written");
             return;
         }
         QNetworkRequest request(QUrl(QStringLiteral("https://backend.invalid/expression_polish_audio_v2")));

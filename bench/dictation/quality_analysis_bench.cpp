@@ -45,13 +45,13 @@ void BM_QualityAnalysisFourMinutes(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recording.wav"));
     if (!writeRecording(path)) {
-        venkal::bench::failCase(state, "could not write the recording");
+        venkal::bench::failCase("could not write the recording");
         return;
     }
     for (auto _ : state) {
         auto estimate = venkal::AudioQualityAnalyzer::analyze(path);
         if (!estimate || !estimate->has_value())
-            venkal::bench::failCase(state, "analysis gave no estimate");
+            venkal::bench::failCase("analysis gave no estimate");
         benchmark::DoNotOptimize(estimate);
     }
 }

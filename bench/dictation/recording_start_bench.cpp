@@ -267,7 +267,7 @@ void BM_ShortcutPressToRecorderStartOnPulseAudio(benchmark::State& state)
 {
     PulseBenchServer& pulse = pulseBenchServer();
     if (!pulse.problem.isEmpty()) {
-        venkal::bench::failCase(state, ("no PulseAudio server: " + pulse.problem).toUtf8().constData());
+        venkal::bench::failCase(("no PulseAudio server: " + pulse.problem).toUtf8().constData());
         return;
     }
     QTemporaryDir storeDir;
@@ -315,7 +315,7 @@ void BM_ShortcutPressToRecorderStartOnPulseAudio(benchmark::State& state)
         const BenchClock::time_point pressed = BenchClock::now();
         control->toggleBaseRecording();
         if (!spinBenchUntil([&] { return driver->reachedAt.load() != 0; }, std::chrono::seconds(5))) {
-            venkal::bench::failCase(state, "the start never reached the recorder's driver");
+            venkal::bench::failCase("the start never reached the recorder's driver");
             return;
         }
         const BenchClock::time_point reached { BenchClock::duration(driver->reachedAt.load()) };
@@ -326,7 +326,7 @@ void BM_ShortcutPressToRecorderStartOnPulseAudio(benchmark::State& state)
         // Only the lists made before the driver was called: the driver lists none itself.
         serverReads += std::chrono::duration<double>(BenchClock::duration(devices->listing.load() - listedBefore)).count();
         if (!spinBenchUntil([&] { return driver->startedAt.load() != 0; }, std::chrono::seconds(5)) || !driver->failure.isEmpty()) {
-            venkal::bench::failCase(state, ("the recorder did not start: " + driver->failure).toUtf8().constData());
+            venkal::bench::failCase(("the recorder did not start: " + driver->failure).toUtf8().constData());
             return;
         }
         const double returned
@@ -366,7 +366,7 @@ void BM_PulseAudioInputDeviceList(benchmark::State& state)
 {
     PulseBenchServer& pulse = pulseBenchServer();
     if (!pulse.problem.isEmpty()) {
-        venkal::bench::failCase(state, ("no PulseAudio server: " + pulse.problem).toUtf8().constData());
+        venkal::bench::failCase(("no PulseAudio server: " + pulse.problem).toUtf8().constData());
         return;
     }
     const std::shared_ptr<AudioDeviceSystem> devices = AudioDeviceSystem::live();

@@ -47,7 +47,7 @@ void BM_VoiceActivitySessionMinute(benchmark::State& state)
             session.appendPCM(audio.constData() + offset, static_cast<size_t>(std::min(chunk, audio.size() - offset)));
         benchmark::DoNotOptimize(session.idleAction(60.0));
         if (session.processedFrames() != kFrames)
-            venkal::bench::failCase(state, "not every frame was classified");
+            venkal::bench::failCase("not every frame was classified");
     }
     state.counters["per_frame"] =
         benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate

@@ -53,7 +53,7 @@ void BM_HistoryListRows(benchmark::State& state)
     for (auto _ : state) {
         const QList<HomeDashboardActivity> rows = model.rows();
         if (rows.size() != 260)
-            venkal::bench::failCase(state, "the list lost rows");
+            venkal::bench::failCase("the list lost rows");
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -90,7 +90,7 @@ void BM_HistoryDetailSheetFirstPaint(benchmark::State& state)
     hub.setRecentExpressions(history.inputEntries);
     hub.userData().setHomeWorkflowActivitySnapshot(history.workflowActivity);
     if (hub.homeInputHistoryEntries().size() != 240)
-        venkal::bench::failCase(state, "the hub did not keep the whole history");
+        venkal::bench::failCase("the hub did not keep the whole history");
     for (auto _ : state) {
         auto* sheet = new HomeActivityDetailSheetWidget(
             std::make_unique<HomeActivityDetailSheetModel>(hub, HomeHistoryCategory::all, HomeHistoryTranslationSubcategory::all),

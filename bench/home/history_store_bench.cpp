@@ -68,7 +68,7 @@ void BM_HistoryLoad(benchmark::State& state)
         auto store = std::make_unique<ExpressionHistoryStore>(fixture.defaults, fixture.files);
         QList<ExpressionHistoryEntry> loaded = store->load();
         if (loaded.size() != kHistoryBenchEntries)
-            venkal::bench::failCase(state, "the history did not load whole");
+            venkal::bench::failCase("the history did not load whole");
         state.PauseTiming();
         loaded = {};
         store.reset();
@@ -88,7 +88,7 @@ void BM_HistoryStartupRound(benchmark::State& state)
         const QList<ExpressionHistoryEntry> reloaded = store.load();
         fixture.files->flushAll();
         if (reloaded.size() != kHistoryBenchEntries)
-            venkal::bench::failCase(state, "the history did not load whole");
+            venkal::bench::failCase("the history did not load whole");
     }
 }
 BENCHMARK(BM_HistoryStartupRound)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -120,7 +120,7 @@ void BM_HubStartup(benchmark::State& state)
                 widestTurn = std::max(widestTurn, turn.nsecsElapsed());
             }
             if (state.range(0) > 0 && hub.recentExpressions().size() != kHistoryBenchEntries)
-                venkal::bench::failCase(state, "the history did not load whole");
+                venkal::bench::failCase("the history did not load whole");
         }
         // What the start wrote goes to the disk outside the measure.
         state.PauseTiming();

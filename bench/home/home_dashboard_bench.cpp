@@ -57,7 +57,7 @@ void BM_HomeDashboardModel(benchmark::State& state)
         const HomeHistoryListModel recent(view.recentActivityList());
         const QList<HomeDashboardActivity> rows = recent.rows();
         if (rows.size() != 10 || descriptions.size() != 21 || !savings.hasValue())
-            venkal::bench::failCase(state, "the dashboard lost a part");
+            venkal::bench::failCase("the dashboard lost a part");
         benchmark::DoNotOptimize(figures);
         benchmark::DoNotOptimize(segments);
         benchmark::DoNotOptimize(legend);

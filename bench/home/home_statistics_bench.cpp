@@ -117,7 +117,7 @@ void BM_HomeDictationAccounting(benchmark::State& state)
     HomeSavingsStore savings(defaults);
     savings.setNamespace(kBenchAccount);
     if (!savings.storageAvailable())
-        venkal::bench::failCase(state, "the stored savings did not load");
+        venkal::bench::failCase("the stored savings did not load");
     const ExpressionAnalyticsSnapshot published = longUsedStatistics();
     const ExpressionHistoryEntry delivered = benchEntry(QDateTime::currentDateTimeUtc(), kBenchDictation);
     for (auto _ : state) {
@@ -128,7 +128,7 @@ void BM_HomeDictationAccounting(benchmark::State& state)
         benchmark::DoNotOptimize(copy);
     }
     if (savings.snapshot()->runs.size() != HomeSavingsStore::runLimit)
-        venkal::bench::failCase(state, "the runs were not booked");
+        venkal::bench::failCase("the runs were not booked");
 }
 BENCHMARK(BM_HomeDictationAccounting)->Unit(benchmark::kMillisecond);
 
@@ -141,7 +141,7 @@ void BM_HomeSavingsRecord(benchmark::State& state)
     for (auto _ : state)
         savings.record(deliveredDictation());
     if (!savings.storageAvailable() || savings.snapshot()->runs.size() != HomeSavingsStore::runLimit)
-        venkal::bench::failCase(state, "the runs were not booked");
+        venkal::bench::failCase("the runs were not booked");
 }
 BENCHMARK(BM_HomeSavingsRecord)->Unit(benchmark::kMillisecond);
 
@@ -155,7 +155,7 @@ void BM_HomeStatisticsLoad(benchmark::State& state)
     for (auto _ : state) {
         const ExpressionAnalyticsSnapshot loaded = store.load(history);
         if (loaded.dailyBuckets.size() < 1000)
-            venkal::bench::failCase(state, "the stored statistics did not load");
+            venkal::bench::failCase("the stored statistics did not load");
         benchmark::DoNotOptimize(loaded);
     }
 }

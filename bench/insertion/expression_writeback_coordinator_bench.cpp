@@ -61,7 +61,7 @@ void BM_CoordinatorDeliveryWithInstantRoles(benchmark::State& state)
         // Instant roles never suspend: the delivery has finished when the call returns.
         auto run = coordinatorBenchDeliver(*coordinator, request, receipt);
         if (receipt.outcome.kind != DeliveryOutcome::Kind::insertedStrong)
-            venkal::bench::failCase(state, "the delivery did not insert");
+            venkal::bench::failCase("the delivery did not insert");
         benchmark::DoNotOptimize(receipt);
     }
 }

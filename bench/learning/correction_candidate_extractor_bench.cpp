@@ -37,10 +37,10 @@ void BM_AnalyzeTwoFullTextsWith24TokenEdits(benchmark::State& state)
 {
     const CorrectionExtractionInput input = extractionInput();
     if (input.insertedText.size() != 4096 || input.currentText.size() != 4096)
-        venkal::bench::failCase(state, "the texts are not 4,096 characters");
+        venkal::bench::failCase("the texts are not 4,096 characters");
     const CorrectionExtractionResult once = CorrectionCandidateExtractor::analyze(input, true);
     if (!once.reason() || *once.reason() != CorrectionExtractionReason::rewrite)
-        venkal::bench::failCase(state, "the difference did not run to the replacement limit");
+        venkal::bench::failCase("the difference did not run to the replacement limit");
     for (auto _ : state) {
         CorrectionExtractionResult result = CorrectionCandidateExtractor::analyze(input, true);
         benchmark::DoNotOptimize(result);

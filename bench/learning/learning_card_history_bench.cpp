@@ -46,7 +46,7 @@ void BM_LoadHistoryWithContrastiveCards(benchmark::State& state)
         for (const ExpressionHistoryEntry& entry : *history)
             cards += LearningCardHistory::hasLearningCard(entry) ? 1 : 0;
         if (cards != 240)
-            venkal::bench::failCase(state, "a stored card did not read");
+            venkal::bench::failCase("a stored card did not read");
         benchmark::DoNotOptimize(cards);
     }
 }

@@ -54,7 +54,7 @@ void BM_RefreshACardAlreadyUp(benchmark::State& state)
     const auto hud = benchHUD(speech);
     hud->enqueue(benchContrastiveEntry());
     if (!hud->surfaceIsPresented())
-        venkal::bench::failCase(state, "the card did not come up");
+        venkal::bench::failCase("the card did not come up");
     for (auto _ : state)
         hud->refreshVisibility();
 }
@@ -69,7 +69,7 @@ void BM_PresentAContrastiveCard(benchmark::State& state)
         hud->enqueue(benchContrastiveEntry());
         QWidget* content = hud->panel() ? hud->panel()->content() : nullptr;
         if (!content) {
-            venkal::bench::failCase(state, "no card");
+            venkal::bench::failCase("no card");
             break;
         }
         QPainter painter(&target);

@@ -55,7 +55,7 @@ void personalDictionaryCorrectAndValidate(benchmark::State& state)
     const PersonalDictionaryEngine engine;
     const PersonalDictionaryCorrectionResult warm = engine.applyCorrections(text, entries, std::nullopt);
     if (warm.corrections.isEmpty() || !engine.validatesCorrectionResult(text, warm))
-        venkal::bench::failCase(state, "the dictation was not corrected as expected");
+        venkal::bench::failCase("the dictation was not corrected as expected");
     for (auto _ : state) {
         const PersonalDictionaryCorrectionResult result = engine.applyCorrections(text, entries, std::nullopt);
         bool valid = engine.validatesCorrectionResult(text, result);

@@ -130,7 +130,7 @@ void BM_DeleteOneOfFiveThousand(benchmark::State& state)
         state.PauseTiming();
         auto* undo = manager->findChild<QAbstractButton*>(QStringLiteral("undo-delete"));
         if (fixture.hub.userData().personalDictionaryEntries().size() != 4999 || !undo) {
-            venkal::bench::failCase(state, "the entry was not deleted");
+            venkal::bench::failCase("the entry was not deleted");
             break;
         }
         undo->click();

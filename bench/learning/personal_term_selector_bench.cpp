@@ -53,7 +53,7 @@ void personalTermSelection(benchmark::State& state, ExpressionInputLanguage lang
     const PersonalTermSelectionContext context { language, std::nullopt, kSelectionNow };
     const PersonalTermSelector selector;
     if (selector.select(inputs.entries, inputs.evidence, context, 20).size() != 20)
-        venkal::bench::failCase(state, "the selection is not full");
+        venkal::bench::failCase("the selection is not full");
     for (auto _ : state) {
         QStringList terms = selector.select(inputs.entries, inputs.evidence, context, 20);
         benchmark::DoNotOptimize(terms);

@@ -118,7 +118,7 @@ struct DraftBench {
 void BM_ShortcutToMappedQuestionPanel(benchmark::State& state)
 {
     if (!draftBenchDesktop().error.isEmpty()) {
-        venkal::bench::failCase(state, draftBenchDesktop().error.toUtf8().constData());
+        venkal::bench::failCase(draftBenchDesktop().error.toUtf8().constData());
         return;
     }
     DraftBench bench;
@@ -135,7 +135,7 @@ void BM_ShortcutToMappedQuestionPanel(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const BenchClock::time_point mapped = BenchClock::now();
         if (!bench.hub->panels().professionalAssistantDraft()) {
-            venkal::bench::failCase(state, "no question panel: the selection was not read");
+            venkal::bench::failCase("no question panel: the selection was not read");
             return;
         }
         presses.push_back(std::chrono::duration<double, std::milli>(mapped - pressed).count());

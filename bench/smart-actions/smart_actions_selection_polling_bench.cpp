@@ -137,7 +137,7 @@ void BM_OpenPanelOverAnUnchangedSelection(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const std::optional<SmartTranslateDraftState> draft = hub.panels().smartTranslateDraft();
     if (!opened || !draft || draft->sourceText != kSelectedText) {
-        venkal::bench::failCase(state, qPrintable(QStringLiteral("the draft did not open over the target's selection (has \"%1\")")
+        venkal::bench::failCase(qPrintable(QStringLiteral("the draft did not open over the target's selection (has \"%1\")")
                                            .arg(draft ? draft->sourceText : QStringLiteral("no draft"))));
         return;
     }

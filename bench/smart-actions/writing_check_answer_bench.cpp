@@ -52,18 +52,18 @@ void BM_WritingCheckAnswerClassifiedAndValidated(benchmark::State& state)
 {
     const Fixture& f = fixture();
     if (venkal::OfficialActionInputBudget::scalarCount(f.text) != 20000) {
-        venkal::bench::failCase(state, "the fixture is not 20,000 scalars");
+        venkal::bench::failCase("the fixture is not 20,000 scalars");
         return;
     }
     for (auto _ : state) {
         const auto answer = SmartTranslateBackendClient::officialAnswer(f.request, f.body);
         if (!answer || answer->suggestions.size() != 200) {
-            venkal::bench::failCase(state, "the answer was not read");
+            venkal::bench::failCase("the answer was not read");
             return;
         }
         const auto validated = WritingCheckApplier::validated(answer->suggestions, f.text);
         if (validated.suggestions.size() != 200) {
-            venkal::bench::failCase(state, "suggestions were dropped");
+            venkal::bench::failCase("suggestions were dropped");
             return;
         }
         benchmark::DoNotOptimize(validated.dropped);

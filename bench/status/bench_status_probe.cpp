@@ -39,7 +39,7 @@ void BM_BoundCheckedAfterTheLoop(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(repetition);
     if (breachesInRepetition(repetition))
-        venkal::bench::failCase(state, "planted: the memory grew past its bound in repetition " + std::to_string(repetition));
+        venkal::bench::failCase("planted: the memory grew past its bound in repetition " + std::to_string(repetition));
 }
 BENCHMARK(BM_BoundCheckedAfterTheLoop)->Iterations(10);
 
@@ -49,7 +49,7 @@ void BM_StepThatNeverHappens(benchmark::State& state)
     int done = 0;
     for (auto _ : state) {
         if (++done == 5 && breachesInRepetition(repetition))
-            venkal::bench::failCase(state, "planted: the step never happened in repetition " + std::to_string(repetition));
+            venkal::bench::failCase("planted: the step never happened in repetition " + std::to_string(repetition));
         benchmark::DoNotOptimize(done);
     }
 }

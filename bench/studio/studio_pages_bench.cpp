@@ -278,7 +278,7 @@ void BM_DiscoverChipClick(benchmark::State& state)
         page.paint();
     }
     if (view->cardsMade() != made)
-        venkal::bench::failCase(state, "a chip made cards");
+        venkal::bench::failCase("a chip made cards");
     state.counters["cards"] = made;
 }
 BENCHMARK(BM_DiscoverChipClick)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -112,7 +112,7 @@ Desk* desk = nullptr;
 void measure(benchmark::State& state, const QList<VoiceWorkflowConnectorConfig>& connectors, qsizetype readyExpected)
 {
     if (!desk->isRunning()) {
-        venkal::bench::failCase(state, desk->errorText().toStdString().c_str());
+        venkal::bench::failCase(desk->errorText().toStdString().c_str());
         return;
     }
     // Every entry ready: the numbers are of a presentation that found every target.
@@ -121,7 +121,7 @@ void measure(benchmark::State& state, const QList<VoiceWorkflowConnectorConfig>&
     for (const VoiceCommandCapabilityConnection& entry : first.snapshot.connections)
         ready += entry.availability == VoiceCommandCapabilityAvailability::ready ? 1 : 0;
     if (ready != readyExpected) {
-        venkal::bench::failCase(state, "not every connector was ready on the test desktop");
+        venkal::bench::failCase("not every connector was ready on the test desktop");
         return;
     }
     for (auto _ : state)

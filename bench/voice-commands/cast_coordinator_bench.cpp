@@ -152,7 +152,7 @@ void BM_CastPlanArrivalToPreviewShown(benchmark::State& state)
     int run = 0;
     for (auto _ : state) {
         if (!rig.plan(++run)) {
-            venkal::bench::failCase(state, "the preview was not shown");
+            venkal::bench::failCase("the preview was not shown");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(CastBenchClock::now() - rig.answered).count());
@@ -169,7 +169,7 @@ void BM_CastYieldParks(benchmark::State& state)
     int run = 0;
     for (auto _ : state) {
         if (!rig.plan(++run)) {
-            venkal::bench::failCase(state, "the preview was not shown");
+            venkal::bench::failCase("the preview was not shown");
             return;
         }
         QEventLoop loop;
@@ -186,7 +186,7 @@ void BM_CastYieldParks(benchmark::State& state)
         const CastBenchClock::time_point parked = CastBenchClock::now();
         QObject::disconnect(watching);
         if (!settled || rig.cast->pending().isEmpty()) {
-            venkal::bench::failCase(state, "the preview was not parked");
+            venkal::bench::failCase("the preview was not parked");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(parked - yielded).count());
@@ -236,7 +236,7 @@ void BM_CastResultObserver20Receipts(benchmark::State& state)
     int run = 0;
     for (auto _ : state) {
         if (!rig.plan(++run)) {
-            venkal::bench::failCase(state, "the preview was not shown");
+            venkal::bench::failCase("the preview was not shown");
             return;
         }
         // Each report runs from the panel's update to the redraw that ends it; the slowest of the
@@ -271,7 +271,7 @@ void BM_CastResultObserver20Receipts(benchmark::State& state)
         rig.changed = {};
         rig.panel->resultApplied = {};
         if (!settled) {
-            venkal::bench::failCase(state, "the items were not all created");
+            venkal::bench::failCase("the items were not all created");
             return;
         }
         state.SetIterationTime(slowest);

@@ -64,7 +64,7 @@ void BM_TransactionOverFiveHundredReceipts(benchmark::State& state)
             store.put(moved);
         });
         if (outcome.end != PreviewLedger::TransactionEnd::done)
-            venkal::bench::failCase(state, qPrintable(outcome.cause));
+            venkal::bench::failCase(qPrintable(outcome.cause));
     }
 }
 BENCHMARK(BM_TransactionOverFiveHundredReceipts)->Unit(benchmark::kMillisecond);
@@ -78,7 +78,7 @@ void BM_ReadOnlyTransaction(benchmark::State& state)
             benchKey, [&](PreviewLedger::Transaction& store) { found = *store.find(bench.movingKey); });
         benchmark::DoNotOptimize(found);
         if (outcome.end != PreviewLedger::TransactionEnd::done)
-            venkal::bench::failCase(state, qPrintable(outcome.cause));
+            venkal::bench::failCase(qPrintable(outcome.cause));
     }
 }
 BENCHMARK(BM_ReadOnlyTransaction)->Unit(benchmark::kMillisecond);

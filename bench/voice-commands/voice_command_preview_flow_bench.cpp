@@ -153,7 +153,7 @@ void BM_PlanArrivalToPanelShown(benchmark::State& state)
         if (!shown)
             loop.exec();
         if (!shown) {
-            venkal::bench::failCase(state, "the panel was not shown");
+            venkal::bench::failCase("the panel was not shown");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - arrived).count());
@@ -204,7 +204,7 @@ void BM_ConfirmToFirstProviderRequest(benchmark::State& state)
         const Clock::time_point reached = Clock::now();
         running = nullptr;
         if (!requested) {
-            venkal::bench::failCase(state, "no provider request");
+            venkal::bench::failCase("no provider request");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(reached - clicked).count());

@@ -178,7 +178,7 @@ void BM_FieldEditToPanelResized(benchmark::State& state)
         const QString words = (++round % 2) ? QStringLiteral("A short note") : QStringLiteral("A much longer note that wraps onto a second line of the row");
         if (!controller.model()->editField(QStringLiteral("o4"), QStringLiteral("body"), words)) {
             const std::string why = QStringLiteral("the edit was refused in round %1").arg(round).toStdString();
-            venkal::bench::failCase(state, why.c_str());
+            venkal::bench::failCase(why.c_str());
             break;
         }
         QCoreApplication::processEvents();
@@ -230,7 +230,7 @@ void BM_ReceiptUpdateOfTenReceipts(benchmark::State& state)
         state.ResumeTiming();
     }
     if (!reached)
-        venkal::bench::failCase(state, "the receipts did not reach the panel");
+        venkal::bench::failCase("the receipts did not reach the panel");
 }
 BENCHMARK(BM_ReceiptUpdateOfTenReceipts)->Unit(benchmark::kMillisecond);
 
@@ -259,7 +259,7 @@ void BM_CloseAfterTabs(benchmark::State& state)
         QApplication::setActiveWindow(window);
         QWidget* first = controller.view()->findChild<QWidget*>(QStringLiteral("vozudi-ridi-select-o0"));
         if (!first) {
-            venkal::bench::failCase(state, "no first card");
+            venkal::bench::failCase("no first card");
             return;
         }
         first->setFocus(Qt::TabFocusReason);
@@ -274,7 +274,7 @@ void BM_CloseAfterTabs(benchmark::State& state)
         key(at ? at : controller.view(), Qt::Key_Escape);
         QCoreApplication::processEvents();
         if (window->isVisible())
-            venkal::bench::failCase(state, "Escape left the panel shown");
+            venkal::bench::failCase("Escape left the panel shown");
         state.PauseTiming();
         controller.dismiss();
         QCoreApplication::processEvents();

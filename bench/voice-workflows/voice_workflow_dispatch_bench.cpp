@@ -54,7 +54,7 @@ void BM_DispatchOneStep(benchmark::State& state)
             session.response.workflow.steps, session.response, session.runID, session.agentID, options));
         state.PauseTiming();
         if (!outcome.completed)
-            venkal::bench::failCase(state, "the step was not written");
+            venkal::bench::failCase("the step was not written");
         f.panels.setPendingVoiceWorkflowExecutionSession(nullptr);
         state.ResumeTiming();
     }

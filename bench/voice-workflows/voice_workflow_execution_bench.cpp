@@ -48,7 +48,7 @@ void BM_FiveStepRunToFinalHUD(benchmark::State& state)
         benchmark::DoNotOptimize(f->hud.currentPresentation());
         state.PauseTiming();
         if (f->writer->writes.size() != 5 || f->pending())
-            venkal::bench::failCase(state, "the run did not finish");
+            venkal::bench::failCase("the run did not finish");
         f.reset();
         state.ResumeTiming();
     }

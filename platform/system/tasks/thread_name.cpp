@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include <pthread.h>
@@ -18,6 +19,20 @@ namespace {
 Q_LOGGING_CATEGORY(lcThreadName, "venkal.threads")
 
 constexpr qsizetype kernelNameBytes = 15;
+
+template <std::size_t Prefix, std::size_t Name>
+constexpr std::array<char, Prefix + Name - 1> joined(const char (&prefix)[Prefix], const char (&name)[Name])
+{
+    std::array<char, Prefix + Name - 1> out {};
+    std::copy(prefix, prefix + Prefix - 1, out.begin());
+    std::copy(name, name + Name, out.begin() + Prefix - 1);
+    return out;
+}
+
+constexpr auto kGLibPoolNameText = joined("pool-", kGLibProgramName);
+// What GLib's pools' threads are called.
+constexpr std::string_view kGLibPoolName(kGLibPoolNameText.data(), kGLibPoolNameText.size() - 1);
+static_assert(kGLibPoolName.size() <= std::size_t(kernelNameBytes), "the kernel would cut the pools' name");
 
 constexpr std::string_view kDeclaredLabels[] = {
     // Started at the program's start (program/main.cpp) and by the stores it opens then.
@@ -89,7 +104,7 @@ constexpr std::string_view kLibraryThreadNames[] = {
     "gdbus",
     "dconf worker",
     // GLib's pools, after the program name main() gives GLib.
-    "pool-Venkal",
+    kGLibPoolName,
 };
 
 constexpr std::string_view kManyAtOnce[] = {
@@ -106,7 +121,7 @@ constexpr std::string_view kManyAtOnce[] = {
     // Qt's network thread, one a network manager.
     "QNetworkAccessM",
     // GLib's pools: the desktop data server's client runs its calls on one.
-    "pool-Venkal",
+    kGLibPoolName,
 };
 
 bool isDeclared(QByteArrayView label)

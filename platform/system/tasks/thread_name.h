@@ -21,6 +21,10 @@ void nameThisThread(QByteArrayView label);
 // bytes ("com.venkal.resp"); the name made from the label is what it is given instead.
 void nameQtThreads(QObject& threadOrPool, QByteArrayView label);
 
+// The program's name as GLib knows it (platform/system/tasks/glib_program_name.h): its pools
+// name their threads after it, "pool-" and the name.
+inline constexpr char kGLibProgramName[] = "Venkal";
+
 // The name a thread labelled `label` carries: the label without the program's reverse-domain
 // prefix, and when that is still over 15 bytes each of its words shortened alike, so that labels
 // of one family that differ in a later word still differ.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace venkal {
@@ -49,18 +50,38 @@ protected:
         return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(relative));
     }
 
-    void start(const QString& path, const QStringList& arguments)
+    // `startSteps` are lines of the program's start-up trace that come before its tray item, in
+    // order: each is waited for in turn, so a start slowed by a loaded machine gets its full
+    // deadline at every step and a stalled one is named by the step it never reached.
+    void start(const QString& path, const QStringList& arguments, const QStringList& startSteps = {},
+               const QProcessEnvironment& extra = {})
     {
         ASSERT_TRUE(QFileInfo(path).isExecutable()) << "build it first: " << path.toStdString();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus->address());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (!startSteps.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("venkal.startup.debug=true"));
+        environment.insert(extra);
         program.setProcessEnvironment(environment);
         program.start(path, arguments);
         ASSERT_TRUE(program.waitForStarted(20000)) << program.errorString().toStdString();
-        ASSERT_TRUE(testing::waitUntil([this] { return !desk->registeredItems().isEmpty(); }, "the tray item's registration"))
-            << "stderr: " << program.readAllStandardError().toStdString();
+        // A program that ended on its way is told at once, as what it is, not as a wait in vain.
+        const auto ended = [this] { return program.state() == QProcess::NotRunning; };
+        const auto endedBefore = [&](const QString& what) {
+            return "the program ended before " + what.toStdString() + " (exit code " + std::to_string(program.exitCode())
+                + "); stderr: " + hostComplained().right(3000).toStdString();
+        };
+        for (const QString& step : startSteps) {
+            ASSERT_TRUE(testing::waitUntil(
+                [&] { return hostComplained().contains(QStringLiteral(": ") + step) || ended(); }, step.toStdString()))
+                << "stderr: " << hostComplained().right(3000).toStdString();
+            ASSERT_FALSE(ended()) << endedBefore(step);
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return !desk->registeredItems().isEmpty() || ended(); }, "the tray item's registration"))
+            << "stderr: " << hostComplained().right(3000).toStdString();
+        ASSERT_FALSE(desk->registeredItems().isEmpty()) << endedBefore(QStringLiteral("its tray item registered"));
         service = desk->registeredItems().first();
     }
 
@@ -83,11 +104,18 @@ protected:
         return said;
     }
 
+    QString hostComplained()
+    {
+        complained += QString::fromUtf8(program.readAllStandardError());
+        return complained;
+    }
+
     std::unique_ptr<testing::PrivateDbusBus> bus;
     std::unique_ptr<testing::StatusNotifierDesk> desk;
     QProcess program;
     QString service;
     QString said;
+    QString complained;
 };
 
 // A program asks the watcher on its main thread and waits for the answer, as Qt's tray does
@@ -122,10 +150,14 @@ TEST(StatusNotifierDeskTest, TheWatcherAnswersWhileTheTestsThreadWaits)
     EXPECT_EQ(desk.registeredItems(), QStringList { QStringLiteral("org.example.TrayItem") });
 }
 
-// The application itself: its menu reaches the desktop, and "Quit Venkal" ends it normally.
+// The application itself: its menu reaches the desktop, and "Quit Venkal" ends it normally,
+// a moment after its start, with what its start set going (the activation's permission refresh,
+// another waiting for its turn) ended and freed: in a sanitizer build a leak fails the exit.
 TEST_F(MenuBarDesktopTest, VenkalExportsItsMenuAndQuitsFromIt)
 {
-    start(built("../app/Venkal"), {});
+    QProcessEnvironment leaksMatter;
+    leaksMatter.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=1"));
+    start(built("../app/Venkal"), {}, {QStringLiteral("main window shown"), QStringLiteral("tray built")}, leaksMatter);
     const testing::DbusMenuNode menu = layout();
     const QStringList shown = menu.describe();
     EXPECT_EQ(shown.value(0), QStringLiteral("(disabled) Venkal")) << shown.join('\n').toStdString();
@@ -136,7 +168,7 @@ TEST_F(MenuBarDesktopTest, VenkalExportsItsMenuAndQuitsFromIt)
     desk->click(service, quit->id);
     ASSERT_TRUE(testing::waitUntil([this] { return program.state() == QProcess::NotRunning; }, "Venkal to quit"));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << "stderr: " << program.readAllStandardError().right(3000).toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << "stderr: " << hostComplained().right(3000).toStdString();
 }
 
 // User texts show as written; states, submenus and clicks reach the hub as the desktop sends them.

@@ -719,9 +719,14 @@ void StudioMineView::fillCards(int atMost, qint64 budgetMilliseconds)
         for (int index = 0; index < grid.layout->count(); ++index)
             placed << grid.layout->itemAt(index)->widget();
         if (wanted.size() > placed.size() && std::equal(placed.cbegin(), placed.cend(), wanted.cbegin())) {
-            // A fill's batch after the cards made: only they join the grid.
-            for (qsizetype index = placed.size(); index < wanted.size(); ++index)
-                grid.layout->addWidget(wanted.at(index));
+            // A fill's batch after the cards made: only they join the grid, with a kept card that
+            // waited out of it behind them (hidden then), shown again with the batch.
+            for (qsizetype index = placed.size(); index < wanted.size(); ++index) {
+                QWidget* card = wanted.at(index);
+                grid.layout->addWidget(card);
+                if (!fresh.contains(card) && card->isHidden())
+                    fresh << card;
+            }
         } else if (wanted != placed) {
             while (QLayoutItem* item = grid.layout->takeAt(0))
                 delete item;

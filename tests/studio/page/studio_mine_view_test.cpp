@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -428,8 +429,10 @@ TEST_F(StudioMineViewTest, ADeleteThatRenumbersTheOrderMakesNoCardAgain)
 }
 
 // Every change of the custom assistants, alone or after others, leaves each card in its own cell
-// of the grid at the column's full width, its footer whole: a card drawn again for a changed
-// assistant keeps its key but is a new widget, which the grid must place like any other.
+// of the grid at the column's full width, its footer whole and shown: a card drawn again for a
+// changed assistant keeps its key but is a new widget, which the grid must place like any other.
+// On a busy machine a card costs more than a fill's turn, so a change is made a card a turn: a
+// kept card then waits out of the grid behind the new ones and must come back with the last.
 TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChange)
 {
     enum class Step { createFirst, createLast, edit, remove, importSeveral, removeSeveral };
@@ -445,7 +448,9 @@ TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChang
         { "import several, edit, remove several", { Step::importSeveral, Step::edit, Step::removeSeveral } },
         { "delete, create, import several, edit", { Step::remove, Step::createFirst, Step::importSeveral, Step::edit } },
     };
+    for (const bool cardsCostATurn : { false, true })
     for (const Case& test : cases) {
+        SCOPED_TRACE(cardsCostATurn ? "a card a turn" : "the cards at once");
         SCOPED_TRACE(test.name);
         QList<ExpressionAgent> agents;
         for (const char* name : { "Standup notes", "Old notes" }) {
@@ -455,7 +460,14 @@ TEST_F(StudioMineViewTest, EachCardHoldsItsOwnCellAtTheColumnsWidthAfterAnyChang
         }
         StudioMineView::Inputs inputs;
         inputs.currentCustomAgents = [&] { return agents; };
-        inputs.agentCard = [](const ExpressionAgent& agent, QWidget* parent) {
+        inputs.agentCard = [cardsCostATurn](const ExpressionAgent& agent, QWidget* parent) {
+            if (cardsCostATurn) {
+                // Longer than a fill's turn may take (12 ms): the cost a loaded machine gives.
+                QElapsedTimer making;
+                making.start();
+                while (making.elapsed() < 20) {
+                }
+            }
             StudioResourceCard::Model model;
             model.title = agent.name;
             model.summary = QStringLiteral("Turns standup notes into three lines.");

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace venkal::testing {
 
 namespace {
@@ -128,6 +130,11 @@ bool PrivateEvolutionDataServer::startService(
     process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessEnvironment(m_environment);
+    // A session of its own, out of the test's process group: a test freezes a service with
+    // SIGSTOP, and a SIGCONT (or SIGHUP) sent to the group, by the kernel to a group that became
+    // orphaned with a stopped member or by whatever runs the tests, woke it behind the test's
+    // back, and the writes meant for a silent service were answered.
+    process.setChildProcessModifier([] { ::setsid(); });
     if (m_logDirectory.isEmpty()) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());

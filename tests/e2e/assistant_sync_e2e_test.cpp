@@ -867,5 +867,66 @@ TEST_F(AssistantSyncEndToEnd, AnEditAfterAKillThatLostTheFirstEditsAnswerGoesOve
     EXPECT_FALSE(tree->firstNamed(*venkal, [](const QString& name) { return name.contains(QStringLiteral("another device")); }).has_value()) << describedNames(*venkal);
 }
 
+// Two accounts of one backend on one computer, the stored sign-in switched between them as a
+// sign-in made elsewhere on the same keyring switches it. A change the first account saved, the
+// program killed as it showed, never reaches the second account's listing or window; the second
+// account's complete listing, which lacks it, removes nothing of the first's: when the first
+// account is back its assistant is there, changed, on the backend under its own account.
+TEST_F(AssistantSyncEndToEnd, AnotherAccountsListingNeverTakesOrShowsTheFirstAccountsAssistant)
+{
+    const QString first = QStringLiteral("person-a");
+    const QString other = QStringLiteral("person-b");
+    DictationSession::Options options = sweptAccount(true, e2eBuildSessionOptions(), first);
+    options.otherSignedInAccounts = { other };
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(options));
+    const QString added = QStringLiteral(" Name the blockers first.");
+    ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(added));
+    ASSERT_TRUE(session->killVenkal());
+
+    // The backend's assistants of `account`.
+    const auto listedFor = [&](const QString& account) {
+        const std::optional<QJsonObject> agents = session->backendAgents();
+        return agents ? agents->value(QStringLiteral("accounts")).toObject().value(account).toArray() : QJsonArray();
+    };
+    const auto listings = [&] { return backendLog(QStringLiteral("agent_list")).size(); };
+    const auto startAs = [&](const QString& account) {
+        ASSERT_EQ(session->switchStoredAccount(account), QString());
+        const qsizetype before = listings();
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_TRUE(waitUntil([&] { return session->storedSessionAccount() == account; }, "the stored sign-in the start took"));
+        ASSERT_TRUE(waitUntil([&] { return listings() > before; }, "the account's listing"))
+            << session->venkal().output().right(3000).toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(startAs(other));
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    EXPECT_TRUE(storedCustomAssistants().isEmpty()) << "the first account's assistant in the other's workspace";
+    EXPECT_FALSE(tree->firstNamed(*venkal, QStringLiteral("Edit Standup notes")).has_value())
+        << "the first account's assistant shows in the other's Mine: " << describedNames(*venkal);
+    EXPECT_TRUE(listedFor(other).isEmpty()) << "the first account's assistant reached the other's listing: "
+                                            << QJsonDocument(listedFor(other)).toJson().toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_NO_FATAL_FAILURE(startAs(first));
+    const auto changedHereAndThere = [&] {
+        const std::optional<QJsonObject> stored = storedAssistantNamed(QStringLiteral("Standup notes"));
+        const QJsonArray listed = listedFor(first);
+        return stored && stored->value(QStringLiteral("instructions")).toString().contains(added.trimmed())
+            && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced") && listed.size() == 1
+            && listed.first().toObject().value(QStringLiteral("status")).toString() == QLatin1String("active")
+            && listed.first().toObject().value(QStringLiteral("instruction")).toString().contains(added.trimmed());
+    };
+    EXPECT_TRUE(waitUntil(changedHereAndThere, "the first account's assistant, changed, here and on the backend"))
+        << "stored: " << QJsonDocument(e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()).toJson().toStdString()
+        << "\nlisted: " << QJsonDocument(listedFor(first)).toJson().toStdString();
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_delete")).isEmpty()) << backendLog(QStringLiteral("agent_delete")).join('\n').toStdString();
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Edit Standup notes")).has_value(); },
+        "the first account's assistant on Mine"))
+        << describedNames(*venkal);
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -100,35 +100,6 @@ protected:
         ASSERT_TRUE(waitUntil(holdsTheRow, "the row in the Smart Actions panel")) << row.toStdString();
         ASSERT_TRUE(press(*panel, row)) << describedNames(*panel);
     }
-
-    // One dictation of `words` into the target's `field`, the backend answering `answer`; the
-    // field then reads `expected`. A delivery lost to a busy machine's clock is dictated again.
-    QString dictateInto(const QString& field, const QString& words, const QString& answer, const QString& expected,
-        const QString& before = {}, E2eDelivery needed = E2eDelivery::written)
-    {
-        if (!session->setBackendScenario(QStringLiteral("ok"), answer))
-            return QStringLiteral("the backend did not take the answer");
-        const SpokenClip clip = SpokenClip::make(words, session->logDirectory());
-        if (!clip.error.isEmpty())
-            return clip.error;
-        TargetApp& target = session->target();
-        const auto once = [&]() -> QString {
-            if (!target.setText(field, before))
-                return QStringLiteral("the field: ") + target.errorText();
-            if (const QString focused = session->focusTarget(field); !focused.isEmpty())
-                return focused;
-            if (!target.command({ { "command", "select" }, { "field", field }, { "start", 6 }, { "length", 0 } }))
-                return QStringLiteral("cannot place the caret: ") + target.errorText();
-            return session->dictate(clip);
-        };
-        QJsonObject receipt;
-        if (const QString failed = dictateAgainstTheClock(once, needed, &receipt); !failed.isEmpty())
-            return failed;
-        if (!target.waitForFieldText(field, expected))
-            return QStringLiteral("the field never read \"%1\"").arg(expected);
-        waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
-        return {};
-    }
 };
 
 TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
@@ -155,13 +126,13 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     QStringList dictated;
 
     const QString lunch = QStringLiteral("Lunch with Mira moved to Thursday at noon.");
-    QString failed = dictateInto(QStringLiteral("singleLine"), QStringLiteral("lunch with mira moved to thursday at noon"), lunch,
+    QString failed = dictateIntoTheTarget(QStringLiteral("singleLine"), QStringLiteral("lunch with mira moved to thursday at noon"), lunch,
         QStringLiteral("Note: ") + lunch, QStringLiteral("Note: "));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     dictated << lunch;
 
     const QString update = QStringLiteral("Draft the quarterly update for the design team and share it on Friday.");
-    failed = dictateInto(QStringLiteral("multiLine"), QStringLiteral("draft the quarterly update for the design team and share it on friday"),
+    failed = dictateIntoTheTarget(QStringLiteral("multiLine"), QStringLiteral("draft the quarterly update for the design team and share it on friday"),
         update, update);
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     dictated << update;
@@ -178,21 +149,12 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     TargetApp& target = session->target();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        failed = dictateInto(QStringLiteral("singleLine"), QStringLiteral("send the slides to venkul"), misheard,
+        failed = dictateIntoTheTarget(QStringLiteral("singleLine"), QStringLiteral("send the slides to venkul"), misheard,
             QStringLiteral("Note: Send the slides to Venkul. (draft)"), QStringLiteral("Note:  (draft)"), E2eDelivery::readBack);
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-        const qsizetype at = mended.indexOf(QStringLiteral("Venkal"));
-        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", at }, { "length", 6 } }));
-        const qsizetype typedFrom = session->venkal().output().size();
-        ASSERT_TRUE(session->desktop()
-                        .xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Venkal") })
-                        .succeeded());
-        ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), mended));
-        // The field counts as settled once two reads a moment apart agree; a move away sooner
-        // drops an edit in progress.
-        ASSERT_TRUE(waitUntil([&] { return e2eFieldSettledWithACorrection(session->venkal().output().mid(typedFrom)); },
-            "the correction observer sees the mended field settle"));
-        ASSERT_TRUE(target.focus(QStringLiteral("multiLine")));
+        failed = mendInTheTarget(QStringLiteral("singleLine"), mended.indexOf(QStringLiteral("Venkal")), QStringLiteral("Venkal"), mended,
+            QStringLiteral("multiLine"));
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         ASSERT_TRUE(press(*venkal, QStringLiteral("Remember"))) << "the correction card never asked";
         ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Remember")); }, "the correction card answered"));
     }

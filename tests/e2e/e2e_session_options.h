@@ -423,6 +423,59 @@ protected:
         return lost;
     }
 
+    // One dictation of `words` into the target's `field`, which holds `before` with the caret
+    // after its first six characters, the backend answering `answer`; the field then reads
+    // `expected`. A delivery lost to a busy machine's clock is dictated again. Empty on success.
+    QString dictateIntoTheTarget(const QString& field, const QString& words, const QString& answer, const QString& expected,
+        const QString& before = {}, E2eDelivery needed = E2eDelivery::written)
+    {
+        if (!session->setBackendScenario(QStringLiteral("ok"), answer))
+            return QStringLiteral("the backend did not take the answer");
+        const SpokenClip clip = SpokenClip::make(words, session->logDirectory());
+        if (!clip.error.isEmpty())
+            return clip.error;
+        TargetApp& target = session->target();
+        const auto once = [&]() -> QString {
+            if (!target.setText(field, before))
+                return QStringLiteral("the field: ") + target.errorText();
+            if (const QString focused = session->focusTarget(field); !focused.isEmpty())
+                return focused;
+            if (!target.command({ { "command", "select" }, { "field", field }, { "start", 6 }, { "length", 0 } }))
+                return QStringLiteral("cannot place the caret: ") + target.errorText();
+            return session->dictate(clip);
+        };
+        QJsonObject receipt;
+        if (const QString failed = dictateAgainstTheClock(once, needed, &receipt); !failed.isEmpty())
+            return failed;
+        if (!target.waitForFieldText(field, expected))
+            return QStringLiteral("the field never read \"%1\"").arg(expected);
+        waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
+        return {};
+    }
+
+    // A person's mend of a dictation in the target's `field`: the word at `at` selected and
+    // `typed` over it, the field then reading `mended`, and the focus moved to `next` once the
+    // correction observer saw the field settle (two reads a moment apart agreeing: a move away
+    // sooner drops an edit in progress). Empty on success.
+    QString mendInTheTarget(const QString& field, qsizetype at, const QString& typed, const QString& mended, const QString& next)
+    {
+        TargetApp& target = session->target();
+        if (!target.command({ { "command", "select" }, { "field", field }, { "start", at }, { "length", typed.size() } }))
+            return QStringLiteral("cannot select: ") + target.errorText();
+        const qsizetype typedFrom = session->venkal().output().size();
+        if (!session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), typed }).succeeded())
+            return QStringLiteral("xdotool could not type");
+        if (!target.waitForFieldText(field, mended))
+            return QStringLiteral("the typed word never reached the field");
+        if (!waitUntil([&] { return e2eFieldSettledWithACorrection(session->venkal().output().mid(typedFrom)); },
+                "the correction observer sees the mended field settle"))
+            return QStringLiteral("the mended field never settled for the correction observer; Venkal's log:\n")
+                + QString::fromUtf8(session->venkal().output().mid(typedFrom).right(3000));
+        if (!target.focus(next))
+            return QStringLiteral("cannot focus the other field: ") + target.errorText();
+        return {};
+    }
+
     // Where the status panel painted its action titled `title` on the screen: the latest
     // "actions in the panel" line the program logged (the panel paints its actions, which the
     // accessibility bus does not reach) placed in the panel's window as the window manager

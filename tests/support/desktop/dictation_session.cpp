@@ -923,8 +923,11 @@ QString DictationSession::startBackend()
         QStringLiteral("--api-key"), QLatin1String(kSessionApiKey), QStringLiteral("--transcript"), m_options.transcript,
         QStringLiteral("--log"), folder + QStringLiteral("/polish-requests.jsonl"), QStringLiteral("--audio-dir"),
         folder + QStringLiteral("/uploaded-audio") };
+    QStringList accounts = m_options.otherSignedInAccounts;
     if (m_options.signedInAccount)
-        arguments << QStringLiteral("--account") << m_options.signedInAccount->uid + QLatin1Char('=') + signedInRefreshToken();
+        accounts.prepend(m_options.signedInAccount->uid);
+    for (const QString& uid : accounts)
+        arguments << QStringLiteral("--account") << uid + QLatin1Char('=') + signedInRefreshToken(uid);
     if (m_options.officialCatalog)
         arguments << QStringLiteral("--catalog") << *m_options.officialCatalog;
     if (!m_backend->start(m_options.backendProgram, arguments, QProcessEnvironment::systemEnvironment()))
@@ -1628,7 +1631,7 @@ QString DictationSession::seedSignedInAccount()
     record.uid = m_options.signedInAccount->uid;
     record.isAnonymous = false;
     record.idToken = QStringLiteral("id-expired-") + record.uid;
-    record.refreshToken = signedInRefreshToken();
+    record.refreshToken = signedInRefreshToken(record.uid);
     record.expiresAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
     store.save(record);
     // The save finishes in the background: the record is stored once it reads back whole.
@@ -1756,6 +1759,32 @@ QString DictationSession::restartOnStoredGuest()
     if (storedSessionAccount() != guest)
         return QStringLiteral("the restart stored another account (%1, not %2)").arg(storedSessionAccount(), guest);
     return {};
+}
+
+QString DictationSession::switchStoredAccount(const QString& uid)
+{
+    if (m_venkal && m_venkal->isRunning())
+        return QStringLiteral("Venkal still runs");
+    if (!m_options.otherSignedInAccounts.contains(uid))
+        return (m_options.signedInAccount && m_options.signedInAccount->uid == uid) ? QString()
+                                                                                    : QStringLiteral("the test backend does not know ") + uid;
+    // The accounts the backend knows stay the signed-in one and the others.
+    m_options.otherSignedInAccounts.removeAll(uid);
+    if (m_options.signedInAccount)
+        m_options.otherSignedInAccounts.append(m_options.signedInAccount->uid);
+    m_options.signedInAccount = Options::SignedInAccount { uid };
+    // A person past the first run on this computer too: an account new here gets a workspace of
+    // its own, empty; one it has is kept.
+    if (const QString workspace = workspaceDocumentPath(); !QFileInfo::exists(workspace)) {
+        const QByteArray document = QJsonDocument(QJsonObject { { QStringLiteral("agents"), QJsonArray {} },
+                                                      { QStringLiteral("hasCompletedOnboarding"), true } })
+                                        .toJson(QJsonDocument::Compact);
+        QFile file(workspace);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(document) != document.size()
+            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return QStringLiteral("cannot store the workspace in ") + workspace;
+    }
+    return seedSignedInAccount();
 }
 
 QString DictationSession::storeDocumentPath(const QString& key, const QString& profile) const

@@ -337,6 +337,9 @@ public:
             QString uid;
         };
         std::optional<SignedInAccount> signedInAccount;
+        // Accounts besides it that the test backend's identity service knows, for a test that
+        // switches the stored sign-in to one of them (switchStoredAccount()).
+        QStringList otherSignedInAccounts;
         // The official catalog the test backend starts with (its --catalog scenario); absent: "ok".
         std::optional<QString> officialCatalog;
         // The voice translation's learning extension added from Discover and switched on (the
@@ -467,6 +470,12 @@ public:
     // The account of the sign-in session the program keeps for its next start (its metadata in
     // the defaults document, its tokens in the keyring); empty before it stored one.
     QString storedSessionAccount() const;
+    // The stored sign-in replaced by that of `uid`, one of the accounts the test backend knows
+    // (Options::signedInAccount, otherSignedInAccounts), as a sign-in made elsewhere on the same
+    // keyring replaces it; the readings of the account's stores follow it. Only while Venkal does
+    // not run (after killVenkal()); restartVenkal() then starts it on that account. Empty, else
+    // why not.
+    QString switchStoredAccount(const QString& uid);
     // A document of the program's file store for the session's account ("venkal.expression-history.v1"),
     // as the program names it; with `profile`, its copy in a profile saveProfile() kept there.
     QString storeDocumentPath(const QString& key, const QString& profile = {}) const;
@@ -579,8 +588,8 @@ private:
     // fake identity service's first guest, "guest-1" (internal test mode keeps its data in the
     // ".test" scope).
     QString accountScopeSuffix() const;
-    // The refresh token the signed-in account's stored session presents.
-    QString signedInRefreshToken() const { return QStringLiteral("refresh-seeded-") + m_options.signedInAccount->uid; }
+    // The refresh token an account's stored session presents.
+    static QString signedInRefreshToken(const QString& uid) { return QStringLiteral("refresh-seeded-") + uid; }
     QString startDataServer();
     QString saveConnectorToken(const QString& connectorID, const QString& token);
     // Venkal on the session's folders as they stand, its output in `logName`.

@@ -1,0 +1,160 @@
+// What the correction card's "Remember" keeps, across a kill of the real program on a private
+// desktop: a name misheard in a dictation, mended by the person in the target's field and
+// remembered from the card, is kept in the correction evidence and, the second time, as a term of
+// the personal dictionary. Venkal is killed (SIGKILL) at the sweep's moments counted from the
+// answer and started again on the same profile; the stores are read as the program reads them.
+#include "tests/e2e/e2e_session_options.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace venkal::testing {
+namespace {
+
+// What the account's stores hold for one mended name, as the program reads them at a start.
+struct RememberedName {
+    // The documents decode (a store torn by a kill does not).
+    bool whole = true;
+    // The evidence records of the pair, and the confirmations of the first.
+    qsizetype evidenceRecords = 0;
+    qint64 confirmations = 0;
+    // The dictionary's entries for the name, and those of them that mend the misheard word.
+    qsizetype entries = 0;
+    qsizetype entriesMendingIt = 0;
+    // The uses the entry mending it counts (each answer is one), and how it is applied.
+    qint64 uses = 0;
+    QString mode;
+
+    std::string describe() const
+    {
+        return std::string(whole ? "whole" : "TORN") + ", " + std::to_string(evidenceRecords) + " evidence record(s) with "
+            + std::to_string(confirmations) + " confirmation(s), " + std::to_string(entries) + " dictionary entr(ies), "
+            + std::to_string(entriesMendingIt) + " mending the misheard word (" + std::to_string(uses) + " use(s), "
+            + (mode.isEmpty() ? std::string("none") : mode.toStdString()) + ")";
+    }
+};
+
+class CorrectionMemoryEndToEnd : public E2eWindowTest {
+protected:
+    // The stored document of the account under `key`: a missing one is empty, and whole.
+    bool storedObject(const QString& key, const QString& member, QJsonArray& list)
+    {
+        const QJsonDocument document = session->storedAccountDocument(key);
+        if (document.isNull())
+            return true;
+        if (!document.isObject() || !document.object().value(member).isArray())
+            return false;
+        list = document.object().value(member).toArray();
+        return true;
+    }
+
+    RememberedName storedFor(const QString& misheard, const QString& name)
+    {
+        RememberedName read;
+        QJsonArray records;
+        QJsonArray entries;
+        QJsonArray pending;
+        read.whole = storedObject(QStringLiteral("venkal.correction-learning-evidence.v1"), QStringLiteral("records"), records)
+            && storedObject(QStringLiteral("venkal.personal-dictionary.v1"), QStringLiteral("entries"), entries);
+        const QJsonDocument state = session->storedAccountDocument(QStringLiteral("venkal.dictionary-learning-state.v1"));
+        read.whole = read.whole && (state.isNull() || state.isObject());
+        for (const QJsonValue& value : records) {
+            const QJsonObject pair = value.toObject().value(QStringLiteral("pair")).toObject();
+            if (pair.value(QStringLiteral("observed")).toString() == misheard && pair.value(QStringLiteral("preferred")).toString() == name) {
+                if (read.evidenceRecords++ == 0)
+                    read.confirmations = value.toObject().value(QStringLiteral("confirmationCount")).toInteger();
+            }
+        }
+        for (const QJsonValue& value : entries) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value(QStringLiteral("preferred")).toString() != name)
+                continue;
+            ++read.entries;
+            if (entry.value(QStringLiteral("aliases")).toArray().contains(misheard) && read.entriesMendingIt++ == 0) {
+                read.uses = entry.value(QStringLiteral("usageCount")).toInteger();
+                read.mode = entry.value(QStringLiteral("applicationMode")).toString();
+            }
+        }
+        return read;
+    }
+
+    bool shows(const QString& name) { return tree->firstNamed(*venkal, name).has_value(); }
+};
+
+// Each round a name of its own is misheard, mended and remembered until the dictionary holds it
+// (twice, when no kill took an answer back); a kill lands after each "Remember". After the
+// restart the name's evidence and its dictionary entry are as before the answer or as answered,
+// exactly once, never one without the other; once the card had gone before the kill, as answered.
+TEST_F(CorrectionMemoryEndToEnd, ARememberedCorrectionOutlivesAKillAsBeforeOrAsAnsweredAndNeverHalf)
+{
+    const QList<KillMoment> moments = killSweepMoments();
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(describeSweptAccount(signedIn));
+        DictationSession::Options options = sweptAccount(signedIn);
+        options.correctionLearningConsent = QStringLiteral("enabled");
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        for (qsizetype round = 0; round < moments.size(); ++round) {
+            const KillMoment moment = moments.at(round);
+            // Names of one shape, which the observer takes for a misheard word mended.
+            static const QString consonants = QStringLiteral("bcdfghkmnprstvz");
+            const QString stem = QStringLiteral("Ven") + consonants.at(round % consonants.size())
+                + (round >= consonants.size() ? QStringLiteral("r") : QString());
+            const QString name = stem + QStringLiteral("al");
+            const QString misheard = stem + QStringLiteral("ul");
+            SCOPED_TRACE(describeKillMoment(moment) + ", " + name.toStdString());
+            const QString said = QStringLiteral("Send the slides to %1.").arg(misheard);
+            const QString written = QStringLiteral("Note: %1 (draft)").arg(said);
+            const QString mended = QString(written).replace(misheard, name);
+            RememberedName before = storedFor(misheard, name);
+            bool lost = false;
+            for (int answer = 1; before.confirmations < 2 && answer <= 4; ++answer) {
+                SCOPED_TRACE(answer);
+                QString failed = dictateIntoTheTarget(QStringLiteral("singleLine"), said.toLower().chopped(1), said, written,
+                    QStringLiteral("Note:  (draft)"), E2eDelivery::readBack);
+                ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+                failed = mendInTheTarget(QStringLiteral("singleLine"), written.indexOf(misheard), name, mended, QStringLiteral("multiLine"));
+                ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+                ASSERT_TRUE(press(*venkal, QStringLiteral("Remember"))) << "the correction card never asked";
+                QElapsedTimer sinceTheAnswer;
+                sinceTheAnswer.start();
+                bool shown = false;
+                ASSERT_TRUE(killAtMoment(lost ? KillMoment() : moment, sinceTheAnswer, [&] { return !shows(QStringLiteral("Remember")); }, shown));
+
+                ASSERT_EQ(session->restartVenkal(), QString());
+                ASSERT_EQ(attachAccessibility(), QString());
+                const RememberedName after = storedFor(misheard, name);
+                std::fprintf(stdout, "e2e: before the answer %s; after the restart %s\n", before.describe().c_str(), after.describe().c_str());
+                std::fflush(stdout);
+                EXPECT_TRUE(after.whole) << after.describe();
+                EXPECT_LE(after.evidenceRecords, 1) << "the correction kept twice: " << after.describe();
+                EXPECT_LE(after.entries, 1) << "the name in the dictionary twice: " << after.describe();
+                EXPECT_TRUE(after.confirmations == before.confirmations || after.confirmations == before.confirmations + 1)
+                    << "the answer counted other than once: " << after.describe() << " (before: " << before.describe() << ")";
+                if (shown) {
+                    EXPECT_EQ(after.confirmations, before.confirmations + 1)
+                        << "the answer the card showed taken is gone after the kill: " << after.describe();
+                }
+                // The entry and the evidence it rests on come with one answer: one without the
+                // other, or one counting the answer and the other not, is half of it.
+                EXPECT_EQ(after.confirmations >= 1, after.entriesMendingIt == 1) << "half an answer: " << after.describe();
+                EXPECT_TRUE(after.entriesMendingIt == 0 || after.uses == after.confirmations) << "half an answer: " << after.describe();
+                // An answer the kill took back before it was taken is given again: a kill at once
+                // lands there every time, so the next one waits for the card to go.
+                lost = !shown && after.confirmations == before.confirmations;
+                before = after;
+            }
+            EXPECT_EQ(before.confirmations, 2) << "the name never became a term: " << before.describe();
+        }
+        endSweptAccount(signedIn);
+    }
+}
+
+} // namespace
+} // namespace venkal::testing

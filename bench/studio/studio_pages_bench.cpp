@@ -20,8 +20,10 @@
 // BM_DiscoverPageTakenDown/N: the complete page deleted (what quitting with it open costs).
 //   Budget: well within the 2 s a quit has.
 // BM_MinePageOpened/N: the Mine page over N added items made and shown in a 900 x 1000 scroll
-//   area until every card is made, each turn timed; `max_stall_ms` is the widest turn. Budget:
-//   no turn over 100 ms at 1,000 items.
+//   area until every card is made, each turn timed; `max_stall_ms` is the widest turn, and
+//   `reader_read_ms` the longest a screen reader's reading of one change waits meanwhile (six
+//   questions in a row, each waiting for the turn under way). Budget: no turn over 100 ms, no
+//   reading over 200 ms at 1,000 items. The Discover page's fill reports the same counters.
 // BM_MineItemRemoved/N: one added item of N taken out of the workspace, to the page drawn again
 //   and painted (the item put back untimed); `cards_made` counts the cards the change made.
 //   Budget 100 ms at 1,000 items.
@@ -54,8 +56,10 @@
 #include <QScrollArea>
 #include <QTimeZone>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -227,13 +231,53 @@ double timedTurn()
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// A screen reader's reading of one change it hears, asked throughout: six questions in a row
+// (state, name, state, role, state, state), each answered on the GUI thread when its turn ends.
+// No single turn shows what the reader waits: a busy thread makes it wait one turn per question.
+class ReaderAsking {
+public:
+    ReaderAsking()
+        : m_thread([this] {
+            QObject* gui = QCoreApplication::instance();
+            while (!m_stop.load()) {
+                QElapsedTimer read;
+                read.start();
+                for (int question = 0; question < 6; ++question)
+                    QMetaObject::invokeMethod(gui, [] {}, Qt::BlockingQueuedConnection);
+                const double waited = double(read.nsecsElapsed()) / 1e6;
+                double longest = m_longest.load();
+                while (waited > longest && !m_longest.compare_exchange_weak(longest, waited)) {}
+            }
+            m_done.store(true);
+        })
+    {
+    }
+    // The longest read; the questions still asked are answered until the reader has stopped.
+    double stop()
+    {
+        m_stop.store(true);
+        while (!m_done.load())
+            QCoreApplication::processEvents();
+        m_thread.join();
+        return m_longest.load();
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_done { false };
+    std::atomic<double> m_longest { 0 };
+    std::thread m_thread;
+};
+
 // The page made and shown until every card is made, each turn of the loop timed.
 template <class Page> void pageOpened(benchmark::State& state)
 {
     Page page(int(state.range(0)));
     double widest = 0;
     double turns = 0;
+    double read = 0;
     for (auto _ : state) {
+        ReaderAsking reader;
         QElapsedTimer clock;
         clock.start();
         auto* view = page.open();
@@ -246,11 +290,13 @@ template <class Page> void pageOpened(benchmark::State& state)
         }
         widest = std::max(widest, timedTurn());
         state.PauseTiming();
+        read = std::max(read, reader.stop());
         delete page.area.takeWidget();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = widest;
+    state.counters["reader_read_ms"] = read;
     state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
 }
 

@@ -369,7 +369,11 @@ int firstScreenful(const QWidget& page)
     constexpr int rowHeight = StudioResourceCard::minimumHeight + 18;
     return 2 * (height / rowHeight + 1);
 }
-constexpr qint64 fillBudgetMilliseconds = 12;
+// A fill keeps the GUI thread busy from turn to turn, so each question a screen reader asks waits
+// for the turn under way and the layout pass it leaves. A reader asks several in a row for each
+// change it hears (its state, name, role and state again): at 12 ms a turn, a fill of 2,000 cards
+// kept one such read waiting over 200 ms. Shorter turns make the fill a little longer in all.
+constexpr qint64 fillBudgetMilliseconds = 6;
 
 // What a card's keyboard starts on: the card itself when Tab stops on it, else its first control.
 QWidget* firstTabStop(QWidget& card)

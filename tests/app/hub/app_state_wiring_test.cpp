@@ -1156,6 +1156,22 @@ TEST_F(AppStateWiringTest, WorkDoneWhileTheStoredAccountIsReadFromTheKeyringIsTh
                 auth.secrets->remove(QStringLiteral("com.venkal.test"), FirebaseFallbackSessionStore::standardAccount()),
                 "the secret removed");
         }
+        // The stores (a document and its change journal counted as one) whose files hold the change.
+        const auto storesHolding = [&] {
+            QStringList holders;
+            QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains("Added while waiting"))
+                    continue;
+                QString store = file.fileName();
+                if (store.endsWith(QStringLiteral(".changes")))
+                    store.chop(qsizetype(sizeof(".changes") - 1));
+                if (!holders.contains(store))
+                    holders << store;
+            }
+            return holders;
+        };
         RecordingStartupContentActions* recorded = nullptr;
         {
             const std::unique_ptr<AppState> started = startWhileTheStoredSessionIsRead(auth, environmentIn(), recorded);
@@ -1179,23 +1195,15 @@ TEST_F(AppStateWiringTest, WorkDoneWhileTheStoredAccountIsReadFromTheKeyringIsTh
                 EXPECT_TRUE(titles(state).isEmpty()) << titles(state).join(u',').toStdString();
                 EXPECT_TRUE(recorded->calls.contains(QStringLiteral("reconcile -"))) << recorded->calls.join(u',').toStdString();
             }
+            // The change's record is written on the store's own thread; the hub is destroyed here
+            // without the quit's flush, which would drop a record still queued on a busy machine.
+            EXPECT_TRUE(testing::waitUntil([&] { return !storesHolding().isEmpty(); }, "the change on disk"));
         }
 
         // The account's own store holds the change, whichever way its session came out; the
         // signed-out workspace never had it. A store's change journal is the store itself until
         // the writer folds it in, which may not have happened yet.
-        QStringList holders;
-        QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains("Added while waiting"))
-                continue;
-            QString store = file.fileName();
-            if (store.endsWith(QStringLiteral(".changes")))
-                store.chop(qsizetype(sizeof(".changes") - 1));
-            if (!holders.contains(store))
-                holders << store;
-        }
+        const QStringList holders = storesHolding();
         ASSERT_EQ(holders.size(), 1) << holders.join(u',').toStdString();
         EXPECT_TRUE(holders.first().contains(guest.uid)) << holders.first().toStdString();
     }

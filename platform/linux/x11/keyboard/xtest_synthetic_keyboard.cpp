@@ -246,6 +246,8 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
         error = !m_personHold || reinterpret_cast<const xcb_generic_error_t*>(event)->major_code != m_personHold->opcode();
     else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
         noteKeymapNoticeLocked(event);
+    else if (type == XCB_CLIENT_MESSAGE)
+        noteRunPingAnswerLocked(event);
     else if (type == XCB_FOCUS_OUT) {
         // Another client moved the focus: the keys sent after the request this notice names
         // went to the window that has it now. A focus moved within the window, or a grab of the
@@ -1387,21 +1389,8 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
                 const auto* answer = reinterpret_cast<const PingMessage*>(event);
                 const std::uint32_t answeredSerial = answer->data[1];
                 const bool ours = afterKeys ? answeredSerial > m_pingSerialAtKeys && answeredSerial <= serial : answeredSerial == serial;
-                const bool ping = answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom;
-                answered = answered || (ping && ours);
-                if (ping && m_runDepth > 0) {
-                    // Answered in order: every key before the ping was handled, and in the run's
-                    // layout if the answer came before the notice of another.
-                    for (auto out = m_runPingsOut.begin(); out != m_runPingsOut.end();) {
-                        if (int(out->first - answeredSerial) > 0) {
-                            ++out;
-                            continue;
-                        }
-                        if (!m_foreignKeymapChange)
-                            noteRunKeysHandledLocked(out->second);
-                        out = m_runPingsOut.erase(out);
-                    }
-                }
+                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && ours);
+                noteRunPingAnswerLocked(event);
             } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
                 noteKeymapNoticeLocked(event);
             }
@@ -1575,6 +1564,7 @@ void XTestSyntheticKeyboard::beginTypingRun()
     m_runGroup.reset();
     m_runUnitsSent = m_runUnitsHandled = 0;
     m_runPingsOut.clear();
+    m_runHandledAskedAt = {};
     // No window, or the keys follow the pointer: no one window whose focus the run can hold.
     m_runFocus = inputFocusLocked();
     if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
@@ -1776,10 +1766,44 @@ void XTestSyntheticKeyboard::noteRunKeysHandledLocked(qsizetype units)
     m_runUnitsHandled = std::max(m_runUnitsHandled, units);
 }
 
+void XTestSyntheticKeyboard::noteRunPingAnswerLocked(const void* clientMessage)
+{
+    const auto* answer = static_cast<const PingMessage*>(clientMessage);
+    if (m_runDepth == 0 || !m_pingAtom || answer->type != m_wmProtocolsAtom || answer->data[0] != m_pingAtom)
+        return;
+    // Answered in order: every key before the ping was handled, and in the run's layout if the
+    // answer came before the notice of another.
+    const std::uint32_t answeredSerial = answer->data[1];
+    for (auto out = m_runPingsOut.begin(); out != m_runPingsOut.end();) {
+        if (int(out->first - answeredSerial) > 0) {
+            ++out;
+            continue;
+        }
+        if (!m_foreignKeymapChange)
+            noteRunKeysHandledLocked(out->second);
+        out = m_runPingsOut.erase(out);
+    }
+}
+
+void XTestSyntheticKeyboard::askRunKeysHandledLocked()
+{
+    // Asked now and then, not waited for: a stop by another layout then counts as typed all but
+    // what went out since, unless the client fell behind.
+    constexpr auto askEvery = std::chrono::milliseconds(100);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_foreignKeymapChange || m_runUnitsSent <= m_runUnitsHandled || now - m_runHandledAskedAt < askEvery)
+        return;
+    m_runHandledAskedAt = now;
+    if (pingFocusedClientLocked(now) == PingAnswer::notAsked)
+        awaitFocusedClientDrainedLocked(now);
+}
+
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QString& text, qsizetype& typedUnits)
 {
     std::lock_guard lock(m_mutex);
     typedUnits = 0;
+    if (m_runDepth > 0 && m_available)
+        askRunKeysHandledLocked();
     m_pieceUnitsSent = &typedUnits;
     Result<Done, SyntheticKeyError> outcome = typePieceLocked(text, typedUnits);
     m_pieceUnitsSent = nullptr;

@@ -435,6 +435,9 @@ private:
     const qsizetype* m_pieceUnitsSent = nullptr;
     // The run's pings not yet answered, with the units that had gone out when each was sent.
     std::vector<std::pair<std::uint32_t, qsizetype>> m_runPingsOut;
+    std::chrono::steady_clock::time_point m_runHandledAskedAt;
+    void noteRunPingAnswerLocked(const void* clientMessage);
+    void askRunKeysHandledLocked();
     qsizetype runUnitsSentLocked() const { return m_runUnitsSent + (m_pieceUnitsSent ? *m_pieceUnitsSent : 0); }
     void noteRunKeysHandledLocked(qsizetype units);
     Result<Done, SyntheticKeyError> typePieceLocked(const QString& text, qsizetype& typedUnits);

@@ -669,6 +669,7 @@ public:
     void allowAnswers() { m_allowed = true; }
     // whenAllowed: this many more pings are answered (held ones first) before answers wait again.
     void allowAnswers(int count) { m_answerBudget += count; }
+    int answersGiven() const { return m_answersGiven; }
 
     QString handledText() const
     {
@@ -687,7 +688,9 @@ private:
             ping.window = m_root;
             xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                 reinterpret_cast<const char*>(&ping));
-            xcb_flush(m_connection);
+            // Counted once the server has handled it: what another client asks after comes later.
+            std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+            ++m_answersGiven;
         };
         while (!m_stopping) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -768,6 +771,7 @@ private:
     std::atomic<int> m_pingsSeen {0};
     std::atomic<bool> m_allowed {false};
     std::atomic<int> m_answerBudget {0};
+    std::atomic<int> m_answersGiven {0};
     bool m_inOrder = false;
     std::uint8_t m_xkbFirstEvent = 0;
     xkb_keymap* m_keymap = nullptr;
@@ -1045,7 +1049,7 @@ TEST_F(XTestSyntheticKeyboardTest, KeysBeforeAPingAnsweredBeforeALayoutChangeCou
     });
     ASSERT_TRUE(testing::waitUntil([&] { return window.pingsSeen() > 0; }, "the first ping"));
     window.allowAnswers(1);
-    ASSERT_TRUE(testing::waitUntil([&] { return window.pingsSeen() > 1; }, "a ping after the answered one"));
+    ASSERT_TRUE(testing::waitUntil([&] { return window.answersGiven() == 1 && window.pingsSeen() > 1; }, "a ping after the answered one"));
     setLayout(QStringLiteral("de"));
     window.allowAnswers();
     ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },

@@ -1020,7 +1020,8 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingSt
 
 // A client that answered a ping before another layout was loaded had handled every key before
 // it in the old layout: those count as typed, and only what went out after its answer is told
-// uncertain, however late the client reads it.
+// uncertain, however late the client reads it. The run asks before a piece, not only where it
+// maps a key anew: here the second piece's ask is answered, the third piece's remapping is not.
 TEST_F(XTestSyntheticKeyboardTest, KeysBeforeAPingAnsweredBeforeALayoutChangeCountAsTyped)
 {
     setLayout(QStringLiteral("us"));
@@ -1028,8 +1029,7 @@ TEST_F(XTestSyntheticKeyboardTest, KeysBeforeAPingAnsweredBeforeALayoutChangeCou
     ASSERT_TRUE(window.open(display()));
     std::optional<XTestSyntheticKeyboard> keyboard;
     keyboard.emplace(nullptr, display(), remappingOftenOptions(std::chrono::seconds(60)));
-    // Each of the later pieces needs a key taken anew, and a ping before it.
-    const QStringList pieces {QStringLiteral("ab yz "), QStringLiteral("é zy "), QStringLiteral("ü zy "), QStringLiteral("ñ zy")};
+    const QStringList pieces {QStringLiteral("ab yz "), QStringLiteral("cd zy "), QStringLiteral("é zy "), QStringLiteral("ü zy")};
     const QString text = pieces.join(QString());
     qsizetype typedTotal = 0;
     qsizetype uncertain = 0;
@@ -1056,7 +1056,8 @@ TEST_F(XTestSyntheticKeyboardTest, KeysBeforeAPingAnsweredBeforeALayoutChangeCou
         "the typing's end"));
     typing.get();
     ASSERT_EQ(stop, SyntheticKeyError::keymapChanged);
-    EXPECT_GE(typedTotal, pieces.first().size()) << "keys the client had answered for told uncertain";
+    EXPECT_EQ(typedTotal, pieces.first().size()) << "keys the client had answered for told uncertain, or more told typed";
+    EXPECT_EQ(uncertain, pieces.at(1).size());
     window.handleKeysNow();
     // A key taken for a character holds none in the new layout: the client reads nothing of it.
     ASSERT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= typedTotal; }, "what went out read"))

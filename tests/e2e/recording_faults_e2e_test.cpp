@@ -19,11 +19,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -1856,6 +1858,56 @@ TEST_F(RecordingFaultsEndToEnd, AStartClearsTheCopyBeingSentAndTheTakesPastTheBo
     EXPECT_EQ(e2ePolishRequests(*session).size(), 2) << "the one that failed and the one sent again";
     EXPECT_EQ(session->venkal().output().count("delivered after sending again"), 1);
     EXPECT_EQ(keptRecordings().size(), 7);
+}
+
+// A first start with nothing to reach (no backend, no identity service): no account exists yet,
+// so the failed take is kept in the folder of no account. The next start reaches the service and
+// signs up its guest; the take moves with it, is offered, and Send again brings it into History
+// once, leaving nothing in the folder of no account.
+TEST_F(RecordingFaultsEndToEnd, ATakeOfAnOfflineFirstStartMovesToTheGuestThatSignsUpAndIsSentOnce)
+{
+    // An origin nobody listens on: a port the system gave and took back.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const QString started = startSessionWithClip(std::nullopt, [this, nowhere]() -> QString {
+        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), nowhere);
+        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_IDENTITY_ORIGIN"), nowhere);
+        return {};
+    });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList offline = keptRecordings();
+    ASSERT_EQ(offline.size(), 1) << offline.join(QLatin1Char(' ')).toStdString();
+    const QString noAccount = session->venkalDataFolder() + QStringLiteral("/FailedRecordings/local");
+    EXPECT_EQ(QFileInfo(offline.first()).absolutePath(), noAccount) << "kept for no account";
+    EXPECT_TRUE(e2ePolishRequests(*session).isEmpty());
+
+    ASSERT_TRUE(session->killVenkal());
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), session->backendOrigin());
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_IDENTITY_ORIGIN"), session->identityOrigin());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("kept recordings moved with the account's data: 1"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList moved = keptRecordings();
+    ASSERT_EQ(moved.size(), 1) << moved.join(QLatin1Char(' ')).toStdString();
+    EXPECT_NE(QFileInfo(moved.first()).absolutePath(), noAccount) << "the take stayed with no account";
+    EXPECT_EQ(QFileInfo(moved.first()).fileName(), QFileInfo(offline.first()).fileName());
+
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(moved.first()); }, "the take sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), 1) << "sent once";
+    EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

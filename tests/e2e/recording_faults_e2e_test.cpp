@@ -1910,6 +1910,34 @@ TEST_F(RecordingFaultsEndToEnd, ATakeOfAnOfflineFirstStartMovesToTheGuestThatSig
     EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
 }
 
+// A kept take whose description names what this build cannot send (an operation of a newer
+// version, say): it is never offered or sent by itself, but History lists it, its menu offers
+// Discard alone, and Discard there removes it with its description.
+TEST_F(RecordingFaultsEndToEnd, AKeptTakeThatCannotBeSentIsListedInHistoryToDiscard)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    const QString description = QFileInfo(kept.first()).dir().filePath(QFileInfo(kept.first()).completeBaseName() + QStringLiteral(".json"));
+    QFile about(description);
+    ASSERT_TRUE(about.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(about.write(R"({"operation":"aKindOfALaterVersion"})"), 0);
+    about.close();
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const QString discarded = chooseInHistorysRowMenu(tree, *venkal, { QStringLiteral("Discard") }, QStringLiteral("Discard"));
+    ASSERT_TRUE(discarded.isEmpty()) << discarded.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()) && !QFile::exists(description); }, "the take discarded from History"));
+    EXPECT_FALSE(session->venkal().output().contains("is offered in the fallback panel")) << "a take that cannot be sent was offered";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), 1) << "only the dictation that failed";
+}
+
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an
 // empty body, the connection closed, a rate limit, a body cut short with a true length): the take
 // is kept and offered, and Send again, once the backend answers, brings the words into History

@@ -344,7 +344,7 @@ int main(int argc, char** argv)
     });
     // How the next cast's planning is answered, while it runs: POST /__content_cast {"answer":
     // "unauthorized" | "access_denied" | "upgrade_required" | "rate_limited" | "unavailable" |
-    // "no_notes_app" | "held"} (FakeVoiceWorkflowPlan::castScriptNamed; a held one goes out at
+    // "server_error" | "no_notes_app" | "held"} (FakeVoiceWorkflowPlan::castScriptNamed; a held one goes out at
     // /__release_held).
     // A cast's notes and reminders are those of /__create_preview, planned for its source. The
     // next recording's planning the same way: POST /__voice_command_planning {"answer": ...},

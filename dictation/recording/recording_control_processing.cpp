@@ -280,8 +280,11 @@ void RecordingControlService::waitToResendFailedRecording(const RecordingSession
 
 void RecordingControlService::offerKeptRecordingsAtStartup()
 {
-    if (m_hub)
-        offerHubKeptRecordings(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors);
+    if (!m_hub) {
+        m_keptRecordingsOfferAwaitsTheHub = true;
+        return;
+    }
+    offerHubKeptRecordings(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors);
 }
 
 bool RecordingControlService::keepLeftoverRecording(const QString& recordingPath)

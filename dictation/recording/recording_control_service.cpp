@@ -52,6 +52,8 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
 
 namespace venkal {
@@ -95,6 +97,9 @@ void RecordingControlService::attach(AppState& hub)
                 self->handleRecordingInterruption(fileURL);
         });
     }
+    // Unoffered, the takes a start without a stored session found were never offered or sent.
+    if (std::exchange(m_keptRecordingsOfferAwaitsTheHub, false))
+        offerKeptRecordingsAtStartup();
 }
 
 StatusHUDController& RecordingControlService::statusHUD() const

@@ -245,6 +245,9 @@ private:
     std::unique_ptr<AudioRecorder> m_benchmarkRecorder;
     // The hub owns this service, so it outlives it.
     AppState* m_hub = nullptr;
+    // The hub's start asked for the kept recordings' offer before it was attached (a start with
+    // no stored session runs its account steps in the hub's constructor): made on attach.
+    bool m_keptRecordingsOfferAwaitsTheHub = false;
     VoiceProcessingCancellationOwner m_cancellations;
     QString m_recordingLifecycleID;
     // The file of a recording that ended by itself, until its processing task takes it.

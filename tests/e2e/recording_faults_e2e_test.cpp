@@ -13,18 +13,23 @@
 #include "tests/support/services/slow_uplink_proxy.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -1747,6 +1752,190 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilIts
 TEST_F(RecordingFaultsEndToEnd, SendAgainPressedDuringAVoiceCommandWaitsUntilItsPreviewIsConfirmed)
 {
     sendAgainPressedDuringAVoiceCommand(true);
+}
+
+// A voice command whose planning call the service fails (500): the take is kept and offered as a
+// dictation's is, and Send again sends it to the planner once more, whose preview then shows; the
+// kept files go once it was answered, and the take is planned once, not twice.
+TEST_F(RecordingFaultsEndToEnd, AVoiceCommandsTakeWhosePlanningFailedIsKeptAndSendAgainPlansItOnce)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+    ASSERT_TRUE(session->answerNextVoiceCommandPlanning(QStringLiteral("server_error"))) << "the test backend did not take the answer";
+    const QString spoken = session->speakVoiceCommand(clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    const QString keptDescription = QFileInfo(kept.first()).dir().filePath(QFileInfo(kept.first()).completeBaseName() + QStringLiteral(".json"));
+    EXPECT_TRUE(QFile::exists(keptDescription)) << keptDescription.toStdString();
+    EXPECT_EQ(QFileInfo(kept.first()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions())
+        << "the kept take is readable by others";
+    const auto planned = [&](const char* status) {
+        const QRegularExpression line(QStringLiteral("^voice_workflow_plan: create_preview \\S+ -> %1").arg(QLatin1String(status)),
+            QRegularExpression::MultilineOption);
+        return QString::fromUtf8(session->backend().output()).count(line);
+    };
+    EXPECT_EQ(planned("500"), 1) << session->backend().output().right(2000).toStdString();
+    EXPECT_EQ(planned("200"), 0);
+
+    const QString clicked = clickStatusPanelAction(QStringLiteral("Send again"));
+    ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
+    constexpr char previewRole[] = "venkal-voice-command-preview-hud";
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(previewRole); }, "the command's preview after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()) && !QFile::exists(keptDescription); }, "the kept take gone once planned"));
+    EXPECT_EQ(planned("200"), 1) << session->backend().output().right(2000).toStdString();
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(previewRole); }, "the preview dismissed"));
+    EXPECT_EQ(session->venkal().output().count("delivered after sending again"), 1);
+    EXPECT_EQ(planned("\\S+"), 2) << "the take was planned more than once again";
+    EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+}
+
+// What a killed run left beside its kept takes: the copy a Send again was sending, and more
+// takes than the bound holds (one past it, one older than the week a take is kept). The next
+// start clears both; the newest eight are offered and listed, and nothing goes by itself: the
+// take sent again from the offer is the only upload the start made.
+TEST_F(RecordingFaultsEndToEnd, AStartClearsTheCopyBeingSentAndTheTakesPastTheBoundAndSendsNothingByItself)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    const QFileInfo take(kept.first());
+    const QDir folder = take.dir();
+    const QString description = folder.filePath(take.completeBaseName() + QStringLiteral(".json"));
+    ASSERT_TRUE(QFile::exists(description));
+    const QString sending = folder.filePath(QStringLiteral(".sending-") + take.fileName());
+    ASSERT_TRUE(QFile::copy(take.filePath(), sending));
+    // Eight more takes, each an hour older than the one before, and one from eight days ago.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList older;
+    const auto seeded = [&](const QDateTime& at) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString wav = folder.filePath(id + QStringLiteral(".wav"));
+        if (!QFile::copy(take.filePath(), wav) || !QFile::copy(description, folder.filePath(id + QStringLiteral(".json"))))
+            return QString();
+        QFile file(wav);
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(at, QFileDevice::FileModificationTime))
+            return QString();
+        return wav;
+    };
+    for (int hours = 1; hours <= 8; ++hours) {
+        older << seeded(now.addSecs(-3600 * hours));
+        ASSERT_FALSE(older.last().isEmpty());
+    }
+    const QString tooOld = seeded(now.addDays(-8));
+    ASSERT_FALSE(tooOld.isEmpty());
+    ASSERT_EQ(keptRecordings().size(), 10);
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(QFile::exists(sending)) << "the copy a killed Send again was sending is left for good";
+    EXPECT_FALSE(QFile::exists(older.last())) << "the take past the bound is left";
+    EXPECT_FALSE(QFile::exists(tooOld)) << "the take older than a week is left";
+    for (const QString& path : { tooOld, older.last() })
+        EXPECT_FALSE(QFile::exists(folder.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".json"))));
+    EXPECT_EQ(keptRecordings().size(), 8) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains(
+        QStringLiteral("the kept recording of %1 is offered in the fallback panel").arg(take.completeBaseName()).toUtf8()))
+        << "the newest take is offered first";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), 1) << "the start sent a kept take by itself";
+
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(take.filePath()); }, "the take sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), 2) << "the one that failed and the one sent again";
+    EXPECT_EQ(session->venkal().output().count("delivered after sending again"), 1);
+    EXPECT_EQ(keptRecordings().size(), 7);
+}
+
+// A first start with nothing to reach (no backend, no identity service): no account exists yet,
+// so the failed take is kept in the folder of no account. The next start reaches the service and
+// signs up its guest; the take moves with it, is offered, and Send again brings it into History
+// once, leaving nothing in the folder of no account.
+TEST_F(RecordingFaultsEndToEnd, ATakeOfAnOfflineFirstStartMovesToTheGuestThatSignsUpAndIsSentOnce)
+{
+    // An origin nobody listens on: a port the system gave and took back.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const QString started = startSessionWithClip(std::nullopt, [this, nowhere]() -> QString {
+        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), nowhere);
+        session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_IDENTITY_ORIGIN"), nowhere);
+        return {};
+    });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList offline = keptRecordings();
+    ASSERT_EQ(offline.size(), 1) << offline.join(QLatin1Char(' ')).toStdString();
+    const QString noAccount = session->venkalDataFolder() + QStringLiteral("/FailedRecordings/local");
+    EXPECT_EQ(QFileInfo(offline.first()).absolutePath(), noAccount) << "kept for no account";
+    EXPECT_TRUE(e2ePolishRequests(*session).isEmpty());
+
+    ASSERT_TRUE(session->killVenkal());
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), session->backendOrigin());
+    session->setVenkalEnvironment(QStringLiteral("VENKAL_TEST_IDENTITY_ORIGIN"), session->identityOrigin());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("kept recordings moved with the account's data: 1"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList moved = keptRecordings();
+    ASSERT_EQ(moved.size(), 1) << moved.join(QLatin1Char(' ')).toStdString();
+    EXPECT_NE(QFileInfo(moved.first()).absolutePath(), noAccount) << "the take stayed with no account";
+    EXPECT_EQ(QFileInfo(moved.first()).fileName(), QFileInfo(offline.first()).fileName());
+
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(moved.first()); }, "the take sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+    EXPECT_EQ(e2ePolishRequests(*session).size(), 1) << "sent once";
+    EXPECT_TRUE(keptRecordings().isEmpty()) << keptRecordings().join(QLatin1Char(' ')).toStdString();
+}
+
+// A kept take whose description names what this build cannot send (an operation of a newer
+// version, say): it is never offered or sent by itself, but History lists it, its menu offers
+// Discard alone, and Discard there removes it with its description.
+TEST_F(RecordingFaultsEndToEnd, AKeptTakeThatCannotBeSentIsListedInHistoryToDiscard)
+{
+    QStringList kept;
+    const QString started = startedWithOneKeptTake(kept);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    const QString description = QFileInfo(kept.first()).dir().filePath(QFileInfo(kept.first()).completeBaseName() + QStringLiteral(".json"));
+    QFile about(description);
+    ASSERT_TRUE(about.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(about.write(R"({"operation":"aKindOfALaterVersion"})"), 0);
+    about.close();
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    const QString discarded = chooseInHistorysRowMenu(tree, *venkal, { QStringLiteral("Discard") }, QStringLiteral("Discard"));
+    ASSERT_TRUE(discarded.isEmpty()) << discarded.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()) && !QFile::exists(description); }, "the take discarded from History"));
+    EXPECT_FALSE(session->venkal().output().contains("is offered in the fallback panel")) << "a take that cannot be sent was offered";
+    EXPECT_EQ(e2ePolishRequests(*session).size(), 1) << "only the dictation that failed";
 }
 
 // Every way the recognition can fail once the take is sent (an error answer, an HTML page, an

@@ -439,6 +439,7 @@ std::optional<FakeVoiceWorkflowPlan::Script> FakeVoiceWorkflowPlan::castScriptNa
         { "upgrade_required", 426, "voice_workflow_client_upgrade_required" },
         { "rate_limited", 429, "voice_workflow_rate_limited" },
         { "unavailable", 503, "voice_command_preview_unavailable" },
+        { "server_error", 500, "internal_error" },
         { "no_notes_app", 422, "no_ready_notes_app" },
     };
     if (name == QLatin1String("held"))

@@ -139,7 +139,7 @@ public:
     std::deque<Script> castScripts;
     // A planning refusal as the service sends it (a cast's, or a recording's), by name: "unauthorized" (401),
     // "access_denied" (403), "upgrade_required" (426), "rate_limited" (429), "unavailable"
-    // (503) and "no_notes_app" (422 "no_ready_notes_app"), each with its service code; "held"
+    // (503), "server_error" (500) and "no_notes_app" (422 "no_ready_notes_app"), each with its service code; "held"
     // holds the answer until released. None for another name.
     static std::optional<Script> castScriptNamed(const QString& name);
 

@@ -1511,6 +1511,31 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierTappedWhileAPieceGoesOutNever
     }
 }
 
+// A client of the test display's own that posts keys through XTest, as the typist posts what its
+// holds give back: the core keyboard it speaks for is the one its first core key request got
+// (before it a hold on its connection finds no keyboard of the person's).
+struct PostingClient {
+    explicit PostingClient(const QByteArray& display)
+        : connection(xcb_connect(display.constData(), nullptr))
+    {
+        if (!xcb_connection_has_error(connection))
+            std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+    }
+    ~PostingClient() { xcb_disconnect(connection); }
+    PostingClient(const PostingClient&) = delete;
+    PostingClient& operator=(const PostingClient&) = delete;
+
+    bool usable() const { return xtest && !xcb_connection_has_error(connection); }
+    void post(const HeldPersonKey& key) const
+    {
+        xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    void roundTrip() const { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+
+    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
+    xcb_connection_t* connection;
+};
+
 // The person typing on across the end of a hold: keys that came to it while held, keys typed
 // as it ends and keys typed once it has ended reach the field in the order typed. Each moment
 // is the person's: while held, after the held keys are posted again, and before each key the
@@ -1518,8 +1543,6 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierTappedWhileAPieceGoesOutNever
 // the end begins is let go before the letter after it.
 TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrderTyped)
 {
-    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
-    ASSERT_TRUE(xtest);
     struct Stroke {
         std::uint32_t keysym;
         bool press;
@@ -1536,11 +1559,9 @@ TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrder
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
-        xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
-        const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
-        ASSERT_FALSE(xcb_connection_has_error(connection));
-        // The core keyboard a connection speaks for is the one its first core key request got.
-        std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+        const PostingClient client(display());
+        ASSERT_TRUE(client.usable());
+        xcb_connection_t* connection = client.connection;
         std::size_t moment = 0;
         const auto personActs = [&] {
             if (moment < row.moments.size()) {
@@ -1551,7 +1572,7 @@ TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrder
         };
         const auto post = [&](const HeldPersonKey& key) {
             personActs();
-            xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            client.post(key);
         };
         {
             XPersonKeyboardHold hold(connection);
@@ -1561,7 +1582,7 @@ TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrder
             ASSERT_TRUE(hold.holding());
             personActs();
             for (const HeldPersonKey& key : hold.letThrough(other))
-                xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                client.post(key);
             personActs();
             hold.end(other, post);
             for (xcb_generic_event_t* event : other)
@@ -1580,16 +1601,11 @@ TEST_F(XTestSyntheticKeyboardTest, ThePersonsKeysAcrossAHoldsEndArriveInTheOrder
 // before its grab, so the field gets that press once.
 TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainByAHoldIsNotPressedAgainByTheNext)
 {
-    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
-    ASSERT_TRUE(xtest);
     ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
-    xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
-    const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
-    ASSERT_FALSE(xcb_connection_has_error(connection));
-    std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
-    const auto post = [&](const HeldPersonKey& key) {
-        xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    };
+    const PostingClient client(display());
+    ASSERT_TRUE(client.usable());
+    xcb_connection_t* connection = client.connection;
+    const auto post = [&](const HeldPersonKey& key) { client.post(key); };
     XPersonKeyboardHold hold(connection);
     ASSERT_TRUE(hold.available());
     std::uint16_t pressed = 0;
@@ -1617,7 +1633,7 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainByAHoldIsNotPressedAgainByTheN
             ASSERT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("a"))) << app->transcript().right(600).toStdString();
             // The core keyboard lets the key go; the person's keyboard still shows it down.
             post({pressed, false});
-            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            client.roundTrip();
         }
     }
     ASSERT_EQ(syntheticKeysDesktop->personKey('a', false), QString());
@@ -1633,19 +1649,12 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainByAHoldIsNotPressedAgainByTheN
 // held so and skipped was typed through to the end).
 TEST_F(XTestSyntheticKeyboardTest, AKeyPostedAgainThenLetGoAndPressedAgainIsGivenBackByTheNextHold)
 {
-    const XTestLibrary* xtest = systemLibrary<XTestLibrary>().functions;
-    ASSERT_TRUE(xtest);
     ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
-    xcb_connection_t* connection = xcb_connect(display().constData(), nullptr);
-    const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
-    ASSERT_FALSE(xcb_connection_has_error(connection));
-    // A client's pointer, and so the keyboard paired with it, is the server's to pick at its
-    // first request of the core keyboard; before it the hold finds no keyboard of the person's.
-    std::free(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
-    const auto post = [&](const HeldPersonKey& key) {
-        xtest->fake_input(connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(key.keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    };
-    const auto roundTrip = [&] { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); };
+    const PostingClient client(display());
+    ASSERT_TRUE(client.usable());
+    xcb_connection_t* connection = client.connection;
+    const auto post = [&](const HeldPersonKey& key) { client.post(key); };
+    const auto roundTrip = [&] { client.roundTrip(); };
     XPersonKeyboardHold hold(connection);
     ASSERT_TRUE(hold.available());
     std::uint16_t pressed = 0;
@@ -2307,25 +2316,20 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledByACaughtSignalMidStrokeLeavesTh
 class OtherXTestClient {
 public:
     explicit OtherXTestClient(const QByteArray& display)
-        : m_xtest(systemLibrary<XTestLibrary>().functions)
-        , m_connection(xcb_connect(display.constData(), nullptr))
+        : m_client(display)
         , m_keyCode(ansi_key_table::positionKeycode(11))
     {
     }
-    ~OtherXTestClient() { xcb_disconnect(m_connection); }
-    OtherXTestClient(const OtherXTestClient&) = delete;
-    OtherXTestClient& operator=(const OtherXTestClient&) = delete;
 
-    bool ready() const { return m_xtest && m_keyCode && !xcb_connection_has_error(m_connection); }
+    bool ready() const { return m_keyCode && m_client.usable(); }
     void key(bool press)
     {
-        m_xtest->fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(*m_keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_client.post({std::uint16_t(*m_keyCode), press});
+        m_client.roundTrip();
     }
 
 private:
-    const XTestLibrary* m_xtest;
-    xcb_connection_t* m_connection;
+    PostingClient m_client;
     std::optional<quint32> m_keyCode;
 };
 

@@ -291,10 +291,10 @@ int main(int argc, char** argv)
     // one per visible widget out over the session bus, seconds on a busy machine.
     QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
     app->releaseWindowsForExit();
+    // Nothing posted is delivered once the loop has ended: the windows outlive the hub they read,
+    // and work still queued (a sheet's sync once the window hid, Home's refresh, a bus reply whose
+    // coroutine reports to a window) would run against it. A coroutine left waiting keeps its
+    // frame to the process's end.
     app.reset();
-    // What the hub's objects told to end as they went (a refresh that waited for its turn)
-    // resumes from the event loop, finds its owner gone and ends there. The loop has ended:
-    // without this turn such a coroutine's frame would never be resumed, nor freed.
-    QCoreApplication::sendPostedEvents();
     return code;
 }

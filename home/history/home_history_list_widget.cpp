@@ -225,11 +225,18 @@ HomeHistoryListWidget::HomeHistoryListWidget(HomeHistoryList list, QWidget* pare
     // few rows (the Dashboard's) is a page's handful and reads as every page does.
     if (!m_model->list().limit) {
         m_rowsInView = new PartsInView(*this, [this] {
-            QList<QWidget*> rows;
-            rows.reserve(m_shownRows.size());
+            QList<QWidget*> parts;
+            parts.reserve(m_shownRows.size() + 3);
+            // What stands above the rows (the header, the tabs' chips) scrolls out with them.
+            if (m_content) {
+                for (QWidget* part : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (part->objectName() != QStringLiteral("history-card"))
+                        parts.append(part);
+                }
+            }
             for (const ShownRow& shown : std::as_const(m_shownRows))
-                rows.append(shown.widget);
-            return rows;
+                parts.append(shown.widget);
+            return parts;
         });
     }
     rebuild();

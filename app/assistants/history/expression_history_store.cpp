@@ -437,7 +437,7 @@ void ExpressionHistoryStore::loadInBackground(std::function<void(const QList<Exp
         if (loading->file) {
             if (beforeRead)
                 beforeRead();
-            *loading->file = files->read(loading->storageKey);
+            *loading->file = files->readOffQueue(loading->storageKey);
         }
         if (beforeDecode)
             beforeDecode();

@@ -680,52 +680,100 @@ bool BackgroundFileStore::writeVerified(const QByteArray& bytes, const QString& 
 BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
 {
     ReadResult result;
+    m_queue->sync([&] { result = readOnQueue(key); });
+    return result;
+}
+
+namespace {
+
+std::function<void()>& beforeOffQueueRead()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void BackgroundFileStore::setBeforeOffQueueReadForTesting(std::function<void()> beforeRead)
+{
+    beforeOffQueueRead() = std::move(beforeRead);
+}
+
+BackgroundFileStore::ReadResult BackgroundFileStore::readOffQueue(const QString& key)
+{
+    ReadResult result;
+    bool answered = false;
     m_queue->sync([&] {
-        // The waiting write is what the file will hold once it is written: answered from its
-        // bytes, the read does not wait for the disk (the file's and the folder's syncs).
         if (std::optional<QByteArray> waiting = encodeWaitingWrite(key)) {
             result.bytes = std::move(waiting);
+            answered = true;
             return;
         }
         flushPending(key);
-        const QString path = fileURL(key);
-        OwnedFiles::Document document = OwnedFiles::read(path);
-        switch (document.state) {
-        case OwnedFiles::DocumentState::absent:
-            result.bytes = applyRecord(key, std::nullopt);
-            return;
-        case OwnedFiles::DocumentState::regular:
-            if (std::optional<QByteArray> patched = applyRecord(key, document.bytes)) {
-                // No file holds these bytes yet.
-                result.bytes = std::move(patched);
-                return;
-            }
-            result.bytes = std::move(document.bytes);
-            result.identity = document.identity;
-            return;
-        case OwnedFiles::DocumentState::notRegular:
-            if (const std::optional<QString> aside = OwnedFiles::moveAside(path,
-                    QStringLiteral(".corrupt-")
-                        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))) {
-                result.problem = StorageProblem { StorageProblem::Kind::movedAside, fileName(key),
-                    QFileInfo(*aside).fileName(), {} };
-                qCWarning(lcFileStore).noquote() << result.problem->description();
-                return;
-            }
-            break;
-        case OwnedFiles::DocumentState::unreadable:
-            break;
-        }
-        result.held = true;
-        if (m_heldKeys.contains(key))
-            return;
-        m_heldKeys.insert(key);
-        QString reason = document.reason();
-        if (document.state == OwnedFiles::DocumentState::notRegular)
-            reason += QStringLiteral(" and it could not be moved aside");
-        result.problem = StorageProblem { StorageProblem::Kind::unreadable, fileName(key), {}, reason };
-        qCWarning(lcFileStore).noquote() << result.problem->description();
     });
+    if (answered)
+        return result;
+    if (beforeOffQueueRead())
+        beforeOffQueueRead()();
+    // Files are replaced whole (temp + rename): the copy is of one file, old or new.
+    OwnedFiles::Document document = OwnedFiles::read(fileURL(key));
+    m_queue->sync([&] {
+        // Another file in the key's place (a write made meanwhile), or no file read: the queue
+        // reads the key as read() does. A write waiting now answers either way.
+        const bool current = document.state == OwnedFiles::DocumentState::regular
+            && OwnedFiles::identify(fileURL(key)) == document.identity;
+        result = current ? readOnQueue(key, std::move(document)) : readOnQueue(key);
+    });
+    return result;
+}
+
+BackgroundFileStore::ReadResult BackgroundFileStore::readOnQueue(const QString& key, std::optional<OwnedFiles::Document> read)
+{
+    ReadResult result;
+    // The waiting write is what the file will hold once it is written: answered from its
+    // bytes, the read does not wait for the disk (the file's and the folder's syncs).
+    if (std::optional<QByteArray> waiting = encodeWaitingWrite(key)) {
+        result.bytes = std::move(waiting);
+        return result;
+    }
+    flushPending(key);
+    const QString path = fileURL(key);
+    OwnedFiles::Document document = read ? std::move(*read) : OwnedFiles::read(path);
+    switch (document.state) {
+    case OwnedFiles::DocumentState::absent:
+        result.bytes = applyRecord(key, std::nullopt);
+        return result;
+    case OwnedFiles::DocumentState::regular:
+        if (std::optional<QByteArray> patched = applyRecord(key, document.bytes)) {
+            // No file holds these bytes yet.
+            result.bytes = std::move(patched);
+            return result;
+        }
+        result.bytes = std::move(document.bytes);
+        result.identity = document.identity;
+        return result;
+    case OwnedFiles::DocumentState::notRegular:
+        if (const std::optional<QString> aside = OwnedFiles::moveAside(path,
+                QStringLiteral(".corrupt-")
+                    + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))) {
+            result.problem = StorageProblem { StorageProblem::Kind::movedAside, fileName(key),
+                QFileInfo(*aside).fileName(), {} };
+            qCWarning(lcFileStore).noquote() << result.problem->description();
+            return result;
+        }
+        break;
+    case OwnedFiles::DocumentState::unreadable:
+        break;
+    }
+    result.held = true;
+    if (m_heldKeys.contains(key))
+        return result;
+    m_heldKeys.insert(key);
+    QString reason = document.reason();
+    if (document.state == OwnedFiles::DocumentState::notRegular)
+        reason += QStringLiteral(" and it could not be moved aside");
+    result.problem = StorageProblem { StorageProblem::Kind::unreadable, fileName(key), {}, reason };
+    qCWarning(lcFileStore).noquote() << result.problem->description();
     return result;
 }
 

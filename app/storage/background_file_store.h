@@ -143,6 +143,15 @@ public:
     // the key's file: a link or other non-regular entry in its place is moved aside and the key
     // reads as missing; an unreadable document holds the key. Blocks the caller.
     ReadResult read(const QString& key);
+    // read(), with the bytes of the key's file copied out on the caller's thread, not on the
+    // store's queue: a document of tens of megabytes read on a worker would hold every call the
+    // GUI thread makes meanwhile. The queue answers first (a waiting write, written or not) and
+    // last (the change record, the file still the one read, else read() again there). Never on
+    // the queue's own thread. Blocks the caller.
+    ReadResult readOffQueue(const QString& key);
+    // For tests: called on the caller's thread of readOffQueue() before it copies the file.
+    // Process-wide; tests put it back.
+    static void setBeforeOffQueueReadForTesting(std::function<void()> beforeRead);
     // read()'s bytes: nothing when the file is missing or unreadable. Blocks the caller.
     std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
     // Whether the key is held (see read()). Blocks the caller.
@@ -218,6 +227,8 @@ private:
     void delayedFlush();
     void tidyFolder();
     void flushPending(const std::optional<QString>& key);
+    // On the queue: read() of the key from `document`, the key's file as read (none: read now).
+    ReadResult readOnQueue(const QString& key, std::optional<OwnedFiles::Document> document = std::nullopt);
     // On the queue: a waiting write of the key written, and whether its latest document is on disk.
     bool writePendingOf(const QString& key);
     // On the queue: a waiting write of the key encoded and left waiting, its flush asked for

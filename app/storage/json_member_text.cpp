@@ -127,4 +127,24 @@ QList<QHash<QString, Span>> arrayElementMembers(const QByteArray& document, cons
     return scanner.atEnd() ? elements : QList<QHash<QString, Span>> {};
 }
 
+std::optional<QByteArray> wholeLeadingArrayElements(const QByteArray& document)
+{
+    Scanner scanner { document };
+    if (!scanner.take('['))
+        return std::nullopt;
+    qsizetype wholeEnd = scanner.at;
+    if (!scanner.take(']')) {
+        for (;;) {
+            if (!scanner.value(1))
+                break;
+            wholeEnd = scanner.at;
+            if (!scanner.take(','))
+                break;
+        }
+    }
+    QByteArray array = document.left(wholeEnd);
+    array.append(']');
+    return array;
+}
+
 } // namespace venkal::json_text

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace venkal::json_text {
 
 // Where a value stands in a JSON document: its bytes are document.mid(begin, end - begin).
@@ -20,6 +22,12 @@ struct Span {
 // back exactly as it was stored: QJsonObject sorts its keys, and would write another
 // program's object in an order of its own.
 QList<QHash<QString, Span>> arrayElementMembers(const QByteArray& document, const QStringList& keys);
+
+// The document's top-level array as far as its elements stand whole: "[" and the elements
+// before the first that does not scan (a file cut short in the middle of one), closed with
+// "]". Nothing when the document does not begin as an array. Only the elements' shape is
+// looked at: what they hold is for the parser to judge.
+std::optional<QByteArray> wholeLeadingArrayElements(const QByteArray& document);
 
 // The compact JSON array of `count` elements, each written by appendElement(bytes, index) at
 // the end of the array's bytes, in one buffer of `reserved` bytes: a large document made from

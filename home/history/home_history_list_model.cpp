@@ -322,6 +322,18 @@ QList<HomeDashboardActivity> HomeHistoryListModel::rows() const
     }
     std::stable_sort(rows.begin(), rows.end(),
         [](const HomeDashboardActivity& a, const HomeDashboardActivity& b) { return a.occurredAt > b.occurredAt; });
+    // Newest first, rows of one minute stand together. The minute is counted from the epoch:
+    // the zones the rows are shown in are whole minutes from it.
+    const auto minuteOf = [](const HomeDashboardActivity& row) {
+        const qint64 seconds = row.occurredAt.toSecsSinceEpoch();
+        return seconds / 60 - (seconds % 60 < 0 ? 1 : 0);
+    };
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        HomeDashboardActivity& earlier = rows[i];
+        HomeDashboardActivity& later = rows[i - 1];
+        if (earlier.occurredAt.isValid() && later.occurredAt.isValid() && minuteOf(earlier) == minuteOf(later))
+            earlier.sharesItsMinute = later.sharesItsMinute = true;
+    }
     return rows;
 }
 
@@ -401,9 +413,10 @@ QString HomeHistoryListModel::timestamp(const QDateTime& date) const
 
 QString HomeHistoryListModel::rowTime(const HomeDashboardActivity& row) const
 {
-    // Kept takes share their title, and two failures often fall in one minute: to the second,
-    // in the row's name and in the line the row shows alike.
-    if (row.kind == HomeDashboardActivity::Kind::keptRecording)
+    // Kept takes share their title, and two failures often fall in one minute; any two rows of
+    // one minute (a take said twice) would be heard alike: to the second, in the row's name and
+    // in the line the row shows alike.
+    if (row.kind == HomeDashboardActivity::Kind::keptRecording || row.sharesItsMinute)
         return homeHistoryRowTimeToTheSecond(row.occurredAt, m_list.language);
     return timestamp(row.occurredAt);
 }

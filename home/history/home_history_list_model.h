@@ -47,6 +47,8 @@ struct HomeDashboardActivity {
     std::optional<HistoryLearningCardContext> deliveredTranslationContext;
     // The entry's learning-card diagnostic, only while the list shows diagnostics.
     std::optional<QString> learningCardDiagnostic;
+    // Another row of the list falls in the same minute: the row's time is told to the second.
+    bool sharesItsMinute = false;
 
     bool operator==(const HomeDashboardActivity&) const = default;
 };
@@ -167,16 +169,16 @@ public:
     QString categoryTitle(HomeHistoryCategory category) const;
     QString subcategoryTitle(HomeHistoryTranslationSubcategory subcategory) const;
     QString menuTitle(MenuItem item) const;
-    // What a screen reader tells a row by: the start of its title and the time it shows (a kept
-    // recording's to the second: they share their title, and two failures often fall in one
-    // minute).
+    // What a screen reader tells a row by: the start of its title and the time it shows (see
+    // rowTime).
     QString rowName(const HomeDashboardActivity& row) const;
     // The name of a row's actions button: what it opens, then the row's name.
     QString actionsMenuName(const HomeDashboardActivity& row) const;
     // The time of a row: abbreviated month, day, hour (with the day period where the locale
     // uses one) and minute, in the interface language's fixed locale.
     QString timestamp(const QDateTime& date) const;
-    // The time a row shows and is named by: a kept recording's to the second.
+    // The time a row shows and is named by: to the second for a kept recording, and for a row
+    // that shares its minute with another.
     QString rowTime(const HomeDashboardActivity& row) const;
     // The assistant or tab, the metrics and the time, empty items left out, joined by " · ".
     QString metaLine(const HomeDashboardActivity& row) const;

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -224,11 +225,18 @@ HomeHistoryListWidget::HomeHistoryListWidget(HomeHistoryList list, QWidget* pare
     // few rows (the Dashboard's) is a page's handful and reads as every page does.
     if (!m_model->list().limit) {
         m_rowsInView = new PartsInView(*this, [this] {
-            QList<QWidget*> rows;
-            rows.reserve(m_shownRows.size());
+            QList<QWidget*> parts;
+            parts.reserve(m_shownRows.size() + 3);
+            // What stands above the rows (the header, the tabs' chips) scrolls out with them.
+            if (m_content) {
+                for (QWidget* part : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (part->objectName() != QStringLiteral("history-card"))
+                        parts.append(part);
+                }
+            }
             for (const ShownRow& shown : std::as_const(m_shownRows))
-                rows.append(shown.widget);
-            return rows;
+                parts.append(shown.widget);
+            return parts;
         });
     }
     rebuild();
@@ -368,6 +376,23 @@ HomeHistoryListWidget::RowLook HomeHistoryListWidget::rowLook(const HomeDashboar
 void HomeHistoryListWidget::placeRows(const QList<HomeDashboardActivity>& rows)
 {
     QList<ShownRow> earlier = std::exchange(m_shownRows, {});
+    // The keyboard in a row that goes: hidden, Qt would hand it to the next control of the
+    // window's chain, which after the list's last row is far from it (the sheet's Close, the
+    // sidebar).
+    struct Focused {
+        qsizetype index = -1;
+        QUuid id;
+        QWidget* rowWidget = nullptr;
+        QString controlName;
+    } focused;
+    if (QWidget* focus = QApplication::focusWidget()) {
+        for (qsizetype i = 0; i < earlier.size(); ++i) {
+            if (earlier[i].widget == focus || earlier[i].widget->isAncestorOf(focus)) {
+                focused = { i, earlier[i].look.row.id, earlier[i].widget, focus->objectName() };
+                break;
+            }
+        }
+    }
     for (const HomeDashboardActivity& row : rows) {
         RowLook look = rowLook(row);
         const auto kept
@@ -381,11 +406,8 @@ void HomeHistoryListWidget::placeRows(const QList<HomeDashboardActivity>& rows)
         }
         m_shownRows.append({ std::move(look), widget });
     }
-    for (const ShownRow& gone : earlier) {
+    for (const ShownRow& gone : earlier)
         m_rowsColumn->removeWidget(gone.widget);
-        gone.widget->hide();
-        gone.widget->deleteLater();
-    }
     // In the rows' order: the kept ones move where their rows now are.
     for (const ShownRow& shown : m_shownRows)
         m_rowsColumn->removeWidget(shown.widget);
@@ -393,6 +415,31 @@ void HomeHistoryListWidget::placeRows(const QList<HomeDashboardActivity>& rows)
         m_rowsColumn->addWidget(shown.widget);
         if (m_rowsHolder->isVisible())
             shown.widget->show();
+    }
+    const bool focusedRowGoes = focused.rowWidget
+        && std::any_of(earlier.cbegin(), earlier.cend(), [&](const ShownRow& gone) { return gone.widget == focused.rowWidget; });
+    if (focusedRowGoes && !m_shownRows.isEmpty()) {
+        // The same row made anew, else the row now in its place, else the one before it.
+        const auto same = std::find_if(m_shownRows.cbegin(), m_shownRows.cend(),
+            [&](const ShownRow& shown) { return shown.look.row.id == focused.id; });
+        const ShownRow& target = same != m_shownRows.cend() ? *same : m_shownRows.at(std::min(focused.index, m_shownRows.size() - 1));
+        QWidget* control = nullptr;
+        for (QWidget* widget : target.widget->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(target.widget))
+                continue;
+            if (widget->objectName() == focused.controlName) {
+                control = widget;
+                break;
+            }
+            if (!control)
+                control = widget;
+        }
+        if (control)
+            control->setFocus(Qt::OtherFocusReason);
+    }
+    for (const ShownRow& gone : earlier) {
+        gone.widget->hide();
+        gone.widget->deleteLater();
     }
 }
 

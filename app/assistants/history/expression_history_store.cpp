@@ -253,6 +253,10 @@ struct ExpressionHistoryStore::Decoded {
     // Every entry decoded: nothing of the document needs keeping aside.
     bool sound = false;
     bool asStored = false;
+    // Not one entry could be read: told as a document not read at all.
+    bool nothingRead = false;
+    // What could not be read, as the error center tells it; empty for the store's own words.
+    QString cause;
 };
 
 struct ExpressionHistoryStore::Loading {
@@ -330,8 +334,11 @@ bool ExpressionHistoryStore::settleRead(
 ExpressionHistoryStore::Decoded ExpressionHistoryStore::decode(const QByteArray& bytes)
 {
     QStringList skipped;
-    auto decoded = json::decodeIndependentRecords<ExpressionHistoryEntry>(bytes, skipped,
-        [](const QJsonValue& value, const QString& path) { return ExpressionHistoryEntry::decode(value, path); });
+    const auto decodeEntries = [&skipped](const QByteArray& document) {
+        return json::decodeIndependentRecords<ExpressionHistoryEntry>(document, skipped,
+            [](const QJsonValue& value, const QString& path) { return ExpressionHistoryEntry::decode(value, path); });
+    };
+    auto decoded = decodeEntries(bytes);
     Decoded result;
     result.sound = decoded && skipped.isEmpty();
     if (!result.sound) {
@@ -341,9 +348,22 @@ ExpressionHistoryStore::Decoded ExpressionHistoryStore::decode(const QByteArray&
                 << "stored history entries could not be read and are left out:" << skipped.join(QStringLiteral("; "));
         } else {
             qCWarning(lcHistoryStore).noquote() << "Failed to decode expression history:" << decoded.error().description();
+            // A file cut short (a full disk, a copy stopped half-way) still holds every entry
+            // before the cut whole: they are the person's History, not lost with its tail.
+            if (const std::optional<QByteArray> whole = json_text::wholeLeadingArrayElements(bytes)) {
+                skipped.clear();
+                auto leading = decodeEntries(*whole);
+                if (leading && !leading->isEmpty()) {
+                    qCWarning(lcHistoryStore).noquote()
+                        << leading->size() << "whole history entries before the damage are kept";
+                    result.cause = QStringLiteral("nothing after its first %1 whole entries decodes").arg(leading->size());
+                    decoded = std::move(leading);
+                }
+            }
         }
     }
     QList<ExpressionHistoryEntry> entries = decoded ? std::move(decoded).value() : QList<ExpressionHistoryEntry>();
+    result.nothingRead = !decoded;
     keepStoredLearningTexts(entries, bytes);
     const bool repaired = repairHistoryOnLoad(entries);
     result.asStored = result.sound && !repaired && entries.size() <= maxEntries && historyIsNewestFirst(entries);
@@ -358,7 +378,8 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::apply(
         m_protected.set(storageKey, false);
     } else {
         // The whole original goes aside (once) before anything is written over it.
-        m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, *read.bytes));
+        m_protected.set(
+            storageKey, !m_storage.keepUnreadableAside(m_key, *read.bytes, decoded.nothingRead, decoded.cause));
     }
     m_known = { storageKey, decoded.entries, read.identity, decoded.asStored };
     // A document kept aside as unreadable is not written over, so a record for it waits too.
@@ -416,7 +437,7 @@ void ExpressionHistoryStore::loadInBackground(std::function<void(const QList<Exp
         if (loading->file) {
             if (beforeRead)
                 beforeRead();
-            *loading->file = files->read(loading->storageKey);
+            *loading->file = files->readOffQueue(loading->storageKey);
         }
         if (beforeDecode)
             beforeDecode();

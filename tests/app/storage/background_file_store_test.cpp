@@ -7,6 +7,7 @@
 #include "platform/system/files/user_defaults.h"
 #include "tests/app/storage/held_writer.h"
 #include "tests/support/files/file_permissions.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/runner/warning_log.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -126,6 +129,58 @@ TEST_F(BackgroundFileStoreTest, WritesInOneWindowCollapseIntoOneWriteOfTheLatest
     // The next write after a full flush opens a new window.
     store->write(counted("third", secondRuns), QStringLiteral("k"));
     EXPECT_EQ(m_timer.requestCount(), 2u);
+}
+
+// A document read for a worker is copied out off the store's queue: while the copy is held, the
+// queue answers another key's read (the GUI thread's calls) and takes a write of the same key;
+// the read answers with that write, the latest document, which lands on disk after it.
+TEST_F(BackgroundFileStoreTest, AReadOffTheQueueLeavesTheQueueFreeAndAnswersTheLatestDocument)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->writeVerified("old", QStringLiteral("big")));
+    ASSERT_TRUE(store->writeVerified("other", QStringLiteral("other")));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+    BackgroundFileStore::setBeforeOffQueueReadForTesting([&] {
+        std::unique_lock lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    const auto release = [&] {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    std::future<BackgroundFileStore::ReadResult> big
+        = std::async(std::launch::async, [&] { return store->readOffQueue(QStringLiteral("big")); });
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return reached;
+        },
+        "the copy held"));
+
+    std::future<std::optional<QByteArray>> other
+        = std::async(std::launch::async, [&] { return store->read(QStringLiteral("other")).bytes; });
+    EXPECT_TRUE(testing::waitUntil([&] { return other.wait_for(0s) == std::future_status::ready; },
+        "another key's read answered while the copy is held"));
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    store->write(counted("new", runs), QStringLiteral("big"));
+    release();
+    const BackgroundFileStore::ReadResult read = big.get();
+    BackgroundFileStore::setBeforeOffQueueReadForTesting({});
+    EXPECT_EQ(other.get(), std::optional<QByteArray>("other"));
+    EXPECT_EQ(read.bytes, std::optional<QByteArray>("new"));
+    store->flushAll();
+    EXPECT_EQ(test::readFile(store->fileURL(QStringLiteral("big"))), QByteArray("new"));
+
+    // Nothing written meanwhile: the file's own bytes, and the file they came from.
+    const BackgroundFileStore::ReadResult again = store->readOffQueue(QStringLiteral("big"));
+    EXPECT_EQ(again.bytes, std::optional<QByteArray>("new"));
+    EXPECT_EQ(again.identity, store->identity(QStringLiteral("big")));
 }
 
 TEST_F(BackgroundFileStoreTest, ReadOfAKeyWritesOnlyThatKeyFirst)

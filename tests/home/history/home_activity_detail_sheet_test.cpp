@@ -220,10 +220,11 @@ TEST_F(HomeActivityDetailSheet, ItsRowsAreToldAsTheListChangedNotOneByOne)
 // What a screen reader reads as showing among the whole History's rows though the sheet's scroll
 // view shows none of it: a row scrolled away, and everything in it. (The chips above the rows are
 // the page's handful, read as every page's are.)
-QStringList readAsShownOutOfView(QWidget& sheet, const QScrollArea& scroll)
+// The objects of `within` (the rows when none is given) that read as showing out of the view.
+QStringList readAsShownOutOfView(QWidget& sheet, const QScrollArea& scroll, const QWidget* within = nullptr)
 {
     QStringList outside;
-    const QWidget* rows = scroll.widget()->findChild<QWidget*>(QStringLiteral("history-rows"));
+    const QWidget* rows = within ? within : scroll.widget()->findChild<QWidget*>(QStringLiteral("history-rows"));
     const QRect seen(scroll.viewport()->mapToGlobal(QPoint(0, 0)), scroll.viewport()->size());
     QList<QAccessibleInterface*> queue { QAccessible::queryAccessibleInterface(&sheet) };
     while (!queue.isEmpty()) {
@@ -270,6 +271,10 @@ TEST_F(HomeActivityDetailSheet, OnlyTheRowsInItsViewReadAsShowing)
     ASSERT_TRUE(last && first);
     EXPECT_TRUE(testing::waitUntil([&] { return (outside = readAsShownOutOfView(*sheet, *scroll)).isEmpty(); },
         "only the rows in view read as showing, scrolled"))
+        << outside.size() << " out of view: " << outside.mid(0, 8).join(QLatin1Char(' ')).toStdString();
+    // The tabs' chips and the strip they stand in, scrolled out above the view, with the rows.
+    EXPECT_TRUE(testing::waitUntil([&] { return (outside = readAsShownOutOfView(*sheet, *scroll, scroll->widget())).isEmpty(); },
+        "nothing of the page out of view reads as showing, scrolled"))
         << outside.size() << " out of view: " << outside.mid(0, 8).join(QLatin1Char(' ')).toStdString();
     auto* lastActions = last->findChild<QWidget*>(QStringLiteral("history-row-actions"));
     ASSERT_TRUE(lastActions);

@@ -75,6 +75,53 @@ TEST(HomeHistoryListModel, MergesEntriesAndActivitiesNewestFirstWithinTheLimit)
     EXPECT_EQ(HomeHistoryListModel(many).rows().first().id, many.inputEntries.last().id);
 }
 
+// Rows of one minute (a take said twice) would be heard and read alike: each of them tells its
+// second, in its name and in its line; a row alone in its minute does not, and a row whose
+// neighbour of that minute is deleted goes back to the minute.
+TEST(HomeHistoryListModel, RowsSharingAMinuteAreToldToTheSecond)
+{
+    HomeHistoryList list = baseList();
+    const ExpressionHistoryEntry before = entryAt("2026-03-01T12:25:59Z", home_test::kDictationAgent, "Thank you.");
+    const ExpressionHistoryEntry first = entryAt("2026-03-01T12:26:00Z", home_test::kDictationAgent, "Thank you.");
+    const ExpressionHistoryEntry second = entryAt("2026-03-01T12:26:40Z", home_test::kDictationAgent, "Thank you.");
+    const HomeWorkflowActivity run = activityAt("2026-03-01T12:26:59Z", kHistoryIntentAgent);
+    const ExpressionHistoryEntry after = entryAt("2026-03-01T12:27:00Z", home_test::kDictationAgent, "Thank you.");
+    list.inputEntries = { after, second, first, before };
+    list.workflowActivity.recentActivities = { run };
+    const struct {
+        QUuid id;
+        bool toTheSecond;
+    } expected[] = { { after.id, false }, { run.id, true }, { second.id, true }, { first.id, true }, { before.id, false } };
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::japanese }) {
+        list.language = language;
+        const HomeHistoryListModel model(list);
+        const QList<HomeDashboardActivity> rows = model.rows();
+        ASSERT_EQ(rows.size(), std::size(expected));
+        QStringList names;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const HomeDashboardActivity& row = rows[i];
+            ASSERT_EQ(row.id, expected[i].id) << i;
+            const QString time = expected[i].toTheSecond ? homeHistoryRowTimeToTheSecond(row.occurredAt, language)
+                                                         : homeHistoryRowTime(row.occurredAt, language);
+            EXPECT_TRUE(model.rowName(row).endsWith(time)) << i << ": " << model.rowName(row).toStdString();
+            EXPECT_TRUE(model.metaLine(row).endsWith(time)) << i << ": " << model.metaLine(row).toStdString();
+            names.append(model.actionsMenuName(row));
+        }
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), rows.size()) << "every row's button is told apart";
+    }
+
+    list.language = InterfaceLanguage::english;
+    list.inputEntries = { after, second, before };
+    list.workflowActivity.recentActivities.clear();
+    const HomeHistoryListModel afterDelete(list);
+    const HomeDashboardActivity alone = afterDelete.rows()[1];
+    ASSERT_EQ(alone.id, second.id);
+    EXPECT_TRUE(afterDelete.metaLine(alone).endsWith(homeHistoryRowTime(alone.occurredAt, list.language)))
+        << afterDelete.metaLine(alone).toStdString();
+    EXPECT_NE(homeHistoryRowTime(alone.occurredAt, list.language), homeHistoryRowTimeToTheSecond(alone.occurredAt, list.language));
+}
+
 // A dictation whose recognition failed is kept: History lists it with everything, by the time it
 // was recorded, and its menu sends it again or discards it (nothing to copy or delete: no words
 // yet). An assistant's tab does not list it.

@@ -19,10 +19,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -226,6 +228,73 @@ TEST(HistoryListRows, NewInputsKeepTheWidgetsOfRowsThatLookAsTheyDid)
         };
         for (qsizetype index = 1; index < actions.size(); ++index)
             EXPECT_EQ(tabFrom(actions[index - 1]), actions[index]) << index;
+    }
+}
+
+// A row deleted while the keyboard is on its actions: the keyboard goes to the row now in its
+// place (the next one, or the one the limit lets in), else to the one before it; never to a
+// control outside the list, which is where Qt hands it from a hidden last row.
+TEST(HistoryListRows, TheKeyboardStaysInTheListWhenItsRowIsDeleted)
+{
+    const QString base = QStringLiteral("2026-05-0%1T10:00:00Z");
+    struct Case {
+        const char* name;
+        std::optional<int> limit;
+        int deleted;
+        // The title of the row the keyboard is on after the delete.
+        const char* focused;
+    };
+    const Case cases[] = {
+        { "the last row", std::nullopt, 3, "two" },
+        { "a middle row", std::nullopt, 1, "two" },
+        { "the first row", std::nullopt, 0, "three" },
+        { "the limit's last row, the next entry in its place", 3, 2, "one" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ExpressionHistoryEntry> entries;
+        for (const char* title : { "four", "three", "two", "one" })
+            entries.append(history_test::entryAt(base.arg(9 - entries.size()), home_test::kDictationAgent, QString::fromUtf8(title)));
+        HomeHistoryList inputs;
+        inputs.inputEntries = entries;
+        inputs.limit = c.limit;
+        inputs.onDelete = [](HomeDashboardActivity::Kind, const QUuid&) { };
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* list = new HomeHistoryListWidget(inputs, &window);
+        column->addWidget(list);
+        // Where Qt's chain goes after the list's last control.
+        auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &window);
+        column->addWidget(elsewhere);
+        window.resize(900, 900);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto actionsOf = [&](const ExpressionHistoryEntry& entry) -> QWidget* {
+            const QString name = QStringLiteral("history-row-") + entry.id.toString(QUuid::WithoutBraces);
+            for (QWidget* row : list->findChildren<QWidget*>(name)) {
+                if (!row->isHidden())
+                    return row->findChild<QWidget*>(QStringLiteral("history-row-actions"));
+            }
+            return nullptr;
+        };
+        QWidget* actions = actionsOf(entries[c.deleted]);
+        ASSERT_TRUE(actions);
+        actions->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), actions);
+
+        inputs.inputEntries.removeAt(c.deleted);
+        list->model().setList(inputs);
+        list->rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        const auto target = std::find_if(inputs.inputEntries.cbegin(), inputs.inputEntries.cend(),
+            [&](const ExpressionHistoryEntry& entry) { return entry.outputText == QString::fromUtf8(c.focused); });
+        ASSERT_NE(target, inputs.inputEntries.cend());
+        EXPECT_EQ(focus, actionsOf(*target)) << "on " << focus->objectName().toStdString() << " "
+                                              << focus->accessibleName().toStdString();
     }
 }
 

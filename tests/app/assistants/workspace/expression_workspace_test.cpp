@@ -1520,16 +1520,32 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
         QByteArray stored;
         qsizetype loaded;
         const char* logged;
+        StorageProblem::Kind reported;
+        // What the error center is told was not read.
+        const char* cause;
     };
+    const QByteArray first = R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1,"outputText":"","transcript":"",)"
+                             R"("agentName":"","recordingDurationSeconds":0,"characterCount":0})";
+    const QByteArray kept = R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","createdAt":3,"outputText":"kept","transcript":"",)"
+                            R"("agentName":"","recordingDurationSeconds":0,"characterCount":1})";
     const Case cases[] = {
         { "not a list", R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})", 0,
-            "venkal.assistants.history-store Failed to decode expression history: " },
-        { "one entry of the wrong type among good ones",
-            R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1,"outputText":"","transcript":"",)"
-            R"("agentName":"","recordingDurationSeconds":0,"characterCount":0},{"createdAt":2},"text",)"
-            R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","createdAt":3,"outputText":"kept","transcript":"",)"
-            R"("agentName":"","recordingDurationSeconds":0,"characterCount":1}])",
-            2, "venkal.assistants.history-store 2 stored history entries could not be read and are left out: " },
+            "venkal.assistants.history-store Failed to decode expression history: ",
+            StorageProblem::Kind::keptAsideUnread, "it does not decode" },
+        { "one entry of the wrong type among good ones", "[" + first + R"(,{"createdAt":2},"text",)" + kept + "]", 2,
+            "venkal.assistants.history-store 2 stored history entries could not be read and are left out: ",
+            StorageProblem::Kind::keptAside, "part of it does not decode" },
+        // A file cut short: the entries before the cut stand whole, and are the History.
+        { "cut short inside its third entry", "[" + first + "," + kept + "," + kept.left(40), 2,
+            "venkal.assistants.history-store Failed to decode expression history: ", StorageProblem::Kind::keptAside,
+            "nothing after its first 2 whole entries decodes" },
+        { "cut short after a comma", "[" + kept + ",", 1,
+            "venkal.assistants.history-store Failed to decode expression history: ", StorageProblem::Kind::keptAside,
+            "nothing after its first 1 whole entries decodes" },
+        // Not one entry stands whole: nothing was read, and the error center says so.
+        { "cut short inside its first entry", "[" + first.left(50), 0,
+            "venkal.assistants.history-store Failed to decode expression history: ",
+            StorageProblem::Kind::keptAsideUnread, "it does not decode" },
     };
     for (const Case& c : cases) {
         m_files = std::make_shared<BackgroundFileStore>(
@@ -1538,8 +1554,10 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
         ASSERT_TRUE(m_files->writeVerified(c.stored, QStringLiteral("venkal.expression-history.v1")));
 
         // A launch reads the history twice (start-up, then the account's scope); two launches.
+        Reports reports;
         for (int read = 0; read < 4; ++read) {
             ExpressionHistoryStore store(m_defaults, m_files);
+            store.storage().setProblemReporter(reports.reporter());
             test::WarningLog log;
             ::testing::internal::CaptureStdout();
             const QList<ExpressionHistoryEntry> loaded = store.load();
@@ -1555,6 +1573,23 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
         const QStringList copies = asideCopies();
         ASSERT_EQ(copies.size(), 1) << c.what << ": the same bytes once";
         EXPECT_EQ(readAside(copies.first()), c.stored) << c.what << ": the whole original";
+        EXPECT_EQ(reports.kinds, QList { c.reported }) << c.what << ": told once, as what it was";
+        ASSERT_EQ(reports.reasons.size(), 1) << c.what;
+        EXPECT_EQ(reports.reasons.first(), QString::fromUtf8(c.cause)) << c.what;
+
+        // The next write keeps what was read, and leaves the copy as it is.
+        {
+            ExpressionHistoryStore store(m_defaults, m_files);
+            QList<ExpressionHistoryEntry> entries = store.load();
+            entries.prepend(entry(10, QStringLiteral("new")));
+            store.save(entries);
+            ASSERT_TRUE(store.writeNow()) << c.what;
+        }
+        ExpressionHistoryStore reread(m_defaults, m_files);
+        const QList<ExpressionHistoryEntry> written = reread.load();
+        EXPECT_EQ(written.size(), c.loaded + 1) << c.what;
+        EXPECT_EQ(asideCopies(), copies) << c.what;
+        EXPECT_EQ(readAside(copies.first()), c.stored) << c.what;
     }
 }
 

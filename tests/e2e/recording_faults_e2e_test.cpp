@@ -1545,6 +1545,10 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     AccessibleTree tree(session->desktop());
     AccessibilityEventRecorder heard(tree);
     ASSERT_TRUE(listening(tree, heard));
+    // Where the output and the events a screen reader heard stood when the dictation's failure
+    // was planned: what came before is the take in the line's.
+    qsizetype failureLogFrom = 0;
+    qsizetype failureHeardFrom = 0;
     const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
     ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
     const QString toast = QStringLiteral("Waiting to send: this recording is sent once the current task is done.");
@@ -1582,8 +1586,12 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
             uploadsDuringTheTake = e2ePolishRequests(*session).size() - uploadsBefore;
             if (then == WhileItWaits::killed)
                 return session->killVenkal() ? 0 : -1;
-            if (then == WhileItWaits::theTakeFails && !session->setBackendScenario(QStringLiteral("error_json")))
-                return -1;
+            if (then == WhileItWaits::theTakeFails) {
+                failureLogFrom = session->venkal().output().size();
+                failureHeardFrom = heard.events().size();
+                if (!session->setBackendScenario(QStringLiteral("error_json")))
+                    return -1;
+            }
             return session->tapControl();
         },
         clip);
@@ -1626,9 +1634,11 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     // What reached the backend before the take in the line goes.
     qsizetype beforeTheLine = uploadsBefore + 1;
     if (then == WhileItWaits::theTakeFails) {
-        ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        // From where the failure was planned: the take in the line was kept, offered and told so before.
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", failureLogFrom) >= 0; },
+            "the dictation's failure kept and offered"))
             << session->venkal().output().right(4000).toStdString();
-        EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("Try again")).has_value(); }, "the take's failure told to a screen reader"))
+        EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("Try again"), failureHeardFrom).has_value(); }, "the take's failure told to a screen reader"))
             << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(statusPanelActionPlace(QStringLiteral("Send again")).has_value()) << "the failure's card left before it was read";
         EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the failure's card";

@@ -387,7 +387,7 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
             { "{0} is outside Venkal's current create-only capabilities, so it was not run.",
                 "{0} está fuera de las capacidades de solo creación de Venkal y no se ejecutó.",
                 "{0} liegt außerhalb der Nur-Erstellen-Funktionen von Venkal und wurde nicht ausgeführt.",
-                "{0} dépasse les capacités de création uniquement d’Venkal et n’a pas été exécuté.",
+                "{0} dépasse les capacités de création uniquement de Venkal et n’a pas été exécuté.",
                 "{0} está fora dos recursos somente de criação do Venkal e não foi executado.",
                 "{0} 不属于 Venkal 当前允许的仅创建能力，因此没有执行。", "{0} は Venkal の作成専用範囲外のため、実行されませんでした。",
                 "{0}은 Venkal의 생성 전용 범위를 벗어나 실행되지 않았습니다." },

@@ -541,24 +541,21 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // A connection recovery the cast began is the cast's to finish.
     if (VoiceCommandPreviewFlow* flow = voiceCommandService->flow())
         flow->setCastCoordinator(contentActionService->castCoordinator());
-    // An offered recovery's connect view, under the rows of the preview panel; gone with the offer.
+    // An offered recovery's connect view, under the rows of the preview panel that asked for it
+    // (the cast's or the voice command's); gone with the offer.
     connect(&m_appState->panels(), &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, this, [this, voiceCommandService] {
-        auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel());
         VoiceCommandPreviewFlow* flow = voiceCommandService->flow();
-        if (!panel || !flow)
+        if (!flow)
             return;
-        const std::optional<VozudiRidiConnectionRecoveryRequest> offered = m_appState->panels().vozudiRidiConnectionRecoveryRequest();
-        if (!offered) {
-            panel->showConnectionContent(nullptr);
-            return;
-        }
-        VozudiRidiConnectionRecoveryView::Services services;
-        services.openPrivacySettings = [state = QPointer<AppState>(m_appState.get())](const QString& anchor) {
-            return state && state->permissionsManager() && state->permissionsManager()->openPrivacySettings(anchor);
-        };
-        services.settings = m_connectionSettings.get();
-        panel->showConnectionContent(new VozudiRidiConnectionRecoveryView(*flow, *offered, flow->connectionSettingsFocus(*offered).options,
-            m_appState->settingsModel().value().interfaceLanguage, std::move(services)));
+        flow->showOfferedConnectionRecovery([this, flow](const VozudiRidiConnectionRecoveryRequest& offered) -> QWidget* {
+            VozudiRidiConnectionRecoveryView::Services services;
+            services.openPrivacySettings = [state = QPointer<AppState>(m_appState.get())](const QString& anchor) {
+                return state && state->permissionsManager() && state->permissionsManager()->openPrivacySettings(anchor);
+            };
+            services.settings = m_connectionSettings.get();
+            return new VozudiRidiConnectionRecoveryView(*flow, offered, flow->connectionSettingsFocus(offered).options,
+                m_appState->settingsModel().value().interfaceLanguage, std::move(services));
+        });
     });
     // A voice translation's learning card comes on the translation's own streamed answer.
     learningService->translationLearningCards().setStreamMaker(

@@ -235,6 +235,9 @@ public:
     QCoro::Task<OnboardingAppleApps::Authorization> nativeAuthorization(VoiceWorkflowConnectorKind kind) const;
     // The request's options as they can be offered now, with the saved connectors.
     VozudiRidiConnectionSettingsFocus connectionSettingsFocus(const VozudiRidiConnectionRecoveryRequest& request) const;
+    // The offered recovery's connect view, made by `makeView`, under the rows of the panel whose
+    // preview asked for it (the cast's or the voice command's); every other panel's is removed.
+    void showOfferedConnectionRecovery(const std::function<QWidget*(const VozudiRidiConnectionRecoveryRequest&)>& makeView);
     // Connects one of the desktop's applications for a current request: its access read first
     // (the panel steps aside when it is not plainly granted, since the desktop may ask), then
     // the connector committed through the settings boundary. False without a commit when the

@@ -56,6 +56,21 @@ std::shared_ptr<VenkalHUDScreenContext> VoiceCommandPreviewFlow::connectionRecov
     return panel ? panel->placementContext() : nullptr;
 }
 
+void VoiceCommandPreviewFlow::showOfferedConnectionRecovery(
+    const std::function<QWidget*(const VozudiRidiConnectionRecoveryRequest&)>& makeView)
+{
+    const std::optional<VozudiRidiConnectionRecoveryRequest> offered = m_host.panels().vozudiRidiConnectionRecoveryRequest();
+    VoiceCommandPreviewHUDController* owner = offered ? ownerPanel(*offered) : nullptr;
+    VoiceCommandPreviewHUDController* castPanel = m_dependencies.castCoordinator ? m_dependencies.castCoordinator->hud() : nullptr;
+    // A cast's request shown under the voice command's rows is under a panel nobody sees.
+    for (VoiceCommandPreviewHUDController* panel : { m_dependencies.panel, castPanel }) {
+        if (panel && panel != owner)
+            panel->showConnectionContent(nullptr);
+    }
+    if (owner && makeView)
+        owner->showConnectionContent(makeView(*offered));
+}
+
 bool VoiceCommandPreviewFlow::isVozudiRidiConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const
 {
     const std::optional<VozudiRidiConnectionRecoveryRequest>& offered = m_host.panels().vozudiRidiConnectionRecoveryRequest();

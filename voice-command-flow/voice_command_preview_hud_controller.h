@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -87,6 +88,13 @@ public:
     // The screen the panel is placed on, for the panels of the connector operations it asked
     // for; none for a panel that keeps no screen context of its own.
     virtual std::shared_ptr<VenkalHUDScreenContext> placementContext() const { return nullptr; }
+    // The connect view of an offered recovery, under the rows of this panel's preview; none
+    // removes it. A panel that shows no such view deletes it.
+    virtual void showConnectionContent(QWidget* content)
+    {
+        if (content)
+            content->deleteLater();
+    }
     // Called when another HUD takes the screen from the panel while it was on screen (a cast
     // marks itself yielded then); never when the panel was hidden already.
     virtual void setOnYield(std::function<void()> onYield) { (void)onYield; }

@@ -1,5 +1,6 @@
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
 
+#include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/vocabulary_titles.h"
 #include "catalog/official_action_result_layout.h"
@@ -63,13 +64,37 @@ int Presentation::panelWidth() const
     return std::clamp(measuredTextWidth(measured) + 196, 632, 680);
 }
 
+TrackedTextStyle Presentation::hintStyle() const
+{
+    TrackedTextStyle style;
+    style.font = HUDPaint::figtree(HUDPaint::Face::medium, 12);
+    style.maxLines = isWarning ? 0 : 1;
+    style.minimumScale = isWarning ? 1.0 : 0.82;
+    style.alignment = Qt::AlignLeft | (isWarning ? Qt::AlignTop : Qt::AlignVCenter);
+    return style;
+}
+
+int Presentation::hintBlockHeight() const
+{
+    if (!hint)
+        return 0;
+    // One line takes 26 with its spacing; each wrapped line adds its own height.
+    QString shown = *hint;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const TrackedTextLayout layout(shown, hintStyle());
+    const qreal wrapped = layout.sizeForWidth(panelWidth() - 32).height();
+    const qreal oneLine = TrackedTextLayout(QStringLiteral("Hg"), hintStyle()).sizeForWidth(panelWidth() - 32).height();
+    return 26 + std::max(0, ceilInt(wrapped - oneLine));
+}
+
 int Presentation::naturalDraftPanelHeight() const
 {
     const int allowance = expansionAllowance();
+    const int hinted = hintBlockHeight();
     if (isInputExpanded)
-        return allowance + (hint ? 290 : 264);
+        return allowance + 264 + hinted;
     const bool hasActions = !actionOptions.empty() || !moreActionOptions.empty();
-    return (hint ? 26 : 0) + (hasActions ? 112 : 72) + allowance;
+    return hinted + (hasActions ? 112 : 72) + allowance;
 }
 
 int Presentation::panelHeight(bool isResultExpanded) const

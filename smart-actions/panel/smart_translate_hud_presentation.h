@@ -10,6 +10,8 @@
 #include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_processing_hud_phase.h"
 
+#include "ui-kit/text/tracked_text.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -126,6 +128,11 @@ struct SmartTranslateHUDPresentation {
     bool isLongResult() const;
     int resultVisibleTextHeight(const QString& text, bool isExpanded) const;
     int naturalDraftPanelHeight() const;
+    // The hint under the field as drawn: a passing hint keeps to one line; a refusal wraps,
+    // since what the person can do is often at its end.
+    TrackedTextStyle hintStyle() const;
+    // The hint's place in the draft with the spacing above it; none without a hint.
+    int hintBlockHeight() const;
     int resultMeasuredTextHeight(const QString& text, bool isExpanded) const;
     // The width result text is laid out in.
     int resultTextWidth() const;

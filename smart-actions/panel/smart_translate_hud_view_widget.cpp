@@ -251,11 +251,12 @@ QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
         column->addWidget(box);
     }
     if (m_presentation.hint) {
-        // A refusal is read whole, on the panel as it shows: not faded like a passing hint.
-        TrackedTextLabel* hint = m_presentation.isWarning
-            ? textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12),
-                  colour_contrast::legibleOn(look.hudWarning(), look.shownOn(Qt::transparent)), 1, 1.0)
-            : textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12), look.hudSecondaryText(), 1, 0.82);
+        // A refusal is read whole, on the panel as it shows: wrapped, not faded like a passing hint.
+        const TrackedTextStyle style = m_presentation.hintStyle();
+        TrackedTextLabel* hint = textLabel(content, *m_presentation.hint, style.font,
+            m_presentation.isWarning ? colour_contrast::legibleOn(look.hudWarning(), look.shownOn(Qt::transparent))
+                                     : look.hudSecondaryText(),
+            style.maxLines, style.minimumScale);
         hint->setObjectName(QStringLiteral("smart-actions-hint"));
         column->addWidget(hint);
     }

@@ -157,6 +157,9 @@ public:
     {
         steps.append(QStringLiteral("resume ") + request.request.toUuid().toString(QUuid::WithoutBraces));
     }
+    // The connect view under the rows now (owned); none when removed or never shown.
+    std::unique_ptr<QWidget> connectionContent;
+    void showConnectionContent(QWidget* content) override { connectionContent.reset(content); }
 };
 
 // A panel the code under test owns, telling everything to a panel the test keeps.
@@ -188,6 +191,7 @@ public:
         m_target.resumeAfterConnectionRecovery(request);
     }
     void setOnYield(std::function<void()> onYield) override { m_target.setOnYield(std::move(onYield)); }
+    void showConnectionContent(QWidget* content) override { m_target.showConnectionContent(content); }
 
 private:
     FakePanel& m_target;

@@ -3,6 +3,7 @@
 #include "voice-command-flow/cast/cast_coordinator.h"
 
 #include <QJsonDocument>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,40 @@ TEST(VoiceCommandPreviewCastRecovery, ACastRequestsCompletionRequalifiesTheCastP
     EXPECT_FALSE(cast.rig.host.state.vozudiRidiConnectionRecoveryRequest());
     EXPECT_EQ(cast.rig.castPanel.steps, QStringList { "resume " + idOf(request) });
     EXPECT_TRUE(cast.rig.panel.steps.isEmpty());
+}
+
+// The connect card goes under the rows of the preview that asked, the cast's included: a cast's
+// card under the voice command's rows is under a panel nobody sees, and "Connect app" does nothing.
+TEST(VoiceCommandPreviewCastRecovery, TheOfferedConnectViewIsUnderThePanelWhosePreviewAskedAndGoneWithTheOffer)
+{
+    CastBesidePreviewRig cast;
+    FakePanel& castPanel = cast.rig.castPanel;
+    FakePanel& voicePanel = cast.rig.panel;
+    QStringList madeFor;
+    const auto show = [&] {
+        cast.rig.flow->showOfferedConnectionRecovery([&madeFor](const VozudiRidiConnectionRecoveryRequest& offered) {
+            madeFor.append(idOf(offered));
+            return new QWidget;
+        });
+    };
+
+    // The voice command's request first, then the cast's in its place: the card moves with it.
+    const VozudiRidiConnectionRecoveryRequest voice = offer(cast.rig, "o3");
+    show();
+    EXPECT_TRUE(voicePanel.connectionContent);
+    EXPECT_FALSE(castPanel.connectionContent);
+
+    const VozudiRidiConnectionRecoveryRequest request = cast.offerCast();
+    show();
+    EXPECT_TRUE(castPanel.connectionContent) << "the cast's card is on the cast's panel";
+    EXPECT_FALSE(voicePanel.connectionContent) << "the voice command's card left with its offer";
+    EXPECT_EQ(madeFor, (QStringList { idOf(voice), idOf(request) }));
+
+    cast.rig.host.state.setVozudiRidiConnectionRecoveryRequest(std::nullopt);
+    show();
+    EXPECT_FALSE(castPanel.connectionContent);
+    EXPECT_FALSE(voicePanel.connectionContent);
+    EXPECT_EQ(madeFor.size(), 2) << "no card is made for no offer";
 }
 
 TEST(VoiceCommandPreviewCastRecovery, AConnectorChangeRequalifiesTheVoiceCommandPreviewBesideACastNotPlannedByItsCoordinator)

@@ -17,6 +17,7 @@
 #include "smart-actions/reply/smart_reply_hud_view_widget.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "voice-command-flow/copy/cast_copy.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -409,6 +410,14 @@ const std::map<QString, PanelBuilder>& samples()
                 p.expandedActionID = QStringLiteral("rewrite");
                 p.selectedActionID = QStringLiteral("rewrite");
                 p.draftPanelMaxHeight = 200;
+                return smartActions(p);
+            } },
+        // A cast's longest refusal, which says at its end what the person can do.
+        { QStringLiteral("smart-actions-draft-cast-refusal"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.hint = CastCopy::text(CastCopy::Key::updateRequired, l);
+                p.isWarning = true;
                 return smartActions(p);
             } },
         { QStringLiteral("smart-actions-draft-recording"),

@@ -103,7 +103,7 @@ const CastRow& castRow(CastCopy::Key key)
             "texto se conserva.",
             "Diese Venkal-Version kann keine Zoze-Vorschauen laden. Aktualisiere Venkal und versuche es dann erneut. Dein "
             "Text bleibt erhalten.",
-            "Cette version d’Venkal ne peut pas charger les aperçus Zoze. Mettez Venkal à jour, puis réessayez. Votre "
+            "Cette version de Venkal ne peut pas charger les aperçus Zoze. Mettez Venkal à jour, puis réessayez. Votre "
             "texte est conservé.",
             "Esta versão do Venkal não consegue carregar pré-visualizações do Zoze. Atualize o Venkal e tente novamente. "
             "O seu texto foi preservado.",

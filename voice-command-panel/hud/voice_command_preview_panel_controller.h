@@ -75,7 +75,7 @@ public:
     void activate();
     // The connect view of an offered recovery, shown under the rows of the preview on screen
     // (deleted when there is none); none removes it.
-    void showConnectionContent(QWidget* content);
+    void showConnectionContent(QWidget* content) override;
     // The recovery the panel stepped aside for; none while it is in front.
     const std::optional<QUuid>& suspendedRecoveryID() const { return m_suspendedRecoveryID; }
 

@@ -433,6 +433,33 @@ TEST(InterfaceTextCoverage, TheGluedAppCheckFindsAppWithoutItsSpaceBesideChinese
         EXPECT_EQ(appGluedToChinese(QString::fromUtf8(c.text)), c.found) << c.text;
 }
 
+// The program's name begins with a consonant, so French writes "de Venkal", never "d’Venkal".
+TEST(InterfaceTextCoverage, NoFrenchTextElidesAnArticleBeforeTheProgramsName)
+{
+    static const QRegularExpression elided(QStringLiteral("(?<!\\p{L})(?:d|l|qu)[’']Venkal"));
+    ASSERT_TRUE(elided.match(QStringLiteral("Cette version d’Venkal ne peut pas")).hasMatch());
+    ASSERT_FALSE(elided.match(QStringLiteral("Cette version de Venkal, l’aperçu d’Ada")).hasMatch());
+    QStringList found;
+    const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+    for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+        const QString text = entry.value().text(InterfaceLanguage::french).value_or(QString());
+        if (elided.match(text).hasMatch())
+            found << QStringLiteral("the catalog: ") + text.left(90);
+    }
+    for (const CompiledTemplateEntry& entry : catalog.compiledTemplates()) {
+        const QString text = entry.localized().text(InterfaceLanguage::french).value_or(QString());
+        if (elided.match(text).hasMatch())
+            found << QStringLiteral("a template: ") + text.left(90);
+    }
+    for (const InterfaceSourceTexts& source : interfaceSources()) {
+        for (const SourceLiteral& literal : source.literals) {
+            if (elided.match(literal.text).hasMatch())
+                found << source.path + u':' + QString::number(literal.line) + QStringLiteral(": ") + literal.text.left(90);
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
 // Every Chinese, Japanese and Korean text the program shows, wherever it lives: the catalog's
 // columns, the Chinese side of the pairs in code, the rows and switches on the language, and
 // the own tables of a feature; none holds a stray space between two of its words either.

@@ -12,6 +12,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/focus_pictures.h"
+#include "tests/support/widgets/text_fit.h"
 
 #include <QScrollArea>
 #include <functional>
@@ -223,6 +224,49 @@ TEST_F(SmartTranslateHUDViewWidgetTest, AnEmptyDraftsRefusalReadsInEveryAppearan
         EXPECT_TRUE(panel.findChild<QLineEdit*>());
         EXPECT_TRUE(panel.findChild<QWidget*>(QStringLiteral("smart-actions-hint")));
     });
+}
+
+// A refusal under the field says at its end what the person can do ("…then try again. Your text
+// is preserved."), so it wraps and the panel makes room for it; a passing hint keeps its one line.
+TEST_F(SmartTranslateHUDViewWidgetTest, ARefusalWrapsWholeInsideThePanelWhateverItsLength)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        bool warning;
+        bool wraps;
+    } cases[] = {
+        { "a German upgrade refusal",
+            "Diese Venkal-Version kann keine Zoze-Vorschauen laden. Aktualisiere Venkal und versuche es dann erneut. Dein Text "
+            "bleibt erhalten.",
+            true, true },
+        { "a Japanese access refusal",
+            "このアカウントまたはこのコンピュータでは現在 Zoze を利用できません。アカウントとデバイスのアクセス権を確認してください。"
+            "テキストは保持されています。",
+            true, true },
+        { "a short refusal", "Type some text first.", true, false },
+        { "a passing hint", "Press Enter to run the action", false, false },
+    };
+    const Presentation plain = draft();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Presentation presentation = draft();
+        presentation.hint = QString::fromUtf8(c.text);
+        presentation.isWarning = c.warning;
+        SmartTranslateHUDViewWidget panel;
+        ASSERT_TRUE(shows(panel, presentation));
+        auto* hint = panel.findChild<TrackedTextLabel*>(QStringLiteral("smart-actions-hint"));
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(testing::cutTexts(panel), QStringList());
+        const QRect placed(hint->mapTo(&panel, QPoint()), hint->size());
+        EXPECT_TRUE(panel.rect().contains(placed)) << placed.bottom() << " in " << panel.height();
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the hint has the height its lines take";
+        const int oneLinePanel = plain.panelHeight(false) + 26;
+        if (c.wraps)
+            EXPECT_GT(panel.height(), oneLinePanel) << "the panel grew for the wrapped lines";
+        else
+            EXPECT_EQ(panel.height(), oneLinePanel);
+    }
 }
 
 // The review of a spoken create: its two answers read in every appearance, the prominent one

@@ -3,6 +3,7 @@
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/plain_text.h"
@@ -189,6 +190,8 @@ void CommonTextPaletteWidget::build()
         - copySize.width();
     const bool creative = m_model.isCreative();
     int y = 0;
+    QList<QWidget*> rows;
+    rows.reserve(presentation.entries.size());
     for (qsizetype index = 0; index < presentation.entries.size(); ++index) {
         const CommonTextPaletteController::Entry& entry = presentation.entries.at(index);
         const int mainHeight = mainAreaHeight(entry, mainWidth);
@@ -196,6 +199,7 @@ void CommonTextPaletteWidget::build()
         auto* row = new QWidget(stack);
         row->setObjectName(QStringLiteral("row-%1").arg(index));
         row->setGeometry(0, y, width, rowHeight);
+        rows.append(row);
         auto* main = new CommonTextPalettePaintedButton(row, QStringLiteral("select-%1").arg(index), entry.title,
             [entry](QPainter& painter, const QRectF& frame) {
                 const QFont titleFont = paletteFont(VenkalTextStyle::bodyStrong);
@@ -211,7 +215,8 @@ void CommonTextPaletteWidget::build()
         main->setGeometry(CommonTextPaletteModel::rowHorizontalPadding, (rowHeight - mainHeight) / 2, ceilInt(mainWidth),
             mainHeight);
         const QString copyLabel = presentation.copyLabel;
-        auto* copy = new CommonTextPalettePaintedButton(row, QStringLiteral("copy-%1").arg(index), copyLabel,
+        auto* copy = new CommonTextPalettePaintedButton(row, QStringLiteral("copy-%1").arg(index),
+            presentation.copyName ? presentation.copyName(entry) : copyLabel,
             [copyLabel](QPainter& painter, const QRectF& frame) {
                 const TarvoPaletteValues& values = TarvoPalette::shared().current();
                 paintRoundedSurface(painter, frame.adjusted(0.5, 0.5, -0.5, -0.5), CommonTextPaletteModel::controlRadius,
@@ -239,6 +244,9 @@ void CommonTextPaletteWidget::build()
     stack->setAutoFillBackground(false);
     // Row cards and dividers are painted under the rows by the stack's own painter.
     stack->installEventFilter(this);
+    // Hundreds of snippets below the panel's edge read as showing, each with its buttons, and a
+    // screen reader offered and paid for every one; only the rows in the panel read as shown.
+    new PartsInView(*stack, [rows] { return rows; });
 }
 
 void CommonTextPaletteWidget::resizeEvent(QResizeEvent* event)

@@ -13,6 +13,7 @@
 #include "ui-kit/surfaces/colour_contrast.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <QAbstractButton>
@@ -370,7 +371,8 @@ TEST_F(CommonTextPalette, TheChipsWordsMeetTheContrastFloorOnTheirFill)
 
 // Hundreds of snippets: only the rows in the panel read as showing to a screen reader, wherever
 // the list is scrolled, and each row's Copy is told apart by the name the presentation gives it.
-// Qt read every row below the panel's edge as on screen, with both its buttons.
+// Qt read every row below the panel's edge as on screen, with both its buttons; and a row is made
+// as it comes near the view, not all five hundred at the opening.
 TEST_F(CommonTextPalette, OnlyTheRowsInThePanelReadAsShowingAndEachCopyIsNamedByItsRow)
 {
     Presentation presentation = palettePresentation(500);
@@ -380,7 +382,8 @@ TEST_F(CommonTextPalette, OnlyTheRowsInThePanelReadAsShowingAndEachCopyIsNamedBy
     QScrollArea* entries = view()->entries();
     ASSERT_TRUE(entries && entries->widget());
     EXPECT_EQ(view()->copyButton(0)->accessibleName(), QStringLiteral("Copy Snippet 0"));
-    EXPECT_EQ(view()->copyButton(499)->accessibleName(), QStringLiteral("Copy Snippet 499"));
+    const QRegularExpression rowName(QStringLiteral("^row-[0-9]+$"));
+    EXPECT_LT(entries->widget()->findChildren<QWidget*>(rowName, Qt::FindDirectChildrenOnly).size(), 50);
     // What a screen reader meets walking the tree down from the panel, as showing.
     const auto readAsShowing = [&] {
         QList<const QWidget*> shown;
@@ -412,7 +415,9 @@ TEST_F(CommonTextPalette, OnlyTheRowsInThePanelReadAsShowingAndEachCopyIsNamedBy
     EXPECT_TRUE(readsShowing(view()->copyButton(0)));
 
     entries->verticalScrollBar()->setValue(entries->verticalScrollBar()->maximum());
-    EXPECT_TRUE(testing::waitUntil([&] { return readsShowing(view()->copyButton(499)); }, "the last row, scrolled to"));
+    EXPECT_TRUE(testing::waitUntil([&] { return view()->copyButton(499) && readsShowing(view()->copyButton(499)); },
+        "the last row, scrolled to"));
+    EXPECT_EQ(view()->copyButton(499)->accessibleName(), QStringLiteral("Copy Snippet 499"));
     EXPECT_TRUE((outside = shownOutOfView()).isEmpty())
         << outside.size() << " out of view: " << outside.mid(0, 8).join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(readsShowing(view()->selectButton(0)));

@@ -34,6 +34,9 @@ public:
         QString title;
         QString shortcutLabel;
         QString copyLabel;
+        // Each row's Copy button named by its snippet for assistive technology: hundreds of
+        // buttons all read as "Copy" leave a listener no way to tell which one copies what.
+        std::function<QString(const Entry&)> copyName;
         // The close button's name for assistive technology (it shows only a cross).
         QString closeLabel;
         QList<Entry> entries;

@@ -94,6 +94,9 @@ CommonTextPaletteController::Presentation presentation(
     // The Option modifier's name on this desktop, joined to the key as shortcut labels are.
     shown.shortcutLabel = Hotkey::symbols(Hotkey::option) + QStringLiteral("+C");
     shown.copyLabel = copy.text(QStringLiteral("复制"), QStringLiteral("Copy"));
+    shown.copyName = [copy](const CommonTextPaletteController::Entry& entry) {
+        return copy.templateText(QStringLiteral("复制“{0}”"), QStringLiteral("Copy \u201C{0}\u201D"), { entry.title });
+    };
     shown.closeLabel = copy.text(QStringLiteral("关闭"), QStringLiteral("Close"));
     for (const CommonTextSnippet& snippet : snippets)
         shown.entries.append({ snippet.id, snippet.title, snippet.preview(), snippet.body });

@@ -3,6 +3,7 @@
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 #include "ui-kit/surfaces/continuous_rounded_rect.h"
 #include "ui-kit/text/plain_text.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -188,14 +190,27 @@ void CommonTextPaletteWidget::build()
     const qreal mainWidth = width - 2 * CommonTextPaletteModel::rowHorizontalPadding - CommonTextPaletteModel::rowContentSpacing
         - copySize.width();
     const bool creative = m_model.isCreative();
+    // A thousand snippets made at once, three widgets each, held the panel and a listening screen
+    // reader for most of a second: each row is placed now and made as it comes near the view.
     int y = 0;
     for (qsizetype index = 0; index < presentation.entries.size(); ++index) {
-        const CommonTextPaletteController::Entry& entry = presentation.entries.at(index);
-        const int mainHeight = mainAreaHeight(entry, mainWidth);
+        const int mainHeight = mainAreaHeight(presentation.entries.at(index), mainWidth);
         const int rowHeight = std::max(mainHeight, copySize.height()) + 2 * CommonTextPaletteModel::rowVerticalPadding;
+        m_rowFrames.append(QRect(0, y, width, rowHeight));
+        y += rowHeight;
+        if (index + 1 < presentation.entries.size())
+            y += creative ? 1 : m_model.rowSpacing();
+    }
+    m_rows = QList<QWidget*>(presentation.entries.size(), nullptr);
+    m_makeRow = [this, stack, later, copySize, mainWidth](qsizetype index) {
+        const CommonTextPaletteController::Presentation& shown = m_model.presentation();
+        const CommonTextPaletteController::Entry& entry = shown.entries.at(index);
+        const QRect frame = m_rowFrames.at(index);
+        const int rowHeight = frame.height();
+        const int mainHeight = mainAreaHeight(entry, mainWidth);
         auto* row = new QWidget(stack);
         row->setObjectName(QStringLiteral("row-%1").arg(index));
-        row->setGeometry(0, y, width, rowHeight);
+        row->setGeometry(frame);
         auto* main = new CommonTextPalettePaintedButton(row, QStringLiteral("select-%1").arg(index), entry.title,
             [entry](QPainter& painter, const QRectF& frame) {
                 const QFont titleFont = paletteFont(VenkalTextStyle::bodyStrong);
@@ -210,8 +225,9 @@ void CommonTextPaletteWidget::build()
         setPlainDescription(*main, entry.preview);
         main->setGeometry(CommonTextPaletteModel::rowHorizontalPadding, (rowHeight - mainHeight) / 2, ceilInt(mainWidth),
             mainHeight);
-        const QString copyLabel = presentation.copyLabel;
-        auto* copy = new CommonTextPalettePaintedButton(row, QStringLiteral("copy-%1").arg(index), copyLabel,
+        const QString copyLabel = shown.copyLabel;
+        auto* copy = new CommonTextPalettePaintedButton(row, QStringLiteral("copy-%1").arg(index),
+            shown.copyName ? shown.copyName(entry) : copyLabel,
             [copyLabel](QPainter& painter, const QRectF& frame) {
                 const TarvoPaletteValues& values = TarvoPalette::shared().current();
                 paintRoundedSurface(painter, frame.adjusted(0.5, 0.5, -0.5, -0.5), CommonTextPaletteModel::controlRadius,
@@ -229,16 +245,48 @@ void CommonTextPaletteWidget::build()
             [later, index] { later([index](const CommonTextPaletteModel& m) { m.select(index); }); });
         connect(copy, &QAbstractButton::clicked, this,
             [later, index] { later([index](const CommonTextPaletteModel& m) { m.copy(index); }); });
-        y += rowHeight;
-        if (index + 1 < presentation.entries.size())
-            y += creative ? 1 : m_model.rowSpacing();
-    }
+        return row;
+    };
     stack->resize(width, y);
     m_entries->setWidget(stack);
     // The scroll area gives its widget a background of its own: the card shows through instead.
     stack->setAutoFillBackground(false);
     // Row cards and dividers are painted under the rows by the stack's own painter.
     stack->installEventFilter(this);
+    // Rows made below the panel's edge read as showing, each with its buttons, and a screen
+    // reader offered and paid for every one; only the rows in the panel read as shown.
+    m_rowsInView = new PartsInView(*stack, [this] {
+        QList<QWidget*> made;
+        for (QWidget* row : std::as_const(m_rows)) {
+            if (row)
+                made.append(row);
+        }
+        return made;
+    });
+    connect(m_entries->verticalScrollBar(), &QScrollBar::valueChanged, this, &CommonTextPaletteWidget::makeRowsNearTheView);
+}
+
+void CommonTextPaletteWidget::makeRowsNearTheView()
+{
+    if (!m_entries || !m_makeRow)
+        return;
+    // The area's own height: its viewport is sized only once the panel is shown.
+    const int seen = m_entries->height();
+    const int top = m_entries->verticalScrollBar()->value();
+    const QRect near(0, top - seen, m_entries->widget()->width(), 3 * seen);
+    bool made = false;
+    for (qsizetype index = 0; index < m_rowFrames.size(); ++index) {
+        if (m_rows.at(index) || !m_rowFrames.at(index).intersects(near))
+            continue;
+        QWidget* row = m_makeRow(index);
+        m_rows[index] = row;
+        // The stack was shown before this row was made.
+        if (m_entries->widget()->isVisible())
+            row->show();
+        made = true;
+    }
+    if (made && m_rowsInView)
+        m_rowsInView->schedule();
 }
 
 void CommonTextPaletteWidget::resizeEvent(QResizeEvent* event)
@@ -258,8 +306,10 @@ void CommonTextPaletteWidget::layoutChildren()
     }
     const int contentTop = top + headerHeight() + CommonTextPaletteModel::headerSpacing;
     const int contentHeight = std::max(0, height() - CommonTextPaletteModel::verticalPadding - contentTop);
-    if (m_entries)
+    if (m_entries) {
         m_entries->setGeometry(left, contentTop, width, contentHeight);
+        makeRowsNearTheView();
+    }
     if (m_empty) {
         const QString& body = m_model.presentation().emptyBody;
         const int inner = width - 2 * CommonTextPaletteModel::emptyCardPadding;
@@ -344,9 +394,9 @@ bool CommonTextPaletteWidget::eventFilter(QObject* watched, QEvent* event)
     TarvoPalette& palette = TarvoPalette::shared();
     if (m_model.fillsRowStack())
         painter.fillRect(stack->rect(), palette.hudResultCardBackground());
-    const qsizetype rows = m_model.presentation().entries.size();
+    const qsizetype rows = m_rows.size();
     for (qsizetype index = 0; index < rows; ++index) {
-        const QWidget* row = stack->findChild<QWidget*>(QStringLiteral("row-%1").arg(index), Qt::FindDirectChildrenOnly);
+        const QWidget* row = m_rows.at(index);
         if (!row)
             continue;
         const QRectF frame = QRectF(row->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);

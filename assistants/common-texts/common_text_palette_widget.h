@@ -4,10 +4,18 @@
 #include "assistants/common-texts/common_text_palette_model.h"
 
 #include <QColor>
+#include <QList>
+#include <QRect>
 #include <QWidget>
+
+#include <functional>
 
 class QAbstractButton;
 class QScrollArea;
+
+namespace venkal {
+class PartsInView;
+}
 
 namespace venkal {
 
@@ -15,7 +23,8 @@ namespace venkal {
 // of the snippets in a scroll area without indicators, or the empty card. It reads the palette
 // at paint time and has no keyboard handling: rows are chosen with the mouse. A click reaches
 // the model on the next turn of the event loop, as the choice closes the panel that holds this
-// view. Children: "close", "entries", "row-N" with "select-N" and "copy-N", "empty".
+// view. Children: "close", "entries", "row-N" with "select-N" and "copy-N" (made as the row comes
+// near the view), "empty".
 class CommonTextPaletteWidget final : public QWidget, public HUDPanelShape {
     Q_OBJECT
 public:
@@ -45,12 +54,19 @@ protected:
 private:
     void build();
     void layoutChildren();
+    // The rows within a view's height of the view made, as it is scrolled.
+    void makeRowsNearTheView();
     int headerHeight() const;
 
     CommonTextPaletteModel m_model;
     QAbstractButton* m_close = nullptr;
     QScrollArea* m_entries = nullptr;
     QWidget* m_empty = nullptr;
+    // Each row's place in the stack, and the row once made (else null).
+    QList<QRect> m_rowFrames;
+    QList<QWidget*> m_rows;
+    std::function<QWidget*(qsizetype)> m_makeRow;
+    PartsInView* m_rowsInView = nullptr;
 };
 
 } // namespace venkal

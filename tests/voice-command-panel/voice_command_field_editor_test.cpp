@@ -181,6 +181,33 @@ TEST(VoiceCommandInstantText, EachLanguageReadsTheDatesPeopleTypeWhateverTheirSp
         { L::japanese, "2027年1月4日午後9時", evening },
         { L::korean, "2027년 1월 4일 오전 9시", nine },
         { L::korean, "2027년 1월 4일 오후 9시 00분", evening },
+        // Written with the weekday, each language's long and short forms; an ordinal day, a
+        // full stop in the time, the time first, an hour's unit after it.
+        { L::english, "Monday, January 4, 2027, 9:00 AM", nine },
+        { L::english, "Monday, January 4, 2027 at 9:00 AM", nine },
+        { L::english, "Mon, Jan 4, 2027, 9:00 AM", nine },
+        { L::english, "Mon. Jan 4 2027 9pm", evening },
+        { L::english, "Jan 4th, 2027, 9:00 AM", nine },
+        { L::english, "Jan 4, 2027, 9.00 AM", nine },
+        { L::english, "9:00 AM, Jan 4, 2027", nine },
+        { L::english, "9 pm, Monday, January 4, 2027", evening },
+        { L::spanish, "lunes, 4 de enero de 2027, 9:00", nine },
+        { L::spanish, "lun, 4 ene 2027 21:00", evening },
+        { L::spanish, "4 ene 2027, 9:00 h", nine },
+        { L::german, "Montag, 4. Januar 2027 um 09:00", nine },
+        { L::german, "Mo., 4. Jan. 2027, 09:00", nine },
+        { L::german, "Mo, 4.1.2027 21.00", evening },
+        { L::french, "lundi 4 janvier 2027 à 09:00", nine },
+        { L::french, "lun. 4 janv. 2027 21h", evening },
+        { L::portuguese, "segunda-feira, 4 de janeiro de 2027 às 09:00", nine },
+        { L::portuguese, "seg., 4 jan. 2027 21:00", evening },
+        { L::chinese, "2027年1月4日 星期一 09:00", nine },
+        { L::chinese, "2027年1月4日 周一 下午9:00", evening },
+        { L::japanese, "2027年1月4日(月) 9:00", nine },
+        { L::japanese, "2027年1月4日（月）9:00", nine },
+        { L::japanese, "2027年1月4日 月曜日 21:00", evening },
+        { L::korean, "2027년 1월 4일 월요일 오전 9:00", nine },
+        { L::korean, "2027년 1월 4일 (월) 오전 9:00", nine },
     };
     const QString berlin = QStringLiteral("Europe/Berlin");
     for (const Case& c : cases) {
@@ -202,6 +229,25 @@ TEST(VoiceCommandInstantText, EachLanguageReadsTheDatesPeopleTypeWhateverTheirSp
              "Jan 4, 2027, 9:00 AM PM", "Foo 4, 2027, 9:00 AM", "Jan 4 5, 2027, 9:00 AM",
              "Jan 4, 2027, 9:61" }) {
         EXPECT_EQ(Instant::canonicalISO8601(QString::fromUtf8(typed), L::english, berlin, std::nullopt), std::nullopt) << typed;
+    }
+    // A weekday the date does not fall on, two weekdays, words in the brackets: never read as
+    // the date alone would be.
+    const Case refusedWithWeekday[] = {
+        { L::english, "Tuesday, January 4, 2027, 9:00 AM", std::nullopt },
+        { L::english, "Mon, Tue, Jan 4, 2027, 9:00 AM", std::nullopt },
+        { L::english, "Jan 4, 2027 (soon), 9:00 AM", std::nullopt },
+        { L::english, "9:00 AM, Tue, Jan 4, 2027", std::nullopt },
+        { L::spanish, "martes, 4 de enero de 2027, 9:00", std::nullopt },
+        { L::german, "Di., 4. Jan. 2027, 09:00", std::nullopt },
+        { L::french, "mardi 4 janvier 2027 à 09:00", std::nullopt },
+        { L::portuguese, "terça-feira, 4 de janeiro de 2027 às 09:00", std::nullopt },
+        { L::chinese, "2027年1月4日 星期二 09:00", std::nullopt },
+        { L::japanese, "2027年1月4日(火) 9:00", std::nullopt },
+        { L::korean, "2027년 1월 4일 화요일 오전 9:00", std::nullopt },
+    };
+    for (const Case& c : refusedWithWeekday) {
+        EXPECT_EQ(Instant::canonicalISO8601(QString::fromUtf8(c.typed), c.language, berlin, std::nullopt), std::nullopt)
+            << int(c.language) << " " << c.typed;
     }
 }
 

@@ -60,7 +60,8 @@ void PartsInView::read()
 bool PartsInView::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::LayoutRequest || type == QEvent::Resize || (watched == &m_page && type == QEvent::ParentChange))
+    if (type == QEvent::LayoutRequest || type == QEvent::Resize
+        || (watched == &m_page && (type == QEvent::ParentChange || type == QEvent::Show)))
         schedule();
     return QObject::eventFilter(watched, event);
 }

@@ -98,6 +98,8 @@ std::optional<QDateTime> isoWallTime(const QString& text, const QTimeZone& zone)
 // morning and evening markers with the English ones.
 struct TypedWords {
     QList<QStringList> months;
+    // Monday first, as QDate counts the days of the week.
+    QList<QStringList> weekdays;
     QStringList morning;
     QStringList evening;
     // The time at a text's end with these markers (see typedTime): made with the words, as the
@@ -134,9 +136,9 @@ QString markerPattern(const QStringList& markers)
 QRegularExpression typedTimeForm(const QStringList& morning, const QStringList& evening)
 {
     const QString marker = QStringLiteral("(?:(%1)|(%2))").arg(markerPattern(morning), markerPattern(evening));
-    return QRegularExpression(QStringLiteral("(?:^|(?<=[\\s日일]))(?:%1\\s*)?([0-9]{1,2})"
-                                             "(?:\\s*(:|h|時|时|点|시|uhr)\\s*(?:([0-9]{1,2})\\s*(?:分|분)?)?"
-                                             "(?:\\s*:\\s*([0-9]{2})\\s*(?:秒|초)?)?(?:\\s*uhr)?)?\\s*(?:%2)?$")
+    return QRegularExpression(QStringLiteral("(?:^|(?<=[\\s日일)]))(?:%1\\s*)?([0-9]{1,2})"
+                                             "(?:\\s*(:|\\.|h|時|时|点|시|uhr)\\s*(?:([0-9]{1,2})\\s*(?:分|분)?)?"
+                                             "(?:\\s*:\\s*([0-9]{2})\\s*(?:秒|초)?)?(?:\\s*(?:uhr|h))?)?\\s*(?:%2)?$")
                                   .arg(marker, marker),
         QRegularExpression::UseUnicodePropertiesOption);
 }
@@ -162,6 +164,20 @@ const TypedWords& typedWords(InterfaceLanguage language)
         }
         words.months << names;
     }
+    for (int day = 4; day <= 10; ++day) {
+        const QDateTime at(QDate(2027, 1, day), QTime(12, 0), utc);
+        QStringList names;
+        for (const QString& pattern : { QStringLiteral("EEEE"), QStringLiteral("EEE"), QStringLiteral("cccc"), QStringLiteral("ccc") }) {
+            const QString name = wordFolded(format(pattern, at));
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+        // Where the locale's short weekday is a word of its own (Portuguese "segunda"), people
+        // still write the wide name's first three letters ("seg.").
+        if (names.size() >= 2 && names.at(1).size() > 3 && !names.contains(names.at(0).left(3)))
+            names << names.at(0).left(3);
+        words.weekdays << names;
+    }
     words.morning = { QStringLiteral("am"), wordFolded(format(QStringLiteral("a"), QDateTime(QDate(2027, 1, 4), QTime(9, 0), utc))) };
     words.evening = { QStringLiteral("pm"), wordFolded(format(QStringLiteral("a"), QDateTime(QDate(2027, 1, 4), QTime(21, 0), utc))) };
     words.time = typedTimeForm(words.morning, words.evening);
@@ -184,8 +200,10 @@ std::optional<std::pair<QString, QTime>> typedTime(const QString& text, const Ty
     const bool marked = before || after;
     const bool evening = match.capturedLength(2) > 0 || match.capturedLength(8) > 0;
     const QString separator = match.captured(4);
-    // An hour alone is a time only with its marker or its unit; a colon needs its minutes.
-    if ((!marked && separator.isEmpty()) || (separator == QLatin1String(":") && match.capturedLength(5) == 0))
+    // An hour alone is a time only with its marker or its unit; a colon or a full stop needs its
+    // minutes.
+    if ((!marked && separator.isEmpty())
+        || ((separator == QLatin1String(":") || separator == QLatin1String(".")) && match.capturedLength(5) == 0))
         return std::nullopt;
     int hour = match.captured(3).toInt();
     if (marked) {
@@ -203,7 +221,53 @@ std::optional<std::pair<QString, QTime>> typedTime(const QString& text, const Ty
 // without their full stops and the particles between the parts ("4 de jan 2027", "Jan. 4 2027"),
 // or its numbers in the language's order ("4/1/2027", "1/4/27"), or year first ("2027-1-4",
 // "2027年1月4日", "2027. 1. 4."). None for anything else.
+std::optional<QDate> typedDayOfYear(QString text, InterfaceLanguage language, const TypedWords& words);
+
 std::optional<QDate> typedDate(QString text, InterfaceLanguage language, const TypedWords& words)
+{
+    // The weekday people write with a date ("Monday, January 4", "2027年1月4日(月)", "월요일"):
+    // taken out, and the date read only when it falls on that day. A word that names a month too
+    // (Spanish "mar") is left to the month.
+    std::optional<int> weekday;
+    const auto weekdayOf = [&](const QString& word) -> std::optional<int> {
+        const QString folded = wordFolded(word);
+        for (const QStringList& names : words.months) {
+            if (names.contains(folded))
+                return std::nullopt;
+        }
+        for (int index = 0; index < words.weekdays.size(); ++index) {
+            if (words.weekdays.at(index).contains(folded))
+                return index + 1;
+        }
+        return std::nullopt;
+    };
+    static const QRegularExpression bracketed(QStringLiteral("\\(([^()]*)\\)"));
+    if (const QRegularExpressionMatch inBrackets = bracketed.match(text); inBrackets.hasMatch()) {
+        weekday = weekdayOf(inBrackets.captured(1).trimmed());
+        if (!weekday)
+            return std::nullopt;
+        text.replace(inBrackets.capturedStart(), inBrackets.capturedLength(), QStringLiteral(" "));
+    }
+    static const QRegularExpression tokens(QStringLiteral("[\\s,，、]+"));
+    QStringList kept;
+    for (const QString& token : text.split(tokens, Qt::SkipEmptyParts)) {
+        if (const std::optional<int> named = weekdayOf(token)) {
+            if (weekday)
+                return std::nullopt;
+            weekday = named;
+            continue;
+        }
+        kept << token;
+    }
+    text = kept.join(QLatin1Char(' '));
+    const std::optional<QDate> date = typedDayOfYear(text, language, words);
+    if (!date || (weekday && date->dayOfWeek() != *weekday))
+        return std::nullopt;
+    return date;
+}
+
+// The date itself, its weekday taken out.
+std::optional<QDate> typedDayOfYear(QString text, InterfaceLanguage language, const TypedWords& words)
 {
     // The words that join a date to its time, at the date's end.
     static const QRegularExpression joined(QStringLiteral("\\s+(?:at|a las|a la|um|à|às|as)$"));
@@ -213,11 +277,14 @@ std::optional<QDate> typedDate(QString text, InterfaceLanguage language, const T
     QList<qsizetype> digits;
     std::optional<int> month;
     for (const QString& part : text.split(parts, Qt::SkipEmptyParts)) {
+        // An English day with its ordinal ("4th", "1st").
+        static const QRegularExpression ordinal(QStringLiteral("^([0-9]{1,2})(?:st|nd|rd|th)$"));
+        const QRegularExpressionMatch ordinalDay = ordinal.match(part);
         bool isNumber = false;
-        const int number = part.toInt(&isNumber);
+        const int number = (ordinalDay.hasMatch() ? ordinalDay.captured(1) : part).toInt(&isNumber);
         if (isNumber) {
             numbers << number;
-            digits << part.size();
+            digits << (ordinalDay.hasMatch() ? ordinalDay.capturedLength(1) : part.size());
             continue;
         }
         if (part == QLatin1String("de") || part == QLatin1String("del"))
@@ -268,10 +335,19 @@ std::optional<QDateTime> readByParts(const QString& typed, InterfaceLanguage lan
     if (const std::optional<QDateTime> iso = isoWallTime(text, zone))
         return iso;
     const TypedWords& words = typedWords(language);
-    const std::optional<std::pair<QString, QTime>> time = typedTime(text, words);
-    if (!time || time->first.isEmpty())
-        return std::nullopt;
-    const std::optional<QDate> date = typedDate(time->first, language, words);
+    std::optional<std::pair<QString, QTime>> time = typedTime(text, words);
+    std::optional<QDate> date;
+    if (time && !time->first.isEmpty())
+        date = typedDate(time->first, language, words);
+    // The time first, then the date: "9:00 AM, Jan 4, 2027" (its comma folded to a space). The
+    // shortest start that is a time and leaves a date after it.
+    for (qsizetype space = text.indexOf(QLatin1Char(' ')); !date && space > 0; space = text.indexOf(QLatin1Char(' '), space + 1)) {
+        const std::optional<std::pair<QString, QTime>> first = typedTime(text.left(space), words);
+        if (!first || !first->first.isEmpty())
+            continue;
+        if ((date = typedDate(text.mid(space + 1), language, words)))
+            time = first;
+    }
     if (!date)
         return std::nullopt;
     return wallTime(*date, time->second, zone);

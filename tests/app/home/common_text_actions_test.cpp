@@ -232,18 +232,27 @@ TEST(CommonTextPalettePresentation, NamesItsButtonsInTheInterfaceLanguage)
             return QStringLiteral("閉じる");
         if (language == InterfaceLanguage::japanese && english == QLatin1String("Copy"))
             return QStringLiteral("コピー");
+        if (language == InterfaceLanguage::japanese && english == QStringLiteral("Copy \u201CGreeting\u201D"))
+            return QStringLiteral("「Greeting」をコピー");
         return std::nullopt;
     };
     struct Case {
         InterfaceLanguage language;
         const char* close;
         const char* copy;
+        // Each row's Copy, named by its snippet: hundreds of rows must not all read "Copy".
+        const char* copyRow;
     };
-    for (const Case& shown : { Case { InterfaceLanguage::english, "Close", "Copy" }, Case { InterfaceLanguage::japanese, "閉じる", "コピー" },
-             Case { InterfaceLanguage::chinese, "关闭", "复制" } }) {
+    const CommonTextPaletteController::Entry row { QUuid::createUuid(), QStringLiteral("Greeting"), QStringLiteral("Hi"),
+        QStringLiteral("Hi there") };
+    for (const Case& shown : { Case { InterfaceLanguage::english, "Close", "Copy", "Copy \u201CGreeting\u201D" },
+             Case { InterfaceLanguage::japanese, "閉じる", "コピー", "「Greeting」をコピー" },
+             Case { InterfaceLanguage::chinese, "关闭", "复制", "复制“Greeting”" } }) {
         const CommonTextPaletteController::Presentation presentation = common_text_palette::presentation({}, shown.language, catalog);
         EXPECT_EQ(presentation.closeLabel, QString::fromUtf8(shown.close)) << int(shown.language);
         EXPECT_EQ(presentation.copyLabel, QString::fromUtf8(shown.copy)) << int(shown.language);
+        ASSERT_TRUE(presentation.copyName) << int(shown.language);
+        EXPECT_EQ(presentation.copyName(row), QString::fromUtf8(shown.copyRow)) << int(shown.language);
     }
 }
 

@@ -12,6 +12,10 @@
 #include "tests/support/widgets/colour_contrast.h"
 #include "ui-kit/surfaces/colour_contrast.h"
 
+#include <QAccessible>
+#include <QRegularExpression>
+#include <QScrollBar>
+
 #include <QAbstractButton>
 #include <QImage>
 #include <QScrollArea>
@@ -363,6 +367,60 @@ TEST_F(CommonTextPalette, TheChipsWordsMeetTheContrastFloorOnTheirFill)
         controller.hide();
     }
     TarvoPalette::shared().apply(before);
+}
+
+// Hundreds of snippets: only the rows in the panel read as showing to a screen reader, wherever
+// the list is scrolled, and each row's Copy is told apart by the name the presentation gives it.
+// Qt read every row below the panel's edge as on screen, with both its buttons; and a row is made
+// as it comes near the view, not all five hundred at the opening.
+TEST_F(CommonTextPalette, OnlyTheRowsInThePanelReadAsShowingAndEachCopyIsNamedByItsRow)
+{
+    Presentation presentation = palettePresentation(500);
+    presentation.copyName = [](const Entry& entry) { return QStringLiteral("Copy ") + entry.title; };
+    controller.show(presentation);
+    ASSERT_NE(view(), nullptr);
+    QScrollArea* entries = view()->entries();
+    ASSERT_TRUE(entries && entries->widget());
+    EXPECT_EQ(view()->copyButton(0)->accessibleName(), QStringLiteral("Copy Snippet 0"));
+    const QRegularExpression rowName(QStringLiteral("^row-[0-9]+$"));
+    EXPECT_LT(entries->widget()->findChildren<QWidget*>(rowName, Qt::FindDirectChildrenOnly).size(), 50);
+    // What a screen reader meets walking the tree down from the panel, as showing.
+    const auto readAsShowing = [&] {
+        QList<const QWidget*> shown;
+        QList<QAccessibleInterface*> queue { QAccessible::queryAccessibleInterface(view()) };
+        while (!queue.isEmpty()) {
+            QAccessibleInterface* read = queue.takeFirst();
+            if (!read || read->state().invisible)
+                continue;
+            if (const auto* widget = qobject_cast<const QWidget*>(read->object()))
+                shown << widget;
+            for (int index = 0; index < read->childCount(); ++index)
+                queue.append(read->child(index));
+        }
+        return shown;
+    };
+    const auto shownOutOfView = [&] {
+        QStringList outside;
+        const QRect seen(entries->viewport()->mapToGlobal(QPoint(0, 0)), entries->viewport()->size());
+        for (const QWidget* widget : readAsShowing()) {
+            if (entries->widget()->isAncestorOf(widget) && !seen.intersects(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))
+                outside << widget->objectName();
+        }
+        return outside;
+    };
+    const auto readsShowing = [&](const QWidget* part) { return readAsShowing().contains(part); };
+    QStringList outside;
+    EXPECT_TRUE(testing::waitUntil([&] { return (outside = shownOutOfView()).isEmpty(); }, "only the rows in the panel"))
+        << outside.size() << " out of view: " << outside.mid(0, 8).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(readsShowing(view()->copyButton(0)));
+
+    entries->verticalScrollBar()->setValue(entries->verticalScrollBar()->maximum());
+    EXPECT_TRUE(testing::waitUntil([&] { return view()->copyButton(499) && readsShowing(view()->copyButton(499)); },
+        "the last row, scrolled to"));
+    EXPECT_EQ(view()->copyButton(499)->accessibleName(), QStringLiteral("Copy Snippet 499"));
+    EXPECT_TRUE((outside = shownOutOfView()).isEmpty())
+        << outside.size() << " out of view: " << outside.mid(0, 8).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(readsShowing(view()->selectButton(0)));
 }
 
 } // namespace

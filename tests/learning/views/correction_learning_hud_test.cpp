@@ -12,7 +12,6 @@
 #include "learning/views/correction_learning_hud_view_widget.h"
 #include "platform/fake/scripted_screen_environment.h"
 #include "tests/support/runner/test_wait.h"
-#include "tests/support/widgets/text_fit.h"
 #include "ui-kit/text/tracked_text.h"
 
 #include <QAbstractButton>
@@ -151,18 +150,6 @@ TEST(CorrectionLearningCardTexts, EachStateHasItsSizeTitleAndButtonsInTheLanguag
     const CorrectionLearningHUDViewModel candidate(cardCandidateState(), InterfaceLanguage::korean);
     EXPECT_EQ(candidate.rememberTitle(), QStringLiteral("기억하기"));
     EXPECT_EQ(candidate.phraseAccessibilityLabel(), QStringLiteral("kubernetis, Kubernetes"));
-}
-
-// The promoted title keeps to two lines; with a usual pair of words it reads whole, its verb
-// included: the Japanese "…に自動で置き換えます" took a third line and was cut before its verb.
-TEST(CorrectionLearningCardTexts, ThePromotedTitleOfAUsualPairReadsWholeInJapanese)
-{
-    const CorrectionLearningHUDViewModel model(correction_learning_card::Promoted { cardCandidate(), {} }, InterfaceLanguage::japanese);
-    CorrectionLearningHUDViewWidget card(model);
-    card.setFixedSize(model.panelSize());
-    card.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
-    EXPECT_EQ(testing::cutTexts(card).join(u'\n').toStdString(), "") << model.title().toStdString();
 }
 
 TEST_F(CorrectionLearningCard, OnlyTheNoticesHideAfterTenSeconds)

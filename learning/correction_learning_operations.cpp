@@ -385,7 +385,9 @@ CorrectionLearningLocalMutationResult CorrectionLearningOperations::commitToStor
     CorrectionLearningPolicy policy = userData.correctionLearningPolicy();
     const CorrectionLearningLocalMutationResult result = correctionLearningMutationCoordinator().commit(candidate, key,
         appIdentifier, m_hub.currentTime(), userData.personalDictionaryEntries(), userData.correctionLearningSnapshot(),
-        policy);
+        policy, [this, &candidate](const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence) {
+            return earnedPromotion(candidate, entries, evidence);
+        });
     // The gate keeps what the commit recorded in it, whatever the commit's outcome.
     userData.setCorrectionLearningPolicy(policy);
     return result;
@@ -405,7 +407,8 @@ bool CorrectionLearningOperations::applyCorrectionLearningCandidate(const Correc
             userData.setCorrectionLearningHUDPendingID(std::nullopt);
             show(updatedCard(candidate, committed->receipt, source));
         }
-        promoteIfEligible(candidate, source, presentsHUD);
+        if (committed->promoted)
+            presentPromotion(candidate, source, presentsHUD);
         return true;
     }
     if (const auto* conflict = std::get_if<PersonalDictionaryMergeConflict>(&result)) {
@@ -464,24 +467,27 @@ std::optional<bool> CorrectionLearningOperations::demoteReversedPromotion(
     return true;
 }
 
-bool CorrectionLearningOperations::promoteIfEligible(
-    const CorrectionCandidate& candidate, const QString& source, bool presentsHUD)
+std::optional<DictionaryPromotionChange> CorrectionLearningOperations::earnedPromotion(
+    const CorrectionCandidate& candidate, const QList<PersonalDictionaryEntry>& entries,
+    const CorrectionLearningSnapshot& evidence) const
 {
     // Only a contextual correction becomes a protected term; a spelling preference stays one.
     if (candidate.kind != CorrectionCandidateKind::contextualCorrection)
-        return false;
-    HubUserDataState& userData = m_hub.userData();
+        return std::nullopt;
     const CorrectionPair pair(candidate.observed, candidate.preferred);
     const bool enabled = VenkalRuntimeFeatures::boolOverride(
         QStringLiteral("VenkalDictionaryAutoPromotion"), QStringLiteral("VENKAL_DICTIONARY_AUTO_PROMOTION"), true);
-    if (DictionaryPromotionPolicy::decision(pair, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot(),
-            userData.dictionaryLearning(), enabled)
+    if (DictionaryPromotionPolicy::decision(pair, entries, evidence, m_hub.userData().dictionaryLearning(), enabled)
         != DictionaryPromotionDecision::promote)
-        return false;
-    const std::optional<DictionaryPromotionChange> change
-        = DictionaryPromotionPolicy::promote(pair, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot());
-    if (!change || !commitPromotionChange(*change))
-        return false;
+        return std::nullopt;
+    return DictionaryPromotionPolicy::promote(pair, entries, evidence);
+}
+
+void CorrectionLearningOperations::presentPromotion(
+    const CorrectionCandidate& candidate, const QString& source, bool presentsHUD)
+{
+    HubUserDataState& userData = m_hub.userData();
+    const CorrectionPair pair(candidate.observed, candidate.preferred);
     logDictionaryLearningChanged(QStringLiteral("promoted"), source);
     if (presentsHUD) {
         userData.setCorrectionLearningHUDPendingID(std::nullopt);
@@ -504,7 +510,6 @@ bool CorrectionLearningOperations::promoteIfEligible(
                            self->hideCard();
                        } });
     }
-    return true;
 }
 
 void CorrectionLearningOperations::presentPersonalDictionaryMergeConflict(PersonalDictionaryMergeConflict conflict)
@@ -637,8 +642,10 @@ void CorrectionLearningOperations::commitAutomatically(Settlement& settlement, c
         logAutoLearningFinished(QStringLiteral("applied"));
         if (!changedAction.isEmpty())
             logDictionaryLearningChanged(changedAction, QStringLiteral("observation"));
-        if (promoteIfEligible(candidate, QStringLiteral("observation"), false))
+        if (committed->promoted) {
+            presentPromotion(candidate, QStringLiteral("observation"), false);
             settlement.promoted.append(candidate);
+        }
         settlement.lastCommitted = candidate;
         if (!changedAction.isEmpty())
             settlement.committed = true;

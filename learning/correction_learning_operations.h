@@ -94,7 +94,11 @@ public:
         const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier,
         const QString& source, bool presentsHUD);
     bool commitPromotionChange(const DictionaryPromotionChange& change);
-    bool promoteIfEligible(const CorrectionCandidate& candidate, const QString& source, bool presentsHUD);
+    // The promotion to a protected term that a contextual candidate's stored state earns, if any.
+    std::optional<DictionaryPromotionChange> earnedPromotion(const CorrectionCandidate& candidate,
+        const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence) const;
+    // Logs a promotion that was saved and, with the card, offers its undo.
+    void presentPromotion(const CorrectionCandidate& candidate, const QString& source, bool presentsHUD);
     // A candidate that writes a promoted term's alias back over it turns the term back into a
     // contextual candidate, never to be promoted again: none when the candidate is no such
     // reversal, else whether the demotion was saved.

@@ -114,7 +114,7 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
     const CorrectionCandidate& candidate, const CorrectionLearningConfirmationKey& requestKey,
     const std::optional<QString>& appIdentifier, const QDateTime& now,
     const QList<PersonalDictionaryEntry>& currentEntries, const CorrectionLearningSnapshot& currentEvidence,
-    CorrectionLearningPolicy& policy)
+    CorrectionLearningPolicy& policy, const EarnedPromotion& earnedPromotion)
 {
     const CorrectionPair pair(candidate.observed, candidate.preferred);
     if (pair.observed.isEmpty() || pair.preferred.isEmpty() || pair.observed == pair.preferred)
@@ -201,8 +201,16 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
             cleaned.records.append(record);
     }
 
+    QList<PersonalDictionaryEntry> savedEntries = sortedEntries;
+    CorrectionLearningSnapshot savedEvidence = cleaned;
+    const std::optional<DictionaryPromotionChange> promotion
+        = earnedPromotion ? earnedPromotion(sortedEntries, cleaned) : std::nullopt;
+    if (promotion) {
+        savedEntries = sorted(promotion->entries);
+        savedEvidence = promotion->evidence;
+    }
     if (auto unsaved = unsavedResult<CorrectionLearningLocalMutationResult>(
-            guardedSave(sortedEntries, cleaned, currentEntries)))
+            guardedSave(savedEntries, savedEvidence, currentEntries)))
         return *unsaved;
 
     DictionaryLearningMutationReceipt receipt;
@@ -222,7 +230,7 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
             pairs.insert(record.pair);
         CorrectionLearningPolicyGate::forgetAllConfirmations(policy, pairs);
     }
-    return CorrectionLearningCommittedMutation { sortedEntries, cleaned, receipt };
+    return CorrectionLearningCommittedMutation { savedEntries, savedEvidence, receipt, promotion.has_value() };
 }
 
 CorrectionLearningDictionaryEditResult CorrectionLearningLocalMutationCoordinator::editDictionaryEntry(

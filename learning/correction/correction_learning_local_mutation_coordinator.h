@@ -25,7 +25,10 @@ struct CorrectionLearningCommittedMutation {
     // The complete new dictionary, in dictionary order.
     QList<PersonalDictionaryEntry> entries;
     CorrectionLearningSnapshot evidence;
+    // The commit's own change, before any promotion it earned.
     DictionaryLearningMutationReceipt receipt;
+    // The promotion the commit earned went into the same save.
+    bool promoted = false;
 
     bool operator==(const CorrectionLearningCommittedMutation&) const = default;
 };
@@ -94,10 +97,16 @@ public:
     CorrectionLearningLocalMutationCoordinator(PersonalDictionaryStore& dictionaryStore, CorrectionLearningStore& evidenceStore);
     explicit CorrectionLearningLocalMutationCoordinator(Storage storage);
 
+    // The promotion a commit's result earns, if any: it is saved with the commit as one change,
+    // so that no kill can leave the confirmation stored without the promotion it earned.
+    using EarnedPromotion = std::function<std::optional<DictionaryPromotionChange>(
+        const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence)>;
+
     CorrectionLearningLocalMutationResult commit(const CorrectionCandidate& candidate,
         const CorrectionLearningConfirmationKey& requestKey, const std::optional<QString>& appIdentifier,
         const QDateTime& now, const QList<PersonalDictionaryEntry>& currentEntries,
-        const CorrectionLearningSnapshot& currentEvidence, CorrectionLearningPolicy& policy);
+        const CorrectionLearningSnapshot& currentEvidence, CorrectionLearningPolicy& policy,
+        const EarnedPromotion& earnedPromotion = {});
 
     // An entry edited in the dictionary manager; a learned entry's evidence is dropped.
     CorrectionLearningDictionaryEditResult editDictionaryEntry(const PersonalDictionaryEntry& edited,

@@ -145,12 +145,19 @@ TEST_F(CorrectionMemoryEndToEnd, ARememberedCorrectionOutlivesAKillAsBeforeOrAsA
                 // other, or one counting the answer and the other not, is half of it.
                 EXPECT_EQ(after.confirmations >= 1, after.entriesMendingIt == 1) << "half an answer: " << after.describe();
                 EXPECT_TRUE(after.entriesMendingIt == 0 || after.uses == after.confirmations) << "half an answer: " << after.describe();
+                // The second answer promotes the name to a protected term in the same change:
+                // confirmed twice and still a contextual candidate is half of it, and nothing
+                // would promote it later.
+                EXPECT_TRUE(after.entriesMendingIt == 0
+                    || after.mode == (after.confirmations >= 2 ? QStringLiteral("protectedTerm") : QStringLiteral("contextualCandidate")))
+                    << "half an answer: " << after.describe();
                 // An answer the kill took back before it was taken is given again: a kill at once
                 // lands there every time, so the next one waits for the card to go.
                 lost = !shown && after.confirmations == before.confirmations;
                 before = after;
             }
             EXPECT_EQ(before.confirmations, 2) << "the name never became a term: " << before.describe();
+            EXPECT_EQ(before.mode, QStringLiteral("protectedTerm")) << "the name never became a protected term: " << before.describe();
         }
         endSweptAccount(signedIn);
     }

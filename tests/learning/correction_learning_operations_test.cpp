@@ -283,6 +283,94 @@ TEST_F(CorrectionLearningOperationsTest, APairConfirmedTwiceElsewhereIsLearnedWi
     EXPECT_EQ(userData().pendingCorrectionLearningCandidate()->confirmationStage, 1);
 }
 
+// Defaults that keep every state the stores pass through, as a kill could leave it on disk.
+class StateRecordingDefaults final : public UserDefaults {
+public:
+    QVariant object(const QString& key) const override { return m_values.value(key); }
+    void set(const QString& key, const QVariant& value) override
+    {
+        if (value.isValid())
+            m_values.insert(key, value);
+        else
+            m_values.remove(key);
+        states.append(m_values);
+    }
+    void remove(const QString& key) override { set(key, QVariant()); }
+    QStringList keys() const override { return m_values.keys(); }
+    void synchronize() override { }
+
+    QList<QVariantMap> states;
+
+private:
+    QVariantMap m_values;
+};
+
+class CorrectionLearningSavedStatesTest : public CorrectionLearningOperationsTest {
+protected:
+    std::shared_ptr<UserDefaults> hubDefaults() override { return recording; }
+    std::shared_ptr<StateRecordingDefaults> recording = std::make_shared<StateRecordingDefaults>();
+};
+
+// The confirmation that earns a promotion and the promotion are one change: no state in between
+// (the confirmation counted, the entry still a contextual candidate) is ever stored, since
+// nothing would promote it later.
+TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAreStoredAsOne)
+{
+    struct Road {
+        const char* name;
+        int confirmedBefore;
+        bool answered;
+    };
+    quint64 generation = 0;
+    for (const Road& road : { Road { "the person remembers it from the card", 1, true },
+             Road { "learned without asking", 2, false } }) {
+        SCOPED_TRACE(road.name);
+        enableLearning();
+        QList<QUuid> dictations;
+        for (int index = 0; index < road.confirmedBefore; ++index)
+            dictations.append(QUuid::createUuid());
+        const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
+            { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+            PersonalDictionaryApplicationMode::contextualCandidate, road.confirmedBefore);
+        const CorrectionLearningRecord record { learned.id, CorrectionPair(kReceive.observed, kReceive.preferred),
+            road.confirmedBefore, hub->currentTime(), std::nullopt, dictations };
+        ASSERT_TRUE(hub->personalDictionaryStore().saveReportingFailure({ learned }));
+        ASSERT_TRUE(service->evidenceStore().save({ { record }, 4 }));
+        userData().setPersonalDictionaryEntries({ learned });
+        userData().setCorrectionLearningSnapshot({ { record }, 4 });
+        recording->states.clear();
+
+        observe({ kReceive }, ++generation);
+        if (road.answered) {
+            const std::optional<PendingCorrectionLearningCandidate> pending = userData().pendingCorrectionLearningCandidate();
+            ASSERT_TRUE(pending);
+            operations().rememberPendingCorrectionLearningCandidate(pending->id);
+        }
+
+        const auto termEntries = [&](const QList<PersonalDictionaryEntry>& entries) {
+            QList<PersonalDictionaryEntry> found;
+            for (const PersonalDictionaryEntry& entry : entries)
+                if (entry.preferred == kReceive.preferred)
+                    found.append(entry);
+            return found;
+        };
+        const QList<PersonalDictionaryEntry> after = termEntries(hub->personalDictionaryStore().load());
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_EQ(after.first().applicationMode, PersonalDictionaryApplicationMode::protectedTerm);
+        EXPECT_EQ(after.first().usageCount, road.confirmedBefore + 1);
+        ASSERT_FALSE(recording->states.isEmpty());
+        for (const QVariantMap& state : recording->states) {
+            const QList<PersonalDictionaryEntry> stored
+                = termEntries(PersonalDictionaryStore(std::make_shared<InMemoryUserDefaults>(state)).load());
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_TRUE(stored.first().usageCount == road.confirmedBefore
+                || stored.first().applicationMode == PersonalDictionaryApplicationMode::protectedTerm)
+                << "a stored state holds the new confirmation (" << stored.first().usageCount
+                << " uses) on an entry that was not promoted";
+        }
+    }
+}
+
 TEST_F(CorrectionLearningOperationsTest, AnUnansweredQuestionExpiresIntoTheReviewList)
 {
     enableLearning();

@@ -24,7 +24,7 @@ class LearningHubTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
+        AppState::Environment env = testing::hubTestEnvironment(hubDefaults(), storeDir.path(), lifecycle);
         env.analytics = analytics;
         HubServices services;
         auto learning = std::make_unique<LearningService>();
@@ -37,6 +37,8 @@ protected:
     }
 
     HubUserDataState& userData() { return hub->userData(); }
+    // The defaults the hub keeps its stores in: `defaults` unless a test watches them.
+    virtual std::shared_ptr<UserDefaults> hubDefaults() { return defaults; }
 
     // The user's answer to correction learning, as the settings store it.
     void setConsent(CorrectionLearningConsent consent)

@@ -1181,6 +1181,63 @@ TEST_F(RecordingFaultsEndToEnd, ASignedInAccountsKeptRecordingIsOfferedAfterAKil
     EXPECT_EQ(dictatedWordsInHistory(), 1);
 }
 
+// Home counts a kept take sent in a later run as the one dictation it is: a run killed after the
+// take failed, the next start's Send again, and the AI Dictation card counts its three words
+// today; one more start counts them still once.
+TEST_F(RecordingFaultsEndToEnd, AKeptTakeSentAfterAKillIsCountedOnHomeOnceAndOnceAgainAfterARestart)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"));
+
+    const QString words = QString::number(kFaultTranscript.split(QLatin1Char(' ')).size());
+    const auto countedOnHome = [&](const char* when) {
+        AccessibleTree tree(session->desktop());
+        if (!tree.error().isEmpty())
+            return ::testing::AssertionFailure() << tree.error().toStdString();
+        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+        if (!venkal)
+            return ::testing::AssertionFailure() << "Venkal never came on the accessibility bus";
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return ::testing::AssertionFailure() << activated.toStdString();
+        if (!pressNamed(tree, *venkal, QStringLiteral("Dashboard")))
+            return ::testing::AssertionFailure() << "no Dashboard to press";
+        // The card is read by its title, as its heading is: the card is the one holding content.
+        QStringList shown;
+        const bool counted = waitUntil(
+            [&] {
+                shown.clear();
+                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("AI Dictation"))) {
+                    const QList<AccessibleTree::Node> inside = tree.children(card);
+                    for (const AccessibleTree::Node& node : tree.findNamed(card, [](const QString& name) { return !name.isEmpty(); }))
+                        shown << tree.name(node);
+                    if (!inside.isEmpty() && tree.firstNamed(card, words) && tree.firstNamed(card, QStringLiteral("words")))
+                        return true;
+                }
+                return false;
+            },
+            when);
+        if (!counted)
+            return ::testing::AssertionFailure() << "the AI Dictation card shows " << shown.join(QStringLiteral(" | ")).toStdString()
+                                                 << ", not " << words.toStdString() << " words, " << when;
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(countedOnHome("in the run that sent it"));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    EXPECT_TRUE(countedOnHome("at the next start"));
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
 // The person dictates into one field and, while the answer is on its way ("Processing"),
 // moves to the other field of the same window: that field is not the one the words were for.
 // Nothing is written into either; the words wait in the fallback panel, as for another window.

@@ -19,11 +19,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -39,6 +41,8 @@
 #include <memory>
 #include <cstdio>
 #include <optional>
+
+#include <unistd.h>
 
 namespace venkal::testing {
 namespace {
@@ -1076,6 +1080,75 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainOnAFullDiskSaysSoAndTheTakeStaysOffered
         << "entries with the words: " << dictatedWordsInHistory();
 }
 
+// A take that does not fit on the disk is kept whole or not at all: nothing half-written is
+// left to be offered later as the whole take, and the failure panel says it could not be kept
+// and why. The full disk is a real one: a 16 kB tmpfs laid over the kept-takes folder in a mount
+// namespace of Venkal's own (a user namespace makes that possible without root), its files read
+// through /proc/<pid>/root. A machine that refuses the namespaces skips, saying so.
+TEST_F(RecordingFaultsEndToEnd, ATakeThatDoesNotFitOnTheDiskLeavesNothingHalfKeptAndThePanelSaysWhy)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString keptFolder = session->venkalDataFolder() + QStringLiteral("/FailedRecordings");
+    ASSERT_TRUE(QDir().mkpath(keptFolder));
+    ASSERT_TRUE(QFile::setPermissions(keptFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare on this machine: a small disk of Venkal's own cannot be made";
+    // The outer namespace is root's, to mount; the inner one gives Venkal back the person's own
+    // user, so the desktop's bus and keyring know it as before.
+    const auto smallDisk = [&](const QString& program) {
+        return QStringList { QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o size=16k,mode=0700 tmpfs \"$1\" && exec unshare -U --map-user=\"$2\" "
+                           "--map-group=\"$3\" \"$4\""),
+            QStringLiteral("venkal-small-disk"), keptFolder, QString::number(::getuid()), QString::number(::getgid()), program };
+    };
+    QProcess probe;
+    probe.start(unshare, smallDisk(QStandardPaths::findExecutable(QStringLiteral("true"))));
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "this machine refuses a user and mount namespace with a tmpfs of its own: "
+                     << probe.errorString().toStdString() << " " << probe.readAllStandardError().toStdString();
+
+    session->setVenkalProgram(unshare, smallDisk(session->options().venkalProgram));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const QString pid = QString::number(session->venkal().pid());
+    QFile mounts(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(QString::fromUtf8(mounts.readAll()).contains(QLatin1Char(' ') + keptFolder + QStringLiteral(" ")))
+        << "Venkal runs without its small disk";
+    const QString smallFolder = QStringLiteral("/proc/%1/root").arg(pid) + keptFolder;
+    const auto onTheSmallDisk = [&] {
+        QStringList files;
+        for (QDirIterator it(smallFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        return files;
+    };
+
+    ASSERT_TRUE(intoTheField().isEmpty());
+    AccessibleTree tree(session->desktop());
+    AccessibilityEventRecorder heard(tree);
+    ASSERT_TRUE(listening(tree, heard));
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype from = heard.events().size();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("Try again"), from)).has_value(); },
+        "the failure told on its panel"))
+        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description,
+            QStringLiteral("Venkal is busy right now. Please try again in a moment. The recording could not be kept: the disk is full."));
+    }
+    EXPECT_EQ(e2ePolishRequests(*session).size(), 1) << "the take went out once, and failed";
+    EXPECT_LT(session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom), 0)
+        << "a take that did not fit offered as kept";
+    EXPECT_EQ(onTheSmallDisk(), QStringList()) << "part of a take left on the full disk";
+    EXPECT_EQ(keptRecordings(), QStringList()) << "the take kept beside the small disk";
+}
+
 // The same promise for a signed-in account: its failed dictation's recording is kept under the
 // account, the program killed, and the next start on that profile (the account's session read
 // back from the keyring first) offers it; "Send again" sends it as its own request and the words
@@ -1105,6 +1178,63 @@ TEST_F(RecordingFaultsEndToEnd, ASignedInAccountsKeptRecordingIsOfferedAfterAKil
     ASSERT_EQ(polish.size(), 2) << "the one that failed and the one sent again";
     EXPECT_EQ(requestID(polish[1]), requestID(failed[0])) << "sent again as its own dictation";
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
+    EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// Home counts a kept take sent in a later run as the one dictation it is: a run killed after the
+// take failed, the next start's Send again, and the AI Dictation card counts its three words
+// today; one more start counts them still once.
+TEST_F(RecordingFaultsEndToEnd, AKeptTakeSentAfterAKillIsCountedOnHomeOnceAndOnceAgainAfterARestart)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"));
+
+    const QString words = QString::number(kFaultTranscript.split(QLatin1Char(' ')).size());
+    const auto countedOnHome = [&](const char* when) {
+        AccessibleTree tree(session->desktop());
+        if (!tree.error().isEmpty())
+            return ::testing::AssertionFailure() << tree.error().toStdString();
+        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+        if (!venkal)
+            return ::testing::AssertionFailure() << "Venkal never came on the accessibility bus";
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return ::testing::AssertionFailure() << activated.toStdString();
+        if (!pressNamed(tree, *venkal, QStringLiteral("Dashboard")))
+            return ::testing::AssertionFailure() << "no Dashboard to press";
+        // The card is read by its title, as its heading is: the card is the one holding content.
+        QStringList shown;
+        const bool counted = waitUntil(
+            [&] {
+                shown.clear();
+                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("AI Dictation"))) {
+                    const QList<AccessibleTree::Node> inside = tree.children(card);
+                    for (const AccessibleTree::Node& node : tree.findNamed(card, [](const QString& name) { return !name.isEmpty(); }))
+                        shown << tree.name(node);
+                    if (!inside.isEmpty() && tree.firstNamed(card, words) && tree.firstNamed(card, QStringLiteral("words")))
+                        return true;
+                }
+                return false;
+            },
+            when);
+        if (!counted)
+            return ::testing::AssertionFailure() << "the AI Dictation card shows " << shown.join(QStringLiteral(" | ")).toStdString()
+                                                 << ", not " << words.toStdString() << " words, " << when;
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(countedOnHome("in the run that sent it"));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    EXPECT_TRUE(countedOnHome("at the next start"));
     EXPECT_EQ(dictatedWordsInHistory(), 1);
 }
 

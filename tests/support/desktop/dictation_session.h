@@ -407,6 +407,13 @@ public:
     // One more variable of Venkal's environment from its next start on (Options::beforeVenkal
     // may set one that needs the backend's origin, a relay in front of it say).
     void setVenkalEnvironment(const QString& name, const QString& value) { m_options.environment.insert(name, value); }
+    // The program and arguments Venkal's next start runs (a wrapper that prepares the program's
+    // world, a small file system under one of its folders say, and then runs Venkal itself).
+    void setVenkalProgram(const QString& program, const QStringList& arguments)
+    {
+        m_options.venkalProgram = program;
+        m_options.venkalArguments = arguments;
+    }
     // Venkal's data folder (XDG_DATA_HOME/Venkal), where the ledger and the history live.
     QString venkalDataFolder() const;
     QString venkalConfigFolder() const;

@@ -246,8 +246,6 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
         error = !m_personHold || reinterpret_cast<const xcb_generic_error_t*>(event)->major_code != m_personHold->opcode();
     else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
         noteKeymapNoticeLocked(event);
-    else if (type == XCB_CLIENT_MESSAGE)
-        noteRunPingAnswerLocked(event);
     else if (type == XCB_FOCUS_OUT) {
         // Another client moved the focus: the keys sent after the request this notice names
         // went to the window that has it now. A focus moved within the window, or a grab of the
@@ -1361,8 +1359,6 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
         m_listeningOnRoot = true;
     }
     const std::uint32_t serial = ++m_pingSerial;
-    if (m_runDepth > 0)
-        m_runPingsOut.emplace_back(serial, runUnitsSentLocked());
     PingMessage message {};
     message.responseType = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -1390,7 +1386,6 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
                 const std::uint32_t answeredSerial = answer->data[1];
                 const bool ours = afterKeys ? answeredSerial > m_pingSerialAtKeys && answeredSerial <= serial : answeredSerial == serial;
                 answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && ours);
-                noteRunPingAnswerLocked(event);
             } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
                 noteKeymapNoticeLocked(event);
             }
@@ -1451,20 +1446,8 @@ std::optional<bool> XTestSyntheticKeyboard::awaitFocusedClientDrainedLocked(std:
                 std::free(reply);
             if (readQueuedEventsLocked())
                 m_errorSeen = true;
-            if (xClientInputDrain(pid_t(*pid)) == XClientInputDrain::drained) {
-                // Idle with nothing unread, it has handled every key; in the run's layout only if
-                // no notice of another comes before a round trip asked after that.
-                if (m_runDepth > 0 && !m_foreignKeymapChange) {
-                    const qsizetype sent = runUnitsSentLocked();
-                    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
-                        std::free(reply);
-                    if (readQueuedEventsLocked())
-                        m_errorSeen = true;
-                    if (!m_foreignKeymapChange)
-                        noteRunKeysHandledLocked(sent);
-                }
+            if (xClientInputDrain(pid_t(*pid)) == XClientInputDrain::drained)
                 return true;
-            }
             break;
         case XClientInputDrain::pending:
             break;
@@ -1562,9 +1545,6 @@ void XTestSyntheticKeyboard::beginTypingRun()
     m_foreignKeymapChange = false;
     m_foreignChangeSequence.reset();
     m_runGroup.reset();
-    m_runUnitsSent = m_runUnitsHandled = 0;
-    m_runPingsOut.clear();
-    m_runHandledAskedAt = {};
     // No window, or the keys follow the pointer: no one window whose focus the run can hold.
     m_runFocus = inputFocusLocked();
     if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
@@ -1761,74 +1741,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     return typeTextCounted(text, typedUnits);
 }
 
-void XTestSyntheticKeyboard::noteRunKeysHandledLocked(qsizetype units)
-{
-    m_runUnitsHandled = std::max(m_runUnitsHandled, units);
-}
-
-void XTestSyntheticKeyboard::noteRunPingAnswerLocked(const void* clientMessage)
-{
-    const auto* answer = static_cast<const PingMessage*>(clientMessage);
-    if (m_runDepth == 0 || !m_pingAtom || answer->type != m_wmProtocolsAtom || answer->data[0] != m_pingAtom)
-        return;
-    // Answered in order: every key before the ping was handled, and in the run's layout if the
-    // answer came before the notice of another.
-    const std::uint32_t answeredSerial = answer->data[1];
-    for (auto out = m_runPingsOut.begin(); out != m_runPingsOut.end();) {
-        if (int(out->first - answeredSerial) > 0) {
-            ++out;
-            continue;
-        }
-        if (!m_foreignKeymapChange)
-            noteRunKeysHandledLocked(out->second);
-        out = m_runPingsOut.erase(out);
-    }
-}
-
-void XTestSyntheticKeyboard::askRunKeysHandledLocked()
-{
-    // Asked now and then, not waited for: a stop by another layout then counts as typed all but
-    // what went out since, unless the client fell behind.
-    constexpr auto askEvery = std::chrono::milliseconds(100);
-    const auto now = std::chrono::steady_clock::now();
-    if (m_foreignKeymapChange || m_runUnitsSent <= m_runUnitsHandled || now - m_runHandledAskedAt < askEvery)
-        return;
-    m_runHandledAskedAt = now;
-    if (pingFocusedClientLocked(now) == PingAnswer::notAsked)
-        awaitFocusedClientDrainedLocked(now);
-}
-
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QString& text, qsizetype& typedUnits)
 {
+    typedUnits = 0;
     std::lock_guard lock(m_mutex);
-    typedUnits = 0;
-    if (m_runDepth > 0 && m_available)
-        askRunKeysHandledLocked();
-    m_pieceUnitsSent = &typedUnits;
-    Result<Done, SyntheticKeyError> outcome = typePieceLocked(text, typedUnits);
-    m_pieceUnitsSent = nullptr;
-    if (m_runDepth == 0)
-        return outcome;
-    // The keys went out in the run's layout, but a client that had not handled them before
-    // another was loaded reads them in the new one: only those it is known to have handled
-    // count as typed, here or in an earlier piece (taken back from the run's count); the rest
-    // that went out is told uncertain.
-    if (!outcome && outcome.error() == SyntheticKeyError::keymapChanged && m_foreignKeymapChange) {
-        const qsizetype told = m_runUnitsSent + typedUnits;
-        if (m_runUnitsHandled < told) {
-            qCInfo(lcSyntheticKeys) << "The focused client had not handled" << told - m_runUnitsHandled
-                                    << "units typed before another layout was loaded: told as possibly other characters";
-            m_uncertainUnits += told - m_runUnitsHandled;
-            typedUnits = m_runUnitsHandled - m_runUnitsSent;
-        }
-    }
-    m_runUnitsSent += typedUnits;
-    return outcome;
-}
-
-Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typePieceLocked(const QString& text, qsizetype& typedUnits)
-{
-    typedUnits = 0;
     m_uncertainUnits = 0;
     if (!m_available || !xtestLocked())
         return Unexpected{SyntheticKeyError::unavailable};

@@ -109,8 +109,6 @@ public:
     std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override;
     Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override;
     Result<Done, SyntheticKeyError> typeText(const QString& text) override;
-    // In a run, a piece stopped by another layout counts back to what the focused client is
-    // known to have handled before it: below zero where an earlier piece told more.
     Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
     qsizetype uncertainUnitsOfLastTyping() override;
     void beginTypingRun() override;
@@ -426,21 +424,6 @@ private:
     std::uint32_t m_pingSerialAtKeys = 0;
     std::uint32_t m_root = 0;
     bool m_listeningOnRoot = false;
-    // Within a run: the units whose keys went out in its earlier pieces, and how many of them
-    // the focused client is known to have handled before another layout was loaded (a client
-    // that reads late looks its keys up in the layout it has by then).
-    qsizetype m_runUnitsSent = 0;
-    qsizetype m_runUnitsHandled = 0;
-    // The units of the running piece that went out so far, while one runs.
-    const qsizetype* m_pieceUnitsSent = nullptr;
-    // The run's pings not yet answered, with the units that had gone out when each was sent.
-    std::vector<std::pair<std::uint32_t, qsizetype>> m_runPingsOut;
-    std::chrono::steady_clock::time_point m_runHandledAskedAt;
-    void noteRunPingAnswerLocked(const void* clientMessage);
-    void askRunKeysHandledLocked();
-    qsizetype runUnitsSentLocked() const { return m_runUnitsSent + (m_pieceUnitsSent ? *m_pieceUnitsSent : 0); }
-    void noteRunKeysHandledLocked(qsizetype units);
-    Result<Done, SyntheticKeyError> typePieceLocked(const QString& text, qsizetype& typedUnits);
 };
 
 } // namespace venkal

@@ -132,6 +132,9 @@ public:
     virtual Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) = 0;
     virtual std::optional<CalendarReminder> reminder(const QString& identifier) = 0;
     virtual std::optional<CalendarEvent> event(const QString& identifier) = 0;
+    // Whether the store's service left one of its requests unanswered past the store's bound: an
+    // item not read since is missing for that reason, not for want of the item.
+    virtual bool leftUnanswered() const { return false; }
     // Only connection tests remove what they created.
     virtual Result<bool, CalendarStoreError> removeReminder(const QString& identifier) = 0;
     virtual Result<bool, CalendarStoreError> removeEvent(const QString& identifier) = 0;

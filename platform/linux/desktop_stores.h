@@ -37,6 +37,12 @@ public:
     // Opens the file URL with that application for `mimeType` (the default where it is one),
     // whatever type its name or content suggest; false when there is none or it did not start.
     virtual bool openWithMimeTypeHandler(const QString& mimeType, const QByteArray& fileURL) const = 0;
+    // Tests only: `before` is called on the calling thread just before each request a calendar
+    // store makes of the calendar service, with its name ("connect", "add zone", "create",
+    // "read", "read zone", "remove"), so that a test stops the service at that very step (one
+    // stopped when the call passes on the bus races an answer given within a millisecond). None
+    // unless a test sets one: each request checks a pointer, no more.
+    virtual void setBeforeCalendarRequestForTesting(void (*before)(const char* request)) const = 0;
 
     // The module's stores, loaded by the first caller on any thread, once per process; null
     // when the module or a library it needs is missing, with the reason in `error`, which is
@@ -62,4 +68,4 @@ std::shared_ptr<CalendarStore> makeDesktopCalendarStore();
 // The module's one entry point, `const venkal::DesktopStores* venkal_desktop_stores(int)`: its
 // stores when `revision` is the one it was built with (openLoadableModuleTable).
 #define VENKAL_DESKTOP_STORES_ENTRY "venkal_desktop_stores"
-inline constexpr int venkalDesktopStoresRevision = 2;
+inline constexpr int venkalDesktopStoresRevision = 3;

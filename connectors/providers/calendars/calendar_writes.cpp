@@ -140,6 +140,15 @@ std::optional<ConnectorFailure> authorize(
     return std::nullopt;
 }
 
+// The item was saved under `reference`, and its read-back left unanswered: whether it reads as
+// written is unknown, and the person is told the service did not answer, not that it answered
+// something unreadable.
+ConnectorFailure unansweredReadback(const QString& reference)
+{
+    return ConnectorFailure(
+        Error::outcomeUnknownWithReference(reference, ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()))));
+}
+
 } // namespace
 
 std::optional<ConnectorFailure> calendarServiceFailure(const CalendarStoreError& error, CalendarEntityType type)
@@ -211,8 +220,11 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (!saved)
         co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
     const QString reference = saved.value();
-    auto fetch = session.run<std::optional<CalendarReminder>>([reference](CalendarStore& s) { return s.reminder(reference); });
-    const std::optional<CalendarReminder> stored = co_await fetch;
+    auto fetch = session.run<std::pair<std::optional<CalendarReminder>, bool>>(
+        [reference](CalendarStore& s) { return std::pair(s.reminder(reference), s.leftUnanswered()); });
+    const auto [stored, unanswered] = co_await fetch;
+    if (!stored && unanswered)
+        co_return Unexpected { unansweredReadback(reference) };
     const std::optional<ConnectedAppReminderReadback> observed
         = stored ? std::optional(ConnectedAppReminderReadback::of(*stored)) : std::nullopt;
     Outcome<MCPDispatchCreatedEvidence> evidence = reminderReadbackEvidence(expected, observed, reference);
@@ -356,8 +368,11 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     const QString reference = saved.value();
     if (reference.isEmpty())
         co_return Unexpected { invalidResponse("Calendar event evidence unavailable after creation.") };
-    auto fetch = session.run<std::optional<CalendarEvent>>([reference](CalendarStore& s) { return s.event(reference); });
-    const std::optional<CalendarEvent> stored = co_await fetch;
+    auto fetch = session.run<std::pair<std::optional<CalendarEvent>, bool>>(
+        [reference](CalendarStore& s) { return std::pair(s.event(reference), s.leftUnanswered()); });
+    const auto [stored, unanswered] = co_await fetch;
+    if (!stored && unanswered)
+        co_return Unexpected { unansweredReadback(reference) };
     const std::optional<ConnectedAppCalendarReadback> observed
         = stored ? std::optional(ConnectedAppCalendarReadback::of(*stored)) : std::nullopt;
     Outcome<MCPDispatchCreatedEvidence> evidence = calendarReadbackEvidence(expected, observed, reference);

@@ -45,6 +45,11 @@ public:
         return launched;
     }
 
+    void setBeforeCalendarRequestForTesting(void (*before)(const char* request)) const override
+    {
+        EdsCalendarStore::setBeforeRequestForTesting(before);
+    }
+
 private:
     // The application registered for `mimeType` itself, never one GIO falls back to through the
     // type's parents: a mail message is also text, and the desktop's text editor on a saved

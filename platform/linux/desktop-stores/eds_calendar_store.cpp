@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <atomic>
 
 namespace venkal {
 
@@ -46,9 +47,16 @@ void edsAnswered(GObject*, GAsyncResult* result, gpointer data)
     static_cast<EdsRequestWait*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
 }
 
+// Tests only: called just before each request goes out (EdsCalendarStore::setBeforeRequestForTesting).
+std::atomic<void (*)(const char*)> beforeRequest { nullptr };
+
+// `request` names it for that hook.
 template <class Start>
-GAsyncResult* boundedRequest(GMainContext* context, Start&& start, bool& expired, qint64 boundMilliseconds = kAnswerMilliseconds)
+GAsyncResult* boundedRequest(
+    GMainContext* context, const char* request, Start&& start, bool& expired, qint64 boundMilliseconds = kAnswerMilliseconds)
 {
+    if (void (*before)(const char*) = beforeRequest.load(std::memory_order_relaxed))
+        before(request);
     GCancellable* cancellable = g_cancellable_new();
     EdsRequestWait wait;
     start(cancellable, &edsAnswered, &wait);
@@ -155,7 +163,7 @@ ZoneAdding addZone(GMainContext* context, ECalClient* client, ICalTimezone* zone
 {
     ZoneAdding adding;
     GAsyncResult* answer = boundedRequest(
-        context,
+        context, "add zone",
         [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
             e_cal_client_add_timezone(client, zone, cancellable, answered, wait);
         },
@@ -215,7 +223,7 @@ struct EdsCalendarStore::State {
         gchar* created = nullptr;
         bool expired = false;
         GAsyncResult* answer = boundedRequest(
-            session->context(),
+            session->context(), "create",
             [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
                 e_cal_client_create_object(opened, component, E_CAL_OPERATION_FLAG_NONE, cancellable, answered, wait);
             },
@@ -264,14 +272,15 @@ struct EdsCalendarStore::State {
 
     // The zone `tzid` names in the calendar `opened`; none when the calendar has none of that
     // name or the service does not answer within the bound, which leaves it silent for the rest
-    // of the operation as every unanswered request does.
+    // of the operation as every unanswered request does. A zone of the library's own database
+    // (every zone this store writes) the client answers itself, without asking the service.
     ResolvedZone zoneNamed(ECalClient* opened, const QByteArray& tzid)
     {
         if (silent)
             return {};
         bool expired = false;
         GAsyncResult* answer = boundedRequest(
-            session->context(),
+            session->context(), "read zone",
             [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
                 e_cal_client_get_timezone(opened, tzid.constData(), cancellable, answered, wait);
             },
@@ -308,7 +317,7 @@ struct EdsCalendarStore::State {
         const guint32 connectSeconds = connectSecondsOf(source.get(), type);
         bool expired = false;
         GAsyncResult* answer = boundedRequest(
-            session->context(),
+            session->context(), "connect",
             [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
                 e_cal_client_connect(source.get(), clientTypeOf(type), connectSeconds, cancellable, answered, wait);
             },
@@ -354,10 +363,10 @@ struct EdsCalendarStore::State {
     }
 
     // The source holding the item: the one it was saved to by this store, else every source of
-    // the kind in turn.
+    // the kind in turn; none once the service is silent.
     std::pair<ECalClient*, ICalComponent*> find(const QString& identifier, CalendarEntityType type)
     {
-        if (!registry)
+        if (!registry || silent)
             return { nullptr, nullptr };
         GList* sources = e_source_registry_list_enabled(registry, extensionOf(type));
         QStringList order;
@@ -380,7 +389,7 @@ struct EdsCalendarStore::State {
             bool expired = false;
             const QByteArray wanted = identifier.toUtf8();
             GAsyncResult* answer = boundedRequest(
-                session->context(),
+                session->context(), "read",
                 [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
                     e_cal_client_get_object(opened, wanted.constData(), nullptr, cancellable, answered, wait);
                 },
@@ -428,6 +437,11 @@ EdsCalendarStore::EdsCalendarStore()
 }
 
 EdsCalendarStore::~EdsCalendarStore() = default;
+
+void EdsCalendarStore::setBeforeRequestForTesting(void (*before)(const char* request))
+{
+    beforeRequest.store(before);
+}
 
 bool EdsCalendarStore::hasFullAccess(CalendarEntityType)
 {
@@ -687,11 +701,19 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
     return event;
 }
 
+bool EdsCalendarStore::leftUnanswered() const
+{
+    return m_state->silent;
+}
+
 Result<bool, CalendarStoreError> EdsCalendarStore::removeItem(
     const QString& identifier, CalendarEntityType type, const char* failure)
 {
     EdsCalendarCall call(*m_state);
     const auto [opened, found] = m_state->find(identifier, type);
+    // A service silent to an earlier request of the operation is not asked again: nothing is sent.
+    if (!found && m_state->silent)
+        return Unexpected { CalendarStoreError { timedOutText(), true, true } };
     if (!found)
         return false;
     g_object_unref(found);
@@ -703,7 +725,7 @@ Result<bool, CalendarStoreError> EdsCalendarStore::removeItem(
     // Named again for the lambda: clang before 16 cannot capture a structured binding.
     ECalClient* const client = opened;
     GAsyncResult* answer = boundedRequest(
-        call.session().context(),
+        call.session().context(), "remove",
         [&](GCancellable* cancellable, GAsyncReadyCallback answered, gpointer wait) {
             e_cal_client_remove_object(client, uid.constData(), nullptr, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, cancellable,
                 answered, wait);

@@ -29,8 +29,12 @@ public:
     Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) override;
     std::optional<CalendarReminder> reminder(const QString& identifier) override;
     std::optional<CalendarEvent> event(const QString& identifier) override;
+    bool leftUnanswered() const override;
     Result<bool, CalendarStoreError> removeReminder(const QString& identifier) override;
     Result<bool, CalendarStoreError> removeEvent(const QString& identifier) override;
+
+    // Tests only (DesktopStores::setBeforeCalendarRequestForTesting).
+    static void setBeforeRequestForTesting(void (*before)(const char* request));
 
 private:
     // Removes the item of one kind; false when there is none.

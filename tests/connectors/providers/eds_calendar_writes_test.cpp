@@ -8,6 +8,7 @@
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "connectors/executor/mcp_connection_test_entry.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/linux/desktop_stores.h"
 #include "tests/support/services/eds_task_list_reader.h"
@@ -16,6 +17,7 @@
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QFile>
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <type_traits>
 #include <thread>
 
 #include <csignal>
@@ -368,6 +372,7 @@ public:
     Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) override { return m_store->saveEvent(event); }
     std::optional<CalendarReminder> reminder(const QString& identifier) override { return m_store->reminder(identifier); }
     std::optional<CalendarEvent> event(const QString& identifier) override { return m_store->event(identifier); }
+    bool leftUnanswered() const override { return m_store->leftUnanswered(); }
     Result<bool, CalendarStoreError> removeReminder(const QString& identifier) override { return m_store->removeReminder(identifier); }
     Result<bool, CalendarStoreError> removeEvent(const QString& identifier) override { return m_store->removeEvent(identifier); }
 
@@ -731,6 +736,272 @@ TEST_F(EdsCalendarWritesOwnProcess, PresentationsOneAfterAnotherNeverWaitForTheR
         EXPECT_EQ(presented.snapshot.connections.first().availability, VoiceCommandCapabilityAvailability::ready) << "round " << round;
         EXPECT_LT(milliseconds, 1500) << "round " << round;
     }
+}
+
+// The calendar service stopped (SIGSTOP of the factory and its backends, as a hung service is)
+// the moment before one request of the store goes out: the store's test hook runs then, on the
+// store's thread. Every request the store makes is kept, in order.
+struct StopBeforeCalendarRequest {
+    std::mutex lock;
+    QByteArray step;
+    pid_t factory = 0;
+    QList<QByteArray> requests;
+    qsizetype stoppedAt = -1;
+    QList<pid_t> stopped;
+};
+
+StopBeforeCalendarRequest& stopBeforeCalendarRequest()
+{
+    static StopBeforeCalendarRequest stop;
+    return stop;
+}
+
+void stopTheCalendarServiceAtItsStep(const char* request)
+{
+    StopBeforeCalendarRequest& stop = stopBeforeCalendarRequest();
+    std::lock_guard guard(stop.lock);
+    stop.requests.append(QByteArray(request));
+    if (stop.stoppedAt >= 0 || stop.step != request)
+        return;
+    stop.stoppedAt = stop.requests.size() - 1;
+    stop.stopped = childrenOf(stop.factory) << stop.factory;
+    for (const pid_t pid : std::as_const(stop.stopped))
+        ::kill(pid, SIGSTOP);
+}
+
+// The hook set for one test; the service woken and the hook taken away at its end.
+class CalendarServiceStoppedAtStep {
+public:
+    CalendarServiceStoppedAtStep(pid_t factory, const char* step)
+    {
+        StopBeforeCalendarRequest& stop = stopBeforeCalendarRequest();
+        std::lock_guard guard(stop.lock);
+        stop.step = step;
+        stop.factory = factory;
+        stop.requests.clear();
+        stop.stoppedAt = -1;
+        stop.stopped.clear();
+        m_stores = DesktopStores::shared();
+        if (m_stores)
+            m_stores->setBeforeCalendarRequestForTesting(&stopTheCalendarServiceAtItsStep);
+    }
+    ~CalendarServiceStoppedAtStep()
+    {
+        if (m_stores)
+            m_stores->setBeforeCalendarRequestForTesting(nullptr);
+        wake();
+    }
+    CalendarServiceStoppedAtStep(const CalendarServiceStoppedAtStep&) = delete;
+    CalendarServiceStoppedAtStep& operator=(const CalendarServiceStoppedAtStep&) = delete;
+
+    bool hooked() const { return m_stores != nullptr; }
+    bool stopped() const
+    {
+        StopBeforeCalendarRequest& stop = stopBeforeCalendarRequest();
+        std::lock_guard guard(stop.lock);
+        return stop.stoppedAt >= 0;
+    }
+    // The requests made from the stopped one on (it first).
+    QList<QByteArray> requestsFromTheStop() const
+    {
+        StopBeforeCalendarRequest& stop = stopBeforeCalendarRequest();
+        std::lock_guard guard(stop.lock);
+        return stop.stoppedAt < 0 ? QList<QByteArray>() : stop.requests.mid(stop.stoppedAt);
+    }
+    void wake()
+    {
+        StopBeforeCalendarRequest& stop = stopBeforeCalendarRequest();
+        std::lock_guard guard(stop.lock);
+        for (const pid_t pid : std::as_const(stop.stopped))
+            ::kill(pid, SIGCONT);
+        stop.stopped.clear();
+    }
+
+private:
+    const DesktopStores* m_stores = nullptr;
+};
+
+// One bounded request waited out takes the store's bound (8 s); a second one would take 16 s.
+constexpr qint64 kTwoBoundsMilliseconds = 16000;
+
+// What the person is told of an operation: the connection test's result, or the words of its
+// failure and how the receipt classes it.
+struct ToldOfOperation {
+    QString told;
+    std::optional<ConnectedAppDispatchTerminal> terminal;
+};
+
+template <class Value>
+ToldOfOperation toldOf(const MCPClientManager::Outcome<Value>& outcome)
+{
+    if (outcome) {
+        if constexpr (std::is_same_v<Value, MCPConnectionTestResult>)
+            return { rawValue(outcome->kind), std::nullopt };
+        else
+            return { QStringLiteral("createdVerified"), std::nullopt };
+    }
+    const auto* error = outcome.error().template as<MCPClientManagerError>();
+    return { error ? error->message(InterfaceLanguage::english) : outcome.error().description(),
+        ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal };
+}
+
+const QString kSilentBeforeTheWrite
+    = QStringLiteral("Evolution Data Server did not answer in time. Check that it is running and responding, then try again.");
+
+struct FrozenStepRow {
+    // "task list test" (the connection test's entry written, read and removed), "zoned event",
+    // "zoned task" (a write whose time keeps its zone, read back with it).
+    const char* operation;
+    const char* step;
+    QString told;
+    std::optional<ConnectedAppDispatchTerminal> terminal;
+    // Items of the operation's title in the store once the service woke and did what it was sent.
+    int keptOnceAwake;
+};
+
+void PrintTo(const FrozenStepRow& row, std::ostream* out)
+{
+    *out << row.operation << " stopped at " << row.step;
+}
+
+class EdsCalendarStoppedAtEachStepOwnProcess : public EdsCalendarWritesOwnProcess, public ::testing::WithParamInterface<FrozenStepRow> { };
+
+// The service stops just before one request of an operation: the operation ends within one bound
+// of the store (never the library's 25 s a request, nor a second bound), asks the silent service
+// nothing more, tells the person what is known (nothing written and to try again; whether it was
+// written is unknown; the entry left behind), and once the service wakes the store holds what it
+// was sent, once: nothing written twice, nothing lost.
+TEST_P(EdsCalendarStoppedAtEachStepOwnProcess, TellsWhatIsKnownWithinOneBoundAndKeepsWhatWasSentOnce)
+{
+    const FrozenStepRow& row = GetParam();
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const QByteArray operation(row.operation);
+    const bool connectionTest = operation == "task list test";
+    const bool event = operation == "zoned event";
+    const QString title = connectionTest ? MCPConnectionTestEntry::taggedTitle(InterfaceLanguage::english)
+                                         : QStringLiteral("Stopped at %1").arg(QLatin1String(row.step));
+    const VoiceWorkflowConnectorConfig calendar = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+
+    CalendarServiceStoppedAtStep stop(pid_t(server.calendarFactoryProcessId()), row.step);
+    ASSERT_TRUE(stop.hooked());
+    QElapsedTimer clock;
+    clock.start();
+    ToldOfOperation told;
+    if (connectionTest) {
+        told = toldOf(testing::resultOf(manager.runTestAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders), InterfaceLanguage::english)));
+    } else if (event) {
+        told = toldOf(testing::resultOf(manager.dispatchAppleCalendar(calendar,
+            candidateWith(QStringLiteral("apple_calendar.create_event"),
+                { { QStringLiteral("title"), title },
+                    { QStringLiteral("calendar_target_token"),
+                        VoiceCommandCalendarContract::targetToken(calendar.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar")) },
+                    { QStringLiteral("start_date"), QStringLiteral("2027-03-14T10:00") }, { QStringLiteral("end_date"), QStringLiteral("2027-03-14T10:30") },
+                    { QStringLiteral("time_zone"), QStringLiteral("America/New_York") } }),
+            std::nullopt, QStringLiteral("Venkal"), allowed())));
+    } else {
+        told = toldOf(testing::resultOf(manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+            candidateWith(QStringLiteral("apple_reminders.create_reminder"),
+                { { QStringLiteral("title"), title }, { QStringLiteral("due_datetime"), QStringLiteral("2027-03-14T10:00") },
+                    { QStringLiteral("time_zone"), QStringLiteral("America/New_York") } }),
+            QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed())));
+    }
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(stop.stopped()) << "the operation never made the request " << row.step;
+    EXPECT_LT(took, kTwoBoundsMilliseconds);
+    EXPECT_EQ(stop.requestsFromTheStop(), QList<QByteArray> { QByteArray(row.step) });
+    EXPECT_EQ(told.told, row.told) << told.told.toStdString();
+    EXPECT_EQ(told.terminal, row.terminal);
+
+    stop.wake();
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto kept = [&]() -> qsizetype {
+        if (event) {
+            const auto events = reader.eventSummaries(QStringLiteral("work-calendar"));
+            return events ? events->count(title) : -1;
+        }
+        const auto tasks = reader.tasks(QStringLiteral("system-task-list"));
+        return tasks ? std::count_if(tasks->cbegin(), tasks->cend(), [&](const auto& task) { return task.summary == title; }) : -1;
+    };
+    // What was sent is carried out once the service wakes; what was not never is.
+    ASSERT_TRUE(testing::waitUntil([&] { return kept() == row.keptOnceAwake; }, "the store holding what it was sent"))
+        << kept() << " " << reader.error().toStdString();
+    // And stays so: a second read after every earlier request was answered.
+    EXPECT_EQ(kept(), row.keptOnceAwake);
+}
+
+// A request sent and left unanswered is told in the same words; the receipt tells it apart, as a
+// write whose outcome is unknown.
+const QString kSentUnanswered = kSilentBeforeTheWrite;
+const QString kReadBackUnanswered = kSilentBeforeTheWrite;
+
+INSTANTIATE_TEST_SUITE_P(Steps, EdsCalendarStoppedAtEachStepOwnProcess,
+    ::testing::Values(
+        FrozenStepRow { "task list test", "connect", kSilentBeforeTheWrite, ConnectedAppDispatchTerminal::failedBeforeWrite, 0 },
+        FrozenStepRow { "task list test", "create", kSentUnanswered, ConnectedAppDispatchTerminal::outcomeUnknown, 1 },
+        FrozenStepRow { "task list test", "read", QStringLiteral("createdLeftBehind"), std::nullopt, 1 },
+        FrozenStepRow { "task list test", "remove", QStringLiteral("createdLeftBehind"), std::nullopt, 0 },
+        FrozenStepRow { "zoned event", "connect", kSilentBeforeTheWrite, ConnectedAppDispatchTerminal::failedBeforeWrite, 0 },
+        FrozenStepRow { "zoned event", "add zone", kSilentBeforeTheWrite, ConnectedAppDispatchTerminal::failedBeforeWrite, 0 },
+        FrozenStepRow { "zoned event", "create", kSentUnanswered, ConnectedAppDispatchTerminal::outcomeUnknown, 1 },
+        FrozenStepRow { "zoned event", "read", kReadBackUnanswered, ConnectedAppDispatchTerminal::outcomeUnknown, 1 },
+        // A zone of the library's database is answered by the client itself: the service is not asked.
+        FrozenStepRow { "zoned event", "read zone", QStringLiteral("createdVerified"), std::nullopt, 1 },
+        FrozenStepRow { "zoned task", "add zone", kSilentBeforeTheWrite, ConnectedAppDispatchTerminal::failedBeforeWrite, 0 },
+        FrozenStepRow { "zoned task", "create", kSentUnanswered, ConnectedAppDispatchTerminal::outcomeUnknown, 1 },
+        FrozenStepRow { "zoned task", "read", kReadBackUnanswered, ConnectedAppDispatchTerminal::outcomeUnknown, 1 },
+        FrozenStepRow { "zoned task", "read zone", QStringLiteral("createdVerified"), std::nullopt, 1 }),
+    [](const ::testing::TestParamInfo<FrozenStepRow>& info) {
+        QString name = QLatin1String(info.param.operation) + QLatin1Char(' ') + QLatin1String(info.param.step);
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        return name.toStdString();
+    });
+
+// A zone read the service leaves unanswered leaves the store silent for the rest of the
+// operation: a removal that follows the read asks nothing of the service and is told as not
+// answered, nothing sent, within the one bound already waited. (A zone of the library's own
+// database is never asked of the service: the event here, put in the calendar's file before the
+// service starts, keeps its times in a zone only the calendar defines.)
+TEST_F(EdsCalendarWritesOwnProcess, AZoneReadLeftUnansweredLeavesTheStoreSilentForWhatFollows)
+{
+    const QString ics = Server::icsFile(QStringLiteral("work-calendar"), Server::SourceKind::calendar);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ics).absolutePath()));
+    QFile file(ics);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Venkal tests//EN\r\n"
+               "BEGIN:VTIMEZONE\r\nTZID:Office time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+               "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nTZNAME:OT\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+               "BEGIN:VEVENT\r\nUID:office-time-event\r\nDTSTAMP:20270101T000000Z\r\n"
+               "DTSTART;TZID=Office time:20270314T100000\r\nDTEND;TZID=Office time:20270314T103000\r\n"
+               "SUMMARY:In office time\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    file.close();
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    const std::shared_ptr<CalendarStore> store = makeDesktopCalendarStore();
+    ASSERT_TRUE(store->requestFullAccess(CalendarEntityType::event).granted);
+
+    CalendarServiceStoppedAtStep stop(pid_t(server.calendarFactoryProcessId()), "read zone");
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<CalendarEvent> read = store->event(QStringLiteral("office-time-event"));
+    const Result<bool, CalendarStoreError> removed = store->removeEvent(QStringLiteral("office-time-event"));
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(stop.stopped());
+    EXPECT_LT(took, kTwoBoundsMilliseconds);
+    EXPECT_EQ(stop.requestsFromTheStop(), QList<QByteArray> { QByteArrayLiteral("read zone") });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->title, QStringLiteral("In office time"));
+    EXPECT_FALSE(read->timeZone) << read->timeZone->toStdString();
+    ASSERT_FALSE(removed);
+    EXPECT_TRUE(removed.error().timedOut);
+    EXPECT_TRUE(removed.error().notReached);
+
+    stop.wake();
+    testing::EdsTaskListReader reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const auto events = reader.eventSummaries(QStringLiteral("work-calendar"));
+    ASSERT_TRUE(events) << reader.error().toStdString();
+    EXPECT_EQ(events->count(QStringLiteral("In office time")), 1);
 }
 
 } // namespace

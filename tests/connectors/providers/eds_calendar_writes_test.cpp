@@ -924,10 +924,11 @@ TEST_P(EdsCalendarStoppedAtEachStepOwnProcess, TellsWhatIsKnownWithinOneBoundAnd
         const auto tasks = reader.tasks(QStringLiteral("system-task-list"));
         return tasks ? std::count_if(tasks->cbegin(), tasks->cend(), [&](const auto& task) { return task.summary == title; }) : -1;
     };
-    // What was sent is carried out once the service wakes; what was not never is.
+    // What was sent is carried out once the service wakes. That nothing more was sent is the
+    // list of requests above: no write follows the one left unanswered.
     ASSERT_TRUE(testing::waitUntil([&] { return kept() == row.keptOnceAwake; }, "the store holding what it was sent"))
         << kept() << " " << reader.error().toStdString();
-    // And stays so: a second read after every earlier request was answered.
+    // And stays so at a second read.
     EXPECT_EQ(kept(), row.keptOnceAwake);
 }
 

@@ -1,10 +1,11 @@
 // venkal-uicheck: renders one of the design-system views offscreen and writes a PNG of it and
 // a JSON file with the geometry of its named parts, for a person to look at and for scripts to
 // compare, and what the program's check of a shown window finds in it (a label cut by its room,
-// one of the program's own texts shortened with "…", a control in the stock look, markup, another platform's window buttons, text under the
-// contrast floor), printed and kept in the JSON's "findings". Every view is shown in one
-// appearance, language and window size per run. It exits 0 when the check finds nothing, 1 when
-// it finds something (the picture and the JSON are written all the same), 2 when it cannot run.
+// one of the program's own texts shortened with "…", a control in the stock look, markup,
+// another platform's window buttons, text under the contrast floor), printed and kept in the
+// JSON's "findings". Every view is shown in one appearance, language and window size per run. It
+// exits 0 when the check finds nothing, 1 when it finds something (the picture and the JSON are
+// written all the same), 2 when it cannot run.
 //
 //   venkal-uicheck --list
 //   venkal-uicheck --view buttons --appearance dark --language en --size 640x480 --out /tmp/ui
@@ -12,9 +13,9 @@
 #include "tests/support/localization/cut_text_judgement.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 #include "tools/uicheck/uicheck_views.h"
+#include "ui-kit/access/shown_window_check.h"
 #include "ui-kit/animation/animated_value.h"
 #include "ui-kit/animation/animation_clock.h"
-#include "ui-kit/access/shown_window_check.h"
 #include "ui-kit/text/text_fit_witness.h"
 
 #include <QApplication>

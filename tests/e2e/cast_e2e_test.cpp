@@ -88,8 +88,14 @@ protected:
     // ("app_notes", the desktop's Gnote).
     void castSelection(const QString& text, const QStringList& titles, const QString& into = QStringLiteral("vault_notes"))
     {
-        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { into, QJsonArray::fromStringList(titles) } }))
-            << "the test backend did not take the notes";
+        ASSERT_NO_FATAL_FAILURE(castSelection(text, QJsonObject { { into, QJsonArray::fromStringList(titles) } }, titles.value(0)));
+    }
+
+    // The same with the backend's `plan` (as `POST /__create_preview` takes it), whose first row
+    // on the preview is named `firstRow`.
+    void castSelection(const QString& text, const QJsonObject& plan, const QString& firstRow)
+    {
+        ASSERT_TRUE(session->setCreatedPreview(plan)) << "the test backend did not take the plan";
         const QString selected = e2eSelectInTarget(*session, text);
         ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
         ASSERT_NO_FATAL_FAILURE(openSmartActions());
@@ -106,7 +112,7 @@ protected:
             << session->backend().output().right(3000).toStdString();
         ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), answered + 1)
             << session->backend().output().right(3000).toStdString();
-        ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+        ASSERT_NO_FATAL_FAILURE(awaitPreview({ firstRow }));
     }
 
     void awaitPreview(const QStringList& titles)
@@ -497,6 +503,75 @@ TEST_F(CastEndToEnd, ASelectionCastFromTheZozeRowWritesItsTwoNotesIntoTheVaultOn
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "Done to close the panel"));
     EXPECT_EQ(vaultFiles(), written);
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// A cast whose plan holds a reminder waiting for a task list the session has but never stored
+// (and a note ready): the cast's preview offers "Connect app" on the reminder, and the connect card
+// it opens stands in the cast's own panel, the one on the screen (under the voice command's
+// preview, which no one sees during a cast, its Connect could not be reached). Its Connect
+// commits the task lists, the cast's preview is requalified at the backend, and Space creates the
+// reminder on the default list and the note, once.
+TEST_F(CastEndToEnd, ATaskListConnectedFromTheCastPreviewsOwnCardLetsTheCastCreateItsReminderOnce)
+{
+    DictationSession::Options options = castOptions();
+    options.taskLists = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty());
+    const QJsonObject plan { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+        { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } }, { QStringLiteral("reminders_await_connection"), true } };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Buy milk tomorrow, and keep the shopping list"), plan, QStringLiteral("Buy milk")));
+
+    const QString connectApp = QStringLiteral("Connect app");
+    ASSERT_TRUE(waitUntil([&] { return !shownNamed(connectApp).isEmpty(); }, "the reminder's \"Connect app\" on the screen"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(tree->doAction(shownNamed(connectApp).first(), { QStringLiteral("Press") }));
+    // The card's confirm names the application it connects ("Connect Tasks"), on the screen in
+    // the cast's panel.
+    const auto namesAnApp = [](const QString& name) { return name.startsWith(QLatin1String("Connect ")) && name != QLatin1String("Connect app"); };
+    QString confirmName;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, namesAnApp)) {
+                const std::optional<QRect> place = tree->extents(node);
+                if ((tree->states(node) & kShowingState) && place && !place->isEmpty()) {
+                    confirmName = tree->name(node);
+                    return true;
+                }
+            }
+            return false;
+        },
+        "the connect card's confirm on the screen"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->windowWithRoleShown(kCastPreviewPanelRole));
+    std::fprintf(stdout, "e2e: the cast's card offers \"%s\"\n", qPrintable(confirmName));
+    std::fflush(stdout);
+    ASSERT_TRUE(press(*venkal, [&](const QString& name) { return name == confirmName; }, "the connect card's confirm"))
+        << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("requalify_preview"), QStringLiteral("200")) >= 1; },
+        "the cast preview's requalification"))
+        << session->backend().output().right(3000).toStdString() << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !shownNamed(QStringLiteral("Create 2 items")).isEmpty(); }, "the cast panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
+    EXPECT_TRUE(waitUntil([&] { return tasksOf(DictationSession::taskListSource()).size() == 1 && vaultFiles().size() == 1; },
+        "the reminder and the note written"))
+        << vaultFiles().join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
+    const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks.first().summary, QStringLiteral("Buy milk"));
+    EXPECT_TRUE(tasksOf(DictationSession::otherTaskListSource()).isEmpty());
+    EXPECT_EQ(vaultFiles().size(), 1) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(backendRequests(QStringLiteral("create_preview")), 1);
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }

@@ -9,6 +9,7 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/runner/qt_test_printing.h"
+#include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/runner/test_wait.h"
 
 #include <QDBusConnection>
@@ -615,6 +616,15 @@ public:
                 "Venkal on the accessibility bus"))
             return QStringLiteral("Venkal never registered with the accessibility bus");
         return {};
+    }
+
+    // A task list of the session's as a libecal client of the test's own reads it.
+    QList<EdsTaskListReader::Task> tasksOf(const QString& source)
+    {
+        EdsTaskListReader reader(session->desktop().dbusAddress());
+        const std::optional<QList<EdsTaskListReader::Task>> read = reader.tasks(source);
+        EXPECT_TRUE(read.has_value()) << reader.error().toStdString();
+        return read.value_or(QList<EdsTaskListReader::Task> {});
     }
 
     // Venkal's objects again, after the session restarted it; empty on success.

@@ -36,6 +36,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
+#include "tests/support/localization/cut_text_judgement.h"
 #include "tests/support/localization/interface_source_texts.h"
 #include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/runner/test_wait.h"
@@ -359,8 +360,9 @@ protected:
     // The texts of the shown windows that do not fit where the program draws them, as its own
     // measure reports them (each text against the room its widget gives it, in its font). A
     // text drawn past its room is cut. One shortened with "…" to its line limit is cut when it
-    // is one of the catalog's texts for the language: the views elide on purpose only what the
-    // user or a server wrote (a name, a transcript, a title), which is printed, not counted.
+    // is one of the catalog's texts for the language (cutAgainstTheDesign): the views elide on
+    // purpose what the user or a server wrote (a name, a transcript, a title), and the program's
+    // own words only where the design says so, which is printed, not counted.
     void checkTextFit(const QString& what, InterfaceLanguage language)
     {
         // The program answers the window check once its shown windows settled (no layout, page
@@ -381,39 +383,18 @@ protected:
             const QString text = fields.mid(5).join(QLatin1Char('\t'));
             const QString where = QStringLiteral("%1/%2 %3 (needs %4, has %5)").arg(what, fields.at(1), fields.at(2), fields.at(3), fields.at(4));
             if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
-                recordCut(kind, where, fields.at(1), fields.at(2), text, catalogTexts);
+                recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::whole, catalogTexts);
         }
     }
 
     void recordCut(const QString& kind, const QString& where, const QString& window, const QString& object, const QString& text,
-        const QSet<QString>& catalogTexts)
+        CutTextKnown known, const QSet<QString>& catalogTexts)
     {
         m_cutSeen.insert(window + u'\t' + object + u'\t' + text);
-        if (kind == QLatin1String("clipped") || catalogTexts.contains(text.trimmed()) || shortenedCatalogText(text, catalogTexts))
+        if (cutAgainstTheDesign(kind, object, text, known, catalogTexts))
             record(QStringLiteral("cut text"), where, kind + QStringLiteral(": ") + text);
         else
             std::fprintf(stdout, "gallery: elided on purpose: %s: %s\n", qPrintable(where), qPrintable(text));
-    }
-
-    // A text a view shortened itself ("Ganztägige Termine werden ni…"): the head of a longer
-    // catalog text.
-    static bool shortenedCatalogText(const QString& text, const QSet<QString>& catalogTexts)
-    {
-        QString head = text.trimmed();
-        if (head.endsWith(QChar(0x2026)))
-            head.chop(1);
-        else if (head.endsWith(QLatin1String("...")))
-            head.chop(3);
-        else
-            return false;
-        head = head.trimmed();
-        if (head.size() < 4)
-            return false;
-        for (const QString& known : catalogTexts) {
-            if (known.size() > head.size() + 1 && known.startsWith(head))
-                return true;
-        }
-        return false;
     }
 
     // The program's own check of every window it shows (ui-kit/access/shown_window_check.h), asked for
@@ -466,7 +447,7 @@ protected:
             const QString where = QStringLiteral("%1/%2 %3 (%4)").arg(what, fields.at(1), fields.at(2), fields.at(3));
             if (kind == QLatin1String("clipped") || kind == QLatin1String("elided")) {
                 if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
-                    recordCut(kind, where, fields.at(1), fields.at(2), text, catalogTexts);
+                    recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::asShown, catalogTexts);
             } else if (kind == QLatin1String("rich text")) {
                 if (text.contains(kGalleryOutsideMarkup))
                     record(QStringLiteral("outside text as rich text"), where, text);
@@ -474,22 +455,6 @@ protected:
                 record(found->second, where, text);
             }
         }
-    }
-
-    // The catalog's texts as the language shows them (its English keys too, for texts it keeps).
-    static const QSet<QString>& catalogTextsOf(InterfaceLanguage language)
-    {
-        static std::map<InterfaceLanguage, QSet<QString>> known;
-        QSet<QString>& texts = known[language];
-        if (!texts.isEmpty())
-            return texts;
-        const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
-        for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
-            texts.insert(entry.key());
-            if (const std::optional<QString> translated = entry.value().text(language))
-                texts.insert(*translated);
-        }
-        return texts;
     }
 
     void walk(const AccessibleTree::Node& top, const QRect& frame, const QString& where, const QHash<QString, QString>& untranslated,

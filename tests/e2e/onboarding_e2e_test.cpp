@@ -389,14 +389,6 @@ protected:
 
     bool programMapsSoundClient() { return programMaps().contains("/libpulse.so"); }
 
-    QList<EdsTaskListReader::Task> tasksOf(const QString& source)
-    {
-        EdsTaskListReader reader(session->desktop().dbusAddress());
-        const std::optional<QList<EdsTaskListReader::Task>> read = reader.tasks(source);
-        EXPECT_TRUE(read.has_value()) << reader.error().toStdString();
-        return read.value_or(QList<EdsTaskListReader::Task> {});
-    }
-
     // A fresh profile's first start, its first run closed at the second step, and the dismissal
     // stored.
     void startAndCloseTheFirstRun()

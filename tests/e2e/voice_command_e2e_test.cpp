@@ -265,15 +265,6 @@ protected:
         EXPECT_NEAR(uploaded, said, 0.3) << "the uploaded recording does not hold the whole command";
     }
 
-    // A task list of the session's as a libecal client of the test's own reads it.
-    QList<EdsTaskListReader::Task> tasksOf(const QString& source)
-    {
-        EdsTaskListReader reader(session->desktop().dbusAddress());
-        const std::optional<QList<EdsTaskListReader::Task>> read = reader.tasks(source);
-        EXPECT_TRUE(read.has_value()) << reader.error().toStdString();
-        return read.value_or(QList<EdsTaskListReader::Task> {});
-    }
-
     // Each task as "<summary>" due <instant in UTC> (<stored DUE> <its zone>), for a message.
     static QString described(const QList<EdsTaskListReader::Task>& tasks)
     {

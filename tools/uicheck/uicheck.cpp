@@ -1,16 +1,21 @@
 // venkal-uicheck: renders one of the design-system views offscreen and writes a PNG of it and
 // a JSON file with the geometry of its named parts, for a person to look at and for scripts to
 // compare, and what the program's check of a shown window finds in it (a label cut by its room,
-// a control in the stock look, markup, another platform's window buttons, text under the
-// contrast floor), printed and kept in the JSON's "findings". Every view is shown in one
-// appearance, language and window size per run. It exits 0 when the check finds nothing, 1 when
-// it finds something (the picture and the JSON are written all the same), 2 when it cannot run.
+// one of the program's own texts shortened with "…", a control in the stock look, markup,
+// another platform's window buttons, text under the contrast floor), printed and kept in the
+// JSON's "findings". Every view is shown in one appearance, language and window size per run. It
+// exits 0 when the check finds nothing, 1 when it finds something (the picture and the JSON are
+// written all the same), 2 when it cannot run.
 //
 //   venkal-uicheck --list
 //   venkal-uicheck --view buttons --appearance dark --language en --size 640x480 --out /tmp/ui
 
+#include "tests/support/localization/cut_text_judgement.h"
+#include "tools/uicheck/uicheck_shell_views.h"
 #include "tools/uicheck/uicheck_views.h"
 #include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/animation/animated_value.h"
+#include "ui-kit/animation/animation_clock.h"
 #include "ui-kit/text/text_fit_witness.h"
 
 #include <QApplication>
@@ -18,15 +23,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -181,6 +191,17 @@ int main(int argc, char** argv) {
             settled = settle(root.get());
         }
     }
+    // A fold or a fade the view began as it came up (the main window's sidebar folding in a window
+    // narrower than its fold width) is drawn at its end, as a person sees the view once it rests:
+    // halfway, its labels read as cut and faded. What begins after (a demo's loop) is drawn as it
+    // stands then.
+    const double end = venkal::AnimatedValue::latestEndOnSharedClock();
+    if (end > venkal::AnimationClock::shared().now()) {
+        QEventLoop untilEnded;
+        QTimer::singleShot(int(std::ceil((end - venkal::AnimationClock::shared().now()) * 1000.0)) + 1, &untilEnded, &QEventLoop::quit);
+        untilEnded.exec();
+        settled = settle(root.get());
+    }
     if (!settled) {
         std::fprintf(stderr, "venkal-uicheck: %s keeps changing; drawn as it stands\n", qPrintable(name));
     }
@@ -195,20 +216,30 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("cannot write %1").arg(png));
     }
     QJsonArray findings;
-    QList<venkal::shown_window_check::Finding> found = venkal::text_fit_witness::checkWindow(*root);
+    using venkal::testing::CutTextKnown;
+    QList<std::pair<venkal::shown_window_check::Finding, CutTextKnown>> found;
+    for (const venkal::shown_window_check::Finding& finding : venkal::text_fit_witness::checkWindow(*root))
+        found.append({ finding, CutTextKnown::asShown });
     // The texts the kit draws are measured by the witness as they are painted, not by the check:
-    // one that lacks its room (its control's, where it lays out wider) is cut as a label is.
+    // one that lacks its room (its control's, where it lays out wider) is cut as a label is, and
+    // one it shortened is told with its whole text.
     for (const QString& line : venkal::text_fit_witness::unfitTexts()) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() == 6 && fields[0] == QLatin1String("clipped"))
-            found.append({ fields[0], fields[2], QStringLiteral("needs %1, has %2").arg(fields[3], fields[4]), fields[5] });
+        if (fields.size() == 6)
+            found.append({ { fields[0], fields[2], QStringLiteral("needs %1, has %2").arg(fields[3], fields[4]), fields[5] }, CutTextKnown::whole });
     }
-    for (const venkal::shown_window_check::Finding& finding : std::as_const(found)) {
+    const QSet<QString>& catalogTexts = venkal::testing::catalogTextsOf(venkal::uicheck::uicheckLanguage(lang));
+    for (const auto& [finding, known] : std::as_const(found)) {
         // Offscreen, the window stands where the platform put it: its screen's edge says nothing;
-        // markup and a shortened text are judged by the gallery, which knows outside text and
-        // the catalog's.
-        if (finding.kind == QLatin1String("off screen") || finding.kind == QLatin1String("rich text") ||
-            finding.kind == QLatin1String("elided")) {
+        // markup is judged by the gallery, which knows outside text.
+        if (finding.kind == QLatin1String("off screen") || finding.kind == QLatin1String("rich text"))
+            continue;
+        // A shortened text is a fault when it is the program's own words; the views shorten on
+        // purpose what the user or a server wrote, the views' sample names and titles here.
+        if (finding.kind == QLatin1String("elided")
+            && !venkal::testing::cutAgainstTheDesign(finding.kind, finding.object, finding.text, known, catalogTexts)) {
+            std::fprintf(stderr, "venkal-uicheck: elided on purpose: %s: %s (%s): %s\n", qPrintable(name), qPrintable(finding.object),
+                         qPrintable(finding.measured), qPrintable(finding.text));
             continue;
         }
         std::fprintf(stderr, "venkal-uicheck: %s: %s: %s (%s): %s\n", qPrintable(finding.kind), qPrintable(name), qPrintable(finding.object),

@@ -2,7 +2,15 @@
 
 #include "ui-kit/animation/animation_clock.h"
 
+#include <algorithm>
+
 namespace venkal {
+
+namespace {
+
+double latestEnd = 0.0;
+
+}  // namespace
 
 AnimatedValue::AnimatedValue(double initial, const AnimationClock* clock)
     : m_clock(clock), m_from(initial), m_to(initial), m_curve(TimingCurve::linear(0.0)) {}
@@ -21,6 +29,12 @@ void AnimatedValue::animateTo(double target, const AnimationCurve& curve) {
     m_curve = curve;
     m_start = clock().now();
     m_running = true;
+    if (!m_clock)
+        latestEnd = std::max(latestEnd, m_start + curveDuration(m_curve));
+}
+
+double AnimatedValue::latestEndOnSharedClock() {
+    return latestEnd;
 }
 
 void AnimatedValue::setImmediately(double value) {

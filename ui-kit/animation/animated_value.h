@@ -21,6 +21,10 @@ public:
     double target() const { return m_to; }
     bool isAnimating() const;
 
+    // When, on the shared clock, the last of the animations started on it ends (one replaced or
+    // set aside early may end sooner): a view drawn to be looked at as it rests is drawn after it.
+    static double latestEndOnSharedClock();
+
 private:
     const AnimationClock& clock() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace venkal {
 
@@ -101,6 +102,17 @@ double SpringCurve::settlingDuration() const {
 
 double curveProgress(const AnimationCurve& curve, double elapsed) {
     return std::visit([elapsed](const auto& c) { return c.progress(elapsed); }, curve);
+}
+
+double curveDuration(const AnimationCurve& curve) {
+    return std::visit(
+        [](const auto& c) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, SpringCurve>)
+                return c.settlingDuration();
+            else
+                return c.duration;
+        },
+        curve);
 }
 
 bool curveFinished(const AnimationCurve& curve, double elapsed) {

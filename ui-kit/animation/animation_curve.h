@@ -35,5 +35,7 @@ using AnimationCurve = std::variant<TimingCurve, SpringCurve>;
 
 double curveProgress(const AnimationCurve& curve, double elapsed);
 bool curveFinished(const AnimationCurve& curve, double elapsed);
+// Seconds from the start to the end (a spring's, once it settled).
+double curveDuration(const AnimationCurve& curve);
 
 }  // namespace venkal

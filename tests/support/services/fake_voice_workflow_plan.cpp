@@ -632,6 +632,10 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::requalify(const Call& call)
             const AwaitingReminder& made = reminder->second;
             auto [outcome, frozen]
                 = plannedOutcome(reminderProfile(), *list, planID, id, made.canonical, made.projected, made.quote, made.segment);
+            // A cast's item keeps what asked for it: a cast's plan whose item names none is refused.
+            const QJsonValue basis = outcomes.at(index).toObject().value(QStringLiteral("intent_basis"));
+            if (!basis.isUndefined())
+                outcome.insert(QStringLiteral("intent_basis"), basis);
             outcomes.replace(index, outcome);
             confirmed.append(frozen);
         } else {

@@ -67,5 +67,34 @@ TEST(AnimatedValue, FollowsTheInstalledClockAndRetargetsWithoutJumping) {
     AnimationClock::installShared(nullptr);
 }
 
+// A view pictured as it rests is drawn after the last animation begun on the shared clock ends:
+// a timing curve's end, a spring's once it settled; a value on a clock of its own moves nothing.
+TEST(AnimatedValue, TellsWhenTheLastAnimationOnTheSharedClockEnds) {
+    ManualAnimationClock clock;
+    // Later than any end an earlier test of this process left.
+    clock.setNow(1.0e6);
+    AnimationClock::installShared(&clock);
+    AnimatedValue fade(0.0);
+    fade.animateTo(1.0, TimingCurve::easeOut(0.3));
+    EXPECT_DOUBLE_EQ(AnimatedValue::latestEndOnSharedClock(), 1.0e6 + 0.3);
+    clock.advance(0.1);
+    const SpringCurve fold { 0.34, 0.9 };
+    AnimatedValue width(0.0);
+    width.animateTo(1.0, fold);
+    EXPECT_DOUBLE_EQ(AnimatedValue::latestEndOnSharedClock(), 1.0e6 + 0.1 + fold.settlingDuration());
+    // A shorter one begun after does not bring the end nearer.
+    AnimatedValue hover(0.0);
+    hover.animateTo(1.0, TimingCurve::linear(0.01));
+    EXPECT_DOUBLE_EQ(AnimatedValue::latestEndOnSharedClock(), 1.0e6 + 0.1 + fold.settlingDuration());
+    ManualAnimationClock own;
+    own.setNow(2.0e6);
+    AnimatedValue apart(0.0, &own);
+    apart.animateTo(1.0, TimingCurve::linear(5.0));
+    EXPECT_DOUBLE_EQ(AnimatedValue::latestEndOnSharedClock(), 1.0e6 + 0.1 + fold.settlingDuration());
+    clock.advance(fold.settlingDuration());
+    EXPECT_FALSE(width.isAnimating()) << "at the told end the fold rests";
+    AnimationClock::installShared(nullptr);
+}
+
 }  // namespace
 }  // namespace venkal

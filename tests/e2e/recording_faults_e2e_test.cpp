@@ -145,6 +145,26 @@ protected:
             || session->windowWithRoleShown("venkal-insert-fallback-hud");
     }
 
+    // The words written after "Note: " by the delivery whose receipt the log holds after `from`,
+    // or waiting in the fallback panel when a busy machine took that delivery past its lease: a
+    // write refused for any other reason leaves the words in the panel alone, which is a fault.
+    ::testing::AssertionResult wordsLandedSince(qsizetype from)
+    {
+        QList<QJsonObject> receipts;
+        if (!waitUntil([&] { return !(receipts = e2eReceipts(session->venkal().output().mid(from))).isEmpty(); }, "the delivery's receipt"))
+            return ::testing::AssertionFailure() << "no delivery receipt";
+        const QByteArray receipt = QJsonDocument(receipts.last()).toJson(QJsonDocument::Compact);
+        if (e2eLostToTheClock(receipts.last(), E2eDelivery::written)) {
+            faultSay(QStringLiteral("the delivery was lost to the clock: the words wait in the fallback panel"));
+            if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the words offered in the fallback panel"))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "lost to the clock and not offered: " << receipt.toStdString();
+        }
+        if (session->target().waitForFieldText(QStringLiteral("singleLine"), kFaultFieldBefore + kFaultTranscript))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the words never arrived in the field: " << receipt.toStdString();
+    }
+
     bool signalVenkal(int signal) { return ::kill(pid_t(session->venkal().pid()), signal) == 0; }
 
     // The request identifier a polish request went out with.
@@ -2283,8 +2303,7 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
                 << "the take was answered before the fault";
         }
         if (answered) {
-            EXPECT_TRUE(waitUntil([&] { return wordsInTheFieldOrOffered(); }, "the words in the field or offered in the fallback panel"))
-                << session->venkal().output().mid(logFrom).right(4000).toStdString();
+            EXPECT_TRUE(wordsLandedSince(logFrom)) << session->venkal().output().mid(logFrom).right(4000).toStdString();
             EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == inHistory + 1; }, "the words in History once"))
                 << "entries with the words: " << dictatedWordsInHistory();
             inHistory = dictatedWordsInHistory();
@@ -2324,13 +2343,14 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
 
         // Sent again from the failure panel, as a screen reader presses it.
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        const qsizetype sentAgainFrom = session->venkal().output().size();
         ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
         EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == inHistory + 1; }, "the words in History once"))
             << "entries with the words: " << dictatedWordsInHistory() << "\n"
             << session->venkal().output().mid(logFrom).right(4000).toStdString();
         inHistory = std::max(dictatedWordsInHistory(), 0);
         EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()) && !QFile::exists(description); }, "the kept take gone once sent"));
-        EXPECT_TRUE(waitUntil([&] { return wordsInTheFieldOrOffered(); }, "the words in the field or offered in the fallback panel"));
+        EXPECT_TRUE(wordsLandedSince(sentAgainFrom));
     }
     faultSay(QStringLiteral("%1: four moments in one start took %2 s").arg(QString::fromLatin1(fault.name)).arg(took.elapsed() / 1000.0, 0, 'f', 1));
 }

@@ -148,11 +148,23 @@ protected:
     // The words written after "Note: " by the delivery whose receipt the log holds after `from`,
     // or waiting in the fallback panel when a busy machine took that delivery past its lease: a
     // write refused for any other reason leaves the words in the panel alone, which is a fault.
+    // A start with no tray opens Venkal's window, which may hold the focus when the words come:
+    // with no field to write into they are the person's to place, from the panel.
     ::testing::AssertionResult wordsLandedSince(qsizetype from)
     {
         QList<QJsonObject> receipts;
-        if (!waitUntil([&] { return !(receipts = e2eReceipts(session->venkal().output().mid(from))).isEmpty(); }, "the delivery's receipt"))
+        const auto noField = [&] {
+            return session->venkal().output().indexOf("manual_copy_reason=\"no_focused_editable_element\"", from) >= 0;
+        };
+        if (!waitUntil([&] { return !(receipts = e2eReceipts(session->venkal().output().mid(from))).isEmpty() || noField(); },
+                "the delivery's receipt"))
             return ::testing::AssertionFailure() << "no delivery receipt";
+        if (receipts.isEmpty()) {
+            faultSay(QStringLiteral("no field had the focus: the words wait in the fallback panel"));
+            if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the words offered in the fallback panel"))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "no field had the focus and the words are not offered";
+        }
         const QByteArray receipt = QJsonDocument(receipts.last()).toJson(QJsonDocument::Compact);
         if (e2eLostToTheClock(receipts.last(), E2eDelivery::written)) {
             faultSay(QStringLiteral("the delivery was lost to the clock: the words wait in the fallback panel"));
@@ -321,10 +333,12 @@ protected:
     // A session whose program reaches the test backend through `uplink`, a slow uplink of
     // `bytesPerSecond`, and the clip of `words`; empty, else why not.
     QString startBehindASlowUplink(std::unique_ptr<SlowUplinkProxy>& uplink, qint64 bytesPerSecond, const QString& words,
-        const QList<std::pair<QString, QString>>& environment = {})
+        const QList<std::pair<QString, QString>>& environment = {},
+        std::optional<DictationSession::Options::SignedInAccount> signedIn = std::nullopt)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.transcript = kFaultTranscript;
+        options.signedInAccount = signedIn;
         for (const auto& [name, value] : environment)
             options.environment.insert(name, value);
         // The relay is the test's: it outlives this call, as the session does.
@@ -2217,8 +2231,12 @@ struct SweptFault {
     const char* name;
     // The test backend's scenario of the fault; none for the slow uplink.
     const char* scenario;
-    // The failure panel's description as a screen reader hears it; none: the take is answered.
+    // The failure panel's title and description as a screen reader hears them; no description:
+    // the take is answered.
+    const char* title;
     const char* toldAs;
+    // A signed-in account's, whose sign-in the fault ends: it signs in again before Send again.
+    bool signedIn = false;
 };
 
 void PrintTo(const SweptFault& fault, std::ostream* os) { *os << fault.name; }
@@ -2242,7 +2260,8 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
     QList<std::pair<QString, QString>> environment;
     if (answered)
         environment.append({ QStringLiteral("VENKAL_TEST_RECOGNITION_IDLE_TIMEOUT_MS"), QString::number(kIdleMilliseconds) });
-    const QString started = startBehindASlowUplink(uplink, kOpenUplinkBytesPerSecond, QStringLiteral("hello from venkal"), environment);
+    const QString started = startBehindASlowUplink(uplink, kOpenUplinkBytesPerSecond, QStringLiteral("hello from venkal"), environment,
+        fault.signedIn ? std::optional(DictationSession::Options::SignedInAccount { QStringLiteral("person-1") }) : std::nullopt);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     E2eScreenReader reader(*session);
     ASSERT_TRUE(reader.listeningToVenkal());
@@ -2315,19 +2334,21 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
 
         // Told where the person looks, and heard as it shows.
         std::optional<AccessibilityEventRecorder::Event> told;
-        EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Try again"), from)).has_value(); },
+        EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QString::fromUtf8(fault.title), from)).has_value(); },
             "the failure told on its panel"))
             << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
             << "\n" << session->venkal().output().mid(logFrom).right(4000).toStdString();
         if (told) {
             EXPECT_EQ(told->description, QString::fromUtf8(fault.toldAs));
         }
-        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; },
-            "the take kept and offered"));
-
-        // Kept whole, the person's alone.
-        const QStringList kept = keptRecordings();
-        ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+        // Kept whole, the person's alone; offered at once, or once the account signed in again.
+        QStringList kept;
+        if (!fault.signedIn) {
+            ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; },
+                "the take kept and offered"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return (kept = keptRecordings()).size() == 1; }, "the take kept"))
+            << kept.join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().mid(logFrom).right(4000).toStdString();
         const QString description = QFileInfo(kept.first()).path() + QLatin1Char('/') + QFileInfo(kept.first()).completeBaseName()
             + QStringLiteral(".json");
         for (const QString& file : { kept.first(), description })
@@ -2343,6 +2364,14 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
 
         // Sent again from the failure panel, as a screen reader presses it.
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        if (fault.signedIn) {
+            ASSERT_EQ(session->signInAgain(), QString());
+            ASSERT_TRUE(reader.listeningToVenkal());
+            ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+                << session->venkal().output().right(4000).toStdString();
+            const QString field = intoTheField();
+            ASSERT_TRUE(field.isEmpty()) << field.toStdString();
+        }
         const qsizetype sentAgainFrom = session->venkal().output().size();
         ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
         EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == inHistory + 1; }, "the words in History once"))
@@ -2356,10 +2385,11 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFault, FaultSweepEndToEnd,
-    ::testing::Values(SweptFault { "failedAnswer", "error_json", "Venkal is busy right now. Please try again in a moment." },
-        SweptFault { "cutBody", "cut_ok", "Network or service is temporarily unavailable. Please try again in a moment." },
-        SweptFault { "malformedAnswer", "page_ok", "Network or service is temporarily unavailable. Please try again in a moment." },
-        SweptFault { "slowUplink", nullptr, nullptr }),
+    ::testing::Values(SweptFault { "failedAnswer", "error_json", "Try again", "Venkal is busy right now. Please try again in a moment." },
+        SweptFault { "cutBody", "cut_ok", "Try again", "Network or service is temporarily unavailable. Please try again in a moment." },
+        SweptFault { "malformedAnswer", "page_ok", "Try again", "Network or service is temporarily unavailable. Please try again in a moment." },
+        SweptFault { "refusedRefresh", "refused_answer", "Sign-in expired", "Your sign-in has expired. Sign in again and retry.", true },
+        SweptFault { "slowUplink", nullptr, nullptr, nullptr }),
     [](const ::testing::TestParamInfo<SweptFault>& info) { return std::string(info.param.name); });
 
 } // namespace

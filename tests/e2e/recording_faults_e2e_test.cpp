@@ -2291,16 +2291,19 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
 
         const QString recording = startRecording();
         ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
-        if (moment == FaultMoment::asTheRecordingStarts)
+        if (moment == FaultMoment::asTheRecordingStarts) {
             ASSERT_TRUE(makeTheFault());
+        }
         session->microphone().play(firstHalf);
         ASSERT_TRUE(heardThrough("the first half of the words"));
-        if (moment == FaultMoment::halfwayThroughTheWords)
+        if (moment == FaultMoment::halfwayThroughTheWords) {
             ASSERT_TRUE(makeTheFault());
+        }
         session->microphone().play(secondHalf);
         ASSERT_TRUE(heardThrough("the last word"));
-        if (moment == FaultMoment::afterTheLastWord)
+        if (moment == FaultMoment::afterTheLastWord) {
             ASSERT_TRUE(makeTheFault());
+        }
         if (moment == FaultMoment::whileTheTakeIsSent)
             uplink->setHeld(true);
         ASSERT_GE(session->tapControl(), 0);

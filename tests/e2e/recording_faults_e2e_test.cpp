@@ -2212,8 +2212,9 @@ INSTANTIATE_TEST_SUITE_P(EachMoment, SoundFaultsEndToEnd,
 // sent (the upload held on its way, the fault made, the upload let go). One program start serves
 // every moment of a fault: each take ends where the person can see it, with nothing left kept.
 // A failed answer is told on the failure panel as a screen reader hears it, its take kept whole
-// and the person's alone (0600) and, sent again, in History once, the kept file gone; a slow
-// uplink is no failure at all: the take is answered and in History once, nothing kept.
+// and the person's alone (0600) and, sent again, in History once, the kept file gone (a refused
+// sign-in's take once the account signed in again); a slow uplink is no failure at all: the take
+// is answered and in History once, nothing kept.
 enum class FaultMoment { asTheRecordingStarts, halfwayThroughTheWords, afterTheLastWord, whileTheTakeIsSent };
 
 const char* faultMomentName(FaultMoment moment)

@@ -1161,10 +1161,10 @@ bool hubPanelAwaitsThePerson(AppState& hub)
     const std::optional<StatusHUDController::Presentation>& shown = hub.statusHUD().currentPresentation();
     if (hub.voiceInsertFallbackHUD().isVisible() || (shown && shown->kind == StatusHUDController::Kind::error))
         return true;
-    // A take's result comes after its processing bar fills (the panel's completion step, a full
-    // bar for a fraction of a second): over it, a failure coming was replaced before it was shown
-    // or heard. The result's own card then tells whether the line may go.
-    if (shown && shown->isProcessingKind() && shown->progressOverride == 1.0)
+    // A take's result comes after its processing bar fills (a fraction of a second): over it, a
+    // failure coming was replaced before it was shown or heard. The result's own card then tells
+    // whether the line may go.
+    if (hub.statusHUD().resultIsOnItsWay())
         return true;
     const QList<HubVoiceAwaitingPanel*> panels = hubVoiceAwaitingPanels(hub);
     return std::any_of(panels.cbegin(), panels.cend(), [](const HubVoiceAwaitingPanel* panel) { return panel->awaitsThePerson(); });

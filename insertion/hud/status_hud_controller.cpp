@@ -70,6 +70,11 @@ bool StatusHUDController::Presentation::isProcessingKind() const
     return kind == Kind::uploading || kind == Kind::transcribing || kind == Kind::polishing;
 }
 
+bool StatusHUDController::Presentation::showsProcessingBar() const
+{
+    return isProcessingKind() && actions.isEmpty();
+}
+
 bool StatusHUDController::Presentation::usesCompactStatusChrome() const
 {
     return !isExpanded() && kind != Kind::error;
@@ -136,6 +141,12 @@ HUDScheduler& StatusHUDController::scheduler() const
     return m_scheduler ? *m_scheduler : HUDScheduler::system();
 }
 
+bool StatusHUDController::resultIsOnItsWay() const
+{
+    // Every show and hide moves the revision, so a replaced bridge no longer counts.
+    return m_bridgedRevision != 0 && m_bridgedRevision == m_revision;
+}
+
 bool StatusHUDController::isPanelVisible() const
 {
     return m_host && m_host->hasPanel() && m_host->isPanelVisible();
@@ -182,6 +193,7 @@ void StatusHUDController::show(Presentation presentation, std::optional<double> 
         bridge.lifecycleID = presentation.lifecycleID;
         bridge.toast = carried;
         m_current = bridge;
+        m_bridgedRevision = revision;
         render(bridge);
         emit presentationChanged();
         QPointer<StatusHUDController> weak(this);
@@ -190,6 +202,7 @@ void StatusHUDController::show(Presentation presentation, std::optional<double> 
                 if (!weak || weak->m_revision != revision)
                     return;
                 const std::optional<Toast> stillCarried = weak->toastToCarry(next);
+                weak->m_bridgedRevision = 0;
                 weak->m_current = next;
                 weak->carryToast(stillCarried, revision);
                 weak->render(*weak->m_current);

@@ -112,6 +112,11 @@ public:
         // Detail, actions, candidate rows or a text field make the taller card.
         bool isExpanded() const;
         bool isProcessingKind() const;
+        // A processing phase runs on its own on the bar; one that offers the person a choice
+        // (a take waiting to be sent, with Cancel) has no room there: it is the taller card, and
+        // a screen reader hears it as it shows, since it holds the work back on an answer.
+        bool showsProcessingBar() const;
+        bool offersAChoiceWhileProcessing() const { return isProcessingKind() && !showsProcessingBar(); }
         // The one-line card of every state but an error.
         bool usesCompactStatusChrome() const;
         bool hasApplicationIcon() const;
@@ -172,6 +177,9 @@ public:
     void hideOnceToastIsRead(DismissReason reason);
 
     const std::optional<Presentation>& currentPresentation() const { return m_current; }
+    // Whether a result was shown and waits behind the full processing bar (the completion
+    // transition): the screen is already the result's, though it still shows the bar.
+    bool resultIsOnItsWay() const;
     // Stores a changed copy of the shown presentation (the meter loop's level) without
     // rendering it; nothing when none is shown.
     void setCurrentPresentation(const Presentation& presentation);
@@ -250,6 +258,8 @@ private:
     std::optional<std::chrono::nanoseconds> m_toastUntil;
     std::optional<Presentation> m_current;
     quint64 m_revision = 0;
+    // The revision whose result waits behind the full bar; 0 when none does.
+    quint64 m_bridgedRevision = 0;
     quint64 m_presentationCount = 0;
     std::optional<std::chrono::nanoseconds> m_autoHideDeadline;
     StatusHUDRecordingLevel m_recordingLevel;

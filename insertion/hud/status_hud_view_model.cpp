@@ -8,9 +8,7 @@ using StatusViewModelKind = StatusHUDController::Kind;
 
 StatusHUDViewModel::Body StatusHUDViewModel::body() const
 {
-    // The bar has no room for buttons: a processing card that offers a choice (a take waiting to
-    // be sent, with Cancel) is the taller card, or the choice and its reason are never seen.
-    if (presentation.isProcessingKind() && presentation.actions.isEmpty())
+    if (presentation.showsProcessingBar())
         return Body::processingBar;
     return presentation.isExpanded() ? Body::expandedCard : Body::compactCard;
 }

@@ -3,6 +3,7 @@
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/process/info_dictionary.h"
 #include "tests/support/runner/build_tree.h"
+#include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
@@ -303,6 +304,38 @@ inline bool e2eLostToTheClock(const QJsonObject& receipt, E2eDelivery needed)
             || reason == QLatin1String("writeback_deadline_exceeded")
             || reason == QLatin1String("focus_observation_timed_out"));
 }
+
+// What a screen reader has of the real program on its desktop: the accessibility tree, what it
+// is told of objects as they show from its making on, and Venkal's application on the bus.
+struct E2eScreenReader {
+    explicit E2eScreenReader(DictationSession& listenedTo) : session(listenedTo), tree(listenedTo.desktop()), heard(tree) { }
+
+    // Success once the bus is read and its events heard.
+    ::testing::AssertionResult listening() const
+    {
+        if (!tree.error().isEmpty())
+            return ::testing::AssertionFailure() << "the accessibility bus: " << tree.error().toStdString();
+        if (!heard.error().isEmpty())
+            return ::testing::AssertionFailure() << "its events: " << heard.error().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The same, and Venkal's application on the bus in `venkal` (waited for; again after a
+    // restart).
+    ::testing::AssertionResult listeningToVenkal()
+    {
+        if (::testing::AssertionResult bus = listening(); !bus)
+            return bus;
+        venkal.reset();
+        if (!waitUntil([&] { return (venkal = tree.application(session.venkal().pid())).has_value(); }, "Venkal on the accessibility bus"))
+            return ::testing::AssertionFailure() << "Venkal never came on the accessibility bus";
+        return ::testing::AssertionSuccess();
+    }
+
+    DictationSession& session;
+    AccessibleTree tree;
+    AccessibilityEventRecorder heard;
+    std::optional<AccessibleTree::Node> venkal;
+};
 
 // A test of the real program on its private desktop: skipped, with the reason, in a build
 // without the loopback origins (no test backend can be reached), and its logs kept when it fails.

@@ -13,6 +13,7 @@
 #include "tests/support/services/slow_uplink_proxy.h"
 #include "tests/support/runner/test_wait.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -144,22 +145,36 @@ protected:
             || session->windowWithRoleShown("venkal-insert-fallback-hud");
     }
 
-    // Whether the bus is read and its events heard, as a screen reader has them.
-    static ::testing::AssertionResult listening(const AccessibleTree& tree, const AccessibilityEventRecorder& heard)
+    // The words written after "Note: " by the delivery whose receipt the log holds after `from`,
+    // or waiting in the fallback panel when a busy machine took that delivery past its lease: a
+    // write refused for any other reason leaves the words in the panel alone, which is a fault.
+    // A start with no tray opens Venkal's window, which may hold the focus when the words come:
+    // with no field to write into they are the person's to place, from the panel.
+    ::testing::AssertionResult wordsLandedSince(qsizetype from)
     {
-        if (!tree.error().isEmpty())
-            return ::testing::AssertionFailure() << "the accessibility bus: " << tree.error().toStdString();
-        if (!heard.error().isEmpty())
-            return ::testing::AssertionFailure() << "its events: " << heard.error().toStdString();
-        return ::testing::AssertionSuccess();
-    }
-
-    // Venkal's application on the accessibility bus, once it is there.
-    std::optional<AccessibleTree::Node> venkalOnTheBus(AccessibleTree& tree) const
-    {
-        std::optional<AccessibleTree::Node> venkal;
-        waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the accessibility bus");
-        return venkal;
+        QList<QJsonObject> receipts;
+        const auto noField = [&] {
+            return session->venkal().output().indexOf("manual_copy_reason=\"no_focused_editable_element\"", from) >= 0;
+        };
+        if (!waitUntil([&] { return !(receipts = e2eReceipts(session->venkal().output().mid(from))).isEmpty() || noField(); },
+                "the delivery's receipt"))
+            return ::testing::AssertionFailure() << "no delivery receipt";
+        if (receipts.isEmpty()) {
+            faultSay(QStringLiteral("no field had the focus: the words wait in the fallback panel"));
+            if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the words offered in the fallback panel"))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "no field had the focus and the words are not offered";
+        }
+        const QByteArray receipt = QJsonDocument(receipts.last()).toJson(QJsonDocument::Compact);
+        if (e2eLostToTheClock(receipts.last(), E2eDelivery::written)) {
+            faultSay(QStringLiteral("the delivery was lost to the clock: the words wait in the fallback panel"));
+            if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the words offered in the fallback panel"))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "lost to the clock and not offered: " << receipt.toStdString();
+        }
+        if (session->target().waitForFieldText(QStringLiteral("singleLine"), kFaultFieldBefore + kFaultTranscript))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the words never arrived in the field: " << receipt.toStdString();
     }
 
     bool signalVenkal(int signal) { return ::kill(pid_t(session->venkal().pid()), signal) == 0; }
@@ -225,13 +240,10 @@ protected:
     // delivered; empty, else why not.
     QString sendAgainOnTheOffer()
     {
-        AccessibleTree tree(session->desktop());
-        if (!tree.error().isEmpty())
-            return tree.error();
-        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-        if (!venkal)
-            return QStringLiteral("Venkal never came on the accessibility bus");
-        if (!pressNamed(tree, *venkal, QStringLiteral("Send again")))
+        E2eScreenReader reader(*session);
+        if (const ::testing::AssertionResult bus = reader.listeningToVenkal(); !bus)
+            return QString::fromUtf8(bus.message());
+        if (!pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")))
             return QStringLiteral("no Send again to press");
         if (!session->venkal().waitForOutput("delivered after sending again"))
             return QString::fromUtf8(session->venkal().output().right(4000));
@@ -321,10 +333,12 @@ protected:
     // A session whose program reaches the test backend through `uplink`, a slow uplink of
     // `bytesPerSecond`, and the clip of `words`; empty, else why not.
     QString startBehindASlowUplink(std::unique_ptr<SlowUplinkProxy>& uplink, qint64 bytesPerSecond, const QString& words,
-        const QList<std::pair<QString, QString>>& environment = {})
+        const QList<std::pair<QString, QString>>& environment = {},
+        std::optional<DictationSession::Options::SignedInAccount> signedIn = std::nullopt)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.transcript = kFaultTranscript;
+        options.signedInAccount = signedIn;
         for (const auto& [name, value] : environment)
             options.environment.insert(name, value);
         // The relay is the test's: it outlives this call, as the session does.
@@ -404,9 +418,8 @@ TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTe
     const QString recording = recordingIntoTheField(spoken);
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
     // Listening as a screen reader does, from before the fault.
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     session->microphone().play(clip.samples);
     ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the words read"));
     session->microphone().release();
@@ -417,9 +430,9 @@ TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTe
     EXPECT_TRUE(session->venkal().waitForOutput("toast The microphone stopped. What you said until then is being processed."))
         << "the HUD never said why the recording stopped";
     const QString stopped = QStringLiteral("The microphone stopped. What you said until then is being processed.");
-    EXPECT_TRUE(waitUntil([&] { return heard.alertsAnnounced().contains(stopped); }, "the alert on the accessibility bus"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
-        << "; events: " << heard.events().size();
+    EXPECT_TRUE(waitUntil([&] { return reader.heard.alertsAnnounced().contains(stopped); }, "the alert on the accessibility bus"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
+        << "; events: " << reader.heard.events().size();
     expectTheWordsLanded(spoken - 0.3);
     EXPECT_FALSE(session->venkal().output().contains("Recording was interrupted by the system and has been canceled."));
 }
@@ -504,9 +517,8 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingThatCannotBeSentSaysSoOnItsHUDAsItStar
     });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(intoTheField().isEmpty());
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     const qsizetype logFrom = session->venkal().output().size();
     const QString recording = startRecording();
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
@@ -514,12 +526,12 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingThatCannotBeSentSaysSoOnItsHUDAsItStar
         << session->venkal().output().mid(logFrom).right(3000).toStdString();
     // Told to a screen reader too, as the recording starts, with why.
     const auto toldWhy = [&] {
-        const QStringList alerts = heard.alertsAnnounced();
+        const QStringList alerts = reader.heard.alertsAnnounced();
         return std::any_of(alerts.begin(), alerts.end(),
             [](const QString& alert) { return alert.startsWith(QStringLiteral("This dictation can't be processed now: ")); });
     };
     EXPECT_TRUE(waitUntil(toldWhy, "the toast as an alert on the accessibility bus"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(session->statusHudShown()) << "the recording goes on: the person may finish speaking";
     const QByteArray since = session->venkal().output().mid(logFrom);
     const bool saysWhy = since.contains("the network or Venkal's service can't be reached") || since.contains("no account is signed in");
@@ -538,14 +550,13 @@ TEST_F(RecordingFaultsEndToEnd, AStartWhileTheLastTakeIsProcessedIsRefusedAloud)
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("hang")));
     ASSERT_TRUE(session->dictate(clip).isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty(); }, "the take at the backend"));
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     const qsizetype logFrom = session->venkal().output().size();
     ASSERT_GE(session->doubleTapControl(), 0);
-    EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("Wait for the current task to finish")).has_value(); },
+    EXPECT_TRUE(waitUntil([&] { return reader.heard.alert(QStringLiteral("Wait for the current task to finish")).has_value(); },
         "the refusal as an alert on the accessibility bus"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
         << "\n" << session->venkal().output().mid(logFrom).right(3000).toStdString();
     EXPECT_FALSE(session->venkal().output().mid(logFrom).contains("voice_capture_start")) << "a second recording started";
 }
@@ -560,9 +571,8 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     const QString started = startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(intoTheField().isEmpty());
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
@@ -571,9 +581,9 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     // The failure panel that offers the kept recording is spoken as it shows: its title, and why
     // it failed as its description.
     std::optional<AccessibilityEventRecorder::Event> failure;
-    EXPECT_TRUE(waitUntil([&] { return (failure = heard.alert(QStringLiteral("Try again"))).has_value(); },
+    EXPECT_TRUE(waitUntil([&] { return (failure = reader.heard.alert(QStringLiteral("Try again"))).has_value(); },
         "the failure panel as an alert on the accessibility bus"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     if (failure) {
         EXPECT_EQ(failure->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."));
     }
@@ -626,15 +636,13 @@ TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailur
     ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
 
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
     // The failure panel's card is named by its title and described by its detail, as a screen
     // reader reads it.
     const auto described = [&]() -> QString {
-        for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Wait a moment"))) {
-            if (const QString description = tree.description(node); !description.isEmpty())
+        for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, QStringLiteral("Wait a moment"))) {
+            if (const QString description = reader.tree.description(node); !description.isEmpty())
                 return description;
         }
         return {};
@@ -680,22 +688,20 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
         << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the offer in the fallback panel"));
 
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    const auto press = [&](const QString& name) { return pressNamed(tree, *venkal, name); };
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const auto press = [&](const QString& name) { return pressNamed(reader.tree, *reader.venkal, name); };
     const auto offered = [&](const QString& recording) {
         const QString id = QFileInfo(recording).completeBaseName();
         return session->venkal().output().contains(
             QStringLiteral("the kept recording of %1 is offered in the fallback panel").arg(id).toUtf8());
     };
     // History lists both kept recordings on the Dashboard, beside what was dictated before.
-    const auto historyWindow = [&] { return historyWindowOf(tree, *venkal); };
+    const auto historyWindow = [&] { return historyWindowOf(reader.tree, *reader.venkal); };
     const auto listedInHistory = [&]() -> qsizetype {
         const std::optional<AccessibleTree::Node> window = historyWindow();
         const QString title = QStringLiteral("A recording wasn't sent");
-        return window ? tree.findNamed(*window, [&](const QString& name) {
+        return window ? reader.tree.findNamed(*window, [&](const QString& name) {
                                 return name == title || name.startsWith(QStringLiteral("More actions: ") + title + QStringLiteral(", "));
                             }).size()
                       : -1;
@@ -708,10 +714,10 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     // Made in the same minute, the two actions buttons are still told apart by their names.
     QSet<QString> buttonNames;
     if (const std::optional<AccessibleTree::Node> window = historyWindow()) {
-        for (const AccessibleTree::Node& button : tree.findNamed(*window, [](const QString& name) {
+        for (const AccessibleTree::Node& button : reader.tree.findNamed(*window, [](const QString& name) {
                  return name.startsWith(QStringLiteral("More actions: A recording wasn't sent, "));
              }))
-            buttonNames.insert(tree.name(button));
+            buttonNames.insert(reader.tree.name(button));
     }
     EXPECT_EQ(buttonNames.size(), 2) << QStringList(buttonNames.begin(), buttonNames.end()).join(QStringLiteral(" | ")).toStdString();
 
@@ -755,11 +761,9 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuInHistoryIsReadAndPressedF
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
 
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const QString pressed = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
     ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
@@ -778,16 +782,14 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterSp
     const QString started = startedWithOneKeptTake(kept);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
     ASSERT_EQ(session->activateVenkalWindow(), QString());
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Dashboard")));
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Dashboard")));
     std::optional<AccessibleTree::Node> button;
     ASSERT_TRUE(waitUntil([&] {
-        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);
-        button = window ? tree.firstNamed(*window, [](const QString& name) {
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(reader.tree, *reader.venkal);
+        button = window ? reader.tree.firstNamed(*window, [](const QString& name) {
             return name.startsWith(QStringLiteral("More actions: A recording wasn't sent, "));
         })
                         : std::nullopt;
@@ -796,7 +798,7 @@ TEST_F(RecordingFaultsEndToEnd, AKeptRecordingsRowMenuOpensByReturnKeypadEnterSp
     for (const char* key : { "Return", "KP_Enter", "space", "Menu", "shift+F10" }) {
         SCOPED_TRACE(key);
         ASSERT_FALSE(session->windows().popupMenuShown()) << "a menu is up before the key";
-        ASSERT_TRUE(waitUntil([&] { return tree.doAction(*button, { QStringLiteral("SetFocus") }); }, "the button given the focus"));
+        ASSERT_TRUE(waitUntil([&] { return reader.tree.doAction(*button, { QStringLiteral("SetFocus") }); }, "the button given the focus"));
         const DesktopToolRun pressed = session->desktop().xdotool({ QStringLiteral("key"), QString::fromLatin1(key) });
         ASSERT_TRUE(pressed.succeeded()) << pressed.description.toStdString();
         EXPECT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"));
@@ -817,36 +819,35 @@ TEST_F(RecordingFaultsEndToEnd, TheTimeLimitsWarningCountdownAndStopAreReadToASc
         return QString();
     });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     const QString field = intoTheField();
     ASSERT_TRUE(field.isEmpty()) << field.toStdString();
 
     const QString stopped = QStringLiteral("The recording hit the time limit and is now being processed.");
-    const qsizetype from = heard.events().size();
+    const qsizetype from = reader.heard.events().size();
     const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
         [&]() -> qint64 {
             // No stop is pressed: the limit stops the take, fifteen seconds after its warning.
             const bool told = QTest::qWaitFor(
-                [&] { return heard.alert(stopped, from).has_value(); }, int(testWaitDeadline().count()) + 20'000);
+                [&] { return reader.heard.alert(stopped, from).has_value(); }, int(testWaitDeadline().count()) + 20'000);
             return told ? 0 : -1;
         },
         clip);
     ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
-    const QString alerts = heard.alertsAnnounced().join(QStringLiteral(" | "));
+    const QString alerts = reader.heard.alertsAnnounced().join(QStringLiteral(" | "));
     faultSay(QStringLiteral("alerts heard: ") + alerts);
-    EXPECT_TRUE(heard.alert(QStringLiteral("Recording will stop and start processing in 15 seconds."), from).has_value())
+    EXPECT_TRUE(reader.heard.alert(QStringLiteral("Recording will stop and start processing in 15 seconds."), from).has_value())
         << alerts.toStdString();
     QStringList countdown;
     for (int left = 14; left >= 1; --left) {
         const QString text = QStringLiteral("Recording stops in %1 s").arg(left);
-        if (heard.alert(text, from))
+        if (reader.heard.alert(text, from))
             countdown << text;
     }
     EXPECT_FALSE(countdown.isEmpty()) << "no second left was read; alerts: " << alerts.toStdString();
     EXPECT_TRUE(countdown.contains(QStringLiteral("Recording stops in 1 s"))) << alerts.toStdString();
-    EXPECT_TRUE(heard.alert(stopped, from).has_value()) << alerts.toStdString();
+    EXPECT_TRUE(reader.heard.alert(stopped, from).has_value()) << alerts.toStdString();
 
     EXPECT_TRUE(waitUntil([&] { return wordsInTheFieldOrOffered(); }, "the words in the field or offered in the fallback panel"))
         << session->venkal().output().right(4000).toStdString();
@@ -872,27 +873,24 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainIntoTheFallbackPanelWhileHistoryCannotB
     ASSERT_TRUE(QDir().mkpath(historyDocument)) << historyDocument.toStdString();
     ASSERT_TRUE(session->target().focus(QStringLiteral("password"))) << session->target().errorText().toStdString();
 
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
     const qsizetype logFrom = session->venkal().output().size();
-    const qsizetype from = heard.events().size();
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    const qsizetype from = reader.heard.events().size();
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the words in the fallback panel"))
         << session->venkal().output().right(4000).toStdString();
     // The panel's alert, read as it shows: its title, and the words with what befell them.
     const QString unsaved = QStringLiteral("History could not be saved.");
     const auto toldUnsaved = [&] {
-        const QList<AccessibilityEventRecorder::Event> events = heard.events();
+        const QList<AccessibilityEventRecorder::Event> events = reader.heard.events();
         return std::any_of(events.cbegin() + std::min(from, events.size()), events.cend(), [&](const auto& event) {
             return event.role == AccessibilityEventRecorder::alertRole && event.description.contains(unsaved)
                 && event.description.contains(kFaultTranscript);
         });
     };
     EXPECT_TRUE(waitUntil(toldUnsaved, "the panel saying History could not be saved"))
-        << "alerts: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        << "alerts: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("the history was not written", logFrom) >= 0; },
         "History's failed write settled"))
         << session->venkal().output().mid(logFrom).right(4000).toStdString();
@@ -934,16 +932,15 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
     }
     ASSERT_EQ(keptRecordings().size(), 2);
 
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     ASSERT_TRUE(session->killVenkal());
     ASSERT_EQ(session->restartVenkal(), QString());
     const QString offerTitle = QStringLiteral("A recording wasn't sent");
     const auto spoken = [&](const QString& title, qsizetype from, const char* what) {
         std::optional<AccessibilityEventRecorder::Event> alert;
-        const bool told = waitUntil([&] { return (alert = heard.alert(title, from)).has_value(); }, what);
-        EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        const bool told = waitUntil([&] { return (alert = reader.heard.alert(title, from)).has_value(); }, what);
+        EXPECT_TRUE(told) << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
         return alert;
     };
     if (const auto offer = spoken(offerTitle, 0, "the kept recording's offer as an alert")) {
@@ -952,16 +949,15 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
             << "when it was recorded, as the card shows it";
     }
 
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    qsizetype from = heard.events().size();
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Discard")));
+    ASSERT_TRUE(reader.listeningToVenkal());
+    qsizetype from = reader.heard.events().size();
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Discard")));
     ASSERT_TRUE(waitUntil([&] { return keptRecordings().size() == 1; }, "the discarded recording gone"));
     spoken(offerTitle, from, "the next kept recording offered as an alert");
 
     ASSERT_TRUE(intoTheField().isEmpty());
-    from = heard.events().size();
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    from = reader.heard.events().size();
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
     if (const auto failure = spoken(QStringLiteral("Try again"), from, "Send again failing told as an alert")) {
         EXPECT_EQ(failure->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."));
     }
@@ -969,7 +965,7 @@ TEST_F(RecordingFaultsEndToEnd, TheOfferOfAKeptRecordingAndWhatSendAgainAndDisca
 
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     const qsizetype logFrom = session->venkal().output().size();
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("delivered after sending again", logFrom) >= 0; },
         "the take sent again delivered"))
         << session->venkal().output().right(4000).toStdString();
@@ -998,23 +994,22 @@ TEST_F(RecordingFaultsEndToEnd, TheNinthKeptTakeSaysTheOldestWasDiscardedToMakeR
         }
     }
     ASSERT_EQ(keptInOrder.size(), 8);
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     const QString failed = aFailedDictation();
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     // The eighth take's panel may still be announced after the recorder began: the ninth's is
     // the one that tells of the discard.
     const QString discarded = QStringLiteral(" To keep this recording, the oldest kept recording was discarded.");
     const auto toldTheDiscard = [&] {
-        const auto events = heard.events();
+        const auto events = reader.heard.events();
         return std::any_of(events.begin(), events.end(), [&](const AccessibilityEventRecorder::Event& event) {
             return event.role == AccessibilityEventRecorder::alertRole && event.name == QStringLiteral("Try again")
                 && event.description.endsWith(discarded);
         });
     };
     EXPECT_TRUE(waitUntil(toldTheDiscard, "the ninth failure, with the discard, as an alert"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     const QStringList kept = keptRecordings();
     EXPECT_EQ(kept.size(), 8);
     EXPECT_FALSE(kept.contains(keptInOrder.first())) << "the oldest went";
@@ -1044,19 +1039,16 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainOnAFullDiskSaysSoAndTheTakeStaysOffered
     ASSERT_EQ(session->restartVenkal(), QString());
     ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
     const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
     const qsizetype logFrom = session->venkal().output().size();
-    const qsizetype from = heard.events().size();
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    const qsizetype from = reader.heard.events().size();
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
     std::optional<AccessibilityEventRecorder::Event> told;
-    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("A recording wasn't sent"), from)).has_value(); },
+    EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("A recording wasn't sent"), from)).has_value(); },
         "the full disk told where Send again was pressed"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     if (told) {
         EXPECT_EQ(told->description,
             QStringLiteral("The recording could not be sent: the disk is full. Free some space, then send it again."));
@@ -1125,18 +1117,17 @@ TEST_F(RecordingFaultsEndToEnd, ATakeThatDoesNotFitOnTheDiskLeavesNothingHalfKep
     };
 
     ASSERT_TRUE(intoTheField().isEmpty());
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
     const qsizetype logFrom = session->venkal().output().size();
-    const qsizetype from = heard.events().size();
+    const qsizetype from = reader.heard.events().size();
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     std::optional<AccessibilityEventRecorder::Event> told;
-    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("Try again"), from)).has_value(); },
+    EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Try again"), from)).has_value(); },
         "the failure told on its panel"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
         << session->venkal().output().mid(logFrom).right(4000).toStdString();
     if (told) {
         EXPECT_EQ(told->description,
@@ -1202,12 +1193,11 @@ TEST_F(RecordingFaultsEndToEnd, AKeptTakeSentAfterAKillIsCountedOnHomeOnceAndOnc
 
     const QString words = QString::number(kFaultTranscript.split(QLatin1Char(' ')).size());
     const auto countedOnHome = [&](const char* when) {
-        AccessibleTree tree(session->desktop());
-        if (!tree.error().isEmpty())
-            return ::testing::AssertionFailure() << tree.error().toStdString();
-        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-        if (!venkal)
-            return ::testing::AssertionFailure() << "Venkal never came on the accessibility bus";
+        E2eScreenReader reader(*session);
+        if (::testing::AssertionResult bus = reader.listeningToVenkal(); !bus)
+            return bus;
+        AccessibleTree& tree = reader.tree;
+        const std::optional<AccessibleTree::Node>& venkal = reader.venkal;
         if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
             return ::testing::AssertionFailure() << activated.toStdString();
         if (!pressNamed(tree, *venkal, QStringLiteral("Dashboard")))
@@ -1374,11 +1364,9 @@ TEST_F(RecordingFaultsEndToEnd, ATakeAnsweredWithARequiredUpdateIsKeptUntilTheNe
     ASSERT_EQ(session->restartVenkal(), QString());
     ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
         << session->venkal().output().right(4000).toStdString();
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
         << "entries with the words: " << dictatedWordsInHistory();
@@ -1600,18 +1588,15 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
         << session->venkal().output().right(4000).toStdString();
     const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
 
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    const qsizetype from = heard.events().size();
-    const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const qsizetype from = reader.heard.events().size();
+    const QString pressed = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
     ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
     std::optional<AccessibilityEventRecorder::Event> told;
-    EXPECT_TRUE(waitUntil([&] { return (told = heard.alert(QStringLiteral("Waiting to send"), from)).has_value(); },
+    EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Waiting to send"), from)).has_value(); },
         "the wait told to a screen reader"))
-        << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     if (told) {
         EXPECT_EQ(told->description.toStdString(),
             "History is still taking in what the last session left. This recording is sent once that is done.");
@@ -1621,8 +1606,8 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
         << "the card shows no Cancel";
     // And History's row, where they pressed, says so before its time.
     EXPECT_TRUE(waitUntil([&] {
-        const std::optional<AccessibleTree::Node> window = historyWindowOf(tree, *venkal);
-        return window && tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
+        const std::optional<AccessibleTree::Node> window = historyWindowOf(reader.tree, *reader.venkal);
+        return window && reader.tree.firstNamed(*window, [](const QString& name) { return name.startsWith(QStringLiteral("Waiting to send · ")); });
     }, "History's row saying the take waits"));
     EXPECT_FALSE(session->venkal().output().contains("the writeback ledger stayed unavailable"))
         << "the ledger's wait ended before the press: nothing waited";
@@ -1636,7 +1621,7 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("is cancelled; it stays kept"); }, "the wait cancelled by Escape"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !statusPanelActionPlace(QStringLiteral("Cancel")).has_value(); }, "the wait's card gone"));
-    EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(tree, *venkal); }, "History's row no longer waiting"));
+    EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(reader.tree, *reader.venkal); }, "History's row no longer waiting"));
     QString why;
     const std::optional<quint64> pressedIn = session->venkalWindow(why);
     ASSERT_TRUE(pressedIn) << why.toStdString();
@@ -1646,9 +1631,9 @@ TEST_F(RecordingFaultsEndToEnd, SendAgainWhileTheStartWaitsForTheBusyLedgerIsTol
     EXPECT_EQ(e2ePolishRequests(*session).size(), uploadsBefore) << "the cancelled wait sent the take";
 
     // Pressed again, it waits again and is sent once the ledger is read.
-    const QString pressedAgain = sendAgainFromHistorysRowMenu(tree, *venkal);
+    const QString pressedAgain = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
     ASSERT_TRUE(pressedAgain.isEmpty()) << pressedAgain.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(tree, *venkal); }, "History's row saying the take waits again"));
+    EXPECT_TRUE(waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal); }, "History's row saying the take waits again"));
 
     held.reset();
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
@@ -1672,15 +1657,13 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listening());
     // Where the output and the events a screen reader heard stood when the dictation's failure
     // was planned: what came before is the take in the line's.
     qsizetype failureLogFrom = 0;
     qsizetype failureHeardFrom = 0;
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    ASSERT_TRUE(reader.listeningToVenkal());
     const QString toast = QStringLiteral("Waiting to send: this recording is sent once the current task is done.");
     bool told = false;
     bool rowWaited = false;
@@ -1689,23 +1672,23 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     qsizetype uploadsDuringTheTake = -1;
     const QString spoken = session->speakBetween([&] { return session->doubleTapControl(); }, {},
         [&]() -> qint64 {
-            const qsizetype from = heard.events().size();
-            const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+            const qsizetype from = reader.heard.events().size();
+            const QString pressed = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
             EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
-            told = waitUntil([&] { return heard.alert(toast, from).has_value(); }, "the press told to a screen reader");
-            rowWaited = waitUntil([&] { return historysRowWaits(tree, *venkal); }, "History's row saying the take waits");
+            told = waitUntil([&] { return reader.heard.alert(toast, from).has_value(); }, "the press told to a screen reader");
+            rowWaited = waitUntil([&] { return historysRowWaits(reader.tree, *reader.venkal); }, "History's row saying the take waits");
             // The wait's own card is heard by its title: shown, it took the recording's place.
-            recordingShownThroughout = session->statusHudShown() && !heard.alert(QStringLiteral("Waiting to send"), from);
+            recordingShownThroughout = session->statusHudShown() && !reader.heard.alert(QStringLiteral("Waiting to send"), from);
             if (then == WhileItWaits::cancelledFromItsRow) {
                 const QString cancelled = chooseInHistorysRowMenu(
-                    tree, *venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QStringLiteral("Cancel sending"));
+                    reader.tree, *reader.venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QStringLiteral("Cancel sending"));
                 EXPECT_TRUE(cancelled.isEmpty()) << cancelled.toStdString();
-                EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(tree, *venkal); }, "History's row no longer waiting"));
+                EXPECT_TRUE(waitUntil([&] { return !historysRowWaits(reader.tree, *reader.venkal); }, "History's row no longer waiting"));
             }
             if (then == WhileItWaits::itsMenuClosedByEscape) {
                 // Escape as the person closes a menu: it is the menu's, not the take's.
                 const QString opened = chooseInHistorysRowMenu(
-                    tree, *venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QString());
+                    reader.tree, *reader.venkal, { QStringLiteral("Cancel sending"), QStringLiteral("Discard") }, QString());
                 EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
                 const bool shown = waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen");
                 const DesktopToolRun escaped = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
@@ -1718,7 +1701,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
                 return session->killVenkal() ? 0 : -1;
             if (then == WhileItWaits::theTakeFails) {
                 failureLogFrom = session->venkal().output().size();
-                failureHeardFrom = heard.events().size();
+                failureHeardFrom = reader.heard.events().size();
                 if (!session->setBackendScenario(QStringLiteral("error_json")))
                     return -1;
             }
@@ -1726,7 +1709,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
         },
         clip);
     ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
-    EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told) << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(rowWaited);
     EXPECT_TRUE(recordingShownThroughout) << "the press took the recording's card away";
     EXPECT_TRUE(menuClosedAndTheTakeRanOn) << "Escape in the row's menu left it open or ended the take";
@@ -1740,7 +1723,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
         EXPECT_TRUE(QFile::exists(kept.first())) << "the take whose wait was cancelled went";
         // Sent now by the person, it goes once: had the cancelled wait sent it after the take,
         // this press finds it gone or being sent, and the uploads and History count it twice.
-        const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+        const QString pressed = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
         ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
         ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
             << session->venkal().output().right(4000).toStdString();
@@ -1768,15 +1751,15 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
         ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", failureLogFrom) >= 0; },
             "the dictation's failure kept and offered"))
             << session->venkal().output().right(4000).toStdString();
-        EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("Try again"), failureHeardFrom).has_value(); }, "the take's failure told to a screen reader"))
-            << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return reader.heard.alert(QStringLiteral("Try again"), failureHeardFrom).has_value(); }, "the take's failure told to a screen reader"))
+            << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(statusPanelActionPlace(QStringLiteral("Send again")).has_value()) << "the failure's card left before it was read";
         EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the failure's card";
-        EXPECT_TRUE(historysRowWaits(tree, *venkal)) << "the take in the line no longer waits";
+        EXPECT_TRUE(historysRowWaits(reader.tree, *reader.venkal)) << "the take in the line no longer waits";
         EXPECT_EQ(keptRecordings().size(), 2) << keptRecordings().join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
         beforeTheLine = e2ePolishRequests(*session).size() + 1;
-        ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Send again")));
+        ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
         ASSERT_TRUE(waitUntil([&] { return sentAgain() >= 1; }, "the failed dictation sent again"))
             << session->venkal().output().right(4000).toStdString();
     }
@@ -1785,7 +1768,7 @@ void RecordingFaultsEndToEnd::sendAgainPressedWhileADictationRecords(WhileItWait
     // done with them (it would take the panel away), and goes once the person closes it.
     if (waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the dictation's words offered")) {
         EXPECT_EQ(e2ePolishRequests(*session).size(), beforeTheLine) << "the take in the line took the panel holding the dictation's words";
-        ASSERT_TRUE(pressNamed(tree, *venkal, QStringLiteral("Close")));
+        ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Close")));
     }
     const qsizetype sentAgainBefore = then == WhileItWaits::theTakeFails ? 1 : 0;
     ASSERT_TRUE(waitUntil([&] { return sentAgain() > sentAgainBefore; }, "the take in the line sent"))
@@ -1839,31 +1822,28 @@ void RecordingFaultsEndToEnd::sendAgainPressedDuringAVoiceCommand(bool confirmed
     const QJsonObject plan = confirmed ? QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }
                                        : e2eOneNotePlan();
     ASSERT_TRUE(session->setCreatedPreview(plan)) << "the test backend did not take the plan";
-    AccessibleTree tree(session->desktop());
-    AccessibilityEventRecorder heard(tree);
-    ASSERT_TRUE(listening(tree, heard));
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
     bool told = false;
     const QString spoken = session->speakBetween([&] { return session->pressVoiceCommandChord(); }, {},
         [&]() -> qint64 {
-            const qsizetype from = heard.events().size();
-            const QString pressed = sendAgainFromHistorysRowMenu(tree, *venkal);
+            const qsizetype from = reader.heard.events().size();
+            const QString pressed = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
             EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
             told = waitUntil([&] {
-                return heard.alert(QStringLiteral("Waiting to send: this recording is sent once the current task is done."), from).has_value();
+                return reader.heard.alert(QStringLiteral("Waiting to send: this recording is sent once the current task is done."), from).has_value();
             }, "the press told to a screen reader");
             return session->pressVoiceCommandChord();
         },
         clip);
     ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
-    EXPECT_TRUE(told) << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told) << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
 
     constexpr char previewRole[] = "venkal-voice-command-preview-hud";
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(previewRole); }, "the command's preview holding the keyboard"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_FALSE(session->venkal().output().contains(" sent again\n")) << "the take in the line went over the preview";
-    EXPECT_TRUE(historysRowWaits(tree, *venkal)) << "the take in the line no longer waits";
+    EXPECT_TRUE(historysRowWaits(reader.tree, *reader.venkal)) << "the take in the line no longer waits";
     EXPECT_TRUE(session->windowWithRoleShown(previewRole)) << "the preview left the screen before the person was done";
 
     ASSERT_GE(session->pressKey(confirmed ? QStringLiteral("space") : QStringLiteral("Escape")), 0);
@@ -2067,11 +2047,9 @@ TEST_F(RecordingFaultsEndToEnd, AKeptTakeThatCannotBeSentIsListedInHistoryToDisc
 
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
     ASSERT_EQ(session->restartVenkal(), QString());
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    const QString discarded = chooseInHistorysRowMenu(tree, *venkal, { QStringLiteral("Discard") }, QStringLiteral("Discard"));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const QString discarded = chooseInHistorysRowMenu(reader.tree, *reader.venkal, { QStringLiteral("Discard") }, QStringLiteral("Discard"));
     ASSERT_TRUE(discarded.isEmpty()) << discarded.toStdString();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()) && !QFile::exists(description); }, "the take discarded from History"));
     EXPECT_FALSE(session->venkal().output().contains("is offered in the fallback panel")) << "a take that cannot be sent was offered";
@@ -2228,6 +2206,195 @@ INSTANTIATE_TEST_SUITE_P(EachMoment, SoundFaultsEndToEnd,
         SoundFaultCase { "programStalledBetweenTheSentences", SoundFault::programStalled, TakeMoment::betweenTheSentences },
         SoundFaultCase { "programStalledAfterTheLastWord", SoundFault::programStalled, TakeMoment::afterTheLastWord }),
     [](const ::testing::TestParamInfo<SoundFaultCase>& info) { return std::string(info.param.name); });
+
+// Each fault of the way to the backend, swept across the moment of the take it comes at: as the
+// recording starts, halfway through the words, after the last word, and while the take is being
+// sent (the upload held on its way, the fault made, the upload let go). One program start serves
+// every moment of a fault: each take ends where the person can see it, with nothing left kept.
+// A failed answer is told on the failure panel as a screen reader hears it, its take kept whole
+// and the person's alone (0600) and, sent again, in History once, the kept file gone (a refused
+// sign-in's take once the account signed in again); a slow uplink is no failure at all: the take
+// is answered and in History once, nothing kept.
+enum class FaultMoment { asTheRecordingStarts, halfwayThroughTheWords, afterTheLastWord, whileTheTakeIsSent };
+
+const char* faultMomentName(FaultMoment moment)
+{
+    switch (moment) {
+    case FaultMoment::asTheRecordingStarts: return "as the recording starts";
+    case FaultMoment::halfwayThroughTheWords: return "halfway through the words";
+    case FaultMoment::afterTheLastWord: return "after the last word";
+    case FaultMoment::whileTheTakeIsSent: return "while the take is sent";
+    }
+    return "";
+}
+
+struct SweptFault {
+    const char* name;
+    // The test backend's scenario of the fault; none for the slow uplink.
+    const char* scenario;
+    // The failure panel's title and description as a screen reader hears them; no description:
+    // the take is answered.
+    const char* title;
+    const char* toldAs;
+    // A signed-in account's, whose sign-in the fault ends: it signs in again before Send again.
+    bool signedIn = false;
+};
+
+void PrintTo(const SweptFault& fault, std::ostream* os) { *os << fault.name; }
+
+class FaultSweepEndToEnd : public RecordingFaultsEndToEnd, public ::testing::WithParamInterface<SweptFault> {
+protected:
+    // An uplink that leaves the backend's answer the subject, and the slow one of the fault:
+    // a take of a few seconds crosses it in several times the idle time the session grants.
+    static constexpr qint64 kOpenUplinkBytesPerSecond = 16 * 1024 * 1024;
+    static constexpr qint64 kSlowUplinkBytesPerSecond = 24 * 1024;
+    static constexpr int kIdleMilliseconds = 1000;
+};
+
+TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHistory)
+{
+    const SweptFault fault = GetParam();
+    const bool answered = fault.toldAs == nullptr;
+    QElapsedTimer took;
+    took.start();
+    std::unique_ptr<SlowUplinkProxy> uplink;
+    QList<std::pair<QString, QString>> environment;
+    if (answered)
+        environment.append({ QStringLiteral("VENKAL_TEST_RECOGNITION_IDLE_TIMEOUT_MS"), QString::number(kIdleMilliseconds) });
+    const QString started = startBehindASlowUplink(uplink, kOpenUplinkBytesPerSecond, QStringLiteral("hello from venkal"), environment,
+        fault.signedIn ? std::optional(DictationSession::Options::SignedInAccount { QStringLiteral("person-1") }) : std::nullopt);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const double spoken = e2eSpeechSeconds(clip.wavPath);
+    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
+    const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
+    const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
+    const auto makeTheFault = [&] {
+        if (fault.scenario)
+            return session->setBackendScenario(QString::fromLatin1(fault.scenario));
+        uplink->setBytesPerSecond(kSlowUplinkBytesPerSecond);
+        return true;
+    };
+    const auto heardThrough = [&](const char* what) { return waitUntil([&] { return session->microphone().heardThrough(); }, what); };
+
+    int inHistory = 0;
+    for (const FaultMoment moment : { FaultMoment::asTheRecordingStarts, FaultMoment::halfwayThroughTheWords,
+             FaultMoment::afterTheLastWord, FaultMoment::whileTheTakeIsSent }) {
+        SCOPED_TRACE(faultMomentName(moment));
+        faultSay(QStringLiteral("%1 %2").arg(QString::fromLatin1(fault.name), QString::fromLatin1(faultMomentName(moment))));
+        ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the last take's panel gone"));
+        const QString field = intoTheField();
+        ASSERT_TRUE(field.isEmpty()) << field.toStdString();
+        const qsizetype logFrom = session->venkal().output().size();
+        const qsizetype from = reader.heard.events().size();
+        const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+
+        const QString recording = startRecording();
+        ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+        if (moment == FaultMoment::asTheRecordingStarts) {
+            ASSERT_TRUE(makeTheFault());
+        }
+        session->microphone().play(firstHalf);
+        ASSERT_TRUE(heardThrough("the first half of the words"));
+        if (moment == FaultMoment::halfwayThroughTheWords) {
+            ASSERT_TRUE(makeTheFault());
+        }
+        session->microphone().play(secondHalf);
+        ASSERT_TRUE(heardThrough("the last word"));
+        if (moment == FaultMoment::afterTheLastWord) {
+            ASSERT_TRUE(makeTheFault());
+        }
+        if (moment == FaultMoment::whileTheTakeIsSent)
+            uplink->setHeld(true);
+        ASSERT_GE(session->tapControl(), 0);
+        session->microphone().release();
+        if (moment == FaultMoment::whileTheTakeIsSent) {
+            // The take's body waits in the relay: the request is under way, none of it answered.
+            const bool underWay = waitUntil([&] {
+                return e2ePolishRequests(*session).size() == uploadsBefore && uplink->heldBytes() > 0;
+            }, "the take on its way to the backend");
+            ASSERT_TRUE(makeTheFault());
+            uplink->setHeld(false);
+            ASSERT_TRUE(underWay);
+        }
+
+        ASSERT_TRUE(waitUntil([&] { return e2ePolishRequests(*session).size() == uploadsBefore + 1; }, "the take's upload"))
+            << session->venkal().output().mid(logFrom).right(4000).toStdString();
+        if (fault.scenario) {
+            EXPECT_EQ(e2ePolishRequests(*session).last().value("scenario").toString(), QString::fromLatin1(fault.scenario))
+                << "the take was answered before the fault";
+        }
+        if (answered) {
+            EXPECT_TRUE(wordsLandedSince(logFrom)) << session->venkal().output().mid(logFrom).right(4000).toStdString();
+            EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == inHistory + 1; }, "the words in History once"))
+                << "entries with the words: " << dictatedWordsInHistory();
+            inHistory = dictatedWordsInHistory();
+            EXPECT_FALSE(reader.heard.alert(QStringLiteral("Try again"), from).has_value()) << "an answered take told as failed";
+            EXPECT_TRUE(keptRecordings().isEmpty()) << "an answered take kept as well";
+            uplink->setBytesPerSecond(kOpenUplinkBytesPerSecond);
+            continue;
+        }
+
+        // Told where the person looks, and heard as it shows.
+        std::optional<AccessibilityEventRecorder::Event> told;
+        EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QString::fromUtf8(fault.title), from)).has_value(); },
+            "the failure told on its panel"))
+            << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString()
+            << "\n" << session->venkal().output().mid(logFrom).right(4000).toStdString();
+        if (told) {
+            EXPECT_EQ(told->description, QString::fromUtf8(fault.toldAs));
+        }
+        // Kept whole, the person's alone; offered at once, or once the account signed in again.
+        QStringList kept;
+        if (!fault.signedIn) {
+            ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; },
+                "the take kept and offered"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return (kept = keptRecordings()).size() == 1; }, "the take kept"))
+            << kept.join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().mid(logFrom).right(4000).toStdString();
+        const QString description = QFileInfo(kept.first()).path() + QLatin1Char('/') + QFileInfo(kept.first()).completeBaseName()
+            + QStringLiteral(".json");
+        for (const QString& file : { kept.first(), description })
+            EXPECT_EQ(QFileInfo(file).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser) << file.toStdString();
+        // Whole: the very bytes that went out, and the words in them.
+        QFile keptFile(kept.first());
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(keptFile.readAll(), QCryptographicHash::Sha256).toHex()),
+            e2ePolishRequests(*session).last().value("audio_sha256").toString())
+            << "the kept recording is not the take that was sent";
+        EXPECT_GE(e2eSpeechSeconds(kept.first()), spoken - 0.3) << "the kept recording lost words";
+        EXPECT_LE(dictatedWordsInHistory(), inHistory) << "nothing of the failed take in History yet (-1: no History written)";
+
+        // Sent again from the failure panel, as a screen reader presses it.
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        if (fault.signedIn) {
+            ASSERT_EQ(session->signInAgain(), QString());
+            ASSERT_TRUE(reader.listeningToVenkal());
+            ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+                << session->venkal().output().right(4000).toStdString();
+            const QString field = intoTheField();
+            ASSERT_TRUE(field.isEmpty()) << field.toStdString();
+        }
+        const qsizetype sentAgainFrom = session->venkal().output().size();
+        ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
+        EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == inHistory + 1; }, "the words in History once"))
+            << "entries with the words: " << dictatedWordsInHistory() << "\n"
+            << session->venkal().output().mid(logFrom).right(4000).toStdString();
+        inHistory = std::max(dictatedWordsInHistory(), 0);
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()) && !QFile::exists(description); }, "the kept take gone once sent"));
+        EXPECT_TRUE(wordsLandedSince(sentAgainFrom));
+    }
+    faultSay(QStringLiteral("%1: four moments in one start took %2 s").arg(QString::fromLatin1(fault.name)).arg(took.elapsed() / 1000.0, 0, 'f', 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, FaultSweepEndToEnd,
+    ::testing::Values(SweptFault { "failedAnswer", "error_json", "Try again", "Venkal is busy right now. Please try again in a moment." },
+        SweptFault { "cutBody", "cut_ok", "Try again", "Network or service is temporarily unavailable. Please try again in a moment." },
+        SweptFault { "malformedAnswer", "page_ok", "Try again", "Network or service is temporarily unavailable. Please try again in a moment." },
+        SweptFault { "refusedRefresh", "refused_answer", "Sign-in expired", "Your sign-in has expired. Sign in again and retry.", true },
+        SweptFault { "slowUplink", nullptr, nullptr, nullptr }),
+    [](const ::testing::TestParamInfo<SweptFault>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace venkal::testing

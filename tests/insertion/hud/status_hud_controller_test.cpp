@@ -294,10 +294,13 @@ TEST(StatusHUDControllerTest, CompletionTransitionBridgesWithAFullBar)
     EXPECT_EQ(f.hud.currentPresentation()->kind, Kind::polishing);
     EXPECT_EQ(f.host->renders.back().progressOverride, 1.0);
     EXPECT_TRUE(f.dismissals.empty());
+    EXPECT_TRUE(f.hud.resultIsOnItsWay()) << "the screen is the result's behind the full bar";
     f.clock.advanceSeconds(0.17);
     EXPECT_EQ(f.hud.currentPresentation()->kind, Kind::polishing);
+    EXPECT_TRUE(f.hud.resultIsOnItsWay());
     f.clock.advanceSeconds(0.02);
     EXPECT_EQ(f.hud.currentPresentation()->kind, Kind::success);
+    EXPECT_FALSE(f.hud.resultIsOnItsWay()) << "the result is shown";
     // The auto-hide counts from the show, not from the end of the bridge.
     f.clock.advanceSeconds(2.6 - 0.19 - 0.01);
     EXPECT_TRUE(f.hud.isVisible());
@@ -313,6 +316,7 @@ TEST(StatusHUDControllerTest, CompletionTransitionBridgesWithAFullBar)
             f.hud.hide(Reason::manual);
         else
             f.hud.show(f.make(Kind::recording, QStringLiteral("Again")));
+        EXPECT_FALSE(f.hud.resultIsOnItsWay()) << (hides ? "hidden" : "replaced") << " within the bridge";
         f.clock.advanceSeconds(1);
         if (hides)
             EXPECT_FALSE(f.hud.isVisible());
@@ -321,6 +325,12 @@ TEST(StatusHUDControllerTest, CompletionTransitionBridgesWithAFullBar)
         for (const auto& render : f.host->renders)
             EXPECT_NE(render.title, QStringLiteral("Failed"));
     }
+
+    // A bar its owner filled (the typing's progress at its end) has no result behind it.
+    Presentation typed = f.make(Kind::polishing, QStringLiteral("Typing"));
+    typed.progressOverride = 1.0;
+    f.hud.show(typed);
+    EXPECT_FALSE(f.hud.resultIsOnItsWay());
 }
 
 TEST(StatusHUDControllerTest, UnusableDurationsHideAtOnce)

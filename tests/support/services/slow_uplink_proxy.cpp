@@ -91,11 +91,20 @@ void SlowUplinkProxy::accept()
     }
 }
 
+void SlowUplinkProxy::setBytesPerSecond(qint64 bytesPerSecond)
+{
+    m_bytesPerSecond = std::max<qint64>(1, bytesPerSecond);
+}
+
 void SlowUplinkProxy::pace()
 {
     // The rate holds over the time that passed, not per tick: a busy machine that runs the
     // timer late must not make the uplink slower than asked.
     const qint64 now = m_clock.elapsed();
+    if (m_held) {
+        m_pacedAt = now;
+        return;
+    }
     const qint64 owed = std::max<qint64>(1, (now - m_pacedAt) * m_bytesPerSecond / 1000);
     m_pacedAt = now;
     for (const auto& link : m_links) {

@@ -30,6 +30,11 @@ public:
     qint64 heldBytes() const;
     // Bytes given to the server so far.
     qint64 forwardedBytes() const { return m_forwarded; }
+    // The uplink's rate from now on (at least a byte a second).
+    void setBytesPerSecond(qint64 bytesPerSecond);
+    // While held, nothing reaches the server: what a client sends waits in the relay, as an
+    // upload still under way does.
+    void setHeld(bool held) { m_held = held; }
 
 private:
     struct Link;
@@ -44,6 +49,7 @@ private:
     qint64 m_pacedAt = 0;
     std::vector<std::unique_ptr<Link>> m_links;
     qint64 m_forwarded = 0;
+    bool m_held = false;
 };
 
 } // namespace venkal::testing

@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSet>
@@ -304,16 +305,79 @@ protected:
         return {};
     }
 
-    // How many History entries hold the dictated words, as the stored document has them; -1
-    // while it cannot be read.
-    int dictatedWordsInHistory() const
+    // How many History entries hold the dictated words (or `text`), as the stored document has
+    // them; -1 while it cannot be read.
+    int dictatedWordsInHistory(const QString& text = kFaultTranscript) const
     {
         QFile file(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
         if (!file.open(QIODevice::ReadOnly))
             return -1;
         const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
         return int(std::count_if(entries.begin(), entries.end(),
-            [](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == kFaultTranscript; }));
+            [&](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == text; }));
+    }
+
+    // What the Dashboard shows, as a screen reader has it: the estimated time saved (its
+    // figure's name, empty while a notice stands in for it) and the names inside each AI
+    // Dictation card (a card is the one holding content; its heading has the same name).
+    struct HomeReading {
+        QString timeSaved;
+        QList<QStringList> dictationCards;
+    };
+    // The Dashboard pressed in Venkal's window and read until `shows` holds of it.
+    ::testing::AssertionResult homeShows(const std::function<bool(const HomeReading&)>& shows, const char* when,
+        HomeReading* read = nullptr)
+    {
+        AccessibleTree tree(session->desktop());
+        if (!tree.error().isEmpty())
+            return ::testing::AssertionFailure() << tree.error().toStdString();
+        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+        if (!venkal)
+            return ::testing::AssertionFailure() << "Venkal never came on the accessibility bus";
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return ::testing::AssertionFailure() << activated.toStdString();
+        if (!pressNamed(tree, *venkal, QStringLiteral("Dashboard")))
+            return ::testing::AssertionFailure() << "no Dashboard to press";
+        HomeReading reading;
+        const bool shown = waitUntil(
+            [&] {
+                reading = {};
+                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("Estimated time saved"))) {
+                    // The figure comes before the legend's parts.
+                    if (const auto figure = tree.firstNamed(card, [](const QString& name) { return seconds(name).has_value(); }))
+                        reading.timeSaved = tree.name(*figure);
+                }
+                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("AI Dictation"))) {
+                    if (tree.children(card).isEmpty())
+                        continue;
+                    QStringList names;
+                    for (const AccessibleTree::Node& node : tree.findNamed(card, [](const QString& name) { return !name.isEmpty(); }))
+                        names << tree.name(node);
+                    reading.dictationCards << names;
+                }
+                return shows(reading);
+            },
+            when);
+        if (read)
+            *read = reading;
+        if (!shown) {
+            QStringList cards;
+            for (const QStringList& names : std::as_const(reading.dictationCards))
+                cards << names.join(QStringLiteral(" | "));
+            return ::testing::AssertionFailure() << "the Dashboard shows time saved \"" << reading.timeSaved.toStdString()
+                                                 << "\" and the AI Dictation card " << cards.join(QStringLiteral(" / ")).toStdString()
+                                                 << ", " << when;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The seconds of a duration as the Dashboard writes it ("2h 9m 56s"); none for another text.
+    static std::optional<qint64> seconds(const QString& duration)
+    {
+        static const QRegularExpression written(QStringLiteral("^(?:(\\d+)h)? ?(?:(\\d+)m)? ?(?:(\\d+)s)?$"));
+        const QRegularExpressionMatch match = written.match(duration);
+        if (duration.isEmpty() || !match.hasMatch())
+            return std::nullopt;
+        return match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60 + match.captured(3).toLongLong();
     }
 
     void killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart);
@@ -1201,41 +1265,73 @@ TEST_F(RecordingFaultsEndToEnd, AKeptTakeSentAfterAKillIsCountedOnHomeOnceAndOnc
     ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"));
 
     const QString words = QString::number(kFaultTranscript.split(QLatin1Char(' ')).size());
-    const auto countedOnHome = [&](const char* when) {
-        AccessibleTree tree(session->desktop());
-        if (!tree.error().isEmpty())
-            return ::testing::AssertionFailure() << tree.error().toStdString();
-        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-        if (!venkal)
-            return ::testing::AssertionFailure() << "Venkal never came on the accessibility bus";
-        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
-            return ::testing::AssertionFailure() << activated.toStdString();
-        if (!pressNamed(tree, *venkal, QStringLiteral("Dashboard")))
-            return ::testing::AssertionFailure() << "no Dashboard to press";
-        // The card is read by its title, as its heading is: the card is the one holding content.
-        QStringList shown;
-        const bool counted = waitUntil(
-            [&] {
-                shown.clear();
-                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("AI Dictation"))) {
-                    const QList<AccessibleTree::Node> inside = tree.children(card);
-                    for (const AccessibleTree::Node& node : tree.findNamed(card, [](const QString& name) { return !name.isEmpty(); }))
-                        shown << tree.name(node);
-                    if (!inside.isEmpty() && tree.firstNamed(card, words) && tree.firstNamed(card, QStringLiteral("words")))
-                        return true;
-                }
-                return false;
-            },
-            when);
-        if (!counted)
-            return ::testing::AssertionFailure() << "the AI Dictation card shows " << shown.join(QStringLiteral(" | ")).toStdString()
-                                                 << ", not " << words.toStdString() << " words, " << when;
-        return ::testing::AssertionSuccess();
+    const auto counted = [&](const HomeReading& home) {
+        return std::any_of(home.dictationCards.begin(), home.dictationCards.end(),
+            [&](const QStringList& card) { return card.contains(words) && card.contains(QStringLiteral("words")); });
     };
-    EXPECT_TRUE(countedOnHome("in the run that sent it"));
+    EXPECT_TRUE(homeShows(counted, "the take's words once, in the run that sent it"));
     ASSERT_EQ(session->restartVenkal(), QString());
-    EXPECT_TRUE(countedOnHome("at the next start"));
+    EXPECT_TRUE(homeShows(counted, "the take's words once, at the next start"));
     EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// A text longer than the field keeps is counted on Home by what arrived: in its own run, at the
+// next start after a kill, where the backend has forgotten the guest's session and a renewed
+// guest takes the data over (the ledger goes with the data, not booked again from History's
+// whole text), and at one start more.
+TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlsoOnceARenewedGuestTookTheDataOver)
+{
+    QString answer;
+    while (answer.size() < 200'000)
+        answer += QStringLiteral("Sentence %1 of a long result. ").arg(answer.size(), 6, 10, QLatin1Char('0'));
+    answer = answer.trimmed();
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString guest = session->storedSessionAccount();
+    ASSERT_FALSE(guest.isEmpty());
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+    const qsizetype logFrom = session->venkal().output().size();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    static const QRegularExpression partial(QStringLiteral("delivery partial: field_kept (\\d+) of "));
+    QRegularExpressionMatch cut;
+    ASSERT_TRUE(waitUntil([&] { return (cut = partial.match(QString::fromUtf8(session->venkal().output().mid(logFrom)))).hasMatch(); },
+        "the cut told with what the field kept"))
+        << session->venkal().output().right(4000).toStdString();
+    const QString arrived = answer.left(cut.captured(1).toLongLong());
+    ASSERT_LT(arrived.size(), answer.size() / 4) << "the field kept most of it: no cut to count";
+    ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory(answer) == 1; }, "the whole text in History once"));
+
+    // The AI Dictation card counts the words that arrived; typed by hand they take 1.5 s a
+    // word, and the take's own time comes off that (a few seconds here).
+    const qsizetype arrivedWords = arrived.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+    const QString arrivedCount = QLocale(QLocale::English, QLocale::UnitedStates).toString(arrivedWords);
+    const double arrivedTyping = 1.5 * double(arrivedWords);
+    const auto countsWhatArrived = [&](const HomeReading& home) {
+        return std::any_of(home.dictationCards.begin(), home.dictationCards.end(),
+            [&](const QStringList& card) { return card.contains(arrivedCount) && card.contains(QStringLiteral("words")); });
+    };
+    HomeReading inItsRun;
+    ASSERT_TRUE(homeShows([&](const HomeReading& home) { return countsWhatArrived(home) && seconds(home.timeSaved).value_or(0) > 0; },
+        "the words that arrived and the time they saved, in the take's run", &inItsRun));
+    const qint64 saved = *seconds(inItsRun.timeSaved);
+    faultSay(QStringLiteral("%1 of %2 characters arrived; Home reads %3 saved").arg(arrived.size()).arg(answer.size()).arg(inItsRun.timeSaved));
+    EXPECT_LE(saved, arrivedTyping) << "counted more than arrived";
+    EXPECT_GE(saved, arrivedTyping / 2) << "counted less than arrived";
+
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->forgetBackendSessions());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != guest; },
+        "a renewed guest stored"))
+        << session->venkal().output().right(4000).toStdString();
+    const auto asInItsRun = [&](const HomeReading& home) { return countsWhatArrived(home) && home.timeSaved == inItsRun.timeSaved; };
+    EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, once the renewed guest took the data over"));
+    EXPECT_EQ(dictatedWordsInHistory(answer), 1) << "the renewed guest's History holds the text once";
+    ASSERT_EQ(session->restartVenkal(), QString());
+    EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, at one start more"));
 }
 
 // The person dictates into one field and, while the answer is on its way ("Processing"),

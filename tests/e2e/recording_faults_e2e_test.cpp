@@ -676,38 +676,48 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     EXPECT_EQ(requestID(polish[0]), requestID(polish[1])) << "sent again as the same request";
 }
 
-// A rate limit that names its wait (429 with "Retry-After: 30") is told on the failure panel
-// with that wait, where the person looks, under a title that says what to do ("Wait a moment"),
-// and the recording is kept for later as any failure's.
+// A rate limit that names its wait (429 with "Retry-After") is told on the failure panel with
+// that wait, where the person looks, under a title that says what to do ("Wait a moment"), and
+// the recording is kept for later as any failure's. A wait of days is no count of minutes
+// anyone waits out: it is told as later.
 TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailurePanel)
 {
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(intoTheField().isEmpty());
-    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("rate_limited")));
-    const QString dictated = session->dictate(clip);
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
-        << session->venkal().output().right(4000).toStdString();
-
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
-    ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
-    // The failure panel's card is named by its title and described by its detail, as a screen
-    // reader reads it.
-    const auto described = [&]() -> QString {
-        for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Wait a moment"))) {
-            if (const QString description = tree.description(node); !description.isEmpty())
-                return description;
-        }
-        return {};
+    const struct {
+        const char* scenario;
+        const char* told;
+    } waits[] = {
+        { "rate_limited", "Too many requests were made. Wait 30 seconds and retry." },
+        { "rate_limited_for_days", "Too many requests were made. Try again later." },
     };
-    QString told;
-    EXPECT_TRUE(waitUntil([&] { return !(told = described()).isEmpty(); }, "the failure panel's detail"));
-    EXPECT_EQ(told, QStringLiteral("Too many requests were made. Wait 30 seconds and retry."))
-        << "the wait the backend named was not said";
-    EXPECT_EQ(keptRecordings().size(), 1) << "the recording kept for later";
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.scenario);
+        const QString started = startSessionWithClip();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(intoTheField().isEmpty());
+        ASSERT_TRUE(session->setBackendScenario(QString::fromLatin1(wait.scenario)));
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+            << session->venkal().output().right(4000).toStdString();
+
+        AccessibleTree tree(session->desktop());
+        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+        const std::optional<AccessibleTree::Node> venkal = venkalOnTheBus(tree);
+        ASSERT_TRUE(venkal) << "Venkal never came on the accessibility bus";
+        // The failure panel's card is named by its title and described by its detail, as a
+        // screen reader reads it.
+        const auto described = [&]() -> QString {
+            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Wait a moment"))) {
+                if (const QString description = tree.description(node); !description.isEmpty())
+                    return description;
+            }
+            return {};
+        };
+        QString told;
+        EXPECT_TRUE(waitUntil([&] { return !(told = described()).isEmpty(); }, "the failure panel's detail"));
+        EXPECT_EQ(told.toStdString(), wait.told) << "the wait the backend named was not said so";
+        EXPECT_EQ(keptRecordings().size(), 1) << "the recording kept for later";
+    }
 }
 
 // Two dictations the backend fails (the first one's offer left alone until it moves to the

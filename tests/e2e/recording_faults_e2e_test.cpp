@@ -306,10 +306,13 @@ protected:
     }
 
     // How many History entries hold the dictated words (or `text`), as the stored document has
-    // them; -1 while it cannot be read.
-    int dictatedWordsInHistory(const QString& text = kFaultTranscript) const
+    // them (the session's account's, or with `guest` that guest's); -1 while it cannot be read.
+    int dictatedWordsInHistory(const QString& text = kFaultTranscript, const QString& guest = {}) const
     {
-        QFile file(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
+        QString path = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        if (!guest.isEmpty())
+            path.replace(QStringLiteral(".session.firebase.guest-1."), QStringLiteral(".session.firebase.%1.").arg(guest));
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return -1;
         const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
@@ -1337,9 +1340,10 @@ TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlso
     ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != guest; },
         "a renewed guest stored"))
         << session->venkal().output().right(4000).toStdString();
+    const QString renewed = session->storedSessionAccount();
     const auto asInItsRun = [&](const HomeReading& home) { return countsWhatArrived(home) && home.timeSaved == inItsRun.timeSaved; };
     EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, once the renewed guest took the data over"));
-    EXPECT_EQ(dictatedWordsInHistory(answer), 1) << "the renewed guest's History holds the text once";
+    EXPECT_EQ(dictatedWordsInHistory(answer, renewed), 1) << "the renewed guest's History holds the whole text once";
     ASSERT_EQ(session->restartVenkal(), QString());
     EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, at one start more"));
 }

@@ -61,10 +61,11 @@ class RecordingFaultsEndToEnd : public E2eSessionTest {
 protected:
     QString startSessionWithClip(std::optional<DictationSession::Options::CustomAssistant> assistant = std::nullopt,
         std::function<QString()> beforeVenkal = {},
-        std::optional<DictationSession::Options::SignedInAccount> signedIn = std::nullopt)
+        std::optional<DictationSession::Options::SignedInAccount> signedIn = std::nullopt, bool secretService = true)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.transcript = kFaultTranscript;
+        options.secretService = secretService;
         options.customAssistant = assistant;
         options.beforeVenkal = std::move(beforeVenkal);
         options.signedInAccount = signedIn;
@@ -1288,64 +1289,78 @@ TEST_F(RecordingFaultsEndToEnd, AKeptTakeSentAfterAKillIsCountedOnHomeOnceAndOnc
     EXPECT_EQ(dictatedWordsInHistory(), 1);
 }
 
-// A text longer than the field keeps is counted on Home by what arrived: in its own run, at the
-// next start after a kill, where the backend has forgotten the guest's session and a renewed
-// guest takes the data over (the ledger goes with the data, not booked again from History's
-// whole text), and at one start more.
-TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlsoOnceARenewedGuestTookTheDataOver)
+// A text longer than the field keeps is counted on Home by what arrived: in its own run, and at
+// the next starts after a kill, where another guest takes the data over (the ledger goes with the
+// data, not booked again from History's whole text). Two roads to that guest: the backend forgot
+// the stored guest's session and the start renews it; a desktop without a keyring, where each
+// start signs a new guest up.
+TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlsoOnceAnotherGuestTookTheDataOver)
 {
     QString answer;
     while (answer.size() < 200'000)
         answer += QStringLiteral("Sentence %1 of a long result. ").arg(answer.size(), 6, 10, QLatin1Char('0'));
     answer = answer.trimmed();
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
-    const QString guest = session->storedSessionAccount();
-    ASSERT_FALSE(guest.isEmpty());
-    ASSERT_TRUE(intoTheField().isEmpty());
-    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
-    const qsizetype logFrom = session->venkal().output().size();
-    const QString dictated = session->dictate(clip);
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    static const QRegularExpression partial(QStringLiteral("delivery partial: field_kept (\\d+) of "));
-    QRegularExpressionMatch cut;
-    ASSERT_TRUE(waitUntil([&] { return (cut = partial.match(QString::fromUtf8(session->venkal().output().mid(logFrom)))).hasMatch(); },
-        "the cut told with what the field kept"))
-        << session->venkal().output().right(4000).toStdString();
-    const QString arrived = answer.left(cut.captured(1).toLongLong());
-    ASSERT_LT(arrived.size(), answer.size() / 4) << "the field kept most of it: no cut to count";
-    ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory(answer) == 1; }, "the whole text in History once"));
+    for (const bool keyring : { true, false }) {
+        SCOPED_TRACE(keyring ? "a renewed guest" : "no keyring: a new guest at each start");
+        const QString started = startSessionWithClip(std::nullopt, {}, std::nullopt, keyring);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        if (keyring)
+            ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        const QString guest = session->storedSessionAccount();
+        ASSERT_TRUE(intoTheField().isEmpty());
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+        const qsizetype logFrom = session->venkal().output().size();
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        static const QRegularExpression partial(QStringLiteral("delivery partial: field_kept (\\d+) of "));
+        QRegularExpressionMatch cut;
+        ASSERT_TRUE(waitUntil([&] { return (cut = partial.match(QString::fromUtf8(session->venkal().output().mid(logFrom)))).hasMatch(); },
+            "the cut told with what the field kept"))
+            << session->venkal().output().right(4000).toStdString();
+        const QString arrived = answer.left(cut.captured(1).toLongLong());
+        ASSERT_LT(arrived.size(), answer.size() / 4) << "the field kept most of it: no cut to count";
+        ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory(answer) == 1; }, "the whole text in History once"));
 
-    // The AI Dictation card counts the words that arrived; typed by hand they take 1.5 s a
-    // word, and the take's own time comes off that (a few seconds here).
-    const qsizetype arrivedWords = arrived.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
-    const QString arrivedCount = QLocale(QLocale::English, QLocale::UnitedStates).toString(arrivedWords);
-    const double arrivedTyping = 1.5 * double(arrivedWords);
-    const auto countsWhatArrived = [&](const HomeReading& home) {
-        return std::any_of(home.dictationCards.begin(), home.dictationCards.end(),
-            [&](const QStringList& card) { return card.contains(arrivedCount) && card.contains(QStringLiteral("words")); });
-    };
-    HomeReading inItsRun;
-    ASSERT_TRUE(homeShows([&](const HomeReading& home) { return countsWhatArrived(home) && seconds(home.timeSaved).value_or(0) > 0; },
-        "the words that arrived and the time they saved, in the take's run", &inItsRun));
-    const qint64 saved = *seconds(inItsRun.timeSaved);
-    faultSay(QStringLiteral("%1 of %2 characters arrived; Home reads %3 saved").arg(arrived.size()).arg(answer.size()).arg(inItsRun.timeSaved));
-    EXPECT_LE(saved, arrivedTyping) << "counted more than arrived";
-    EXPECT_GE(saved, arrivedTyping / 2) << "counted less than arrived";
+        // The AI Dictation card counts the words that arrived; typed by hand they take 1.5 s a
+        // word, and the take's own time comes off that (a few seconds here).
+        const qsizetype arrivedWords = arrived.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        const QString arrivedCount = QLocale(QLocale::English, QLocale::UnitedStates).toString(arrivedWords);
+        const double arrivedTyping = 1.5 * double(arrivedWords);
+        const auto countsWhatArrived = [&](const HomeReading& home) {
+            return std::any_of(home.dictationCards.begin(), home.dictationCards.end(),
+                [&](const QStringList& card) { return card.contains(arrivedCount) && card.contains(QStringLiteral("words")); });
+        };
+        HomeReading inItsRun;
+        ASSERT_TRUE(homeShows([&](const HomeReading& home) { return countsWhatArrived(home) && seconds(home.timeSaved).value_or(0) > 0; },
+            "the words that arrived and the time they saved, in the take's run", &inItsRun));
+        const qint64 saved = *seconds(inItsRun.timeSaved);
+        faultSay(QStringLiteral("%1 of %2 characters arrived; Home reads %3 saved").arg(arrived.size()).arg(answer.size()).arg(inItsRun.timeSaved));
+        EXPECT_LE(saved, arrivedTyping) << "counted more than arrived";
+        EXPECT_GE(saved, arrivedTyping / 2) << "counted less than arrived";
 
-    ASSERT_TRUE(session->killVenkal());
-    ASSERT_TRUE(session->forgetBackendSessions());
-    ASSERT_EQ(session->restartVenkal(), QString());
-    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != guest; },
-        "a renewed guest stored"))
-        << session->venkal().output().right(4000).toStdString();
-    const QString renewed = session->storedSessionAccount();
-    const auto asInItsRun = [&](const HomeReading& home) { return countsWhatArrived(home) && home.timeSaved == inItsRun.timeSaved; };
-    EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, once the renewed guest took the data over"));
-    EXPECT_EQ(dictatedWordsInHistory(answer, renewed), 1) << "the renewed guest's History holds the whole text once";
-    ASSERT_EQ(session->restartVenkal(), QString());
-    EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, at one start more"));
+        // Another guest at the next start, which takes the data over.
+        const auto restartedAsAnotherGuest = [&]() -> QString {
+            if (const QString restarted = session->restartVenkal(); !restarted.isEmpty())
+                return restarted;
+            const bool taken = keyring
+                ? waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != guest; },
+                      "a renewed guest stored")
+                : session->venkal().waitForOutput("a new guest session takes over the local data of the guest before it");
+            return taken ? QString() : QStringLiteral("no other guest took the data over: ") + QString::fromUtf8(session->venkal().output().right(4000));
+        };
+        const auto asInItsRun = [&](const HomeReading& home) { return countsWhatArrived(home) && home.timeSaved == inItsRun.timeSaved; };
+        ASSERT_TRUE(session->killVenkal());
+        if (keyring)
+            ASSERT_TRUE(session->forgetBackendSessions());
+        ASSERT_EQ(restartedAsAnotherGuest(), QString());
+        EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, once another guest took the data over"));
+        if (keyring) {
+            EXPECT_EQ(dictatedWordsInHistory(answer, session->storedSessionAccount()), 1)
+                << "the renewed guest's History holds the whole text once";
+        }
+        ASSERT_EQ(keyring ? session->restartVenkal() : restartedAsAnotherGuest(), QString());
+        EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, at one start more"));
+    }
 }
 
 // The person dictates into one field and, while the answer is on its way ("Processing"),

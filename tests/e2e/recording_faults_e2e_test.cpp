@@ -689,16 +689,16 @@ TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailur
     const struct {
         const char* scenario;
         const char* told;
-    } waits[] = {
+    } limits[] = {
         { "rate_limited", "Too many requests were made. Wait 30 seconds and retry." },
         { "rate_limited_for_days", "Too many requests were made. Try again later." },
     };
-    for (const auto& wait : waits) {
-        SCOPED_TRACE(wait.scenario);
+    for (const auto& limit : limits) {
+        SCOPED_TRACE(limit.scenario);
         const QString started = startSessionWithClip();
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         ASSERT_TRUE(intoTheField().isEmpty());
-        ASSERT_TRUE(session->setBackendScenario(QString::fromLatin1(wait.scenario)));
+        ASSERT_TRUE(session->setBackendScenario(QString::fromLatin1(limit.scenario)));
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
         ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
@@ -719,7 +719,7 @@ TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailur
         };
         QString told;
         EXPECT_TRUE(waitUntil([&] { return !(told = described()).isEmpty(); }, "the failure panel's detail"));
-        EXPECT_EQ(told.toStdString(), wait.told) << "the wait the backend named was not said so";
+        EXPECT_EQ(told.toStdString(), limit.told) << "the wait the backend named was not said so";
         EXPECT_EQ(keptRecordings().size(), 1) << "the recording kept for later";
     }
 }

@@ -5,10 +5,12 @@
 // alone with the pointer away collapses to its pending entry after its time, and a card that made
 // way for a dictation comes back with the time it had left.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/accessibility_event_recorder.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
 #include "tests/support/desktop/program_threads.h"
+#include "tests/support/services/private_pulse_server.h"
 #include "tests/support/services/private_speech_service.h"
 #include "tests/support/runner/test_wait.h"
 
@@ -152,6 +154,64 @@ TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADi
         }
     }
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(u'\n').toStdString();
+}
+
+// The shortcut pressed with no microphone while a panel waits for the person, each brought by a
+// first dictation: the question whether to learn from corrections (after words written into a
+// field), and the fallback panel with the whole of a text the field cut. The answer comes where
+// the person acted, on the status panel, read by a screen reader as it comes up.
+TEST_F(LearningCardEndToEnd, WithoutAMicrophoneTheShortcutIsAnsweredOnTheStatusPanelWhateverPanelWaits)
+{
+    QString longText;
+    while (longText.size() < 40'000)
+        longText += QStringLiteral("Sentence %1 of a long result. ").arg(longText.size(), 5, 10, QLatin1Char('0'));
+    struct Case {
+        const char* panel;
+        std::optional<QString> answer;
+    };
+    const Case cases[] = {
+        { "the question whether to learn from corrections", std::nullopt },
+        { "the fallback panel with what the field could not keep", longText.trimmed() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        const QString started = start();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        if (c.answer)
+            ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), *c.answer));
+        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        // A busy machine may miss the write's deadline: the words then wait in the fallback
+        // panel, which is as much a panel that waits for the person.
+        const auto waits = [&] {
+            return session->windowWithRoleShown("venkal-insert-fallback-hud")
+                || (!c.answer && tree->firstNamed(*venkal, QStringLiteral("Turn on")).has_value());
+        };
+        ASSERT_TRUE(waitUntil(waits, c.panel)) << shownTopLevels().toStdString() << "\n" << log();
+        ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the status panel gone after the dictation"));
+
+        // The recorder reads the tree, which goes with its session.
+        {
+            AccessibilityEventRecorder heard(*tree);
+            ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+            const QString removed = session->pulse().pactl({ QStringLiteral("unload-module"), QStringLiteral("module-pipe-source") });
+            ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
+            const qsizetype from = heard.events().size();
+            const qsizetype logFrom = session->venkal().output().size();
+            ASSERT_GE(session->doubleTapControl(), 0) << "xdotool could not press the shortcut";
+            EXPECT_TRUE(waitUntil([&] { return heard.alert(QStringLiteral("No microphone detected"), from).has_value(); },
+                "the missing microphone told on the status panel"))
+                << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+                << session->venkal().output().mid(logFrom).right(4000).toStdString();
+            EXPECT_TRUE(session->statusHudShown()) << shownTopLevels().toStdString();
+        }
+        venkal.reset();
+        tree.reset();
+        session.reset();
+    }
 }
 
 // Translations whose learning cards show, one a round, with Venkal killed (SIGKILL) at the

@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSet>
@@ -61,10 +62,11 @@ class RecordingFaultsEndToEnd : public E2eSessionTest {
 protected:
     QString startSessionWithClip(std::optional<DictationSession::Options::CustomAssistant> assistant = std::nullopt,
         std::function<QString()> beforeVenkal = {},
-        std::optional<DictationSession::Options::SignedInAccount> signedIn = std::nullopt)
+        std::optional<DictationSession::Options::SignedInAccount> signedIn = std::nullopt, bool secretService = true)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.transcript = kFaultTranscript;
+        options.secretService = secretService;
         options.customAssistant = assistant;
         options.beforeVenkal = std::move(beforeVenkal);
         options.signedInAccount = signedIn;
@@ -316,16 +318,81 @@ protected:
         return {};
     }
 
-    // How many History entries hold the dictated words, as the stored document has them; -1
-    // while it cannot be read.
-    int dictatedWordsInHistory() const
+    // How many History entries hold the dictated words (or `text`), as the stored document has
+    // them (the session's account's, or with `guest` that guest's); -1 while it cannot be read.
+    int dictatedWordsInHistory(const QString& text = kFaultTranscript, const QString& guest = {}) const
     {
-        QFile file(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
+        QString path = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+        if (!guest.isEmpty())
+            path.replace(QStringLiteral(".session.firebase.guest-1."), QStringLiteral(".session.firebase.%1.").arg(guest));
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return -1;
         const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
         return int(std::count_if(entries.begin(), entries.end(),
-            [](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == kFaultTranscript; }));
+            [&](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == text; }));
+    }
+
+    // What the Dashboard shows, as a screen reader has it: the estimated time saved (its
+    // figure's name, empty while a notice stands in for it) and the names inside each AI
+    // Dictation card (a card is the one holding content; its heading has the same name).
+    struct HomeReading {
+        QString timeSaved;
+        QList<QStringList> dictationCards;
+    };
+    // The Dashboard pressed in Venkal's window and read until `shows` holds of it.
+    ::testing::AssertionResult homeShows(const std::function<bool(const HomeReading&)>& shows, const char* when,
+        HomeReading* read = nullptr)
+    {
+        E2eScreenReader reader(*session);
+        if (::testing::AssertionResult bus = reader.listeningToVenkal(); !bus)
+            return bus;
+        AccessibleTree& tree = reader.tree;
+        const std::optional<AccessibleTree::Node>& venkal = reader.venkal;
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return ::testing::AssertionFailure() << activated.toStdString();
+        if (!pressNamed(tree, *venkal, QStringLiteral("Dashboard")))
+            return ::testing::AssertionFailure() << "no Dashboard to press";
+        HomeReading reading;
+        const bool shown = waitUntil(
+            [&] {
+                reading = {};
+                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("Estimated time saved"))) {
+                    // The figure comes before the legend's parts.
+                    if (const auto figure = tree.firstNamed(card, [](const QString& name) { return seconds(name).has_value(); }))
+                        reading.timeSaved = tree.name(*figure);
+                }
+                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("AI Dictation"))) {
+                    if (tree.children(card).isEmpty())
+                        continue;
+                    QStringList names;
+                    for (const AccessibleTree::Node& node : tree.findNamed(card, [](const QString& name) { return !name.isEmpty(); }))
+                        names << tree.name(node);
+                    reading.dictationCards << names;
+                }
+                return shows(reading);
+            },
+            when);
+        if (read)
+            *read = reading;
+        if (!shown) {
+            QStringList cards;
+            for (const QStringList& names : std::as_const(reading.dictationCards))
+                cards << names.join(QStringLiteral(" | "));
+            return ::testing::AssertionFailure() << "the Dashboard shows time saved \"" << reading.timeSaved.toStdString()
+                                                 << "\" and the AI Dictation card " << cards.join(QStringLiteral(" / ")).toStdString()
+                                                 << ", " << when;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The seconds of a duration as the Dashboard writes it ("2h 9m 56s"); none for another text.
+    static std::optional<qint64> seconds(const QString& duration)
+    {
+        static const QRegularExpression written(QStringLiteral("^(?:(\\d+)h)? ?(?:(\\d+)m)? ?(?:(\\d+)s)?$"));
+        const QRegularExpressionMatch match = written.match(duration);
+        if (duration.isEmpty() || !match.hasMatch())
+            return std::nullopt;
+        return match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60 + match.captured(3).toLongLong();
     }
 
     void killedOnceTheWordsWereInTheField(bool ledgerBusyAtTheStart);
@@ -622,36 +689,46 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     EXPECT_EQ(requestID(polish[0]), requestID(polish[1])) << "sent again as the same request";
 }
 
-// A rate limit that names its wait (429 with "Retry-After: 30") is told on the failure panel
-// with that wait, where the person looks, under a title that says what to do ("Wait a moment"),
-// and the recording is kept for later as any failure's.
+// A rate limit that names its wait (429 with "Retry-After") is told on the failure panel with
+// that wait, where the person looks, under a title that says what to do ("Wait a moment"), and
+// the recording is kept for later as any failure's. A wait of days is no count of minutes
+// anyone waits out: it is told as later.
 TEST_F(RecordingFaultsEndToEnd, ARateLimitThatNamesItsWaitSaysHowLongOnTheFailurePanel)
 {
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(intoTheField().isEmpty());
-    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("rate_limited")));
-    const QString dictated = session->dictate(clip);
-    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
-        << session->venkal().output().right(4000).toStdString();
-
-    E2eScreenReader reader(*session);
-    ASSERT_TRUE(reader.listeningToVenkal());
-    // The failure panel's card is named by its title and described by its detail, as a screen
-    // reader reads it.
-    const auto described = [&]() -> QString {
-        for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, QStringLiteral("Wait a moment"))) {
-            if (const QString description = reader.tree.description(node); !description.isEmpty())
-                return description;
-        }
-        return {};
+    const struct {
+        const char* scenario;
+        const char* told;
+    } limits[] = {
+        { "rate_limited", "Too many requests were made. Wait 30 seconds and retry." },
+        { "rate_limited_for_days", "Too many requests were made. Try again later." },
     };
-    QString told;
-    EXPECT_TRUE(waitUntil([&] { return !(told = described()).isEmpty(); }, "the failure panel's detail"));
-    EXPECT_EQ(told, QStringLiteral("Too many requests were made. Wait 30 seconds and retry."))
-        << "the wait the backend named was not said";
-    EXPECT_EQ(keptRecordings().size(), 1) << "the recording kept for later";
+    for (const auto& limit : limits) {
+        SCOPED_TRACE(limit.scenario);
+        const QString started = startSessionWithClip();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(intoTheField().isEmpty());
+        ASSERT_TRUE(session->setBackendScenario(QString::fromLatin1(limit.scenario)));
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+            << session->venkal().output().right(4000).toStdString();
+
+        E2eScreenReader reader(*session);
+        ASSERT_TRUE(reader.listeningToVenkal());
+        // The failure panel's card is named by its title and described by its detail, as a
+        // screen reader reads it.
+        const auto described = [&]() -> QString {
+            for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, QStringLiteral("Wait a moment"))) {
+                if (const QString description = reader.tree.description(node); !description.isEmpty())
+                    return description;
+            }
+            return {};
+        };
+        QString told;
+        EXPECT_TRUE(waitUntil([&] { return !(told = described()).isEmpty(); }, "the failure panel's detail"));
+        EXPECT_EQ(told.toStdString(), limit.told) << "the wait the backend named was not said so";
+        EXPECT_EQ(keptRecordings().size(), 1) << "the recording kept for later";
+    }
 }
 
 // Two dictations the backend fails (the first one's offer left alone until it moves to the
@@ -1192,40 +1269,88 @@ TEST_F(RecordingFaultsEndToEnd, AKeptTakeSentAfterAKillIsCountedOnHomeOnceAndOnc
     ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"));
 
     const QString words = QString::number(kFaultTranscript.split(QLatin1Char(' ')).size());
-    const auto countedOnHome = [&](const char* when) {
-        E2eScreenReader reader(*session);
-        if (::testing::AssertionResult bus = reader.listeningToVenkal(); !bus)
-            return bus;
-        AccessibleTree& tree = reader.tree;
-        const std::optional<AccessibleTree::Node>& venkal = reader.venkal;
-        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
-            return ::testing::AssertionFailure() << activated.toStdString();
-        if (!pressNamed(tree, *venkal, QStringLiteral("Dashboard")))
-            return ::testing::AssertionFailure() << "no Dashboard to press";
-        // The card is read by its title, as its heading is: the card is the one holding content.
-        QStringList shown;
-        const bool counted = waitUntil(
-            [&] {
-                shown.clear();
-                for (const AccessibleTree::Node& card : tree.findNamed(*venkal, QStringLiteral("AI Dictation"))) {
-                    const QList<AccessibleTree::Node> inside = tree.children(card);
-                    for (const AccessibleTree::Node& node : tree.findNamed(card, [](const QString& name) { return !name.isEmpty(); }))
-                        shown << tree.name(node);
-                    if (!inside.isEmpty() && tree.firstNamed(card, words) && tree.firstNamed(card, QStringLiteral("words")))
-                        return true;
-                }
-                return false;
-            },
-            when);
-        if (!counted)
-            return ::testing::AssertionFailure() << "the AI Dictation card shows " << shown.join(QStringLiteral(" | ")).toStdString()
-                                                 << ", not " << words.toStdString() << " words, " << when;
-        return ::testing::AssertionSuccess();
+    const auto counted = [&](const HomeReading& home) {
+        return std::any_of(home.dictationCards.begin(), home.dictationCards.end(),
+            [&](const QStringList& card) { return card.contains(words) && card.contains(QStringLiteral("words")); });
     };
-    EXPECT_TRUE(countedOnHome("in the run that sent it"));
+    EXPECT_TRUE(homeShows(counted, "the take's words once, in the run that sent it"));
     ASSERT_EQ(session->restartVenkal(), QString());
-    EXPECT_TRUE(countedOnHome("at the next start"));
+    EXPECT_TRUE(homeShows(counted, "the take's words once, at the next start"));
     EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// A text longer than the field keeps is counted on Home by what arrived: in its own run, and at
+// the next starts after a kill, where another guest takes the data over (the ledger goes with the
+// data, not booked again from History's whole text). Two roads to that guest: the backend forgot
+// the stored guest's session and the start renews it; a desktop without a keyring, where each
+// start signs a new guest up.
+TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlsoOnceAnotherGuestTookTheDataOver)
+{
+    QString answer;
+    while (answer.size() < 200'000)
+        answer += QStringLiteral("Sentence %1 of a long result. ").arg(answer.size(), 6, 10, QLatin1Char('0'));
+    answer = answer.trimmed();
+    for (const bool keyring : { true, false }) {
+        SCOPED_TRACE(keyring ? "a renewed guest" : "no keyring: a new guest at each start");
+        const QString started = startSessionWithClip(std::nullopt, {}, std::nullopt, keyring);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        if (keyring)
+            ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        const QString guest = session->storedSessionAccount();
+        ASSERT_TRUE(intoTheField().isEmpty());
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+        const qsizetype logFrom = session->venkal().output().size();
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        static const QRegularExpression partial(QStringLiteral("delivery partial: field_kept (\\d+) of "));
+        QRegularExpressionMatch cut;
+        ASSERT_TRUE(waitUntil([&] { return (cut = partial.match(QString::fromUtf8(session->venkal().output().mid(logFrom)))).hasMatch(); },
+            "the cut told with what the field kept"))
+            << session->venkal().output().right(4000).toStdString();
+        const QString arrived = answer.left(cut.captured(1).toLongLong());
+        ASSERT_LT(arrived.size(), answer.size() / 4) << "the field kept most of it: no cut to count";
+        ASSERT_TRUE(waitUntil([&] { return dictatedWordsInHistory(answer) == 1; }, "the whole text in History once"));
+
+        // The AI Dictation card counts the words that arrived; typed by hand they take 1.5 s a
+        // word, and the take's own time comes off that (a few seconds here).
+        const qsizetype arrivedWords = arrived.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        const QString arrivedCount = QLocale(QLocale::English, QLocale::UnitedStates).toString(arrivedWords);
+        const double arrivedTyping = 1.5 * double(arrivedWords);
+        const auto countsWhatArrived = [&](const HomeReading& home) {
+            return std::any_of(home.dictationCards.begin(), home.dictationCards.end(),
+                [&](const QStringList& card) { return card.contains(arrivedCount) && card.contains(QStringLiteral("words")); });
+        };
+        HomeReading inItsRun;
+        ASSERT_TRUE(homeShows([&](const HomeReading& home) { return countsWhatArrived(home) && seconds(home.timeSaved).value_or(0) > 0; },
+            "the words that arrived and the time they saved, in the take's run", &inItsRun));
+        const qint64 saved = *seconds(inItsRun.timeSaved);
+        faultSay(QStringLiteral("%1 of %2 characters arrived; Home reads %3 saved").arg(arrived.size()).arg(answer.size()).arg(inItsRun.timeSaved));
+        EXPECT_LE(saved, arrivedTyping) << "counted more than arrived";
+        EXPECT_GE(saved, arrivedTyping / 2) << "counted less than arrived";
+
+        // Another guest at the next start, which takes the data over.
+        const auto restartedAsAnotherGuest = [&]() -> QString {
+            if (const QString restarted = session->restartVenkal(); !restarted.isEmpty())
+                return restarted;
+            const bool taken = keyring
+                ? waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != guest; },
+                      "a renewed guest stored")
+                : session->venkal().waitForOutput("a new guest session takes over the local data of the guest before it");
+            return taken ? QString() : QStringLiteral("no other guest took the data over: ") + QString::fromUtf8(session->venkal().output().right(4000));
+        };
+        const auto asInItsRun = [&](const HomeReading& home) { return countsWhatArrived(home) && home.timeSaved == inItsRun.timeSaved; };
+        ASSERT_TRUE(session->killVenkal());
+        if (keyring)
+            ASSERT_TRUE(session->forgetBackendSessions());
+        ASSERT_EQ(restartedAsAnotherGuest(), QString());
+        EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, once another guest took the data over"));
+        if (keyring) {
+            EXPECT_EQ(dictatedWordsInHistory(answer, session->storedSessionAccount()), 1)
+                << "the renewed guest's History holds the whole text once";
+        }
+        ASSERT_EQ(keyring ? session->restartVenkal() : restartedAsAnotherGuest(), QString());
+        EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, at one start more"));
+    }
 }
 
 // The person dictates into one field and, while the answer is on its way ("Processing"),

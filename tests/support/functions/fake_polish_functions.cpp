@@ -157,7 +157,7 @@ const QStringList& FakePolishFunctions::scenarios()
         QStringLiteral("trap_tier_case"), QStringLiteral("trap_admission_key"), QStringLiteral("error_json"),
         QStringLiteral("error_html"), QStringLiteral("error_empty"), QStringLiteral("no_speech"), QStringLiteral("slow"),
         QStringLiteral("trickle"), QStringLiteral("hang"), QStringLiteral("drop"), QStringLiteral("version_unsupported"),
-        QStringLiteral("rate_limited"), QStringLiteral("page_ok"), QStringLiteral("cut_ok"), QStringLiteral("refused_answer"),
+        QStringLiteral("rate_limited"), QStringLiteral("rate_limited_for_days"), QStringLiteral("page_ok"), QStringLiteral("cut_ok"), QStringLiteral("refused_answer"),
         QStringLiteral("forbidden_answer") };
     return names;
 }
@@ -267,10 +267,10 @@ std::optional<LoopbackHttpResponse> FakePolishFunctions::scriptedFault(const QBy
     }
     if (m_scenario == QLatin1String("cut_ok"))
         return LoopbackHttpResponse::json(200, successBody.left(successBody.size() / 2));
-    if (m_scenario == QLatin1String("rate_limited")) {
+    if (m_scenario == QLatin1String("rate_limited") || m_scenario == QLatin1String("rate_limited_for_days")) {
         LoopbackHttpResponse limited
             = LoopbackHttpResponse::json(429, R"({"error":"Too many requests","error_code":"rate_limited"})");
-        limited.headers.emplaceBack("Retry-After", "30");
+        limited.headers.emplaceBack("Retry-After", m_scenario == QLatin1String("rate_limited") ? "30" : "86400000");
         return limited;
     }
     if (m_scenario == QLatin1String("no_speech"))

@@ -55,6 +55,7 @@ struct FakeMultipartBody {
 //   error_html              502 with an HTML page
 //   error_empty             500 with an empty body
 //   rate_limited            429 {"error_code": "rate_limited"} with "Retry-After: 30"
+//   rate_limited_for_days   the same with "Retry-After: 86400000" (a thousand days)
 //   no_speech               422 {"error": "No speech detected"} (the first generation's refusal)
 //   slow                    the answer in two halves, 1.5 s apart
 //   trickle                 the answer in 16-byte pieces, 30 ms apart

@@ -6,7 +6,6 @@
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -65,16 +64,13 @@ HomeSavingsPresentation::HomeSavingsPresentation(const HomeSavingsSummary& summa
     for (double value : summary.contributions)
         if (!std::isfinite(value))
             return;
-    // The ledger keeps each feature's net, which long takes of few words can take below 0; a
-    // feature that took longer than typing saved no time, it is not shown as time lost. The
-    // total is the sum of the parts shown, so the figure and its legend agree.
     double sum = 0;
     for (auto it = summary.contributions.cbegin(); it != summary.contributions.cend(); ++it) {
-        const double whole = std::max(0.0, std::round(it.value()));
+        const double whole = std::round(it.value());
         contributions.insert(it.key(), whole);
         sum += whole;
     }
-    totalSeconds = std::isnan(sum) ? 0.0 : sum;
+    totalSeconds = std::isnan(sum) || sum < 0 ? 0.0 : sum;
 }
 
 QString HomeSavingsPresentation::duration(double seconds, InterfaceLanguage language)

@@ -14,9 +14,9 @@ namespace venkal {
 // What the Home page shows of a time-savings summary: whole seconds per feature and their
 // sum, and the text of a duration in the interface language.
 struct HomeSavingsPresentation {
-    // The sum of the parts shown; none when there is nothing to show.
+    // The sum of the parts shown, never below 0; none when there is nothing to show.
     std::optional<double> totalSeconds;
-    // Whole seconds per feature, 0 for a feature whose net was below 0.
+    // Whole seconds per feature; a part may be negative.
     QMap<HomeTimeSavingsFeature, double> contributions;
 
     HomeSavingsPresentation() = default;

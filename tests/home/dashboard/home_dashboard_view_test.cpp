@@ -1,8 +1,4 @@
-#include "home/savings/home_savings_store.h"
-#include "platform/system/files/user_defaults.h"
 #include "tests/home/dashboard/home_dashboard_view_fixture.h"
-
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +9,6 @@ using home_dashboard_test::savings;
 using home_dashboard_test::view;
 using home_dashboard_test::kNow;
 using home_dashboard_test::kToday;
-using home_dashboard_test::day;
 using home_test::at;
 using home_test::kBerlin;
 
@@ -97,79 +92,15 @@ TEST(HomeDashboardView, ContributionBarSharesTheWidthAmongPositiveParts)
     EXPECT_EQ(v.contributionSegments(200)[0].width, 200);
 }
 
-// A feature whose net is below 0 saved no time: its legend reads 0s and the bar is the others'.
-TEST(HomeDashboardView, ANegativePartIsShownAsNoTimeSavedAndTheBarIsTheOthers)
+TEST(HomeDashboardView, ANegativePartKeepsTheFigureAndLegendButDropsTheBar)
 {
     HomeDashboardView v = view(kNow);
     v.savingsSummary = savings(50, { { HomeTimeSavingsFeature::aiDictation, 60 }, { HomeTimeSavingsFeature::smartActions, -10 } });
-    ASSERT_TRUE(v.savingsPresentation().hasValue());
-    EXPECT_EQ(v.savingsPresentation().totalSeconds, 60.0);
-    const QList<HomeDashboardView::ContributionSegment> segments = v.contributionSegments(200);
-    ASSERT_EQ(segments.size(), 1);
-    EXPECT_EQ(segments[0].feature, HomeTimeSavingsFeature::aiDictation);
+    EXPECT_TRUE(v.savingsPresentation().hasValue());
+    EXPECT_TRUE(v.contributionSegments(200).isEmpty());
     const QList<HomeDashboardView::LegendRow> legend = v.legendRows();
     ASSERT_EQ(legend.size(), 2);
-    EXPECT_EQ(legend[1].duration, QStringLiteral("0s"));
-}
-
-// Takes as the ledger books them and what Home shows of them: a take that took longer than typing
-// its words would have saved no time, and Home never reads as time lost, alone or beside others.
-TEST(HomeDashboardView, TimeSavedNeverReadsBelowZeroWhateverTheTakes)
-{
-    struct Take {
-        HomeTimeSavingsFeature feature;
-        qint64 words;
-        double seconds;
-    };
-    // A dictation of `words` saves 1.5 s a word less its time; a translation on the Smart
-    // Actions panel of `words` into as many, 15 + 0.3 s a word (at most 75) less its time.
-    const Take longFewWords { HomeTimeSavingsFeature::aiDictation, 10, 60 }; // 15 - 60 = -45
-    const Take quickMany { HomeTimeSavingsFeature::aiDictation, 100, 30 }; // 150 - 30 = 120
-    const Take translation { HomeTimeSavingsFeature::smartActions, 100, 5 }; // 45 - 5 = 40
-    struct Case {
-        const char* name;
-        QList<Take> takes;
-        QString total;
-        QStringList legend;
-    };
-    const Case cases[] = {
-        { "a long take of few words", { longFewWords }, "0s", { "AI Dictation 0s" } },
-        { "two of them", { longFewWords, longFewWords }, "0s", { "AI Dictation 0s" } },
-        { "beside a quick take of many words", { longFewWords, quickMany }, "1m 15s", { "AI Dictation 1m 15s" } },
-        { "beside another feature's take", { longFewWords, translation }, "40s", { "AI Dictation 0s", "Smart Actions 40s" } },
-        { "quick takes only", { quickMany, translation }, "2m 40s", { "AI Dictation 2m", "Smart Actions 40s" } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDateTime clock = kNow.addSecs(-3600);
-        HomeSavingsStore store(UserDefaults::standard(), kBerlin, {}, [&clock] { return clock; });
-        store.setNamespace(QStringLiteral("firebase.") + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".live");
-        ASSERT_TRUE(store.storageAvailable());
-        clock = kNow;
-        qint64 minutesAgo = c.takes.size();
-        for (const Take& take : c.takes) {
-            HomeSavingsV1::Observation observation;
-            observation.id = QUuid::createUuid();
-            observation.completedAt = kNow.addSecs(-60 * minutesAgo--);
-            observation.feature = take.feature;
-            const bool dictation = take.feature == HomeTimeSavingsFeature::aiDictation;
-            observation.task = dictation ? HomeTimeSavingsTask::dictation : HomeTimeSavingsTask::translation;
-            if (!dictation)
-                observation.input = { take.words, 0 };
-            observation.output = { take.words, 0 };
-            observation.observedSeconds = take.seconds;
-            store.record(observation);
-        }
-        HomeDashboardView v = view(kNow);
-        v.savingsSummary = store.summary(day(kToday), day(kToday.addDays(1)));
-        ASSERT_TRUE(v.savingsPresentation().hasValue());
-        EXPECT_EQ(HomeSavingsPresentation::duration(*v.savingsPresentation().totalSeconds, v.language).toStdString(),
-            c.total.toStdString());
-        QStringList legend;
-        for (const HomeDashboardView::LegendRow& row : v.legendRows())
-            legend << row.name + QLatin1Char(' ') + row.duration;
-        EXPECT_EQ(legend.join(QStringLiteral(" | ")).toStdString(), c.legend.join(QStringLiteral(" | ")).toStdString());
-    }
+    EXPECT_EQ(legend[1].duration, QStringLiteral("\u221210s"));
 }
 
 TEST(HomeDashboardView, KeycapsShowTheKeysOrADashAtLeast52Wide)

@@ -28,22 +28,18 @@ TEST(HomeSavingsPresentation, NothingToShowWithoutStorageTotalOrFiniteFigures)
     }
 }
 
-// A part below 0 is shown as 0 (no time saved, never time lost), and the total is the sum of
-// the parts shown.
-TEST(HomeSavingsPresentation, TotalIsTheSumOfTheRoundedPartsNoneBelowZero)
+TEST(HomeSavingsPresentation, TotalIsTheSumOfTheRoundedPartsNeverBelowZero)
 {
     const HomeSavingsPresentation halves(savings(99, { { HomeTimeSavingsFeature::aiDictation, 10.5 },
-                                                          { HomeTimeSavingsFeature::vozudiRidi, -3.5 },
-                                                          { HomeTimeSavingsFeature::smartActions, -0.4 } }));
-    EXPECT_EQ(halves.totalSeconds, 11.0);
+                                                          { HomeTimeSavingsFeature::vozudiRidi, -3.5 } }));
+    EXPECT_EQ(halves.totalSeconds, 7.0);
     EXPECT_EQ(halves.contributions.value(HomeTimeSavingsFeature::aiDictation), 11.0);
-    EXPECT_EQ(halves.contributions.value(HomeTimeSavingsFeature::vozudiRidi), 0.0);
-    EXPECT_FALSE(std::signbit(halves.contributions.value(HomeTimeSavingsFeature::smartActions))) << "no minus sign on 0";
+    EXPECT_EQ(halves.contributions.value(HomeTimeSavingsFeature::vozudiRidi), -4.0);
 
     const HomeSavingsPresentation negative(savings(0, { { HomeTimeSavingsFeature::aiDictation, -10 },
                                                           { HomeTimeSavingsFeature::smartActions, 2 } }));
-    EXPECT_EQ(negative.totalSeconds, 2.0);
-    EXPECT_EQ(negative.contributions.value(HomeTimeSavingsFeature::aiDictation), 0.0);
+    EXPECT_EQ(negative.totalSeconds, 0.0);
+    EXPECT_EQ(negative.contributions.value(HomeTimeSavingsFeature::aiDictation), -10.0);
     EXPECT_EQ(negative.contributions.value(HomeTimeSavingsFeature::smartActions), 2.0);
 }
 

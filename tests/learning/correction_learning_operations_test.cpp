@@ -294,12 +294,16 @@ public:
         else
             m_values.remove(key);
         states.append(m_values);
+        if (onSet)
+            onSet();
     }
     void remove(const QString& key) override { set(key, QVariant()); }
     QStringList keys() const override { return m_values.keys(); }
     void synchronize() override { }
 
     QList<QVariantMap> states;
+    // Called after each state is kept, as it is stored.
+    std::function<void()> onSet;
 
 private:
     QVariantMap m_values;
@@ -367,6 +371,76 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
                 || stored.first().applicationMode == PersonalDictionaryApplicationMode::protectedTerm)
                 << "a stored state holds the new confirmation (" << stored.first().usageCount
                 << " uses) on an entry that was not promoted";
+        }
+    }
+}
+
+// A promotion turned back (the card's Undo, the settlement's undo, a later correction writing
+// the alias back) blocks the pair before the dictionary that demotes it is stored: no stored
+// state holds the pair demoted while the learning state, as recorded at that moment, lacks its
+// block (nothing would block it later, and its next confirmation would promote it again). Once
+// the demotion is stored, nothing is left noted for a start to finish.
+TEST_F(CorrectionLearningSavedStatesTest, APromotionTurnedBackIsBlockedBeforeTheDemotionIsStored)
+{
+    struct Road {
+        const char* name;
+        int confirmedBefore;
+        bool answered;
+        bool reversedByACorrection;
+    };
+    const CorrectionPair pair(kReceive.observed, kReceive.preferred);
+    const CorrectionCandidate reversal { kReceive.preferred, kReceive.observed, Kind::contextualCorrection };
+    quint64 generation = 0;
+    for (const Road& road : { Road { "the card's Undo of the promotion", 1, true, false },
+             Road { "the undo of a settlement that promoted it", 2, false, false },
+             Road { "a later correction writing the alias back", 2, false, true } }) {
+        SCOPED_TRACE(road.name);
+        service->dictionaryLearning().setState(DictionaryLearningState::empty());
+        enableLearning();
+        QList<QUuid> dictations;
+        for (int index = 0; index < road.confirmedBefore; ++index)
+            dictations.append(QUuid::createUuid());
+        const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
+            { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+            PersonalDictionaryApplicationMode::contextualCandidate, road.confirmedBefore);
+        const CorrectionLearningRecord record { learned.id, pair, road.confirmedBefore, hub->currentTime(), std::nullopt, dictations };
+        ASSERT_TRUE(hub->personalDictionaryStore().saveReportingFailure({ learned }));
+        ASSERT_TRUE(service->evidenceStore().save({ { record }, 4 }));
+        userData().setPersonalDictionaryEntries({ learned });
+        userData().setCorrectionLearningSnapshot({ { record }, 4 });
+        observe({ kReceive }, ++generation);
+        if (road.answered) {
+            const std::optional<PendingCorrectionLearningCandidate> pending = userData().pendingCorrectionLearningCandidate();
+            ASSERT_TRUE(pending);
+            operations().rememberPendingCorrectionLearningCandidate(pending->id);
+        }
+        ASSERT_EQ(userData().personalDictionaryEntries().size(), 1);
+        ASSERT_EQ(userData().personalDictionaryEntries().first().applicationMode, PersonalDictionaryApplicationMode::protectedTerm);
+
+        QList<std::pair<QVariantMap, DictionaryLearningState>> stored;
+        recording->onSet = [&] { stored.append({ recording->states.last(), userData().dictionaryLearning() }); };
+        if (road.reversedByACorrection) {
+            observe({ reversal }, ++generation);
+        } else {
+            ASSERT_NE(presenter->last<Promoted>(), nullptr);
+            presenter->last<Promoted>()->onUndo();
+        }
+        recording->onSet = nullptr;
+
+        const QList<PersonalDictionaryEntry> after = hub->personalDictionaryStore().load();
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_EQ(after.first().applicationMode, PersonalDictionaryApplicationMode::contextualCandidate);
+        EXPECT_TRUE(userData().dictionaryLearning().isPromotionBlocked(pair));
+        EXPECT_TRUE(userData().dictionaryLearning().pendingDemotions.isEmpty()) << "a stored demotion left noted";
+        ASSERT_FALSE(stored.isEmpty());
+        for (const auto& [defaultsState, learningState] : stored) {
+            for (const PersonalDictionaryEntry& entry :
+                PersonalDictionaryStore(std::make_shared<InMemoryUserDefaults>(defaultsState)).load()) {
+                if (entry.preferred == kReceive.preferred
+                    && entry.applicationMode == PersonalDictionaryApplicationMode::contextualCandidate)
+                    EXPECT_TRUE(learningState.isPromotionBlocked(pair))
+                        << "the pair stored demoted while its block was not yet recorded";
+            }
         }
     }
 }

@@ -928,5 +928,68 @@ TEST_F(AssistantSyncEndToEnd, AnotherAccountsListingNeverTakesOrShowsTheFirstAcc
         << describedNames(*venkal);
 }
 
+// Two profiles on one keyring: the other account signed in on the other profile, so the keyring
+// holds its session while this profile's settings still name the first account. A start here
+// lists with the keyring's session: that listing is the other account's, and it removes nothing
+// of the first account's assistant, here or on the backend, nor takes it into the other's store.
+TEST_F(AssistantSyncEndToEnd, TheKeyringsSessionOfAnotherAccountUnderTheFirstsSettingsRemovesNothingOfTheFirsts)
+{
+    const QString first = QStringLiteral("person-a");
+    const QString other = QStringLiteral("person-b");
+    DictationSession::Options options = sweptAccount(true, e2eBuildSessionOptions(), first);
+    options.otherSignedInAccounts = { other };
+    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(options));
+    ASSERT_TRUE(session->killVenkal());
+    const auto listedFor = [&](const QString& account) {
+        const std::optional<QJsonObject> agents = session->backendAgents();
+        return agents ? agents->value(QStringLiteral("accounts")).toObject().value(account).toArray() : QJsonArray();
+    };
+    const auto listings = [&] { return backendLog(QStringLiteral("agent_list")).size(); };
+
+    // The other account's session, renewed by a start of its own, is the keyring's.
+    ASSERT_EQ(session->switchStoredAccount(other), QString());
+    qsizetype before = listings();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return listings() > before; }, "the other account's listing"))
+        << session->venkal().output().right(3000).toStdString();
+    // Ended as a person ends it, with the renewed session written to the keyring.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_EQ(session->nameStoredAccountOverTheKeyrings(first), QString());
+    before = listings();
+    const qsizetype from = session->venkal().output().size();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    // A pass over the keyring's session: a listing of the account it is, or none.
+    ASSERT_TRUE(waitUntil([&] {
+        const QByteArray since = session->venkal().output().mid(from);
+        return listings() > before || since.contains("custom_agent_sync_pass_ended");
+    }, "a pass of the assistants' sync")) << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    // Nothing of the first account's went: its assistant is in its workspace, on the backend under
+    // its own account and, once its own session is back, synced and on Mine.
+    EXPECT_TRUE(storedAssistantNamed(QStringLiteral("Standup notes")).has_value())
+        << "stored: " << QJsonDocument(e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()).toJson().toStdString();
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_delete")).isEmpty()) << backendLog(QStringLiteral("agent_delete")).join('\n').toStdString();
+    EXPECT_EQ(listedFor(first).size(), 1) << QJsonDocument(listedFor(first)).toJson().toStdString();
+    EXPECT_TRUE(listedFor(other).isEmpty()) << "the first account's assistant reached the other's listing: "
+                                            << QJsonDocument(listedFor(other)).toJson().toStdString();
+    ASSERT_EQ(session->switchStoredAccount(first), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QJsonObject> stored = storedAssistantNamed(QStringLiteral("Standup notes"));
+        return stored && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+    }, "the first account's assistant, synced, in its workspace"))
+        << "stored: " << QJsonDocument(e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()).toJson().toStdString();
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Edit Standup notes")).has_value(); },
+        "the first account's assistant on Mine"))
+        << describedNames(*venkal);
+}
+
 } // namespace
 } // namespace venkal::testing

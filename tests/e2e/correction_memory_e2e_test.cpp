@@ -88,6 +88,19 @@ protected:
 
     bool shows(const QString& name) { return tree->firstNamed(*venkal, name).has_value(); }
 
+    // The sweep's account started with correction learning on, its logs' folder told. Empty, else
+    // why not.
+    QString startWithLearningOn(bool signedIn)
+    {
+        DictationSession::Options options = sweptAccount(signedIn);
+        options.correctionLearningConsent = QStringLiteral("enabled");
+        if (const QString started = start(options); !started.isEmpty())
+            return started;
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        return {};
+    }
+
     // One answer: the name dictated misheard into the target, mended there and, when the card
     // `asks` (a pair confirmed twice is learned without asking), "Remember" pressed on it.
     // Empty, else why not.
@@ -155,12 +168,8 @@ TEST_F(CorrectionMemoryEndToEnd, ARememberedCorrectionOutlivesAKillAsBeforeOrAsA
     const QList<KillMoment> moments = killSweepMoments();
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(describeSweptAccount(signedIn));
-        DictationSession::Options options = sweptAccount(signedIn);
-        options.correctionLearningConsent = QStringLiteral("enabled");
-        const QString started = start(options);
+        const QString started = startWithLearningOn(signedIn);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-        std::fflush(stdout);
         for (qsizetype round = 0; round < moments.size(); ++round) {
             const KillMoment moment = moments.at(round);
             // Names of one shape, which the observer takes for a misheard word mended.
@@ -170,19 +179,12 @@ TEST_F(CorrectionMemoryEndToEnd, ARememberedCorrectionOutlivesAKillAsBeforeOrAsA
             const QString name = stem + QStringLiteral("al");
             const QString misheard = stem + QStringLiteral("ul");
             SCOPED_TRACE(describeKillMoment(moment) + ", " + name.toStdString());
-            const QString said = QStringLiteral("Send the slides to %1.").arg(misheard);
-            const QString written = QStringLiteral("Note: %1 (draft)").arg(said);
-            const QString mended = QString(written).replace(misheard, name);
             RememberedName before = storedFor(misheard, name);
             bool lost = false;
             for (int answer = 1; before.confirmations < 2 && answer <= 4; ++answer) {
                 SCOPED_TRACE(answer);
-                QString failed = dictateIntoTheTarget(QStringLiteral("singleLine"), said.toLower().chopped(1), said, written,
-                    QStringLiteral("Note:  (draft)"), E2eDelivery::readBack);
+                const QString failed = rememberTheMend(misheard, name);
                 ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-                failed = mendInTheTarget(QStringLiteral("singleLine"), written.indexOf(misheard), name, mended, QStringLiteral("multiLine"));
-                ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-                ASSERT_TRUE(press(*venkal, QStringLiteral("Remember"))) << "the correction card never asked";
                 QElapsedTimer sinceTheAnswer;
                 sinceTheAnswer.start();
                 bool shown = false;
@@ -242,12 +244,8 @@ TEST_F(CorrectionMemoryEndToEnd, AnUndonePromotionOutlivesAKillUndoneAndStaysUnd
     const QString contextual = QStringLiteral("contextualCandidate");
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(describeSweptAccount(signedIn));
-        DictationSession::Options options = sweptAccount(signedIn);
-        options.correctionLearningConsent = QStringLiteral("enabled");
-        const QString started = start(options);
+        const QString started = startWithLearningOn(signedIn);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-        std::fflush(stdout);
         for (qsizetype round = 0; round < kills.size(); ++round) {
             const Kill kill = kills.at(round);
             static const QString consonants = QStringLiteral("bdfgkmnprstvz");

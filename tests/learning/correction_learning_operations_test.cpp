@@ -312,6 +312,23 @@ private:
 class CorrectionLearningSavedStatesTest : public CorrectionLearningOperationsTest {
 protected:
     std::shared_ptr<UserDefaults> hubDefaults() override { return recording; }
+    // "recieve" learned as a contextual candidate, confirmed in `confirmedBefore` dictations,
+    // stored and in the hub.
+    void storeLearnedReceive(int confirmedBefore)
+    {
+        QList<QUuid> dictations;
+        for (int index = 0; index < confirmedBefore; ++index)
+            dictations.append(QUuid::createUuid());
+        const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
+            { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+            PersonalDictionaryApplicationMode::contextualCandidate, confirmedBefore);
+        const CorrectionLearningRecord record { learned.id, CorrectionPair(kReceive.observed, kReceive.preferred),
+            confirmedBefore, hub->currentTime(), std::nullopt, dictations };
+        ASSERT_TRUE(hub->personalDictionaryStore().saveReportingFailure({ learned }));
+        ASSERT_TRUE(service->evidenceStore().save({ { record }, 4 }));
+        userData().setPersonalDictionaryEntries({ learned });
+        userData().setCorrectionLearningSnapshot({ { record }, 4 });
+    }
     std::shared_ptr<StateRecordingDefaults> recording = std::make_shared<StateRecordingDefaults>();
 };
 
@@ -330,18 +347,7 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
              Road { "learned without asking", 2, false } }) {
         SCOPED_TRACE(road.name);
         enableLearning();
-        QList<QUuid> dictations;
-        for (int index = 0; index < road.confirmedBefore; ++index)
-            dictations.append(QUuid::createUuid());
-        const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
-            { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
-            PersonalDictionaryApplicationMode::contextualCandidate, road.confirmedBefore);
-        const CorrectionLearningRecord record { learned.id, CorrectionPair(kReceive.observed, kReceive.preferred),
-            road.confirmedBefore, hub->currentTime(), std::nullopt, dictations };
-        ASSERT_TRUE(hub->personalDictionaryStore().saveReportingFailure({ learned }));
-        ASSERT_TRUE(service->evidenceStore().save({ { record }, 4 }));
-        userData().setPersonalDictionaryEntries({ learned });
-        userData().setCorrectionLearningSnapshot({ { record }, 4 });
+        ASSERT_NO_FATAL_FAILURE(storeLearnedReceive(road.confirmedBefore));
         recording->states.clear();
 
         observe({ kReceive }, ++generation);
@@ -397,17 +403,7 @@ TEST_F(CorrectionLearningSavedStatesTest, APromotionTurnedBackIsBlockedBeforeThe
         SCOPED_TRACE(road.name);
         service->dictionaryLearning().setState(DictionaryLearningState::empty());
         enableLearning();
-        QList<QUuid> dictations;
-        for (int index = 0; index < road.confirmedBefore; ++index)
-            dictations.append(QUuid::createUuid());
-        const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
-            { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
-            PersonalDictionaryApplicationMode::contextualCandidate, road.confirmedBefore);
-        const CorrectionLearningRecord record { learned.id, pair, road.confirmedBefore, hub->currentTime(), std::nullopt, dictations };
-        ASSERT_TRUE(hub->personalDictionaryStore().saveReportingFailure({ learned }));
-        ASSERT_TRUE(service->evidenceStore().save({ { record }, 4 }));
-        userData().setPersonalDictionaryEntries({ learned });
-        userData().setCorrectionLearningSnapshot({ { record }, 4 });
+        ASSERT_NO_FATAL_FAILURE(storeLearnedReceive(road.confirmedBefore));
         observe({ kReceive }, ++generation);
         if (road.answered) {
             const std::optional<PendingCorrectionLearningCandidate> pending = userData().pendingCorrectionLearningCandidate();

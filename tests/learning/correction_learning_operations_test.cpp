@@ -300,8 +300,12 @@ public:
     void remove(const QString& key) override { set(key, QVariant()); }
     QStringList keys() const override { return m_values.keys(); }
     void synchronize() override { }
+    // The moment the real defaults record what changed since the last record, which a kill
+    // keeps (the document itself is written later).
+    void writeSoon() override { recorded.append(m_values); }
 
     QList<QVariantMap> states;
+    QList<QVariantMap> recorded;
     // Called after each state is kept, as it is stored.
     std::function<void()> onSet;
 
@@ -349,6 +353,7 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
         enableLearning();
         ASSERT_NO_FATAL_FAILURE(storeLearnedReceive(road.confirmedBefore));
         recording->states.clear();
+        recording->recorded.clear();
 
         observe({ kReceive }, ++generation);
         if (road.answered) {
@@ -368,6 +373,20 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
         ASSERT_EQ(after.size(), 1);
         EXPECT_EQ(after.first().applicationMode, PersonalDictionaryApplicationMode::protectedTerm);
         EXPECT_EQ(after.first().usageCount, road.confirmedBefore + 1);
+        // What a kill keeps: the confirmation's evidence and the dictionary entry it names come
+        // together (a promotion moves the entry to a new id; evidence naming the old one is an
+        // orphan, purged at the next start).
+        ASSERT_FALSE(recording->recorded.isEmpty());
+        for (const QVariantMap& state : recording->recorded) {
+            const auto defaults = std::make_shared<InMemoryUserDefaults>(state);
+            const QList<PersonalDictionaryEntry> stored = termEntries(PersonalDictionaryStore(defaults).load());
+            const CorrectionLearningSnapshot evidence = CorrectionLearningStore(defaults).load();
+            ASSERT_EQ(stored.size(), 1);
+            ASSERT_EQ(evidence.records.size(), 1);
+            EXPECT_EQ(evidence.records.first().entryID, stored.first().id) << "a kept state's evidence names no entry";
+            EXPECT_EQ(evidence.records.first().confirmationCount, stored.first().usageCount)
+                << "a kept state counts the confirmation in one store only";
+        }
         ASSERT_FALSE(recording->states.isEmpty());
         for (const QVariantMap& state : recording->states) {
             const QList<PersonalDictionaryEntry> stored

@@ -20,6 +20,7 @@
 #include "learning/dictionary/dictionary_learning_model.h"
 #include "learning/personal_dictionary_suggestions.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -32,6 +33,8 @@ namespace venkal {
 namespace {
 
 using namespace correction_learning_card;
+
+Q_LOGGING_CATEGORY(promotionLog, "venkal.correction-learning.promotion")
 
 QString candidateClass(CorrectionCandidateKind kind)
 {
@@ -426,12 +429,18 @@ bool CorrectionLearningOperations::applyCorrectionLearningCandidate(const Correc
 
 bool CorrectionLearningOperations::commitPromotionChange(const DictionaryPromotionChange& change)
 {
+    return savePromotionChange(change) == SaveOutcome::saved;
+}
+
+CorrectionLearningOperations::SaveOutcome CorrectionLearningOperations::savePromotionChange(
+    const DictionaryPromotionChange& change)
+{
     HubUserDataState& userData = m_hub.userData();
     const CorrectionLearningPromotionCommit result
         = correctionLearningMutationCoordinator().applyPromotionChange(change, userData.personalDictionaryEntries());
     if (const auto* committed = std::get_if<CorrectionLearningPromotionCommitted>(&result)) {
         installMutation(committed->entries, committed->evidence);
-        return true;
+        return SaveOutcome::saved;
     }
     const VenkalCopy copy(m_hub.settingsModel().value().interfaceLanguage);
     if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&result)) {
@@ -439,10 +448,66 @@ bool CorrectionLearningOperations::commitPromotionChange(const DictionaryPromoti
         userData.setCorrectionLearningHUDPendingID(std::nullopt);
         hideCard();
         setStatus(copy.correctionLearningOutcomeUnknown());
-        return false;
+        return SaveOutcome::unknown;
     }
     setStatus(copy.correctionLearningSaveFailed());
-    return false;
+    return SaveOutcome::failed;
+}
+
+CorrectionLearningOperations::SaveOutcome CorrectionLearningOperations::demoteBlocking(
+    const QList<CorrectionPair>& pairs, const std::function<SaveOutcome()>& save)
+{
+    const DictionaryLearningState before = m_learning.state();
+    const QDateTime now = m_hub.currentTime();
+    m_learning.mutate(now, [&](DictionaryLearningState& state) {
+        for (const CorrectionPair& pair : pairs) {
+            state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, pair.observed, pair.preferred, now);
+            state.notePendingDemotion(pair);
+        }
+    });
+    const SaveOutcome outcome = save();
+    const HubUserDataState& userData = m_hub.userData();
+    m_learning.mutate(now, [&](DictionaryLearningState& state) {
+        if (outcome == SaveOutcome::failed) {
+            // Nothing was demoted: nothing is blocked or left to finish for it either.
+            state.suppressions = before.suppressions;
+            state.pendingDemotions = before.pendingDemotions;
+            return;
+        }
+        for (const CorrectionPair& pair : pairs) {
+            if (outcome == SaveOutcome::saved
+                || !DictionaryPromotionPolicy::demote(
+                    pair, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot()))
+                state.settlePendingDemotion(pair);
+        }
+    });
+    return outcome;
+}
+
+void CorrectionLearningOperations::finishPendingDemotions()
+{
+    const QList<CorrectionPair> pending = m_learning.state().pendingDemotions;
+    if (pending.isEmpty())
+        return;
+    const HubUserDataState& userData = m_hub.userData();
+    QList<CorrectionPair> settled;
+    for (const CorrectionPair& pair : pending) {
+        const std::optional<DictionaryPromotionChange> change = DictionaryPromotionPolicy::demote(
+            pair, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot());
+        if (!change) {
+            settled.append(pair);
+            continue;
+        }
+        // One not saved now stays noted for the next load.
+        if (savePromotionChange(*change) == SaveOutcome::saved) {
+            settled.append(pair);
+            qCInfo(promotionLog) << "A demotion asked before the program ended is saved now";
+        }
+    }
+    m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
+        for (const CorrectionPair& pair : settled)
+            state.settlePendingDemotion(pair);
+    });
 }
 
 std::optional<bool> CorrectionLearningOperations::demoteReversedPromotion(
@@ -457,12 +522,8 @@ std::optional<bool> CorrectionLearningOperations::demoteReversedPromotion(
         = DictionaryPromotionPolicy::demote(*reversed, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot());
     if (!change)
         return std::nullopt;
-    if (!commitPromotionChange(*change))
+    if (demoteBlocking({ *reversed }, [&] { return savePromotionChange(*change); }) != SaveOutcome::saved)
         return false;
-    m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
-        state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, reversed->observed, reversed->preferred,
-            m_hub.currentTime());
-    });
     logDictionaryLearningChanged(QStringLiteral("demoted"), source);
     return true;
 }
@@ -499,12 +560,10 @@ void CorrectionLearningOperations::presentPromotion(
                            const std::optional<DictionaryPromotionChange> demotion = DictionaryPromotionPolicy::demote(
                                pair, data.personalDictionaryEntries(), data.correctionLearningSnapshot());
                            // The entry changed since: there is nothing to take back.
-                           if (!demotion || !self->commitPromotionChange(*demotion))
+                           if (!demotion
+                               || self->demoteBlocking({ pair }, [&] { return self->savePromotionChange(*demotion); })
+                                   != SaveOutcome::saved)
                                return;
-                           self->m_learning.mutate(self->m_hub.currentTime(), [&](DictionaryLearningState& state) {
-                               state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, pair.observed,
-                                   pair.preferred, self->m_hub.currentTime());
-                           });
                            self->logDictionaryLearningChanged(QStringLiteral("undone"), source);
                            data.setCorrectionLearningHUDPendingID(std::nullopt);
                            self->hideCard();
@@ -574,18 +633,20 @@ void CorrectionLearningOperations::undoCorrectionLearningSettlement(const Dictio
     // The evidence goes back to its earlier records under a new revision, so that anything
     // prepared against the settlement's revision is refused.
     const CorrectionLearningSnapshot restoredEvidence { receipt.beforeEvidence.records, currentEvidence.revision + 1 };
-    if (!restoreForUndo(CorrectionLearningLocalMutationCoordinator::sorted(receipt.beforeEntries), restoredEvidence, source))
+    const auto restore = [&] {
+        return restoreForUndo(CorrectionLearningLocalMutationCoordinator::sorted(receipt.beforeEntries), restoredEvidence, source);
+    };
+    if (blockingPromotionOf.isEmpty()) {
+        restore();
         return;
-    if (!blockingPromotionOf.isEmpty()) {
-        m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
-            for (const CorrectionCandidate& candidate : blockingPromotionOf)
-                state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, candidate.observed,
-                    candidate.preferred, m_hub.currentTime());
-        });
     }
+    QList<CorrectionPair> promoted;
+    for (const CorrectionCandidate& candidate : blockingPromotionOf)
+        promoted.append(CorrectionPair(candidate.observed, candidate.preferred));
+    demoteBlocking(promoted, restore);
 }
 
-bool CorrectionLearningOperations::restoreForUndo(
+CorrectionLearningOperations::SaveOutcome CorrectionLearningOperations::restoreForUndo(
     const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence, const QString& source)
 {
     HubUserDataState& userData = m_hub.userData();
@@ -598,12 +659,12 @@ bool CorrectionLearningOperations::restoreForUndo(
         hideCard();
         logAutoLearningFinished(QStringLiteral("outcome_unknown"), QStringLiteral("undo"));
         showOutcomeUnknown();
-        return false;
+        return SaveOutcome::unknown;
     }
     if (std::holds_alternative<CorrectionLearningFailed>(saved)) {
         setStatus(VenkalCopy(m_hub.settingsModel().value().interfaceLanguage).correctionLearningSaveFailed());
         logAutoLearningFinished(QStringLiteral("failed"), QStringLiteral("undo"));
-        return false;
+        return SaveOutcome::failed;
     }
     installMutation(entries, evidence);
     // Dictations whose confirmations the undo took back may confirm the pair again.
@@ -614,7 +675,7 @@ bool CorrectionLearningOperations::restoreForUndo(
     hideCard();
     logAutoLearningFinished(QStringLiteral("undone"), QStringLiteral("undo"));
     logDictionaryLearningChanged(QStringLiteral("undone"), source);
-    return true;
+    return SaveOutcome::saved;
 }
 
 void CorrectionLearningOperations::reportUndoUnavailable()
@@ -927,17 +988,39 @@ bool CorrectionLearningOperations::updatePersonalDictionaryEntry(const QUuid& id
         userData.setPersonalDictionaryEntries(sorted);
         savedEntry = *merged.resolvedEntry;
     } else {
+        // A promoted term turned back by hand is blocked before the edit is saved: a kill
+        // between the two stores' writes must not leave it unblocked, to be promoted again.
+        const QList<DictionaryLearningSuppression> suppressionsBefore = m_learning.state().suppressions;
+        if (stored && stored->applicationMode == PersonalDictionaryApplicationMode::protectedTerm
+            && applicationMode == PersonalDictionaryApplicationMode::contextualCandidate) {
+            const QString formerKey = PersonalDictionaryEntry::termKey(stored->preferred);
+            m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
+                for (const QString& alias : stored->aliases) {
+                    if (PersonalDictionaryEntry::termKey(alias) != formerKey)
+                        state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, alias, stored->preferred,
+                            m_hub.currentTime());
+                }
+            });
+        }
+        // An edit that certainly changed nothing blocks nothing either.
+        const auto unblock = [&] {
+            m_learning.mutate(m_hub.currentTime(),
+                [&](DictionaryLearningState& state) { state.suppressions = suppressionsBefore; });
+        };
         const CorrectionLearningDictionaryEditResult result = correctionLearningMutationCoordinator().editDictionaryEntry(
             entry, current, userData.correctionLearningSnapshot());
         if (const auto* conflict = std::get_if<PersonalDictionaryMergeConflict>(&result)) {
+            unblock();
             reportConflict(*conflict);
             return false;
         }
         if (std::holds_alternative<CorrectionLearningRejected>(result)) {
+            unblock();
             setStatus(invalid);
             return false;
         }
         if (std::holds_alternative<CorrectionLearningFailed>(result)) {
+            unblock();
             setStatus(copy.correctionLearningSaveFailed());
             return false;
         }
@@ -950,17 +1033,6 @@ bool CorrectionLearningOperations::updatePersonalDictionaryEntry(const QUuid& id
         const auto& edited = std::get<CorrectionLearningEditedEntry>(result);
         installMutation(edited.entries, edited.evidence);
         resetPolicyAfterEdit();
-        if (stored && stored->applicationMode == PersonalDictionaryApplicationMode::protectedTerm
-            && applicationMode == PersonalDictionaryApplicationMode::contextualCandidate) {
-            const QString formerKey = PersonalDictionaryEntry::termKey(stored->preferred);
-            m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
-                for (const QString& alias : stored->aliases) {
-                    if (PersonalDictionaryEntry::termKey(alias) != formerKey)
-                        state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, alias, stored->preferred,
-                            m_hub.currentTime());
-                }
-            });
-        }
         savedEntry = edited.resolvedEntry;
     }
     m_hub.analyticsTrackers().trackDictionaryEntryUpdated(savedEntry, surface);

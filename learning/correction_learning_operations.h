@@ -94,6 +94,10 @@ public:
         const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier,
         const QString& source, bool presentsHUD);
     bool commitPromotionChange(const DictionaryPromotionChange& change);
+    // At every load of an account's stores: the demotions that were asked and noted but not
+    // known to be saved (a kill came between the two stores' writes) are saved now, and their
+    // notes go once nothing is left to demote.
+    void finishPendingDemotions();
     // The promotion to a protected term that a contextual candidate's stored state earns, if any.
     std::optional<DictionaryPromotionChange> earnedPromotion(const CorrectionCandidate& candidate,
         const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence) const;
@@ -159,11 +163,17 @@ public:
 
 private:
     struct Settlement;
+    enum class SaveOutcome { saved, failed, unknown };
+    SaveOutcome savePromotionChange(const DictionaryPromotionChange& change);
+    // Blocks the pairs' promotion and notes their demotion in the learning state before `save`
+    // stores the dictionary that demotes them, so that no kill leaves a demoted pair unblocked;
+    // a failed save takes both back, an unknown one keeps the note of a pair still promoted.
+    SaveOutcome demoteBlocking(const QList<CorrectionPair>& pairs, const std::function<SaveOutcome()>& save);
     // The coordinator's commit over the hub's current dictionary, evidence and gate.
     CorrectionLearningLocalMutationResult commitToStores(const CorrectionCandidate& candidate,
         const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier);
-    // Saves and installs what an undo restores; false (with its status shown) when it could not.
-    bool restoreForUndo(
+    // Saves and installs what an undo restores; with its status shown when it could not.
+    SaveOutcome restoreForUndo(
         const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence, const QString& source);
     void installMutation(const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence);
     void installUnknownOutcome(const CorrectionLearningUnknownOutcome& outcome);

@@ -67,6 +67,8 @@ void LearningService::loadScopedData(const QDateTime& now, bool purgesOrphanEvid
     // The store reports a failed save itself.
     if (sorted != loaded)
         dictionary.saveReportingFailure(sorted);
+    // After the sorted dictionary is saved, which would write over a demotion saved before it.
+    m_correctionLearning->finishPendingDemotions();
 }
 
 void LearningService::loadAtStartup(const QDateTime& now)

@@ -63,7 +63,7 @@ public:
 private:
     // Steps 5 to 7 and 18: the dictionary normalized and sorted (saved back when that changed
     // it), the evidence (after an account change with the orphans of other entries purged),
-    // then the learning state pruned against both.
+    // then the learning state pruned against both, and the demotions it notes as unfinished saved.
     void loadScopedData(const QDateTime& now, bool purgesOrphanEvidence);
 
     AppState* m_hub = nullptr;

@@ -119,6 +119,10 @@ std::optional<Metadata> decodeMetadata(const QByteArray& data, QStringList* dama
 struct Tokens {
     QString idToken;
     QString refreshToken;
+    // The account the tokens were issued to, as the save that stored them named it; none in
+    // items an earlier version wrote.
+    std::optional<QString> uid;
+    bool isAnonymous = false;
 };
 
 std::optional<Tokens> decodeTokens(const QByteArray& data)
@@ -128,6 +132,10 @@ std::optional<Tokens> decodeTokens(const QByteArray& data)
     if (!json || !requiredString(*json, "idToken", tokens.idToken)
         || !requiredString(*json, "refreshToken", tokens.refreshToken))
         return std::nullopt;
+    if (const QJsonValue uid = json->value(QStringLiteral("uid")); uid.isString() && !uid.toString().isEmpty()) {
+        tokens.uid = uid.toString();
+        tokens.isAnonymous = json->value(QStringLiteral("isAnonymous")).toBool(false);
+    }
     return tokens;
 }
 
@@ -233,8 +241,11 @@ QByteArray FirebaseFallbackSessionStore::encodeMetadata(const FirebaseFallbackSe
 
 QByteArray FirebaseFallbackSessionStore::encodeTokens(const FirebaseFallbackSessionRecord& record)
 {
+    // The account goes with its tokens: the item is shared by every profile on the keyring, and
+    // a sign-in on another replaces it under this profile's settings.
     const QJsonObject json { { QStringLiteral("idToken"), record.idToken },
-        { QStringLiteral("refreshToken"), record.refreshToken } };
+        { QStringLiteral("refreshToken"), record.refreshToken }, { QStringLiteral("uid"), record.uid },
+        { QStringLiteral("isAnonymous"), record.isAnonymous } };
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
@@ -316,6 +327,29 @@ QCoro::Task<LoadOutcome> loadRecord(std::shared_ptr<State> state, bool mayPrompt
     record.expiresAt = metadata->expiresAt;
     record.idToken = tokens->idToken;
     record.refreshToken = tokens->refreshToken;
+    if (tokens->uid && *tokens->uid != metadata->uid) {
+        const std::optional<QByteArray> now = state->defaults->dataValue(state->defaultsKey);
+        const std::optional<Metadata> current = now ? decodeMetadata(*now) : std::nullopt;
+        if (current && current->uid == *tokens->uid) {
+            // A save of that account wrote its settings while the secret was read: they are its.
+            record.uid = current->uid;
+            record.isAnonymous = current->isAnonymous;
+            record.expiresAt = current->expiresAt;
+        } else {
+            // Another profile's sign-in replaced the keyring's item since these settings were
+            // written: the tokens are that account's. Used as this one's, its store would answer
+            // for this account's data. The session is the account the tokens name, renewed
+            // before use (the settings' expiry was another token's), and the settings say so
+            // from now on, unless a save still on its way writes them itself (its secret goes
+            // first, so the halves differ meanwhile).
+            qCWarning(lcStore, "stored_session_settings_named_another_account; the keyring's session is taken as it is");
+            record.uid = *tokens->uid;
+            record.isAnonymous = tokens->isAnonymous;
+            record.expiresAt.reset();
+            if (state->generation == generation && state->pendingWrites == 0)
+                state->defaults->set(state->defaultsKey, FirebaseFallbackSessionStore::encodeMetadata(record));
+        }
+    }
     co_return LoadOutcome { record };
 }
 

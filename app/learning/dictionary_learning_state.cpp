@@ -99,6 +99,17 @@ void DictionaryLearningState::suppress(DictionaryLearningSuppressionKind kind, c
         suppressions.append({ kind, preferredKey, observedKey, now });
 }
 
+void DictionaryLearningState::notePendingDemotion(const CorrectionPair& pair)
+{
+    if (!pendingDemotions.contains(pair))
+        pendingDemotions.append(pair);
+}
+
+void DictionaryLearningState::settlePendingDemotion(const CorrectionPair& pair)
+{
+    pendingDemotions.removeAll(pair);
+}
+
 void DictionaryLearningState::clearSuggestionSuppressions(const QString& preferred)
 {
     const QString preferredKey = PersonalTermKey::of(preferred);

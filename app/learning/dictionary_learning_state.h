@@ -2,6 +2,7 @@
 
 #include "app/learning/correction_candidate.h"
 #include "app/learning/correction_learning_snapshot.h"
+#include "app/learning/correction_pair.h"
 #include "app/learning/dictionary_usage_matcher.h"
 #include "app/learning/personal_dictionary_entry.h"
 
@@ -70,6 +71,12 @@ struct DictionaryLearningState {
     // In order of creation.
     QList<DictionaryLearningSuppression> suppressions;
     QHash<QString, DictionaryTermUsage> usageByTermKey;
+    // Pairs whose demotion back to a contextual candidate was asked (an undo, a reversal) and
+    // whose save is not yet known to be done. Each is noted, with the pair's block, before the
+    // demotion is saved: the dictionary and this state are two stores, and a kill between their
+    // writes must leave the demotion to be finished at the next load, never a demoted pair
+    // without its block.
+    QList<CorrectionPair> pendingDemotions;
 
     static DictionaryLearningState empty() { return {}; }
 
@@ -78,6 +85,8 @@ struct DictionaryLearningState {
     std::optional<DictionaryLearningPendingItem> removePending(const QUuid& id);
     void suppress(DictionaryLearningSuppressionKind kind, const std::optional<QString>& observed,
         const QString& preferred, const QDateTime& now);
+    void notePendingDemotion(const CorrectionPair& pair);
+    void settlePendingDemotion(const CorrectionPair& pair);
     // Drops the rejected and never-suggest suppressions of the preferred term; promotion blocks stay.
     void clearSuggestionSuppressions(const QString& preferred);
     // Counts one use of every non-empty key; the count stops at the largest value instead of wrapping.

@@ -63,8 +63,11 @@ QStringList observedFirst(const QString& observed, const QStringList& aliases)
 CorrectionLearningLocalMutationCoordinator::CorrectionLearningLocalMutationCoordinator(
     PersonalDictionaryStore& dictionaryStore, CorrectionLearningStore& evidenceStore)
     : m_storage {
+        // The evidence's save, which follows every save of the dictionary here, writes both at
+        // once: one change a kill keeps whole or not at all (the dictionary's own would be kept
+        // alone, its promoted entry under a new id with the evidence still naming the old one).
         [&dictionaryStore](const QList<PersonalDictionaryEntry>& entries) {
-            return dictionaryStore.saveReportingFailure(entries);
+            return dictionaryStore.saveReportingFailure(entries, false);
         },
         [&evidenceStore](const CorrectionLearningSnapshot& snapshot) { return bool(evidenceStore.save(snapshot)); },
         [&dictionaryStore] { return dictionaryStore.load(); },

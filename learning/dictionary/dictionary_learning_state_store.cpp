@@ -85,6 +85,16 @@ JsonResult<DictionaryLearningSuppression> decodeLearningSuppression(const QJsonV
     return DictionaryLearningSuppression { kindValue, preferredKey, observedKey, createdAt };
 }
 
+JsonResult<CorrectionPair> decodeLearningPair(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    VENKAL_JSON_TRY(observed, json::requiredValue(object, QStringLiteral("observed"), path));
+    VENKAL_JSON_TRY(observedText, json::readString(observed, json::joinPath(path, QStringLiteral("observed"))));
+    VENKAL_JSON_TRY(preferred, json::requiredValue(object, QStringLiteral("preferred"), path));
+    VENKAL_JSON_TRY(preferredText, json::readString(preferred, json::joinPath(path, QStringLiteral("preferred"))));
+    return CorrectionPair(observedText, preferredText);
+}
+
 JsonResult<DictionaryTermUsage> decodeLearningUsage(const QJsonValue& value, const QString& path)
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
@@ -151,9 +161,17 @@ QByteArray DictionaryLearningStateStore::encode(const DictionaryLearningState& s
         usage.insert(it.key(),
             QJsonObject { { QStringLiteral("count"), it->count }, { QStringLiteral("lastUsedAt"), dateValue(it->lastUsedAt) } });
     }
-    const QJsonObject document { { QStringLiteral("schemaVersion"), state.schemaVersion },
+    QJsonObject document { { QStringLiteral("schemaVersion"), state.schemaVersion },
         { QStringLiteral("pending"), pending }, { QStringLiteral("suppressions"), suppressions },
         { QStringLiteral("usageByTermKey"), usage } };
+    // Only while one waits, so that a state without one is stored as it always was; an earlier
+    // version reading the document passes over the member.
+    if (!state.pendingDemotions.isEmpty()) {
+        QJsonArray demotions;
+        for (const CorrectionPair& pair : state.pendingDemotions)
+            demotions.append(QJsonObject { { QStringLiteral("observed"), pair.observed }, { QStringLiteral("preferred"), pair.preferred } });
+        document.insert(QStringLiteral("pendingDemotions"), demotions);
+    }
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
 }
 
@@ -169,8 +187,11 @@ JsonResult<DictionaryLearningState> DictionaryLearningStateStore::decode(const Q
                                  object, QStringLiteral("pending"), skipped, &decodeLearningPendingItem));
     VENKAL_JSON_TRY(suppressions, decodeLearningList<DictionaryLearningSuppression>(
                                       object, QStringLiteral("suppressions"), skipped, &decodeLearningSuppression));
+    VENKAL_JSON_TRY(demotions, decodeLearningList<CorrectionPair>(
+                                   object, QStringLiteral("pendingDemotions"), skipped, &decodeLearningPair));
     state.pending = std::move(pending);
     state.suppressions = std::move(suppressions);
+    state.pendingDemotions = std::move(demotions);
     if (const std::optional<QJsonValue> usage = json::presentValue(object, QStringLiteral("usageByTermKey"))) {
         VENKAL_JSON_TRY(usageObject, json::readObject(*usage, QStringLiteral("usageByTermKey")));
         for (auto it = usageObject.constBegin(); it != usageObject.constEnd(); ++it) {

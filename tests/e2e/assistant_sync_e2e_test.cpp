@@ -85,6 +85,21 @@ protected:
         const QList<QJsonObject> stored = storedCustomAssistants();
         return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
     }
+    // Two accounts of the test backend on this computer, the first signed in with "Standup notes"
+    // synced.
+    void startTwoAccountsWithStandupNotesSynced(const QString& first, const QString& other)
+    {
+        DictationSession::Options options = sweptAccount(true, e2eBuildSessionOptions(), first);
+        options.otherSignedInAccounts = { other };
+        startWithStandupNotesSynced(options);
+    }
+    // The backend's assistants of `account`.
+    QJsonArray backendAssistantsOf(const QString& account)
+    {
+        const std::optional<QJsonObject> agents = session->backendAgents();
+        return agents ? agents->value(QStringLiteral("accounts")).toObject().value(account).toArray() : QJsonArray();
+    }
+    qsizetype backendListings() { return backendLog(QStringLiteral("agent_list")).size(); }
     // An active dictation assistant as the backend's listing holds it, made on another device.
     static QJsonObject listedAssistant(const QString& name, const QString& instruction)
     {
@@ -876,26 +891,17 @@ TEST_F(AssistantSyncEndToEnd, AnotherAccountsListingNeverTakesOrShowsTheFirstAcc
 {
     const QString first = QStringLiteral("person-a");
     const QString other = QStringLiteral("person-b");
-    DictationSession::Options options = sweptAccount(true, e2eBuildSessionOptions(), first);
-    options.otherSignedInAccounts = { other };
-    ASSERT_NO_FATAL_FAILURE(startWithStandupNotesSynced(options));
+    ASSERT_NO_FATAL_FAILURE(startTwoAccountsWithStandupNotesSynced(first, other));
     const QString added = QStringLiteral(" Name the blockers first.");
     ASSERT_NO_FATAL_FAILURE(addToStandupNotesInTheStudio(added));
     ASSERT_TRUE(session->killVenkal());
-
-    // The backend's assistants of `account`.
-    const auto listedFor = [&](const QString& account) {
-        const std::optional<QJsonObject> agents = session->backendAgents();
-        return agents ? agents->value(QStringLiteral("accounts")).toObject().value(account).toArray() : QJsonArray();
-    };
-    const auto listings = [&] { return backendLog(QStringLiteral("agent_list")).size(); };
     const auto startAs = [&](const QString& account) {
         ASSERT_EQ(session->switchStoredAccount(account), QString());
-        const qsizetype before = listings();
+        const qsizetype before = backendListings();
         ASSERT_EQ(session->restartVenkal(), QString());
         ASSERT_EQ(attachAccessibility(), QString());
         ASSERT_TRUE(waitUntil([&] { return session->storedSessionAccount() == account; }, "the stored sign-in the start took"));
-        ASSERT_TRUE(waitUntil([&] { return listings() > before; }, "the account's listing"))
+        ASSERT_TRUE(waitUntil([&] { return backendListings() > before; }, "the account's listing"))
             << session->venkal().output().right(3000).toStdString();
     };
     ASSERT_NO_FATAL_FAILURE(startAs(other));
@@ -904,14 +910,14 @@ TEST_F(AssistantSyncEndToEnd, AnotherAccountsListingNeverTakesOrShowsTheFirstAcc
     EXPECT_TRUE(storedCustomAssistants().isEmpty()) << "the first account's assistant in the other's workspace";
     EXPECT_FALSE(tree->firstNamed(*venkal, QStringLiteral("Edit Standup notes")).has_value())
         << "the first account's assistant shows in the other's Mine: " << describedNames(*venkal);
-    EXPECT_TRUE(listedFor(other).isEmpty()) << "the first account's assistant reached the other's listing: "
-                                            << QJsonDocument(listedFor(other)).toJson().toStdString();
+    EXPECT_TRUE(backendAssistantsOf(other).isEmpty()) << "the first account's assistant reached the other's listing: "
+                                            << QJsonDocument(backendAssistantsOf(other)).toJson().toStdString();
     ASSERT_TRUE(session->killVenkal());
 
     ASSERT_NO_FATAL_FAILURE(startAs(first));
     const auto changedHereAndThere = [&] {
         const std::optional<QJsonObject> stored = storedAssistantNamed(QStringLiteral("Standup notes"));
-        const QJsonArray listed = listedFor(first);
+        const QJsonArray listed = backendAssistantsOf(first);
         return stored && stored->value(QStringLiteral("instructions")).toString().contains(added.trimmed())
             && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced") && listed.size() == 1
             && listed.first().toObject().value(QStringLiteral("status")).toString() == QLatin1String("active")
@@ -919,8 +925,64 @@ TEST_F(AssistantSyncEndToEnd, AnotherAccountsListingNeverTakesOrShowsTheFirstAcc
     };
     EXPECT_TRUE(waitUntil(changedHereAndThere, "the first account's assistant, changed, here and on the backend"))
         << "stored: " << QJsonDocument(e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()).toJson().toStdString()
-        << "\nlisted: " << QJsonDocument(listedFor(first)).toJson().toStdString();
+        << "\nlisted: " << QJsonDocument(backendAssistantsOf(first)).toJson().toStdString();
     EXPECT_TRUE(backendLog(QStringLiteral("agent_delete")).isEmpty()) << backendLog(QStringLiteral("agent_delete")).join('\n').toStdString();
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Edit Standup notes")).has_value(); },
+        "the first account's assistant on Mine"))
+        << describedNames(*venkal);
+}
+
+// Two profiles on one keyring: the other account signed in on the other profile, so the keyring
+// holds its session while this profile's settings still name the first account. A start here
+// lists with the keyring's session: that listing is the other account's, and it removes nothing
+// of the first account's assistant, here or on the backend, nor takes it into the other's store.
+TEST_F(AssistantSyncEndToEnd, TheKeyringsSessionOfAnotherAccountUnderTheFirstsSettingsRemovesNothingOfTheFirsts)
+{
+    const QString first = QStringLiteral("person-a");
+    const QString other = QStringLiteral("person-b");
+    ASSERT_NO_FATAL_FAILURE(startTwoAccountsWithStandupNotesSynced(first, other));
+    ASSERT_TRUE(session->killVenkal());
+
+    // The other account's session, renewed by a start of its own, is the keyring's.
+    ASSERT_EQ(session->switchStoredAccount(other), QString());
+    qsizetype before = backendListings();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return backendListings() > before; }, "the other account's listing"))
+        << session->venkal().output().right(3000).toStdString();
+    // Ended as a person ends it, with the renewed session written to the keyring.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->killVenkal());
+
+    ASSERT_EQ(session->nameStoredAccountOverTheKeyrings(first), QString());
+    before = backendListings();
+    const qsizetype from = session->venkal().output().size();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    // A pass over the keyring's session: a listing of the account it is, or none.
+    ASSERT_TRUE(waitUntil([&] {
+        const QByteArray since = session->venkal().output().mid(from);
+        return backendListings() > before || since.contains("custom_agent_sync_pass_ended");
+    }, "a pass of the assistants' sync")) << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    // Nothing of the first account's went: its assistant is in its workspace, on the backend under
+    // its own account and, once its own session is back, synced and on Mine.
+    EXPECT_TRUE(storedAssistantNamed(QStringLiteral("Standup notes")).has_value())
+        << "stored: " << QJsonDocument(e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()).toJson().toStdString();
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_delete")).isEmpty()) << backendLog(QStringLiteral("agent_delete")).join('\n').toStdString();
+    EXPECT_EQ(backendAssistantsOf(first).size(), 1) << QJsonDocument(backendAssistantsOf(first)).toJson().toStdString();
+    EXPECT_TRUE(backendAssistantsOf(other).isEmpty()) << "the first account's assistant reached the other's listing: "
+                                            << QJsonDocument(backendAssistantsOf(other)).toJson().toStdString();
+    ASSERT_EQ(session->switchStoredAccount(first), QString());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QJsonObject> stored = storedAssistantNamed(QStringLiteral("Standup notes"));
+        return stored && stored->value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+    }, "the first account's assistant, synced, in its workspace"))
+        << "stored: " << QJsonDocument(e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()).toJson().toStdString();
     ASSERT_TRUE(openStudio());
     ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
     EXPECT_TRUE(waitUntil([&] { return tree->firstNamed(*venkal, QStringLiteral("Edit Standup notes")).has_value(); },

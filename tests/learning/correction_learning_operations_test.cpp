@@ -294,12 +294,20 @@ public:
         else
             m_values.remove(key);
         states.append(m_values);
+        if (onSet)
+            onSet();
     }
     void remove(const QString& key) override { set(key, QVariant()); }
     QStringList keys() const override { return m_values.keys(); }
     void synchronize() override { }
+    // The moment the real defaults record what changed since the last record, which a kill
+    // keeps (the document itself is written later).
+    void writeSoon() override { recorded.append(m_values); }
 
     QList<QVariantMap> states;
+    QList<QVariantMap> recorded;
+    // Called after each state is kept, as it is stored.
+    std::function<void()> onSet;
 
 private:
     QVariantMap m_values;
@@ -308,6 +316,23 @@ private:
 class CorrectionLearningSavedStatesTest : public CorrectionLearningOperationsTest {
 protected:
     std::shared_ptr<UserDefaults> hubDefaults() override { return recording; }
+    // "recieve" learned as a contextual candidate, confirmed in `confirmedBefore` dictations,
+    // stored and in the hub.
+    void storeLearnedReceive(int confirmedBefore)
+    {
+        QList<QUuid> dictations;
+        for (int index = 0; index < confirmedBefore; ++index)
+            dictations.append(QUuid::createUuid());
+        const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
+            { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+            PersonalDictionaryApplicationMode::contextualCandidate, confirmedBefore);
+        const CorrectionLearningRecord record { learned.id, CorrectionPair(kReceive.observed, kReceive.preferred),
+            confirmedBefore, hub->currentTime(), std::nullopt, dictations };
+        ASSERT_TRUE(hub->personalDictionaryStore().saveReportingFailure({ learned }));
+        ASSERT_TRUE(service->evidenceStore().save({ { record }, 4 }));
+        userData().setPersonalDictionaryEntries({ learned });
+        userData().setCorrectionLearningSnapshot({ { record }, 4 });
+    }
     std::shared_ptr<StateRecordingDefaults> recording = std::make_shared<StateRecordingDefaults>();
 };
 
@@ -326,19 +351,9 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
              Road { "learned without asking", 2, false } }) {
         SCOPED_TRACE(road.name);
         enableLearning();
-        QList<QUuid> dictations;
-        for (int index = 0; index < road.confirmedBefore; ++index)
-            dictations.append(QUuid::createUuid());
-        const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
-            { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
-            PersonalDictionaryApplicationMode::contextualCandidate, road.confirmedBefore);
-        const CorrectionLearningRecord record { learned.id, CorrectionPair(kReceive.observed, kReceive.preferred),
-            road.confirmedBefore, hub->currentTime(), std::nullopt, dictations };
-        ASSERT_TRUE(hub->personalDictionaryStore().saveReportingFailure({ learned }));
-        ASSERT_TRUE(service->evidenceStore().save({ { record }, 4 }));
-        userData().setPersonalDictionaryEntries({ learned });
-        userData().setCorrectionLearningSnapshot({ { record }, 4 });
+        ASSERT_NO_FATAL_FAILURE(storeLearnedReceive(road.confirmedBefore));
         recording->states.clear();
+        recording->recorded.clear();
 
         observe({ kReceive }, ++generation);
         if (road.answered) {
@@ -358,6 +373,20 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
         ASSERT_EQ(after.size(), 1);
         EXPECT_EQ(after.first().applicationMode, PersonalDictionaryApplicationMode::protectedTerm);
         EXPECT_EQ(after.first().usageCount, road.confirmedBefore + 1);
+        // What a kill keeps: the confirmation's evidence and the dictionary entry it names come
+        // together (a promotion moves the entry to a new id; evidence naming the old one is an
+        // orphan, purged at the next start).
+        ASSERT_FALSE(recording->recorded.isEmpty());
+        for (const QVariantMap& state : recording->recorded) {
+            const auto defaults = std::make_shared<InMemoryUserDefaults>(state);
+            const QList<PersonalDictionaryEntry> stored = termEntries(PersonalDictionaryStore(defaults).load());
+            const CorrectionLearningSnapshot evidence = CorrectionLearningStore(defaults).load();
+            ASSERT_EQ(stored.size(), 1);
+            ASSERT_EQ(evidence.records.size(), 1);
+            EXPECT_EQ(evidence.records.first().entryID, stored.first().id) << "a kept state's evidence names no entry";
+            EXPECT_EQ(evidence.records.first().confirmationCount, stored.first().usageCount)
+                << "a kept state counts the confirmation in one store only";
+        }
         ASSERT_FALSE(recording->states.isEmpty());
         for (const QVariantMap& state : recording->states) {
             const QList<PersonalDictionaryEntry> stored
@@ -367,6 +396,66 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
                 || stored.first().applicationMode == PersonalDictionaryApplicationMode::protectedTerm)
                 << "a stored state holds the new confirmation (" << stored.first().usageCount
                 << " uses) on an entry that was not promoted";
+        }
+    }
+}
+
+// A promotion turned back (the card's Undo, the settlement's undo, a later correction writing
+// the alias back) blocks the pair before the dictionary that demotes it is stored: no stored
+// state holds the pair demoted while the learning state, as recorded at that moment, lacks its
+// block (nothing would block it later, and its next confirmation would promote it again). Once
+// the demotion is stored, nothing is left noted for a start to finish.
+TEST_F(CorrectionLearningSavedStatesTest, APromotionTurnedBackIsBlockedBeforeTheDemotionIsStored)
+{
+    struct Road {
+        const char* name;
+        int confirmedBefore;
+        bool answered;
+        bool reversedByACorrection;
+    };
+    const CorrectionPair pair(kReceive.observed, kReceive.preferred);
+    const CorrectionCandidate reversal { kReceive.preferred, kReceive.observed, Kind::contextualCorrection };
+    quint64 generation = 0;
+    for (const Road& road : { Road { "the card's Undo of the promotion", 1, true, false },
+             Road { "the undo of a settlement that promoted it", 2, false, false },
+             Road { "a later correction writing the alias back", 2, false, true } }) {
+        SCOPED_TRACE(road.name);
+        service->dictionaryLearning().setState(DictionaryLearningState::empty());
+        enableLearning();
+        ASSERT_NO_FATAL_FAILURE(storeLearnedReceive(road.confirmedBefore));
+        observe({ kReceive }, ++generation);
+        if (road.answered) {
+            const std::optional<PendingCorrectionLearningCandidate> pending = userData().pendingCorrectionLearningCandidate();
+            ASSERT_TRUE(pending);
+            operations().rememberPendingCorrectionLearningCandidate(pending->id);
+        }
+        ASSERT_EQ(userData().personalDictionaryEntries().size(), 1);
+        ASSERT_EQ(userData().personalDictionaryEntries().first().applicationMode, PersonalDictionaryApplicationMode::protectedTerm);
+
+        QList<std::pair<QVariantMap, DictionaryLearningState>> stored;
+        recording->onSet = [&] { stored.append({ recording->states.last(), userData().dictionaryLearning() }); };
+        if (road.reversedByACorrection) {
+            observe({ reversal }, ++generation);
+        } else {
+            ASSERT_NE(presenter->last<Promoted>(), nullptr);
+            presenter->last<Promoted>()->onUndo();
+        }
+        recording->onSet = nullptr;
+
+        const QList<PersonalDictionaryEntry> after = hub->personalDictionaryStore().load();
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_EQ(after.first().applicationMode, PersonalDictionaryApplicationMode::contextualCandidate);
+        EXPECT_TRUE(userData().dictionaryLearning().isPromotionBlocked(pair));
+        EXPECT_TRUE(userData().dictionaryLearning().pendingDemotions.isEmpty()) << "a stored demotion left noted";
+        ASSERT_FALSE(stored.isEmpty());
+        for (const auto& [defaultsState, learningState] : stored) {
+            for (const PersonalDictionaryEntry& entry :
+                PersonalDictionaryStore(std::make_shared<InMemoryUserDefaults>(defaultsState)).load()) {
+                if (entry.preferred == kReceive.preferred
+                    && entry.applicationMode == PersonalDictionaryApplicationMode::contextualCandidate)
+                    EXPECT_TRUE(learningState.isPromotionBlocked(pair))
+                        << "the pair stored demoted while its block was not yet recorded";
+            }
         }
     }
 }

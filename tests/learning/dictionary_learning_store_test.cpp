@@ -78,6 +78,9 @@ TEST_F(DictionaryLearningStoreTest, AStateRoundTripsWithItsOptionalFieldsLeftOut
     state.suppress(DictionaryLearningSuppressionKind::neverSuggest, std::nullopt, QStringLiteral("Foo"), kStoreNow);
     state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, QStringLiteral("x"), QStringLiteral("Y"), kStoreNow);
     state.recordUsage({ QStringLiteral("color") }, kStoreNow);
+    // No waiting demotion: the document is as an earlier version writes it.
+    EXPECT_FALSE(DictionaryLearningStateStore::encode(state).contains("pendingDemotions"));
+    state.notePendingDemotion(CorrectionPair(QStringLiteral("x"), QStringLiteral("Y")));
     const QByteArray bytes = DictionaryLearningStateStore::encode(state);
     EXPECT_FALSE(bytes.contains("\"appIdentifier\":null"));
     EXPECT_EQ(bytes.count("dictationID"), 1);
@@ -102,7 +105,8 @@ TEST_F(DictionaryLearningStoreTest, ADamagedRecordIsLeftOutAndTheOriginalKeptAsi
         {"id":"6F1C1D4E-2B6A-4C55-9E0B-5C2D7F1A9B01","observed":"teh","preferred":"the","kind":"contextual_correction","source":"observation","createdAt":787752000},
         {"id":"6F1C1D4E-2B6A-4C55-9E0B-5C2D7F1A9B02","observed":"a","preferred":"b","kind":"future_kind","source":"observation","createdAt":787752000}],
         "suppressions":[{"kind":"rejected","preferredKey":"x","createdAt":"yesterday"},{"kind":"rejected","preferredKey":"y","createdAt":1}],
-        "usageByTermKey":{"the":{"count":3,"lastUsedAt":787752000},"bad":{"count":"many","lastUsedAt":1}}})";
+        "usageByTermKey":{"the":{"count":3,"lastUsedAt":787752000},"bad":{"count":"many","lastUsedAt":1}},
+        "pendingDemotions":[{"observed":"teh"},{"observed":"teh","preferred":"the"}]})";
     place(kAccountA, damaged);
 
     const DictionaryLearningState loaded = store.load();
@@ -111,6 +115,7 @@ TEST_F(DictionaryLearningStoreTest, ADamagedRecordIsLeftOutAndTheOriginalKeptAsi
     ASSERT_EQ(loaded.suppressions.size(), 1);
     EXPECT_EQ(loaded.suppressions.first().preferredKey, QStringLiteral("y"));
     EXPECT_EQ(loaded.usageByTermKey.keys(), QStringList { QStringLiteral("the") });
+    EXPECT_EQ(loaded.pendingDemotions, QList<CorrectionPair> { CorrectionPair(QStringLiteral("teh"), QStringLiteral("the")) });
     ASSERT_EQ(asideCopies().size(), 1);
     EXPECT_EQ(test::readFile(files->directory() + QLatin1Char('/') + asideCopies().first()), damaged);
 
@@ -231,6 +236,10 @@ TEST_F(DictionaryLearningStoreTest, ASuggestionAnsweredAndKilledBeforeTheWriteSt
          } },
         { "taken into the dictionary", [](DictionaryLearningState& state, const QUuid& first) { state.removePending(first); } },
         { "all cleared as learning is turned off", [](DictionaryLearningState& state, const QUuid&) { state.pending.clear(); } },
+        { "a promotion undone, its demotion noted", [](DictionaryLearningState& state, const QUuid&) {
+             state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, QStringLiteral("teh"), QStringLiteral("the"), kStoreNow);
+             state.notePendingDemotion(CorrectionPair(QStringLiteral("teh"), QStringLiteral("the")));
+         } },
     };
     for (const Answer& answer : answers) {
         SCOPED_TRACE(answer.name);

@@ -128,6 +128,58 @@ TEST_F(LearningServiceTest, StartUpLoadsTheAccountsDataAndAnAccountChangeSwitche
     EXPECT_FALSE(learningFile(std::nullopt));
 }
 
+// An undo of a promotion stores two documents: the learning state (the pair's block and its
+// demotion noted) first, then the dictionary that demotes it. A start after a kill between them,
+// or before the note was taken off, finishes the demotion; a block without a note (a term the
+// person made protected again by hand) is the person's and stays as it is.
+TEST_F(LearningServiceTest, AStartFinishesADemotionThatAKillLeftNotedAndOnlyThat)
+{
+    struct Kill {
+        const char* name;
+        PersonalDictionaryApplicationMode stored;
+        bool noted;
+        PersonalDictionaryApplicationMode afterTheStart;
+    };
+    const CorrectionPair pair(QStringLiteral("kubernetis"), QStringLiteral("Kubernetes"));
+    for (const Kill& kill : { Kill { "after the note, before the demotion was saved", PersonalDictionaryApplicationMode::protectedTerm,
+                                  true, PersonalDictionaryApplicationMode::contextualCandidate },
+             Kill { "after the demotion was saved, before the note went", PersonalDictionaryApplicationMode::contextualCandidate,
+                 true, PersonalDictionaryApplicationMode::contextualCandidate },
+             Kill { "long after, the term protected again by hand", PersonalDictionaryApplicationMode::protectedTerm, false,
+                 PersonalDictionaryApplicationMode::protectedTerm } }) {
+        SCOPED_TRACE(kill.name);
+        const PersonalDictionaryEntry learned = serviceTerm(
+            pair.preferred, { pair.observed }, PersonalDictionaryEntrySource::correctionMemory, kill.stored);
+        defaults->set(PersonalDictionaryStore::storageKey(), PersonalDictionaryStore::encode({ learned }));
+        const CorrectionLearningSnapshot evidence { { { learned.id, pair, 2, kServiceAt, std::nullopt,
+                                                        QList<QUuid> { QUuid::createUuid(), QUuid::createUuid() } } },
+            4 };
+        defaults->set(CorrectionLearningStore::storageKey(), CorrectionLearningStore::encode(evidence));
+        DictionaryLearningState state;
+        state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, pair.observed, pair.preferred, kServiceAt);
+        if (kill.noted)
+            state.notePendingDemotion(pair);
+        ASSERT_TRUE(files->writeVerified(DictionaryLearningStateStore::encode(state), DictionaryLearningStateStore::storageKey()));
+
+        const std::unique_ptr<AppState> hub = makeHub();
+        const QList<PersonalDictionaryEntry> entries = hub->personalDictionaryStore().load();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.first().applicationMode, kill.afterTheStart);
+        EXPECT_EQ(hub->userData().personalDictionaryEntries(), entries);
+        EXPECT_TRUE(entries.first().aliases.contains(pair.observed));
+        // The evidence follows the entry it now rests on.
+        ASSERT_EQ(service->evidenceStore().load().records.size(), 1);
+        EXPECT_EQ(service->evidenceStore().load().records.first().entryID, entries.first().id);
+        files->flushAll();
+        QStringList skipped;
+        const auto written = DictionaryLearningStateStore::decode(learningFile(std::nullopt).value_or(QByteArray()), skipped);
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(written->pendingDemotions.isEmpty()) << "a finished demotion is still noted";
+        EXPECT_TRUE(written->isPromotionBlocked(pair));
+        EXPECT_TRUE(hub->userData().dictionaryLearning().pendingDemotions.isEmpty());
+    }
+}
+
 TEST_F(LearningServiceTest, UsageIsMatchedInTheBackgroundAndDroppedWhenTheAccountMovedMeanwhile)
 {
     testing::AuthServiceFixture auth;

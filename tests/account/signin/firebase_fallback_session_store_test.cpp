@@ -174,6 +174,49 @@ TEST(FirebaseFallbackSessionStore, RefusedWriteNeverPairsMetadataWithAnotherAcco
     EXPECT_EQ(f.load(), std::nullopt);
 }
 
+// The keyring's item is shared by every profile on it: a sign-in on another profile replaces it
+// under this profile's settings, which still name the earlier account. Those tokens are the other
+// account's; taken as this one's, its store would answer for this account's data. The session
+// read is the account the tokens name (renewed before use), and the settings follow it; an item
+// an earlier version wrote names no account and is read as before.
+TEST(FirebaseFallbackSessionStore, TokensOfAnotherAccountAreReadAsThatAccountsSession)
+{
+    struct Item {
+        const char* name;
+        QJsonObject tokens;
+        QString uid;
+        bool isAnonymous;
+        bool expiryKept;
+    };
+    const QJsonObject others { { "idToken", "id-other" }, { "refreshToken", "refresh-other" }, { "uid", "uid-2" },
+        { "isAnonymous", false } };
+    const QJsonObject earlier { { "idToken", "id-other" }, { "refreshToken", "refresh-other" } };
+    for (const Item& item : { Item { "another profile's sign-in", others, QStringLiteral("uid-2"), false, false },
+             Item { "an item without its account", earlier, QStringLiteral("uid-1"), true, true } }) {
+        SCOPED_TRACE(item.name);
+        Fixture f;
+        f.store.save(fullRecord());
+        ASSERT_TRUE(testing::waitUntil([&] { return !f.store.hasPendingWrites(); }, "the save"));
+        f.secrets->inner.setItem(service, account, QJsonDocument(item.tokens).toJson());
+
+        const std::optional<FirebaseFallbackSessionRecord> read = f.load();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->uid, item.uid);
+        EXPECT_EQ(read->isAnonymous, item.isAnonymous);
+        EXPECT_EQ(read->idToken, QStringLiteral("id-other"));
+        EXPECT_EQ(read->refreshToken, QStringLiteral("refresh-other"));
+        EXPECT_EQ(read->expiresAt.has_value(), item.expiryKept) << "another token's expiry taken for this one";
+        EXPECT_EQ(f.storedMetadata().value("uid").toString(), item.uid);
+        EXPECT_EQ(f.store.storedAccount()->uid, item.uid);
+    }
+    // A save names its account with its tokens.
+    Fixture f;
+    f.store.save(fullRecord());
+    const QJsonObject tokens = QJsonDocument::fromJson(f.storedSecret().value_or(QByteArray())).object();
+    EXPECT_EQ(tokens.value("uid").toString(), QStringLiteral("uid-1"));
+    EXPECT_TRUE(tokens.value("isAnonymous").toBool());
+}
+
 TEST(FirebaseFallbackSessionStore, MetadataWithoutSecretIsForgotten)
 {
     Fixture f;

@@ -1765,9 +1765,17 @@ QString DictationSession::switchStoredAccount(const QString& uid)
 {
     if (m_venkal && m_venkal->isRunning())
         return QStringLiteral("Venkal still runs");
+    // The account signed in already: its sign-in made again, over whatever the keyring holds.
+    if (m_options.signedInAccount && m_options.signedInAccount->uid == uid)
+        return seedSignedInAccount();
     if (!m_options.otherSignedInAccounts.contains(uid))
-        return (m_options.signedInAccount && m_options.signedInAccount->uid == uid) ? QString()
-                                                                                    : QStringLiteral("the test backend does not know ") + uid;
+        return QStringLiteral("the test backend does not know ") + uid;
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString config = profileFolder(QStringLiteral("config"), {}) + QLatin1Char('/') + domain;
+    if (const std::optional<QByteArray> kept
+        = storedDefaultsCopy(domain, config)->dataValue(FirebaseFallbackSessionStore::standardDefaultsKey());
+        kept && m_options.signedInAccount)
+        m_storedSessionSettings.insert(m_options.signedInAccount->uid, *kept);
     // The accounts the backend knows stay the signed-in one and the others.
     m_options.otherSignedInAccounts.removeAll(uid);
     if (m_options.signedInAccount)
@@ -1785,6 +1793,28 @@ QString DictationSession::switchStoredAccount(const QString& uid)
             return QStringLiteral("cannot store the workspace in ") + workspace;
     }
     return seedSignedInAccount();
+}
+
+QString DictationSession::nameStoredAccountOverTheKeyrings(const QString& uid)
+{
+    if (m_venkal && m_venkal->isRunning())
+        return QStringLiteral("Venkal still runs");
+    if (!m_storedSessionSettings.contains(uid))
+        return QStringLiteral("no stored sign-in of ") + uid + QStringLiteral(" was kept");
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString config = profileFolder(QStringLiteral("config"), {}) + QLatin1Char('/') + domain;
+    {
+        JsonUserDefaults defaults(domain, config);
+        defaults.set(FirebaseFallbackSessionStore::standardDefaultsKey(), m_storedSessionSettings.value(uid));
+        defaults.synchronize();
+    }
+    if (storedSessionAccount() != uid)
+        return QStringLiteral("the settings do not name ") + uid + QStringLiteral(" after all");
+    m_options.otherSignedInAccounts.removeAll(uid);
+    if (m_options.signedInAccount)
+        m_options.otherSignedInAccounts.append(m_options.signedInAccount->uid);
+    m_options.signedInAccount = Options::SignedInAccount { uid };
+    return {};
 }
 
 QString DictationSession::storeDocumentPath(const QString& key, const QString& profile) const

@@ -479,10 +479,17 @@ public:
     QString storedSessionAccount() const;
     // The stored sign-in replaced by that of `uid`, one of the accounts the test backend knows
     // (Options::signedInAccount, otherSignedInAccounts), as a sign-in made elsewhere on the same
-    // keyring replaces it; the readings of the account's stores follow it. Only while Venkal does
+    // keyring replaces it; the readings of the account's stores follow it (the account signed in
+    // already: its sign-in stored again, in both halves). Only while Venkal does
     // not run (after killVenkal()); restartVenkal() then starts it on that account. Empty, else
     // why not.
     QString switchStoredAccount(const QString& uid);
+    // The settings' half of the stored sign-in put back to what `uid`'s session left there before
+    // switchStoredAccount() moved on, while the keyring keeps the session stored since: two
+    // profiles on one keyring, the other's sign-in replaced the keyring's item and this profile's
+    // settings still name `uid`. The readings of the account's stores follow `uid`. Only while
+    // Venkal does not run. Empty, else why not.
+    QString nameStoredAccountOverTheKeyrings(const QString& uid);
     // A document of the program's file store for the session's account ("venkal.expression-history.v1"),
     // as the program names it; with `profile`, its copy in a profile saveProfile() kept there.
     QString storeDocumentPath(const QString& key, const QString& profile = {}) const;
@@ -614,6 +621,8 @@ private:
     std::unique_ptr<PrivatePulseServer> m_pulse;
     std::unique_ptr<PrivateEvolutionDataServer> m_tasks;
     QMap<QString, QString> m_connectorIDs;
+    // Each account's half of the stored sign-in in the settings, as switchStoredAccount() found it.
+    QMap<QString, QByteArray> m_storedSessionSettings;
     std::unique_ptr<MicrophoneFeed> m_microphone;
     std::unique_ptr<LoggedChild> m_backend;
     std::unique_ptr<TargetApp> m_target;

@@ -559,6 +559,86 @@ TEST_F(OnboardingEndToEnd, AtAFirstStartTheOnboardingStandsCentredOverTheMainWin
     EXPECT_TRUE(waitUntil([&] { return blackShare() < 0.5; }, "the onboarding's content on the screen")) << blackShare() << " of it black";
 }
 
+// A second start while the first run stands out of sight, as a person leaves it: both windows on
+// another workspace, both minimized, or one of them minimized. The first run's window comes to the
+// workspace shown, with the main window it belongs to, and is the active window there, on the
+// step it was left on: the same window, never closed (a close is recorded as the person's skip).
+TEST_F(OnboardingEndToEnd, ASecondStartBringsTheFirstRunLeftOutOfSightHereActiveOnItsStep)
+{
+    const struct {
+        const char* left;
+        bool elsewhere;
+        bool mainMinimized;
+        bool firstRunMinimized;
+    } cases[] = {
+        { "both on another workspace", true, false, false },
+        { "both minimized", false, true, true },
+        { "the main window minimized", false, true, false },
+        { "the first run minimized", false, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        const QString started = startFirstRun();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+        ASSERT_TRUE(shows(QStringLiteral("Connect desktop apps"))) << namesShown();
+        quint32 firstRun = 0;
+        const auto firstRunShown = [&] {
+            for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(kOnboardingRole)) {
+                if (placement.viewable)
+                    return placement.window;
+            }
+            return quint32(0);
+        };
+        ASSERT_TRUE(waitUntil([&] { return (firstRun = firstRunShown()) != 0; }, "the first run's window on the screen"));
+        QString why;
+        const std::optional<quint64> main = session->venkalWindow(why);
+        ASSERT_TRUE(main) << why.toStdString();
+        TestDesktop& desktop = session->desktop();
+        const auto number = [&](const QStringList& arguments) -> std::optional<quint64> {
+            const DesktopToolRun run = desktop.xdotool(arguments);
+            bool read = false;
+            const quint64 value = run.standardOutput.trimmed().toULongLong(&read);
+            return run.succeeded() && read ? std::optional<quint64>(value) : std::nullopt;
+        };
+        const auto desktopOf = [&](quint64 window) { return number({ QStringLiteral("get_desktop_for_window"), QString::number(window) }); };
+        ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_num_desktops"), QStringLiteral("3") }).succeeded());
+        ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_num_desktops") }) == 3u; }, "three workspaces"));
+        if (c.elsewhere) {
+            for (const quint64 window : { *main, quint64(firstRun) })
+                ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop_for_window"), QString::number(window), QStringLiteral("2") }).succeeded());
+            ASSERT_TRUE(waitUntil([&] { return desktopOf(*main) == 2u && desktopOf(firstRun) == 2u; }, "both windows on workspace 2"));
+            ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") }).succeeded());
+        }
+        if (c.mainMinimized)
+            ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(*main) }).succeeded());
+        if (c.firstRunMinimized)
+            ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(firstRun) }).succeeded());
+        ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_desktop") }) == 0u && firstRunShown() == 0; },
+            "the first run out of sight on workspace 0"));
+        ASSERT_NE(number({ QStringLiteral("getactivewindow") }), std::optional<quint64>(firstRun));
+
+        const QString again = session->startVenkalAgain();
+        ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return firstRunShown() == firstRun && desktopOf(firstRun) == 0u && desktopOf(*main) == 0u
+                    && number({ QStringLiteral("getactivewindow") }) == std::optional<quint64>(firstRun);
+            },
+            "the first run's window active on workspace 0"))
+            << "its window shown: 0x" << std::hex << firstRunShown() << " (was 0x" << firstRun << ")" << std::dec
+            << ", on workspace " << desktopOf(firstRun).value_or(99) << ", the main window's " << desktopOf(*main).value_or(99)
+            << ", active " << number({ QStringLiteral("getactivewindow") }).value_or(0);
+        EXPECT_TRUE(shows(QStringLiteral("Connect desktop apps"))) << "not on its step: " << namesShown();
+        EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
+        EXPECT_FALSE(storedFlag(QStringLiteral("hasDismissedOnboarding")));
+        tree.reset();
+        session.reset();
+    }
+}
+
 // Every window of a first start carries the application's icon for the switcher and the task
 // bar: the main window, given it once it is on the screen, and the onboarding made over it, each
 // with the bundle's pictures up to 256 pixels (no icon theme holds this uninstalled copy's).

@@ -898,6 +898,47 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindTheSmartActionsShortcutClosesThePa
     std::fflush(stdout);
 }
 
+// On the Smart Actions step the other shortcuts do not act (the voice command's Shift+Alt, the
+// snippets' Alt+C), and an Escape pressed right behind one of them, the first run's window
+// holding the keyboard, is the person's way out of what they expected the press to open: the
+// first run stays on its step, as a screen reader reads it, and its own demo still works.
+TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsBackLeavesTheFirstRunOnIt)
+{
+    const struct {
+        const char* shortcut;
+        QStringList keys;
+    } cases[] = {
+        { "Shift+Alt", { QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"), QStringLiteral("Alt_L"),
+                           QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") } },
+        { "Alt+C", { QStringLiteral("key"), QStringLiteral("alt+c") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shortcut);
+        const QString started = startFirstRun();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
+        const QString focused = focusOnboarding();
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        const qsizetype opened = session->venkal().output().count("smart_translate_draft_open");
+
+        // One run of the key tool: the Escape follows the shortcut at once.
+        ASSERT_TRUE(session->desktop().xdotool(c.keys + QStringList { QStringLiteral("key"), QStringLiteral("Escape") }).succeeded());
+        // The Smart Actions shortcut then opens its panel: by then the Escape has been read.
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return session->windowWithRoleShown(kSmartActionsPanelRole)
+                    && session->venkal().output().count("smart_translate_draft_open") > opened;
+            },
+            "the Smart Actions panel open"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Transform any selected text."))) << "the first run is gone: " << namesShown();
+        tree.reset();
+        session.reset();
+    }
+}
+
 // The setup sheet from the Home page, as a person who skipped the first run's voice walkthrough
 // takes it: the practice through the real pipeline (the base shortcut around espeak-ng's words,
 // the test backend's result written into the sheet's own editor; then the translation mode on

@@ -597,12 +597,7 @@ TEST_F(OnboardingEndToEnd, ASecondStartBringsTheFirstRunLeftOutOfSightHereActive
         const std::optional<quint64> main = session->venkalWindow(why);
         ASSERT_TRUE(main) << why.toStdString();
         TestDesktop& desktop = session->desktop();
-        const auto number = [&](const QStringList& arguments) -> std::optional<quint64> {
-            const DesktopToolRun run = desktop.xdotool(arguments);
-            bool read = false;
-            const quint64 value = run.standardOutput.trimmed().toULongLong(&read);
-            return run.succeeded() && read ? std::optional<quint64>(value) : std::nullopt;
-        };
+        const auto number = [&](const QStringList& arguments) { return e2eXdotoolNumber(desktop, arguments); };
         const auto desktopOf = [&](quint64 window) { return number({ QStringLiteral("get_desktop_for_window"), QString::number(window) }); };
         ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_num_desktops"), QStringLiteral("3") }).succeeded());
         ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_num_desktops") }) == 3u; }, "three workspaces"));

@@ -23,6 +23,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/xcb_child_test.h"
+#include "tests/support/fakes/scripted_hub_services.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/layout/overlay_scroll_bar.h"
@@ -451,58 +452,42 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
             return true;
         }
     };
-    struct VoiceOperation final : RecordingControlHubService {
-        bool underWay = false;
-        QStringList cancelled;
-        void recordHotkeyInvocation(const HotkeyInvocation::Kind&) override { }
-        void toggleBaseRecording() override { }
-        void toggleVoiceInputRecording() override { }
-        void toggleTranslationRecording() override { }
-        void toggleCommonTextPalette(const QString&) override { }
-        void toggleAgentRecording(const QUuid&, const QString&, const QString&, VoiceCaptureInvocation) override { }
-        void recordModifierDoubleTapPostActivationTapSuppressed(quint32) override { }
-        AudioRecorder* recorder() override { return nullptr; }
-        AudioRecorder* benchmarkRecorder() override { return nullptr; }
-        bool cancelActiveVoiceOperationViaEscape(const QString& source) override
-        {
-            if (!std::exchange(underWay, false))
-                return false;
-            cancelled << source;
-            return true;
-        }
-    };
     enum class Started { panel, voiceOperation, heldBack };
+    // What the recording control was asked to cancel; it outlives each round's control.
+    QStringList cancelled;
     for (const Started started : { Started::panel, Started::voiceOperation, Started::heldBack }) {
         SCOPED_TRACE(started == Started::panel ? "the Smart Actions panel opening"
                 : started == Started::voiceOperation ? "a voice operation under way"
                                                      : "a shortcut the gate held back");
         hub.analytics->events.clear();
+        cancelled.clear();
         auto opening = std::make_unique<OpeningPanel>();
-        auto voice = std::make_unique<VoiceOperation>();
+        auto voice = std::make_unique<testing::ScriptedRecordingControl>([&](const QString& line) { cancelled << line; });
         OpeningPanel* smartActions = opening.get();
-        VoiceOperation* recording = voice.get();
+        testing::ScriptedRecordingControl* recording = voice.get();
         hub.state->services().smartActionsFlow = std::move(opening);
         hub.state->services().recordingControl = std::move(voice);
         present();
         if (started == Started::panel)
             smartActions->opening = true;
         if (started == Started::voiceOperation)
-            recording->underWay = true;
+            recording->voiceOperationUnderWay = true;
         if (started == Started::heldBack) {
             hub.state->hotkeyRegistrar()->setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
             ASSERT_TRUE(hub.hotkeys->press(HotkeyRegistrar::commonTextsHotkey));
         }
         QTest::keyClick(flow(), Qt::Key_Escape);
         EXPECT_EQ(smartActions->closed, started == Started::panel ? 1 : 0);
-        EXPECT_EQ(recording->cancelled,
-            started == Started::voiceOperation ? QStringList { QStringLiteral("event_monitor") } : QStringList());
+        EXPECT_EQ(cancelled, started == Started::voiceOperation
+                ? QStringList { QStringLiteral("cancelActiveVoiceOperationViaEscape event_monitor") }
+                : QStringList());
         ASSERT_TRUE(root->isOnboardingPresented()) << "the shortcut's Escape closed the first run";
         EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
 
         QTest::keyClick(flow(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the first run to close"));
         EXPECT_FALSE(root->isOnboardingPresented());
-        EXPECT_EQ(smartActions->closed + recording->cancelled.size(), started == Started::heldBack ? 0 : 1);
+        EXPECT_EQ(smartActions->closed + cancelled.size(), started == Started::heldBack ? 0 : 1);
         // Recorded as skipped the first time; the rounds after open it again over that decision.
         EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), started == Started::panel ? 1 : 0);
     }

@@ -602,15 +602,18 @@ TEST_F(OnboardingEndToEnd, ASecondStartBringsTheFirstRunLeftOutOfSightHereActive
         ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_num_desktops"), QStringLiteral("3") }).succeeded());
         ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_num_desktops") }) == 3u; }, "three workspaces"));
         if (c.elsewhere) {
-            for (const quint64 window : { *main, quint64(firstRun) })
+            for (const quint64 window : { *main, quint64(firstRun) }) {
                 ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop_for_window"), QString::number(window), QStringLiteral("2") }).succeeded());
+            }
             ASSERT_TRUE(waitUntil([&] { return desktopOf(*main) == 2u && desktopOf(firstRun) == 2u; }, "both windows on workspace 2"));
             ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") }).succeeded());
         }
-        if (c.mainMinimized)
+        if (c.mainMinimized) {
             ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(*main) }).succeeded());
-        if (c.firstRunMinimized)
+        }
+        if (c.firstRunMinimized) {
             ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(firstRun) }).succeeded());
+        }
         ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_desktop") }) == 0u && firstRunShown() == 0; },
             "the first run out of sight on workspace 0"));
         ASSERT_NE(number({ QStringLiteral("getactivewindow") }), std::optional<quint64>(firstRun));

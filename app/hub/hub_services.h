@@ -440,6 +440,14 @@ public:
     virtual void endRecordingForTermination() { }
     // Returns whether a panel scope was open.
     virtual bool cancelHUDProcessingCancellationScopeIfNeeded() { return false; }
+    // An Escape: the voice operation under way is cancelled, or the panel it shows closed; true
+    // when the press was taken so. A window of ours that answers Escape itself (the first run)
+    // hands it here first, since the desktop's monitors leave such a window's keys to it.
+    virtual bool cancelActiveVoiceOperationViaEscape(const QString& source)
+    {
+        Q_UNUSED(source);
+        return false;
+    }
     virtual void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source)
     {
         Q_UNUSED(taskID);

@@ -136,6 +136,19 @@ bool HotkeyRegistrar::shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::
     return OnboardingHotkeyGate::blocks(m_gate, kind);
 }
 
+bool HotkeyRegistrar::holdsBack(bool blocked)
+{
+    if (blocked)
+        m_heldBackAt = std::chrono::steady_clock::now();
+    return blocked;
+}
+
+bool HotkeyRegistrar::takeHeldBackPress(std::chrono::milliseconds within)
+{
+    const std::optional<std::chrono::steady_clock::time_point> heldBack = std::exchange(m_heldBackAt, std::nullopt);
+    return heldBack && std::chrono::steady_clock::now() - *heldBack <= within;
+}
+
 void HotkeyRegistrar::pressBase()
 {
     // A double tap of the base modifier also happens while typing during another
@@ -144,7 +157,7 @@ void HotkeyRegistrar::pressBase()
         return;
     const auto kind = HotkeyInvocation::Kind::base();
     m_host.recordHotkeyInvocation(kind);
-    if (shouldBlockOnboardingHotkeyAction(kind))
+    if (holdsBack(shouldBlockOnboardingHotkeyAction(kind)))
         return;
     m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
     m_host.toggleBaseRecording();
@@ -154,7 +167,7 @@ void HotkeyRegistrar::pressVoiceInput()
 {
     const auto kind = HotkeyInvocation::Kind::voiceInput();
     m_host.recordHotkeyInvocation(kind);
-    if (shouldBlockOnboardingHotkeyAction(kind))
+    if (holdsBack(shouldBlockOnboardingHotkeyAction(kind)))
         return;
     m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
     m_host.toggleVoiceInputRecording();
@@ -164,7 +177,7 @@ void HotkeyRegistrar::pressSmartActions()
 {
     const auto kind = HotkeyInvocation::Kind::smartActions();
     m_host.recordHotkeyInvocation(kind);
-    if (shouldBlockOnboardingHotkeyAction(kind))
+    if (holdsBack(shouldBlockOnboardingHotkeyAction(kind)))
         return;
     m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
     m_host.toggleTranslationRecording();
@@ -172,7 +185,7 @@ void HotkeyRegistrar::pressSmartActions()
 
 void HotkeyRegistrar::pressCommonTexts()
 {
-    if (shouldBlockOnboardingUtilityHotkeyAction())
+    if (holdsBack(shouldBlockOnboardingUtilityHotkeyAction()))
         return;
     m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
     m_host.toggleCommonTextPalette(QStringLiteral("hotkey"));
@@ -182,7 +195,7 @@ void HotkeyRegistrar::pressAgent(const QUuid& agentID)
 {
     const auto kind = HotkeyInvocation::Kind::agent(agentID);
     m_host.recordHotkeyInvocation(kind);
-    if (shouldBlockOnboardingHotkeyAction(kind))
+    if (holdsBack(shouldBlockOnboardingHotkeyAction(kind)))
         return;
     m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
     m_host.toggleAgentRecording(

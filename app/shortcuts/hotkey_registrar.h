@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <optional>
 
 namespace venkal {
@@ -89,6 +90,10 @@ public:
     bool shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::Kind& kind) const;
     // Utility shortcuts (the common-texts palette) act only when no gate is set.
     bool shouldBlockOnboardingUtilityHotkeyAction() const { return m_gate.has_value(); }
+    // Whether the gate held a press back within `within` before now, not asked about since: the
+    // person pressed a shortcut a demo's step does not let act, and an Escape right behind it
+    // was meant for what they expected that press to open, not for the onboarding window.
+    bool takeHeldBackPress(std::chrono::milliseconds within);
 
 signals:
     void hotkeyRegistrationIssuesChanged();
@@ -108,7 +113,11 @@ private:
     Host& m_host;
     LocalizedTextLookup m_catalog;
     QList<HotkeyRegistrationIssue> m_issues;
+    // Whether the gate stops the press; when it does, the time is kept for takeHeldBackPress.
+    bool holdsBack(bool blocked);
+
     std::optional<OnboardingHotkeyGate> m_gate;
+    std::optional<std::chrono::steady_clock::time_point> m_heldBackAt;
 };
 
 } // namespace venkal

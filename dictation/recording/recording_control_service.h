@@ -180,7 +180,7 @@ public:
     void presentInputCancelledHUD(const std::optional<QString>& lifecycleID);
     void installVoiceCancellationHotkeyIfNeeded();
     void uninstallVoiceCancellationHotkeyIfNeeded();
-    bool cancelActiveVoiceOperationViaEscape(const QString& source);
+    bool cancelActiveVoiceOperationViaEscape(const QString& source) override;
     bool dismissActiveHUDViaEscape();
 
     // The recording's interruption: the recorder ended it without being asked. What it

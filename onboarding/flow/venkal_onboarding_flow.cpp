@@ -317,18 +317,15 @@ void VenkalOnboardingFlow::finish()
 
 void VenkalOnboardingFlow::reject()
 {
-    // Escape is the close button, but for one pressed just after the Smart Actions shortcut
-    // (the step's own demo): the panel was opening over this window, not yet holding the
-    // keyboard, and the Escape was meant for it.
+    // Escape is the close button, but for one pressed just after a shortcut: the panel it opens
+    // (the Smart Actions demo's), or the recording or processing it started, had no keyboard of
+    // its own yet while this window held it, and the Escape was meant for that.
     if (m_finished) {
         QDialog::reject();
         return;
     }
-    if (m_root) {
-        if (SmartActionsFlowHubService* smartActions = m_root->state().services().smartActionsFlow.get();
-            smartActions && smartActions->closePanelForEscape())
-            return;
-    }
+    if (m_host->takeEscapeForShortcut())
+        return;
     finish();
 }
 

@@ -6,6 +6,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_queries.h"
+#include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/settings/settings_model.h"
@@ -55,6 +56,21 @@ void VenkalOnboardingHubHost::refreshPermissions()
             emit changed();
         });
     QCoro::connect(std::move(reading), this, [] {});
+}
+
+bool VenkalOnboardingHubHost::takeEscapeForShortcut()
+{
+    const HubServices& services = m_state.services();
+    if (SmartActionsFlowHubService* smartActions = services.smartActionsFlow.get(); smartActions && smartActions->closePanelForEscape())
+        return true;
+    // The source the program's own key monitor names: the press was read from one of its windows.
+    if (RecordingControlHubService* recording = services.recordingControl.get();
+        recording && recording->cancelActiveVoiceOperationViaEscape(QStringLiteral("event_monitor")))
+        return true;
+    // A shortcut this step does not let act opened nothing: the person's Escape right behind it
+    // was for what they expected it to open. A later one is the window's close again.
+    HotkeyRegistrar* registrar = m_state.hotkeyRegistrar();
+    return registrar && registrar->takeHeldBackPress(escapeBehindAHeldBackPress);
 }
 
 std::optional<OnboardingHotkeyGate> VenkalOnboardingHubHost::onboardingHotkeyGate() const

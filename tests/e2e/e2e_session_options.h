@@ -217,6 +217,16 @@ inline QStringList e2eHistoryFilesHolding(const QStringList& folders, const QStr
 }
 
 // The JSON object a file holds (a document the program stored); empty when it holds none.
+// A number xdotool prints for `arguments` (a window's workspace, the active window), or none
+// when it failed or printed none.
+inline std::optional<quint64> e2eXdotoolNumber(const TestDesktop& desktop, const QStringList& arguments)
+{
+    const DesktopToolRun run = desktop.xdotool(arguments);
+    bool read = false;
+    const quint64 value = run.standardOutput.trimmed().toULongLong(&read);
+    return run.succeeded() && read ? std::optional<quint64>(value) : std::nullopt;
+}
+
 inline QJsonObject e2eJsonDocument(const QString& path)
 {
     QFile file(path);

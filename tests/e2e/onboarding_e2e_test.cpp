@@ -551,6 +551,84 @@ TEST_F(OnboardingEndToEnd, AtAFirstStartTheOnboardingStandsCentredOverTheMainWin
     EXPECT_TRUE(waitUntil([&] { return blackShare() < 0.5; }, "the onboarding's content on the screen")) << blackShare() << " of it black";
 }
 
+// A second start while the first run stands out of sight, as a person leaves it: both windows on
+// another workspace, both minimized, or one of them minimized. The first run's window comes to the
+// workspace shown, with the main window it belongs to, and is the active window there, on the
+// step it was left on: the same window, never closed (a close is recorded as the person's skip).
+TEST_F(OnboardingEndToEnd, ASecondStartBringsTheFirstRunLeftOutOfSightHereActiveOnItsStep)
+{
+    const struct {
+        const char* left;
+        bool elsewhere;
+        bool mainMinimized;
+        bool firstRunMinimized;
+    } cases[] = {
+        { "both on another workspace", true, false, false },
+        { "both minimized", false, true, true },
+        { "the main window minimized", false, true, false },
+        { "the first run minimized", false, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        const QString started = startFirstRun();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+        ASSERT_TRUE(shows(QStringLiteral("Connect desktop apps"))) << namesShown();
+        quint32 firstRun = 0;
+        const auto firstRunShown = [&] {
+            for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(kOnboardingRole)) {
+                if (placement.viewable)
+                    return placement.window;
+            }
+            return quint32(0);
+        };
+        ASSERT_TRUE(waitUntil([&] { return (firstRun = firstRunShown()) != 0; }, "the first run's window on the screen"));
+        QString why;
+        const std::optional<quint64> main = session->venkalWindow(why);
+        ASSERT_TRUE(main) << why.toStdString();
+        TestDesktop& desktop = session->desktop();
+        const auto number = [&](const QStringList& arguments) { return e2eXdotoolNumber(desktop, arguments); };
+        const auto desktopOf = [&](quint64 window) { return number({ QStringLiteral("get_desktop_for_window"), QString::number(window) }); };
+        ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_num_desktops"), QStringLiteral("3") }).succeeded());
+        ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_num_desktops") }) == 3u; }, "three workspaces"));
+        if (c.elsewhere) {
+            for (const quint64 window : { *main, quint64(firstRun) }) {
+                ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop_for_window"), QString::number(window), QStringLiteral("2") }).succeeded());
+            }
+            ASSERT_TRUE(waitUntil([&] { return desktopOf(*main) == 2u && desktopOf(firstRun) == 2u; }, "both windows on workspace 2"));
+            ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") }).succeeded());
+        }
+        if (c.mainMinimized) {
+            ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(*main) }).succeeded());
+        }
+        if (c.firstRunMinimized) {
+            ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(firstRun) }).succeeded());
+        }
+        ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_desktop") }) == 0u && firstRunShown() == 0; },
+            "the first run out of sight on workspace 0"));
+        ASSERT_NE(number({ QStringLiteral("getactivewindow") }), std::optional<quint64>(firstRun));
+
+        const QString again = session->startVenkalAgain();
+        ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return firstRunShown() == firstRun && desktopOf(firstRun) == 0u && desktopOf(*main) == 0u
+                    && number({ QStringLiteral("getactivewindow") }) == std::optional<quint64>(firstRun);
+            },
+            "the first run's window active on workspace 0"))
+            << "its window shown: 0x" << std::hex << firstRunShown() << " (was 0x" << firstRun << ")" << std::dec
+            << ", on workspace " << desktopOf(firstRun).value_or(99) << ", the main window's " << desktopOf(*main).value_or(99)
+            << ", active " << number({ QStringLiteral("getactivewindow") }).value_or(0);
+        EXPECT_TRUE(shows(QStringLiteral("Connect desktop apps"))) << "not on its step: " << namesShown();
+        EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
+        EXPECT_FALSE(storedFlag(QStringLiteral("hasDismissedOnboarding")));
+        tree.reset();
+        session.reset();
+    }
+}
+
 // Every window of a first start carries the application's icon for the switcher and the task
 // bar: the main window, given it once it is on the screen, and the onboarding made over it, each
 // with the bundle's pictures up to 256 pixels (no icon theme holds this uninstalled copy's).
@@ -808,6 +886,47 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindTheSmartActionsShortcutClosesThePa
     EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
     std::fprintf(stdout, "e2e: the panel read the note %lld time(s) for two presses\n", static_cast<long long>(reads() - readBefore));
     std::fflush(stdout);
+}
+
+// On the Smart Actions step the other shortcuts do not act (the voice command's Shift+Alt, the
+// snippets' Alt+C), and an Escape pressed right behind one of them, the first run's window
+// holding the keyboard, is the person's way out of what they expected the press to open: the
+// first run stays on its step, as a screen reader reads it, and its own demo still works.
+TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsBackLeavesTheFirstRunOnIt)
+{
+    const struct {
+        const char* shortcut;
+        QStringList keys;
+    } cases[] = {
+        { "Shift+Alt", { QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"), QStringLiteral("Alt_L"),
+                           QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") } },
+        { "Alt+C", { QStringLiteral("key"), QStringLiteral("alt+c") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shortcut);
+        const QString started = startFirstRun();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
+        const QString focused = focusOnboarding();
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        const qsizetype opened = session->venkal().output().count("smart_translate_draft_open");
+
+        // One run of the key tool: the Escape follows the shortcut at once.
+        ASSERT_TRUE(session->desktop().xdotool(c.keys + QStringList { QStringLiteral("key"), QStringLiteral("Escape") }).succeeded());
+        // The Smart Actions shortcut then opens its panel: by then the Escape has been read.
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return session->windowWithRoleShown(kSmartActionsPanelRole)
+                    && session->venkal().output().count("smart_translate_draft_open") > opened;
+            },
+            "the Smart Actions panel open"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Transform any selected text."))) << "the first run is gone: " << namesShown();
+        tree.reset();
+        session.reset();
+    }
 }
 
 // The setup sheet from the Home page, as a person who skipped the first run's voice walkthrough

@@ -149,12 +149,7 @@ TEST_F(SettingsEndToEnd, ASecondStartBringsTheWindowLeftMinimizedOnAnotherWorksp
     ASSERT_TRUE(window) << why.toStdString();
     const QString id = QString::number(*window);
     TestDesktop& desktop = session->desktop();
-    const auto number = [&](const QStringList& arguments) -> std::optional<quint64> {
-        const DesktopToolRun run = desktop.xdotool(arguments);
-        bool read = false;
-        const quint64 value = run.standardOutput.trimmed().toULongLong(&read);
-        return run.succeeded() && read ? std::optional<quint64>(value) : std::nullopt;
-    };
+    const auto number = [&](const QStringList& arguments) { return e2eXdotoolNumber(desktop, arguments); };
     ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_num_desktops"), QStringLiteral("3") }).succeeded());
     ASSERT_TRUE(waitUntil([&] { return number({ QStringLiteral("get_num_desktops") }) == 3u; }, "three workspaces"));
     ASSERT_TRUE(desktop.xdotool({ QStringLiteral("set_desktop_for_window"), id, QStringLiteral("2") }).succeeded());

@@ -644,7 +644,10 @@ void TarvoRootViewModel::viewDidAppear()
                 },
                 Qt::SingleShotConnection);
         }
-    } else if (m_state.shouldShowOnboarding()) {
+    } else if (m_state.shouldShowOnboarding() && !m_isOnboardingPresented) {
+        // The window appears again each time it comes back from minimized (a second start, the
+        // task bar): the onboarding shown over it goes on where it is. Presented anew, it was
+        // closed as the person's own close and recorded as skipped.
         presentAutomaticOnboarding();
     }
     refreshPermissionStatuses();

@@ -23,6 +23,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/xcb_child_test.h"
+#include "tests/support/fakes/scripted_hub_services.h"
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/keyboard_focus.h"
 #include "ui-kit/layout/overlay_scroll_bar.h"
@@ -48,6 +49,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -428,13 +430,16 @@ TEST_F(OnboardingWindow, ThePanelsTakeInputWhileTheOnboardingIsOpenAndTheMainWin
     EXPECT_EQ(pressed, 1) << behind->objectName().toStdString() << " took no click with the onboarding gone";
 }
 
-// Escape is the first run's close, but for one meant for the Smart Actions panel (its step's
-// demo) that a press of the shortcut was opening over the first run, the keyboard still here:
-// that panel closes and the first run stays; with no such panel the Escape closes the first run.
-TEST_F(OnboardingWindow, EscapeGoesToTheSmartActionsPanelThatIsOpeningAndOtherwiseClosesTheFirstRun)
+// Escape is the first run's close, but for one meant for what a shortcut pressed over the first
+// run started while the keyboard was still here: the Smart Actions panel it was opening (the
+// step's demo), or a voice operation (a recording, its processing, its panel), which the hub's
+// Escape cancels as its own key monitor would; or right behind a shortcut the step's gate held
+// back (Alt+C), which opened nothing the person could close. That one is taken there and the
+// first run stays; with nothing of the kind the Escape closes the first run.
+TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFirstRun)
 {
     struct OpeningPanel final : SmartActionsFlowHubService {
-        bool opening = true;
+        bool opening = false;
         int closed = 0;
         void toggleBuiltInSmartTranslate(const QUuid&) override { }
         void dismissSmartTranslateDraft(bool) override { }
@@ -447,19 +452,45 @@ TEST_F(OnboardingWindow, EscapeGoesToTheSmartActionsPanelThatIsOpeningAndOtherwi
             return true;
         }
     };
-    auto made = std::make_unique<OpeningPanel>();
-    OpeningPanel* panel = made.get();
-    hub.state->services().smartActionsFlow = std::move(made);
-    present();
-    QTest::keyClick(flow(), Qt::Key_Escape);
-    EXPECT_EQ(panel->closed, 1);
-    ASSERT_TRUE(root->isOnboardingPresented()) << "the panel's Escape closed the first run";
-    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
+    enum class Started { panel, voiceOperation, heldBack };
+    // What the recording control was asked to cancel; it outlives each round's control.
+    QStringList cancelled;
+    for (const Started started : { Started::panel, Started::voiceOperation, Started::heldBack }) {
+        SCOPED_TRACE(started == Started::panel ? "the Smart Actions panel opening"
+                : started == Started::voiceOperation ? "a voice operation under way"
+                                                     : "a shortcut the gate held back");
+        hub.analytics->events.clear();
+        cancelled.clear();
+        auto opening = std::make_unique<OpeningPanel>();
+        auto voice = std::make_unique<testing::ScriptedRecordingControl>([&](const QString& line) { cancelled << line; });
+        OpeningPanel* smartActions = opening.get();
+        testing::ScriptedRecordingControl* recording = voice.get();
+        hub.state->services().smartActionsFlow = std::move(opening);
+        hub.state->services().recordingControl = std::move(voice);
+        present();
+        if (started == Started::panel)
+            smartActions->opening = true;
+        if (started == Started::voiceOperation)
+            recording->voiceOperationUnderWay = true;
+        if (started == Started::heldBack) {
+            hub.state->hotkeyRegistrar()->setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
+            ASSERT_TRUE(hub.hotkeys->press(HotkeyRegistrar::commonTextsHotkey));
+        }
+        QTest::keyClick(flow(), Qt::Key_Escape);
+        EXPECT_EQ(smartActions->closed, started == Started::panel ? 1 : 0);
+        EXPECT_EQ(cancelled, started == Started::voiceOperation
+                ? QStringList { QStringLiteral("cancelActiveVoiceOperationViaEscape event_monitor") }
+                : QStringList());
+        ASSERT_TRUE(root->isOnboardingPresented()) << "the shortcut's Escape closed the first run";
+        EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
 
-    QTest::keyClick(flow(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the first run to close"));
-    EXPECT_EQ(panel->closed, 1);
-    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 1);
+        QTest::keyClick(flow(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the first run to close"));
+        EXPECT_FALSE(root->isOnboardingPresented());
+        EXPECT_EQ(smartActions->closed + cancelled.size(), started == Started::heldBack ? 0 : 1);
+        // Recorded as skipped the first time; the rounds after open it again over that decision.
+        EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), started == Started::panel ? 1 : 0);
+    }
 }
 
 // A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the

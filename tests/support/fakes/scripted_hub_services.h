@@ -52,6 +52,16 @@ public:
     void recordModifierDoubleTapPostActivationTapSuppressed(quint32) override { }
     AudioRecorder* recorder() override { return nullptr; }
     AudioRecorder* benchmarkRecorder() override { return nullptr; }
+    // Noted ("cancelActiveVoiceOperationViaEscape <source>") only when a voice operation is under
+    // way (`voiceOperationUnderWay`), which the Escape then ends.
+    bool cancelActiveVoiceOperationViaEscape(const QString& source) override
+    {
+        if (!std::exchange(voiceOperationUnderWay, false))
+            return false;
+        m_note(QStringLiteral("cancelActiveVoiceOperationViaEscape ") + source);
+        return true;
+    }
+    bool voiceOperationUnderWay = false;
 
 private:
     std::function<void(const QString&)> m_note;

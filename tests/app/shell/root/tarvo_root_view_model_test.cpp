@@ -313,5 +313,32 @@ TEST_F(RootViewModelFixture, TheStartOpensTheOnboardingTheWorkspaceLeftOff)
     }
 }
 
+// The window appears again whenever it comes back from minimized (a second start, the task bar):
+// the onboarding shown over it, the start's own or one opened by hand, is the same presentation
+// after it. A new one replaced the sheet, and the sheet's close was recorded as the person's.
+TEST_F(RootViewModelFixture, TheWindowAppearingAgainKeepsTheOnboardingItShows)
+{
+    ExpressionWorkspace workspace = state().userData().workspace();
+    workspace.hasCompletedOnboarding = false;
+    workspace.hasDismissedOnboarding = false;
+    workspace.onboardingProgress = std::nullopt;
+    state().userData().setWorkspace(workspace);
+    using Mode = TarvoRootViewModel::OnboardingEntryMode;
+    for (const std::optional<Mode> openedByHand : { std::optional<Mode>(), std::optional(Mode::preview) }) {
+        SCOPED_TRACE(openedByHand ? "opened by hand" : "the start's own");
+        TarvoRootViewModel root(*hub.state);
+        if (openedByHand)
+            root.presentOnboarding(*openedByHand);
+        root.viewDidAppear();
+        ASSERT_TRUE(root.isOnboardingPresented());
+        const QUuid shown = root.onboardingPresentationID();
+        const Mode mode = root.onboardingEntryMode();
+        root.viewDidAppear();
+        EXPECT_TRUE(root.isOnboardingPresented());
+        EXPECT_EQ(root.onboardingPresentationID(), shown);
+        EXPECT_EQ(root.onboardingEntryMode(), mode);
+    }
+}
+
 }  // namespace
 }  // namespace venkal

@@ -63,6 +63,7 @@ ScopedFileDataStore::KeptAside ScopedFileDataStore::keepAside(
     BackgroundFileStore& files, const QString& storageKey, const QByteArray& bytes)
 {
     KeptAside kept;
+    kept.storageKey = storageKey;
     kept.path = UnreadableDataQuarantine::keepFileAside(files, storageKey, bytes, QDateTime::currentDateTimeUtc(), &kept.earlier);
     return kept;
 }
@@ -70,12 +71,11 @@ ScopedFileDataStore::KeptAside ScopedFileDataStore::keepAside(
 std::optional<QString> ScopedFileDataStore::tellKeptAside(
     const QString& key, const KeptAside& kept, bool nothingRead, const QString& cause)
 {
-    const QString current = currentStorageKey(key);
     const std::optional<QString>& aside = kept.path;
     // Once per damaged document: the same bytes read again (the next launch, an account
     // change) were told when they were first kept.
     if (m_reportProblem && !kept.earlier) {
-        const QString fileName = BackgroundFileStore::fileName(current);
+        const QString fileName = BackgroundFileStore::fileName(kept.storageKey);
         // "Read only in part" already says that part did not decode: the reason is what did not.
         const QString reason = cause.isEmpty() ? QStringLiteral("it does not decode") : cause;
         if (aside && nothingRead)

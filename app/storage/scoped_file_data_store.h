@@ -107,6 +107,8 @@ public:
     // the storage key the bytes were read from; then, on the problem reporter's thread, what it
     // found told as keepUnreadableAside() tells it.
     struct KeptAside {
+        // The storage key of the document the bytes were read as.
+        QString storageKey;
         std::optional<QString> path;
         // The same bytes were kept earlier: nothing new to tell.
         bool earlier = false;

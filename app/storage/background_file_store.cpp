@@ -799,32 +799,30 @@ void BackgroundFileStore::flushAll()
     m_queue->sync([this] { flushPending(std::nullopt); });
 }
 
-std::optional<QString> BackgroundFileStore::writeAsideCopy(
-    const QByteArray& bytes, const QString& key, const QString& suffix)
+std::optional<QString> BackgroundFileStore::keepAsideCopy(
+    const QByteArray& bytes, const QString& key, const QString& suffix, const QString& stamp, bool* alreadyKept)
 {
-    std::optional<QString> written;
-    m_queue->sync([&] {
-        if (!OwnedFiles::makePrivateFolder(m_directory))
-            return;
-        const QString base = fileURL(key) + suffix;
-        // Bounded so a folder that refuses every name cannot keep us here.
-        for (int attempt = 1; attempt <= 1000; ++attempt) {
-            const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-            bool nameTaken = false;
-            written = OwnedFiles::writeNew(candidate, bytes, &nameTaken);
-            if (written || !nameTaken)
-                return;
-        }
-    });
-    return written;
-}
-
-std::optional<QString> BackgroundFileStore::findAsideCopy(
-    const QByteArray& bytes, const QString& key, const QString& suffix)
-{
-    std::optional<QString> found;
-    m_queue->sync([&] { found = OwnedFiles::findIdenticalCopy(fileURL(key), suffix, bytes); });
-    return found;
+    if (alreadyKept)
+        *alreadyKept = false;
+    const std::lock_guard guard(m_asideLock);
+    const QString path = fileURL(key);
+    if (std::optional<QString> kept = OwnedFiles::findIdenticalCopy(path, suffix, bytes)) {
+        if (alreadyKept)
+            *alreadyKept = true;
+        return kept;
+    }
+    if (!OwnedFiles::makePrivateFolder(m_directory))
+        return std::nullopt;
+    const QString base = path + suffix + stamp;
+    // Bounded so a folder that refuses every name cannot keep us here.
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        bool nameTaken = false;
+        std::optional<QString> written
+            = OwnedFiles::writeNew(attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt), bytes, &nameTaken);
+        if (written || !nameTaken)
+            return written;
+    }
+    return std::nullopt;
 }
 
 QString BackgroundFileStore::fileURL(const QString& key) const

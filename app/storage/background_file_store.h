@@ -203,13 +203,16 @@ public:
     using WriteProblemObserver = std::function<void(const QString& key, const StorageProblem& problem)>;
     void setWriteProblemObserver(WriteProblemObserver observer);
 
-    // Writes bytes to a new file beside the key's file, named after it with the suffix
-    // (and "-2", "-3"... when that name is taken); never replaces an existing file.
-    // The path written, or nothing when it could not be written. Blocks the caller.
-    std::optional<QString> writeAsideCopy(const QByteArray& bytes, const QString& key, const QString& suffix);
-    // A file beside the key's file named after it with the suffix and anything after it
-    // that holds exactly these bytes, or nothing. Blocks the caller.
-    std::optional<QString> findAsideCopy(const QByteArray& bytes, const QString& key, const QString& suffix);
+    // Keeps bytes beside the key's file in a new file named after it with `suffix` and `stamp`
+    // (and "-2", "-3"... when that name is taken), never replacing an existing file, unless a
+    // file named after it with `suffix` and anything after it holds exactly these bytes already:
+    // then that one (`alreadyKept`, when given, says which). The path, or nothing when no copy
+    // could be written. Off the store's queue: a damaged document of tens of megabytes written
+    // and synced aside there held every call the GUI thread made meanwhile; the key's own file
+    // is never touched, and the copies of one store are kept one at a time, so the same bytes
+    // kept from two threads at once make one copy. Blocks the caller.
+    std::optional<QString> keepAsideCopy(const QByteArray& bytes, const QString& key, const QString& suffix,
+        const QString& stamp, bool* alreadyKept = nullptr);
 
     // The file of a storage key inside directory().
     QString fileURL(const QString& key) const;
@@ -266,6 +269,7 @@ private:
     QSet<QString> m_failingKeys; // on the queue only: their last write failed
 
     std::mutex m_observerLock;
+    std::mutex m_asideLock;
     WriteProblemObserver m_writeProblemObserver;
 
     std::shared_ptr<SerialQueue> m_queue;

@@ -56,14 +56,26 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key, Ba
 std::optional<QString> ScopedFileDataStore::keepUnreadableAside(
     const QString& key, const QByteArray& bytes, bool nothingRead, const QString& cause)
 {
-    const QString current = currentStorageKey(key);
-    bool alreadyKept = false;
-    const std::optional<QString> aside = UnreadableDataQuarantine::keepFileAside(
-        *m_files, current, bytes, QDateTime::currentDateTimeUtc(), &alreadyKept);
+    return tellKeptAside(key, keepAside(*m_files, currentStorageKey(key), bytes), nothingRead, cause);
+}
+
+ScopedFileDataStore::KeptAside ScopedFileDataStore::keepAside(
+    BackgroundFileStore& files, const QString& storageKey, const QByteArray& bytes)
+{
+    KeptAside kept;
+    kept.storageKey = storageKey;
+    kept.path = UnreadableDataQuarantine::keepFileAside(files, storageKey, bytes, QDateTime::currentDateTimeUtc(), &kept.earlier);
+    return kept;
+}
+
+std::optional<QString> ScopedFileDataStore::tellKeptAside(
+    const QString& key, const KeptAside& kept, bool nothingRead, const QString& cause)
+{
+    const std::optional<QString>& aside = kept.path;
     // Once per damaged document: the same bytes read again (the next launch, an account
     // change) were told when they were first kept.
-    if (m_reportProblem && !alreadyKept) {
-        const QString fileName = BackgroundFileStore::fileName(current);
+    if (m_reportProblem && !kept.earlier) {
+        const QString fileName = BackgroundFileStore::fileName(kept.storageKey);
         // "Read only in part" already says that part did not decode: the reason is what did not.
         const QString reason = cause.isEmpty() ? QStringLiteral("it does not decode") : cause;
         if (aside && nothingRead)

@@ -102,6 +102,20 @@ public:
     // the store knows what it could not read.
     std::optional<QString> keepUnreadableAside(
         const QString& key, const QByteArray& bytes, bool nothingRead = false, const QString& cause = {});
+    // keepUnreadableAside() in two steps, for bytes a worker read and decoded: the copy made there
+    // (of tens of megabytes, written and synced, which the GUI thread does not wait for), under
+    // the storage key the bytes were read from; then, on the problem reporter's thread, what it
+    // found told as keepUnreadableAside() tells it.
+    struct KeptAside {
+        // The storage key of the document the bytes were read as.
+        QString storageKey;
+        std::optional<QString> path;
+        // The same bytes were kept earlier: nothing new to tell.
+        bool earlier = false;
+    };
+    static KeptAside keepAside(BackgroundFileStore& files, const QString& storageKey, const QByteArray& bytes);
+    std::optional<QString> tellKeptAside(
+        const QString& key, const KeptAside& kept, bool nothingRead = false, const QString& cause = {});
 
 private:
     std::shared_ptr<UserDefaults> m_defaults;

@@ -13,27 +13,36 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStorage, "venkal.storage")
 
+QString asidePrefix()
+{
+    return QStringLiteral(".corrupt-");
+}
+
+QString asideStamp(const QDateTime& now)
+{
+    return now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
 } // namespace
 
 QString UnreadableDataQuarantine::asideSuffix(const QDateTime& now)
 {
-    return QStringLiteral(".corrupt-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    return asidePrefix() + asideStamp(now);
 }
 
 std::optional<QString> UnreadableDataQuarantine::keepFileAside(BackgroundFileStore& files, const QString& storageKey,
     const QByteArray& bytes, const QDateTime& now, bool* alreadyKept)
 {
-    if (alreadyKept)
-        *alreadyKept = false;
     // A damaged document that nothing has replaced yet is read again at every launch (and at
     // every account change): one copy of the same bytes is enough.
-    if (const std::optional<QString> kept = files.findAsideCopy(bytes, storageKey, QStringLiteral(".corrupt-"))) {
-        qCInfo(lcStorage).noquote() << "Unreadable document already kept aside as" << QFileInfo(*kept).fileName();
-        if (alreadyKept)
-            *alreadyKept = true;
-        return kept;
+    bool kept = false;
+    const std::optional<QString> path = files.keepAsideCopy(bytes, storageKey, asidePrefix(), asideStamp(now), &kept);
+    if (alreadyKept)
+        *alreadyKept = kept;
+    if (path && kept) {
+        qCInfo(lcStorage).noquote() << "Unreadable document already kept aside as" << QFileInfo(*path).fileName();
+        return path;
     }
-    const std::optional<QString> path = files.writeAsideCopy(bytes, storageKey, asideSuffix(now));
     if (path) {
         qCWarning(lcStorage).noquote() << "Unreadable document kept aside as" << QFileInfo(*path).fileName() << "("
                                        << bytes.size() << "bytes)";
@@ -49,7 +58,7 @@ QString UnreadableDataQuarantine::keepDefaultsValueAside(
 {
     // As with files: the same unreadable value is read again at every launch and account
     // change until a save replaces it, and one copy of it is enough.
-    const QString prefix = storageKey + QStringLiteral(".corrupt-");
+    const QString prefix = storageKey + asidePrefix();
     for (const QString& existing : defaults.keys()) {
         if (existing.startsWith(prefix) && defaults.dataValue(existing) == bytes) {
             qCInfo(lcStorage).noquote() << "Unreadable value already kept aside under" << existing;

@@ -8,6 +8,7 @@
 // BM_HubStartup/0 and /50: the whole hub start-up (AppState made, its History in, destroyed)
 //   with no history and with the 50 MB one, the difference being the history's share; the
 //   counter widest_gui_turn_ms is the longest the GUI thread was held in one turn meanwhile.
+// BM_HubStartupDamaged/50: the same start-up on that History cut short at 40 MB, kept aside.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
 // -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
@@ -25,6 +26,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -93,9 +96,12 @@ void BM_HistoryStartupRound(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryStartupRound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HubStartup(benchmark::State& state)
+// Hub start-ups over `document` (none: no History), each from the same files; `entries` is how
+// many the History must hold once in. A damaged document is kept aside at each start as at a
+// first one: between the starts the copy is taken away and the damaged file put back.
+void hubStartups(benchmark::State& state, const QByteArray& document, qsizetype entries, bool damaged)
 {
-    HistoryBenchFiles fixture(state.range(0) > 0 ? bench::historyDocumentOf(int(state.range(0))) : QByteArray());
+    HistoryBenchFiles fixture(document);
     LifecycleNotices lifecycle;
     qint64 widestTurn = 0;
     for (auto _ : state) {
@@ -119,15 +125,30 @@ void BM_HubStartup(benchmark::State& state)
                 QCoreApplication::processEvents();
                 widestTurn = std::max(widestTurn, turn.nsecsElapsed());
             }
-            if (state.range(0) > 0 && hub.recentExpressions().size() != kHistoryBenchEntries)
+            if (hub.recentExpressions().size() != entries)
                 venkal::bench::failCase("the history did not load whole");
         }
         // What the start wrote goes to the disk outside the measure.
         state.PauseTiming();
         fixture.files->flushAll();
+        if (damaged) {
+            QDir store(fixture.files->directory());
+            const QStringList copies = store.entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files);
+            if (copies.size() != 1 || QFileInfo(store.filePath(copies.first())).size() != document.size())
+                venkal::bench::failCase("the damaged History was not kept aside whole");
+            store.remove(copies.first());
+            // The copy kept, the start wrote what it could read over the original.
+            fixture.files->writeVerified(document, ExpressionHistoryStore::storageKey());
+        }
         state.ResumeTiming();
     }
     state.counters["widest_gui_turn_ms"] = double(widestTurn) / 1e6;
+}
+
+void BM_HubStartup(benchmark::State& state)
+{
+    hubStartups(state, state.range(0) > 0 ? bench::historyDocumentOf(int(state.range(0))) : QByteArray(),
+        state.range(0) > 0 ? kHistoryBenchEntries : 0, false);
 }
 BENCHMARK(BM_HubStartup)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -140,6 +161,17 @@ void BM_HubStartupDecodedInPlace(benchmark::State& state)
     ExpressionHistoryStore::setDecodingForTesting(ExpressionHistoryStore::decodedInPlaceBytes, {});
 }
 BENCHMARK(BM_HubStartupDecodedInPlace)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A start on the 50 MB History cut short at 40 MB (a full disk, a copy stopped half-way): the
+// whole entries before the cut are the History, and the damaged file is kept aside whole first.
+void BM_HubStartupDamaged(benchmark::State& state)
+{
+    const QByteArray whole = historyBench50MegabyteDocument();
+    // Halfway through its 193rd entry, of 240 of one size.
+    const QByteArray cut = whole.left(whole.size() * 385 / 480);
+    hubStartups(state, cut, 192, true);
+}
+BENCHMARK(BM_HubStartupDamaged)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -229,15 +229,18 @@ QString SmartTranslateHUDViewModel::expansionTitle(const ContentActionPresentati
         item.title);
 }
 
-QString SmartTranslateHUDViewModel::expansionLabel(bool isExpanded) const
+// Named by its action: the panel's options buttons all read alike otherwise.
+QString SmartTranslateHUDViewModel::expansionLabel(const ContentActionPresentationItem& item, bool isExpanded) const
 {
     if (isExpanded)
-        return row(m_presentation.interfaceLanguage,
-            { "Hide options", "Ocultar opciones", "Optionen ausblenden", "Masquer les options", "Ocultar opções",
-                "收起选项", "オプションを閉じる", "옵션 숨기기" });
-    return row(m_presentation.interfaceLanguage,
-        { "Show options", "Mostrar opciones", "Optionen anzeigen", "Afficher les options", "Mostrar opções",
-            "展开选项", "オプションを表示", "옵션 표시" });
+        return filledViewRow(m_presentation.interfaceLanguage,
+            { "Hide options for {0}", "Ocultar opciones de {0}", "Optionen für {0} ausblenden", "Masquer les options de {0}",
+                "Ocultar opções de {0}", "收起{0}选项", "{0}のオプションを閉じる", "{0} 옵션 숨기기" },
+            item.title);
+    return filledViewRow(m_presentation.interfaceLanguage,
+        { "Show options for {0}", "Mostrar opciones de {0}", "Optionen für {0} anzeigen", "Afficher les options de {0}",
+            "Mostrar opções de {0}", "展开{0}选项", "{0}のオプションを表示", "{0} 옵션 표시" },
+        item.title);
 }
 
 QString SmartTranslateHUDViewModel::expansionHint(const ContentActionPresentationItem& item) const

@@ -78,7 +78,7 @@ public:
     QString moreLanguagesLabel() const;
     QString keptForNextTimeText() const;
     QString expansionTitle(const ContentActionPresentationItem& item) const;
-    QString expansionLabel(bool isExpanded) const;
+    QString expansionLabel(const ContentActionPresentationItem& item, bool isExpanded) const;
     QString expansionHint(const ContentActionPresentationItem& item) const;
     QString parameterGroupTitle(ContentActionParameterKind kind) const;
     QString defaultResultTitle() const;

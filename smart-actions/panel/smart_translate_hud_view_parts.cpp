@@ -382,7 +382,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
             if (hadDraft() && wasOpen != isOpen && !reducesMotion())
                 disclosure->animateGlyphColourFrom(arrowColour(wasOpen));
             disclosure->setObjectName(QStringLiteral("official.action.") + id + QStringLiteral(".options"));
-            disclosure->setAccessibleName(look.expansionLabel(isOpen));
+            disclosure->setAccessibleName(look.expansionLabel(item, isOpen));
             setPlainDescription(*disclosure, look.expansionHint(item));
             disclosure->setCheckable(true);
             disclosure->setChecked(isOpen);

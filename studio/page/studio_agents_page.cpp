@@ -23,6 +23,7 @@
 #include "studio/sheets/learning_extension_settings_view_widget.h"
 #include "ui-kit/access/accessible_subtree.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 #include "studio/sheets/official_item_edit_sheet_widget.h"
@@ -210,8 +211,17 @@ void StudioAgentsPage::rebuild()
         m_mine = new StudioMineView(state, *m_services.host, std::move(inputs));
         content = m_mine;
     }
-    column->addWidget(new StudioContentPanel(state.settingsModel().value().appearanceMode, content, m_body));
+    auto* panel = new StudioContentPanel(state.settingsModel().value().appearanceMode, content, m_body);
+    column->addWidget(panel);
     column->addWidget(resources(m_body));
+    // Under a thousand cards the resources sit a hundred thousand pixels down, and the hero above
+    // them when the cards are scrolled through: read as showing there, a screen reader offered
+    // them as on screen. The section's own cards are read by the section.
+    new PartsInView(*m_body, [body = m_body, panel] {
+        QList<QWidget*> parts = body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        parts.removeAll(panel);
+        return parts;
+    });
     layout()->addWidget(m_body);
     m_body->show();
     held.giveBack(m_body);

@@ -565,15 +565,57 @@ protected:
 
     // Presses the first object `named` picks that shows and is enabled: an object it names that
     // is hidden (a page's old one, or a namesake kept for another state) answers and opens nothing.
-    bool pressShown(const std::function<bool(const QString&)>& named)
+    // A page reads its parts out of its view as hidden, and the controls they hold are not there
+    // at all: with `page`, when nothing `named` picks is there, that page is scrolled on by the
+    // wheel, as a person brings a control below the fold into view, for the next call to find it.
+    bool pressShown(const std::function<bool(const QString&)>& named, std::optional<TarvoPage> page = std::nullopt)
     {
-        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, named)) {
+        const QList<AccessibleTree::Node> found = tree->findNamed(*venkal, named);
+        for (const AccessibleTree::Node& node : found) {
             const quint64 states = tree->states(node);
             if ((states & gallery_atspi::showingState) && (states & gallery_atspi::enabledState)
                 && tree->doAction(node, { QStringLiteral("Press") }))
                 return true;
         }
+        if (found.isEmpty() && page)
+            wheelPage(*page);
         return false;
+    }
+
+    // How far the wheel took each page down, in its steps, and whether it goes back up now: a
+    // control out of view is looked for by sweeping the page down well past any page's end (the
+    // wheel does nothing there), then back up to its top, and so on.
+    struct WheelSweep {
+        int steps = 0;
+        bool up = false;
+    };
+    std::map<TarvoPage, WheelSweep> m_wheelSweeps;
+
+    // The main window's page scrolled on by a few of the wheel's steps, the pointer over it, then
+    // out of its way again (a card under it shows as hovered, and its tooltip is a window).
+    void wheelPage(TarvoPage page)
+    {
+        constexpr int sweepSteps = 200;
+        constexpr int stepsAtOnce = 8;
+        std::optional<QRect> place;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if ((tree->states(top) & gallery_atspi::showingState) && tree->name(top) == QLatin1String("Venkal"))
+                place = tree->extents(top);
+        }
+        if (!place || place->isEmpty())
+            return;
+        WheelSweep& sweep = m_wheelSweeps[page];
+        sweep.up = sweep.steps >= sweepSteps || (sweep.up && sweep.steps > 0);
+        // The window's middle is on the page, right of the sidebar.
+        const TestDesktop& desktop = session->desktop();
+        if (desktop.xdotool({ QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()) })
+                .succeeded()
+            && desktop
+                   .xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(stepsAtOnce), QStringLiteral("--delay"),
+                       QStringLiteral("5"), sweep.up ? QStringLiteral("4") : QStringLiteral("5") })
+                   .succeeded())
+            sweep.steps += sweep.up ? -stepsAtOnce : stepsAtOnce;
+        desktop.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
     }
 
     // A sheet that the control `opens` picks on `page` opens, pictured and checked as `what`,
@@ -590,7 +632,7 @@ protected:
         // The control as the page shows it now, enabled: a page rebuilt under the press (Home
         // refreshes itself as its figures change) leaves objects that answer and open nothing.
         ASSERT_TRUE(waitUntil(
-            [&] { return pressShown(opens); }, (what + QStringLiteral("'s control")).toStdString()));
+            [&] { return pressShown(opens, page); }, (what + QStringLiteral("'s control")).toStdString()));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() > before; }, what.toStdString()));
         pictureAndCheck(what, languageName, appearance, language, true);
         for (const QString& row : rows) {
@@ -1448,6 +1490,7 @@ protected:
     // The accessibility connection goes before the desktop whose bus it reaches.
     void endSession()
     {
+        m_wheelSweeps.clear();
         venkal.reset();
         tree.reset();
         m_desk.reset();

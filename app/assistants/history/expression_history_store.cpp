@@ -257,6 +257,8 @@ struct ExpressionHistoryStore::Decoded {
     bool nothingRead = false;
     // What could not be read, as the error center tells it; empty for the store's own words.
     QString cause;
+    // The bytes kept aside where they were decoded (a worker), to be told on the GUI thread.
+    std::optional<ScopedFileDataStore::KeptAside> keptAside;
 };
 
 struct ExpressionHistoryStore::Loading {
@@ -378,8 +380,10 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::apply(
         m_protected.set(storageKey, false);
     } else {
         // The whole original goes aside (once) before anything is written over it.
-        m_protected.set(
-            storageKey, !m_storage.keepUnreadableAside(m_key, *read.bytes, decoded.nothingRead, decoded.cause));
+        const std::optional<QString> aside = decoded.keptAside
+            ? m_storage.tellKeptAside(m_key, *decoded.keptAside, decoded.nothingRead, decoded.cause)
+            : m_storage.keepUnreadableAside(m_key, *read.bytes, decoded.nothingRead, decoded.cause);
+        m_protected.set(storageKey, !aside);
     }
     m_known = { storageKey, decoded.entries, read.identity, decoded.asStored };
     // A document kept aside as unreadable is not written over, so a record for it waits too.
@@ -443,6 +447,10 @@ void ExpressionHistoryStore::loadInBackground(std::function<void(const QList<Exp
             beforeDecode();
         const std::optional<QByteArray>& bytes = loading->file ? loading->file->bytes : loading->read.bytes;
         Decoded decoded = bytes ? decode(*bytes) : Decoded {};
+        // A damaged History at its bound is tens of megabytes to copy aside and sync: done here,
+        // it holds no turn of the window.
+        if (bytes && !decoded.sound)
+            decoded.keptAside = ScopedFileDataStore::keepAside(*files, loading->storageKey, *bytes);
         {
             QMutexLocker locker(&loading->mutex);
             loading->decoded = std::move(decoded);
@@ -463,14 +471,24 @@ void ExpressionHistoryStore::applyLoading(std::shared_ptr<Loading> loading)
 {
     // Held by value: m_loading is let go below. Abandoned for another document, or applied
     // already by finishLoading(), it is left.
-    if (m_loading != loading)
+    if (m_loading != loading) {
+        // But for a damaged document it kept aside: a read made meanwhile found that copy and
+        // took it for one told at an earlier start, so this one tells it.
+        std::optional<Decoded> abandoned;
+        {
+            QMutexLocker locker(&loading->mutex);
+            abandoned.swap(loading->decoded);
+        }
+        if (abandoned && abandoned->keptAside && !abandoned->keptAside->earlier)
+            m_storage.tellKeptAside(m_key, *abandoned->keptAside, abandoned->nothingRead, abandoned->cause);
         return;
+    }
     std::optional<Decoded> decoded;
     {
         QMutexLocker locker(&loading->mutex);
         while (!loading->decoded)
             loading->decodedCondition.wait(&loading->mutex);
-        decoded = std::move(loading->decoded);
+        decoded.swap(loading->decoded);
     }
     m_loading.reset();
     QList<ExpressionHistoryEntry> entries;

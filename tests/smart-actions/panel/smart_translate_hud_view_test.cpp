@@ -139,11 +139,18 @@ TEST(SmartTranslateHUDViewModelTest, TextsInEveryLanguageAreTables)
     presentation.interfaceLanguage = InterfaceLanguage::german;
     const SmartTranslateHUDViewModel german(presentation, TarvoAppearanceMode::light);
     EXPECT_EQ(german.expansionHint(item), QStringLiteral("Optionen für T anpassen"));
+    EXPECT_EQ(german.expansionLabel(item, false), QStringLiteral("Optionen für T anzeigen"));
     EXPECT_EQ(german.parameterGroupTitle(ContentActionParameterKind::depth), QStringLiteral("Erklärungstiefe"));
     presentation.interfaceLanguage = InterfaceLanguage::chinese;
     const SmartTranslateHUDViewModel chinese(presentation, TarvoAppearanceMode::light);
     EXPECT_EQ(chinese.expansionHint(item), QStringLiteral("调整 T 的选项"));
     EXPECT_EQ(chinese.expansionTitle(item), QStringLiteral("T选项"));
+    // Each action's options button is named by its action, open or shut.
+    EXPECT_EQ(chinese.expansionLabel(item, true), QStringLiteral("收起T选项"));
+    presentation.interfaceLanguage = InterfaceLanguage::english;
+    const SmartTranslateHUDViewModel english(presentation, TarvoAppearanceMode::light);
+    EXPECT_EQ(english.expansionLabel(item, false), QStringLiteral("Show options for T"));
+    EXPECT_EQ(english.expansionLabel(item, true), QStringLiteral("Hide options for T"));
     presentation.interfaceLanguage = InterfaceLanguage::french;
     EXPECT_EQ(SmartTranslateHUDViewModel(presentation, TarvoAppearanceMode::light).moreActionsLabel(),
         QStringLiteral("Plus d\u2019Actions IA"));

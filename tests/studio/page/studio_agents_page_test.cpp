@@ -272,6 +272,33 @@ TEST_F(StudioAgentsPageTest, PageKeepsItsPlaceAcrossSwitchesRebuildsAndAGrowingR
 }
 
 
+// Under the cards the Resources lie far below the window, and the hero above it once the cards
+// are scrolled through: each reads as showing only while some of it is in the page's view.
+TEST_F(StudioAgentsPageTest, TheHeroAndTheResourcesReadAsShowingOnlyInThePagesView)
+{
+    root->selectPage(TarvoPage::agents);
+    showView();
+    QScrollBar* bar = view->pageScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] {
+        return page() && page()->discoverView() && page()->discoverView()->card(QStringLiteral("official.writing_check"))
+            && bar->maximum() > 600;
+    }, "the Studio page with its cards"));
+    const auto showing = [&](const char* name) {
+        auto* widget = find<QWidget>(*page(), QString::fromLatin1(name));
+        // A part is read through its ancestors: the one out of view hides what it holds.
+        for (QWidget* up = widget; up && up != page(); up = up->parentWidget()) {
+            if (QAccessible::queryAccessibleInterface(up)->state().invisible)
+                return false;
+        }
+        return widget != nullptr;
+    };
+    EXPECT_TRUE(waitUntil([&] { return !showing("studio.resources.dictionary.open") && showing("studio.profile.headline"); },
+        "the Resources below the view hidden, the hero shown"));
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(waitUntil([&] { return showing("studio.resources.dictionary.open") && !showing("studio.profile.headline"); },
+        "scrolled to the end: the Resources shown, the hero hidden"));
+}
+
 // The Studio page by the keyboard in the main window's page: Tab follows the reading order
 // from the category chips through the cards (drawn once the catalog came, and again after an
 // add) to the Resources below; a section tab chosen with Space keeps the keyboard; and the

@@ -12,8 +12,11 @@
 
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/files/file_permissions.h"
+#include "tests/support/runner/test_wait.h"
 #include "tests/support/runner/warning_log.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +32,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace venkal {
@@ -1590,6 +1594,70 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
         EXPECT_EQ(written.size(), c.loaded + 1) << c.what;
         EXPECT_EQ(asideCopies(), copies) << c.what;
         EXPECT_EQ(readAside(copies.first()), c.stored) << c.what;
+    }
+}
+
+// A damaged History read on a worker (a start at History's bound, tens of megabytes) is kept
+// aside there too: set aside on the GUI thread it held the window about a tenth of a second.
+// The copy is whole on disk while the GUI thread has not turned once, and it is told once,
+// whole, whichever read met it first.
+TEST_F(ExpressionStoresTest, ADamagedHistoryReadOnAWorkerIsKeptAsideThereAndToldOnce)
+{
+    const QByteArray kept = R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","createdAt":3,"outputText":"kept","transcript":"",)"
+                            R"("agentName":"","recordingDurationSeconds":0,"characterCount":1})";
+    const QByteArray stored = "[" + kept + "," + kept + "," + kept.left(40);
+    const struct {
+        const char* what;
+        // A read in place while the worker's answer waits finds the worker's copy as one kept
+        // at an earlier start, and tells nothing.
+        bool readAgainInPlace;
+    } cases[] = { { "the worker's read applied", false }, { "read again in place before the worker's answer", true } };
+    struct DecodedOnTheWorker {
+        DecodedOnTheWorker() { ExpressionHistoryStore::setDecodingForTesting(0, {}); }
+        ~DecodedOnTheWorker() { ExpressionHistoryStore::setDecodingForTesting(ExpressionHistoryStore::decodedInPlaceBytes, {}); }
+    } onTheWorker;
+    // Polled with no turn of the event loop: only a worker can do what it waits for.
+    const auto withoutATurn = [](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(testing::testWaitDeadline());
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_files = std::make_shared<BackgroundFileStore>(
+            m_root.path() + QStringLiteral("/%1").arg(qHash(QByteArray(c.what))), 10ms, BackgroundFileStore::standardQueueLabel());
+        ASSERT_TRUE(m_files->writeVerified(stored, ExpressionHistoryStore::storageKey()));
+        Reports reports;
+        // Two starts: the second finds the copy and tells nothing again.
+        for (int start = 0; start < 2; ++start) {
+            ExpressionHistoryStore store(m_defaults, m_files);
+            store.storage().setProblemReporter(reports.reporter());
+            std::optional<QList<ExpressionHistoryEntry>> loaded;
+            store.loadInBackground([&](const QList<ExpressionHistoryEntry>& entries) { loaded = entries; });
+            ASSERT_TRUE(store.isLoading());
+            if (start == 0) {
+                ASSERT_TRUE(withoutATurn([&] {
+                    const QStringList copies = asideCopies();
+                    return copies.size() == 1 && readAside(copies.first()) == stored;
+                })) << "the copy made only once the GUI thread turned";
+            }
+            if (c.readAgainInPlace && start == 0)
+                loaded = store.load();
+            ASSERT_TRUE(testing::waitUntil([&] { return loaded && !reports.kinds.isEmpty(); }, "the History read and its copy told"));
+            EXPECT_EQ(loaded->size(), 2);
+        }
+        // Whatever the worker's answer has yet to do is done once the store is gone.
+        QCoreApplication::sendPostedEvents();
+        const QStringList copies = asideCopies();
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readAside(copies.first()), stored) << "the whole original";
+        EXPECT_EQ(reports.kinds, QList { StorageProblem::Kind::keptAside }) << "told once";
+        EXPECT_EQ(reports.asideNames, copies);
+        EXPECT_EQ(reports.reasons, QStringList { QStringLiteral("nothing after its first 2 whole entries decodes") });
     }
 }
 

@@ -1244,7 +1244,12 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
             || state->baseGroup != 0 || state->latchedGroup != 0
             || std::any_of(std::begin(keys->keys), std::end(keys->keys), [](std::uint8_t bits) { return bits != 0; });
         look->stopKeyDown = keymap && m_runStopKey && runStopKeyDownLocked(keymap, keys->keys);
-        releasePostedPersonKeysLocked(keys->keys);
+        // Only while the person's keyboards are held: unheld, the person can press the key
+        // again between this answer and the release, which then lets their new press go on the
+        // core keyboard at once; the next hold finds it down on their keyboard and up on the
+        // core keyboard, and gives it back as a second press.
+        if (m_personHold && m_personHold->holding())
+            releasePostedPersonKeysLocked(keys->keys);
         look->lockedGroup = state->lockedGroup;
         m_lastLookLockedMods = state->lockedMods;
         look->focus = focus->focus;

@@ -56,7 +56,9 @@ struct XTestLibrary;
 // handled every event before the ping. Another, on this machine, is seen to have read its keys
 // (xClientInputDrain: nothing unread on its connection, its process waiting for input) and is
 // waited for as long as one that takes pings; only one whose reading cannot be seen gets
-// `remapHold`.
+// `remapHold`. Within a run a ping also goes out behind each burst's keys, waited for by
+// nothing: its answer before the notice of another layout tells how much of the run the client
+// read in the old one.
 class XTestSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     // Called with each event just before it is posted (press or release, keycode): the raw

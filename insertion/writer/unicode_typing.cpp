@@ -127,6 +127,8 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
         // possibly gone to the other window.
         qsizetype units = 0;
         const Result<Done, SyntheticKeyError> outcome = typePiece(units);
+        // Below zero when another layout stopped the run before its client had handled an
+        // earlier piece's keys: those are taken back from the count, and told uncertain.
         report.typedUnits += units;
         if (run)
             run->addTyped(units);

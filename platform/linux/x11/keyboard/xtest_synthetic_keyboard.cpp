@@ -246,6 +246,8 @@ bool XTestSyntheticKeyboard::takeQueuedEventLocked(void* notice)
         error = !m_personHold || reinterpret_cast<const xcb_generic_error_t*>(event)->major_code != m_personHold->opcode();
     else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
         noteKeymapNoticeLocked(event);
+    else if (type == XCB_CLIENT_MESSAGE)
+        noteRunPingAnswerLocked(event);
     else if (type == XCB_FOCUS_OUT) {
         // Another client moved the focus: the keys sent after the request this notice names
         // went to the window that has it now. A focus moved within the window, or a grab of the
@@ -1233,6 +1235,11 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
     const bool grabbedElsewhere = m_grabProbe->grabbedElsewhere(grabAsked);
     if (readQueuedEventsLocked())
         m_errorSeen = true;
+    // Every notice the server sent before these answers is read: none of another layout came
+    // before the client was seen to have read the keys.
+    if (m_runDrainedUnits && !m_foreignKeymapChange)
+        noteRunKeysHandledLocked(*m_runDrainedUnits);
+    m_runDrainedUnits.reset();
     std::optional<KeyboardLook> look;
     if (state && keys && focus) {
         look.emplace();
@@ -1244,7 +1251,12 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
             || state->baseGroup != 0 || state->latchedGroup != 0
             || std::any_of(std::begin(keys->keys), std::end(keys->keys), [](std::uint8_t bits) { return bits != 0; });
         look->stopKeyDown = keymap && m_runStopKey && runStopKeyDownLocked(keymap, keys->keys);
-        releasePostedPersonKeysLocked(keys->keys);
+        // Only while the person's keyboards are held: unheld, the person can press the key
+        // again between this answer and the release, which then lets their new press go on the
+        // core keyboard at once; the next hold finds it down on their keyboard and up on the
+        // core keyboard, and gives it back as a second press.
+        if (m_personHold && m_personHold->holding())
+            releasePostedPersonKeysLocked(keys->keys);
         look->lockedGroup = state->lockedGroup;
         m_lastLookLockedMods = state->lockedMods;
         look->focus = focus->focus;
@@ -1308,24 +1320,17 @@ std::optional<SyntheticKeyError> XTestSyntheticKeyboard::refusalOfLookLocked(con
     return std::nullopt;
 }
 
-XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
+std::uint32_t XTestSyntheticKeyboard::pingWindowOfLocked(std::uint32_t focus)
 {
     if (!m_pingAtomsAsked) {
-        // Asked on the first remapping, not at the start: most typing needs none.
+        // Asked on the first remapping or run, not at the start: most typing needs none.
         m_pingAtomsAsked = true;
         m_wmProtocolsAtom = xcbAtom(m_connection, "WM_PROTOCOLS");
         m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
     }
-    if (!m_pingAtom || !m_wmProtocolsAtom)
-        return PingAnswer::notAsked;
-    xcb_window_t focus = XCB_NONE;
-    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
-        focus = reply->focus;
-        std::free(reply);
-    }
     // No focus window, or the keys follow the pointer: no one client to ask.
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root)
-        return PingAnswer::notAsked;
+    if (!m_pingAtom || !m_wmProtocolsAtom || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root)
+        return XCB_NONE;
     if (focus != m_pingFocus) {
         m_pingFocus = focus;
         m_pingWindow = XCB_NONE;
@@ -1349,16 +1354,21 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
             std::free(tree);
         }
     }
-    if (m_pingWindow == XCB_NONE)
-        return PingAnswer::notAsked;
-    if (!m_listeningOnRoot) {
+    if (m_pingWindow != XCB_NONE && !m_listeningOnRoot) {
         // The answer goes to the root window for whoever listens to it or to its children
         // (toolkits differ in which of the two they name).
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         m_listeningOnRoot = true;
     }
+    return m_pingWindow;
+}
+
+std::uint32_t XTestSyntheticKeyboard::sendPingLocked()
+{
     const std::uint32_t serial = ++m_pingSerial;
+    if (m_runDepth > 0)
+        m_runPingsOut.emplace_back(serial, runUnitsSentLocked());
     PingMessage message {};
     message.responseType = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -1368,6 +1378,19 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
     message.data[1] = serial;
     message.data[2] = m_pingWindow;
     xcb_send_event(m_connection, 0, m_pingWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    return serial;
+}
+
+XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
+{
+    xcb_window_t focus = XCB_NONE;
+    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
+        focus = reply->focus;
+        std::free(reply);
+    }
+    if (pingWindowOfLocked(focus) == XCB_NONE)
+        return PingAnswer::notAsked;
+    const std::uint32_t serial = sendPingLocked();
     xcb_flush(m_connection);
     for (;;) {
         bool answered = false;
@@ -1386,6 +1409,7 @@ XTestSyntheticKeyboard::PingAnswer XTestSyntheticKeyboard::pingFocusedClientLock
                 const std::uint32_t answeredSerial = answer->data[1];
                 const bool ours = afterKeys ? answeredSerial > m_pingSerialAtKeys && answeredSerial <= serial : answeredSerial == serial;
                 answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && ours);
+                noteRunPingAnswerLocked(event);
             } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
                 noteKeymapNoticeLocked(event);
             }
@@ -1554,6 +1578,18 @@ void XTestSyntheticKeyboard::beginTypingRun()
     // The root's events are the ping's: its mask stays as it is.
     if (m_runFocus && *m_runFocus != m_root)
         watchFocusOfLocked(*m_runFocus);
+    // Who reads the run's keys, found once: the pieces ask nothing of the server to learn how
+    // far it has read (a round trip between pieces is room for the person's keys).
+    m_runUnitsSent = m_runUnitsHandled = 0;
+    m_runPingsOut.clear();
+    m_runDrainedUnits.reset();
+    m_runDrainLookedAt = {};
+    m_runClientProcess.reset();
+    if (m_runFocus && *m_runFocus != m_root && pingWindowOfLocked(*m_runFocus) == XCB_NONE && xcbServerNamesClientProcesses(m_connection)) {
+        if (const std::optional<std::uint32_t> pid = xcbClientProcess(m_connection, *m_runFocus); pid && *pid != 0)
+            m_runClientProcess = pid;
+    }
+    xcb_flush(m_connection);
 }
 
 void XTestSyntheticKeyboard::watchFocusOfLocked(std::uint32_t window)
@@ -1741,10 +1777,86 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     return typeTextCounted(text, typedUnits);
 }
 
+void XTestSyntheticKeyboard::noteRunKeysHandledLocked(qsizetype units)
+{
+    m_runUnitsHandled = std::max(m_runUnitsHandled, units);
+}
+
+void XTestSyntheticKeyboard::noteRunPingAnswerLocked(const void* clientMessage)
+{
+    const auto* answer = static_cast<const PingMessage*>(clientMessage);
+    if (m_runDepth == 0 || !m_pingAtom || answer->type != m_wmProtocolsAtom || answer->data[0] != m_pingAtom)
+        return;
+    // Only an answer to one of ours: the window manager's pings (answered to the same root, with
+    // its timestamps for serials) say nothing of the keys. Answered in order: every key before
+    // the ping was handled (and every earlier ping's), in the run's layout if the answer came
+    // before the notice of another (this connection reads both in the server's order).
+    const std::uint32_t answeredSerial = answer->data[1];
+    const auto answered = std::find_if(m_runPingsOut.begin(), m_runPingsOut.end(), [&](const auto& out) { return out.first == answeredSerial; });
+    if (answered == m_runPingsOut.end())
+        return;
+    if (!m_foreignKeymapChange)
+        noteRunKeysHandledLocked(answered->second);
+    m_runPingsOut.erase(m_runPingsOut.begin(), answered + 1);
+}
+
+void XTestSyntheticKeyboard::pingBehindBurstLocked(qsizetype unitsAfterBurst)
+{
+    // Behind the keys on the same connection, the ping reaches the client after them; one at a
+    // time, so a client that reads late is not sent one per piece.
+    if (m_runDepth == 0 || !m_runFocus || m_foreignKeymapChange || !m_runPingsOut.empty() || m_pingFocus != *m_runFocus
+        || m_pingWindow == XCB_NONE)
+        return;
+    sendPingLocked();
+    m_runPingsOut.back().second = unitsAfterBurst;
+}
+
+void XTestSyntheticKeyboard::lookRunClientDrainedLocked()
+{
+    // The socket and the process are looked at, not the server: the look that follows tells
+    // whether another layout came first. Not more often than this: each look lists the process's
+    // sockets.
+    constexpr auto lookEvery = std::chrono::milliseconds(50);
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_runClientProcess || m_foreignKeymapChange || m_runUnitsSent <= m_runUnitsHandled || now - m_runDrainLookedAt < lookEvery)
+        return;
+    m_runDrainLookedAt = now;
+    // The server has handled every key sent (the last piece's round trip) and written them to
+    // the client's connection since (another round trip after it, the keymap's): nothing
+    // unread there and the process waiting for input, the client has handled them all.
+    if (xClientInputDrain(pid_t(*m_runClientProcess)) == XClientInputDrain::drained)
+        m_runDrainedUnits = m_runUnitsSent;
+}
+
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QString& text, qsizetype& typedUnits)
 {
-    typedUnits = 0;
     std::lock_guard lock(m_mutex);
+    typedUnits = 0;
+    m_pieceUnitsSent = &typedUnits;
+    Result<Done, SyntheticKeyError> outcome = typePieceLocked(text, typedUnits);
+    m_pieceUnitsSent = nullptr;
+    if (m_runDepth == 0)
+        return outcome;
+    // The keys went out in the run's layout, but a client that had not handled them before
+    // another was loaded reads them in the new one: only those it is known to have handled
+    // count as typed, here or in an earlier piece (taken back from the run's count); the rest
+    // that went out is told uncertain.
+    if (!outcome && outcome.error() == SyntheticKeyError::keymapChanged && m_foreignKeymapChange) {
+        const qsizetype told = m_runUnitsSent + typedUnits;
+        if (m_runUnitsHandled < told) {
+            qCInfo(lcSyntheticKeys) << "The focused client had not handled" << told - m_runUnitsHandled
+                                    << "units typed before another layout was loaded: told as possibly other characters";
+            m_uncertainUnits += told - m_runUnitsHandled;
+            typedUnits = m_runUnitsHandled - m_runUnitsSent;
+        }
+    }
+    m_runUnitsSent += typedUnits;
+    return outcome;
+}
+
+Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typePieceLocked(const QString& text, qsizetype& typedUnits)
+{
+    typedUnits = 0;
     m_uncertainUnits = 0;
     if (!m_available || !xtestLocked())
         return Unexpected{SyntheticKeyError::unavailable};
@@ -1757,6 +1869,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
+    if (m_runDepth > 0)
+        lookRunClientDrainedLocked();
     // A typing outside a run begins here: only a change from now on stops it.
     if (m_runDepth == 0) {
         m_foreignKeymapChange = false;
@@ -2025,6 +2139,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
         }
         if (lockedGroup != personLockedGroup)
             lockGroupLocked(personLockedGroup);
+        if (outcome)
+            pingBehindBurstLocked(m_runUnitsSent + typedUnits + qsizetype(segment.units));
         m_lastPieceFirstOwnEvent = firstOwnEvent;
         m_lastPieceEndOwnEvent = m_ownKeyEventsRegistered;
         if (!syncLocked()) {

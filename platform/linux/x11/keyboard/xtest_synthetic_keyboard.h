@@ -56,7 +56,9 @@ struct XTestLibrary;
 // handled every event before the ping. Another, on this machine, is seen to have read its keys
 // (xClientInputDrain: nothing unread on its connection, its process waiting for input) and is
 // waited for as long as one that takes pings; only one whose reading cannot be seen gets
-// `remapHold`.
+// `remapHold`. Within a run a ping also goes out behind each burst's keys, waited for by
+// nothing: its answer before the notice of another layout tells how much of the run the client
+// read in the old one.
 class XTestSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     // Called with each event just before it is posted (press or release, keycode): the raw
@@ -109,6 +111,8 @@ public:
     std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override;
     Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override;
     Result<Done, SyntheticKeyError> typeText(const QString& text) override;
+    // In a run, a piece stopped by another layout counts back to what the focused client is
+    // known to have handled before it: below zero where an earlier piece told more.
     Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
     qsizetype uncertainUnitsOfLastTyping() override;
     void beginTypingRun() override;
@@ -424,6 +428,38 @@ private:
     std::uint32_t m_pingSerialAtKeys = 0;
     std::uint32_t m_root = 0;
     bool m_listeningOnRoot = false;
+    // Within a run: the units whose keys went out in its earlier pieces, and how many of them
+    // the focused client is known to have handled before another layout was loaded (a client
+    // that reads late looks its keys up in the layout it has by then).
+    qsizetype m_runUnitsSent = 0;
+    qsizetype m_runUnitsHandled = 0;
+    // The units of the running piece that went out so far, while one runs.
+    const qsizetype* m_pieceUnitsSent = nullptr;
+    // The run's pings not yet answered, with the units that had gone out when each was sent.
+    std::vector<std::pair<std::uint32_t, qsizetype>> m_runPingsOut;
+    // The process of the run's focus window, for a client that takes no pings: whether it has
+    // read everything is seen on this machine without asking the server.
+    std::optional<std::uint32_t> m_runClientProcess;
+    std::chrono::steady_clock::time_point m_runDrainLookedAt;
+    // Units the client was seen to have read all of, counted once the next look's answers come
+    // with no notice of another layout before them.
+    std::optional<qsizetype> m_runDrainedUnits;
+    qsizetype runUnitsSentLocked() const { return m_runUnitsSent + (m_pieceUnitsSent ? *m_pieceUnitsSent : 0); }
+    void noteRunKeysHandledLocked(qsizetype units);
+    // A ClientMessage read on the connection: an answer to one of the run's pings counts the
+    // keys before it as handled, unless the notice of another layout came first.
+    void noteRunPingAnswerLocked(const void* clientMessage);
+    // The window above `focus` that takes pings (cached for the focus); XCB_NONE when none does.
+    std::uint32_t pingWindowOfLocked(std::uint32_t focus);
+    // Sends a ping to the ping window, unflushed; its serial.
+    std::uint32_t sendPingLocked();
+    // Before a piece, without asking the server: whether a client that takes no pings has read
+    // every key so far (confirmed by the look that follows).
+    void lookRunClientDrainedLocked();
+    // Right behind a burst's keys, in the same flush: a ping that nothing waits for, whose
+    // answer any reader of the connection takes. One at a time.
+    void pingBehindBurstLocked(qsizetype unitsAfterBurst);
+    Result<Done, SyntheticKeyError> typePieceLocked(const QString& text, qsizetype& typedUnits);
 };
 
 } // namespace venkal

@@ -667,6 +667,9 @@ public:
     // How many pings came; the answers from now on go out (those held first).
     int pingsSeen() const { return m_pingsSeen; }
     void allowAnswers() { m_allowed = true; }
+    // whenAllowed: this many more pings are answered (held ones first) before answers wait again.
+    void allowAnswers(int count) { m_answerBudget += count; }
+    int answersGiven() const { return m_answersGiven; }
 
     QString handledText() const
     {
@@ -685,7 +688,9 @@ private:
             ping.window = m_root;
             xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                 reinterpret_cast<const char*>(&ping));
-            xcb_flush(m_connection);
+            // Counted once the server has handled it: what another client asks after comes later.
+            std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+            ++m_answersGiven;
         };
         while (!m_stopping) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -701,8 +706,10 @@ private:
                     const auto* ping = reinterpret_cast<xcb_client_message_event_t*>(event);
                     if (ping->data.data32[0] == m_pingAtom) {
                         ++m_pingsSeen;
-                        if (m_answers == Answers::whenAllowed && !m_allowed)
+                        if (m_answers == Answers::whenAllowed && !m_allowed && (!held.empty() || m_answerBudget <= 0))
                             held.push_back(*ping);
+                        else if (m_answers == Answers::whenAllowed && !m_allowed && m_answerBudget-- > 0)
+                            answer(*ping);
                         else
                             answer(*ping);
                     }
@@ -713,6 +720,11 @@ private:
                 for (const xcb_client_message_event_t& ping : held)
                     answer(ping);
                 held.clear();
+            }
+            while (!held.empty() && m_answerBudget > 0) {
+                --m_answerBudget;
+                answer(held.front());
+                held.erase(held.begin());
             }
             if (m_handleNow.exchange(false))
                 handle(keys);
@@ -758,6 +770,8 @@ private:
     std::atomic<bool> m_handleNow {false};
     std::atomic<int> m_pingsSeen {0};
     std::atomic<bool> m_allowed {false};
+    std::atomic<int> m_answerBudget {0};
+    std::atomic<int> m_answersGiven {0};
     bool m_inOrder = false;
     std::uint8_t m_xkbFirstEvent = 0;
     xkb_keymap* m_keymap = nullptr;
@@ -903,7 +917,9 @@ void setKeySymbolOnDisplay(const QByteArray& display, std::uint16_t keyCode, std
 // its ro and yen keys), the group switched. Every key after it would be a shortcut, a capital
 // or another letter: the typing stops before them, counts what went in (exactly what the
 // client got), leaves the person's key down, and puts back only the keys that still hold its
-// own characters.
+// own characters. A layout loaded before the client's answer tells the first piece as
+// uncertain, read in time or not: a client busy until after the change (as a stopped xterm is)
+// looks the keys up in the new layout, where "y" and "z" change places.
 TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingStopsItBeforeAnotherKey)
 {
     constexpr std::uint32_t kYen = 0xa5;
@@ -913,6 +929,8 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingSt
         SyntheticKeyError stop;
         std::function<void()> act;
         std::function<void()> undo;
+        bool toldUncertain = false;
+        bool readsLate = false;
     };
     std::optional<std::uint16_t> takenKey;
     const Row rows[] = {
@@ -929,7 +947,9 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingSt
                 setLayout(QStringLiteral("de"));
                 setKeySymbolOnDisplay(display(), *takenKey, kYen);
             },
-            [] {}},
+            [] {}, true},
+        {"another layout loaded before the client read the keys", QStringLiteral("us"), SyntheticKeyError::keymapChanged,
+            [&] { setLayout(QStringLiteral("de")); }, [] {}, true, true},
         {"group switched", QStringLiteral("us,ru"), SyntheticKeyError::keymapChanged,
             [&] { ASSERT_EQ(lockedGroupOnDisplay(display(), 1), 1); }, [&] { lockedGroupOnDisplay(display(), 0); }},
     };
@@ -944,23 +964,28 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingSt
         keyboard.emplace(nullptr, display(), options);
         // The first piece the layout types; the second needs a key taken for é first, and its
         // letters read otherwise with Shift, in another layout or group.
-        const QStringList pieces {QStringLiteral("ab cd "), QStringLiteral("é xyz")};
+        const QStringList pieces {QStringLiteral("ab yz "), QStringLiteral("é xyz")};
         const QString text = pieces.join(QString());
         std::vector<Result<Done, SyntheticKeyError>> outcomes;
         qsizetype typedTotal = 0;
+        qsizetype uncertain = 0;
         auto typing = std::async(std::launch::async, [&] {
             SyntheticTypingRun run(*keyboard);
             for (const QString& piece : pieces) {
                 qsizetype typedUnits = 0;
                 outcomes.push_back(keyboard->typeTextCounted(piece, typedUnits));
                 typedTotal += typedUnits;
+                uncertain = keyboard->uncertainUnitsOfLastTyping();
             }
         });
-        // The typing waits for the client's answer; what it typed before is read as it was typed.
-        ASSERT_TRUE(testing::waitUntil([&] { return window.pingsSeen() > 0; }, "the ping before the key is taken"));
-        window.handleKeysNow();
-        ASSERT_TRUE(testing::waitUntil([&] { return window.handledText() == pieces.first(); }, "the first piece read"))
-            << window.handledText().toStdString();
+        // The typing waits for the client's answer (the second ping: the first went out behind
+        // the first piece's keys, waited for by nothing); what it typed before is read as typed.
+        ASSERT_TRUE(testing::waitUntil([&] { return window.pingsSeen() > 1; }, "the ping after the key is taken"));
+        if (!row.readsLate) {
+            window.handleKeysNow();
+            ASSERT_TRUE(testing::waitUntil([&] { return window.handledText() == pieces.first(); }, "the first piece read"))
+                << window.handledText().toStdString();
+        }
         row.act();
         const std::vector<std::uint32_t> mappingAfterTheChange = keyboardMappingOnDisplay(display());
         window.allowAnswers();
@@ -971,10 +996,17 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingSt
         EXPECT_TRUE(outcomes[0]);
         ASSERT_FALSE(outcomes[1]) << "typed on over the person's change";
         EXPECT_EQ(outcomes[1].error(), row.stop);
-        EXPECT_EQ(typedTotal, pieces.first().size());
+        EXPECT_EQ(typedTotal, row.toldUncertain ? 0 : pieces.first().size());
+        EXPECT_EQ(uncertain, row.toldUncertain ? pieces.first().size() : 0);
         window.handleKeysNow();
-        EXPECT_TRUE(testing::waitUntil([&] { return window.handledText() == text.left(typedTotal); }, "what the client got"))
+        EXPECT_TRUE(testing::waitUntil([&] { return window.handledText().size() == typedTotal + uncertain; }, "what the client got"))
             << window.handledText().toStdString();
+        const QString handled = window.handledText();
+        EXPECT_EQ(handled.left(typedTotal), text.left(typedTotal)) << handled.toStdString();
+        if (row.readsLate)
+            EXPECT_NE(handled, pieces.first()) << "the client read in time: the case shows nothing";
+        else
+            EXPECT_EQ(handled, text.left(typedTotal + uncertain));
         row.undo();
         // Once the keyboard is gone every key it took is back, and nothing else changed.
         keyboard.reset();
@@ -985,6 +1017,58 @@ TEST_F(XTestSyntheticKeyboardTest, AKeyOrLayoutChangeOfThePersonsDuringATypingSt
         }
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
     }
+}
+
+// A client that answered a ping before another layout was loaded had handled every key before
+// it in the old layout: those count as typed, and only what went out after its answer is told
+// uncertain, however late the client reads it. The run asks with its keys, not only where it
+// maps a key anew: here the ping behind the first piece's keys is answered before the change,
+// the next one (behind the second piece, or the third's remapping) after it.
+TEST_F(XTestSyntheticKeyboardTest, KeysBeforeAPingAnsweredBeforeALayoutChangeCountAsTyped)
+{
+    setLayout(QStringLiteral("us"));
+    PingTakingWindow window(display(), PingTakingWindow::Answers::whenAllowed);
+    ASSERT_TRUE(window.open(display()));
+    std::optional<XTestSyntheticKeyboard> keyboard;
+    keyboard.emplace(nullptr, display(), remappingOftenOptions(std::chrono::seconds(60)));
+    const QStringList pieces {QStringLiteral("ab yz "), QStringLiteral("cd zy "), QStringLiteral("é zy "), QStringLiteral("ü zy")};
+    const QString text = pieces.join(QString());
+    qsizetype typedTotal = 0;
+    qsizetype uncertain = 0;
+    std::optional<SyntheticKeyError> stop;
+    auto typing = std::async(std::launch::async, [&] {
+        SyntheticTypingRun run(*keyboard);
+        for (const QString& piece : pieces) {
+            qsizetype typedUnits = 0;
+            const Result<Done, SyntheticKeyError> outcome = keyboard->typeTextCounted(piece, typedUnits);
+            typedTotal += typedUnits;
+            uncertain = keyboard->uncertainUnitsOfLastTyping();
+            if (!outcome) {
+                stop = outcome.error();
+                return;
+            }
+        }
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return window.pingsSeen() > 0; }, "the first ping"));
+    window.allowAnswers(1);
+    ASSERT_TRUE(testing::waitUntil([&] { return window.answersGiven() == 1 && window.pingsSeen() > 1; }, "a ping after the answered one"));
+    setLayout(QStringLiteral("de"));
+    window.allowAnswers();
+    ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the typing's end"));
+    typing.get();
+    ASSERT_EQ(stop, SyntheticKeyError::keymapChanged);
+    EXPECT_EQ(typedTotal, pieces.first().size()) << "keys the client had answered for told uncertain, or more told typed";
+    EXPECT_EQ(uncertain, pieces.at(1).size());
+    window.handleKeysNow();
+    // A key taken for a character holds none in the new layout: the client reads nothing of it.
+    ASSERT_TRUE(testing::waitUntil([&] { return window.handledText().size() >= typedTotal; }, "what went out read"))
+        << window.handledText().toStdString();
+    EXPECT_EQ(window.handledText().left(typedTotal), text.left(typedTotal))
+        << "counted as typed: " << typedTotal << ", read: " << window.handledText().toStdString();
+    EXPECT_LE(window.handledText().size(), typedTotal + uncertain) << "more went out than was told";
+    keyboard.reset();
+    setLayout(QStringLiteral("us"));
 }
 
 // Another layout loaded while a piece's keys go out: the server handles each of them before

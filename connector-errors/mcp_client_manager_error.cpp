@@ -22,9 +22,8 @@ QString inRow(InterfaceLanguage language, const Row& row)
 // The name goes in as written: a name holding "{0}" or "%1" stays as it is.
 QString inRowNamed(InterfaceLanguage language, const Row& row, const QString& name)
 {
-    const QString text = interface_language::textInRow(language, row);
-    const qsizetype at = text.indexOf(QLatin1String("{0}"));
-    return at < 0 ? text : text.left(at) + name + text.mid(at + 3);
+    // Every place of the name, and only the row's: a name that holds "{0}" is not read again.
+    return interface_language::textInRow(language, row).split(QStringLiteral("{0}")).join(name);
 }
 
 QString trimmedOrNone(const QString& text, std::optional<QString>& out)
@@ -203,6 +202,13 @@ const QString& MCPClientManagerError::calendarServiceName()
 MCPClientManagerError MCPClientManagerError::appDidNotAnswer(QString appName)
 {
     MCPClientManagerError error(Case::appDidNotAnswer);
+    error.m_text = std::move(appName);
+    return error;
+}
+
+MCPClientManagerError MCPClientManagerError::sentRequestUnanswered(QString appName)
+{
+    MCPClientManagerError error(Case::sentRequestUnanswered);
     error.m_text = std::move(appName);
     return error;
 }
@@ -518,6 +524,24 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "{0} から時間内に応答がありませんでした。起動していて応答することを確認してから、もう一度お試しください。",
                 "{0}이(가) 제때 응답하지 않았습니다. 실행 중이고 응답하는지 확인한 뒤 다시 시도하세요." },
             m_text);
+    case Case::sentRequestUnanswered:
+        return inRowNamed(language,
+            { "{0} did not answer in time, so Venkal cannot tell whether it was saved. Check {0} before trying again, to "
+              "avoid a duplicate.",
+                "{0} no respondió a tiempo, así que Venkal no puede saber si se guardó. Revisa {0} antes de volver a "
+                "intentarlo, para evitar un duplicado.",
+                "{0} hat nicht rechtzeitig geantwortet, daher weiß Venkal nicht, ob es gespeichert wurde. Prüfe {0}, "
+                "bevor du es erneut versuchst, um ein Duplikat zu vermeiden.",
+                "{0} n’a pas répondu à temps : Venkal ne peut pas savoir si l’élément a été enregistré. Vérifiez {0} "
+                "avant de réessayer, pour éviter un doublon.",
+                "O {0} não respondeu a tempo, por isso o Venkal não consegue saber se foi guardado. Verifique o {0} "
+                "antes de tentar novamente, para evitar um duplicado.",
+                "{0} 未能及时响应，Venkal 无法确认是否已保存。请先检查 {0} 再重试，以免重复创建。",
+                "{0} から時間内に応答がなかったため、保存されたかどうかを Venkal で確認できません。重複を避けるため、もう一度試す前に {0} "
+                "を確認してください。",
+                "{0}이(가) 제때 응답하지 않아 저장되었는지 Venkal이 확인할 수 없습니다. 중복을 피하려면 다시 시도하기 전에 {0}을(를) "
+                "확인하세요." },
+            m_text);
     }
     return inRow(language, kInvalidResponse);
 }
@@ -798,6 +822,8 @@ QString MCPClientManagerError::errorDescription() const
         return refusalMessage(InterfaceLanguage::english);
     case Case::appDidNotAnswer:
         return m_text + QStringLiteral(" did not answer in time.");
+    case Case::sentRequestUnanswered:
+        return m_text + QStringLiteral(" left the write's request unanswered; whether it was saved is unknown.");
     }
     return {};
 }
@@ -854,6 +880,8 @@ QString MCPClientManagerError::analyticsCode() const
         return QStringLiteral("connector_refused_before_write");
     case Case::appDidNotAnswer:
         return QStringLiteral("connector_app_did_not_answer");
+    case Case::sentRequestUnanswered:
+        return QStringLiteral("connector_request_unanswered");
     }
     return {};
 }
@@ -870,6 +898,7 @@ std::optional<QString> MCPClientManagerError::serverDebugDetail() const
     case Case::notionNoWritableParent:
     case Case::refusedBeforeWrite:
     case Case::appDidNotAnswer:
+    case Case::sentRequestUnanswered:
         return std::nullopt;
     case Case::invalidEndpoint:
     case Case::invalidResponse:

@@ -43,6 +43,10 @@ public:
         // A desktop app (`text`: its name) took longer than the call's time-out to answer;
         // whether anything was written is as unknown as with an unreadable answer.
         appDidNotAnswer,
+        // The write's request went out to a desktop app (`text`: its name) and was left
+        // unanswered: it may still be carried out when the app wakes, so the person is told to
+        // look before trying again, never only to try again.
+        sentRequestUnanswered,
     };
     enum class Refusal {
         // The vault's inbox folder is a link to another place.
@@ -76,6 +80,7 @@ public:
     static MCPClientManagerError invalidEndpoint(QString detail, std::optional<VoiceWorkflowConnectorKind> kind = std::nullopt);
     static MCPClientManagerError invalidResponse(QString detail);
     static MCPClientManagerError appDidNotAnswer(QString appName);
+    static MCPClientManagerError sentRequestUnanswered(QString appName);
     // The desktop's calendar and task-list service, as its silence names it.
     static const QString& calendarServiceName();
     // `listedToolCount`: how many tools the server listed, all refused by the create-only rules;

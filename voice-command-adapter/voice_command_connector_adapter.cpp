@@ -30,6 +30,7 @@ Answer connectorFailureAnswer(const ConnectorFailure& failure)
             return Fact::outcomeUnknownWithReference(error->text());
         case Case::invalidResponse:
         case Case::appDidNotAnswer:
+        case Case::sentRequestUnanswered:
             return thrown(AdapterCase::outcomeUnknown, error->errorDescription());
         case Case::httpError:
         case Case::connectorHTTPError: {

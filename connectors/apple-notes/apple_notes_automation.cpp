@@ -168,8 +168,13 @@ QCoro::Task<NotesOutcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::cre
         co_return Unexpected { notesInvalid(QStringLiteral("Apple Notes destination is invalid.")) };
     auto run = m_executor->executeListScript(createNoteScript(document.htmlBody(), destination), 3, QSet<int>(), 15, cancellation);
     auto values = co_await run;
-    if (!values)
+    if (!values) {
+        // The note was sent: a store that then falls silent may still make it when it wakes.
+        if (const auto* silent = values.error().as<MCPClientManagerError>();
+            silent && silent->errorCase() == MCPClientManagerError::Case::appDidNotAnswer)
+            co_return Unexpected { ConnectorFailure(MCPClientManagerError::sentRequestUnanswered(silent->text())) };
         co_return Unexpected { values.error() };
+    }
     const QString noteID = values->at(0);
     if (values->at(1) != destination.accountID || values->at(2) != destination.folderID)
         co_return Unexpected { outcomeUnknown(noteID) };

@@ -185,6 +185,7 @@ StudioConnectionTestFailure classifyStudioConnectionTestFailure(const ConnectorF
         case Case::outcomeUnknownWithReference:
         case Case::invalidResponse:
         case Case::appDidNotAnswer:
+        case Case::sentRequestUnanswered:
         case Case::remoteMCPNoTools:
         case Case::unsupportedWorkflowCapability:
         case Case::missingConnector:

@@ -48,6 +48,7 @@ ConnectedAppDispatchReceipt ConnectedAppReceiptClassifier::classify(
         return possiblyWritten(connector->text());
     case Case::invalidResponse:
     case Case::appDidNotAnswer:
+    case Case::sentRequestUnanswered:
         return byFlag();
     case Case::httpError:
     case Case::connectorHTTPError: {

@@ -205,6 +205,7 @@ ConnectorFailure MCPClientManager::normalizedCandidateDispatchFailure(ConnectorF
         }
         case Case::invalidResponse:
         case Case::appDidNotAnswer:
+        case Case::sentRequestUnanswered:
         case Case::outcomeUnknownWithReference:
             break;
         default:

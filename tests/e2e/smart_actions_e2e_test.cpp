@@ -437,14 +437,20 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
 }
 
 // Everyday titles (a Japanese one, a no-break space before a colon, decomposed accents, an emoji
-// with a skin tone, a right-to-left override, Russian, 31 accents), each selected and saved into
-// Gnote by the seeded action: each note's first line, read over Gnote's own bus, is the title as
-// every store keeps it (the override removed, the accents composed).
-TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoGnoteReadBackAsTheOneStoredTitle)
+// with a skin tone, a right-to-left override, Russian, 31 accents) and the hostile ones and other
+// scripts (a tab, byte order marks, a line separator with an override and noncharacters,
+// isolates, joiners, Arabic, Hindi, Thai, Korean letters, Vietnamese marks), each selected and
+// saved into Gnote by the seeded action: each note's first line, read over Gnote's own bus, is the
+// title as every store keeps it; the status card where the person acted names the note by that
+// text, as a screen reader is told it, and so does the row of Home's history (as its preview
+// shows a title): plain text, never markup, never another title.
+TEST_F(SmartActionsEndToEnd, EverydayAndHostileTitlesSavedIntoGnoteReadBackAndAreToldAsTheOneStoredTitle)
 {
     QStringList planned;
     QStringList expected;
-    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    // And a title that reads as markup where text is taken for rich text.
+    const E2eEverydayTitle markup { QStringLiteral("<b>Budget</b> &amp; <i>plan</i>"), QStringLiteral("<b>Budget</b> &amp; <i>plan</i>") };
+    e2eEverydayTitleLists(e2eEverydayTitles(true) + e2eHostileAndOtherScriptTitles() + QList<E2eEverydayTitle> { markup }, planned, expected);
     const QString started = start(smartActionsE2eGnoteOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString bus = session->desktop().dbusAddress();
@@ -454,13 +460,63 @@ TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoGnoteReadBackAsTheOneStoredT
         made.removeIf([&](const QString& uri) { return before.contains(uri); });
         return made;
     };
+    ASSERT_NO_FATAL_FAILURE(listenAsAScreenReader());
     ASSERT_NO_FATAL_FAILURE(saveEachSelectedTitle(planned, [&] { return newNotes().size(); }));
 
     QStringList held;
     for (const QString& uri : newNotes())
         held << e2eGnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0);
     held.sort();
-    EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+    EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held)) << "\nexpected " << qPrintable(e2eCodePoints(expected));
+    // Each card was shown before the next title was saved: every one the screen reader heard of.
+    QStringList told;
+    for (const QString& said : describedAsShown(QStringLiteral("Saved to Notes")))
+        told << said;
+    QStringList toldOf;
+    for (const QString& title : expected)
+        toldOf << QStringLiteral("Saved as \u201c%1\u201d.").arg(title);
+    told.sort();
+    toldOf.sort();
+    EXPECT_EQ(told, toldOf) << qPrintable(e2eCodePoints(told)) << "\nexpected " << qPrintable(e2eCodePoints(toldOf));
+
+    // Home's full history lists each save by that text, as its row's own words.
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Dashboard"), "the sidebar's Dashboard"));
+    ASSERT_TRUE(press(QStringLiteral("View all"), "the Dashboard's View all"));
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                if (tree->firstNamed(window, QStringLiteral("Clear all history")))
+                    return (sheet = window).has_value();
+            }
+            return false;
+        },
+        "the full-history sheet"));
+    // Each row is named by its title and its time (to the second when another row shares its
+    // minute); its menu's name ("More actions: " and the row's) is not a row. Home shows a title
+    // as its preview: each run of white space one space (the no-break space too), cut past 48
+    // characters, which none of these is.
+    QStringList previews;
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    for (QString title : expected)
+        previews << title.replace(whiteSpace, QStringLiteral(" "));
+    previews.sort();
+    static const QRegularExpression row(QStringLiteral("^(?!More actions: )(.*), [A-Z][a-z]{2} \\d{1,2}, \\d{1,2}:\\d{2}(?::\\d{2})?[\\s\\x{202F}][AP]M$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList listed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            listed.clear();
+            for (const AccessibleTree::Node& node : tree->findNamed(*sheet, [](const QString& name) { return row.match(name).hasMatch(); }))
+                listed << row.match(tree->name(node)).captured(1);
+            listed.sort();
+            return listed == previews;
+        },
+        "every title's row in the history"))
+        << "rows of " << qPrintable(e2eCodePoints(listed)) << "\nexpected " << qPrintable(e2eCodePoints(previews)) << "\nthe sheet holds "
+        << describedNames(*sheet);
 }
 
 // One title saved into Gnote twice: Gnote numbers the second note, and the status card where the

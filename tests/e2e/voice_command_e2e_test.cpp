@@ -710,8 +710,9 @@ TEST_F(VoiceCommandEndToEnd, ADraftIntoALinkedDraftsFolderIsRefusedWithItsReason
 
 // One plan into four stores that each refuse before anything is written: Gnote stopped (it
 // answers nothing), the calendar service ended, the vault's inbox a link, the mail Drafts folder
-// a link. Each item's line says why on the screen, in its own words, beside "Not created", and
-// its Retry carries the same words for a screen reader; nothing lands where a link points.
+// itself a link (a linked "cur" inside it has its own test). Each item's line says why on the
+// screen, in its own words, beside "Not created", and its Retry carries the same words for a
+// screen reader; nothing lands where a link points.
 TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByAScreenReader)
 {
     DictationSession::Options options = e2eBuildSessionOptions();
@@ -741,9 +742,13 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
     ASSERT_TRUE(QFile::link(elsewhere, session->vaultFolder() + QStringLiteral("/Venkal Inbox")));
     const ApplicationFolders desktop = ApplicationFolders::of(session->desktop().environment());
     const QString drafts = desktop.data + QStringLiteral("/evolution/mail/local/.Drafts");
-    ASSERT_TRUE(QDir().mkpath(drafts + QStringLiteral("/tmp")) && QDir().mkpath(drafts + QStringLiteral("/new")));
-    QDir(drafts + QStringLiteral("/cur")).removeRecursively();
-    ASSERT_TRUE(QFile::link(elsewhere, drafts + QStringLiteral("/cur")));
+    // A whole mail folder elsewhere, as a person who moved their drafts and linked them back has.
+    const QString draftsElsewhere = session->logDirectory() + QStringLiteral("/drafts-elsewhere");
+    for (const char* folder : { "/tmp", "/new", "/cur" })
+        ASSERT_TRUE(QDir().mkpath(draftsElsewhere + QLatin1String(folder)));
+    QDir(drafts).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(drafts).path()));
+    ASSERT_TRUE(QFile::link(draftsElsewhere, drafts));
     session->stopCalendarService();
     const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
     ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
@@ -760,8 +765,10 @@ TEST_F(VoiceCommandEndToEnd, EachStoresRefusalBeforeTheWriteIsReadOnItsLineByASc
                        "folder of its own, then try again."),
     };
     ASSERT_NO_FATAL_FAILURE(confirmAndExpectEachLineRefusedTelling(reasons, QStringLiteral("every-store-refused")));
-    for (const QString& folder : { elsewhere, drafts + QStringLiteral("/new"), drafts + QStringLiteral("/tmp") })
-        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "written into " << folder.toStdString();
+    for (const char* folder : { "", "/new", "/tmp", "/cur" })
+        EXPECT_TRUE(QDir(draftsElsewhere + QLatin1String(folder)).entryList(QDir::Files).isEmpty())
+            << "written into " << (draftsElsewhere + QLatin1String(folder)).toStdString();
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << "written into " << elsewhere.toStdString();
 }
 
 // Two items the panel takes that their stores' writers refuse before anything is written: a

@@ -148,6 +148,7 @@ VoiceWorkflowExecutionFailureDisposition VoiceWorkflowConnectorFailurePolicy::di
     case Case::appDidNotAnswer:
         return { Kind::retryableFailure, true };
     case Case::outcomeUnknownWithReference:
+    case Case::sentRequestUnanswered:
         return { Kind::outcomeUnknown, false };
     case Case::missingCredential:
     case Case::invalidEndpoint:

@@ -141,12 +141,12 @@ std::optional<ConnectorFailure> authorize(
 }
 
 // The item was saved under `reference`, and its read-back left unanswered: whether it reads as
-// written is unknown, and the person is told the service did not answer, not that it answered
-// something unreadable.
+// written is unknown, and the person is told the service did not answer (not that it answered
+// something unreadable) and to look before trying again.
 ConnectorFailure unansweredReadback(const QString& reference)
 {
     return ConnectorFailure(
-        Error::outcomeUnknownWithReference(reference, ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()))));
+        Error::outcomeUnknownWithReference(reference, ConnectorFailure(Error::sentRequestUnanswered(Error::calendarServiceName()))));
 }
 
 } // namespace
@@ -158,7 +158,7 @@ std::optional<ConnectorFailure> calendarServiceFailure(const CalendarStoreError&
     // A write the service left unanswered: the request went out and may still be carried out
     // when the service wakes, so whether it was written is unknown.
     if (error.timedOut)
-        return ConnectorFailure(Error::appDidNotAnswer(Error::calendarServiceName()));
+        return ConnectorFailure(Error::sentRequestUnanswered(Error::calendarServiceName()));
     return std::nullopt;
 }
 

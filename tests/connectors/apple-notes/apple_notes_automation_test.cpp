@@ -322,6 +322,28 @@ TEST(AppleNotesAutomation, ACancelDuringTheCreateLeavesAnUnknownNoteAndNoAttempt
     EXPECT_TRUE(schedule.notes->readTimeouts.isEmpty());
 }
 
+// Gnote silent when asked where to write: nothing was sent, so it is tried again. Silent once the
+// note was sent: Gnote may still make it, so the person is told to look first; no read-back is
+// attempted of a note whose creation was never answered.
+TEST(AppleNotesAutomation, SilenceBeforeTheNoteIsSentIsAFailureAndAfterItIsUnknown)
+{
+    const NotesAnswer silent = Unexpected { ConnectorFailure(MCPClientManagerError::appDidNotAnswer(QStringLiteral("Gnote"))) };
+    Schedule schedule;
+    schedule.notes->destinations = { silent };
+    schedule.notes->creates = { silent };
+    auto automation = schedule.automation();
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_FALSE(destination.hasValue());
+    EXPECT_TRUE(isCase(destination.error(), MCPClientManagerError::Case::appDidNotAnswer));
+
+    const auto document = AppleNotesCanonicalDocument::make(QStringLiteral("T"), QStringLiteral("b")).value();
+    const auto created = resultOf(automation.createNote(document, kDestination));
+    ASSERT_FALSE(created.hasValue());
+    ASSERT_TRUE(isCase(created.error(), MCPClientManagerError::Case::sentRequestUnanswered)) << created.error().description().toStdString();
+    EXPECT_EQ(created.error().as<MCPClientManagerError>()->text(), QStringLiteral("Gnote"));
+    EXPECT_TRUE(schedule.notes->readTimeouts.isEmpty());
+}
+
 TEST(AppleNotesAutomation, RefusalsBeforeAnyWrite)
 {
     Schedule schedule;

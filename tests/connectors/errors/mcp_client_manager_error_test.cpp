@@ -184,6 +184,30 @@ TEST(MCPClientManagerErrorMessage, WrappersShowTheInnerConnectorError)
     EXPECT_EQ(inner->text(), QStringLiteral("r-1"));
 }
 
+// A desktop app that falls silent once the write was sent may still make the item when it wakes:
+// the person is told that whether it was saved is unknown and to look first, never only to try
+// again (that is for a silence before anything was sent), in every language, the app named
+// wherever the row names it and never read as a template.
+TEST(MCPClientManagerErrorMessage, ASilenceAfterTheWriteWasSentIsToldAsUnknownNotAsAFailure)
+{
+    const Error sent = Error::sentRequestUnanswered(QStringLiteral("Gnote"));
+    EXPECT_EQ(english(sent),
+        QStringLiteral("Gnote did not answer in time, so Venkal cannot tell whether it was saved. Check Gnote before trying again, "
+                       "to avoid a duplicate."));
+    EXPECT_EQ(english(Error::outcomeUnknownWithReference(QStringLiteral("uid-1"), sent)), english(sent));
+    const Error before = Error::appDidNotAnswer(QStringLiteral("Gnote"));
+    for (int language = 0; language < 8; ++language) {
+        SCOPED_TRACE(language);
+        const QString said = sent.message(InterfaceLanguage(language));
+        EXPECT_EQ(said.count(QStringLiteral("Gnote")), 2) << said.toStdString();
+        EXPECT_NE(said, before.message(InterfaceLanguage(language)));
+        const QString odd = QStringLiteral("<b>{0}</b>");
+        EXPECT_EQ(Error::sentRequestUnanswered(odd).message(InterfaceLanguage(language)).count(odd), 2);
+    }
+    EXPECT_EQ(sent.refusalReason(), std::nullopt);
+    EXPECT_EQ(sent.analyticsCode(), QStringLiteral("connector_request_unanswered"));
+}
+
 TEST(MCPClientManagerErrorMessage, FrozenFormattingIsMatchedExactly)
 {
     const QString generic = QStringLiteral(" is outside Venkal's current create-only capabilities, so it was not run.");

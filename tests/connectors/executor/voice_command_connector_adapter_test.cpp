@@ -116,6 +116,8 @@ TEST(VoiceCommandConnectorAdapter, ARefusalBeforeTheWriteCarriesTheCodeItsLineIs
             QStringLiteral("gnote_did_not_answer") },
         { "Gnote silent during it", failed(ConnectorFailure(Error::appDidNotAnswer(QStringLiteral("Gnote")))), Thrown::outcomeUnknown,
             std::nullopt },
+        { "Gnote silent once the note was sent", failed(ConnectorFailure(Error::sentRequestUnanswered(QStringLiteral("Gnote")))),
+            Thrown::outcomeUnknown, std::nullopt },
         { "task lists", before(Error::plain(Case::localRemindersPermissionDenied)), Thrown::failedBeforeWrite,
             QStringLiteral("task_lists_not_reached") },
         { "calendars", before(Error::plain(Case::localCalendarPermissionDenied)), Thrown::failedBeforeWrite,

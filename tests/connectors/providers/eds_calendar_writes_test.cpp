@@ -623,7 +623,9 @@ TEST_F(EdsCalendarWritesOwnProcess, ASaveTheServiceLeavesUnansweredIsAnUnknownOu
     ASSERT_FALSE(outcome);
     const auto* error = outcome.error().as<MCPClientManagerError>();
     ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
-    EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::appDidNotAnswer) << error->errorDescription().toStdString();
+    EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::sentRequestUnanswered) << error->errorDescription().toStdString();
+    EXPECT_TRUE(error->message(InterfaceLanguage::english).contains(QStringLiteral("before trying again")))
+        << error->message(InterfaceLanguage::english).toStdString();
     EXPECT_EQ(ConnectedAppReceiptClassifier::classify(outcome.error(), true).terminal, ConnectedAppDispatchTerminal::outcomeUnknown);
 
     for (const pid_t pid : frozen)
@@ -932,10 +934,11 @@ TEST_P(EdsCalendarStoppedAtEachStepOwnProcess, TellsWhatIsKnownWithinOneBoundAnd
     EXPECT_EQ(kept(), row.keptOnceAwake);
 }
 
-// A request sent and left unanswered is told in the same words; the receipt tells it apart, as a
-// write whose outcome is unknown.
-const QString kSentUnanswered = kSilentBeforeTheWrite;
-const QString kReadBackUnanswered = kSilentBeforeTheWrite;
+// A request sent and left unanswered may still be carried out: the person is told to look before
+// trying again, not only to try again (that may make a second item).
+const QString kSentUnanswered = QStringLiteral("Evolution Data Server did not answer in time, so Venkal cannot tell whether it was "
+                                               "saved. Check Evolution Data Server before trying again, to avoid a duplicate.");
+const QString kReadBackUnanswered = kSentUnanswered;
 
 INSTANTIATE_TEST_SUITE_P(Steps, EdsCalendarStoppedAtEachStepOwnProcess,
     ::testing::Values(

@@ -72,6 +72,10 @@ TEST(VoiceWorkflowFailurePolicies, ConnectorFailures)
         { MCPClientManagerError::plain(Case::localCalendarPermissionDenied), { Kind::accessDenied, false } },
         { MCPClientManagerError::plain(Case::localNotesAutomationDenied), { Kind::accessDenied, false } },
         { MCPClientManagerError::plain(Case::notionNoWritableParent), { Kind::connectorUnavailable, false } },
+        // Silent before anything was sent: tried again. Silent once the write was sent: it may
+        // still be made, so a retry could make it twice.
+        { MCPClientManagerError::appDidNotAnswer("Gnote"), { Kind::retryableFailure, true } },
+        { MCPClientManagerError::sentRequestUnanswered("Gnote"), { Kind::outcomeUnknown, false } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(VoiceWorkflowConnectorFailurePolicy::disposition(c.error), c.expected) << c.error.errorDescription().toStdString();

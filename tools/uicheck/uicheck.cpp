@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
             found.append({ { fields[0], fields[2], QStringLiteral("needs %1, has %2").arg(fields[3], fields[4]), fields[5] }, CutTextKnown::whole });
     }
     const QSet<QString>& catalogTexts = venkal::testing::catalogTextsOf(venkal::uicheck::uicheckLanguage(lang));
+    const QList<QStringList>& catalogTemplates = venkal::testing::catalogTemplatesOf(venkal::uicheck::uicheckLanguage(lang));
     for (const auto& [finding, known] : std::as_const(found)) {
         // Offscreen, the window stands where the platform put it: its screen's edge says nothing;
         // markup is judged by the gallery, which knows outside text.
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
         // A shortened text is a fault when it is the program's own words; the views shorten on
         // purpose what the user or a server wrote, the views' sample names and titles here.
         if (finding.kind == QLatin1String("elided")
-            && !venkal::testing::cutAgainstTheDesign(finding.kind, finding.object, finding.text, known, catalogTexts)) {
+            && !venkal::testing::cutAgainstTheDesign(finding.kind, finding.object, finding.text, known, catalogTexts, catalogTemplates)) {
             std::fprintf(stderr, "venkal-uicheck: elided on purpose: %s: %s (%s): %s\n", qPrintable(name), qPrintable(finding.object),
                          qPrintable(finding.measured), qPrintable(finding.text));
             continue;

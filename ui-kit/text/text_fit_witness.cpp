@@ -7,12 +7,12 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QEventLoop>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>

@@ -3,6 +3,7 @@
 #include "app/localization/interface_language.h"
 #include "app/shell/tarvo_page.h"
 #include "tests/voice-workflows/plan/plan_test_json.h"
+#include "voice-workflows/plan/voice_workflow_plan_coding.h"
 
 #include <functional>
 

@@ -373,7 +373,6 @@ protected:
             record(QStringLiteral("no text measure"), what, m_fitReport);
             return;
         }
-        const QSet<QString>& catalogTexts = catalogTextsOf(language);
         for (const QByteArray& line : report.readAll().split('\n')) {
             const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
             if (fields.size() < 6 || m_fitSeen.contains(line))
@@ -383,15 +382,15 @@ protected:
             const QString text = fields.mid(5).join(QLatin1Char('\t'));
             const QString where = QStringLiteral("%1/%2 %3 (needs %4, has %5)").arg(what, fields.at(1), fields.at(2), fields.at(3), fields.at(4));
             if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
-                recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::whole, catalogTexts);
+                recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::whole, language);
         }
     }
 
     void recordCut(const QString& kind, const QString& where, const QString& window, const QString& object, const QString& text,
-        CutTextKnown known, const QSet<QString>& catalogTexts)
+        CutTextKnown known, InterfaceLanguage language)
     {
         m_cutSeen.insert(window + u'\t' + object + u'\t' + text);
-        if (cutAgainstTheDesign(kind, object, text, known, catalogTexts))
+        if (cutAgainstTheDesign(kind, object, text, known, catalogTextsOf(language), catalogTemplatesOf(language)))
             record(QStringLiteral("cut text"), where, kind + QStringLiteral(": ") + text);
         else
             std::fprintf(stdout, "gallery: elided on purpose: %s: %s\n", qPrintable(where), qPrintable(text));
@@ -429,7 +428,6 @@ protected:
             record(QStringLiteral("no window check"), what, heading);
             return;
         }
-        const QSet<QString>& catalogTexts = catalogTextsOf(language);
         static const std::map<QString, QString> kinds {
             { QStringLiteral("stock look"), QStringLiteral("stock look") },
             { QStringLiteral("window controls"), QStringLiteral("another platform's window controls") },
@@ -447,7 +445,7 @@ protected:
             const QString where = QStringLiteral("%1/%2 %3 (%4)").arg(what, fields.at(1), fields.at(2), fields.at(3));
             if (kind == QLatin1String("clipped") || kind == QLatin1String("elided")) {
                 if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
-                    recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::asShown, catalogTexts);
+                    recordCut(kind, where, fields.at(1), fields.at(2), text, CutTextKnown::asShown, language);
             } else if (kind == QLatin1String("rich text")) {
                 if (text.contains(kGalleryOutsideMarkup))
                     record(QStringLiteral("outside text as rich text"), where, text);

@@ -14,26 +14,19 @@
 #include "tools/uicheck/uicheck_shell_views.h"
 #include "tools/uicheck/uicheck_views.h"
 #include "ui-kit/access/shown_window_check.h"
-#include "ui-kit/animation/animated_value.h"
-#include "ui-kit/animation/animation_clock.h"
 #include "ui-kit/text/text_fit_witness.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTextStream>
-#include <QTimer>
 #include <QWidget>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -62,52 +55,6 @@ QJsonArray partsOf(QWidget* root) {
         parts.append(part);
     }
     return parts;
-}
-
-// Counts the events that carry deferred work: posted calls (zero-time single shots), layout
-// requests, polishes, deletions, moves and resizes. Paints and timers of their own time do not
-// count: they come again for as long as something animates.
-class DeferredWorkCounter final : public QObject {
-public:
-    int delivered = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Paint:
-        case QEvent::UpdateRequest:
-        case QEvent::UpdateLater:
-        case QEvent::Timer:
-        case QEvent::Expose:
-            break;
-        default:
-            ++delivered;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Lets the view settle as the window would before it is drawn: layouts activate on posted
-// requests, pages rebuild and measure themselves on the next turn, and each of these may post
-// more. Turns of the event loop run until one delivers no deferred work and moves no part.
-// False when it never settles.
-bool settle(QWidget* root) {
-    DeferredWorkCounter counter;
-    QCoreApplication::instance()->installEventFilter(&counter);
-    QJsonArray before = partsOf(root);
-    bool settled = false;
-    // A bound only against a view that keeps posting work to itself for ever.
-    for (int turn = 0; turn < 10000 && !settled; ++turn) {
-        counter.delivered = 0;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        QJsonArray now = partsOf(root);
-        settled = counter.delivered == 0 && now == before;
-        before = std::move(now);
-    }
-    QCoreApplication::instance()->removeEventFilter(&counter);
-    return settled;
 }
 
 int fail(const QString& message) {
@@ -180,7 +127,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<QWidget> root = venkal::uicheck::makeView(name, lang, QSize(width, height));
     root->resize(width, height);
     root->show();
-    bool settled = settle(root.get());
+    // The view is drawn once it settled as the program's own check of its shown windows waits
+    // for them (the gallery's): layouts run, pages built over the next turns, and the folds and
+    // fades it began as it came up (the main window's sidebar folding in a window narrower than
+    // its fold width: halfway, its labels read as cut and faded) ended.
+    bool settled = venkal::text_fit_witness::settleShownWindows();
     // A view taller at this width than the size asked for makes the picture taller: squeezed
     // to the size, its wrapping text would lose lines. The height comes from the view's height
     // for the width, since the size hint answers for the view's ideal (widest) layout.
@@ -188,19 +139,8 @@ int main(int argc, char** argv) {
         const int needed = root->heightForWidth(width);
         if (needed > root->height()) {
             root->resize(width, needed);
-            settled = settle(root.get());
+            settled = venkal::text_fit_witness::settleShownWindows();
         }
-    }
-    // A fold or a fade the view began as it came up (the main window's sidebar folding in a window
-    // narrower than its fold width) is drawn at its end, as a person sees the view once it rests:
-    // halfway, its labels read as cut and faded. What begins after (a demo's loop) is drawn as it
-    // stands then.
-    const double end = venkal::AnimatedValue::latestEndOnSharedClock();
-    if (end > venkal::AnimationClock::shared().now()) {
-        QEventLoop untilEnded;
-        QTimer::singleShot(int(std::ceil((end - venkal::AnimationClock::shared().now()) * 1000.0)) + 1, &untilEnded, &QEventLoop::quit);
-        untilEnded.exec();
-        settled = settle(root.get());
     }
     if (!settled) {
         std::fprintf(stderr, "venkal-uicheck: %s keeps changing; drawn as it stands\n", qPrintable(name));
@@ -229,6 +169,7 @@ int main(int argc, char** argv) {
             found.append({ { fields[0], fields[2], QStringLiteral("needs %1, has %2").arg(fields[3], fields[4]), fields[5] }, CutTextKnown::whole });
     }
     const QSet<QString>& catalogTexts = venkal::testing::catalogTextsOf(venkal::uicheck::uicheckLanguage(lang));
+    const QList<QStringList>& catalogTemplates = venkal::testing::catalogTemplatesOf(venkal::uicheck::uicheckLanguage(lang));
     for (const auto& [finding, known] : std::as_const(found)) {
         // Offscreen, the window stands where the platform put it: its screen's edge says nothing;
         // markup is judged by the gallery, which knows outside text.
@@ -237,7 +178,7 @@ int main(int argc, char** argv) {
         // A shortened text is a fault when it is the program's own words; the views shorten on
         // purpose what the user or a server wrote, the views' sample names and titles here.
         if (finding.kind == QLatin1String("elided")
-            && !venkal::testing::cutAgainstTheDesign(finding.kind, finding.object, finding.text, known, catalogTexts)) {
+            && !venkal::testing::cutAgainstTheDesign(finding.kind, finding.object, finding.text, known, catalogTexts, catalogTemplates)) {
             std::fprintf(stderr, "venkal-uicheck: elided on purpose: %s: %s (%s): %s\n", qPrintable(name), qPrintable(finding.object),
                          qPrintable(finding.measured), qPrintable(finding.text));
             continue;

@@ -8,7 +8,10 @@ namespace venkal {
 
 namespace {
 
+// The latest end told, and the shared clock it is a time of: a clock installed since (a test's)
+// counts from another origin, and an end on it says nothing of the one shared now.
 double latestEnd = 0.0;
+const AnimationClock* latestEndClock = nullptr;
 
 }  // namespace
 
@@ -29,12 +32,17 @@ void AnimatedValue::animateTo(double target, const AnimationCurve& curve) {
     m_curve = curve;
     m_start = clock().now();
     m_running = true;
-    if (!m_clock)
+    if (!m_clock) {
+        if (latestEndClock != &AnimationClock::shared()) {
+            latestEndClock = &AnimationClock::shared();
+            latestEnd = 0.0;
+        }
         latestEnd = std::max(latestEnd, m_start + curveDuration(m_curve));
+    }
 }
 
 double AnimatedValue::latestEndOnSharedClock() {
-    return latestEnd;
+    return latestEndClock == &AnimationClock::shared() ? latestEnd : 0.0;
 }
 
 void AnimatedValue::setImmediately(double value) {

@@ -1,10 +1,13 @@
 #include "ui-kit/text/text_fit_witness.h"
 
 #include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/animation/animated_value.h"
+#include "ui-kit/animation/animation_clock.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -68,6 +71,15 @@ struct Witness : QObject {
     quint64 workAtProbe = 0;
     // Whether the probe under way follows one that found nothing delivered.
     bool probedTwice = false;
+    // When the folds and fades of the view kit's own values (no timer, no animation object) that
+    // were begun by the windows' first quiet look end: read once an ask, at that look. What they
+    // begin after (a demo that loops its values for ever) is checked as it stands then.
+    bool valuesEndRead = false;
+    double valuesEnd = 0.0;
+    // Set while the process itself waits for the windows to settle (settleShownWindows): the
+    // answer goes to it, not to the file.
+    QEventLoop* settlingHere = nullptr;
+    bool settledHere = false;
 
     Witness()
     {
@@ -247,10 +259,16 @@ struct Witness : QObject {
         if (!ask.open(QIODevice::ReadOnly))
             return;
         const QString asked = QString::fromUtf8(ask.readAll()).trimmed();
-        if (asked.isEmpty() || asked == lastAsk || asked == pendingAsk)
+        if (settlingHere || asked.isEmpty() || asked == lastAsk || asked == pendingAsk)
             return;
+        beginLooking(asked);
+    }
+
+    void beginLooking(const QString& asked)
+    {
         pendingAsk = asked;
         probedTwice = false;
+        valuesEndRead = false;
         workAtLastLook = deferredWork;
         looks = 0;
         nextLook.start();
@@ -271,13 +289,22 @@ struct Witness : QObject {
         return false;
     }
 
+    // A fold or a fade of the view kit's values still under way, of those read at the first quiet
+    // look (the main window's sidebar folding as it comes up narrow, its labels fading).
+    bool valuesMoving() const { return valuesEndRead && AnimationClock::shared().now() < valuesEnd; }
+
     // The shown windows are checked once they settled, as a person sees them: a look that finds
     // no work delivered since the one before and no fade under way, and then nothing of the work
     // already posted left to deliver. A window that never settles (it keeps posting work to
     // itself) is checked as it stands after a few seconds of looks.
     void lookAgain()
     {
-        const bool settled = deferredWork == workAtLastLook && !animationRunning();
+        const bool quiet = deferredWork == workAtLastLook && !animationRunning();
+        if (quiet && !valuesEndRead) {
+            valuesEndRead = true;
+            valuesEnd = AnimatedValue::latestEndOnSharedClock();
+        }
+        const bool settled = quiet && !valuesMoving();
         workAtLastLook = deferredWork;
         if (!settled && ++looks >= 200) {
             answerNow();
@@ -310,7 +337,7 @@ struct Witness : QObject {
         const QString probed = std::exchange(probedAsk, QString());
         // Work came out of the queue since the quiet look: the looks go on, and the next quiet
         // one probes again.
-        if (pendingAsk.isEmpty() || probed != pendingAsk || deferredWork != workAtProbe || animationRunning()) {
+        if (pendingAsk.isEmpty() || probed != pendingAsk || deferredWork != workAtProbe || animationRunning() || valuesMoving()) {
             probedTwice = false;
             return true;
         }
@@ -325,13 +352,19 @@ struct Witness : QObject {
             return true;
         }
         probedTwice = false;
-        answerNow();
+        answerNow(true);
         return true;
     }
 
-    void answerNow()
+    void answerNow(bool settled = false)
     {
         nextLook.stop();
+        if (settlingHere) {
+            pendingAsk.clear();
+            settledHere = settled;
+            settlingHere->quit();
+            return;
+        }
         // What the settled windows' paints left unfit is in the report before the answer comes.
         if (writeScheduled)
             write();
@@ -413,6 +446,23 @@ void installFromEnvironment()
 void installWithoutReport()
 {
     install(QString());
+}
+
+bool settleShownWindows()
+{
+    if (!shared)
+        install(QString());
+    if (!shared || shared->settlingHere)
+        return false;
+    QEventLoop untilSettled;
+    shared->settlingHere = &untilSettled;
+    shared->settledHere = false;
+    shared->beginLooking(QStringLiteral("settle here"));
+    untilSettled.exec();
+    shared->settlingHere = nullptr;
+    if (shared->writeScheduled)
+        shared->write();
+    return shared->settledHere;
 }
 
 QStringList unfitTexts()

@@ -44,6 +44,10 @@ void installFromEnvironment();
 // Installs it without a report file (a test reads unfitTexts() instead); nothing once installed.
 void installWithoutReport();
 bool enabled();
+// Runs the event loop until the shown windows settled as a check on request waits for them
+// (installing the witness without a report when it is not): the picture tool draws its view
+// then. False when they kept changing until the looks ran out.
+bool settleShownWindows();
 // The report's lines as they stand now (empty when the witness is not installed).
 QStringList unfitTexts();
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Shared pieces of the plan records' JSON form: keys are matched literally, unknown keys are
@@ -19,12 +20,16 @@
 
 namespace venkal {
 
-// Hashing of the plan vocabularies by case (Qt 6.4 hashes no scoped enumeration on its own).
+// Hashing of the plan vocabularies by case, for the records' qHashMulti (Qt 6.4 offers no qHash
+// of a scoped enumeration). A table keyed by a vocabulary hashes it through std::hash, seed set
+// aside, in a file that does not see this one; this gives the very same number, so a table
+// filled in one file is read alike in another whatever each includes (the main window's rows
+// by page, filled by the sidebar and read by its callers).
 template <class E>
     requires std::is_enum_v<E> && requires { RawValueTable<E>::names; }
-size_t qHash(E value, size_t seed = 0)
+size_t qHash(E value, size_t = 0)
 {
-    return ::qHash(static_cast<int>(value), seed);
+    return std::hash<E> {}(value);
 }
 
 } // namespace venkal

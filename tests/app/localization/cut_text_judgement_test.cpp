@@ -11,6 +11,9 @@ TEST(CutTextJudgement, TheProgramsOwnWordsShortenedAreCutAndOutsideTextOrTextWri
 {
     const QSet<QString> catalog { QStringLiteral("Another date"), QStringLiteral("Creating new content."),
         QStringLiteral("Connecting…"), QStringLiteral("Turn one sentence into cross-app action.") };
+    // "Send {0} to Notion", "Waiting for {0}" and "「{0}」を送信しています", as their fixed parts.
+    const QList<QStringList> templates { { QStringLiteral("Send "), QStringLiteral(" to Notion") },
+        { QStringLiteral("Waiting for "), QString() }, { QStringLiteral("「"), QStringLiteral("」を送信しています") } };
     struct Case {
         const char* what;
         const char* kind;
@@ -37,10 +40,25 @@ TEST(CutTextJudgement, TheProgramsOwnWordsShortenedAreCutAndOutsideTextOrTextWri
             QStringLiteral("Turn one sentence into cross-app action."), CutTextKnown::whole, false },
         { "a widget only named like that place", "elided", "onboarding-voice-loop/onboarding-loop-stage-card",
             QStringLiteral("Turn one sentence into cross-app action."), CutTextKnown::whole, true },
+        { "a template's text cut inside a fixed word after its value", "elided", "card/title",
+            QStringLiteral("Send Ada to Noti") + ellipsis, CutTextKnown::asShown, true },
+        { "a template's text cut inside its first fixed words", "elided", "card/title", QStringLiteral("Waiting fo") + ellipsis,
+            CutTextKnown::asShown, true },
+        { "a template's text cut inside fixed words of another script", "elided", "card/title",
+            QStringLiteral("「メモ」を送信し") + ellipsis, CutTextKnown::asShown, true },
+        { "a template's value shortened", "elided", "card/title", QStringLiteral("Send Alexandra Lovelace") + ellipsis,
+            CutTextKnown::asShown, false },
+        { "a value shortened whose end reads as a fixed part's first letter", "elided", "card/title",
+            QStringLiteral("Send Alexandra t") + ellipsis, CutTextKnown::asShown, false },
+        { "a template's text stopped at a whole fixed word", "elided", "card/title", QStringLiteral("Send Ada to") + ellipsis,
+            CutTextKnown::asShown, false },
+        { "the last value shortened", "elided", "card/title", QStringLiteral("Waiting for Ada Lovel") + ellipsis,
+            CutTextKnown::asShown, false },
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
-        EXPECT_EQ(cutAgainstTheDesign(QLatin1String(each.kind), QLatin1String(each.object), each.text, each.known, catalog), each.cut);
+        EXPECT_EQ(cutAgainstTheDesign(QLatin1String(each.kind), QLatin1String(each.object), each.text, each.known, catalog, templates),
+            each.cut);
     }
 }
 
@@ -55,6 +73,11 @@ TEST(CutTextJudgement, EachPlaceThatShortensByDesignSaysWhyAndTheCatalogHoldsThe
     const QSet<QString>& german = catalogTextsOf(InterfaceLanguage::german);
     EXPECT_TRUE(german.contains(QStringLiteral("Settings")));
     EXPECT_TRUE(german.contains(QStringLiteral("Einstellungen")));
+    // Each template's parts as the language writes them, one more than its values.
+    const QList<QStringList>& germanTemplates = catalogTemplatesOf(InterfaceLanguage::german);
+    EXPECT_GT(germanTemplates.size(), 10);
+    const QList<QStringList>& englishTemplates = catalogTemplatesOf(InterfaceLanguage::english);
+    EXPECT_NE(germanTemplates, englishTemplates);
 }
 
 } // namespace

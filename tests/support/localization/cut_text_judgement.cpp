@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace venkal::testing {
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 // A text a view shortened itself ("Ganztägige Termine werden ni…"): the head of a longer
 // catalog text, cut inside one of its words. One cut at a word's end may be written so
 // ("Creating…" beside the catalog's "Creating new content.").
-bool shortenedCatalogText(const QString& text, const QSet<QString>& catalogTexts)
+// The text without its "…", when it ends with one and what stands before ends inside a word.
+std::optional<QString> headOfShortened(const QString& text)
 {
     QString head = text;
     if (head.endsWith(QChar(0x2026)))
@@ -18,12 +21,50 @@ bool shortenedCatalogText(const QString& text, const QSet<QString>& catalogTexts
     else if (head.endsWith(QLatin1String("...")))
         head.chop(3);
     else
-        return false;
+        return std::nullopt;
     head = head.trimmed();
     if (head.size() < 4 || !head.back().isLetterOrNumber())
-        return false;
+        return std::nullopt;
+    return head;
+}
+
+bool shortenedCatalogText(const QString& head, const QSet<QString>& catalogTexts)
+{
     for (const QString& known : catalogTexts) {
         if (known.size() > head.size() && known.startsWith(head) && known.at(head.size()).isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
+// Of a fixed part past a value, this much at least must stand before the cut: less may as well be
+// the value's own end ("Send Alexandra t…" beside "Send {0} to Notion").
+constexpr qsizetype fixedHeadAfterAValue = 3;
+
+// Whether `head` from `at` on reads as the template's parts from `part` on, values between them,
+// and stops inside a word of a fixed part.
+bool stopsInsideAFixedWord(QStringView head, const QStringList& parts, qsizetype part, qsizetype at)
+{
+    const QString& fixed = parts.at(part);
+    const QStringView rest = head.mid(at);
+    if (rest.size() < fixed.size()) {
+        const qsizetype least = part == 0 ? 1 : fixedHeadAfterAValue;
+        return rest.size() >= least && QStringView(fixed).startsWith(rest) && fixed.at(rest.size()).isLetterOrNumber();
+    }
+    if (!rest.startsWith(fixed) || part + 1 == parts.size())
+        return false;
+    // A value of one character or more, then the next part.
+    for (qsizetype next = at + fixed.size() + 1; next < head.size(); ++next) {
+        if (stopsInsideAFixedWord(head, parts, part + 1, next))
+            return true;
+    }
+    return false;
+}
+
+bool shortenedTemplateText(const QString& head, const QList<QStringList>& catalogTemplates)
+{
+    for (const QStringList& parts : catalogTemplates) {
+        if (stopsInsideAFixedWord(head, parts, 0, 0))
             return true;
     }
     return false;
@@ -42,8 +83,8 @@ const QList<ElidedByDesign>& elidedByDesign()
     return places;
 }
 
-bool cutAgainstTheDesign(
-    const QString& kind, const QString& object, const QString& text, CutTextKnown known, const QSet<QString>& catalogTexts)
+bool cutAgainstTheDesign(const QString& kind, const QString& object, const QString& text, CutTextKnown known,
+    const QSet<QString>& catalogTexts, const QList<QStringList>& catalogTemplates)
 {
     if (kind == QLatin1String("clipped"))
         return true;
@@ -55,7 +96,10 @@ bool cutAgainstTheDesign(
     const QString trimmed = text.trimmed();
     if (known == CutTextKnown::whole)
         return catalogTexts.contains(trimmed);
-    return !catalogTexts.contains(trimmed) && shortenedCatalogText(trimmed, catalogTexts);
+    if (catalogTexts.contains(trimmed))
+        return false;
+    const std::optional<QString> head = headOfShortened(trimmed);
+    return head && (shortenedCatalogText(*head, catalogTexts) || shortenedTemplateText(*head, catalogTemplates));
 }
 
 } // namespace venkal::testing

@@ -2,6 +2,8 @@
 
 #include "tests/support/runner/test_wait.h"
 #include "ui-kit/access/shown_window_check.h"
+#include "ui-kit/animation/animated_value.h"
+#include "ui-kit/animation/animation_clock.h"
 #include "ui-kit/text/painted_text.h"
 #include "ui-kit/text/tracked_text.h"
 
@@ -422,8 +424,9 @@ TEST(TextFitWitness, AShortenedTextOfSeveralLinesTellsAllItsLinesHeight)
 }
 
 // A window under way is checked once it settled, as a person then sees it: a label cut while a
-// fade runs, or while the page's next turns still lay it out, is given its room by then, and the
-// answer tells nothing cut.
+// fade runs (an animation's, or one of the view kit's values, which has no timer of its own), or
+// while the page's next turns still lay it out, is given its room by then, and the answer tells
+// nothing cut.
 TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
 {
     QTemporaryDir folder;
@@ -483,8 +486,30 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
     auto* painted = new PaintThatLaysOut(&window);
     painted->setGeometry(10, 60, 20, 20);
     painted->show();
+    // A fold of the view kit's own on the shared clock, stepped by a frame timer that lays the
+    // title out once the fold has ended: the timer is no work the witness counts, so only the
+    // fold's end tells it to wait.
+    ManualAnimationClock clock;
+    clock.setNow(1.0e6);
+    AnimationClock::installShared(&clock);
+    AnimatedValue fold(0.0);
+    QTimer frames;
+    frames.setInterval(16);
+    QObject::connect(&frames, &QTimer::timeout, title, [&] {
+        clock.advance(0.02);
+        if (!fold.isAnimating()) {
+            frames.stop();
+            title->setGeometry(whole);
+        }
+    });
     const Case cases[] = {
         { "a fade under way", [&] { fade.start(); } },
+        { "a fold of the view kit's own under way",
+            [&] {
+                fold.setImmediately(0.0);
+                fold.animateTo(1.0, SpringCurve { 0.34, 0.9 });
+                frames.start();
+            } },
         { "a layout over the next turns", [&] { layOut(40); } },
         { "a layout posted as the witness looks",
             [&] {
@@ -524,6 +549,7 @@ TEST(TextFitWitness, AnswersOnceTheShownWindowsSettled)
         EXPECT_FALSE(answer().contains(QStringLiteral("clipped\tSettling\ttitle"))) << answer().toStdString();
     }
     qApp->removeEventFilter(&postedAsItLooks);
+    AnimationClock::installShared(nullptr);
     // And a label still cut once all is settled is told.
     title->setGeometry(cut);
     ask(QStringLiteral("last"));

@@ -1,7 +1,11 @@
 #include "voice-workflows/plan/voice_workflow_vocabularies.h"
 
 #include "app/localization/interface_language.h"
+#include "app/shell/tarvo_page.h"
 #include "tests/voice-workflows/plan/plan_test_json.h"
+#include "voice-workflows/plan/voice_workflow_plan_coding.h"
+
+#include <functional>
 
 namespace venkal {
 namespace {
@@ -37,6 +41,25 @@ TEST(VoiceWorkflowVocabularies, TitlesFollowTheInterfaceLanguage)
     EXPECT_EQ(voiceWorkflowTitle(VoiceWorkflowActionSafetyPolicy::externalUnknown, L::japanese), QString::fromUtf8("不明な外部操作"));
     for (const L language : { L::english, L::spanish, L::german, L::french, L::portuguese, L::chinese, L::japanese, L::korean })
         EXPECT_EQ(voiceWorkflowTitle(VoiceWorkflowFormatProfile::genericMCP, language), "MCP");
+}
+
+// A file that sees the plan's hashing hashes a vocabulary as a table does in a file that does
+// not (std::hash, seed set aside): the main window's rows by page, filled by the sidebar, were
+// not found from a file that saw it, and the view that reached for one crashed.
+template <class E> void expectHashedAsEveryFileHashesIt()
+{
+    for (const E value : allCases<E>()) {
+        for (const size_t seed : { size_t { 0 }, size_t { 1 }, size_t { 0x9e3779b9 }, ~size_t { 0 } })
+            EXPECT_EQ(qHash(value, seed), std::hash<E> {}(value)) << qPrintable(rawValue(value)) << " seed " << seed;
+    }
+}
+
+TEST(VoiceWorkflowVocabularies, HashAsATableOfThemHashesThemInEveryFile)
+{
+    expectHashedAsEveryFileHashesIt<TarvoPage>();
+    expectHashedAsEveryFileHashesIt<VoiceWorkflowIntentCategory>();
+    expectHashedAsEveryFileHashesIt<VoiceWorkflowFormatProfile>();
+    expectHashedAsEveryFileHashesIt<VoiceWorkflowActionSafetyPolicy>();
 }
 
 TEST(VoiceWorkflowOperationDefaults, KindsMatchExactlyAndEverythingElseIsGeneric)

@@ -281,8 +281,9 @@ TEST_F(CorrectionMemoryEndToEnd, AnUndonePromotionOutlivesAKillUndoneAndStaysUnd
             EXPECT_TRUE(restarted.whole) << restarted.describe();
             ASSERT_EQ(restarted.entriesMendingIt, 1) << restarted.describe();
             EXPECT_EQ(restarted.confirmations, 2) << restarted.describe();
-            if (shown || kill.betweenTheStores)
+            if (shown || kill.betweenTheStores) {
                 EXPECT_EQ(restarted.mode, contextual) << "the undo the card showed taken, or its store noted, is lost: " << restarted.describe();
+            }
 
             // Undone, the name stays a contextual candidate through its next confirmation, which
             // it takes without asking: its block holds. (Still promoted, the name is mended in the

@@ -179,8 +179,9 @@ TEST_F(LearningCardEndToEnd, WithoutAMicrophoneTheShortcutIsAnsweredOnTheStatusP
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
         ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-        if (c.answer)
+        if (c.answer) {
             ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), *c.answer));
+        }
         ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();

@@ -1294,8 +1294,9 @@ TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlso
         SCOPED_TRACE(keyring ? "a renewed guest" : "no keyring: a new guest at each start");
         const QString started = startSessionWithClip(std::nullopt, {}, std::nullopt, keyring);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (keyring)
+        if (keyring) {
             ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        }
         const QString guest = session->storedSessionAccount();
         ASSERT_TRUE(intoTheField().isEmpty());
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
@@ -1340,8 +1341,9 @@ TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlso
         };
         const auto asInItsRun = [&](const HomeReading& home) { return countsWhatArrived(home) && home.timeSaved == inItsRun.timeSaved; };
         ASSERT_TRUE(session->killVenkal());
-        if (keyring)
+        if (keyring) {
             ASSERT_TRUE(session->forgetBackendSessions());
+        }
         ASSERT_EQ(restartedAsAnotherGuest(), QString());
         EXPECT_TRUE(homeShows(asInItsRun, "as in the take's run, once another guest took the data over"));
         if (keyring) {

@@ -452,9 +452,10 @@ TEST_F(CorrectionLearningSavedStatesTest, APromotionTurnedBackIsBlockedBeforeThe
             for (const PersonalDictionaryEntry& entry :
                 PersonalDictionaryStore(std::make_shared<InMemoryUserDefaults>(defaultsState)).load()) {
                 if (entry.preferred == kReceive.preferred
-                    && entry.applicationMode == PersonalDictionaryApplicationMode::contextualCandidate)
+                    && entry.applicationMode == PersonalDictionaryApplicationMode::contextualCandidate) {
                     EXPECT_TRUE(learningState.isPromotionBlocked(pair))
                         << "the pair stored demoted while its block was not yet recorded";
+                }
             }
         }
     }

@@ -761,11 +761,8 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     clip = SpokenClip::make(QStringLiteral("hello from venkul"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
-        "Venkal on the accessibility bus"));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
 
     TargetApp& target = session->target();
     const QString before = QStringLiteral("Note:  (draft)");
@@ -823,8 +820,8 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     const auto remember = [&]() -> bool {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Remember"))) {
-                    if (tree.doAction(node, { QStringLiteral("Press") }))
+                for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, QStringLiteral("Remember"))) {
+                    if (reader.tree.doAction(node, { QStringLiteral("Press") }))
                         return true;
                 }
                 return false;
@@ -1099,15 +1096,12 @@ protected:
     // The same for the first whose name `matches` says is the one (`what`, for the failure).
     QString pressInVenkal(const QString& what, const std::function<bool(const QString&)>& matches)
     {
-        AccessibleTree tree(session->desktop());
-        if (!tree.error().isEmpty())
-            return tree.error();
-        std::optional<AccessibleTree::Node> venkal;
-        if (!waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"))
-            return QStringLiteral("Venkal is not on the accessibility bus");
+        E2eScreenReader reader(*session);
+        if (const ::testing::AssertionResult onTheBus = reader.listeningToVenkal(); !onTheBus)
+            return QString::fromUtf8(onTheBus.message());
         const bool pressed = waitUntil([&] {
-            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, matches)) {
-                if (tree.doAction(node, { QStringLiteral("Press") }))
+            for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, matches)) {
+                if (reader.tree.doAction(node, { QStringLiteral("Press") }))
                     return true;
             }
             return false;
@@ -1212,17 +1206,16 @@ protected:
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
     // The person told on screen that the keyring is locked, and Venkal's window (found on the
-    // accessibility bus, into `venkal`) naming no guest meanwhile: the account is the person's,
+    // accessibility bus by `reader`) naming no guest meanwhile: the account is the person's,
     // waiting for the keyring.
-    void expectToldTheKeyringIsLocked(AccessibleTree& tree, std::optional<AccessibleTree::Node>& venkal)
+    void expectToldTheKeyringIsLocked(E2eScreenReader& reader)
     {
         const auto log = [&] { return session->venkal().output(); };
         ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
             << log().right(4000).toStdString();
         EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
-        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
-        const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+        ASSERT_TRUE(reader.listeningToVenkal());
+        const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
         EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
     }
@@ -1260,10 +1253,9 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
         ASSERT_EQ(session->desktop().lockKeyring(), QString());
         ASSERT_EQ(session->restartVenkal(), QString());
         const auto log = [&] { return session->venkal().output(); };
-        AccessibleTree tree(session->desktop());
-        std::optional<AccessibleTree::Node> venkal;
-        ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
-        const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+        E2eScreenReader reader(*session);
+        ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(reader));
+        const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
         // Nor is the account's estimate told as broken: it comes back with the account.
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Your estimate comes back with your account")); },
             "the Home page's estimate waiting for the account"));
@@ -1324,10 +1316,9 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
     EXPECT_EQ(callsOf("Prompt"), 1) << "one prompt shown";
     // The person cancels it with Escape; the prompter holds the keyboard while it is up.
     ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
-    AccessibleTree tree(session->desktop());
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
-    const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+    E2eScreenReader reader(*session);
+    ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(reader));
+    const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
 
     // The stored session is looked up twice more while the keyring stays locked: no prompt
     // came with either.
@@ -1390,18 +1381,16 @@ TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldA
         ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
             << log().right(3000).toStdString();
 
-        AccessibleTree tree(session->desktop());
-        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-        AccessibilityEventRecorder heard(tree);
-        ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+        E2eScreenReader reader(*session);
+        ASSERT_TRUE(reader.listening());
         const qsizetype logFrom = log().size();
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
         // The request's own deadline (30 s) runs out on the account first.
         std::optional<AccessibilityEventRecorder::Event> told;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (told = heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (told = reader.heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
             int(testWaitDeadline().count()) + 40'000))
-            << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+            << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
             << log().mid(logFrom).right(4000).toStdString();
         EXPECT_EQ(told->description.toStdString(), "Venkal is waiting for the keyring to get your account back.");
         EXPECT_TRUE(log().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0) << log().mid(logFrom).right(4000).toStdString();
@@ -1444,11 +1433,9 @@ TEST_F(AccountSessionEndToEnd, WhileTheUnlockPromptIsUpTheWindowSaysTheAccountWa
     const auto log = [&] { return session->venkal().output(); };
     const auto prompterShown = [&] { return !unlockPromptWindows().isEmpty(); };
     ASSERT_TRUE(waitUntil(prompterShown, "the keyring's unlock prompt on the desktop")) << log().right(3000).toStdString();
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
-    const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
     EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"))
         << log().right(3000).toStdString();
     EXPECT_TRUE(prompterShown()) << "the prompt went before the window was read";

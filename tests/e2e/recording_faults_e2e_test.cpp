@@ -1292,16 +1292,35 @@ TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlso
     answer = answer.trimmed();
     for (const bool keyring : { true, false }) {
         SCOPED_TRACE(keyring ? "a renewed guest" : "no keyring: a new guest at each start");
-        const QString started = startSessionWithClip(std::nullopt, {}, std::nullopt, keyring);
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (keyring)
-            ASSERT_EQ(session->restartOnStoredGuest(), QString());
-        const QString guest = session->storedSessionAccount();
-        ASSERT_TRUE(intoTheField().isEmpty());
-        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
-        const qsizetype logFrom = session->venkal().output().size();
-        const QString dictated = session->dictate(clip);
-        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        // A busy machine can take the paste past its lease: the whole text then waits in the
+        // fallback panel, nothing is cut and Home rightly counts it whole, which is no cut to
+        // count. That take is left behind with its profile and the road starts again afresh.
+        QString guest;
+        qsizetype logFrom = 0;
+        QString lost;
+        for (int attempt = 1; attempt <= kAttemptsAgainstTheClock; ++attempt) {
+            const QString started = startSessionWithClip(std::nullopt, {}, std::nullopt, keyring);
+            ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+            if (keyring)
+                ASSERT_EQ(session->restartOnStoredGuest(), QString());
+            guest = session->storedSessionAccount();
+            ASSERT_TRUE(intoTheField().isEmpty());
+            ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+            logFrom = session->venkal().output().size();
+            const QString dictated = session->dictate(clip);
+            ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+            QList<QJsonObject> receipts;
+            ASSERT_TRUE(waitUntil([&] { return !(receipts = e2eReceipts(session->venkal().output().mid(logFrom))).isEmpty(); },
+                "the delivery's receipt"))
+                << session->venkal().output().right(4000).toStdString();
+            if (!e2eLostToTheClock(receipts.last(), E2eDelivery::written)) {
+                lost.clear();
+                break;
+            }
+            lost = QString::fromUtf8(QJsonDocument(receipts.last()).toJson(QJsonDocument::Compact));
+            faultSay(QStringLiteral("attempt %1: the paste was lost to the clock, starting the road again: %2").arg(attempt).arg(lost));
+        }
+        ASSERT_TRUE(lost.isEmpty()) << "every paste lost to the clock; the last: " << lost.toStdString();
         static const QRegularExpression partial(QStringLiteral("delivery partial: field_kept (\\d+) of "));
         QRegularExpressionMatch cut;
         ASSERT_TRUE(waitUntil([&] { return (cut = partial.match(QString::fromUtf8(session->venkal().output().mid(logFrom)))).hasMatch(); },

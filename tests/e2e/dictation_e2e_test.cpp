@@ -1454,44 +1454,84 @@ TEST_F(AccountSessionEndToEnd, WhileTheUnlockPromptIsUpTheWindowSaysTheAccountWa
     EXPECT_TRUE(waitUntil([&] { return !says(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone once the account is back"));
 }
 
-// The keyring answers late at the start (its daemon held until a dictation made meanwhile waits
-// on "Processing" for the stored session): the dictation lands once the session is there, with
-// no cancel nobody asked for, for a stored guest and for a signed-in account.
+// The keyring answers late at the start (its daemon held from the start on): a dictation begun
+// meanwhile lands once the session is there, with no cancel nobody asked for, and is accounted to
+// the account the stored session turns out to be, a stored guest's and a signed-in one's. The
+// stored session is read once, at the start: the fault's moments within the take are when the
+// keyring answers, as the recording starts, halfway through the words, after the last word, or
+// while the take waits on "Processing" for the session. One start a moment.
 TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLandsOnceTheSessionIsThere)
 {
+    enum class Answers { asTheRecordingStarts, halfwayThroughTheWords, afterTheLastWord, whileTheTakeWaits };
+    const std::pair<Answers, const char*> moments[] = {
+        { Answers::asTheRecordingStarts, "the keyring answers as the recording starts" },
+        { Answers::halfwayThroughTheWords, "the keyring answers halfway through the words" },
+        { Answers::afterTheLastWord, "the keyring answers after the last word" },
+        { Answers::whileTheTakeWaits, "the keyring answers while the take waits on Processing" },
+    };
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
         const QString started = startOnTheProfileAPersonHas(signedIn);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         const QString account = session->storedSessionAccount();
+        const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
+        const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
+        for (const auto& entry : moments) {
+            const Answers moment = entry.first;
+            SCOPED_TRACE(entry.second);
+            ASSERT_EQ(session->desktop().holdKeyring(), QString());
+            auto released = qScopeGuard([&] { session->desktop().releaseKeyring(); });
+            ASSERT_EQ(session->restartVenkal(), QString());
+            const auto log = [&] { return session->venkal().output(); };
+            ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
+            const auto answerAt = [&](Answers now) {
+                if (moment == now) {
+                    EXPECT_FALSE(log().contains("the stored session was read")) << "the keyring was no longer held";
+                    ASSERT_EQ(session->desktop().releaseKeyring(), QString());
+                    released.dismiss();
+                }
+            };
+            const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+            const qsizetype inHistoryBefore = historyTexts(history).count(kE2eTranscript);
+            ASSERT_EQ(placeTheCaretInTheField(), QString());
+            const qsizetype receiptsBefore = e2eReceipts(log()).size();
 
-        ASSERT_EQ(session->desktop().holdKeyring(), QString());
-        auto released = qScopeGuard([&] { session->desktop().releaseKeyring(); });
-        ASSERT_EQ(session->restartVenkal(), QString());
-        const auto log = [&] { return session->venkal().output(); };
-        ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
-        TargetApp& target = session->target();
-        ASSERT_EQ(placeTheCaretInTheField(), QString());
-        const qsizetype receiptsBefore = e2eReceipts(log()).size();
-        const QString dictated = session->dictate(clip);
-        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-        ASSERT_TRUE(session->statusHudShown()) << "the dictation waits on Processing";
-        EXPECT_FALSE(log().contains("the stored session was read")) << "the keyring was still held";
-        ASSERT_EQ(session->desktop().releaseKeyring(), QString());
-        released.dismiss();
-        ASSERT_TRUE(waitUntil([&] { return e2eReceipts(log()).size() > receiptsBefore || log().contains("title: Input canceled."); },
-            "the dictation's end"))
-            << log().right(4000).toStdString();
-        EXPECT_FALSE(log().contains("title: Input canceled.")) << log().right(4000).toStdString();
-        ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript))
-            << log().right(4000).toStdString();
-        EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
-        EXPECT_EQ(session->storedSessionAccount(), account);
-        // Accounted to the account the stored session turned out to be, a signed-in one too.
-        const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
-        EXPECT_TRUE(waitUntil([&] { return historyTexts(history).contains(kE2eTranscript); }, "the dictation in History"))
-            << "History: " << historyTexts(history).join(u'|').toStdString();
-        e2eSay(QStringLiteral("PASSED the dictation made while the keyring was held landed"));
+            ASSERT_GE(session->doubleTapControl(), 0);
+            ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the recording to run after the start"));
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::asTheRecordingStarts));
+            session->microphone().play(firstHalf);
+            ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the first half of the words"));
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::halfwayThroughTheWords));
+            session->microphone().play(secondHalf);
+            ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the last word"));
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::afterTheLastWord));
+            ASSERT_GE(session->tapControl(), 0);
+            session->microphone().release();
+            if (moment == Answers::whileTheTakeWaits) {
+                ASSERT_TRUE(session->statusHudShown()) << "the dictation waits on Processing";
+            }
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::whileTheTakeWaits));
+
+            ASSERT_TRUE(waitUntil([&] { return e2eReceipts(log()).size() > receiptsBefore || log().contains("title: Input canceled."); },
+                "the dictation's end"))
+                << log().right(4000).toStdString();
+            EXPECT_FALSE(log().contains("title: Input canceled.")) << log().right(4000).toStdString();
+            // Written into the field, or, when a busy machine took the write past its lease,
+            // waiting in the fallback panel: the subject here is the account it is counted to.
+            if (e2eLostToTheClock(e2eReceipts(log()).last(), E2eDelivery::written)) {
+                e2eSay(QStringLiteral("the write was lost to the clock: the words wait in the fallback panel"));
+                EXPECT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the words in the fallback panel"));
+            } else {
+                EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript))
+                    << log().right(4000).toStdString();
+            }
+            EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
+            EXPECT_EQ(session->storedSessionAccount(), account);
+            // Accounted to the account the stored session turned out to be, once.
+            EXPECT_TRUE(waitUntil([&] { return historyTexts(history).count(kE2eTranscript) == inHistoryBefore + 1; }, "the dictation in History"))
+                << "History: " << historyTexts(history).join(u'|').toStdString();
+        }
+        e2eSay(QStringLiteral("PASSED a dictation made while the keyring was held landed, at each moment it answered"));
         session.reset();
     }
 }

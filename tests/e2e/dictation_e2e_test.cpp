@@ -761,11 +761,8 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     clip = SpokenClip::make(QStringLiteral("hello from venkul"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
-        "Venkal on the accessibility bus"));
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
 
     TargetApp& target = session->target();
     const QString before = QStringLiteral("Note:  (draft)");
@@ -823,8 +820,8 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     const auto remember = [&]() -> bool {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Remember"))) {
-                    if (tree.doAction(node, { QStringLiteral("Press") }))
+                for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, QStringLiteral("Remember"))) {
+                    if (reader.tree.doAction(node, { QStringLiteral("Press") }))
                         return true;
                 }
                 return false;
@@ -1099,15 +1096,12 @@ protected:
     // The same for the first whose name `matches` says is the one (`what`, for the failure).
     QString pressInVenkal(const QString& what, const std::function<bool(const QString&)>& matches)
     {
-        AccessibleTree tree(session->desktop());
-        if (!tree.error().isEmpty())
-            return tree.error();
-        std::optional<AccessibleTree::Node> venkal;
-        if (!waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"))
-            return QStringLiteral("Venkal is not on the accessibility bus");
+        E2eScreenReader reader(*session);
+        if (const ::testing::AssertionResult onTheBus = reader.listeningToVenkal(); !onTheBus)
+            return QString::fromUtf8(onTheBus.message());
         const bool pressed = waitUntil([&] {
-            for (const AccessibleTree::Node& node : tree.findNamed(*venkal, matches)) {
-                if (tree.doAction(node, { QStringLiteral("Press") }))
+            for (const AccessibleTree::Node& node : reader.tree.findNamed(*reader.venkal, matches)) {
+                if (reader.tree.doAction(node, { QStringLiteral("Press") }))
                     return true;
             }
             return false;
@@ -1212,17 +1206,16 @@ protected:
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
     // The person told on screen that the keyring is locked, and Venkal's window (found on the
-    // accessibility bus, into `venkal`) naming no guest meanwhile: the account is the person's,
+    // accessibility bus by `reader`) naming no guest meanwhile: the account is the person's,
     // waiting for the keyring.
-    void expectToldTheKeyringIsLocked(AccessibleTree& tree, std::optional<AccessibleTree::Node>& venkal)
+    void expectToldTheKeyringIsLocked(E2eScreenReader& reader)
     {
         const auto log = [&] { return session->venkal().output(); };
         ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
             << log().right(4000).toStdString();
         EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
-        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
-        const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+        ASSERT_TRUE(reader.listeningToVenkal());
+        const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"));
         EXPECT_FALSE(says(QStringLiteral("Guest"))) << "the window reads Guest";
     }
@@ -1260,10 +1253,9 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
         ASSERT_EQ(session->desktop().lockKeyring(), QString());
         ASSERT_EQ(session->restartVenkal(), QString());
         const auto log = [&] { return session->venkal().output(); };
-        AccessibleTree tree(session->desktop());
-        std::optional<AccessibleTree::Node> venkal;
-        ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
-        const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+        E2eScreenReader reader(*session);
+        ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(reader));
+        const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
         // Nor is the account's estimate told as broken: it comes back with the account.
         EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Your estimate comes back with your account")); },
             "the Home page's estimate waiting for the account"));
@@ -1324,10 +1316,9 @@ TEST_F(AccountSessionEndToEnd, ACancelledUnlockPromptIsNotRaisedAgainAndAnUnlock
     EXPECT_EQ(callsOf("Prompt"), 1) << "one prompt shown";
     // The person cancels it with Escape; the prompter holds the keyboard while it is up.
     ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
-    AccessibleTree tree(session->desktop());
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(tree, venkal));
-    const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+    E2eScreenReader reader(*session);
+    ASSERT_NO_FATAL_FAILURE(expectToldTheKeyringIsLocked(reader));
+    const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
 
     // The stored session is looked up twice more while the keyring stays locked: no prompt
     // came with either.
@@ -1390,18 +1381,16 @@ TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldA
         ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
             << log().right(3000).toStdString();
 
-        AccessibleTree tree(session->desktop());
-        ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-        AccessibilityEventRecorder heard(tree);
-        ASSERT_TRUE(heard.error().isEmpty()) << heard.error().toStdString();
+        E2eScreenReader reader(*session);
+        ASSERT_TRUE(reader.listening());
         const qsizetype logFrom = log().size();
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
         // The request's own deadline (30 s) runs out on the account first.
         std::optional<AccessibilityEventRecorder::Event> told;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (told = heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (told = reader.heard.alert(QStringLiteral("Waiting for the keyring"))).has_value(); },
             int(testWaitDeadline().count()) + 40'000))
-            << "alerts a screen reader was given: " << heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
+            << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString() << "\n"
             << log().mid(logFrom).right(4000).toStdString();
         EXPECT_EQ(told->description.toStdString(), "Venkal is waiting for the keyring to get your account back.");
         EXPECT_TRUE(log().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0) << log().mid(logFrom).right(4000).toStdString();
@@ -1444,11 +1433,9 @@ TEST_F(AccountSessionEndToEnd, WhileTheUnlockPromptIsUpTheWindowSaysTheAccountWa
     const auto log = [&] { return session->venkal().output(); };
     const auto prompterShown = [&] { return !unlockPromptWindows().isEmpty(); };
     ASSERT_TRUE(waitUntil(prompterShown, "the keyring's unlock prompt on the desktop")) << log().right(3000).toStdString();
-    AccessibleTree tree(session->desktop());
-    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
-    std::optional<AccessibleTree::Node> venkal;
-    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); }, "Venkal on the bus"));
-    const auto says = [&](const QString& name) { return tree.firstNamed(*venkal, name).has_value(); };
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const auto says = [&](const QString& name) { return reader.tree.firstNamed(*reader.venkal, name).has_value(); };
     EXPECT_TRUE(waitUntil([&] { return says(QStringLiteral("Waiting for the keyring")); }, "the window saying the account waits"))
         << log().right(3000).toStdString();
     EXPECT_TRUE(prompterShown()) << "the prompt went before the window was read";
@@ -1467,44 +1454,84 @@ TEST_F(AccountSessionEndToEnd, WhileTheUnlockPromptIsUpTheWindowSaysTheAccountWa
     EXPECT_TRUE(waitUntil([&] { return !says(QStringLiteral("Waiting for the keyring")); }, "the wait's word gone once the account is back"));
 }
 
-// The keyring answers late at the start (its daemon held until a dictation made meanwhile waits
-// on "Processing" for the stored session): the dictation lands once the session is there, with
-// no cancel nobody asked for, for a stored guest and for a signed-in account.
+// The keyring answers late at the start (its daemon held from the start on): a dictation begun
+// meanwhile lands once the session is there, with no cancel nobody asked for, and is accounted to
+// the account the stored session turns out to be, a stored guest's and a signed-in one's. The
+// stored session is read once, at the start: the fault's moments within the take are when the
+// keyring answers, as the recording starts, halfway through the words, after the last word, or
+// while the take waits on "Processing" for the session. One start a moment.
 TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLandsOnceTheSessionIsThere)
 {
+    enum class Answers { asTheRecordingStarts, halfwayThroughTheWords, afterTheLastWord, whileTheTakeWaits };
+    const std::pair<Answers, const char*> moments[] = {
+        { Answers::asTheRecordingStarts, "the keyring answers as the recording starts" },
+        { Answers::halfwayThroughTheWords, "the keyring answers halfway through the words" },
+        { Answers::afterTheLastWord, "the keyring answers after the last word" },
+        { Answers::whileTheTakeWaits, "the keyring answers while the take waits on Processing" },
+    };
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
         const QString started = startOnTheProfileAPersonHas(signedIn);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         const QString account = session->storedSessionAccount();
+        const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
+        const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
+        for (const auto& entry : moments) {
+            const Answers moment = entry.first;
+            SCOPED_TRACE(entry.second);
+            ASSERT_EQ(session->desktop().holdKeyring(), QString());
+            auto released = qScopeGuard([&] { session->desktop().releaseKeyring(); });
+            ASSERT_EQ(session->restartVenkal(), QString());
+            const auto log = [&] { return session->venkal().output(); };
+            ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
+            const auto answerAt = [&](Answers now) {
+                if (moment == now) {
+                    EXPECT_FALSE(log().contains("the stored session was read")) << "the keyring was no longer held";
+                    ASSERT_EQ(session->desktop().releaseKeyring(), QString());
+                    released.dismiss();
+                }
+            };
+            const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+            const qsizetype inHistoryBefore = historyTexts(history).count(kE2eTranscript);
+            ASSERT_EQ(placeTheCaretInTheField(), QString());
+            const qsizetype receiptsBefore = e2eReceipts(log()).size();
 
-        ASSERT_EQ(session->desktop().holdKeyring(), QString());
-        auto released = qScopeGuard([&] { session->desktop().releaseKeyring(); });
-        ASSERT_EQ(session->restartVenkal(), QString());
-        const auto log = [&] { return session->venkal().output(); };
-        ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
-        TargetApp& target = session->target();
-        ASSERT_EQ(placeTheCaretInTheField(), QString());
-        const qsizetype receiptsBefore = e2eReceipts(log()).size();
-        const QString dictated = session->dictate(clip);
-        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
-        ASSERT_TRUE(session->statusHudShown()) << "the dictation waits on Processing";
-        EXPECT_FALSE(log().contains("the stored session was read")) << "the keyring was still held";
-        ASSERT_EQ(session->desktop().releaseKeyring(), QString());
-        released.dismiss();
-        ASSERT_TRUE(waitUntil([&] { return e2eReceipts(log()).size() > receiptsBefore || log().contains("title: Input canceled."); },
-            "the dictation's end"))
-            << log().right(4000).toStdString();
-        EXPECT_FALSE(log().contains("title: Input canceled.")) << log().right(4000).toStdString();
-        ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript))
-            << log().right(4000).toStdString();
-        EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
-        EXPECT_EQ(session->storedSessionAccount(), account);
-        // Accounted to the account the stored session turned out to be, a signed-in one too.
-        const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
-        EXPECT_TRUE(waitUntil([&] { return historyTexts(history).contains(kE2eTranscript); }, "the dictation in History"))
-            << "History: " << historyTexts(history).join(u'|').toStdString();
-        e2eSay(QStringLiteral("PASSED the dictation made while the keyring was held landed"));
+            ASSERT_GE(session->doubleTapControl(), 0);
+            ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the recording to run after the start"));
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::asTheRecordingStarts));
+            session->microphone().play(firstHalf);
+            ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the first half of the words"));
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::halfwayThroughTheWords));
+            session->microphone().play(secondHalf);
+            ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the last word"));
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::afterTheLastWord));
+            ASSERT_GE(session->tapControl(), 0);
+            session->microphone().release();
+            if (moment == Answers::whileTheTakeWaits) {
+                ASSERT_TRUE(session->statusHudShown()) << "the dictation waits on Processing";
+            }
+            ASSERT_NO_FATAL_FAILURE(answerAt(Answers::whileTheTakeWaits));
+
+            ASSERT_TRUE(waitUntil([&] { return e2eReceipts(log()).size() > receiptsBefore || log().contains("title: Input canceled."); },
+                "the dictation's end"))
+                << log().right(4000).toStdString();
+            EXPECT_FALSE(log().contains("title: Input canceled.")) << log().right(4000).toStdString();
+            // Written into the field, or, when a busy machine took the write past its lease,
+            // waiting in the fallback panel: the subject here is the account it is counted to.
+            if (e2eLostToTheClock(e2eReceipts(log()).last(), E2eDelivery::written)) {
+                e2eSay(QStringLiteral("the write was lost to the clock: the words wait in the fallback panel"));
+                EXPECT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the words in the fallback panel"));
+            } else {
+                EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript))
+                    << log().right(4000).toStdString();
+            }
+            EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
+            EXPECT_EQ(session->storedSessionAccount(), account);
+            // Accounted to the account the stored session turned out to be, once.
+            EXPECT_TRUE(waitUntil([&] { return historyTexts(history).count(kE2eTranscript) == inHistoryBefore + 1; }, "the dictation in History"))
+                << "History: " << historyTexts(history).join(u'|').toStdString();
+        }
+        e2eSay(QStringLiteral("PASSED a dictation made while the keyring was held landed, at each moment it answered"));
         session.reset();
     }
 }

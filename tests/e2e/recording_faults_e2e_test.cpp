@@ -422,6 +422,57 @@ protected:
         clip = SpokenClip::make(words, session->logDirectory());
         return clip.error;
     }
+    // The folder the session's takes are kept in.
+    QString keptTakesFolder() const { return session->venkalDataFolder() + QStringLiteral("/FailedRecordings"); }
+    // Venkal started again with a real disk of `size` (a tmpfs size, "16k") of its own laid over
+    // the kept-takes folder, in a mount namespace of its own (a user namespace makes that possible
+    // without root), checked in its mountinfo. Empty once it runs there; else why not, with
+    // `refused` set when the machine refuses the namespaces (the test skips then, saying so).
+    QString restartOnASmallDisk(const QString& size, bool& refused)
+    {
+        refused = false;
+        const QString keptFolder = keptTakesFolder();
+        if (!QDir().mkpath(keptFolder)
+            || !QFile::setPermissions(keptFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return QStringLiteral("cannot make the kept-takes folder");
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        refused = unshare.isEmpty();
+        if (refused)
+            return QStringLiteral("no unshare on this machine: a small disk of Venkal's own cannot be made");
+        // The outer namespace is root's, to mount; the inner one gives Venkal back the person's
+        // own user, so the desktop's bus and keyring know it as before.
+        const auto smallDisk = [&](const QString& program) {
+            return QStringList { QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o size=%1,mode=0700 tmpfs \"$1\" && exec unshare -U --map-user=\"$2\" "
+                               "--map-group=\"$3\" \"$4\"")
+                    .arg(size),
+                QStringLiteral("venkal-small-disk"), keptFolder, QString::number(::getuid()), QString::number(::getgid()), program };
+        };
+        QProcess probe;
+        probe.start(unshare, smallDisk(QStandardPaths::findExecutable(QStringLiteral("true"))));
+        refused = !probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0;
+        if (refused)
+            return QStringLiteral("this machine refuses a user and mount namespace with a tmpfs of its own: ") + probe.errorString()
+                + QLatin1Char(' ') + QString::fromLocal8Bit(probe.readAllStandardError());
+        session->setVenkalProgram(unshare, smallDisk(session->options().venkalProgram));
+        if (const QString restarted = session->restartVenkal(); !restarted.isEmpty())
+            return restarted;
+        QFile mounts(QStringLiteral("/proc/%1/mountinfo").arg(session->venkal().pid()));
+        if (!mounts.open(QIODevice::ReadOnly)
+            || !QString::fromUtf8(mounts.readAll()).contains(QLatin1Char(' ') + keptFolder + QLatin1Char(' ')))
+            return QStringLiteral("Venkal runs without its small disk");
+        return {};
+    }
+    // The kept-takes folder as Venkal on its small disk sees it, and the files in it.
+    QString theSmallDisk() const { return QStringLiteral("/proc/%1/root").arg(session->venkal().pid()) + keptTakesFolder(); }
+    QStringList onTheSmallDisk() const
+    {
+        QStringList files;
+        for (QDirIterator it(theSmallDisk(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        return files;
+    }
+
     // What follows a Send again pressed while a dictation records: nothing, its wait cancelled
     // from its row, a kill, the row's menu opened and closed by Escape during the take, or the
     // dictation's own recognition failing.
@@ -1158,40 +1209,11 @@ TEST_F(RecordingFaultsEndToEnd, ATakeThatDoesNotFitOnTheDiskLeavesNothingHalfKep
 {
     const QString started = startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString keptFolder = session->venkalDataFolder() + QStringLiteral("/FailedRecordings");
-    ASSERT_TRUE(QDir().mkpath(keptFolder));
-    ASSERT_TRUE(QFile::setPermissions(keptFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty())
-        GTEST_SKIP() << "no unshare on this machine: a small disk of Venkal's own cannot be made";
-    // The outer namespace is root's, to mount; the inner one gives Venkal back the person's own
-    // user, so the desktop's bus and keyring know it as before.
-    const auto smallDisk = [&](const QString& program) {
-        return QStringList { QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("mount -t tmpfs -o size=16k,mode=0700 tmpfs \"$1\" && exec unshare -U --map-user=\"$2\" "
-                           "--map-group=\"$3\" \"$4\""),
-            QStringLiteral("venkal-small-disk"), keptFolder, QString::number(::getuid()), QString::number(::getgid()), program };
-    };
-    QProcess probe;
-    probe.start(unshare, smallDisk(QStandardPaths::findExecutable(QStringLiteral("true"))));
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "this machine refuses a user and mount namespace with a tmpfs of its own: "
-                     << probe.errorString().toStdString() << " " << probe.readAllStandardError().toStdString();
-
-    session->setVenkalProgram(unshare, smallDisk(session->options().venkalProgram));
-    ASSERT_EQ(session->restartVenkal(), QString());
-    const QString pid = QString::number(session->venkal().pid());
-    QFile mounts(QStringLiteral("/proc/%1/mountinfo").arg(pid));
-    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(QString::fromUtf8(mounts.readAll()).contains(QLatin1Char(' ') + keptFolder + QStringLiteral(" ")))
-        << "Venkal runs without its small disk";
-    const QString smallFolder = QStringLiteral("/proc/%1/root").arg(pid) + keptFolder;
-    const auto onTheSmallDisk = [&] {
-        QStringList files;
-        for (QDirIterator it(smallFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
-            files << it.next();
-        return files;
-    };
+    bool refused = false;
+    const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("16k"), refused);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
 
     ASSERT_TRUE(intoTheField().isEmpty());
     E2eScreenReader reader(*session);
@@ -1292,17 +1314,36 @@ TEST_F(RecordingFaultsEndToEnd, ATextTheFieldCutIsCountedOnHomeByWhatArrivedAlso
     answer = answer.trimmed();
     for (const bool keyring : { true, false }) {
         SCOPED_TRACE(keyring ? "a renewed guest" : "no keyring: a new guest at each start");
-        const QString started = startSessionWithClip(std::nullopt, {}, std::nullopt, keyring);
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (keyring) {
-            ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        // A busy machine can take the paste past its lease: the whole text then waits in the
+        // fallback panel, nothing is cut and Home rightly counts it whole, which is no cut to
+        // count. That take is left behind with its profile and the road starts again afresh.
+        QString guest;
+        qsizetype logFrom = 0;
+        QString lost;
+        for (int attempt = 1; attempt <= kAttemptsAgainstTheClock; ++attempt) {
+            const QString started = startSessionWithClip(std::nullopt, {}, std::nullopt, keyring);
+            ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+            if (keyring) {
+                ASSERT_EQ(session->restartOnStoredGuest(), QString());
+            }
+            guest = session->storedSessionAccount();
+            ASSERT_TRUE(intoTheField().isEmpty());
+            ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+            logFrom = session->venkal().output().size();
+            const QString dictated = session->dictate(clip);
+            ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+            QList<QJsonObject> receipts;
+            ASSERT_TRUE(waitUntil([&] { return !(receipts = e2eReceipts(session->venkal().output().mid(logFrom))).isEmpty(); },
+                "the delivery's receipt"))
+                << session->venkal().output().right(4000).toStdString();
+            if (!e2eLostToTheClock(receipts.last(), E2eDelivery::written)) {
+                lost.clear();
+                break;
+            }
+            lost = QString::fromUtf8(QJsonDocument(receipts.last()).toJson(QJsonDocument::Compact));
+            faultSay(QStringLiteral("attempt %1: the paste was lost to the clock, starting the road again: %2").arg(attempt).arg(lost));
         }
-        const QString guest = session->storedSessionAccount();
-        ASSERT_TRUE(intoTheField().isEmpty());
-        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
-        const qsizetype logFrom = session->venkal().output().size();
-        const QString dictated = session->dictate(clip);
-        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(lost.isEmpty()) << "every paste lost to the clock; the last: " << lost.toStdString();
         static const QRegularExpression partial(QStringLiteral("delivery partial: field_kept (\\d+) of "));
         QRegularExpressionMatch cut;
         ASSERT_TRUE(waitUntil([&] { return (cut = partial.match(QString::fromUtf8(session->venkal().output().mid(logFrom)))).hasMatch(); },
@@ -2365,6 +2406,9 @@ struct SweptFault {
     const char* toldAs;
     // A signed-in account's, whose sign-in the fault ends: it signs in again before Send again.
     bool signedIn = false;
+    // The fault is the disk that fills up, under a backend failing with `scenario` all along:
+    // nothing can be kept, and the panel says why.
+    bool fullDisk = false;
 };
 
 void PrintTo(const SweptFault& fault, std::ostream* os) { *os << fault.name; }
@@ -2391,13 +2435,39 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
     const QString started = startBehindASlowUplink(uplink, kOpenUplinkBytesPerSecond, QStringLiteral("hello from venkal"), environment,
         fault.signedIn ? std::optional(DictationSession::Options::SignedInAccount { QStringLiteral("person-1") }) : std::nullopt);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    if (fault.fullDisk) {
+        bool refused = false;
+        const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("1m"), refused);
+        if (refused)
+            GTEST_SKIP() << onASmallDisk.toStdString();
+        ASSERT_EQ(onASmallDisk, QString());
+    }
     E2eScreenReader reader(*session);
     ASSERT_TRUE(reader.listeningToVenkal());
     const double spoken = e2eSpeechSeconds(clip.wavPath);
     ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
     const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
     const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
+    // The small disk filled by a file of the person's up to 16 kB: room for the take's
+    // description, not for the take, whose copy meets the full disk halfway.
+    const QString filler = theSmallDisk() + QStringLiteral("/filler");
+    const auto fillTheDisk = [&] {
+        QFile file(filler);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(64 * 1024, 'x');
+        qsizetype written = 0;
+        while (file.write(block) == block.size() && file.flush())
+            written += block.size();
+        while (file.write(block.left(512)) == 512 && file.flush())
+            written += 512;
+        file.close();
+        faultSay(QStringLiteral("the disk filled with %1 bytes, 16 kB of them given back").arg(written));
+        return written > 16 * 1024 && QFile::resize(filler, written - 16 * 1024);
+    };
     const auto makeTheFault = [&] {
+        if (fault.fullDisk)
+            return fillTheDisk();
         if (fault.scenario)
             return session->setBackendScenario(QString::fromLatin1(fault.scenario));
         uplink->setBytesPerSecond(kSlowUplinkBytesPerSecond);
@@ -2416,6 +2486,9 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
         const qsizetype logFrom = session->venkal().output().size();
         const qsizetype from = reader.heard.events().size();
         const qsizetype uploadsBefore = e2ePolishRequests(*session).size();
+        if (fault.fullDisk) {
+            ASSERT_TRUE(session->setBackendScenario(QString::fromLatin1(fault.scenario)));
+        }
 
         const QString recording = startRecording();
         ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
@@ -2472,6 +2545,16 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
         if (told) {
             EXPECT_EQ(told->description, QString::fromUtf8(fault.toldAs));
         }
+        if (fault.fullDisk) {
+            // Nothing half kept, nothing offered; the disk emptied again for the next moment.
+            EXPECT_LT(session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom), 0)
+                << "a take that did not fit offered as kept";
+            EXPECT_EQ(onTheSmallDisk(), QStringList { filler }) << "part of a take left on the full disk";
+            EXPECT_EQ(keptRecordings(), QStringList()) << "the take kept beside the small disk";
+            EXPECT_LE(dictatedWordsInHistory(), inHistory) << "a failed take in History (-1: no History written)";
+            ASSERT_TRUE(QFile::remove(filler));
+            continue;
+        }
         // Kept whole, the person's alone; offered at once, or once the account signed in again.
         QStringList kept;
         if (!fault.signedIn) {
@@ -2520,6 +2603,8 @@ INSTANTIATE_TEST_SUITE_P(EachFault, FaultSweepEndToEnd,
         SweptFault { "cutBody", "cut_ok", "Try again", "Network or service is temporarily unavailable. Please try again in a moment." },
         SweptFault { "malformedAnswer", "page_ok", "Try again", "Network or service is temporarily unavailable. Please try again in a moment." },
         SweptFault { "refusedRefresh", "refused_answer", "Sign-in expired", "Your sign-in has expired. Sign in again and retry.", true },
+        SweptFault { "fullDisk", "error_json", "Try again",
+            "Venkal is busy right now. Please try again in a moment. The recording could not be kept: the disk is full.", false, true },
         SweptFault { "slowUplink", nullptr, nullptr, nullptr }),
     [](const ::testing::TestParamInfo<SweptFault>& info) { return std::string(info.param.name); });
 

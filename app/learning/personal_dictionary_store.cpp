@@ -156,7 +156,7 @@ QList<PersonalDictionaryEntry> PersonalDictionaryStore::load()
     return decoded.value_or(QList<PersonalDictionaryEntry> {});
 }
 
-bool PersonalDictionaryStore::saveReportingFailure(const QList<PersonalDictionaryEntry>& entries, bool writesSoon)
+bool PersonalDictionaryStore::saveReportingFailure(const QList<PersonalDictionaryEntry>& entries)
 {
     const QByteArray bytes = encode(entries);
     m_storage.setData(bytes, storageKey());
@@ -165,8 +165,7 @@ bool PersonalDictionaryStore::saveReportingFailure(const QList<PersonalDictionar
     if (kept.typeId() == QMetaType::QByteArray && kept.toByteArray() == bytes) {
         // The Studio shows a term added or deleted at once: the document follows without the
         // delay that would let a kill bring back a deleted term.
-        if (writesSoon)
-            m_storage.defaults()->writeSoon();
+        m_storage.defaults()->writeSoon();
         return true;
     }
     qCWarning(dictionaryStoreLog) << "The personal dictionary could not be saved under" << storageKey();

@@ -30,9 +30,8 @@ public:
     QList<PersonalDictionaryEntry> load();
     // Writes the entries under the current scoped key and reads them back; false (with a
     // warning that names the key, never a term) when the defaults did not keep them. Kept,
-    // they are written to disk without the defaults' coalescing delay; without `writesSoon`, by
-    // the caller's next save of the same defaults, as one change with it.
-    bool saveReportingFailure(const QList<PersonalDictionaryEntry>& entries, bool writesSoon = true);
+    // they are written to disk without the defaults' coalescing delay.
+    bool saveReportingFailure(const QList<PersonalDictionaryEntry>& entries);
 
     static QByteArray encode(const QList<PersonalDictionaryEntry>& entries);
     // Every entry that decodes, in order; one that does not is left out with its reason (a

@@ -5,6 +5,7 @@
 #include "app/learning/personal_dictionary_store.h"
 #include "learning/correction/correction_learning_policy_gate.h"
 #include "learning/correction/correction_learning_store.h"
+#include "platform/system/files/user_defaults.h"
 
 #include <QSet>
 
@@ -63,15 +64,19 @@ QStringList observedFirst(const QString& observed, const QStringList& aliases)
 CorrectionLearningLocalMutationCoordinator::CorrectionLearningLocalMutationCoordinator(
     PersonalDictionaryStore& dictionaryStore, CorrectionLearningStore& evidenceStore)
     : m_storage {
-        // The evidence's save, which follows every save of the dictionary here, writes both at
-        // once: one change a kill keeps whole or not at all (the dictionary's own would be kept
-        // alone, its promoted entry under a new id with the evidence still naming the old one).
         [&dictionaryStore](const QList<PersonalDictionaryEntry>& entries) {
-            return dictionaryStore.saveReportingFailure(entries, false);
+            return dictionaryStore.saveReportingFailure(entries);
         },
         [&evidenceStore](const CorrectionLearningSnapshot& snapshot) { return bool(evidenceStore.save(snapshot)); },
         [&dictionaryStore] { return dictionaryStore.load(); },
         [&evidenceStore] { return evidenceStore.load(); },
+        // One change a kill keeps whole or not at all: the dictionary kept alone holds a promoted
+        // entry under a new id while the evidence still names the old one.
+        [&dictionaryStore, &evidenceStore](const std::function<void()>& saves) {
+            UserDefaults::OneChange dictionary(*dictionaryStore.storage().defaults());
+            UserDefaults::OneChange evidence(*evidenceStore.storage().defaults());
+            saves();
+        },
     }
 {
 }
@@ -96,12 +101,22 @@ CorrectionLearningLocalMutationCoordinator::SaveOutcome CorrectionLearningLocalM
     const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence,
     const QList<PersonalDictionaryEntry>& previousEntries)
 {
-    if (!m_storage.saveDictionary(entries))
-        return SaveOutcome::failed;
-    if (m_storage.saveEvidence(evidence))
-        return SaveOutcome::saved;
-    // A failed evidence save wrote nothing: putting the previous dictionary back restores both.
-    return m_storage.saveDictionary(previousEntries) ? SaveOutcome::failed : SaveOutcome::unknown;
+    SaveOutcome outcome = SaveOutcome::failed;
+    const auto saves = [&] {
+        if (!m_storage.saveDictionary(entries))
+            return;
+        if (m_storage.saveEvidence(evidence)) {
+            outcome = SaveOutcome::saved;
+            return;
+        }
+        // A failed evidence save wrote nothing: putting the previous dictionary back restores both.
+        outcome = m_storage.saveDictionary(previousEntries) ? SaveOutcome::failed : SaveOutcome::unknown;
+    };
+    if (m_storage.asOneChange)
+        m_storage.asOneChange(saves);
+    else
+        saves();
+    return outcome;
 }
 
 CorrectionLearningPromotionCommit CorrectionLearningLocalMutationCoordinator::saveTogether(

@@ -91,6 +91,9 @@ public:
         std::function<bool(const CorrectionLearningSnapshot&)> saveEvidence;
         std::function<QList<PersonalDictionaryEntry>()> loadDictionary;
         std::function<CorrectionLearningSnapshot()> loadEvidence;
+        // Runs the saves of one guarded save as one change of the storage, so that no write of
+        // it holds the dictionary's save without the evidence's; none runs them as they come.
+        std::function<void(const std::function<void()>& saves)> asOneChange;
     };
 
     // Holds the two stores for its lifetime.

@@ -466,6 +466,10 @@ void JsonUserDefaults::writeSoon()
         std::lock_guard guard(m_lock);
         if (m_stopping)
             return;
+        if (m_openChanges > 0) {
+            m_writeSoonHeld = true;
+            return;
+        }
         // Also when the writer's snapshot took the change already: until that write ends, a
         // kill would lose it.
         recordUnrecordedLocked();
@@ -475,6 +479,30 @@ void JsonUserDefaults::writeSoon()
         m_flushDue = std::chrono::steady_clock::now();
     }
     m_wake.notify_all();
+}
+
+void JsonUserDefaults::beginChange()
+{
+    std::lock_guard guard(m_lock);
+    ++m_openChanges;
+}
+
+void JsonUserDefaults::endChange()
+{
+    bool writeSoonHeld = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_openChanges == 0 || --m_openChanges > 0)
+            return;
+        writeSoonHeld = std::exchange(m_writeSoonHeld, false);
+        if (std::exchange(m_flushHeld, false) && m_dirty && !m_stopping) {
+            m_flushScheduled = true;
+            m_flushDue = std::chrono::steady_clock::now();
+        }
+    }
+    m_wake.notify_all();
+    if (writeSoonHeld)
+        writeSoon();
 }
 
 void JsonUserDefaults::recordUnrecordedLocked()
@@ -613,6 +641,11 @@ void JsonUserDefaults::flush()
         std::lock_guard guard(m_lock);
         if (!m_dirty)
             return;
+        if (m_openChanges > 0 && !m_stopping) {
+            // Part of a change would be written alone: the change's end has it written.
+            m_flushHeld = true;
+            return;
+        }
         snapshot = m_values;
         m_dirty = false;
         // The snapshot holds every change so far: later lines count from here.

@@ -47,6 +47,8 @@ public:
     QStringList keys() const override;
     void synchronize() override;
     void writeSoon() override;
+    void beginChange() override;
+    void endChange() override;
     void setProblemObserver(ProblemObserver observer) override;
 
     QString domain() const { return m_domain; }
@@ -94,6 +96,11 @@ private:
     QSet<QString> m_inFlight;
     ChangeRecord m_record;
     bool m_flushScheduled = false;
+    // Changes begun and not yet ended: no snapshot is taken while one is open.
+    int m_openChanges = 0;
+    // A write the open change held back, and a writeSoon() asked for inside it.
+    bool m_flushHeld = false;
+    bool m_writeSoonHeld = false;
     bool m_stopping = false;
     std::chrono::steady_clock::time_point m_flushDue;
     std::condition_variable m_wake;

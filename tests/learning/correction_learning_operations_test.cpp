@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace venkal {
 namespace {
@@ -294,6 +295,8 @@ public:
         else
             m_values.remove(key);
         states.append(m_values);
+        if (m_openChanges == 0)
+            writable.append(m_values);
         if (onSet)
             onSet();
     }
@@ -301,16 +304,35 @@ public:
     QStringList keys() const override { return m_values.keys(); }
     void synchronize() override { }
     // The moment the real defaults record what changed since the last record, which a kill
-    // keeps (the document itself is written later).
-    void writeSoon() override { recorded.append(m_values); }
+    // keeps (the document itself is written later); inside a change, at its end.
+    void writeSoon() override
+    {
+        if (m_openChanges > 0)
+            m_writeSoonHeld = true;
+        else
+            recorded.append(m_values);
+    }
+    void beginChange() override { ++m_openChanges; }
+    void endChange() override
+    {
+        if (--m_openChanges > 0)
+            return;
+        writable.append(m_values);
+        if (std::exchange(m_writeSoonHeld, false))
+            recorded.append(m_values);
+    }
 
     QList<QVariantMap> states;
     QList<QVariantMap> recorded;
+    // The states the document's writer can take, whenever it runs: none inside a change.
+    QList<QVariantMap> writable;
     // Called after each state is kept, as it is stored.
     std::function<void()> onSet;
 
 private:
     QVariantMap m_values;
+    int m_openChanges = 0;
+    bool m_writeSoonHeld = false;
 };
 
 class CorrectionLearningSavedStatesTest : public CorrectionLearningOperationsTest {
@@ -354,6 +376,7 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
         ASSERT_NO_FATAL_FAILURE(storeLearnedReceive(road.confirmedBefore));
         recording->states.clear();
         recording->recorded.clear();
+        recording->writable.clear();
 
         observe({ kReceive }, ++generation);
         if (road.answered) {
@@ -376,8 +399,11 @@ TEST_F(CorrectionLearningSavedStatesTest, AConfirmationAndThePromotionItEarnsAre
         // What a kill keeps: the confirmation's evidence and the dictionary entry it names come
         // together (a promotion moves the entry to a new id; evidence naming the old one is an
         // orphan, purged at the next start).
+        // Also what the document's writer can take whenever it runs (a kill after that write
+        // keeps it, recorded or not).
         ASSERT_FALSE(recording->recorded.isEmpty());
-        for (const QVariantMap& state : recording->recorded) {
+        ASSERT_FALSE(recording->writable.isEmpty());
+        for (const QVariantMap& state : recording->recorded + recording->writable) {
             const auto defaults = std::make_shared<InMemoryUserDefaults>(state);
             const QList<PersonalDictionaryEntry> stored = termEntries(PersonalDictionaryStore(defaults).load());
             const CorrectionLearningSnapshot evidence = CorrectionLearningStore(defaults).load();

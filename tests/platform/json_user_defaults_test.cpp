@@ -418,6 +418,67 @@ TEST_F(JsonUserDefaultsTest, AChangeAWriteFailedToKeepIsRecordedWhenItIsAskedToB
         QStringLiteral("restored"));
 }
 
+// One action stored under two keys as one change: whatever moment a kill comes, what the next
+// start reads holds both keys as they were before or both as changed, never one alone, even when
+// the writer runs (or a write soon is asked) between the two sets. The change's end has the
+// document written, also when only the delayed writer was asked.
+TEST_F(JsonUserDefaultsTest, AChangeOfTwoKeysIsKeptWholeOrNotAtAllWhateverMomentAKillComes)
+{
+    struct Road {
+        const char* name;
+        bool writeSoonAsked;
+    };
+    for (const Road& road : { Road { "each set asks a write soon, as the stores save", true },
+             Road { "left to the delayed writer", false } }) {
+        SCOPED_TRACE(road.name);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("defaults"));
+        const QString document = folder + QStringLiteral("/com.example.domain.json");
+        JsonUserDefaults defaults(QStringLiteral("com.example.domain"), folder);
+        defaults.set(QStringLiteral("entry"), QStringLiteral("before"));
+        defaults.set(QStringLiteral("evidence"), QStringLiteral("before"));
+        defaults.synchronize();
+
+        // What a start reads after a kill now: the document and its change record as they stand.
+        const auto afterAKill = [&](const char* moment) -> std::pair<QString, QString> {
+            SCOPED_TRACE(moment);
+            QTemporaryDir killed;
+            for (const QString& name : { QStringLiteral("com.example.domain.json"), QStringLiteral("com.example.domain.json.changes") })
+                if (QFile::exists(folder + QLatin1Char('/') + name))
+                    EXPECT_TRUE(QFile::copy(folder + QLatin1Char('/') + name, killed.filePath(name)));
+            const JsonUserDefaults started(QStringLiteral("com.example.domain"), killed.path());
+            return { started.stringValue(QStringLiteral("entry")).value_or(QString()),
+                started.stringValue(QStringLiteral("evidence")).value_or(QString()) };
+        };
+        const std::pair<QString, QString> before { QStringLiteral("before"), QStringLiteral("before") };
+        const std::pair<QString, QString> changed { QStringLiteral("changed"), QStringLiteral("changed") };
+        // The writer running at this very moment: it writes what it is allowed to.
+        const auto writerRuns = [&] {
+            if (road.writeSoonAsked)
+                defaults.writeSoon();
+            defaults.synchronize();
+        };
+
+        {
+            UserDefaults::OneChange change(defaults);
+            defaults.set(QStringLiteral("entry"), QStringLiteral("changed"));
+            writerRuns();
+            EXPECT_EQ(afterAKill("between the two sets"), before);
+            defaults.set(QStringLiteral("evidence"), QStringLiteral("changed"));
+            writerRuns();
+            EXPECT_EQ(afterAKill("both set, the change still open"), before);
+        }
+        const std::pair<QString, QString> atTheEnd = afterAKill("as the change ends");
+        if (road.writeSoonAsked)
+            EXPECT_EQ(atTheEnd, changed) << "the write soon asked inside the change is not recorded at its end";
+        else
+            EXPECT_TRUE(atTheEnd == before || atTheEnd == changed) << "kept half";
+        EXPECT_TRUE(testing::waitUntil([&] { return readFile(document).contains("changed") && !readFile(document).contains("before"); },
+            "the change's end has the document written"));
+        EXPECT_EQ(afterAKill("written"), changed);
+    }
+}
+
 // What stands in the document's place that is not a plain file of ours: the link itself
 // goes aside, its target is neither read, nor copied, nor written.
 TEST_F(JsonUserDefaultsTest, SymlinkedDocumentIsMovedAsideAsItStandsAndItsTargetIsNeverWritten)

@@ -36,6 +36,25 @@ public:
     // the delay that gathers a burst of writes: for a change a person made by one action and
     // already sees done. Never blocks the caller. A domain without a document has nothing to do.
     virtual void writeSoon() { }
+    // Between beginChange() and its endChange(), what is set is one change: the document is
+    // written with all of it or none of it, and a writeSoon() asked for meanwhile records it whole
+    // when the change ends (a kill in between keeps none of it). For one action that stores
+    // under several keys, where a part kept alone would be wrong data. Nests; a synchronize()
+    // inside leaves the write to the change's end. A domain without a document has nothing to do.
+    virtual void beginChange() { }
+    virtual void endChange() { }
+
+    // beginChange() for its lifetime.
+    class OneChange {
+    public:
+        explicit OneChange(UserDefaults& defaults) : m_defaults(defaults) { m_defaults.beginChange(); }
+        ~OneChange() { m_defaults.endChange(); }
+        OneChange(const OneChange&) = delete;
+        OneChange& operator=(const OneChange&) = delete;
+
+    private:
+        UserDefaults& m_defaults;
+    };
 
     bool contains(const QString& key) const { return object(key).isValid(); }
 

@@ -443,9 +443,11 @@ TEST_F(JsonUserDefaultsTest, AChangeOfTwoKeysIsKeptWholeOrNotAtAllWhateverMoment
         const auto afterAKill = [&](const char* moment) -> std::pair<QString, QString> {
             SCOPED_TRACE(moment);
             QTemporaryDir killed;
-            for (const QString& name : { QStringLiteral("com.example.domain.json"), QStringLiteral("com.example.domain.json.changes") })
-                if (QFile::exists(folder + QLatin1Char('/') + name))
+            for (const QString& name : { QStringLiteral("com.example.domain.json"), QStringLiteral("com.example.domain.json.changes") }) {
+                if (QFile::exists(folder + QLatin1Char('/') + name)) {
                     EXPECT_TRUE(QFile::copy(folder + QLatin1Char('/') + name, killed.filePath(name)));
+                }
+            }
             const JsonUserDefaults started(QStringLiteral("com.example.domain"), killed.path());
             return { started.stringValue(QStringLiteral("entry")).value_or(QString()),
                 started.stringValue(QStringLiteral("evidence")).value_or(QString()) };

@@ -2425,6 +2425,10 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
             // code says what failed before it.
             const rlimit none {0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
+            // The signal's own action, whatever this process was given: a shell starts a job in
+            // the background with SIGINT and SIGQUIT ignored, and an ignored signal ends nothing
+            // (the keys stay down past the exit below).
+            ::signal(row.signal, SIG_DFL);
             XTestSyntheticKeyboard keyboard(nullptr, displayName);
             if (!keyboard.isAvailable())
                 ::_exit(3);

@@ -64,6 +64,19 @@ using testing::TestDesktop;
 
 TestDesktop* syntheticKeysDesktop = nullptr;
 
+// The tests of caught signals end their processes by SIGINT or SIGQUIT: a shell starts a job in
+// the background with both ignored, and a signal ignored from the start ends nothing (the
+// keyboard's handlers keep it so, and the keys stay down). Given their own action back before
+// any keyboard installs its handlers.
+[[maybe_unused]] const bool syntheticKeysSignalsActed = [] {
+    for (const int signal : {SIGINT, SIGQUIT}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+            ::signal(signal, SIG_DFL);
+    }
+    return true;
+}();
+
 // Runs `work` on a thread of its own while the event loop turns, as the injector does.
 template <class Work>
 auto runKeysOffGuiThread(Work work)
@@ -2503,10 +2516,6 @@ TEST_F(XTestSyntheticKeyboardTest, AChordKilledMidwayByACaughtSignalLeavesNoKeyO
             // code says what failed before it.
             const rlimit none {0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
-            // The signal's own action, whatever this process was given: a shell starts a job in
-            // the background with SIGINT and SIGQUIT ignored, and an ignored signal ends nothing
-            // (the keys stay down past the exit below).
-            ::signal(row.signal, SIG_DFL);
             XTestSyntheticKeyboard keyboard(nullptr, displayName);
             if (!keyboard.isAvailable())
                 ::_exit(3);

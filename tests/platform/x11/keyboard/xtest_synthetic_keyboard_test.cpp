@@ -64,6 +64,19 @@ using testing::TestDesktop;
 
 TestDesktop* syntheticKeysDesktop = nullptr;
 
+// The tests of caught signals end their processes by SIGINT or SIGQUIT: a shell starts a job in
+// the background with both ignored, and a signal ignored from the start ends nothing (the
+// keyboard's handlers keep it so, and the keys stay down). Given their own action back before
+// any keyboard installs its handlers.
+[[maybe_unused]] const bool syntheticKeysSignalsActed = [] {
+    for (const int signal : {SIGINT, SIGQUIT}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+            ::signal(signal, SIG_DFL);
+    }
+    return true;
+}();
+
 // Runs `work` on a thread of its own while the event loop turns, as the injector does.
 template <class Work>
 auto runKeysOffGuiThread(Work work)
@@ -1071,6 +1084,86 @@ TEST_F(XTestSyntheticKeyboardTest, KeysBeforeAPingAnsweredBeforeALayoutChangeCou
     setLayout(QStringLiteral("us"));
 }
 
+// Whether the process is stopped (SIGSTOP).
+bool processStopped(qint64 pid);
+
+// The same for a target in a process of its own that takes no pings (xterm): what it read is
+// seen from its socket and its process before each piece. Another layout is loaded after the
+// second piece went out; the third stops at it. Read through the first piece before the second,
+// the terminal is known to have handled the first: told typed, the second uncertain. Stopped
+// from the start, it has handled nothing: nothing told typed, and once it goes on it reads both
+// pieces in the new layout ("z" and "y" as each other).
+TEST_F(XTestSyntheticKeyboardTest, KeysATargetWithoutPingsWasSeenToReadBeforeALayoutChangeCountAsTyped)
+{
+    const QString piece = QStringLiteral("ab yz ");
+    const struct {
+        const char* name;
+        bool stopped;
+        qsizetype told;
+        QByteArray readInTheEnd;
+    } rows[] = {
+        {"reading", false, 6, QByteArrayLiteral("ab yz ")},
+        {"stopped", true, 0, QByteArrayLiteral("ab zy ab zy ")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setLayout(QStringLiteral("us"));
+        testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);
+        ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+        if (row.stopped) {
+            ::kill(pid_t(terminal.pid()), SIGSTOP);
+            ASSERT_TRUE(testing::waitUntil([&] { return processStopped(terminal.pid()); }, "the terminal stopped"));
+        }
+        const auto going = qScopeGuard([&] { ::kill(pid_t(terminal.pid()), SIGCONT); });
+        XTestSyntheticKeyboard keyboard(nullptr, display());
+        std::promise<void> pieceSent[2];
+        std::promise<void> goOn[2];
+        qsizetype typedTotal = 0;
+        qsizetype uncertain = 0;
+        std::vector<Result<Done, SyntheticKeyError>> outcomes;
+        auto typing = std::async(std::launch::async, [&] {
+            SyntheticTypingRun run(keyboard);
+            for (int index = 0; index < 3; ++index) {
+                qsizetype typedUnits = 0;
+                outcomes.push_back(keyboard.typeTextCounted(piece, typedUnits));
+                typedTotal += typedUnits;
+                uncertain = keyboard.uncertainUnitsOfLastTyping();
+                if (index < 2) {
+                    pieceSent[index].set_value();
+                    goOn[index].get_future().wait();
+                }
+            }
+        });
+        const auto sent = [&](int index) {
+            auto future = pieceSent[index].get_future();
+            return testing::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "a piece sent");
+        };
+        const bool firstSent = sent(0);
+        const bool firstRead = firstSent && (row.stopped || terminal.waitForReceived(piece.toUtf8()));
+        goOn[0].set_value();
+        const bool secondSent = firstSent && sent(1);
+        if (secondSent)
+            setLayout(QStringLiteral("de"));
+        goOn[1].set_value();
+        ASSERT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the typing's end"));
+        typing.get();
+        ASSERT_TRUE(firstSent && secondSent);
+        ASSERT_TRUE(firstRead) << terminal.received().toStdString();
+        ASSERT_EQ(outcomes.size(), 3u);
+        EXPECT_TRUE(outcomes[0] && outcomes[1]);
+        ASSERT_FALSE(outcomes[2]);
+        EXPECT_EQ(outcomes[2].error(), SyntheticKeyError::keymapChanged);
+        EXPECT_EQ(typedTotal, row.told) << "keys the terminal was seen to read told uncertain, or more told typed";
+        EXPECT_EQ(uncertain, 2 * piece.size() - row.told);
+        ::kill(pid_t(terminal.pid()), SIGCONT);
+        EXPECT_TRUE(testing::waitUntil([&] { return terminal.received().size() >= 2 * piece.size(); }, "both pieces read"))
+            << terminal.received().toStdString();
+        EXPECT_TRUE(terminal.received().startsWith(row.readInTheEnd)) << terminal.received().toStdString();
+        setLayout(QStringLiteral("us"));
+    }
+}
+
 // Another layout loaded while a piece's keys go out: the server handles each of them before
 // or after it. The typing stops, counts as typed exactly the keys the server handled before
 // the change (they read as typed), and tells the rest of the piece as gone out after it, where
@@ -1866,8 +1959,6 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsKeyPostedAgainAndHeldPastTheProgramsE
 // wait for it: it reads them only once it goes on, with the keymap of that moment. No key is
 // mapped anew, nor put back, while it is stopped: stopped past the patience, the run ends
 // unfinished, and what went out reads, once it goes on, as it was typed.
-bool processStopped(qint64 pid);
-
 TEST_F(XTestSyntheticKeyboardTest, NoKeyIsMappedAnewUnderAStoppedTarget)
 {
     testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);

@@ -629,6 +629,9 @@ public:
         const QDateTime recorded = session.startedAt.isValid() ? session.startedAt : keptAt;
         // To the second, as its row in History: two takes of one minute are told apart.
         presentation.text = localizedRowTimeToTheSecond(recorded, language);
+        // In Japanese, Chinese and Korean a time to the second has more characters than a
+        // preview of dictated words keeps.
+        presentation.showsWholeText = true;
         presentation.copyLabel = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
         presentation.onCopy = [weak, control, session] {
             if (auto host = weak.lock())

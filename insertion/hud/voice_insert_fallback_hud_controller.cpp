@@ -108,6 +108,9 @@ QString VoiceInsertFallbackHUDController::Presentation::previewText() const
     const QString normalized = normalizedText();
     if (normalized.isEmpty())
         return text;
+    // As written: a time's own narrow no-break space keeps its "AM" with it.
+    if (showsWholeText)
+        return boxText();
     const QString ellipsis = QStringLiteral("\u2026");
     if (fallbackPreviewCutsByCharacter(normalized)) {
         const QStringList characters = fallbackPreviewCharacters(normalized);

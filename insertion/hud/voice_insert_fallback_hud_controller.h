@@ -33,6 +33,9 @@ public:
         QString text;
         // The whole text in a scrollable box instead of a one-line preview.
         bool showsExpandedPreview = false;
+        // The line is not dictated words but a short line of the panel's own (a kept
+        // recording's time): shown whole, never cut to the preview's first words or characters.
+        bool showsWholeText = false;
         // Absent actions hide their buttons; without onClose Escape is passed on.
         std::function<void()> onReinsert;
         std::function<void()> onCopy;
@@ -63,7 +66,7 @@ public:
         // trimmed; the text unchanged when that leaves nothing.
         QString boxText() const;
         // The first twelve words (characters for Japanese, Chinese and Korean scripts) with
-        // "…" when there are more.
+        // "…" when there are more; with showsWholeText, the text whole as boxText() gives it.
         QString previewText() const;
         // The button labels in the presentation's language.
         QString reinsertTitle() const;

@@ -143,6 +143,19 @@ QRectF VoiceInsertFallbackHUDViewWidget::closeButtonRect() const
     return QRectF(card.right() - kFallbackHorizontalPadding - 32, card.top() + kFallbackVerticalPadding, 32, 32);
 }
 
+TrackedTextLayout VoiceInsertFallbackHUDViewWidget::previewLayout() const
+{
+    TrackedTextStyle style;
+    style.font = HUDPaint::figtree(HUDPaint::Face::medium, 13);
+    style.maxLines = 1;
+    return TrackedTextLayout(m_presentation.previewText(), style);
+}
+
+QString VoiceInsertFallbackHUDViewWidget::shownPreview() const
+{
+    return previewLayout().layout(previewRect().width()).shownText;
+}
+
 QRectF VoiceInsertFallbackHUDViewWidget::previewRect() const
 {
     const QRectF card = cardRect();
@@ -226,8 +239,7 @@ void VoiceInsertFallbackHUDViewWidget::paintEvent(QPaintEvent*)
         paintRoundedSurface(painter, box, 4, HUDPaint::withOpacity(palette.hudBackground(), 0.62),
             light ? palette.hudLightOutline() : palette.outline());
     } else {
-        HUDPaint::text(painter, previewRect(), m_presentation.previewText(), HUDPaint::figtree(HUDPaint::Face::medium, 13),
-            values.textPrimary);
+        previewLayout().draw(painter, previewRect(), values.textPrimary);
     }
 }
 

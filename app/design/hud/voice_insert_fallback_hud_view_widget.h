@@ -2,6 +2,7 @@
 
 #include "app/design/hud/hud_panel_window.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "ui-kit/text/tracked_text.h"
 
 #include <QWidget>
 
@@ -30,6 +31,8 @@ public:
     QRectF cardRect() const;
     QRectF closeButtonRect() const;
     QRectF previewRect() const;
+    // The compact card's one line as it is drawn in previewRect(), any elision included.
+    QString shownPreview() const;
     // The card: the margin of 13 on each side is see-through.
     QPainterPath paintedShape() const override;
 
@@ -40,6 +43,7 @@ protected:
 
 private:
     void layoutChildren();
+    TrackedTextLayout previewLayout() const;
 
     VoiceInsertFallbackHUDController::Presentation m_presentation;
     QPlainTextEdit* m_text = nullptr;

@@ -8,7 +8,9 @@
 #include "app/assistants/history/expression_history_entry.h"
 #include "app/hub/earlier_runs_history_recovery.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 #include "app/localization/localized_row_time.h"
+#include "app/settings/settings_model.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "audio/capture/wav_file_writer.h"
 #include "dictation/pipeline/failed_recording_store.h"
@@ -20,6 +22,7 @@
 #include "platform/system/files/bounded_file_lock.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +190,33 @@ TEST_F(HubVoicePipelineTest, WithoutABackendTheFailureNamesTheMissingEndpoint)
     identity = std::make_unique<AuthServiceFixture>();
     dictate(true);
     expectFailureShown(u"The AI Dictation endpoint is missing."_qs);
+}
+
+// The offer's time is the panel's own line, not dictated words: in Japanese or Chinese a time to
+// the second runs past the twelve characters a preview of words keeps, and it was drawn and read
+// to a screen reader as "1月4日 10:59:0…" in a card with room to spare.
+TEST_F(HubVoicePipelineTest, TheOffersTimeIsShownAndReadWholeInEveryLanguage)
+{
+    makeHub();
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QDateTime recorded(QDate(2027, 1, 4), QTime(10, 59, 9), QTimeZone::systemTimeZone());
+    keepRecording(store, VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), recorded);
+    for (const InterfaceLanguage language : { InterfaceLanguage::japanese, InterfaceLanguage::chinese,
+             InterfaceLanguage::korean, InterfaceLanguage::german, InterfaceLanguage::english }) {
+        AppSettings settings = hub->settingsModel().value();
+        settings.interfaceLanguage = language;
+        hub->settingsModel().setValue(settings);
+        control->offerKeptRecordingsAtStartup();
+        const std::optional<VoiceInsertFallbackHUDController::Presentation> offer = hub->voiceInsertFallbackHUD().currentPresentation();
+        ASSERT_TRUE(offer) << int(language);
+        const QString time = localizedRowTimeToTheSecond(recorded, language);
+        EXPECT_TRUE(time.contains(u":09"_qs)) << time.toStdString();
+        VoiceInsertFallbackHUDViewWidget card(*offer);
+        EXPECT_EQ(card.shownPreview().toStdString(), time.toStdString()) << "drawn";
+        const QString description = QAccessible::queryAccessibleInterface(&card)->text(QAccessible::Description);
+        EXPECT_TRUE(description.endsWith(u"\n"_qs + time)) << "read: " << description.toStdString();
+        hub->voiceInsertFallbackHUD().hide();
+    }
 }
 
 // A start finds the recordings an earlier run kept for the account: the newest is offered in the

@@ -406,16 +406,16 @@ QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, co
     }
     const QDBusMessage completed = co_await Arrival { this };
     const Paths unlocked = std::exchange(m_promptUnlocks, {});
-    if (completed.errorName() == unlockedElsewhereName) {
-        // Open without the prompt's answer: the prompt, if it is still up, is not needed.
-        endPrompt();
-        co_return QVariant::fromValue(unlocked);
-    }
     if (!m_closed) {
         bus().disconnect(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Completed"), this,
             SLOT(promptCompleted(QDBusMessage)));
         m_openPrompt.clear();
     }
+    // Open without the prompt's answer. The prompt is left to the service, not dismissed: a
+    // keyring daemon that had lost the prompt's answer ended itself on the Dismiss that followed
+    // (seen under load), and one that unlocks elsewhere ends its own prompt.
+    if (completed.errorName() == unlockedElsewhereName)
+        co_return QVariant::fromValue(unlocked);
     if (completed.type() == QDBusMessage::ErrorMessage)
         co_return Unexpected { errorOf(completed, operation) };
     const QList<QVariant> arguments = completed.arguments();

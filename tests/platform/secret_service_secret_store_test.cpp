@@ -477,8 +477,7 @@ TEST_F(PromptingServiceTest, TheCollectionsLockedPropertyChangingIsToldAndAnUnlo
 
 // An unlock prompt whose answer never comes (left up, or its Completed lost by the service) ends
 // once the keyring is seen open some other way, in each of the ways the service may say so: the
-// read goes on with the item, and the prompt, which nobody needs now, is dismissed. A word about
-// another collection ends nothing.
+// read goes on with the item. A word about another collection ends nothing.
 TEST_F(PromptingServiceTest, AnUnlockPromptWithoutAnAnswerEndsOnceItsKeyringIsSeenOpen)
 {
     const QString login = QLatin1String(PromptingSecretService::collection);
@@ -513,8 +512,9 @@ TEST_F(PromptingServiceTest, AnUnlockPromptWithoutAnAnswerEndsOnceItsKeyringIsSe
         ASSERT_TRUE(testing::waitUntil([&] { return fake.calls().contains(QStringLiteral("Prompt")); }, "the prompt shown"))
             << fake.calls().join(u' ').toStdString();
 
-        // Another keyring opened: the prompt stays. Its word reaches the observer after the
-        // store saw it, and the store's own calls reach the service in the order sent.
+        // Another keyring opened: the read still waits on the prompt. Its word reaches the observer
+        // after the store saw it (a read going on would have sent its next call by then), and the
+        // store's own calls reach the service in the order sent.
         ASSERT_TRUE(m_service->send(propertiesChanged(QStringLiteral("/org/freedesktop/secrets/collection/other"),
             { { QStringLiteral("Locked"), false } }, {})));
         ASSERT_TRUE(testing::waitUntil([&] { return told >= 1; }, "the other keyring's word"));
@@ -523,8 +523,9 @@ TEST_F(PromptingServiceTest, AnUnlockPromptWithoutAnAnswerEndsOnceItsKeyringIsSe
         const QDBusPendingCall flushed = bus.asyncCall(flush);
         ASSERT_TRUE(testing::waitUntil([&] { return flushed.isFinished(); }, "the store's connection flushed"));
         ASSERT_FALSE(flushed.isError()) << flushed.error().message().toStdString();
-        EXPECT_FALSE(fake.calls().contains(QStringLiteral("Dismiss"))) << fake.calls().join(u' ').toStdString();
-        EXPECT_FALSE(read->has_value()) << "another keyring's unlock ended the prompt";
+        EXPECT_FALSE(fake.calls().contains(QStringLiteral("OpenSession"))) << "another keyring's unlock ended the prompt: "
+                                                                            << fake.calls().join(u' ').toStdString();
+        EXPECT_FALSE(read->has_value());
 
         fake.unlockElsewhere();
         ASSERT_TRUE(m_service->send(way.signal));
@@ -532,8 +533,6 @@ TEST_F(PromptingServiceTest, AnUnlockPromptWithoutAnAnswerEndsOnceItsKeyringIsSe
             << fake.calls().join(u' ').toStdString();
         ASSERT_TRUE(read->value().hasValue()) << read->value().error().message.toStdString();
         EXPECT_EQ(*read->value(), QByteArray("kept\0key", 8));
-        EXPECT_TRUE(testing::waitUntil([&] { return fake.calls().contains(QStringLiteral("Dismiss")); }, "the prompt dismissed"))
-            << fake.calls().join(u' ').toStdString();
         EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
         store.reset();
         m_service.reset();

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <atomic>
 #include <coroutine>
 #include <deque>
@@ -45,6 +46,8 @@ const QString sessionInterface = QStringLiteral("org.freedesktop.Secret.Session"
 const QString noObject = QStringLiteral("/");
 // What a wait of the store's own ends with when the store goes away.
 const QString closedErrorName = QStringLiteral("venkal.SecretStore.Closed");
+// What an unlock prompt's wait ends with when the keyring is seen open without its answer.
+const QString unlockedElsewhereName = QStringLiteral("venkal.SecretStore.UnlockedElsewhere");
 
 // The names the D-Bus daemon and the Secret Service answer with, sorted by what they mean
 // for the caller; anything else is a failure of the service.
@@ -172,14 +175,8 @@ public:
     // Follows the service's word of a collection's change; `changed` is told of each.
     void watchLockState(std::function<void()> changed)
     {
-        const bool first = !m_lockStateChanged;
         m_lockStateChanged = std::move(changed);
-        if (!first)
-            return;
-        bus().connect(serviceName, QString(), QString::fromLatin1("org.freedesktop.DBus.Properties"),
-            QString::fromLatin1("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
-        bus().connect(serviceName, QString::fromLatin1("/org/freedesktop/secrets"), QString::fromLatin1("org.freedesktop.Secret.Service"),
-            QString::fromLatin1("CollectionChanged"), this, SLOT(collectionChanged(QDBusMessage)));
+        followLockState();
     }
 
 private slots:
@@ -197,11 +194,14 @@ private slots:
         // Opened some other way: the refusal of the prompt is over.
         if (locked != changed.constEnd() && !locked->toBool())
             m_unlockRefused = false;
+        seeWhetherUnlocked(signal.path(), locked != changed.constEnd() ? std::optional(locked->toBool()) : std::nullopt);
         if (m_lockStateChanged)
             m_lockStateChanged();
     }
-    void collectionChanged(const QDBusMessage&)
+    void collectionChanged(const QDBusMessage& signal)
     {
+        if (!signal.arguments().isEmpty())
+            seeWhetherUnlocked(qdbus_cast<QDBusObjectPath>(signal.arguments().at(0)).path(), std::nullopt);
         if (m_lockStateChanged)
             m_lockStateChanged();
     }
@@ -234,12 +234,20 @@ private:
             waiter.resume();
     }
 
+    // The service's change signals of its collections, connected once.
+    void followLockState();
+    // While an unlock prompt is open, `collection` seen open (`locked` false, or asked when the
+    // signal does not say) ends its wait as an unlock: the keyring opened by its manager or
+    // another application, or by the prompt whose answer never came.
+    void seeWhetherUnlocked(const QString& collection, std::optional<bool> locked);
+
     QCoro::Task<> run(Queue::Job job);
     // Sends a call whose reply (with `withAnswer`, else only an error) ends wait `wait`.
     void send(const QDBusMessage& message, quint64 wait, bool withAnswer);
     QCoro::Task<QDBusMessage> call(QDBusMessage message);
-    // The result the prompt completed with; `denied` when the user dismissed it.
-    QCoro::Task<Step<QVariant>> prompt(QDBusObjectPath path, const char* operation);
+    // The result the prompt completed with; `denied` when the user dismissed it. A prompt that
+    // unlocks `unlocks` also ends once their collection is seen open, with `unlocks` as its result.
+    QCoro::Task<Step<QVariant>> prompt(QDBusObjectPath path, const char* operation, Paths unlocks = {});
     void endPrompt();
     // The items and collections of `locked` that are unlocked now (a prompt may be shown).
     QCoro::Task<Step<Paths>> unlock(Paths locked, const char* operation);
@@ -257,6 +265,10 @@ private:
     std::optional<QDBusMessage> m_arrived;
     std::coroutine_handle<> m_waiter;
     QString m_openPrompt;  // the prompt shown and not completed yet
+    // What the open prompt unlocks: a signal of their collection may end its wait (an unlock
+    // prompt's Completed is not the only word of the unlock, and the service may never send it).
+    Paths m_promptUnlocks;
+    bool m_followingLockState = false;
     // The person dismissed an unlock prompt, and the keyring has not been seen open since: an
     // operation that needs it unlocked is refused at once instead of raising the prompt again
     // by itself (one waiting on a prompt holds every later operation back, the reads that would
@@ -332,7 +344,48 @@ void SecretServiceClient::send(const QDBusMessage& message, quint64 wait, bool w
     });
 }
 
-QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, const char* operation)
+void SecretServiceClient::followLockState()
+{
+    if (std::exchange(m_followingLockState, true))
+        return;
+    bus().connect(serviceName, QString(), QString::fromLatin1("org.freedesktop.DBus.Properties"),
+        QString::fromLatin1("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
+    bus().connect(serviceName, servicePath, serviceInterface, QString::fromLatin1("CollectionChanged"), this,
+        SLOT(collectionChanged(QDBusMessage)));
+}
+
+void SecretServiceClient::seeWhetherUnlocked(const QString& collection, std::optional<bool> locked)
+{
+    if (m_openPrompt.isEmpty() || m_promptUnlocks.isEmpty() || collection.isEmpty())
+        return;
+    // The Secret Service places an item's object below its collection's.
+    const bool holdsThem = std::any_of(m_promptUnlocks.cbegin(), m_promptUnlocks.cend(), [&](const QDBusObjectPath& object) {
+        return object.path() == collection || object.path().startsWith(collection + u'/');
+    });
+    if (!holdsThem)
+        return;
+    const quint64 wait = m_promptWait;
+    const QDBusMessage unlocked = QDBusMessage::createError(unlockedElsewhereName, QString());
+    if (locked) {
+        if (!*locked)
+            arrive(wait, unlocked);
+        return;
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(serviceName, collection, QString::fromLatin1("org.freedesktop.DBus.Properties"),
+        QString::fromLatin1("Get"));
+    ask << collectionInterface << QString::fromLatin1("Locked");
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, wait, unlocked](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        // A late answer finds its prompt's wait over and is dropped.
+        if (!isError(reply) && !reply.arguments().isEmpty()
+            && !qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant().toBool())
+            arrive(wait, unlocked);
+    });
+}
+
+QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, const char* operation, Paths unlocks)
 {
     const quint64 wait = beginWait();
     m_promptWait = wait;
@@ -341,6 +394,9 @@ QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, co
     } else {
         // Followed before the prompt is shown, so that a quick answer is not missed.
         m_openPrompt = path.path();
+        m_promptUnlocks = std::move(unlocks);
+        if (!m_promptUnlocks.isEmpty())
+            followLockState();
         bus().connect(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Completed"), this,
             SLOT(promptCompleted(QDBusMessage)));
         QDBusMessage show = QDBusMessage::createMethodCall(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Prompt"));
@@ -349,11 +405,17 @@ QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, co
         send(show, wait, false);
     }
     const QDBusMessage completed = co_await Arrival { this };
+    const Paths unlocked = std::exchange(m_promptUnlocks, {});
     if (!m_closed) {
         bus().disconnect(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Completed"), this,
             SLOT(promptCompleted(QDBusMessage)));
         m_openPrompt.clear();
     }
+    // Open without the prompt's answer. The prompt is left to the service, not dismissed: a
+    // keyring daemon that had lost the prompt's answer ended itself on the Dismiss that followed
+    // (seen under load), and one that unlocks elsewhere ends its own prompt.
+    if (completed.errorName() == unlockedElsewhereName)
+        co_return QVariant::fromValue(unlocked);
     if (completed.type() == QDBusMessage::ErrorMessage)
         co_return Unexpected { errorOf(completed, operation) };
     const QList<QVariant> arguments = completed.arguments();
@@ -393,7 +455,7 @@ QCoro::Task<Step<Paths>> SecretServiceClient::unlock(Paths locked, const char* o
         bus().send(QDBusMessage::createMethodCall(serviceName, promptPath.path(), promptInterface, QString::fromLatin1("Dismiss")));
         co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the unlock was refused and is not asked again by itself")) };
     }
-    auto completedTask = prompt(promptPath, operation);
+    auto completedTask = prompt(promptPath, operation, locked);
     const Step<QVariant> completed = co_await std::move(completedTask);
     if (!completed) {
         if (completed.error().kind == Kind::denied)

@@ -1381,6 +1381,16 @@ TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldA
         ASSERT_TRUE(waitUntil([&] { return !(shown = unlockPromptWindows()).isEmpty(); }, "the keyring's unlock prompt on the desktop"))
             << log().right(3000).toStdString();
 
+        // The prompt takes the focus into its password field, where Venkal hears no shortcut; the
+        // person puts it back into the field they work in and dictates once Venkal sees it there
+        // (Venkal's main window, shown at a time of its own, may take it away from the prompt too).
+        ASSERT_TRUE(waitUntil([&] { return log().contains("Secure input on"); }, "the prompt's password field focused"))
+            << log().right(3000).toStdString();
+        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+        ASSERT_TRUE(waitUntil([&] { return log().lastIndexOf("Secure input off") > log().lastIndexOf("Secure input on"); },
+            "the focus out of the prompt's password field"))
+            << log().right(3000).toStdString();
+
         E2eScreenReader reader(*session);
         ASSERT_TRUE(reader.listening());
         const qsizetype logFrom = log().size();
@@ -1401,10 +1411,12 @@ TEST_F(AccountSessionEndToEnd, ADictationWhileTheUnlockPromptWaitsIsKeptAndToldA
             << "the kept take is readable by others";
         EXPECT_EQ(historyTexts(history).count(kE2eTranscript), inHistoryBefore);
 
-        // The person puts the prompt away and opens the keyring some other way; the account is back.
+        // The person puts the prompt away and opens the keyring some other way; the account is back
+        // (read after a wait once the prompt's refusal came, or by the first read itself when the
+        // keyring's service lost the prompt's answer: it never says "after the wait" then).
         ASSERT_TRUE(cancelUnlockPrompt(shown.constFirst()));
         ASSERT_EQ(session->desktop().unlockKeyring(), QString());
-        ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
+        ASSERT_TRUE(waitUntil([&] { return log().contains("start-up steps run now (with an account)"); }, "the account read after the unlock"))
             << log().right(4000).toStdString();
         EXPECT_EQ(session->storedSessionAccount(), account) << "the same account, no new guest";
         const QString pressed = pressInVenkal(QStringLiteral("Send again"));

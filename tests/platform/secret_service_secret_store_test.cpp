@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVirtualObject>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -303,6 +304,8 @@ public:
                              m_unlocked ? QVariant::fromValue(m_unlockAsked) : QVariant(QString())));
             connection.send(completed);
             return true;
+        } else if (member == QLatin1String("Get") && arguments.value(1).toString() == QLatin1String("Locked")) {
+            reply << QVariant::fromValue(QDBusVariant(!m_unlocked));
         } else if (member == QLatin1String("OpenSession")) {
             m_algorithm = arguments.value(0).toString();
             reply << QVariant::fromValue(QDBusVariant(QString())) << path(session);
@@ -470,6 +473,71 @@ TEST_F(PromptingServiceTest, TheCollectionsLockedPropertyChangingIsToldAndAnUnlo
 
     ASSERT_FALSE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
     EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 2) << "the refusal outlived the keyring's unlock";
+}
+
+// An unlock prompt whose answer never comes (left up, or its Completed lost by the service) ends
+// once the keyring is seen open some other way, in each of the ways the service may say so: the
+// read goes on with the item. A word about another collection ends nothing.
+TEST_F(PromptingServiceTest, AnUnlockPromptWithoutAnAnswerEndsOnceItsKeyringIsSeenOpen)
+{
+    const QString login = QLatin1String(PromptingSecretService::collection);
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const auto propertiesChanged = [&](const QString& path, const QVariantMap& changed, const QStringList& invalidated) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, properties, QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("org.freedesktop.Secret.Collection") << changed << invalidated;
+        return signal;
+    };
+    QDBusMessage collectionChanged = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("CollectionChanged"));
+    collectionChanged << QVariant::fromValue(QDBusObjectPath(login));
+    const struct {
+        const char* name;
+        QDBusMessage signal;
+    } ways[] = {
+        { "its Locked property false", propertiesChanged(login, { { QStringLiteral("Locked"), false } }, {}) },
+        { "its Locked property invalidated", propertiesChanged(login, {}, { QStringLiteral("Locked") }) },
+        { "the collection changed", collectionChanged },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        PromptingSecretService fake(PromptingSecretService::Answer::never);
+        if (!offer(fake))
+            return;
+        QDBusConnection bus = storeBus();
+        auto store = std::make_unique<SecretServiceSecretStore>(bus);
+        int told = 0;
+        store->setLockStateObserver([&] { ++told; });
+        auto read = std::make_shared<std::optional<SecretStore::ReadResult>>();
+        auto reading = collect(store->read(QStringLiteral("service"), QStringLiteral("account")), read);
+        ASSERT_TRUE(testing::waitUntil([&] { return fake.calls().contains(QStringLiteral("Prompt")); }, "the prompt shown"))
+            << fake.calls().join(u' ').toStdString();
+
+        // Another keyring opened: the read still waits on the prompt. Its word reaches the observer
+        // after the store saw it (a read going on would have sent its next call by then), and the
+        // store's own calls reach the service in the order sent.
+        ASSERT_TRUE(m_service->send(propertiesChanged(QStringLiteral("/org/freedesktop/secrets/collection/other"),
+            { { QStringLiteral("Locked"), false } }, {})));
+        ASSERT_TRUE(testing::waitUntil([&] { return told >= 1; }, "the other keyring's word"));
+        QDBusMessage flush = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), login, properties, QStringLiteral("Get"));
+        flush << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        const QDBusPendingCall flushed = bus.asyncCall(flush);
+        ASSERT_TRUE(testing::waitUntil([&] { return flushed.isFinished(); }, "the store's connection flushed"));
+        ASSERT_FALSE(flushed.isError()) << flushed.error().message().toStdString();
+        EXPECT_FALSE(fake.calls().contains(QStringLiteral("OpenSession"))) << "another keyring's unlock ended the prompt: "
+                                                                            << fake.calls().join(u' ').toStdString();
+        EXPECT_FALSE(read->has_value());
+
+        fake.unlockElsewhere();
+        ASSERT_TRUE(m_service->send(way.signal));
+        ASSERT_TRUE(testing::waitUntil([&] { return read->has_value(); }, "the read's end"))
+            << fake.calls().join(u' ').toStdString();
+        ASSERT_TRUE(read->value().hasValue()) << read->value().error().message.toStdString();
+        EXPECT_EQ(*read->value(), QByteArray("kept\0key", 8));
+        EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
+        store.reset();
+        m_service.reset();
+        m_privateBus.reset();
+    }
 }
 
 TEST_F(PromptingServiceTest, AcceptedUnlockPromptGoesOnWithTheOperation)

@@ -147,7 +147,6 @@ bool HotkeyRegistrar::holdsBack(bool blocked)
         return blocked;
     qCDebug(lcHotkeyRegistrar) << "a shortcut held back by the onboarding's step";
     m_heldBack = true;
-    ++m_heldBackCount;
     // The person's next input is read from the program's own windows, where the onboarding
     // that holds presses back has the keyboard.
     if (!m_watchingInput && QCoreApplication::instance()) {
@@ -192,16 +191,10 @@ bool HotkeyRegistrar::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Super_R:
             // The held-back shortcut's own modifiers, or the next one's: no key of their own.
             break;
-        case Qt::Key_Escape: {
-            // The window it goes to asks first; after its delivery the press is used up.
-            const QPointer<HotkeyRegistrar> self(this);
-            const quint64 count = m_heldBackCount;
-            QMetaObject::invokeMethod(this, [self, count] {
-                if (self && self->m_heldBackCount == count)
-                    self->forgetHeldBackPress();
-            }, Qt::QueuedConnection);
+        case Qt::Key_Escape:
+            // The Escape the window it goes to may take (it asks later, and not always in this
+            // delivery, which may come twice); taken, the press is used up.
             break;
-        }
         default:
             forgetHeldBackPress();
             break;

@@ -93,8 +93,7 @@ public:
     // Whether the gate held a press back and no key or click of the person's came since, nor
     // was asked about: the person pressed a shortcut a demo's step does not let act, and the
     // Escape that comes next was meant for what they expected that press to open, not for the
-    // onboarding window. An Escape delivered to one of the program's windows uses the press up
-    // once its delivery is over, whoever took it.
+    // onboarding window.
     bool takeHeldBackPress();
 
 signals:
@@ -123,8 +122,6 @@ private:
 
     std::optional<OnboardingHotkeyGate> m_gate;
     bool m_heldBack = false;
-    // Counts the held-back presses: an Escape's later forgetting leaves a newer one alone.
-    quint64 m_heldBackCount = 0;
     bool m_watchingInput = false;
 };
 

@@ -7,7 +7,9 @@
 #include "app/shortcuts/hotkey_center.h"
 #include "app/shortcuts/shortcut_owner_names.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -22,7 +24,10 @@ HotkeyRegistrar::HotkeyRegistrar(HotkeyCenter& center, Host& host, LocalizedText
     : QObject(parent), m_center(center), m_host(host), m_catalog(std::move(catalog))
 { }
 
-HotkeyRegistrar::~HotkeyRegistrar() = default;
+HotkeyRegistrar::~HotkeyRegistrar()
+{
+    forgetHeldBackPress();
+}
 
 void HotkeyRegistrar::configureHotkeys(
     const AppSettings& settings, const ExpressionWorkspace& workspace, bool rebuildingModifierGestureMonitors)
@@ -138,15 +143,64 @@ bool HotkeyRegistrar::shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::
 
 bool HotkeyRegistrar::holdsBack(bool blocked)
 {
-    if (blocked)
-        m_heldBackAt = std::chrono::steady_clock::now();
+    if (!blocked)
+        return blocked;
+    qCDebug(lcHotkeyRegistrar) << "a shortcut held back by the onboarding's step";
+    m_heldBack = true;
+    // The person's next input is read from the program's own windows, where the onboarding
+    // that holds presses back has the keyboard.
+    if (!m_watchingInput && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_watchingInput = true;
+    }
     return blocked;
 }
 
-bool HotkeyRegistrar::takeHeldBackPress(std::chrono::milliseconds within)
+void HotkeyRegistrar::forgetHeldBackPress()
 {
-    const std::optional<std::chrono::steady_clock::time_point> heldBack = std::exchange(m_heldBackAt, std::nullopt);
-    return heldBack && std::chrono::steady_clock::now() - *heldBack <= within;
+    m_heldBack = false;
+    if (m_watchingInput && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_watchingInput = false;
+}
+
+bool HotkeyRegistrar::takeHeldBackPress()
+{
+    const bool heldBack = m_heldBack;
+    forgetHeldBackPress();
+    return heldBack;
+}
+
+bool HotkeyRegistrar::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window's input reaches the window first and its widgets after: its delivery sees each
+    // press once.
+    if (!m_heldBack || !watched->isWindowType())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        forgetHeldBackPress();
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+            // The held-back shortcut's own modifiers, or the next one's: no key of their own.
+            break;
+        case Qt::Key_Escape:
+            // The Escape the window it goes to may take (it asks later, and not always in this
+            // delivery, which may come twice); taken, the press is used up.
+            break;
+        default:
+            forgetHeldBackPress();
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void HotkeyRegistrar::pressBase()

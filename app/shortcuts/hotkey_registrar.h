@@ -90,10 +90,11 @@ public:
     bool shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::Kind& kind) const;
     // Utility shortcuts (the common-texts palette) act only when no gate is set.
     bool shouldBlockOnboardingUtilityHotkeyAction() const { return m_gate.has_value(); }
-    // Whether the gate held a press back within `within` before now, not asked about since: the
-    // person pressed a shortcut a demo's step does not let act, and an Escape right behind it
-    // was meant for what they expected that press to open, not for the onboarding window.
-    bool takeHeldBackPress(std::chrono::milliseconds within);
+    // Whether the gate held a press back and no key or click of the person's came since, nor
+    // was asked about: the person pressed a shortcut a demo's step does not let act, and the
+    // Escape that comes next was meant for what they expected that press to open, not for the
+    // onboarding window.
+    bool takeHeldBackPress();
 
 signals:
     void hotkeyRegistrationIssuesChanged();
@@ -113,11 +114,15 @@ private:
     Host& m_host;
     LocalizedTextLookup m_catalog;
     QList<HotkeyRegistrationIssue> m_issues;
-    // Whether the gate stops the press; when it does, the time is kept for takeHeldBackPress.
+    // Whether the gate stops the press; when it does, the press is kept for takeHeldBackPress
+    // until the person's next key or click.
     bool holdsBack(bool blocked);
+    void forgetHeldBackPress();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::optional<OnboardingHotkeyGate> m_gate;
-    std::optional<std::chrono::steady_clock::time_point> m_heldBackAt;
+    bool m_heldBack = false;
+    bool m_watchingInput = false;
 };
 
 } // namespace venkal

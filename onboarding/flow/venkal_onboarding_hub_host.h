@@ -5,8 +5,6 @@
 
 #include <QObject>
 
-#include <chrono>
-
 namespace venkal {
 
 class AppState;
@@ -22,13 +20,14 @@ public:
 
     // Reads the microphone's authorization anew; `changed` follows when it moved.
     void refreshPermissions();
-    // An Escape pressed in the flow's window, offered to what a shortcut pressed just before it
-    // started (the desktop's monitors leave a dialog's keys to the dialog): the Smart Actions
-    // panel being opened or shown closes, a voice operation under way is cancelled or its panel
-    // closed; or a shortcut the step's gate held back was pressed just before it (once per press).
-    // True when one of them took it, and the flow stays.
+    // An Escape pressed in the flow's window (or the setup sheet's), offered to what a shortcut
+    // pressed before it started (the desktop's monitors leave a dialog's keys to the dialog): the
+    // Smart Actions panel being opened or shown closes, a voice operation under way is cancelled
+    // or its panel closed, the snippets palette or the status panel shown closes; or it is the
+    // first Escape after a shortcut the step's gate held back, with no other key or click between.
+    // True when one of them took it, and the window stays.
     bool takeEscapeForShortcut();
-    static constexpr std::chrono::milliseconds escapeBehindAHeldBackPress { 1000 };
+    static bool takeEscapeForShortcut(AppState& state);
 
     std::optional<OnboardingHotkeyGate> onboardingHotkeyGate() const override;
     void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate) override;

@@ -6,6 +6,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/chrome/onboarding_sheet_placement.h"
+#include "onboarding/flow/venkal_onboarding_hub_host.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
 #include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
@@ -141,10 +142,11 @@ void ExpressionOnboardingSheet::closeByUser()
 
 void ExpressionOnboardingSheet::reject()
 {
-    // Escape closes the onboarding as the red light does.
+    // Escape closes the onboarding as the red light does, but for one meant for a panel of ours
+    // a shortcut opened (it takes no keyboard of its own while this window holds it).
     if (m_dismissed)
         QDialog::reject();
-    else
+    else if (!m_root || !VenkalOnboardingHubHost::takeEscapeForShortcut(m_root->state()))
         closeByUser();
 }
 

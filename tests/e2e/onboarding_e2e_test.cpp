@@ -96,12 +96,12 @@ protected:
 
     // The onboarding window in front with the keyboard, as a person brings it there (its
     // window's activation); empty on success.
-    QString focusOnboarding()
+    QString focusOnboarding(const char* role = kOnboardingRole)
     {
         quint32 window = 0;
         if (!waitUntil(
                 [&] {
-                    for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(kOnboardingRole)) {
+                    for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(role)) {
                         if (placement.viewable)
                             window = placement.window;
                     }
@@ -888,42 +888,94 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindTheSmartActionsShortcutClosesThePa
     std::fflush(stdout);
 }
 
-// On the Smart Actions step the other shortcuts do not act (the voice command's Shift+Alt, the
-// snippets' Alt+C), and an Escape pressed right behind one of them, the first run's window
-// holding the keyboard, is the person's way out of what they expected the press to open: the
-// first run stays on its step, as a screen reader reads it, and its own demo still works.
+// An Escape that follows a shortcut pressed over the first run (or the setup sheet), its window
+// holding the keyboard, is the person's way out of what the shortcut opened or what they expected
+// it to open: the status panel Alt+C answers with when there is no snippet, on a step that lets
+// it act; on the Smart Actions step, which holds the other shortcuts back (the voice command's
+// Shift+Alt, the snippets' Alt+C), the next Escape, however late, unless another key came between.
+// The first run stays on its step, as a screen reader reads it, and its own demo still works.
 TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsBackLeavesTheFirstRunOnIt)
 {
+    enum class Where { welcome, smartActionsStep, setupSheet };
+    // When the Escape comes: in the shortcut's own key-tool run; once the program has read the
+    // shortcut (its log says so), in a run of its own; behind another key.
+    enum class Order { atOnce, onceRead, behindAnotherKey };
+    const QStringList shiftAlt { QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"),
+        QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") };
+    const QStringList altC { QStringLiteral("key"), QStringLiteral("alt+c") };
     const struct {
-        const char* shortcut;
-        QStringList keys;
+        const char* name;
+        const QStringList& keys;
+        Where where;
+        Order order;
+        bool stays;
     } cases[] = {
-        { "Shift+Alt", { QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"), QStringLiteral("Alt_L"),
-                           QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") } },
-        { "Alt+C", { QStringLiteral("key"), QStringLiteral("alt+c") } },
+        { "Alt+C on the welcome step, Escape at once", altC, Where::welcome, Order::atOnce, true },
+        { "Alt+C on the welcome step, Escape once its panel shows", altC, Where::welcome, Order::onceRead, true },
+        { "Alt+C on the setup sheet, Escape at once", altC, Where::setupSheet, Order::atOnce, true },
+        { "Shift+Alt held back, Escape at once", shiftAlt, Where::smartActionsStep, Order::atOnce, true },
+        { "Alt+C held back, Escape at once", altC, Where::smartActionsStep, Order::atOnce, true },
+        { "Alt+C held back, Escape once it is read", altC, Where::smartActionsStep, Order::onceRead, true },
+        { "Alt+C held back, Escape behind another key", altC, Where::smartActionsStep, Order::behindAnotherKey, false },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.shortcut);
-        const QString started = startFirstRun();
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
-        const QString focused = focusOnboarding();
+        SCOPED_TRACE(c.name);
+        if (c.where == Where::setupSheet) {
+            const QString started = start(e2eBuildSessionOptions());
+            ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+            ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+            ASSERT_TRUE(stepShown(QStringLiteral("core_value")));
+        } else {
+            const QString started = startFirstRun();
+            ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+            if (c.where == Where::smartActionsStep)
+                ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
+        }
+        const char* role = c.where == Where::setupSheet ? kSetupSheetRole : kOnboardingRole;
+        const QString focused = focusOnboarding(role);
         ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        const bool heldBack = c.where == Where::smartActionsStep;
+        // What says the program has read the shortcut: the step's hold-back, or the panel it opened.
+        const QByteArray read = heldBack ? QByteArray("a shortcut held back by the onboarding's step")
+                                         : QByteArray("show error title: No snippets yet");
+        const QByteArray escapeTaken("hide error reason: manual");
         const qsizetype opened = session->venkal().output().count("smart_translate_draft_open");
 
-        // One run of the key tool: the Escape follows the shortcut at once.
-        ASSERT_TRUE(session->desktop().xdotool(c.keys + QStringList { QStringLiteral("key"), QStringLiteral("Escape") }).succeeded());
-        // The Smart Actions shortcut then opens its panel: by then the Escape has been read.
-        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                return session->windowWithRoleShown(kSmartActionsPanelRole)
-                    && session->venkal().output().count("smart_translate_draft_open") > opened;
-            },
-            "the Smart Actions panel open"))
-            << session->venkal().output().right(4000).toStdString();
-        EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
-        EXPECT_TRUE(shows(QStringLiteral("Transform any selected text."))) << "the first run is gone: " << namesShown();
+        const QStringList escape { QStringLiteral("key"), QStringLiteral("Escape") };
+        if (c.order == Order::onceRead) {
+            ASSERT_TRUE(session->desktop().xdotool(c.keys).succeeded());
+            ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains(read); }, "the shortcut read"))
+                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(session->desktop().xdotool(escape).succeeded());
+        } else {
+            const QStringList between = c.order == Order::behindAnotherKey
+                ? QStringList { QStringLiteral("key"), QStringLiteral("Tab") }
+                : QStringList();
+            ASSERT_TRUE(session->desktop().xdotool(c.keys + between + escape).succeeded());
+        }
+        if (!c.stays) {
+            EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_skipped"); }, "the first run closed"))
+                << session->venkal().output().right(4000).toStdString();
+            EXPECT_TRUE(session->venkal().output().contains(read)) << session->venkal().output().right(4000).toStdString();
+        } else if (heldBack) {
+            // The Smart Actions shortcut then opens its panel: by then the Escape has been read.
+            ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return session->windowWithRoleShown(kSmartActionsPanelRole)
+                        && session->venkal().output().count("smart_translate_draft_open") > opened;
+                },
+                "the Smart Actions panel open"))
+                << session->venkal().output().right(4000).toStdString();
+            EXPECT_TRUE(shows(QStringLiteral("Transform any selected text."))) << "the first run is gone: " << namesShown();
+        } else {
+            // The panel closed by that Escape, not by its own time.
+            EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains(escapeTaken); }, "the Escape to close the status panel"))
+                << session->venkal().output().right(4000).toStdString();
+            EXPECT_TRUE(session->windowWithRoleShown(role)) << "the first run is gone";
+        }
+        if (c.stays)
+            EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
         tree.reset();
         session.reset();
     }

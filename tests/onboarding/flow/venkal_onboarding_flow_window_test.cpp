@@ -10,6 +10,7 @@
 #include "app/shortcuts/hotkey_registrar.h"
 #include "app/design/controls/text/venkal_selectable_text_widget.h"
 #include "app/design/hud/hud_panel_window.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
@@ -48,6 +49,7 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <string>
@@ -432,10 +434,11 @@ TEST_F(OnboardingWindow, ThePanelsTakeInputWhileTheOnboardingIsOpenAndTheMainWin
 
 // Escape is the first run's close, but for one meant for what a shortcut pressed over the first
 // run started while the keyboard was still here: the Smart Actions panel it was opening (the
-// step's demo), or a voice operation (a recording, its processing, its panel), which the hub's
-// Escape cancels as its own key monitor would; or right behind a shortcut the step's gate held
-// back (Alt+C), which opened nothing the person could close. That one is taken there and the
-// first run stays; with nothing of the kind the Escape closes the first run.
+// step's demo), a voice operation (a recording, its processing, its panel), which the hub's
+// Escape cancels as its own key monitor would, the status panel Alt+C answers with when there is
+// no snippet; or the next Escape after a shortcut the step's gate held back (Alt+C), which opened
+// nothing the person could close, unless another key or click of theirs came between. That one is
+// taken there and the first run stays; with nothing of the kind the Escape closes the first run.
 TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFirstRun)
 {
     struct OpeningPanel final : SmartActionsFlowHubService {
@@ -452,44 +455,83 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
             return true;
         }
     };
-    enum class Started { panel, voiceOperation, heldBack };
+    enum class Started { panel, voiceOperation, statusPanel, heldBack, heldBackThenKey, heldBackThenClick };
+    struct Case {
+        const char* name;
+        Started started;
+        bool firstEscapeTaken;
+    };
+    const Case cases[] = {
+        { "the Smart Actions panel opening", Started::panel, true },
+        { "a voice operation under way", Started::voiceOperation, true },
+        { "Alt+C's status panel without snippets", Started::statusPanel, true },
+        { "a shortcut the gate held back", Started::heldBack, true },
+        { "a held-back shortcut, then another key", Started::heldBackThenKey, false },
+        { "a held-back shortcut, then a click", Started::heldBackThenClick, false },
+    };
     // What the recording control was asked to cancel; it outlives each round's control.
     QStringList cancelled;
-    for (const Started started : { Started::panel, Started::voiceOperation, Started::heldBack }) {
-        SCOPED_TRACE(started == Started::panel ? "the Smart Actions panel opening"
-                : started == Started::voiceOperation ? "a voice operation under way"
-                                                     : "a shortcut the gate held back");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
         hub.analytics->events.clear();
         cancelled.clear();
         auto opening = std::make_unique<OpeningPanel>();
-        auto voice = std::make_unique<testing::ScriptedRecordingControl>([&](const QString& line) { cancelled << line; });
+        // The snippets' shortcut goes on to the hub's palette, as the real recording control hands it.
+        const QString paletteToggle = QStringLiteral("toggleCommonTextPalette ");
+        auto voice = std::make_unique<testing::ScriptedRecordingControl>([&](const QString& line) {
+            if (line.startsWith(paletteToggle))
+                hub.state->toggleCommonTextPalette(line.mid(paletteToggle.size()));
+            else
+                cancelled << line;
+        });
         OpeningPanel* smartActions = opening.get();
         testing::ScriptedRecordingControl* recording = voice.get();
         hub.state->services().smartActionsFlow = std::move(opening);
         hub.state->services().recordingControl = std::move(voice);
+        hub.state->hotkeyRegistrar()->setOnboardingHotkeyGate(std::nullopt);
         present();
-        if (started == Started::panel)
+        const bool heldBack = row.started == Started::heldBack || row.started == Started::heldBackThenKey
+            || row.started == Started::heldBackThenClick;
+        if (row.started == Started::panel)
             smartActions->opening = true;
-        if (started == Started::voiceOperation)
+        if (row.started == Started::voiceOperation)
             recording->voiceOperationUnderWay = true;
-        if (started == Started::heldBack) {
+        if (row.started == Started::statusPanel) {
+            ASSERT_TRUE(hub.hotkeys->press(HotkeyRegistrar::commonTextsHotkey));
+            ASSERT_TRUE(hub.state->statusHUD().isVisible()) << "Alt+C without snippets answers with a panel";
+        }
+        if (heldBack) {
             hub.state->hotkeyRegistrar()->setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
             ASSERT_TRUE(hub.hotkeys->press(HotkeyRegistrar::commonTextsHotkey));
+            ASSERT_FALSE(hub.state->statusHUD().isVisible()) << "the gate lets Alt+C act";
         }
-        QTest::keyClick(flow(), Qt::Key_Escape);
-        EXPECT_EQ(smartActions->closed, started == Started::panel ? 1 : 0);
-        EXPECT_EQ(cancelled, started == Started::voiceOperation
+        // Through the window, as the window system hands the person's input over.
+        if (row.started == Started::heldBackThenKey)
+            QTest::keyClick(flow()->windowHandle(), Qt::Key_A);
+        if (row.started == Started::heldBackThenClick) {
+            // On a line of the step, where a click does nothing else.
+            const QList<QLabel*> labels = flow()->findChildren<QLabel*>();
+            const auto line = std::find_if(labels.begin(), labels.end(), [&](QLabel* label) {
+                return label->isVisibleTo(flow()) && !label->text().isEmpty();
+            });
+            ASSERT_NE(line, labels.end());
+            QTest::mouseClick(flow()->windowHandle(), Qt::LeftButton, {}, (*line)->mapTo(flow(), (*line)->rect().center()));
+        }
+        QTest::keyClick(flow()->windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(smartActions->closed, row.started == Started::panel ? 1 : 0);
+        EXPECT_EQ(cancelled, row.started == Started::voiceOperation
                 ? QStringList { QStringLiteral("cancelActiveVoiceOperationViaEscape event_monitor") }
                 : QStringList());
-        ASSERT_TRUE(root->isOnboardingPresented()) << "the shortcut's Escape closed the first run";
-        EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
-
-        QTest::keyClick(flow(), Qt::Key_Escape);
+        EXPECT_FALSE(hub.state->statusHUD().isVisible()) << "the status panel outlived the Escape meant for it";
+        if (row.firstEscapeTaken) {
+            ASSERT_TRUE(root->isOnboardingPresented()) << "the shortcut's Escape closed the first run";
+            EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
+            QTest::keyClick(flow()->windowHandle(), Qt::Key_Escape);
+        }
         ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the first run to close"));
         EXPECT_FALSE(root->isOnboardingPresented());
-        EXPECT_EQ(smartActions->closed + cancelled.size(), started == Started::heldBack ? 0 : 1);
-        // Recorded as skipped the first time; the rounds after open it again over that decision.
-        EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), started == Started::panel ? 1 : 0);
+        EXPECT_EQ(smartActions->closed + cancelled.size(),
+            row.started == Started::panel || row.started == Started::voiceOperation ? 1 : 0);
     }
 }
 

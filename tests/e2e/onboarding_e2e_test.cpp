@@ -928,8 +928,9 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
         } else {
             const QString started = startFirstRun();
             ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-            if (c.where == Where::smartActionsStep)
+            if (c.where == Where::smartActionsStep) {
                 ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
+            }
         }
         const char* role = c.where == Where::setupSheet ? kSetupSheetRole : kOnboardingRole;
         const QString focused = focusOnboarding(role);
@@ -974,8 +975,9 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
                 << session->venkal().output().right(4000).toStdString();
             EXPECT_TRUE(session->windowWithRoleShown(role)) << "the first run is gone";
         }
-        if (c.stays)
+        if (c.stays) {
             EXPECT_FALSE(session->venkal().output().contains("onboarding_skipped")) << session->venkal().output().right(4000).toStdString();
+        }
         tree.reset();
         session.reset();
     }

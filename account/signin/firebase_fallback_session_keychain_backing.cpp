@@ -3,6 +3,9 @@
 #include "platform/system/files/secret_store.h"
 
 #include <QLoggingCategory>
+#include <QStringList>
+
+#include <functional>
 
 namespace venkal {
 
@@ -11,9 +14,10 @@ Q_LOGGING_CATEGORY(lcBacking, "com.venkal.FirebaseFallbackSessionStore")
 }
 
 FirebaseFallbackSessionKeychainBacking::FirebaseFallbackSessionKeychainBacking(
-    QString service, QString account, std::shared_ptr<SecretStore> store)
+    QString service, QString account, std::shared_ptr<SecretStore> store, QString sharedAccount)
     : m_service(std::move(service))
     , m_account(std::move(account))
+    , m_sharedAccount(std::move(sharedAccount))
     , m_store(store ? std::move(store) : SecretStore::system())
 {
 }
@@ -25,9 +29,16 @@ int FirebaseFallbackSessionKeychainBacking::status(const SecretStoreError& error
 
 namespace {
 
-QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loaded(QCoro::Task<SecretStore::ReadResult> reading)
+using Read = std::function<QCoro::Task<SecretStore::ReadResult>(const QString& account)>;
+
+QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loaded(Read read, QString account, QString sharedAccount)
 {
-    const auto result = co_await std::move(reading);
+    auto reading = read(account);
+    auto result = co_await std::move(reading);
+    if (result && !result.value() && !sharedAccount.isEmpty()) {
+        auto readingShared = read(sharedAccount);
+        result = co_await std::move(readingShared);
+    }
     if (!result) {
         const int code = secretStoreStatus(result.error());
         qCCritical(lcBacking, "keychain_load_failed status=%d", code);
@@ -38,17 +49,30 @@ QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loaded(QCoro::Task<SecretSt
     co_return FirebaseFallbackSessionSecretLoadResult::found(*result.value());
 }
 
+QCoro::Task<> removed(std::shared_ptr<SecretStore> store, QString service, QStringList accounts)
+{
+    for (const QString& account : accounts) {
+        auto removing = store->remove(service, account);
+        const auto result = co_await std::move(removing);
+        if (!result)
+            qCCritical(lcBacking, "keychain_clear_failed status=%d", secretStoreStatus(result.error()));
+    }
+}
+
 } // namespace
 
 // Nothing of the backing is used once the secret store has answered, so a task may outlive it.
 QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeychainBacking::load()
 {
-    return loaded(m_store->read(m_service, m_account));
+    return loaded([store = m_store, service = m_service](const QString& account) { return store->read(service, account); },
+        m_account, m_sharedAccount);
 }
 
 QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeychainBacking::loadIfUnlocked()
 {
-    return loaded(m_store->readIfUnlocked(m_service, m_account));
+    return loaded(
+        [store = m_store, service = m_service](const QString& account) { return store->readIfUnlocked(service, account); },
+        m_account, m_sharedAccount);
 }
 
 void FirebaseFallbackSessionKeychainBacking::allowUnlockPrompt()
@@ -75,10 +99,10 @@ QCoro::Task<int> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& 
 
 QCoro::Task<> FirebaseFallbackSessionKeychainBacking::clear()
 {
-    auto removing = m_store->remove(m_service, m_account);
-    const auto result = co_await std::move(removing);
-    if (!result)
-        qCCritical(lcBacking, "keychain_clear_failed status=%d", status(result.error()));
+    QStringList accounts { m_account };
+    if (!m_sharedAccount.isEmpty())
+        accounts.append(m_sharedAccount);
+    return removed(m_store, m_service, std::move(accounts));
 }
 
 }  // namespace venkal

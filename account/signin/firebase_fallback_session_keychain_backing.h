@@ -14,8 +14,12 @@ struct SecretStoreError;
 // The fallback session's tokens as one item of the desktop's secret service.
 class FirebaseFallbackSessionKeychainBacking final : public FirebaseFallbackSessionSecretBacking {
 public:
-    // Without a store, the system's secret service.
-    FirebaseFallbackSessionKeychainBacking(QString service, QString account, std::shared_ptr<SecretStore> store = nullptr);
+    // Without a store, the system's secret service. With a `sharedAccount`, the item an earlier
+    // build kept there for every profile of the keyring is read while this account holds none
+    // (the next save writes this account's own), and a clear removes it too, since its tokens
+    // may be the ones this profile signed in with.
+    FirebaseFallbackSessionKeychainBacking(QString service, QString account, std::shared_ptr<SecretStore> store = nullptr,
+        QString sharedAccount = {});
 
     QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() override;
     QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loadIfUnlocked() override;
@@ -36,6 +40,7 @@ public:
 private:
     const QString m_service;
     const QString m_account;
+    const QString m_sharedAccount;
     std::shared_ptr<SecretStore> m_store;
 };
 

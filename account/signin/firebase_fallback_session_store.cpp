@@ -1,6 +1,7 @@
 #include "account/signin/firebase_fallback_session_store.h"
 
 #include "account/signin/firebase_fallback_session_keychain_backing.h"
+#include "platform/system/files/app_folders.h"
 #include "platform/system/files/user_defaults.h"
 
 #include <QJsonDocument>
@@ -229,6 +230,16 @@ FirebaseFallbackSessionStore::FirebaseFallbackSessionStore(std::shared_ptr<UserD
     m_state->secretBacking = secretBacking ? std::move(secretBacking)
                                            : std::make_shared<FirebaseFallbackSessionKeychainBacking>(
                                                  std::move(service), std::move(account), std::move(secretStore));
+}
+
+QString FirebaseFallbackSessionStore::profileAccount(const QString& dataRoot)
+{
+    return standardAccount() + QLatin1Char('.') + AppFolders::profileMark(dataRoot);
+}
+
+QString FirebaseFallbackSessionStore::profileAccount()
+{
+    return standardAccount() + QLatin1Char('.') + AppFolders::profileMark();
 }
 
 QByteArray FirebaseFallbackSessionStore::encodeMetadata(const FirebaseFallbackSessionRecord& record)

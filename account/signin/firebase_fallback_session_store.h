@@ -33,6 +33,11 @@ class FirebaseFallbackSessionStore {
 public:
     static QString standardDefaultsKey() { return QStringLiteral("Venkal.FirebaseRESTFallbackSession"); }
     static QString standardAccount() { return QStringLiteral("firebase.rest-fallback-session"); }
+    // The keyring is shared by every profile of the user: each keeps its session under an
+    // account of its own (the standard account and the profile's mark), or a sign-in on one
+    // replaces another's session and a new guest there loses the guest it was.
+    static QString profileAccount(const QString& dataRoot);
+    static QString profileAccount();
 
     // Without a backing, the secret item is kept by the given secret store (the system's
     // when none is given) under service and account.

@@ -3,8 +3,6 @@
 #include "platform/system/files/app_folders.h"
 #include "platform/system/process/info_dictionary.h"
 
-#include <QCryptographicHash>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -157,40 +155,9 @@ QString applicationBundleIdentifier()
     return QStringLiteral("venkal");
 }
 
-namespace {
-
-// One profile reached through a symlink, a relative XDG folder or a trailing slash must give one
-// mark, or a start never finds the take its own profile left. The folder may not exist yet on a
-// first start: its nearest existing parent is resolved and the rest kept, so the mark stays the
-// same once the folder is made.
-QString resolvedFolder(const QString& folder)
-{
-    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QStringList missing;
-    while (!existing.isEmpty()) {
-        const QString canonical = QFileInfo(existing).canonicalFilePath();
-        if (!canonical.isEmpty()) {
-            missing.prepend(canonical);
-            return QDir::cleanPath(missing.join(QLatin1Char('/')));
-        }
-        const QFileInfo info(existing);
-        if (info.fileName().isEmpty())
-            break;
-        missing.prepend(info.fileName());
-        existing = info.path();
-    }
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
-}  // namespace
-
 QString profileIdentifier(const QString& bundleIdentifier, const QString& dataRoot)
 {
-    // Eight hex digits: enough that two profiles of one person never share a mark, short
-    // enough to keep the names readable in a listing of the folder.
-    const QByteArray digest
-        = QCryptographicHash::hash(resolvedFolder(dataRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
-    return bundleIdentifier + QLatin1Char('.') + QString::fromLatin1(digest);
+    return bundleIdentifier + QLatin1Char('.') + AppFolders::profileMark(dataRoot);
 }
 
 QString profileIdentifier()

@@ -1666,6 +1666,9 @@ TEST_F(RecordingFaultsEndToEnd, ATakeAKilledRunLeftIsOfferedOnlyByItsOwnProfile)
         << session->venkal().output().right(4000).toStdString();
     EXPECT_EQ(keptRecordings().size(), 1);
     EXPECT_TRUE(takesLeft().isEmpty());
+    // The other profile's guest went to the keyring beside this profile's session, not over it.
+    EXPECT_FALSE(session->venkal().output().contains("stored_session_settings_named_another_account"))
+        << session->venkal().output().right(4000).toStdString();
 }
 
 // A signed-in run killed the moment its words reached the field: the writeback ledger holds the

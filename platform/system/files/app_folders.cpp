@@ -2,9 +2,11 @@
 
 #include "platform/system/process/info_dictionary.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace venkal::AppFolders {
 namespace {
@@ -23,7 +25,31 @@ QString stateHome()
     return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
+// One profile reached through a symlink, a relative XDG folder or a trailing slash must give one
+// mark, or a start never finds what its own profile left. The folder may not exist yet on a
+// first start: its nearest existing parent is resolved and the rest kept, so the mark stays the
+// same once the folder is made.
+QString resolvedFolder(const QString& folder)
+{
+    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    while (!existing.isEmpty()) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            missing.prepend(canonical);
+            return QDir::cleanPath(missing.join(QLatin1Char('/')));
+        }
+        const QFileInfo info(existing);
+        if (info.fileName().isEmpty())
+            break;
+        missing.prepend(info.fileName());
+        existing = info.path();
+    }
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
 }  // namespace
+
 
 QString applicationSupport()
 {
@@ -63,6 +89,20 @@ QString runtimeState()
 QString temporary()
 {
     return QDir::tempPath();
+}
+
+QString profileMark(const QString& dataRoot)
+{
+    // Enough that two profiles of one person never share a mark, short enough to keep names
+    // made with it readable.
+    const QByteArray digest
+        = QCryptographicHash::hash(resolvedFolder(dataRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+    return QString::fromLatin1(digest);
+}
+
+QString profileMark()
+{
+    return profileMark(applicationSupport());
 }
 
 }  // namespace venkal::AppFolders

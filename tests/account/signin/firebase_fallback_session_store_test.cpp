@@ -1,5 +1,7 @@
 #include "account/signin/firebase_fallback_session_store.h"
 
+#include "account/signin/firebase_fallback_session_keychain_backing.h"
+
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/runner/test_wait.h"
@@ -8,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -215,6 +218,69 @@ TEST(FirebaseFallbackSessionStore, TokensOfAnotherAccountAreReadAsThatAccountsSe
     const QJsonObject tokens = QJsonDocument::fromJson(f.storedSecret().value_or(QByteArray())).object();
     EXPECT_EQ(tokens.value("uid").toString(), QStringLiteral("uid-1"));
     EXPECT_TRUE(tokens.value("isAnonymous").toBool());
+}
+
+// Every profile of the user shares the keyring. Each keeps its session under an account of its
+// own: a new guest on one profile must not replace the session another profile is signed in with
+// (a guest whose tokens are gone cannot be had again). The item an earlier build kept for every
+// profile is read by a profile that holds none of its own, left for the others when this one
+// saves its own, and removed with this one's on a sign-out, as its tokens may be this one's.
+TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountOfTheSharedKeyring)
+{
+    const auto secrets = std::make_shared<InMemorySecretStore>();
+    struct Profile {
+        std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+        QString account;
+        FirebaseFallbackSessionStore store;
+        Profile(const QString& root, const std::shared_ptr<InMemorySecretStore>& secrets)
+            : account(FirebaseFallbackSessionStore::profileAccount(root))
+            , store(defaults, key, service, account,
+                  std::make_shared<FirebaseFallbackSessionKeychainBacking>(service, account, secrets,
+                      FirebaseFallbackSessionStore::standardAccount()))
+        { }
+        std::optional<FirebaseFallbackSessionRecord> load() { return testing::resultOf(store.load()); }
+        bool settled() { return testing::waitUntil([&] { return !store.hasPendingWrites(); }, "the profile's writes"); }
+    };
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Profile first(home.filePath(QStringLiteral("one/.local/share")), secrets);
+    Profile second(home.filePath(QStringLiteral("two/.local/share")), secrets);
+    ASSERT_NE(first.account.toStdString(), second.account.toStdString());
+    EXPECT_EQ(FirebaseFallbackSessionStore::profileAccount(home.filePath(QStringLiteral("one/.local/share/"))).toStdString(), first.account.toStdString())
+        << "one profile's folder spelt another way is another profile";
+
+    FirebaseFallbackSessionRecord firstGuest = fullRecord();
+    firstGuest.uid = QStringLiteral("guest-one");
+    first.store.save(firstGuest);
+    ASSERT_TRUE(first.settled());
+    FirebaseFallbackSessionRecord secondGuest = fullRecord();
+    secondGuest.uid = QStringLiteral("guest-two");
+    secondGuest.refreshToken = QStringLiteral("refresh-two");
+    second.store.save(secondGuest);
+    ASSERT_TRUE(second.settled());
+    EXPECT_EQ(first.load(), firstGuest) << "the other profile's new guest replaced this profile's session";
+    EXPECT_EQ(second.load(), secondGuest);
+
+    // An earlier build's item, shared by every profile, under a profile that holds none of its own.
+    Profile earlier(home.filePath(QStringLiteral("three/.local/share")), secrets);
+    FirebaseFallbackSessionRecord kept = fullRecord();
+    kept.uid = QStringLiteral("kept-before");
+    earlier.defaults->set(key, FirebaseFallbackSessionStore::encodeMetadata(kept));
+    secrets->setItem(service, FirebaseFallbackSessionStore::standardAccount(), FirebaseFallbackSessionStore::encodeTokens(kept));
+    EXPECT_EQ(earlier.load(), kept);
+    kept.idToken = QStringLiteral("renewed");
+    earlier.store.save(kept);
+    ASSERT_TRUE(earlier.settled());
+    EXPECT_TRUE(secrets->item(service, earlier.account).has_value()) << "the renewal not kept under the profile's own account";
+    EXPECT_TRUE(secrets->item(service, FirebaseFallbackSessionStore::standardAccount()).has_value())
+        << "the shared item another profile may still read went with a save";
+    EXPECT_EQ(earlier.load(), kept);
+    earlier.store.clear();
+    ASSERT_TRUE(earlier.settled());
+    EXPECT_FALSE(secrets->item(service, earlier.account).has_value());
+    EXPECT_FALSE(secrets->item(service, FirebaseFallbackSessionStore::standardAccount()).has_value())
+        << "a signed-out profile's tokens left in the keyring";
+    EXPECT_EQ(first.load(), firstGuest) << "a sign-out on one profile took another's session";
 }
 
 TEST(FirebaseFallbackSessionStore, MetadataWithoutSecretIsForgotten)

@@ -547,13 +547,36 @@ protected:
         return std::nullopt;
     }
 
+    // Whether the status panel's window stands where the program last placed it with its actions:
+    // the window manager moves it there after the log is written, so until then a click at an
+    // action's place meets whatever stood under it.
+    bool statusPanelWhereItWasPlaced() const
+    {
+        const QByteArray log = session->venkal().output();
+        const qsizetype at = log.lastIndexOf("actions in the panel:");
+        if (at < 0)
+            return false;
+        static const QRegularExpression window(QStringLiteral("\\(the window at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)\\)"));
+        const QRegularExpressionMatch placed = window.match(QString::fromUtf8(log.mid(at, log.indexOf('\n', at) - at)));
+        if (!placed.hasMatch())
+            return false;
+        const QRect where(placed.captured(1).toInt(), placed.captured(2).toInt(), placed.captured(3).toInt(), placed.captured(4).toInt());
+        for (const DesktopWindows::Placement& panel : session->windows().windowsWithRole("venkal-status-hud")) {
+            if (panel.viewable && panel.frame == where)
+                return true;
+        }
+        return false;
+    }
+
     // A click of the pointer on the status panel's action titled `title`, as a person answers
     // it; empty, else why not.
     QString clickStatusPanelAction(const QString& title)
     {
         std::optional<QPoint> at;
-        if (!waitUntil([&] { return (at = statusPanelActionPlace(title)).has_value(); }, qPrintable(title)))
-            return QStringLiteral("the status panel offers no \"%1\" on the screen").arg(title);
+        if (!waitUntil([&] { return statusPanelWhereItWasPlaced() && (at = statusPanelActionPlace(title)).has_value(); },
+                qPrintable(title)))
+            return statusPanelActionPlace(title) ? QStringLiteral("the status panel offering \"%1\" never stood where it was placed").arg(title)
+                      : QStringLiteral("the status panel offers no \"%1\" on the screen").arg(title);
         const DesktopToolRun clicked = session->desktop().xdotool({ QStringLiteral("mousemove"), QString::number(at->x()),
             QString::number(at->y()), QStringLiteral("click"), QStringLiteral("1") });
         return clicked.succeeded() ? QString() : clicked.description;

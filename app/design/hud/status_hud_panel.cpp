@@ -82,7 +82,15 @@ void logActionPlaces(StatusHUDViewWidget* view, bool shownAnew)
             const QPoint centre = view->mapTo(view->window(), rects.at(i).center().toPoint());
             places << QStringLiteral("\"%1\" at %2,%3").arg(actions.at(i).title).arg(centre.x()).arg(centre.y());
         }
-        qCDebug(lcStatusHUDPanel).noquote() << "actions in the panel:" << places.join(QStringLiteral("; "));
+        // Where the window was placed too: a click aimed while the window manager has not yet
+        // moved it there from where the panel's previous card stood meets what is under it.
+        const QRect placed = view->window()->geometry();
+        qCDebug(lcStatusHUDPanel).noquote() << "actions in the panel:" << places.join(QStringLiteral("; "))
+                                            << QStringLiteral("(the window at %1,%2 %3x%4)")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height());
     };
     // Shown again while the window still reads as exposed: Qt keeps the old mapping's exposure
     // until the server tells of the unmapping, after this turn and often after the next. Asked

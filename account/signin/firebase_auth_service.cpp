@@ -1,6 +1,5 @@
 #include "account/signin/firebase_auth_service.h"
 
-#include "account/signin/firebase_fallback_session_keychain_backing.h"
 #include "platform/system/process/info_dictionary.h"
 #include "platform/system/files/user_defaults.h"
 
@@ -65,10 +64,8 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
               ? std::move(fallbackSessionStore)
               : std::make_shared<FirebaseFallbackSessionStore>(UserDefaults::standard(),
                     FirebaseFallbackSessionStore::standardDefaultsKey(), keychainService(),
-                    FirebaseFallbackSessionStore::profileAccount(),
-                    std::make_shared<FirebaseFallbackSessionKeychainBacking>(keychainService(),
-                        FirebaseFallbackSessionStore::profileAccount(), nullptr,
-                        FirebaseFallbackSessionStore::standardAccount())))
+                    FirebaseFallbackSessionStore::profileAccount(), nullptr, nullptr,
+                    FirebaseFallbackSessionStore::standardAccount()))
     , m_identityBoundary(identityBoundary ? std::move(*identityBoundary)
                                           : IdentityBoundary::restOnly(FirebaseConfigurationLookup::standard()))
     , m_uptime(uptime ? std::move(uptime) : std::function<double()>(systemUptime))

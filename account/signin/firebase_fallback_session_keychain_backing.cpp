@@ -3,7 +3,6 @@
 #include "platform/system/files/secret_store.h"
 
 #include <QLoggingCategory>
-#include <QStringList>
 
 #include <functional>
 
@@ -49,16 +48,6 @@ QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loaded(Read read, QString a
     co_return FirebaseFallbackSessionSecretLoadResult::found(*result.value());
 }
 
-QCoro::Task<> removed(std::shared_ptr<SecretStore> store, QString service, QStringList accounts)
-{
-    for (const QString& account : accounts) {
-        auto removing = store->remove(service, account);
-        const auto result = co_await std::move(removing);
-        if (!result)
-            qCCritical(lcBacking, "keychain_clear_failed status=%d", secretStoreStatus(result.error()));
-    }
-}
-
 } // namespace
 
 // Nothing of the backing is used once the secret store has answered, so a task may outlive it.
@@ -99,10 +88,10 @@ QCoro::Task<int> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& 
 
 QCoro::Task<> FirebaseFallbackSessionKeychainBacking::clear()
 {
-    QStringList accounts { m_account };
-    if (!m_sharedAccount.isEmpty())
-        accounts.append(m_sharedAccount);
-    return removed(m_store, m_service, std::move(accounts));
+    auto removing = m_store->remove(m_service, m_account);
+    const auto result = co_await std::move(removing);
+    if (!result)
+        qCCritical(lcBacking, "keychain_clear_failed status=%d", status(result.error()));
 }
 
 }  // namespace venkal

@@ -16,8 +16,9 @@ class FirebaseFallbackSessionKeychainBacking final : public FirebaseFallbackSess
 public:
     // Without a store, the system's secret service. With a `sharedAccount`, the item an earlier
     // build kept there for every profile of the keyring is read while this account holds none
-    // (the next save writes this account's own), and a clear removes it too, since its tokens
-    // may be the ones this profile signed in with.
+    // (the next save writes this account's own). A clear leaves it: another profile that has not
+    // started since may still be signed in with it, and this one, its settings gone, never
+    // reads it again.
     FirebaseFallbackSessionKeychainBacking(QString service, QString account, std::shared_ptr<SecretStore> store = nullptr,
         QString sharedAccount = {});
 

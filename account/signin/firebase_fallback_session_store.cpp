@@ -222,14 +222,15 @@ void FirebaseFallbackSessionStore::State::reportDamage(
 
 FirebaseFallbackSessionStore::FirebaseFallbackSessionStore(std::shared_ptr<UserDefaults> defaults, QString defaultsKey,
     QString service, QString account, std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking,
-    std::shared_ptr<SecretStore> secretStore)
+    std::shared_ptr<SecretStore> secretStore, QString sharedAccount)
     : m_state(std::make_shared<State>())
 {
     m_state->defaults = std::move(defaults);
     m_state->defaultsKey = std::move(defaultsKey);
-    m_state->secretBacking = secretBacking ? std::move(secretBacking)
-                                           : std::make_shared<FirebaseFallbackSessionKeychainBacking>(
-                                                 std::move(service), std::move(account), std::move(secretStore));
+    m_state->secretBacking = secretBacking
+        ? std::move(secretBacking)
+        : std::make_shared<FirebaseFallbackSessionKeychainBacking>(
+              std::move(service), std::move(account), std::move(secretStore), std::move(sharedAccount));
 }
 
 QString FirebaseFallbackSessionStore::profileAccount(const QString& dataRoot)
@@ -252,8 +253,9 @@ QByteArray FirebaseFallbackSessionStore::encodeMetadata(const FirebaseFallbackSe
 
 QByteArray FirebaseFallbackSessionStore::encodeTokens(const FirebaseFallbackSessionRecord& record)
 {
-    // The account goes with its tokens: the item is shared by every profile on the keyring, and
-    // a sign-in on another replaces it under this profile's settings.
+    // The account goes with its tokens: a save cut off between its two halves leaves the item
+    // naming an account the settings do not, and the item an earlier build kept for every
+    // profile may hold another profile's sign-in.
     const QJsonObject json { { QStringLiteral("idToken"), record.idToken },
         { QStringLiteral("refreshToken"), record.refreshToken }, { QStringLiteral("uid"), record.uid },
         { QStringLiteral("isAnonymous"), record.isAnonymous } };
@@ -347,8 +349,9 @@ QCoro::Task<LoadOutcome> loadRecord(std::shared_ptr<State> state, bool mayPrompt
             record.isAnonymous = current->isAnonymous;
             record.expiresAt = current->expiresAt;
         } else {
-            // Another profile's sign-in replaced the keyring's item since these settings were
-            // written: the tokens are that account's. Used as this one's, its store would answer
+            // The tokens are another account's than these settings name (a save of that account
+            // ended after its secret half, or the item is shared with another profile that signed
+            // in since). Used as this one's, its store would answer
             // for this account's data. The session is the account the tokens name, renewed
             // before use (the settings' expiry was another token's), and the settings say so
             // from now on, unless a save still on its way writes them itself (its secret goes

@@ -40,10 +40,11 @@ public:
     static QString profileAccount();
 
     // Without a backing, the secret item is kept by the given secret store (the system's
-    // when none is given) under service and account.
+    // when none is given) under service and account (with `sharedAccount`, as
+    // FirebaseFallbackSessionKeychainBacking reads an earlier build's item).
     FirebaseFallbackSessionStore(std::shared_ptr<UserDefaults> defaults, QString defaultsKey, QString service,
         QString account, std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking = nullptr,
-        std::shared_ptr<SecretStore> secretStore = nullptr);
+        std::shared_ptr<SecretStore> secretStore = nullptr, QString sharedAccount = {});
 
     // What a read of the stored session found.
     struct LoadOutcome {

@@ -1,7 +1,5 @@
 #include "account/signin/firebase_fallback_session_store.h"
 
-#include "account/signin/firebase_fallback_session_keychain_backing.h"
-
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/runner/test_wait.h"
@@ -223,8 +221,8 @@ TEST(FirebaseFallbackSessionStore, TokensOfAnotherAccountAreReadAsThatAccountsSe
 // Every profile of the user shares the keyring. Each keeps its session under an account of its
 // own: a new guest on one profile must not replace the session another profile is signed in with
 // (a guest whose tokens are gone cannot be had again). The item an earlier build kept for every
-// profile is read by a profile that holds none of its own, left for the others when this one
-// saves its own, and removed with this one's on a sign-out, as its tokens may be this one's.
+// profile is read by a profile that holds none of its own and left for the others, who may still
+// be signed in with it, when this one saves its own or signs out.
 TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountOfTheSharedKeyring)
 {
     const auto secrets = std::make_shared<InMemorySecretStore>();
@@ -234,9 +232,7 @@ TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountO
         FirebaseFallbackSessionStore store;
         Profile(const QString& root, const std::shared_ptr<InMemorySecretStore>& secrets)
             : account(FirebaseFallbackSessionStore::profileAccount(root))
-            , store(defaults, key, service, account,
-                  std::make_shared<FirebaseFallbackSessionKeychainBacking>(service, account, secrets,
-                      FirebaseFallbackSessionStore::standardAccount()))
+            , store(defaults, key, service, account, nullptr, secrets, FirebaseFallbackSessionStore::standardAccount())
         { }
         std::optional<FirebaseFallbackSessionRecord> load() { return testing::resultOf(store.load()); }
         bool settled() { return testing::waitUntil([&] { return !store.hasPendingWrites(); }, "the profile's writes"); }
@@ -275,12 +271,15 @@ TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountO
     EXPECT_TRUE(secrets->item(service, FirebaseFallbackSessionStore::standardAccount()).has_value())
         << "the shared item another profile may still read went with a save";
     EXPECT_EQ(earlier.load(), kept);
+    // Another profile of the earlier build, not started since, is still signed in with that item.
+    Profile notStartedSince(home.filePath(QStringLiteral("four/.local/share")), secrets);
+    notStartedSince.defaults->set(key, FirebaseFallbackSessionStore::encodeMetadata(kept));
     earlier.store.clear();
     ASSERT_TRUE(earlier.settled());
     EXPECT_FALSE(secrets->item(service, earlier.account).has_value());
-    EXPECT_FALSE(secrets->item(service, FirebaseFallbackSessionStore::standardAccount()).has_value())
-        << "a signed-out profile's tokens left in the keyring";
+    EXPECT_EQ(earlier.load(), std::nullopt);
     EXPECT_EQ(first.load(), firstGuest) << "a sign-out on one profile took another's session";
+    EXPECT_TRUE(notStartedSince.load().has_value()) << "a sign-out on one profile took the earlier build's shared session";
 }
 
 TEST(FirebaseFallbackSessionStore, MetadataWithoutSecretIsForgotten)

@@ -805,24 +805,9 @@ std::optional<QString> BackgroundFileStore::keepAsideCopy(
     if (alreadyKept)
         *alreadyKept = false;
     const std::lock_guard guard(m_asideLock);
-    const QString path = fileURL(key);
-    if (std::optional<QString> kept = OwnedFiles::findIdenticalCopy(path, suffix, bytes)) {
-        if (alreadyKept)
-            *alreadyKept = true;
-        return kept;
-    }
     if (!OwnedFiles::makePrivateFolder(m_directory))
         return std::nullopt;
-    const QString base = path + suffix + stamp;
-    // Bounded so a folder that refuses every name cannot keep us here.
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        bool nameTaken = false;
-        std::optional<QString> written
-            = OwnedFiles::writeNew(attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt), bytes, &nameTaken);
-        if (written || !nameTaken)
-            return written;
-    }
-    return std::nullopt;
+    return OwnedFiles::keepCopyAside(fileURL(key), suffix, stamp, bytes, alreadyKept);
 }
 
 QString BackgroundFileStore::fileURL(const QString& key) const

@@ -407,9 +407,12 @@ std::optional<QString> findIdenticalCopy(const QString& path, const QString& suf
 }
 
 std::optional<QString> keepCopyAside(
-    const QString& path, const QString& suffixPrefix, const QString& stamp, const QByteArray& bytes)
+    const QString& path, const QString& suffixPrefix, const QString& stamp, const QByteArray& bytes, bool* alreadyKept)
 {
-    if (std::optional<QString> kept = findIdenticalCopy(path, suffixPrefix, bytes))
+    std::optional<QString> kept = findIdenticalCopy(path, suffixPrefix, bytes);
+    if (alreadyKept)
+        *alreadyKept = kept.has_value();
+    if (kept)
         return kept;
     const QString base = path + suffixPrefix + stamp;
     // Bounded so a folder that refuses every name cannot keep us here.

@@ -126,9 +126,10 @@ std::optional<QString> findIdenticalCopy(const QString& path, const QString& suf
 // Keeps the bytes of a damaged document beside it once: a copy named `path` + `suffixPrefix`
 // + anything that holds them already is the answer (findIdenticalCopy), else a new file
 // `path` + `suffixPrefix` + `stamp` (then "-2", "-3"...; writeNew never replaces an entry).
-// The copy's path, or nothing when none could be written.
-std::optional<QString> keepCopyAside(
-    const QString& path, const QString& suffixPrefix, const QString& stamp, const QByteArray& bytes);
+// The copy's path, or nothing when none could be written; `alreadyKept` says whether it was
+// there before.
+std::optional<QString> keepCopyAside(const QString& path, const QString& suffixPrefix, const QString& stamp,
+    const QByteArray& bytes, bool* alreadyKept = nullptr);
 
 // Makes a log of one record a line ready for its first append of a run. A process ended in
 // the middle of writing a line (a kill, a power cut) leaves a last line without its line

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace venkal {
 
@@ -40,6 +42,19 @@ template <class E> std::optional<E> fromRawValue(QStringView text)
             return static_cast<E>(i);
     }
     return std::nullopt;
+}
+
+// Hashing of a vocabulary by case, for QHash and qHashMulti (Qt 6.4 offers no qHash of a scoped
+// enumeration). Beside the vocabularies, so every file that sees one's names hashes it alike. A
+// file that sees the enumeration without its names hashes it through std::hash, seed set aside:
+// this gives the very same number, so a table filled in one file is read alike in another
+// whatever each includes (the main window's rows by page, filled by the sidebar and read by its
+// callers).
+template <class E>
+    requires std::is_enum_v<E> && requires { RawValueTable<E>::names; }
+size_t qHash(E value, size_t = 0)
+{
+    return std::hash<E> {}(value);
 }
 
 } // namespace venkal

@@ -18,22 +18,6 @@
 // "2e0" as the integer 2, and json::readInt64 accepts any whole double in range); 1e300 and 2^63
 // do not fit and fail.
 
-namespace venkal {
-
-// Hashing of the plan vocabularies by case, for the records' qHashMulti (Qt 6.4 offers no qHash
-// of a scoped enumeration). A table keyed by a vocabulary hashes it through std::hash, seed set
-// aside, in a file that does not see this one; this gives the very same number, so a table
-// filled in one file is read alike in another whatever each includes (the main window's rows
-// by page, filled by the sidebar and read by its callers).
-template <class E>
-    requires std::is_enum_v<E> && requires { RawValueTable<E>::names; }
-size_t qHash(E value, size_t = 0)
-{
-    return std::hash<E> {}(value);
-}
-
-} // namespace venkal
-
 namespace venkal::plan_coding {
 
 // White space and line breaks removed at both ends.

@@ -18,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <coroutine>
 #include <deque>
@@ -111,6 +112,12 @@ std::optional<SecretStoreError> unexpectedAnswer(const QDBusMessage& reply, qsiz
 bool isNone(const QDBusObjectPath& path)
 {
     return path.path().isEmpty() || path.path() == noObject;
+}
+
+// The Secret Service places an item's object below its collection's.
+bool within(const QDBusObjectPath& object, const QString& collection)
+{
+    return object.path() == collection || object.path().startsWith(collection + u'/');
 }
 
 QDBusMessage serviceCall(const QString& method)
@@ -358,14 +365,13 @@ void SecretServiceClient::seeWhetherUnlocked(const QString& collection, std::opt
 {
     if (m_openPrompt.isEmpty() || m_promptUnlocks.isEmpty() || collection.isEmpty())
         return;
-    // The Secret Service places an item's object below its collection's.
-    const bool holdsThem = std::any_of(m_promptUnlocks.cbegin(), m_promptUnlocks.cend(), [&](const QDBusObjectPath& object) {
-        return object.path() == collection || object.path().startsWith(collection + u'/');
-    });
+    const bool holdsThem = std::any_of(m_promptUnlocks.cbegin(), m_promptUnlocks.cend(),
+        [&](const QDBusObjectPath& object) { return within(object, collection); });
     if (!holdsThem)
         return;
     const quint64 wait = m_promptWait;
-    const QDBusMessage unlocked = QDBusMessage::createError(unlockedElsewhereName, QString());
+    // Names the collection seen open: only what it holds is unlocked by it.
+    const QDBusMessage unlocked = QDBusMessage::createError(unlockedElsewhereName, collection);
     if (locked) {
         if (!*locked)
             arrive(wait, unlocked);
@@ -414,8 +420,14 @@ QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, co
     // Open without the prompt's answer. The prompt is left to the service, not dismissed: a
     // keyring daemon that had lost the prompt's answer ended itself on the Dismiss that followed
     // (seen under load), and one that unlocks elsewhere ends its own prompt.
-    if (completed.errorName() == unlockedElsewhereName)
-        co_return QVariant::fromValue(unlocked);
+    if (completed.errorName() == unlockedElsewhereName) {
+        Paths opened;
+        for (const QDBusObjectPath& object : unlocked) {
+            if (within(object, completed.errorMessage()))
+                opened.append(object);
+        }
+        co_return QVariant::fromValue(opened);
+    }
     if (completed.type() == QDBusMessage::ErrorMessage)
         co_return Unexpected { errorOf(completed, operation) };
     const QList<QVariant> arguments = completed.arguments();

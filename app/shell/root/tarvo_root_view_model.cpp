@@ -639,15 +639,12 @@ void TarvoRootViewModel::viewDidAppear()
                 auth, &FirebaseAuthService::persistedSessionRestored, this,
                 [this] {
                     m_awaitsStoredSession = false;
-                    if (m_state.shouldShowOnboarding() && !m_isOnboardingPresented)
+                    if (m_state.shouldShowOnboarding())
                         presentAutomaticOnboarding();
                 },
                 Qt::SingleShotConnection);
         }
-    } else if (m_state.shouldShowOnboarding() && !m_isOnboardingPresented) {
-        // The window appears again each time it comes back from minimized (a second start, the
-        // task bar): the onboarding shown over it goes on where it is. Presented anew, it was
-        // closed as the person's own close and recorded as skipped.
+    } else if (m_state.shouldShowOnboarding()) {
         presentAutomaticOnboarding();
     }
     refreshPermissionStatuses();
@@ -695,7 +692,7 @@ void TarvoRootViewModel::workspaceChanged()
     const bool becameDismissed = shouldDismiss && !m_shouldDismissAutomaticOnboarding;
     m_shouldShowOnboarding = shouldShow;
     m_shouldDismissAutomaticOnboarding = shouldDismiss;
-    if (becameShown && !m_isOnboardingPresented)
+    if (becameShown)
         presentAutomaticOnboarding();
     // A preview presentation stays until the flow or the user closes it.
     if (becameDismissed && m_onboardingEntryMode == OnboardingEntryMode::initialSetup)
@@ -705,6 +702,11 @@ void TarvoRootViewModel::workspaceChanged()
 
 void TarvoRootViewModel::presentAutomaticOnboarding(bool permissionsRead)
 {
+    // One shown goes on where it is: the window appears again each time it comes back from
+    // minimized (a second start, the task bar), and an onboarding presented anew over it closed
+    // the one shown, recorded as the person's own close and skipped.
+    if (m_isOnboardingPresented)
+        return;
     if (!holdsOpenSetupSheetProgress(m_state.userData().workspace())) {
         presentOnboarding(OnboardingEntryMode::initialSetup, OnboardingSheetKind::firstRun);
         return;
@@ -721,7 +723,7 @@ void TarvoRootViewModel::presentAutomaticOnboarding(bool permissionsRead)
     m_awaitsPermissionsForSetupSheet = true;
     QCoro::connect(m_state.refreshPermissions(false, PermissionRefresher::statusRefreshSource, false), this, [this] {
         m_awaitsPermissionsForSetupSheet = false;
-        if (m_state.shouldShowOnboarding() && !m_isOnboardingPresented)
+        if (m_state.shouldShowOnboarding())
             presentAutomaticOnboarding(true);
     });
 }

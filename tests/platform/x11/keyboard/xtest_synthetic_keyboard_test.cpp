@@ -1903,6 +1903,56 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierPressedInsideAPieceStopsTheTy
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), typed + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
 }
 
+// The person's Shift, held back among a typing's keys and posted again for them, let go after
+// the typing and pressed again just as the keyboard lets the posted Shift go on the XTest
+// keyboard (its registration of that release is the moment): the new press is not let go with
+// it. The core keyboard keeps the person's Shift, so the next typing waits for it rather than
+// typing under their finger, and once they let go every key is up and typing goes on.
+TEST_F(XTestSyntheticKeyboardTest, APersonsKeyPressedAgainAsATypingLetsItsPostedKeyGoStaysDown)
+{
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    const std::optional<std::uint16_t> shift = keyCodeGivingOnDisplay(display(), 0xffe1);
+    ASSERT_TRUE(shift);
+    // 0: the typing's first key is yet to go; 1: the person pressed Shift among its keys; 2: they
+    // let go; 3: they pressed it again at the posted Shift's release.
+    std::atomic<int> stage {0};
+    std::atomic<bool> actedWell {true};
+    const auto personKey = [&](bool press) { actedWell = actedWell && syntheticKeysDesktop->personKey(0xffe1, press).isEmpty(); };
+    XTestSyntheticKeyboard::Options quick;
+    quick.modifierWait = std::chrono::milliseconds(100);
+    XTestSyntheticKeyboard keyboard(
+        [&](bool press, std::uint16_t keyCode) {
+            int expected = 0;
+            if (press && stage.compare_exchange_strong(expected, 1))
+                personKey(true);
+            expected = 2;
+            if (!press && keyCode == *shift && stage.compare_exchange_strong(expected, 3))
+                personKey(true);
+        },
+        display(), quick);
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("abc")); }));
+    ASSERT_TRUE(actedWell);
+    ASSERT_EQ(stage, 1) << "the person's Shift did not fall among the typing's keys";
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abc"))) << app->transcript().right(300).toStdString();
+    ASSERT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift was not posted again";
+    stage = 2;
+    personKey(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return stage == 3; }, "the posted Shift let go"));
+    ASSERT_TRUE(actedWell);
+    // Begun once the release's round is over (the keyboard's lock is held through it).
+    const auto refused = runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("xyz")); });
+    EXPECT_FALSE(refused) << "typed while the person holds Shift";
+    if (!refused)
+        EXPECT_EQ(refused.error(), SyntheticKeyError::modifiersHeld);
+    EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift was let go under their finger";
+    personKey(false);
+    ASSERT_TRUE(actedWell);
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    EXPECT_TRUE(testing::waitUntil([&] { return xtestKeyboardKeysDown(display()) == 0; }, "every key of the XTest keyboard up"));
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("Zq")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abcZq"))) << app->transcript().right(300).toStdString();
+}
+
 // The person pressing Shift among a slow piece's keys and still holding it when the program
 // ends: the Shift posted again for them stays down on the XTest keyboard (a release there would
 // let it go under their finger), and the next start lets it go, so a later XTest Shift is not

@@ -370,6 +370,14 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
         // release is posted leaves it held there. Known only now, with the keyboards held.
         if (key.press && key.keyCode >= 8 && key.keyCode < 256)
             recordHeldLocked({std::uint16_t(key.keyCode)});
+        // Still down on the XTest keyboard from an earlier hold (the person's release of it went
+        // to the core keyboard alone, and a hold that finds a key down at its grab lets go before
+        // any look releases it): a modifier pressed there again gives no event at all, so the
+        // person's new press would never reach the core keyboard (typing would go on under it),
+        // and its registration, matched by no event, would make every key of ours after it read
+        // as another client's. Let go there first, the person's keyboards held.
+        if (key.press && m_personKeysPostedDown.contains(key.keyCode))
+            postUncheckedLocked(key.keyCode, false);
         postUncheckedLocked(key.keyCode, key.press);
         if (key.press)
             m_personKeysPostedDown.insert(key.keyCode);

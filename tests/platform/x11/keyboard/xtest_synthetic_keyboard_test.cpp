@@ -2913,8 +2913,16 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStop
         if (row.keysym == 0xffe5) {
             tap();
         } else {
+            // What the space finishes reaches the field before the application reports the
+            // space's release: waited for, so it cannot land in the next row's emptied field.
+            app->mark();
             syntheticKeysDesktop->personKey(0x20, true);
             syntheticKeysDesktop->personKey(0x20, false);
+            EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
+                return line.value(QStringLiteral("event")).toString() == QStringLiteral("key")
+                    && line.value(QStringLiteral("keyName")).toString() == QStringLiteral("Space")
+                    && line.value(QStringLiteral("type")).toString() == QStringLiteral("release");
+            }, "the space that ends the sequence, handled")) << app->transcript().right(600).toStdString();
         }
         EXPECT_TRUE(testing::waitUntil([&] { return !heldKeysOnDisplay(display()).capsLocked; }, "Caps Lock off again"));
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);

@@ -185,11 +185,8 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
             putBackKeysLocked(left);
         }
         if (!m_personKeysPostedDown.empty() && !xcb_connection_has_error(m_connection)) {
-            if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
-                releasePostedPersonKeysLocked(down->keys);
-                std::free(down);
-                syncLocked();
-            }
+            letPostedPersonKeysGoLocked();
+            syncLocked();
         }
         // Every key is up again: the record goes, unless keys are still remapped. A key of the
         // person's posted again that they still hold stays down on the XTest keyboard past the
@@ -322,6 +319,39 @@ void XTestSyntheticKeyboard::releasePostedPersonKeysLocked(const std::uint8_t* c
     }
 }
 
+void XTestSyntheticKeyboard::letPostedPersonKeysGoLocked()
+{
+    if (m_personKeysPostedDown.empty() || xcb_connection_has_error(m_connection))
+        return;
+    // Looked at unheld first: while the person still holds every one of them, their keyboards
+    // are not held every few milliseconds for nothing.
+    xcb_query_keymap_reply_t* unheld = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+    const bool anyUp = unheld && std::any_of(m_personKeysPostedDown.begin(), m_personKeysPostedDown.end(), [&](std::uint16_t keyCode) {
+        return !(unheld->keys[keyCode / 8] & (1u << (keyCode % 8)));
+    });
+    std::free(unheld);
+    if (!anyUp)
+        return;
+    if (!m_personHold)
+        m_personHold = std::make_unique<XPersonKeyboardHold>(m_connection);
+    std::vector<xcb_generic_event_t*> other;
+    m_personHold->take(other);
+    for (xcb_generic_event_t* event : other) {
+        if (takeQueuedEventLocked(event))
+            m_errorSeen = true;
+    }
+    // Under the hold, as a piece's last look does it. None held: no keyboard of the person's
+    // reaches the core keyboard (gone, or another client's grab has it), so no press of theirs
+    // can come between this answer and the release.
+    if (xcb_query_keymap_reply_t* held = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
+        releasePostedPersonKeysLocked(held->keys);
+        std::free(held);
+    }
+    letPersonKeyboardsGoLocked();
+    m_personHold->stopWatching();
+    xcb_flush(m_connection);
+}
+
 void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
 {
     if (!m_personHold || !m_personHold->holding())
@@ -340,6 +370,14 @@ void XTestSyntheticKeyboard::letPersonKeyboardsGoLocked()
         // release is posted leaves it held there. Known only now, with the keyboards held.
         if (key.press && key.keyCode >= 8 && key.keyCode < 256)
             recordHeldLocked({std::uint16_t(key.keyCode)});
+        // Still down on the XTest keyboard from an earlier hold (the person's release of it went
+        // to the core keyboard alone, and a hold that finds a key down at its grab lets go before
+        // any look releases it): a modifier pressed there again gives no event at all, so the
+        // person's new press would never reach the core keyboard (typing would go on under it),
+        // and its registration, matched by no event, would make every key of ours after it read
+        // as another client's. Let go there first, the person's keyboards held.
+        if (key.press && m_personKeysPostedDown.contains(key.keyCode))
+            postUncheckedLocked(key.keyCode, false);
         postUncheckedLocked(key.keyCode, key.press);
         if (key.press)
             m_personKeysPostedDown.insert(key.keyCode);
@@ -1251,10 +1289,8 @@ std::optional<XTestSyntheticKeyboard::KeyboardLook> XTestSyntheticKeyboard::look
             || state->baseGroup != 0 || state->latchedGroup != 0
             || std::any_of(std::begin(keys->keys), std::end(keys->keys), [](std::uint8_t bits) { return bits != 0; });
         look->stopKeyDown = keymap && m_runStopKey && runStopKeyDownLocked(keymap, keys->keys);
-        // Only while the person's keyboards are held: unheld, the person can press the key
-        // again between this answer and the release, which then lets their new press go on the
-        // core keyboard at once; the next hold finds it down on their keyboard and up on the
-        // core keyboard, and gives it back as a second press.
+        // Only under a hold (releasePostedPersonKeysLocked says why): between pieces the next
+        // hold's look does it, between typings the restorer holds the keyboards for it.
         if (m_personHold && m_personHold->holding())
             releasePostedPersonKeysLocked(keys->keys);
         look->lockedGroup = state->lockedGroup;
@@ -1682,11 +1718,7 @@ void XTestSyntheticKeyboard::restorerLoop()
         // person lets them go: until then another XTest client's press of such a modifier gives
         // no event, and no typing may look again for long.
         if (!m_personKeysPostedDown.empty() && m_runDepth == 0) {
-            if (xcb_query_keymap_reply_t* down = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr)) {
-                releasePostedPersonKeysLocked(down->keys);
-                std::free(down);
-                xcb_flush(m_connection);
-            }
+            letPostedPersonKeysGoLocked();
             if (!m_personKeysPostedDown.empty() && !xcb_connection_has_error(m_connection)) {
                 m_restorerWake.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
                 continue;

@@ -239,7 +239,14 @@ private:
     // what they typed meanwhile posted again behind it.
     bool holdPersonKeyboardsLocked(xkb_keymap* keymap, std::uint32_t group, std::optional<SyntheticKeyError>& busy);
     void letPersonKeyboardsGoLocked();
+    // Lets go on the XTest keyboard of the person's keys posted again that the core keyboard has
+    // up. Only while the person's keyboards are held: unheld, the person can press such a key
+    // again between the look and the release, which then lets their new press go on the core
+    // keyboard at once, and the next hold gives it back as a second press.
     void releasePostedPersonKeysLocked(const std::uint8_t* coreKeysDown);
+    // Between typings (and at the end): holds the person's keyboards to do it, when any such key
+    // is up.
+    void letPostedPersonKeysGoLocked();
     xkb_keymap* currentKeymapLocked();
     // A keymap change notice read on the connection (the event's 32 bytes): the keymap is read
     // again before it is used, the modifier keys found only where the change may have touched

@@ -1903,6 +1903,154 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsModifierPressedInsideAPieceStopsTheTy
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), typed + QStringLiteral("Zq"))) << app->transcript().right(300).toStdString();
 }
 
+// The person's Shift, held back among a typing's keys and posted again for them, let go after
+// the typing and pressed again just as the keyboard lets the posted Shift go on the XTest
+// keyboard (its registration of that release is the moment): the new press is not let go with
+// it. The core keyboard keeps the person's Shift, so the next typing waits for it rather than
+// typing under their finger, and once they let go every key is up and typing goes on.
+TEST_F(XTestSyntheticKeyboardTest, APersonsKeyPressedAgainAsATypingLetsItsPostedKeyGoStaysDown)
+{
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    const std::optional<std::uint16_t> shift = keyCodeGivingOnDisplay(display(), 0xffe1);
+    ASSERT_TRUE(shift);
+    // 0: the typing's first key is yet to go; 1: the person pressed Shift among its keys; 2: they
+    // let go; 3: they pressed it again at the posted Shift's release.
+    std::atomic<int> stage {0};
+    std::atomic<bool> actedWell {true};
+    const auto personKey = [&](bool press) { actedWell = actedWell && syntheticKeysDesktop->personKey(0xffe1, press).isEmpty(); };
+    XTestSyntheticKeyboard::Options quick;
+    quick.modifierWait = std::chrono::milliseconds(100);
+    XTestSyntheticKeyboard keyboard(
+        [&](bool press, std::uint16_t keyCode) {
+            int expected = 0;
+            if (press && stage.compare_exchange_strong(expected, 1))
+                personKey(true);
+            expected = 2;
+            if (!press && keyCode == *shift && stage.compare_exchange_strong(expected, 3))
+                personKey(true);
+        },
+        display(), quick);
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("abc")); }));
+    ASSERT_TRUE(actedWell);
+    ASSERT_EQ(stage, 1) << "the person's Shift did not fall among the typing's keys";
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abc"))) << app->transcript().right(300).toStdString();
+    ASSERT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift was not posted again";
+    stage = 2;
+    personKey(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return stage == 3; }, "the posted Shift let go"));
+    ASSERT_TRUE(actedWell);
+    // Begun once the release's round is over (the keyboard's lock is held through it).
+    const auto refused = runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("xyz")); });
+    EXPECT_FALSE(refused) << "typed while the person holds Shift";
+    if (!refused) {
+        EXPECT_EQ(refused.error(), SyntheticKeyError::modifiersHeld);
+    }
+    EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift was let go under their finger";
+    personKey(false);
+    ASSERT_TRUE(actedWell);
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    EXPECT_TRUE(testing::waitUntil([&] { return xtestKeyboardKeysDown(display()) == 0; }, "every key of the XTest keyboard up"));
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("Zq")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abcZq"))) << app->transcript().right(300).toStdString();
+}
+
+// A key pressed on the person's keyboard while another client holds it grabbed: their keyboard
+// has it down, the core keyboard never saw it. Empty, or what went wrong.
+QString personKeyUnseenByTheCoreKeyboard(const QByteArray& display, std::uint32_t keysym)
+{
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const auto closing = qScopeGuard([&] { xcb_disconnect(connection); });
+    std::free(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
+    xcb_input_xi_query_device_reply_t* devices
+        = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    int device = -1;
+    for (auto it = devices ? xcb_input_xi_query_device_infos_iterator(devices) : xcb_input_xi_device_info_iterator_t {}; it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+        const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+        if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && !name.contains("XTEST") && device < 0)
+            device = it.data->deviceid;
+    }
+    std::free(devices);
+    if (device < 0)
+        return QStringLiteral("the server has no keyboard of its own");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+    xcb_input_xi_grab_device_reply_t* grabbed = xcb_input_xi_grab_device_reply(connection,
+        xcb_input_xi_grab_device(connection, root, XCB_CURRENT_TIME, XCB_NONE, std::uint16_t(device), XCB_INPUT_GRAB_MODE_22_ASYNC,
+            XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask),
+        nullptr);
+    const bool held = grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grabbed);
+    if (!held)
+        return QStringLiteral("the person's keyboard could not be grabbed");
+    const QString pressed = syntheticKeysDesktop->personKey(keysym, true);
+    xcb_input_xi_ungrab_device(connection, XCB_CURRENT_TIME, std::uint16_t(device));
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return pressed;
+}
+
+// The person's Shift, held back among a piece's keys and posted again for them, let go between
+// pieces (their release reaches the core keyboard alone: the posted Shift stays down on the
+// XTest keyboard), and pressed again inside the next hold, one that found another key of theirs
+// down at its grab and so lets go before any look. Their new press reaches the core keyboard:
+// the typing waits for it rather than going on under their finger.
+TEST_F(XTestSyntheticKeyboardTest, APersonsModifierPressedAgainBeforeItsPostedCopyIsLetGoReachesTheCoreKeyboard)
+{
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+    const std::optional<std::uint16_t> shift = keyCodeGivingOnDisplay(display(), 0xffe1);
+    const std::optional<std::uint16_t> mute = keyCodeGivingOnDisplay(display(), 0x1008ff12);
+    ASSERT_TRUE(shift && mute);
+    // 0: the typing's first key is yet to go; 1: the person pressed Shift among its keys; 2: they
+    // let go as the next piece looks; 3: they pressed the mute key where the core keyboard does
+    // not see it, as the look after that one ends; 4: the hold gave the mute key back, and they
+    // pressed Shift again.
+    std::atomic<int> stage {0};
+    QString failed;
+    const auto act = [&](const QString& what) {
+        if (failed.isEmpty())
+            failed = what;
+    };
+    XTestSyntheticKeyboard::Options quick;
+    quick.modifierWait = std::chrono::milliseconds(200);
+    XTestSyntheticKeyboard keyboard(
+        [&](bool press, std::uint16_t keyCode) {
+            int expected = 0;
+            if (press && stage.compare_exchange_strong(expected, 1))
+                act(syntheticKeysDesktop->personKey(0xffe1, true));
+            expected = 3;
+            if (press && keyCode == *mute && stage.compare_exchange_strong(expected, 4))
+                act(syntheticKeysDesktop->personKey(0xffe1, true));
+        },
+        display(), quick);
+    // Asked at every look of a run, once the server has answered it.
+    const auto moments = [&]() -> std::optional<std::uint32_t> {
+        int expected = 1;
+        if (stage.compare_exchange_strong(expected, 2)) {
+            act(syntheticKeysDesktop->personKey(0xffe1, false));
+            return std::nullopt;
+        }
+        expected = 2;
+        if (stage.compare_exchange_strong(expected, 3))
+            act(personKeyUnseenByTheCoreKeyboard(display(), 0x1008ff12));
+        return std::nullopt;
+    };
+    const bool typed = runKeysOffGuiThread([&] {
+        SyntheticTypingRun run(keyboard);
+        keyboard.setRunStopKey(moments);
+        return keyboard.typeText(QStringLiteral("abc")) && keyboard.typeText(QStringLiteral("xyz"));
+    });
+    EXPECT_FALSE(typed) << "typed while the person holds Shift";
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_EQ(stage, 4) << "the moments did not come in turn";
+    EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & XCB_MOD_MASK_SHIFT) << "the person's Shift pressed again did not reach the core keyboard";
+    ASSERT_EQ(syntheticKeysDesktop->personKey(0xffe1, false), QString());
+    ASSERT_EQ(syntheticKeysDesktop->personKey(0x1008ff12, false), QString());
+    EXPECT_TRUE(testing::waitUntil([&] { return heldKeysOnDisplay(display()).keysDown == 0; }, "every key up"));
+    EXPECT_TRUE(testing::waitUntil([&] { return xtestKeyboardKeysDown(display()) == 0; }, "every key of the XTest keyboard up"));
+    EXPECT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("Zq")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abcZq"))) << app->transcript().right(300).toStdString();
+}
+
 // The person pressing Shift among a slow piece's keys and still holding it when the program
 // ends: the Shift posted again for them stays down on the XTest keyboard (a release there would
 // let it go under their finger), and the next start lets it go, so a later XTest Shift is not
@@ -2765,8 +2913,16 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsDeadKeyComposeOrLockDuringATypingStop
         if (row.keysym == 0xffe5) {
             tap();
         } else {
+            // What the space finishes reaches the field before the application reports the
+            // space's release: waited for, so it cannot land in the next row's emptied field.
+            app->mark();
             syntheticKeysDesktop->personKey(0x20, true);
             syntheticKeysDesktop->personKey(0x20, false);
+            EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
+                return line.value(QStringLiteral("event")).toString() == QStringLiteral("key")
+                    && line.value(QStringLiteral("keyName")).toString() == QStringLiteral("Space")
+                    && line.value(QStringLiteral("type")).toString() == QStringLiteral("release");
+            }, "the space that ends the sequence, handled")) << app->transcript().right(600).toStdString();
         }
         EXPECT_TRUE(testing::waitUntil([&] { return !heldKeysOnDisplay(display()).capsLocked; }, "Caps Lock off again"));
         EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);

@@ -233,14 +233,14 @@ FirebaseFallbackSessionStore::FirebaseFallbackSessionStore(std::shared_ptr<UserD
               std::move(service), std::move(account), std::move(secretStore), std::move(sharedAccount));
 }
 
-QString FirebaseFallbackSessionStore::profileAccount(const QString& dataRoot)
+QString FirebaseFallbackSessionStore::profileAccount(const QString& settingsFolder)
 {
-    return standardAccount() + QLatin1Char('.') + AppFolders::profileMark(dataRoot);
+    return standardAccount() + QLatin1Char('.') + AppFolders::profileMark(settingsFolder);
 }
 
 QString FirebaseFallbackSessionStore::profileAccount()
 {
-    return standardAccount() + QLatin1Char('.') + AppFolders::profileMark();
+    return profileAccount(AppFolders::defaultsFolder());
 }
 
 QByteArray FirebaseFallbackSessionStore::encodeMetadata(const FirebaseFallbackSessionRecord& record)

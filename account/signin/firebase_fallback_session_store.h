@@ -34,9 +34,10 @@ public:
     static QString standardDefaultsKey() { return QStringLiteral("Venkal.FirebaseRESTFallbackSession"); }
     static QString standardAccount() { return QStringLiteral("firebase.rest-fallback-session"); }
     // The keyring is shared by every profile of the user: each keeps its session under an
-    // account of its own (the standard account and the profile's mark), or a sign-in on one
-    // replaces another's session and a new guest there loses the guest it was.
-    static QString profileAccount(const QString& dataRoot);
+    // account of its own, or a sign-in on one replaces another's session and a new guest there
+    // loses the guest it was. The account is the standard one and the mark of the folder of the
+    // settings that hold the session's other half: profiles that share those share the session.
+    static QString profileAccount(const QString& settingsFolder);
     static QString profileAccount();
 
     // Without a backing, the secret item is kept by the given secret store (the system's

@@ -91,18 +91,13 @@ QString temporary()
     return QDir::tempPath();
 }
 
-QString profileMark(const QString& dataRoot)
+QString profileMark(const QString& folder)
 {
     // Enough that two profiles of one person never share a mark, short enough to keep names
     // made with it readable.
     const QByteArray digest
-        = QCryptographicHash::hash(resolvedFolder(dataRoot).toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+        = QCryptographicHash::hash(resolvedFolder(folder).toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
     return QString::fromLatin1(digest);
-}
-
-QString profileMark()
-{
-    return profileMark(applicationSupport());
 }
 
 }  // namespace venkal::AppFolders

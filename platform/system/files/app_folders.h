@@ -20,12 +20,10 @@ QString defaultsFolder();
 QString runtimeState();
 // The temporary directory of this user.
 QString temporary();
-// Eight hex digits that tell this profile (its data root) from the user's other profiles:
-// the same for every spelling of one folder (a symlink, a relative path, a trailing slash),
-// and the same before and after the folder is made.
-QString profileMark(const QString& dataRoot);
-// The mark of this process's data root.
-QString profileMark();
+// Eight hex digits that tell one of a profile's folders (its data root, its settings' folder)
+// from those of the user's other profiles: the same for every spelling of one folder (a
+// symlink, a relative path, a trailing slash), and the same before and after it is made.
+QString profileMark(const QString& folder);
 // Where an effect ledger lives: `relativePath` under the data root; without one, under the
 // user's runtime folder; empty (the ledger is then unavailable) when neither exists: never the
 // shared temporary folder, where another user could stand in the file's place. Creates nothing.

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -239,10 +240,10 @@ TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountO
     };
     const QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    Profile first(home.filePath(QStringLiteral("one/.local/share")), secrets);
-    Profile second(home.filePath(QStringLiteral("two/.local/share")), secrets);
+    Profile first(home.filePath(QStringLiteral("one/.config/venkal")), secrets);
+    Profile second(home.filePath(QStringLiteral("two/.config/venkal")), secrets);
     ASSERT_NE(first.account.toStdString(), second.account.toStdString());
-    EXPECT_EQ(FirebaseFallbackSessionStore::profileAccount(home.filePath(QStringLiteral("one/.local/share/"))).toStdString(), first.account.toStdString())
+    EXPECT_EQ(FirebaseFallbackSessionStore::profileAccount(home.filePath(QStringLiteral("one/.config/venkal/"))).toStdString(), first.account.toStdString())
         << "one profile's folder spelt another way is another profile";
 
     FirebaseFallbackSessionRecord firstGuest = fullRecord();
@@ -258,7 +259,7 @@ TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountO
     EXPECT_EQ(second.load(), secondGuest);
 
     // An earlier build's item, shared by every profile, under a profile that holds none of its own.
-    Profile earlier(home.filePath(QStringLiteral("three/.local/share")), secrets);
+    Profile earlier(home.filePath(QStringLiteral("three/.config/venkal")), secrets);
     FirebaseFallbackSessionRecord kept = fullRecord();
     kept.uid = QStringLiteral("kept-before");
     earlier.defaults->set(key, FirebaseFallbackSessionStore::encodeMetadata(kept));
@@ -272,7 +273,7 @@ TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountO
         << "the shared item another profile may still read went with a save";
     EXPECT_EQ(earlier.load(), kept);
     // Another profile of the earlier build, not started since, is still signed in with that item.
-    Profile notStartedSince(home.filePath(QStringLiteral("four/.local/share")), secrets);
+    Profile notStartedSince(home.filePath(QStringLiteral("four/.config/venkal")), secrets);
     notStartedSince.defaults->set(key, FirebaseFallbackSessionStore::encodeMetadata(kept));
     earlier.store.clear();
     ASSERT_TRUE(earlier.settled());
@@ -280,6 +281,28 @@ TEST(FirebaseFallbackSessionStore, EachProfileKeepsItsSessionUnderItsOwnAccountO
     EXPECT_EQ(earlier.load(), std::nullopt);
     EXPECT_EQ(first.load(), firstGuest) << "a sign-out on one profile took another's session";
     EXPECT_TRUE(notStartedSince.load().has_value()) << "a sign-out on one profile took the earlier build's shared session";
+}
+
+// The session's two halves are the settings and the keyring's item: profiles that share the
+// settings' folder share the session, and those that do not, even over one data root, do not.
+TEST(FirebaseFallbackSessionStore, AProfilesKeyringAccountFollowsTheFolderOfItsSettings)
+{
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", configBefore);
+        qputenv("XDG_DATA_HOME", dataBefore);
+    });
+    const auto accountWith = [&](const char* config, const char* data) {
+        qputenv("XDG_CONFIG_HOME", home.filePath(QString::fromLatin1(config)).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", home.filePath(QString::fromLatin1(data)).toLocal8Bit());
+        return FirebaseFallbackSessionStore::profileAccount().toStdString();
+    };
+    const std::string first = accountWith("one/config", "shared/data");
+    EXPECT_NE(accountWith("two/config", "shared/data"), first) << "two profiles' settings over one data root share a session";
+    EXPECT_EQ(accountWith("one/config", "other/data"), first) << "one profile's settings read with another session";
 }
 
 TEST(FirebaseFallbackSessionStore, MetadataWithoutSecretIsForgotten)

@@ -1626,7 +1626,7 @@ QString DictationSession::seedSignedInAccount()
     FirebaseFallbackSessionStore store(std::make_shared<JsonUserDefaults>(domain, folder),
         FirebaseFallbackSessionStore::standardDefaultsKey(),
         InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("com.venkal.agent")),
-        FirebaseFallbackSessionStore::profileAccount(m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME"))), nullptr,
+        FirebaseFallbackSessionStore::profileAccount(folder), nullptr,
         std::make_shared<SecretServiceSecretStore>(bus));
     FirebaseFallbackSessionRecord record;
     record.uid = m_options.signedInAccount->uid;

@@ -17,6 +17,7 @@
 #include "app/storage/raw_value_enum.h"
 #include "connectors/providers/http/provider_service_hosts.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/session/single_instance.h"
 #include "platform/system/process/info_dictionary.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,11 +44,15 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+#include <signal.h>
 
 namespace venkal::workflow_harness {
 
@@ -289,6 +295,51 @@ QCoro::Task<void> startRun(QPointer<VenkalApp> app, QString instruction, std::sh
     co_await std::move(handing);
 }
 
+// --stop-calendar-at: the calendar service stopped (SIGSTOP of its factory and the backends it
+// runs its calendars in, as a hung service is) the moment before the store's first request of
+// that name goes out, on the store's own thread; the factory's process id is read then from the
+// file a test wrote it into. A test wakes the service itself.
+struct CalendarStop {
+    std::mutex lock;
+    QByteArray request;
+    QString processFile;
+    bool done = false;
+};
+
+CalendarStop& calendarStop()
+{
+    static CalendarStop stop;
+    return stop;
+}
+
+void stopTheCalendarServiceAtItsRequest(const char* request)
+{
+    CalendarStop& stop = calendarStop();
+    std::lock_guard guard(stop.lock);
+    if (stop.done || stop.request != request)
+        return;
+    stop.done = true;
+    QFile file(stop.processFile);
+    const pid_t factory = file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toLongLong()) : 0;
+    if (factory <= 0) {
+        printLine({ { "type", "calendar_stop_failed" }, { "request", QString::fromLatin1(request) }, { "file", stop.processFile } });
+        return;
+    }
+    QJsonArray stopped;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(factory)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(factory).arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty() && ::kill(pid_t(child.trimmed().toLongLong()), SIGSTOP) == 0)
+                stopped.append(child.trimmed().toLongLong());
+        }
+    }
+    if (::kill(factory, SIGSTOP) == 0)
+        stopped.append(qint64(factory));
+    printLine({ { "type", "calendar_stopped" }, { "request", QString::fromLatin1(request) }, { "processes", stopped } });
+}
+
 } // namespace
 
 int runHubMode(int argc, char** argv)
@@ -311,6 +362,9 @@ int runHubMode(int argc, char** argv)
             instruction = arguments.takeFirst();
         } else if (argument == QLatin1String("--start-when") && !arguments.isEmpty()) {
             startWhen = arguments.takeFirst();
+        } else if (argument == QLatin1String("--stop-calendar-at") && arguments.size() >= 2) {
+            calendarStop().request = arguments.takeFirst().toLatin1();
+            calendarStop().processFile = arguments.takeFirst();
         } else if (argument == QLatin1String("--provider-origin") && !arguments.isEmpty()) {
             // Every web provider (Notion, Todoist, ...) at a loopback fake of the test's own.
             const QUrl origin(arguments.takeFirst());
@@ -328,7 +382,9 @@ int runHubMode(int argc, char** argv)
     // Without an instruction no run is started: the program alone, its web providers where
     // --provider-origin put them, for a test that drives it as a person does.
     if (instruction.isEmpty() ? !startWhen.isEmpty() : instruction.trimmed().isEmpty()) {
-        std::fputs("usage: venkal-workflow-harness --hub [--instruction TEXT [--start-when PATH]] [--provider-origin URL]\n", stderr);
+        std::fputs("usage: venkal-workflow-harness --hub [--instruction TEXT [--start-when PATH]] [--provider-origin URL]"
+                   " [--stop-calendar-at REQUEST PID_FILE]\n",
+            stderr);
         return 2;
     }
 
@@ -342,6 +398,15 @@ int runHubMode(int argc, char** argv)
         printLine({ { "type", "start_failed" },
             { "reason", claimed ? QStringLiteral("another Venkal runs on these folders") : claimed.error().message } });
         return 1;
+    }
+    if (!calendarStop().request.isEmpty()) {
+        QString error;
+        const DesktopStores* stores = DesktopStores::shared(&error);
+        if (!stores) {
+            printLine({ { "type", "start_failed" }, { "reason", QStringLiteral("no desktop stores: ") + error } });
+            return 1;
+        }
+        stores->setBeforeCalendarRequestForTesting(&stopTheCalendarServiceAtItsRequest);
     }
     VenkalApp app(instance, {});
     AppState& hub = app.appState();

@@ -208,6 +208,28 @@ protected:
         return read.value_or(QStringList { reader.error() });
     }
 
+    // The panel draws its actions itself: the action is clicked where the harness saw it.
+    void clickStatusPanelAction(const QString& action)
+    {
+        QJsonArray at;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QJsonObject& line : linesOf(QStringLiteral("hud_actions"))) {
+                    const QJsonArray titles = line.value(QStringLiteral("actions")).toArray();
+                    const QJsonArray points = line.value(QStringLiteral("points")).toArray();
+                    const qsizetype index = titles.toVariantList().indexOf(action);
+                    if (index >= 0 && index < points.size())
+                        at = points.at(index).toArray();
+                }
+                return at.size() == 2;
+            },
+            "the status panel's actions on the screen"));
+        ASSERT_TRUE(session->desktop()
+                        .xdotool({ QStringLiteral("mousemove"), QString::number(at.at(0).toInt()), QString::number(at.at(1).toInt()),
+                            QStringLiteral("click"), QStringLiteral("1") })
+                        .succeeded());
+    }
+
     // The status panel's presentations the harness printed with this title.
     QList<QJsonObject> statusPanelsTitled(const QString& title)
     {
@@ -430,24 +452,7 @@ TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemai
     EXPECT_TRUE(vaultNotes().isEmpty()) << "the note waits for the decision";
     session->pause();
 
-    // The panel draws its actions itself: "Stop remaining" is clicked where the harness saw it.
-    QJsonArray stopAt;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QJsonObject& line : linesOf(QStringLiteral("hud_actions"))) {
-                const QJsonArray titles = line.value(QStringLiteral("actions")).toArray();
-                const QJsonArray points = line.value(QStringLiteral("points")).toArray();
-                const qsizetype index = titles.toVariantList().indexOf(QStringLiteral("Stop remaining"));
-                if (index >= 0 && index < points.size())
-                    stopAt = points.at(index).toArray();
-            }
-            return stopAt.size() == 2;
-        },
-        "the recovery panel's actions on the screen"));
-    ASSERT_TRUE(session->desktop()
-                    .xdotool({ QStringLiteral("mousemove"), QString::number(stopAt.at(0).toInt()), QString::number(stopAt.at(1).toInt()),
-                        QStringLiteral("click"), QStringLiteral("1") })
-                    .succeeded());
+    ASSERT_NO_FATAL_FAILURE(clickStatusPanelAction(QStringLiteral("Stop remaining")));
     ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
         << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
     session->pause();
@@ -621,24 +626,7 @@ TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsTol
     EXPECT_TRUE(actions.contains(QStringLiteral("Stop remaining"))) << QJsonDocument(told).toJson().toStdString();
     session->pause();
 
-    // The panel draws its actions itself: "Stop remaining" is clicked where the harness saw it.
-    QJsonArray stopAt;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QJsonObject& line : linesOf(QStringLiteral("hud_actions"))) {
-                const QJsonArray titles = line.value(QStringLiteral("actions")).toArray();
-                const QJsonArray points = line.value(QStringLiteral("points")).toArray();
-                const qsizetype index = titles.toVariantList().indexOf(QStringLiteral("Stop remaining"));
-                if (index >= 0 && index < points.size())
-                    stopAt = points.at(index).toArray();
-            }
-            return stopAt.size() == 2;
-        },
-        "the status panel's actions on the screen"));
-    ASSERT_TRUE(session->desktop()
-                    .xdotool({ QStringLiteral("mousemove"), QString::number(stopAt.at(0).toInt()), QString::number(stopAt.at(1).toInt()),
-                        QStringLiteral("click"), QStringLiteral("1") })
-                    .succeeded());
+    ASSERT_NO_FATAL_FAILURE(clickStatusPanelAction(QStringLiteral("Stop remaining")));
     ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
         << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
     const QList<QJsonObject> runs = linesOf(QStringLiteral("run_ledger"));

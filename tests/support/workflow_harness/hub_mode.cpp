@@ -20,6 +20,7 @@
 #include "platform/linux/desktop_stores.h"
 #include "platform/session/single_instance.h"
 #include "platform/system/process/info_dictionary.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
@@ -30,7 +31,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,7 +44,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -326,14 +325,9 @@ void stopTheCalendarServiceAtItsRequest(const char* request)
         return;
     }
     QJsonArray stopped;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(factory)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(factory).arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& child : children.readAll().split(' ')) {
-            if (!child.trimmed().isEmpty() && ::kill(pid_t(child.trimmed().toLongLong()), SIGSTOP) == 0)
-                stopped.append(child.trimmed().toLongLong());
-        }
+    for (const pid_t child : testing::childProcessesOf(factory)) {
+        if (::kill(child, SIGSTOP) == 0)
+            stopped.append(qint64(child));
     }
     if (::kill(factory, SIGSTOP) == 0)
         stopped.append(qint64(factory));

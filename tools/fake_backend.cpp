@@ -368,12 +368,20 @@ int main(int argc, char** argv)
     });
     // The contract plan a quick command's planning request is answered with, while it runs:
     // POST /__workflow_plan {"scenario": "event_and_note"} (contract_workflow_plans; "" answers
-    // the entry point's own plan again). Its question's answer comes back as the revised plan.
+    // the entry point's own plan again), with "titles": {"event": ..., "note": ...} for its items'
+    // titles. Its question's answer comes back as the revised plan.
     backend.server().route("POST", "/__workflow_plan", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
-        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString name = body.value(QStringLiteral("scenario")).toString();
         if (!name.isEmpty() && !venkal::testing::contract_workflow_plans::scenarios().contains(name))
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
         plans.contractScenario = name;
+        const QJsonObject titles = body.value(QStringLiteral("titles")).toObject();
+        plans.contractTitles = {};
+        if (titles.contains(QStringLiteral("event")))
+            plans.contractTitles.event = titles.value(QStringLiteral("event")).toString();
+        if (titles.contains(QStringLiteral("note")))
+            plans.contractTitles.note = titles.value(QStringLiteral("note")).toString();
         out << "voice_workflow_plan: quick commands planned as " << (name.isEmpty() ? QStringLiteral("(the entry point's plan)") : name)
             << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");

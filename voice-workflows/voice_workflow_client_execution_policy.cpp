@@ -14,6 +14,8 @@ VoiceWorkflowPlanStepLedgerStatus VoiceWorkflowClientExecutionPolicy::failedWrit
     switch (connectorError->errorCase()) {
     case Case::outcomeUnknownWithReference:
     case Case::invalidResponse:
+    // Sent and never answered: the app may carry it out when it wakes.
+    case Case::sentRequestUnanswered:
         return Status::outcomeUnknown;
     case Case::httpError:
     case Case::connectorHTTPError: {

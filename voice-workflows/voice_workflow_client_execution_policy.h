@@ -11,9 +11,9 @@ namespace venkal {
 class VoiceWorkflowClientExecutionPolicy {
 public:
     // The step-ledger status of a write that failed: `failed` when it surely created nothing,
-    // `outcomeUnknown` when the item may exist. `connectorError` is the failure when it is a
-    // connector write error; none stands for an error of any other kind, which may have
-    // struck after the provider acted.
+    // `outcomeUnknown` when the item may exist (sent, and answered with something unreadable or
+    // never answered). `connectorError` is the failure when it is a connector write error; none
+    // stands for an error of any other kind, which may have struck after the provider acted.
     static VoiceWorkflowPlanStepLedgerStatus failedWriteLedgerStatus(
         bool requestWasIssued, const std::optional<MCPClientManagerError>& connectorError);
 };

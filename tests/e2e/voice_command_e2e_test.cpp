@@ -9,6 +9,7 @@
 #include "tests/support/desktop/desktop_default_application.h"
 #include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/program_threads.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/runner/test_wait.h"
@@ -1138,6 +1139,65 @@ TEST_F(VoiceCommandEndToEnd, NotesAnsweredCreatedOutliveGnoteEndedAtOnceAfterThe
     QStringList expected = titles;
     expected.sort();
     EXPECT_EQ(kept, expected);
+}
+
+// Gnote stopped the moment its own file holds the note (as a desktop busy writing it hangs): the
+// note was sent and saved, and the read-back that would prove it goes unanswered. The note's line
+// says it was sent and to check the app, never that it was saved, and the note is not sent again:
+// once Gnote answers, it holds the note once.
+TEST_F(VoiceCommandEndToEnd, ANoteWhoseReadBackGnoteLeavesUnansweredIsToldSentToCheckAndNotSentAgain)
+{
+    const QString title = QStringLiteral("Held after its save 5d1");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notesConnector = true;
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
+    ASSERT_NO_FATAL_FAILURE(awaitTheMicrophoneLookedAt());
+    const QString bus = session->desktop().dbusAddress();
+    const std::function<QStringList()> newNotes = gnoteNotesFromNow(bus);
+    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+    const QString folder = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The planned note's body is its title and a full stop: a note Gnote made but has not filled
+    // in yet does not hold it.
+    const QByteArray body = (title + QLatin1Char('.')).toUtf8();
+    auto resumed = qScopeGuard([gnote] { ::kill(pid_t(gnote), SIGCONT); });
+    const std::unique_ptr<StopProcessWhen> hold
+        = StopProcessWhen::writeInFolders({ folder }, pid_t(gnote), [folder, body](const StopProcessWhen::FolderWrite& write) {
+              if (!write.name.endsWith(QStringLiteral(".note")))
+                  return false;
+              QFile file(folder + QLatin1Char('/') + write.name);
+              return file.open(QIODevice::ReadOnly) && file.readAll().contains(body);
+          });
+    ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note what is held after its save"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray { title } } }))
+        << "the test backend did not take the plan";
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped once its file holds the note"))
+        << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished "))).size() == 1; },
+        "the note's outcome (vc_outcome_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList finished = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_TRUE(finished.first().contains(QStringLiteral(" terminal=\"accepted\""))) << finished.first().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Sent \u00B7 check Notes")); }, "the note's line saying it was sent"))
+        << session->venkal().output().right(4000).toStdString();
+    picturePanel(QStringLiteral("note-read-back-unanswered"));
+    EXPECT_FALSE(accessibleNamed(QStringLiteral("Saved as \u201C%1\u201D.").arg(title)));
+
+    resumed.dismiss();
+    ASSERT_EQ(::kill(pid_t(gnote), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return newNotes().size() >= 1; }, "the note in Gnote, once it answers"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList made = newNotes();
+    ASSERT_EQ(made.size(), 1) << made.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(gnoteNoteText(bus, made.first()).section(QLatin1Char('\n'), 0, 0), title);
+    EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_effect "))).size(), 1) << "the note was sent again";
 }
 
 // The same titles, with a subject in Russian and one of many accents (each word of its header

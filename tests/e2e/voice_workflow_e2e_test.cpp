@@ -8,11 +8,13 @@
 #include "platform/calendar/calendar_store.h"
 #include "platform/linux/desktop_stores.h"
 #include "platform/system/process/info_dictionary.h"
+#include "tests/e2e/e2e_everyday_titles.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/runner/build_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/dictation_session.h"
+#include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/runner/test_wait.h"
@@ -31,6 +33,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -39,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,16 +62,32 @@ QString fileText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A vault note's title as its front matter holds it (a JSON string), or none.
+std::optional<QString> frontMatterTitle(const QString& path)
+{
+    for (const QString& line : fileText(path).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QStringLiteral("title: ")))
+            continue;
+        const QJsonDocument value = QJsonDocument::fromJson("[" + line.mid(7).toUtf8() + "]");
+        if (!value.isArray() || !value.array().at(0).isString())
+            return std::nullopt;
+        return value.array().at(0).toString();
+    }
+    return std::nullopt;
+}
+
 class VoiceWorkflowEndToEnd : public E2eSessionTest {
 protected:
-    // The backend plans quick commands with the contract scenario from now on.
-    bool setContractScenario(const QString& name)
+    // The backend plans quick commands with the contract scenario from now on, its items titled
+    // `titles`.
+    bool setContractScenario(const QString& name, const workflow_plans::Titles& titles = {})
     {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(session->backendOrigin() + QStringLiteral("/__workflow_plan")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> reply(network.post(
-            request, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), name } }).toJson(QJsonDocument::Compact)));
+        const QJsonObject body { { QStringLiteral("scenario"), name },
+            { QStringLiteral("titles"), QJsonObject { { QStringLiteral("event"), titles.event }, { QStringLiteral("note"), titles.note } } } };
+        std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
         return waitUntil([&] { return reply->isFinished(); }, "the test backend takes the plan scenario")
             && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     }
@@ -142,6 +162,83 @@ protected:
                     { QStringLiteral("displayName"), QStringLiteral("Inbox") } } } },
             notion.token });
         return options;
+    }
+
+    // A run of "event_and_note" into the desktop's calendar and the vault, its items titled
+    // `titles`, on the harness started with `extraArguments` too; `beforeTheRun` puts the desktop
+    // as the test wants it once the session is up. The run's question is answered in its panel
+    // with "2" (the afternoon).
+    void runEventAndNoteAnsweredInThePanel(const workflow_plans::Titles& titles, const QStringList& extraArguments = {},
+        const std::function<void()>& beforeTheRun = {})
+    {
+        ASSERT_TRUE(flags.isValid());
+        const QString startFlag = flags.filePath(QStringLiteral("start"));
+        QFile::remove(startFlag);
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.venkalProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS));
+        options.venkalArguments = QStringList { QStringLiteral("--hub"), QStringLiteral("--instruction"), kInstruction,
+                                      QStringLiteral("--start-when"), startFlag }
+            + extraArguments;
+        options.vaultConnector = true;
+        options.calendarConnector = true;
+        session.reset();
+        session = std::make_unique<DictationSession>(std::move(options));
+        ASSERT_EQ(session->start(), QString());
+        std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        ASSERT_TRUE(setContractScenario(QLatin1String(workflow_plans::eventAndNote), titles));
+        if (beforeTheRun) {
+            ASSERT_NO_FATAL_FAILURE(beforeTheRun());
+        }
+        QFile flag(startFlag);
+        ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+        flag.close();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kClarificationPanelRole); },
+            "the clarification panel to ask, holding the keyboard"))
+            << QString::fromUtf8(session->venkal().output().right(4000)).toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("2")), 0);
+    }
+
+    // The summaries of the events in the desktop's calendar, as a person's calendar application
+    // reads them from the data server; none but the reader's error when it cannot.
+    QStringList calendarSummaries()
+    {
+        EdsTaskListReader reader(session->desktop().dbusAddress());
+        const std::optional<QStringList> read = reader.eventSummaries(QStringLiteral("system-calendar"));
+        return read.value_or(QStringList { reader.error() });
+    }
+
+    // The panel draws its actions itself: the action is clicked where the harness saw it.
+    void clickStatusPanelAction(const QString& action)
+    {
+        QJsonArray at;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QJsonObject& line : linesOf(QStringLiteral("hud_actions"))) {
+                    const QJsonArray titles = line.value(QStringLiteral("actions")).toArray();
+                    const QJsonArray points = line.value(QStringLiteral("points")).toArray();
+                    const qsizetype index = titles.toVariantList().indexOf(action);
+                    if (index >= 0 && index < points.size())
+                        at = points.at(index).toArray();
+                }
+                return at.size() == 2;
+            },
+            "the status panel's actions on the screen"));
+        ASSERT_TRUE(session->desktop()
+                        .xdotool({ QStringLiteral("mousemove"), QString::number(at.at(0).toInt()), QString::number(at.at(1).toInt()),
+                            QStringLiteral("click"), QStringLiteral("1") })
+                        .succeeded());
+    }
+
+    // The status panel's presentations the harness printed with this title.
+    QList<QJsonObject> statusPanelsTitled(const QString& title)
+    {
+        QList<QJsonObject> shown;
+        for (const QJsonObject& hud : linesOf(QStringLiteral("hud"))) {
+            if (hud.value(QStringLiteral("title")).toString() == title)
+                shown.append(hud);
+        }
+        return shown;
     }
 
     // The program's run and step ledgers as it stored them, read from its defaults document.
@@ -355,24 +452,7 @@ TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemai
     EXPECT_TRUE(vaultNotes().isEmpty()) << "the note waits for the decision";
     session->pause();
 
-    // The panel draws its actions itself: "Stop remaining" is clicked where the harness saw it.
-    QJsonArray stopAt;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QJsonObject& line : linesOf(QStringLiteral("hud_actions"))) {
-                const QJsonArray titles = line.value(QStringLiteral("actions")).toArray();
-                const QJsonArray points = line.value(QStringLiteral("points")).toArray();
-                const qsizetype index = titles.toVariantList().indexOf(QStringLiteral("Stop remaining"));
-                if (index >= 0 && index < points.size())
-                    stopAt = points.at(index).toArray();
-            }
-            return stopAt.size() == 2;
-        },
-        "the recovery panel's actions on the screen"));
-    ASSERT_TRUE(session->desktop()
-                    .xdotool({ QStringLiteral("mousemove"), QString::number(stopAt.at(0).toInt()), QString::number(stopAt.at(1).toInt()),
-                        QStringLiteral("click"), QStringLiteral("1") })
-                    .succeeded());
+    ASSERT_NO_FATAL_FAILURE(clickStatusPanelAction(QStringLiteral("Stop remaining")));
     ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
         << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
     session->pause();
@@ -460,6 +540,114 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNe
     EXPECT_TRUE(vaultNotes().isEmpty());
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+}
+
+// Titles a store could mangle and text of other scripts, two a run (the event's, then the
+// note's), planned by the workflow, its question answered in the panel: each run says "Done",
+// the calendar read as a person's calendar application reads it holds the one event under the
+// title every store keeps, and the vault's note holds its own in its front matter.
+TEST_F(VoiceWorkflowEndToEnd, TitlesOfEveryScriptReachTheCalendarAndTheVaultAsTheOneStoredTitle)
+{
+    const QList<E2eEverydayTitle> titles = e2eHostileAndOtherScriptTitles();
+    for (qsizetype at = 0; at + 1 < titles.size(); at += 2) {
+        const E2eEverydayTitle& event = titles.at(at);
+        const E2eEverydayTitle& note = titles.at(at + 1);
+        SCOPED_TRACE(("the event " + e2eCodePoints({ event.planned }) + ", the note " + e2eCodePoints({ note.planned })).toStdString());
+        ASSERT_NO_FATAL_FAILURE(runEventAndNoteAnsweredInThePanel({ event.planned, note.planned }));
+        ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
+            << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !statusPanelsTitled(QStringLiteral("Done")).isEmpty(); }, "the status panel to say \"Done\""));
+        for (const QJsonObject& entry : linesOf(QStringLiteral("step_ledger"))) {
+            EXPECT_EQ(entry.value(QStringLiteral("effect_terminal")).toString(), QStringLiteral("created"))
+                << entry.value("step").toString().toStdString();
+        }
+        const QStringList inCalendar = calendarSummaries();
+        EXPECT_EQ(inCalendar, QStringList { event.stored }) << e2eCodePoints(inCalendar).toStdString();
+        const QStringList notes = vaultNotes();
+        ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+        const std::optional<QString> inVault = frontMatterTitle(notes.first());
+        ASSERT_TRUE(inVault) << fileText(notes.first()).toStdString();
+        EXPECT_EQ(*inVault, note.stored) << e2eCodePoints({ *inVault }).toStdString();
+        std::fprintf(stdout, "e2e: the calendar holds %s\ne2e: the vault holds %s\n", qPrintable(e2eCodePoints(inCalendar)),
+            qPrintable(e2eCodePoints({ *inVault })));
+        std::fflush(stdout);
+        const QStringList critical = session->criticalLines();
+        EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+    }
+}
+
+// The calendar service stopped the moment before the event's create goes out (the store's own
+// hook, in the harness): the create is sent and never answered. The status panel tells that
+// Evolution Data Server did not answer in time and whether the event was saved is unknown, no
+// retry is offered, and "Stop remaining" ends the run unknown with the note never written. Woken,
+// the service holds the event exactly once: it was sent once.
+TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsToldSoAndSentOnce)
+{
+    ASSERT_TRUE(flags.isValid());
+    const QString factoryFile = flags.filePath(QStringLiteral("calendar-factory"));
+    QList<pid_t> stopped;
+    const auto woken = qScopeGuard([&stopped] {
+        for (const pid_t pid : std::as_const(stopped))
+            ::kill(pid, SIGCONT);
+    });
+    ASSERT_NO_FATAL_FAILURE(runEventAndNoteAnsweredInThePanel(
+        {}, { QStringLiteral("--stop-calendar-at"), QStringLiteral("create"), factoryFile }, [&] {
+            const qint64 factory = session->busNameOwnerProcess(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+            ASSERT_GT(factory, 0) << "no calendar service on the desktop's bus";
+            QFile file(factoryFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::number(factory));
+        }));
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("calendar_stopped")).isEmpty(); }, "the calendar service stopped at the create"))
+        << QString::fromUtf8(session->venkal().output().right(4000)).toStdString();
+    for (const QJsonValue& pid : linesOf(QStringLiteral("calendar_stopped")).first().value(QStringLiteral("processes")).toArray())
+        stopped.append(pid_t(pid.toInteger()));
+    ASSERT_FALSE(stopped.isEmpty());
+
+    // The write's failure carries the words; the recovery panel says the write may have been
+    // made and tells the event's outcome as unknown, not as failed before writing.
+    const QString words = QStringLiteral("Evolution Data Server did not answer in time, so Venkal cannot tell whether it was saved. Check "
+                                         "Evolution Data Server before trying again, to avoid a duplicate.");
+    ASSERT_TRUE(waitUntil([&] { return !statusPanelsTitled(QStringLiteral("Write result unknown")).isEmpty(); },
+        "the status panel to say \"Write result unknown\""))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    const QList<QJsonObject> results = linesOf(QStringLiteral("write_result"));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first().value(QStringLiteral("error")).toString(), words);
+    EXPECT_TRUE(results.first().value(QStringLiteral("request_was_issued")).toBool());
+    const QJsonObject told = statusPanelsTitled(QStringLiteral("Write result unknown")).last();
+    std::fprintf(stdout, "e2e: %s\n", QJsonDocument(told).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    const QString detail = told.value(QStringLiteral("detail")).toString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("\nOutcome 1: Outcome unknown\nOutcome 2: Ready"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("Failed before writing"))) << detail.toStdString();
+    const QJsonArray actions = told.value(QStringLiteral("actions")).toArray();
+    EXPECT_FALSE(actions.contains(QStringLiteral("Retry"))) << QJsonDocument(told).toJson().toStdString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("Stop remaining"))) << QJsonDocument(told).toJson().toStdString();
+    session->pause();
+
+    ASSERT_NO_FATAL_FAILURE(clickStatusPanelAction(QStringLiteral("Stop remaining")));
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    const QList<QJsonObject> runs = linesOf(QStringLiteral("run_ledger"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().value(QStringLiteral("status")).toString(), QStringLiteral("outcome_unknown"));
+    QMap<QString, QJsonObject> steps;
+    for (const QJsonObject& entry : linesOf(QStringLiteral("step_ledger")))
+        steps.insert(entry.value(QStringLiteral("step")).toString(), entry);
+    EXPECT_EQ(steps.value("event").value(QStringLiteral("effect_terminal")).toString(), QStringLiteral("unknown"));
+    EXPECT_EQ(steps.value("note").value(QStringLiteral("status")).toString(), QStringLiteral("skipped"));
+    EXPECT_EQ(linesOf(QStringLiteral("write")).size(), 1) << "the event is sent once and the note never";
+
+    // Woken, the service carries out the one create it was sent.
+    for (const pid_t pid : std::as_const(stopped))
+        ::kill(pid, SIGCONT);
+    stopped.clear();
+    EXPECT_TRUE(waitUntil([&] { return calendarSummaries() == QStringList { QLatin1String(workflow_plans::eventTitle) }; },
+        "the woken calendar to hold the event"))
+        << calendarSummaries().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(calendarSummaries(), QStringList { QLatin1String(workflow_plans::eventTitle) });
+    EXPECT_TRUE(vaultNotes().isEmpty());
 }
 
 } // namespace

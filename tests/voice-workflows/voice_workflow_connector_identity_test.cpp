@@ -118,6 +118,9 @@ TEST(FailedWriteLedgerStatus, DecidesWhetherTheItemMayExist)
         { "issued, foreign error", true, std::nullopt, Status::outcomeUnknown },
         { "unknown with reference", true, Error::outcomeUnknownWithReference("r", MCPExplicitProviderFailure {}), Status::outcomeUnknown },
         { "invalid response", true, Error::invalidResponse("x"), Status::outcomeUnknown },
+        { "sent and unanswered", true, Error::sentRequestUnanswered("Gnote"), Status::outcomeUnknown },
+        { "not sent, unanswered", false, Error::sentRequestUnanswered("Gnote"), Status::failed },
+        { "unanswered before the write", true, Error::appDidNotAnswer("Gnote"), Status::failed },
         { "http 500", true, Error::httpError(500, "x"), Status::outcomeUnknown },
         { "http 400", true, Error::httpError(400, "x"), Status::outcomeUnknown },
         { "http 401", true, Error::httpError(401, "x"), Status::failed },
@@ -134,9 +137,10 @@ TEST(FailedWriteLedgerStatus, DecidesWhetherTheItemMayExist)
         { "things", true, Error::plain(Error::Case::thingsNotInstalled), Status::failed },
         { "notion parent", true, Error::plain(Error::Case::notionNoWritableParent), Status::failed },
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(VoiceWorkflowClientExecutionPolicy::failedWriteLedgerStatus(c.issued, c.error), c.expected)
             << c.name;
+    }
 }
 
 }  // namespace

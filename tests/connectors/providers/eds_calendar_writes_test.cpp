@@ -11,6 +11,7 @@
 #include "connectors/executor/mcp_connection_test_entry.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/linux/desktop_stores.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/runner/test_wait.h"
@@ -562,23 +563,6 @@ TEST_F(EdsCalendarWritesOwnProcess, AFrozenSourceRegistryIsToldAsSilentInTimeAnd
     frozenServiceIsToldAsSilentInTimeAndWritesNothingWhenItWakes(pid_t(server.sourceRegistryProcessId()));
 }
 
-// The processes the calendar service runs its calendars in (its backends, children of the
-// factory), read from /proc.
-QList<pid_t> childrenOf(pid_t parent)
-{
-    QList<pid_t> children;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(parent)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(QStringLiteral("/proc/%1/task/%2/children").arg(parent).arg(task));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& pid : file.readAll().split(' ')) {
-            if (!pid.trimmed().isEmpty())
-                children.append(pid_t(pid.trimmed().toInt()));
-        }
-    }
-    return children;
-}
-
 // The desktop's store, whose calendar service freezes (SIGSTOP of its backends) the moment a task
 // is saved: the save is sent, and no answer comes.
 class FreezingAtSaveStore final : public HandedOnStore {
@@ -587,7 +571,7 @@ public:
         : HandedOnStore(std::move(store)), m_factory(factory), m_frozen(frozen) { }
     Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
     {
-        m_frozen = childrenOf(m_factory) << m_factory;
+        m_frozen = testing::childProcessesOf(m_factory) << m_factory;
         for (const pid_t pid : m_frozen)
             ::kill(pid, SIGSTOP);
         return HandedOnStore::saveReminder(reminder);
@@ -766,7 +750,7 @@ void stopTheCalendarServiceAtItsStep(const char* request)
     if (stop.stoppedAt >= 0 || stop.step != request)
         return;
     stop.stoppedAt = stop.requests.size() - 1;
-    stop.stopped = childrenOf(stop.factory) << stop.factory;
+    stop.stopped = testing::childProcessesOf(stop.factory) << stop.factory;
     for (const pid_t pid : std::as_const(stop.stopped))
         ::kill(pid, SIGSTOP);
 }

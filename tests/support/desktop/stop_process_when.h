@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -24,6 +25,22 @@
 #include <unistd.h>
 
 namespace venkal::testing {
+
+// The children of a process (the backends a service runs its work in), read from /proc.
+inline QList<pid_t> childProcessesOf(pid_t parent)
+{
+    QList<pid_t> children;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(parent)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/%1/task/%2/children").arg(parent).arg(task));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : file.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                children.append(pid_t(pid.trimmed().toInt()));
+        }
+    }
+    return children;
+}
 
 // Stops a process with SIGSTOP the moment something is seen: a file holding a text (inotify on its
 // folder), or a method call passing on a bus (dbus-monitor's lines, which it prints as the call

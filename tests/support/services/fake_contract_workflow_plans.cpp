@@ -175,7 +175,8 @@ Made pageThenNoteWorkflow(const QJsonObject& request, const QString& fingerprint
     return { envelope(steps, {}, QStringLiteral("A page and an unrelated note"), fingerprint), {} };
 }
 
-Made eventAndNoteWorkflow(const QJsonObject& request, const QString& runID, const QString& planID, const QString& fingerprint)
+Made eventAndNoteWorkflow(
+    const QJsonObject& request, const QString& runID, const QString& planID, const QString& fingerprint, const Titles& titles)
 {
     const QJsonObject calendar = toolOf(request, QStringLiteral("apple_calendar"), QStringLiteral("apple_calendar.create_event"));
     const QJsonObject vault = toolOf(request, QStringLiteral("obsidian"), QStringLiteral("obsidian.create_note"));
@@ -187,17 +188,17 @@ Made eventAndNoteWorkflow(const QJsonObject& request, const QString& runID, cons
     const QString zone = zoneOf(request);
     const QDateTime at = requestedAt(request);
 
-    const QJsonObject eventArguments { { QStringLiteral("title"), QLatin1String(eventTitle) },
+    const QJsonObject eventArguments { { QStringLiteral("title"), titles.event },
         { QStringLiteral("notes"), QLatin1String(eventNotes) }, { QStringLiteral("calendar_target_token"), calendarTarget },
         { QStringLiteral("time_zone"), zone } };
     const QJsonObject eventSources { { QStringLiteral("title"), QLatin1String(kAuthoritative) },
         { QStringLiteral("notes"), QLatin1String(kAuthoritative) } };
     const QJsonObject event = step(QStringLiteral("event"), 0, QStringLiteral("create_calendar_event"), calendar, eventArguments,
-        eventSources, payload(QLatin1String(eventTitle), QString(), QLatin1String(eventNotes)), QStringLiteral("workspace_create"),
+        eventSources, payload(titles.event, QString(), QLatin1String(eventNotes)), QStringLiteral("workspace_create"),
         QStringLiteral("bt-event"), fingerprint, false);
 
-    const QJsonObject note = noteStep(QStringLiteral("note"), 1, vault, QLatin1String(noteTitle), QLatin1String(noteContent),
-        fingerprint, QStringLiteral("barrier"));
+    const QJsonObject note
+        = noteStep(QStringLiteral("note"), 1, vault, titles.note, QLatin1String(noteContent), fingerprint, QStringLiteral("barrier"));
 
     QJsonArray options;
     for (int index = 0; index < int(kOptions.size()); ++index) {
@@ -292,10 +293,10 @@ QDateTime optionStart(const QDateTime& requestedAt, const QString& zone, int opt
 }
 
 Made firstWorkflow(const QString& scenario, const QJsonObject& request, const QString& runID, const QString& planID,
-    const QString& catalogFingerprint)
+    const QString& catalogFingerprint, const Titles& titles)
 {
     if (scenario == QLatin1String(eventAndNote))
-        return eventAndNoteWorkflow(request, runID, planID, catalogFingerprint);
+        return eventAndNoteWorkflow(request, runID, planID, catalogFingerprint, titles);
     if (scenario == QLatin1String(pageThenNote))
         return pageThenNoteWorkflow(request, catalogFingerprint);
     return { std::nullopt, QStringLiteral("no contract plan scenario ") + scenario };

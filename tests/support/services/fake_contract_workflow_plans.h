@@ -20,7 +20,7 @@ namespace venkal::testing::contract_workflow_plans {
 //          hour each, in the request's zone
 //   note   a ready note "Dentist questions" ("Ask about the filling.") into the catalog's vault
 // Answered with one of its options, the event takes that option's times, the question goes and
-// both steps are ready to write.
+// both steps are ready to write. With titles, the event and the note are titled by them instead.
 inline constexpr const char* eventAndNote = "event_and_note";
 // "page_then_note": two independent ready steps, in this order
 //   page   a Notion page "Launch plan" ("Ship on Friday.") into the catalog's Notion inbox
@@ -50,10 +50,16 @@ struct Made {
     QString error;
 };
 
+// The titles "event_and_note" gives its event and its note.
+struct Titles {
+    QString event = QLatin1String(eventTitle);
+    QString note = QLatin1String(noteTitle);
+};
+
 // The "workflow" of the scenario's first plan for a planning request body, for the plan's ids
 // and catalog fingerprint.
 Made firstWorkflow(const QString& scenario, const QJsonObject& request, const QString& runID, const QString& planID,
-    const QString& catalogFingerprint);
+    const QString& catalogFingerprint, const Titles& titles = {});
 
 // The workflow the scenario makes of its base plan for a "select_option" event, at
 // `planVersion`: the chosen values in, the question gone, every binding at the new version.

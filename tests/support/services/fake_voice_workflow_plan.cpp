@@ -1125,7 +1125,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& cal
     }
     if (!contractScenario.isEmpty() && entryPoint == QLatin1String("voice_quick_command")) {
         contract_workflow_plans::Made made
-            = contract_workflow_plans::firstWorkflow(contractScenario, call.body, runID, planID, fingerprint);
+            = contract_workflow_plans::firstWorkflow(contractScenario, call.body, runID, planID, fingerprint, contractTitles);
         if (!made.workflow)
             return { 422, errorBody(QStringLiteral("voice_workflow_plan_failed"), made.error) };
         workflow = std::move(*made.workflow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/services/fake_contract_workflow_plans.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QByteArray>
@@ -227,6 +228,8 @@ public:
     // option (400 "voice_workflow_resolution_invalid_event" for an answer it cannot apply).
     // Empty: none. `plans` go first.
     QString contractScenario;
+    // The titles of its items, for a scenario that takes them ("event_and_note").
+    contract_workflow_plans::Titles contractTitles;
     // A scenario of content_action_plans (fake_content_action_plans.h): how a spoken instruction
     // on selected content ("content_actions") is planned, from its own request. Empty: none.
     // `plans` go first.

@@ -17,8 +17,10 @@
 #include "app/storage/raw_value_enum.h"
 #include "connectors/providers/http/provider_service_hosts.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/session/single_instance.h"
 #include "platform/system/process/info_dictionary.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
@@ -46,7 +48,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+#include <signal.h>
 
 namespace venkal::workflow_harness {
 
@@ -289,6 +294,46 @@ QCoro::Task<void> startRun(QPointer<VenkalApp> app, QString instruction, std::sh
     co_await std::move(handing);
 }
 
+// --stop-calendar-at: the calendar service stopped (SIGSTOP of its factory and the backends it
+// runs its calendars in, as a hung service is) the moment before the store's first request of
+// that name goes out, on the store's own thread; the factory's process id is read then from the
+// file a test wrote it into. A test wakes the service itself.
+struct CalendarStop {
+    std::mutex lock;
+    QByteArray request;
+    QString processFile;
+    bool done = false;
+};
+
+CalendarStop& calendarStop()
+{
+    static CalendarStop stop;
+    return stop;
+}
+
+void stopTheCalendarServiceAtItsRequest(const char* request)
+{
+    CalendarStop& stop = calendarStop();
+    std::lock_guard guard(stop.lock);
+    if (stop.done || stop.request != request)
+        return;
+    stop.done = true;
+    QFile file(stop.processFile);
+    const pid_t factory = file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toLongLong()) : 0;
+    if (factory <= 0) {
+        printLine({ { "type", "calendar_stop_failed" }, { "request", QString::fromLatin1(request) }, { "file", stop.processFile } });
+        return;
+    }
+    QJsonArray stopped;
+    for (const pid_t child : testing::childProcessesOf(factory)) {
+        if (::kill(child, SIGSTOP) == 0)
+            stopped.append(qint64(child));
+    }
+    if (::kill(factory, SIGSTOP) == 0)
+        stopped.append(qint64(factory));
+    printLine({ { "type", "calendar_stopped" }, { "request", QString::fromLatin1(request) }, { "processes", stopped } });
+}
+
 } // namespace
 
 int runHubMode(int argc, char** argv)
@@ -311,6 +356,9 @@ int runHubMode(int argc, char** argv)
             instruction = arguments.takeFirst();
         } else if (argument == QLatin1String("--start-when") && !arguments.isEmpty()) {
             startWhen = arguments.takeFirst();
+        } else if (argument == QLatin1String("--stop-calendar-at") && arguments.size() >= 2) {
+            calendarStop().request = arguments.takeFirst().toLatin1();
+            calendarStop().processFile = arguments.takeFirst();
         } else if (argument == QLatin1String("--provider-origin") && !arguments.isEmpty()) {
             // Every web provider (Notion, Todoist, ...) at a loopback fake of the test's own.
             const QUrl origin(arguments.takeFirst());
@@ -328,7 +376,9 @@ int runHubMode(int argc, char** argv)
     // Without an instruction no run is started: the program alone, its web providers where
     // --provider-origin put them, for a test that drives it as a person does.
     if (instruction.isEmpty() ? !startWhen.isEmpty() : instruction.trimmed().isEmpty()) {
-        std::fputs("usage: venkal-workflow-harness --hub [--instruction TEXT [--start-when PATH]] [--provider-origin URL]\n", stderr);
+        std::fputs("usage: venkal-workflow-harness --hub [--instruction TEXT [--start-when PATH]] [--provider-origin URL]"
+                   " [--stop-calendar-at REQUEST PID_FILE]\n",
+            stderr);
         return 2;
     }
 
@@ -342,6 +392,15 @@ int runHubMode(int argc, char** argv)
         printLine({ { "type", "start_failed" },
             { "reason", claimed ? QStringLiteral("another Venkal runs on these folders") : claimed.error().message } });
         return 1;
+    }
+    if (!calendarStop().request.isEmpty()) {
+        QString error;
+        const DesktopStores* stores = DesktopStores::shared(&error);
+        if (!stores) {
+            printLine({ { "type", "start_failed" }, { "reason", QStringLiteral("no desktop stores: ") + error } });
+            return 1;
+        }
+        stores->setBeforeCalendarRequestForTesting(&stopTheCalendarServiceAtItsRequest);
     }
     VenkalApp app(instance, {});
     AppState& hub = app.appState();

@@ -12,10 +12,15 @@ namespace venkal::workflow_harness {
 // until it is told to stop.
 //
 //     venkal-workflow-harness --hub --instruction TEXT [--start-when PATH] [--provider-origin URL]
+//         [--stop-calendar-at REQUEST PID_FILE]
 //
 // --start-when waits for PATH to exist before the run starts (a test first puts the desktop as
 // it wants it). --provider-origin puts every web provider's API at a loopback fake
-// (http://127.0.0.1:PORT only). Exit code 1 when the run could not start, 2 for a wrong command line.
+// (http://127.0.0.1:PORT only). --stop-calendar-at stops the calendar service (SIGSTOP of the
+// process whose id PID_FILE holds then, and of its children) just before the calendar store's
+// first request named REQUEST ("create", "read", ...; DesktopStores::setBeforeCalendarRequestForTesting)
+// and prints a "calendar_stopped" line; the test wakes it. Exit code 1 when the run could not
+// start, 2 for a wrong command line.
 int runHubMode(int argc, char** argv);
 
 } // namespace venkal::workflow_harness

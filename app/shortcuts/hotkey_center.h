@@ -18,6 +18,17 @@ namespace venkal {
 // that clears the registration it was called from: the center runs a copy of the action.
 class HotkeyCenter {
 public:
+    // A key or button the person pressed, wherever it went (another application's window
+    // included), as the desktop's raw input saw it. The presses that went to our own shortcuts'
+    // grabs, and the modifier keys, are none of these.
+    struct PersonPress {
+        enum class Kind { key, escape, button };
+        Kind kind = Kind::key;
+        // The desktop's millisecond clock: the time the window system stamps on the key event
+        // it hands a window for the same press.
+        quint32 serverTime = 0;
+    };
+
     virtual ~HotkeyCenter() = default;
 
     // Unregisters every system shortcut and forgets every registered action, transient
@@ -54,6 +65,11 @@ public:
     // Ends one transient shortcut: its system registration, then its action. An unknown
     // identifier changes nothing.
     virtual void removeTransientHotkey(quint32 identifier) = 0;
+
+    // Called with each press of the person's, in the order the desktop saw them; registrations
+    // and clearAll leave it in place, an empty function removes it. Without the desktop's raw
+    // input it is never called.
+    virtual void setOnPersonPress(std::function<void(const PersonPress&)> callback) = 0;
 };
 
 } // namespace venkal

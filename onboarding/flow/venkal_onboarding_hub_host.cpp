@@ -59,12 +59,12 @@ void VenkalOnboardingHubHost::refreshPermissions()
     QCoro::connect(std::move(reading), this, [] {});
 }
 
-bool VenkalOnboardingHubHost::takeEscapeForShortcut()
+bool VenkalOnboardingHubHost::takeEscapeForShortcut(std::optional<quint32> escapeTime)
 {
-    return takeEscapeForShortcut(m_state);
+    return takeEscapeForShortcut(m_state, escapeTime);
 }
 
-bool VenkalOnboardingHubHost::takeEscapeForShortcut(AppState& state)
+bool VenkalOnboardingHubHost::takeEscapeForShortcut(AppState& state, std::optional<quint32> escapeTime)
 {
     HubServices& services = state.services();
     if (SmartActionsFlowHubService* smartActions = services.smartActionsFlow.get(); smartActions && smartActions->closePanelForEscape())
@@ -89,7 +89,7 @@ bool VenkalOnboardingHubHost::takeEscapeForShortcut(AppState& state)
     // other key or click between, was for what they expected it to open. A later one is the
     // window's close again.
     HotkeyRegistrar* registrar = state.hotkeyRegistrar();
-    return registrar && registrar->takeHeldBackPress();
+    return registrar && registrar->takeHeldBackPress(escapeTime);
 }
 
 std::optional<OnboardingHotkeyGate> VenkalOnboardingHubHost::onboardingHotkeyGate() const

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -491,6 +492,51 @@ TEST_F(HotkeyRegistrationTest, GateLetsOnlyTheDemosShortcutAct)
 
     registrar->setOnboardingHotkeyGate(std::nullopt);
     EXPECT_EQ(pressAndLog(optionC).last(), QStringLiteral("toggleCommonTextPalette hotkey"));
+}
+
+// A shortcut the gate held back is kept for the Escape that follows it, as long as that Escape is
+// the person's first press since, wherever on the desktop they pressed: the desktop's raw input
+// tells the registrar of every press (in another application too), and of the Escape either
+// before or after the window asking about it receives it.
+TEST_F(HotkeyRegistrationTest, AHeldBackPressWaitsForTheNextEscapeOnlyAsTheFirstPressSince)
+{
+    using Press = HotkeyCenter::PersonPress::Kind;
+    constexpr quint32 asked = 9000;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Press, quint32>> before; // before the shortcut
+        std::vector<std::pair<Press, quint32>> after;
+        std::optional<quint32> askedStamp;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "nothing between", {}, {}, asked, true },
+        { "nothing between, the Escape's stamp unknown", {}, {}, std::nullopt, true },
+        { "presses before the shortcut", { { Press::key, 10 }, { Press::escape, 20 } }, {}, asked, true },
+        { "its own Escape told first", {}, { { Press::escape, asked } }, asked, true },
+        { "a key in another application", {}, { { Press::key, 100 } }, asked, false },
+        { "a click anywhere", {}, { { Press::button, 100 } }, asked, false },
+        { "an Escape that went elsewhere", {}, { { Press::escape, 100 } }, asked, false },
+        { "an Escape elsewhere, then its own told", {}, { { Press::escape, 100 }, { Press::escape, asked } }, asked, false },
+        { "its own Escape, then a key, both told first", {}, { { Press::escape, asked }, { Press::key, asked + 5 } }, asked, false },
+    };
+    configure();
+    registrar->setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [press, stamp] : c.before) {
+            ASSERT_TRUE(center.personPresses(press, stamp));
+        }
+        EXPECT_TRUE(pressAndLog(optionC).isEmpty()) << "the gate let Alt+C act";
+        for (const auto& [press, stamp] : c.after) {
+            ASSERT_TRUE(center.personPresses(press, stamp));
+        }
+        EXPECT_EQ(registrar->takeHeldBackPress(c.askedStamp), c.taken);
+        // Asked, the press is used up: the next Escape is the window's own.
+        EXPECT_FALSE(registrar->takeHeldBackPress(c.askedStamp));
+    }
+    registrar.reset();
+    EXPECT_FALSE(center.personPresses(Press::key)) << "a gone registrar still hears the desktop";
 }
 
 TEST(OnboardingHotkeyGateTest, BlockingRuleOfEachGate)

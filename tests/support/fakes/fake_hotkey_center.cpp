@@ -36,6 +36,20 @@ void FakeHotkeyCenter::setOnModifierDoubleTapPostActivationTapSuppressed(std::fu
     m_postActivationTapSuppressed = std::move(callback);
 }
 
+void FakeHotkeyCenter::setOnPersonPress(std::function<void(const PersonPress&)> callback)
+{
+    m_personPress = std::move(callback);
+}
+
+bool FakeHotkeyCenter::personPresses(PersonPress::Kind kind, quint32 serverTime)
+{
+    if (!m_personPress)
+        return false;
+    const auto callback = m_personPress;
+    callback({ kind, serverTime });
+    return true;
+}
+
 std::optional<quint32> FakeHotkeyCenter::registerTransientHotkey(
     quint32 keyCode, quint32 modifiers, std::function<void()> action)
 {

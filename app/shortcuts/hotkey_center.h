@@ -24,8 +24,7 @@ public:
     struct PersonPress {
         enum class Kind { key, escape, button };
         Kind kind = Kind::key;
-        // The desktop's millisecond clock: the time the window system stamps on the key event
-        // it hands a window for the same press.
+        // The desktop's millisecond clock.
         quint32 serverTime = 0;
     };
 
@@ -70,6 +69,10 @@ public:
     // and clearAll leave it in place, an empty function removes it. Without the desktop's raw
     // input it is never called.
     virtual void setOnPersonPress(std::function<void(const PersonPress&)> callback) = 0;
+    // Hands every press the desktop made before this call to that callback now, not a loop turn
+    // later: a window's key event and the desktop's report of the same press come by different
+    // ways, and a screen reader's bus holds the window's back. One round trip to the desktop.
+    virtual void settlePersonPresses() = 0;
 };
 
 } // namespace venkal

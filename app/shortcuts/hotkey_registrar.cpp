@@ -153,33 +153,35 @@ bool HotkeyRegistrar::holdsBack(bool blocked)
         return blocked;
     qCDebug(lcHotkeyRegistrar) << "a shortcut held back by the onboarding's step";
     m_heldBack = true;
-    m_escapeAfterHeldBack.reset();
+    m_escapeAfterHeldBack = false;
     return blocked;
 }
 
 void HotkeyRegistrar::forgetHeldBackPress()
 {
     m_heldBack = false;
-    m_escapeAfterHeldBack.reset();
+    m_escapeAfterHeldBack = false;
 }
 
-bool HotkeyRegistrar::takeHeldBackPress(std::optional<quint32> escapeTime)
+bool HotkeyRegistrar::takeHeldBackPress()
 {
+    // The Escape asked about, and every press before it, told by the desktop first: a screen
+    // reader's bus hands the window its keys late, the desktop's report may come later still.
+    if (m_heldBack)
+        m_center.settlePersonPresses();
     const bool heldBack = m_heldBack;
-    const std::optional<quint32> firstEscape = m_escapeAfterHeldBack;
     forgetHeldBackPress();
-    // No Escape seen yet: the desktop's report of this one is still on its way.
-    return heldBack && (!firstEscape || !escapeTime || *firstEscape == *escapeTime);
+    return heldBack;
 }
 
 void HotkeyRegistrar::personPressed(const HotkeyCenter::PersonPress& press)
 {
     if (!m_heldBack)
         return;
-    // The first Escape may be the one the window asks about, before or after this report; a
-    // second means the first went where nothing asked, and this one is fresh.
+    // The first Escape may be the one the window asks about; a second means the first went where
+    // nothing asked, and this one is fresh.
     if (press.kind == HotkeyCenter::PersonPress::Kind::escape && !m_escapeAfterHeldBack) {
-        m_escapeAfterHeldBack = press.serverTime;
+        m_escapeAfterHeldBack = true;
         return;
     }
     qCDebug(lcHotkeyRegistrar) << "a held-back shortcut let go: the person pressed on";

@@ -90,13 +90,12 @@ public:
     bool shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::Kind& kind) const;
     // Utility shortcuts (the common-texts palette) act only when no gate is set.
     bool shouldBlockOnboardingUtilityHotkeyAction() const { return m_gate.has_value(); }
-    // Whether the gate held a press back and the Escape asked about (stamped `escapeTime` by the
-    // window system; none: unknown) is the person's first press since, wherever they pressed:
-    // the person pressed a shortcut a demo's step does not let act, and the Escape that comes
-    // next was meant for what they expected that press to open, not for the onboarding window.
-    // A key or click since (in another application too), or an Escape that went elsewhere,
-    // makes it a fresh Escape. Asked, the press is used up.
-    bool takeHeldBackPress(std::optional<quint32> escapeTime = std::nullopt);
+    // Whether the gate held a press back and the Escape asked about is the person's first press
+    // since, wherever they pressed: the person pressed a shortcut a demo's step does not let act,
+    // and the Escape that comes next was meant for what they expected that press to open, not for
+    // the onboarding window. A key or click since (in another application too), or an Escape
+    // before this one that went elsewhere, makes it a fresh Escape. Asked, the press is used up.
+    bool takeHeldBackPress();
 
 signals:
     void hotkeyRegistrationIssuesChanged();
@@ -124,9 +123,9 @@ private:
 
     std::optional<OnboardingHotkeyGate> m_gate;
     bool m_heldBack = false;
-    // The desktop's time of the first Escape the person pressed after the held-back press. The
-    // desktop's input and the window's own key event come by different ways, either first.
-    std::optional<quint32> m_escapeAfterHeldBack;
+    // The desktop told of an Escape after the held-back press: the one the window asks about,
+    // or one that went elsewhere if another follows.
+    bool m_escapeAfterHeldBack = false;
 };
 
 } // namespace venkal

@@ -169,6 +169,12 @@ void DesktopHotkeyCenter::setOnPersonPress(std::function<void(const PersonPress&
     m_personPress = std::move(callback);
 }
 
+void DesktopHotkeyCenter::settlePersonPresses()
+{
+    if (m_dependencies.settleRawInput)
+        m_dependencies.settleRawInput();
+}
+
 void DesktopHotkeyCenter::handlePersonPress(const PersonPress& press)
 {
     if (m_personPress)

@@ -42,6 +42,8 @@ public:
         std::function<bool()> keyboardObservationPermitted;
         // A password field has the focus: gestures are off.
         std::function<bool()> isSecureInputEnabled;
+        // Hands over now what the raw input read before the call (none: nothing to settle).
+        std::function<void()> settleRawInput;
         // Monotonic; the process's steady clock when none.
         ModifierGestureRecognizer::Clock clock;
     };
@@ -57,6 +59,7 @@ public:
     std::optional<quint32> registerTransientHotkey(quint32 keyCode, quint32 modifiers, std::function<void()> action) override;
     void removeTransientHotkey(quint32 identifier) override;
     void setOnPersonPress(std::function<void(const PersonPress&)> callback) override;
+    void settlePersonPresses() override;
 
     // Whether the gesture monitors are installed: only then does the intake feed gestures.
     bool modifierGestureMonitorsInstalled() const { return m_monitorsInstalled; }

@@ -18,7 +18,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <QSize>
 #include <QVBoxLayout>
@@ -325,19 +324,9 @@ void VenkalOnboardingFlow::reject()
         QDialog::reject();
         return;
     }
-    if (m_host->takeEscapeForShortcut(m_escapeTime))
+    if (m_host->takeEscapeForShortcut())
         return;
     finish();
-}
-
-void VenkalOnboardingFlow::keyPressEvent(QKeyEvent* event)
-{
-    // The dialog turns Escape into reject(), which asks whether a shortcut's panel takes it: that
-    // is told by the key event's stamp.
-    if (event->key() == Qt::Key_Escape)
-        m_escapeTime = quint32(event->timestamp());
-    QDialog::keyPressEvent(event);
-    m_escapeTime.reset();
 }
 
 void VenkalOnboardingFlow::closeEvent(QCloseEvent* event)

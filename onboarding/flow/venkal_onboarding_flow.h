@@ -5,7 +5,6 @@
 #include <QSize>
 
 #include <memory>
-#include <optional>
 
 namespace venkal {
 
@@ -41,7 +40,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
     // The size the window asks for; the screen may give it less.
     static constexpr QSize preferredSize { 720, 620 };
@@ -67,8 +65,6 @@ private:
     bool m_showsAccessibilityGuide = false;
     bool m_finished = false;
     bool m_appeared = false;
-    // The stamp of the Escape being handled, while the dialog's own handling of it runs.
-    std::optional<quint32> m_escapeTime;
 };
 
 } // namespace venkal

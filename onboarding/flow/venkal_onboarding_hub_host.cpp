@@ -59,12 +59,12 @@ void VenkalOnboardingHubHost::refreshPermissions()
     QCoro::connect(std::move(reading), this, [] {});
 }
 
-bool VenkalOnboardingHubHost::takeEscapeForShortcut(std::optional<quint32> escapeTime)
+bool VenkalOnboardingHubHost::takeEscapeForShortcut()
 {
-    return takeEscapeForShortcut(m_state, escapeTime);
+    return takeEscapeForShortcut(m_state);
 }
 
-bool VenkalOnboardingHubHost::takeEscapeForShortcut(AppState& state, std::optional<quint32> escapeTime)
+bool VenkalOnboardingHubHost::takeEscapeForShortcut(AppState& state)
 {
     HubServices& services = state.services();
     if (SmartActionsFlowHubService* smartActions = services.smartActionsFlow.get(); smartActions && smartActions->closePanelForEscape())
@@ -89,7 +89,7 @@ bool VenkalOnboardingHubHost::takeEscapeForShortcut(AppState& state, std::option
     // other key or click between, was for what they expected it to open. A later one is the
     // window's close again.
     HotkeyRegistrar* registrar = state.hotkeyRegistrar();
-    return registrar && registrar->takeHeldBackPress(escapeTime);
+    return registrar && registrar->takeHeldBackPress();
 }
 
 std::optional<OnboardingHotkeyGate> VenkalOnboardingHubHost::onboardingHotkeyGate() const

@@ -24,11 +24,11 @@ public:
     // pressed before it started (the desktop's monitors leave a dialog's keys to the dialog): the
     // Smart Actions panel being opened or shown closes, a voice operation under way is cancelled
     // or its panel closed, the snippets palette or the status panel shown closes; or it is the
-    // first Escape after a shortcut the step's gate held back, with no other key or click between,
-    // anywhere on the desktop. `escapeTime` is the stamp of the Escape's key event (none: unknown).
+    // first Escape after a shortcut the step's gate held back, with no other press of the person's
+    // between anywhere on the desktop (a key, a click, an Escape that went elsewhere).
     // True when one of them took it, and the window stays.
-    bool takeEscapeForShortcut(std::optional<quint32> escapeTime);
-    static bool takeEscapeForShortcut(AppState& state, std::optional<quint32> escapeTime);
+    bool takeEscapeForShortcut();
+    static bool takeEscapeForShortcut(AppState& state);
 
     std::optional<OnboardingHotkeyGate> onboardingHotkeyGate() const override;
     void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate) override;

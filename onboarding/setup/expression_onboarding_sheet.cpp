@@ -146,7 +146,7 @@ void ExpressionOnboardingSheet::reject()
     // a shortcut opened (it takes no keyboard of its own while this window holds it).
     if (m_dismissed)
         QDialog::reject();
-    else if (!m_root || !VenkalOnboardingHubHost::takeEscapeForShortcut(m_root->state(), m_escapeTime))
+    else if (!m_root || !VenkalOnboardingHubHost::takeEscapeForShortcut(m_root->state()))
         closeByUser();
 }
 
@@ -204,11 +204,7 @@ void ExpressionOnboardingSheet::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // The dialog turns Escape into reject(): the key event's stamp tells which Escape it was.
-    if (event->key() == Qt::Key_Escape)
-        m_escapeTime = quint32(event->timestamp());
     QDialog::keyPressEvent(event);
-    m_escapeTime.reset();
 }
 
 } // namespace venkal

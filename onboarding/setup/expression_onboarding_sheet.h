@@ -6,7 +6,6 @@
 #include <QPointer>
 
 #include <memory>
-#include <optional>
 
 namespace venkal {
 
@@ -52,8 +51,6 @@ private:
     ExpressionOnboardingSheetWidget* m_card = nullptr;
     bool m_appeared = false;
     bool m_dismissed = false;
-    // The stamp of the Escape being handled, while the dialog's own handling of it runs.
-    std::optional<quint32> m_escapeTime;
 };
 
 } // namespace venkal

@@ -83,6 +83,7 @@ public:
     std::optional<quint32> registerTransientHotkey(quint32, quint32, std::function<void()>) override { return ++m_next; }
     void removeTransientHotkey(quint32) override { }
     void setOnPersonPress(std::function<void(const PersonPress&)>) override { }
+    void settlePersonPresses() override { }
 
 private:
     quint32 m_next = 0;

@@ -496,44 +496,50 @@ TEST_F(HotkeyRegistrationTest, GateLetsOnlyTheDemosShortcutAct)
 
 // A shortcut the gate held back is kept for the Escape that follows it, as long as that Escape is
 // the person's first press since, wherever on the desktop they pressed: the desktop's raw input
-// tells the registrar of every press (in another application too), and of the Escape either
-// before or after the window asking about it receives it.
+// tells the registrar of every press (in another application too), either before the window
+// asking receives its Escape or only once the registrar settles the desktop's input at the ask.
 TEST_F(HotkeyRegistrationTest, AHeldBackPressWaitsForTheNextEscapeOnlyAsTheFirstPressSince)
 {
     using Press = HotkeyCenter::PersonPress::Kind;
-    constexpr quint32 asked = 9000;
     struct Case {
         const char* name;
-        std::vector<std::pair<Press, quint32>> before; // before the shortcut
-        std::vector<std::pair<Press, quint32>> after;
-        std::optional<quint32> askedStamp;
+        std::vector<Press> before; // before the shortcut
+        std::vector<Press> told; // after it, told before the Escape reaches the window
+        std::vector<Press> settled; // told only when the registrar settles the desktop's input
         bool taken;
     };
     const Case cases[] = {
-        { "nothing between", {}, {}, asked, true },
-        { "nothing between, the Escape's stamp unknown", {}, {}, std::nullopt, true },
-        { "presses before the shortcut", { { Press::key, 10 }, { Press::escape, 20 } }, {}, asked, true },
-        { "its own Escape told first", {}, { { Press::escape, asked } }, asked, true },
-        { "a key in another application", {}, { { Press::key, 100 } }, asked, false },
-        { "a click anywhere", {}, { { Press::button, 100 } }, asked, false },
-        { "an Escape that went elsewhere", {}, { { Press::escape, 100 } }, asked, false },
-        { "an Escape elsewhere, then its own told", {}, { { Press::escape, 100 }, { Press::escape, asked } }, asked, false },
-        { "its own Escape, then a key, both told first", {}, { { Press::escape, asked }, { Press::key, asked + 5 } }, asked, false },
+        { "nothing between", {}, {}, {}, true },
+        { "presses before the shortcut", { Press::key, Press::escape, Press::button }, {}, {}, true },
+        { "its own Escape told first", {}, { Press::escape }, {}, true },
+        { "its own Escape told at the ask", {}, {}, { Press::escape }, true },
+        { "a key in another application", {}, { Press::key }, {}, false },
+        { "a key in another application, told at the ask", {}, {}, { Press::key, Press::escape }, false },
+        { "a click anywhere", {}, { Press::button }, {}, false },
+        { "an Escape that went elsewhere, then its own", {}, { Press::escape, Press::escape }, {}, false },
+        { "an Escape that went elsewhere, its own told at the ask", {}, { Press::escape }, { Press::escape }, false },
     };
     configure();
     registrar->setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& [press, stamp] : c.before) {
-            ASSERT_TRUE(center.personPresses(press, stamp));
+        for (const Press press : c.before) {
+            ASSERT_TRUE(center.personPresses(press));
         }
         EXPECT_TRUE(pressAndLog(optionC).isEmpty()) << "the gate let Alt+C act";
-        for (const auto& [press, stamp] : c.after) {
-            ASSERT_TRUE(center.personPresses(press, stamp));
+        for (const Press press : c.told) {
+            ASSERT_TRUE(center.personPresses(press));
         }
-        EXPECT_EQ(registrar->takeHeldBackPress(c.askedStamp), c.taken);
+        center.settling = [&] {
+            for (const Press press : c.settled)
+                center.personPresses(press);
+        };
+        EXPECT_EQ(registrar->takeHeldBackPress(), c.taken);
+        if (!c.settled.empty()) {
+            EXPECT_FALSE(center.settling) << "the desktop's input was not settled before the answer";
+        }
         // Asked, the press is used up: the next Escape is the window's own.
-        EXPECT_FALSE(registrar->takeHeldBackPress(c.askedStamp));
+        EXPECT_FALSE(registrar->takeHeldBackPress());
     }
     registrar.reset();
     EXPECT_FALSE(center.personPresses(Press::key)) << "a gone registrar still hears the desktop";

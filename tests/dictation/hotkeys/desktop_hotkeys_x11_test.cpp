@@ -305,30 +305,33 @@ TEST_F(DesktopHotkeysX11Test, OneEscapeReachesTheDispatcherOnceAndEveryPressIsHa
 }
 
 // The person's presses wherever they go, here into another application: each key, Escape told as
-// such, and each click, in the desktop's order; the modifier keys and the press of one of our own
-// shortcuts are not among them.
+// such, and each click, in the desktop's order, all of them by the time a settle returns, with no
+// loop turn between; the modifier keys and the press of one of our own shortcuts are not among them.
 TEST_F(DesktopHotkeysX11Test, ThePersonsPressesReachTheCenterButForItsOwnShortcutsAndTheModifiers)
 {
     using Press = HotkeyCenter::PersonPress;
-    std::vector<Press> presses;
-    center->setOnPersonPress([&](const Press& press) { presses.push_back(press); });
+    std::vector<Press::Kind> presses;
+    center->setOnPersonPress([&](const Press& press) { presses.push_back(press.kind); });
     ASSERT_TRUE(center->registerHotkey({ x11AnsiK, Hotkey::option }, {}, logs("shortcut")));
-    xdotool({ "key", "alt+k", "a", "shift+b", "Escape" });
+    settleRawInput();
+    presses.clear();
+
+    xdotool({ "key", "a", "shift+b", "Escape" });
     xdotool({ "click", "1" });
+    center->settlePersonPresses();
+    EXPECT_EQ(presses, (std::vector<Press::Kind> { Press::Kind::key, Press::Kind::key, Press::Kind::escape, Press::Kind::button }));
+
+    presses.clear();
+    xdotool({ "key", "alt+k", "ctrl+alt" });
     pressSentinelAndWait();
     settleRawInput();
     EXPECT_TRUE(ran.contains("shortcut"));
-    std::vector<Press::Kind> kinds;
-    for (const Press& press : presses)
-        kinds.push_back(press.kind);
-    EXPECT_EQ(kinds, (std::vector<Press::Kind> { Press::Kind::key, Press::Kind::key, Press::Kind::escape, Press::Kind::button }));
-    for (std::size_t i = 1; i < presses.size(); ++i) {
-        EXPECT_GE(presses[i].serverTime, presses[i - 1].serverTime) << "press " << i;
-    }
+    EXPECT_TRUE(presses.empty()) << presses.size() << " presses told of a shortcut's keys";
+
     center->setOnPersonPress({});
     xdotool({ "key", "a" });
     settleRawInput();
-    EXPECT_EQ(presses.size(), 4u) << "a removed callback still called";
+    EXPECT_TRUE(presses.empty()) << "a removed callback still called";
 }
 
 // Escape is grabbed only while a recording or its processing runs; the grab's own press ends

@@ -33,7 +33,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
-#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -461,38 +460,25 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
     };
     enum class Started { panel, voiceOperation, statusPanel, heldBack };
     using Press = HotkeyCenter::PersonPress::Kind;
-    // The stamp the window system gives the Escape the first run receives.
-    constexpr quint32 escapeStamp = 5000;
     struct Case {
         const char* name;
         Started started;
-        // The person's presses on the desktop after the shortcut, as its raw input reports them
-        // (an Escape's stamp), before the Escape reaches the first run.
-        std::vector<std::pair<Press, quint32>> between;
+        // The person's presses on the desktop after the shortcut as its raw input tells them:
+        // before the Escape reaches the first run, or only once the registrar settles that input.
+        std::vector<Press> between;
+        std::vector<Press> settled;
         bool firstEscapeTaken;
     };
     const Case cases[] = {
-        { "the Smart Actions panel opening", Started::panel, {}, true },
-        { "a voice operation under way", Started::voiceOperation, {}, true },
-        { "Alt+C's status panel without snippets", Started::statusPanel, {}, true },
-        { "a shortcut the gate held back", Started::heldBack, {}, true },
-        { "a held-back shortcut, its Escape told by the desktop first", Started::heldBack, { { Press::escape, escapeStamp } }, true },
-        { "a held-back shortcut, then another key (another application's too)", Started::heldBack, { { Press::key, 0 } }, false },
-        { "a held-back shortcut, then a click", Started::heldBack, { { Press::button, 0 } }, false },
-        { "a held-back shortcut, then an Escape that went to another window", Started::heldBack,
-            { { Press::escape, escapeStamp - 700 } }, false },
-        { "a held-back shortcut, then an Escape elsewhere, this one told too", Started::heldBack,
-            { { Press::escape, escapeStamp - 700 }, { Press::escape, escapeStamp } }, false },
-    };
-    const auto escapeToTheFirstRun = [&](quint32 stamp) {
-        // The press may close the window: the release then goes nowhere.
-        for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
-            if (QWidget* window = flow()) {
-                QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
-                key.setTimestamp(stamp);
-                QApplication::sendEvent(window, &key);
-            }
-        }
+        { "the Smart Actions panel opening", Started::panel, {}, {}, true },
+        { "a voice operation under way", Started::voiceOperation, {}, {}, true },
+        { "Alt+C's status panel without snippets", Started::statusPanel, {}, {}, true },
+        { "a shortcut the gate held back", Started::heldBack, {}, {}, true },
+        { "a held-back shortcut, its Escape told by the desktop first", Started::heldBack, { Press::escape }, {}, true },
+        { "a held-back shortcut, then another key (another application's too)", Started::heldBack, { Press::key }, {}, false },
+        { "a held-back shortcut, then a click", Started::heldBack, { Press::button }, {}, false },
+        { "a held-back shortcut, then an Escape that went to another window", Started::heldBack, { Press::escape },
+            { Press::escape }, false },
     };
     // What the recording control was asked to cancel; it outlives each round's control.
     QStringList cancelled;
@@ -529,10 +515,14 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
             ASSERT_TRUE(hub.hotkeys->press(HotkeyRegistrar::commonTextsHotkey));
             ASSERT_FALSE(hub.state->statusHUD().isVisible()) << "the gate lets Alt+C act";
         }
-        for (const auto& [press, stamp] : row.between) {
-            ASSERT_TRUE(hub.hotkeys->personPresses(press, stamp)) << "the registrar hears no person's press";
+        for (const Press press : row.between) {
+            ASSERT_TRUE(hub.hotkeys->personPresses(press)) << "the registrar hears no person's press";
         }
-        escapeToTheFirstRun(escapeStamp);
+        hub.hotkeys->settling = [&] {
+            for (const Press press : row.settled)
+                hub.hotkeys->personPresses(press);
+        };
+        QTest::keyClick(flow()->windowHandle(), Qt::Key_Escape);
         EXPECT_EQ(smartActions->closed, row.started == Started::panel ? 1 : 0);
         EXPECT_EQ(cancelled, row.started == Started::voiceOperation
                 ? QStringList { QStringLiteral("cancelActiveVoiceOperationViaEscape event_monitor") }
@@ -541,7 +531,7 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
         if (row.firstEscapeTaken) {
             ASSERT_TRUE(root->isOnboardingPresented()) << "the shortcut's Escape closed the first run";
             EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
-            escapeToTheFirstRun(escapeStamp + 900);
+            QTest::keyClick(flow()->windowHandle(), Qt::Key_Escape);
         }
         ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the first run to close"));
         EXPECT_FALSE(root->isOnboardingPresented());

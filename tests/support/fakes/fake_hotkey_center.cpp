@@ -1,5 +1,7 @@
 #include "tests/support/fakes/fake_hotkey_center.h"
 
+#include <utility>
+
 namespace venkal::testing {
 
 void FakeHotkeyCenter::clearAll(bool preservingModifierGestureMonitors)
@@ -48,6 +50,13 @@ bool FakeHotkeyCenter::personPresses(PersonPress::Kind kind, quint32 serverTime)
     const auto callback = m_personPress;
     callback({ kind, serverTime });
     return true;
+}
+
+void FakeHotkeyCenter::settlePersonPresses()
+{
+    ++settleCount;
+    if (const auto pending = std::exchange(settling, {}))
+        pending();
 }
 
 std::optional<quint32> FakeHotkeyCenter::registerTransientHotkey(

@@ -37,6 +37,10 @@ public:
     // Hands a press of the person's to the callback, as the desktop's raw input would; false
     // when no callback is set.
     bool personPresses(PersonPress::Kind kind, quint32 serverTime = 0);
+    // Runs `settling` (the presses the desktop had not handed over yet), once each call.
+    void settlePersonPresses() override;
+    std::function<void()> settling;
+    int settleCount = 0;
     // Runs the action of a transient shortcut; false when none has that identifier.
     bool pressTransient(quint32 identifier);
     // The live transient registration of that key and modifiers; none when there is none.

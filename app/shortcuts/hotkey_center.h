@@ -24,8 +24,6 @@ public:
     struct PersonPress {
         enum class Kind { key, escape, button };
         Kind kind = Kind::key;
-        // The desktop's millisecond clock.
-        quint32 serverTime = 0;
     };
 
     virtual ~HotkeyCenter() = default;

@@ -82,7 +82,7 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
             constexpr quint32 escapeKeysym = 0xff1b; // XK_Escape
             const bool escape = m_dependencies.keyboard && m_dependencies.keyboard->keysymForKeycode(keycode) == escapeKeysym;
             m_center->handlePersonPress(
-                { escape ? HotkeyCenter::PersonPress::Kind::escape : HotkeyCenter::PersonPress::Kind::key, serverTime });
+                { escape ? HotkeyCenter::PersonPress::Kind::escape : HotkeyCenter::PersonPress::Kind::key });
         }
     }
 
@@ -93,7 +93,7 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
 void RawInputIntake::handleButton(bool pressed, quint32 serverTime, quint64 revision)
 {
     if (pressed && m_center)
-        m_center->handlePersonPress({ HotkeyCenter::PersonPress::Kind::button, serverTime });
+        m_center->handlePersonPress({ HotkeyCenter::PersonPress::Kind::button });
     if (!pressed || revision == 0)
         return;
     InteractionAnchorMonitors* monitors = m_monitors.data();

@@ -43,12 +43,12 @@ void FakeHotkeyCenter::setOnPersonPress(std::function<void(const PersonPress&)> 
     m_personPress = std::move(callback);
 }
 
-bool FakeHotkeyCenter::personPresses(PersonPress::Kind kind, quint32 serverTime)
+bool FakeHotkeyCenter::personPresses(PersonPress::Kind kind)
 {
     if (!m_personPress)
         return false;
     const auto callback = m_personPress;
-    callback({ kind, serverTime });
+    callback({ kind });
     return true;
 }
 

@@ -36,7 +36,7 @@ public:
     void setOnPersonPress(std::function<void(const PersonPress&)> callback) override;
     // Hands a press of the person's to the callback, as the desktop's raw input would; false
     // when no callback is set.
-    bool personPresses(PersonPress::Kind kind, quint32 serverTime = 0);
+    bool personPresses(PersonPress::Kind kind);
     // Runs `settling` (the presses the desktop had not handed over yet), once each call.
     void settlePersonPresses() override;
     std::function<void()> settling;

@@ -18,6 +18,14 @@ namespace venkal {
 // that clears the registration it was called from: the center runs a copy of the action.
 class HotkeyCenter {
 public:
+    // A key or button the person pressed, wherever it went (another application's window
+    // included), as the desktop's raw input saw it. The presses that went to our own shortcuts'
+    // grabs, and the modifier keys, are none of these.
+    struct PersonPress {
+        enum class Kind { key, escape, button };
+        Kind kind = Kind::key;
+    };
+
     virtual ~HotkeyCenter() = default;
 
     // Unregisters every system shortcut and forgets every registered action, transient
@@ -54,6 +62,15 @@ public:
     // Ends one transient shortcut: its system registration, then its action. An unknown
     // identifier changes nothing.
     virtual void removeTransientHotkey(quint32 identifier) = 0;
+
+    // Called with each press of the person's, in the order the desktop saw them; registrations
+    // and clearAll leave it in place, an empty function removes it. Without the desktop's raw
+    // input it is never called.
+    virtual void setOnPersonPress(std::function<void(const PersonPress&)> callback) = 0;
+    // Hands every press the desktop made before this call to that callback now, not a loop turn
+    // later: a window's key event and the desktop's report of the same press come by different
+    // ways, and a screen reader's bus holds the window's back. One round trip to the desktop.
+    virtual void settlePersonPresses() = 0;
 };
 
 } // namespace venkal

@@ -7,9 +7,7 @@
 #include "app/shortcuts/hotkey_center.h"
 #include "app/shortcuts/shortcut_owner_names.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -22,11 +20,19 @@ namespace venkal {
 
 HotkeyRegistrar::HotkeyRegistrar(HotkeyCenter& center, Host& host, LocalizedTextLookup catalog, QObject* parent)
     : QObject(parent), m_center(center), m_host(host), m_catalog(std::move(catalog))
-{ }
+{
+    // The person's presses as the desktop saw them, wherever they went: a key typed in another
+    // application after a held-back shortcut is as much a next key as one typed in our windows.
+    const QPointer<HotkeyRegistrar> self(this);
+    m_center.setOnPersonPress([self](const HotkeyCenter::PersonPress& press) {
+        if (self)
+            self->personPressed(press);
+    });
+}
 
 HotkeyRegistrar::~HotkeyRegistrar()
 {
-    forgetHeldBackPress();
+    m_center.setOnPersonPress({});
 }
 
 void HotkeyRegistrar::configureHotkeys(
@@ -147,60 +153,39 @@ bool HotkeyRegistrar::holdsBack(bool blocked)
         return blocked;
     qCDebug(lcHotkeyRegistrar) << "a shortcut held back by the onboarding's step";
     m_heldBack = true;
-    // The person's next input is read from the program's own windows, where the onboarding
-    // that holds presses back has the keyboard.
-    if (!m_watchingInput && QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_watchingInput = true;
-    }
+    m_escapeAfterHeldBack = false;
     return blocked;
 }
 
 void HotkeyRegistrar::forgetHeldBackPress()
 {
     m_heldBack = false;
-    if (m_watchingInput && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
-    m_watchingInput = false;
+    m_escapeAfterHeldBack = false;
 }
 
 bool HotkeyRegistrar::takeHeldBackPress()
 {
+    // The Escape asked about, and every press before it, told by the desktop first: a screen
+    // reader's bus hands the window its keys late, the desktop's report may come later still.
+    if (m_heldBack)
+        m_center.settlePersonPresses();
     const bool heldBack = m_heldBack;
     forgetHeldBackPress();
     return heldBack;
 }
 
-bool HotkeyRegistrar::eventFilter(QObject* watched, QEvent* event)
+void HotkeyRegistrar::personPressed(const HotkeyCenter::PersonPress& press)
 {
-    // A window's input reaches the window first and its widgets after: its delivery sees each
-    // press once.
-    if (!m_heldBack || !watched->isWindowType())
-        return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        forgetHeldBackPress();
-    } else if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-            // The held-back shortcut's own modifiers, or the next one's: no key of their own.
-            break;
-        case Qt::Key_Escape:
-            // The Escape the window it goes to may take (it asks later, and not always in this
-            // delivery, which may come twice); taken, the press is used up.
-            break;
-        default:
-            forgetHeldBackPress();
-            break;
-        }
+    if (!m_heldBack)
+        return;
+    // The first Escape may be the one the window asks about; a second means the first went where
+    // nothing asked, and this one is fresh.
+    if (press.kind == HotkeyCenter::PersonPress::Kind::escape && !m_escapeAfterHeldBack) {
+        m_escapeAfterHeldBack = true;
+        return;
     }
-    return QObject::eventFilter(watched, event);
+    qCDebug(lcHotkeyRegistrar) << "a held-back shortcut let go: the person pressed on";
+    forgetHeldBackPress();
 }
 
 void HotkeyRegistrar::pressBase()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shortcuts/hotkey.h"
+#include "app/shortcuts/hotkey_center.h"
 #include "app/shortcuts/hotkey_invocation.h"
 #include "app/shortcuts/hotkey_registration_issue.h"
 #include "app/localization/interface_language.h"
@@ -18,7 +19,6 @@
 
 namespace venkal {
 
-class HotkeyCenter;
 struct AppSettings;
 struct ExpressionWorkspace;
 
@@ -90,10 +90,11 @@ public:
     bool shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::Kind& kind) const;
     // Utility shortcuts (the common-texts palette) act only when no gate is set.
     bool shouldBlockOnboardingUtilityHotkeyAction() const { return m_gate.has_value(); }
-    // Whether the gate held a press back and no key or click of the person's came since, nor
-    // was asked about: the person pressed a shortcut a demo's step does not let act, and the
-    // Escape that comes next was meant for what they expected that press to open, not for the
-    // onboarding window.
+    // Whether the gate held a press back and the Escape asked about is the person's first press
+    // since, wherever they pressed: the person pressed a shortcut a demo's step does not let act,
+    // and the Escape that comes next was meant for what they expected that press to open, not for
+    // the onboarding window. A key or click since (in another application too), or an Escape
+    // before this one that went elsewhere, makes it a fresh Escape. Asked, the press is used up.
     bool takeHeldBackPress();
 
 signals:
@@ -118,11 +119,13 @@ private:
     // until the person's next key or click.
     bool holdsBack(bool blocked);
     void forgetHeldBackPress();
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void personPressed(const HotkeyCenter::PersonPress& press);
 
     std::optional<OnboardingHotkeyGate> m_gate;
     bool m_heldBack = false;
-    bool m_watchingInput = false;
+    // The desktop told of an Escape after the held-back press: the one the window asks about,
+    // or one that went elsewhere if another follows.
+    bool m_escapeAfterHeldBack = false;
 };
 
 } // namespace venkal

@@ -164,6 +164,23 @@ void DesktopHotkeyCenter::setOnModifierDoubleTapPostActivationTapSuppressed(std:
     m_recognizer.setOnPostActivationTapSuppressed(std::move(callback));
 }
 
+void DesktopHotkeyCenter::setOnPersonPress(std::function<void(const PersonPress&)> callback)
+{
+    m_personPress = std::move(callback);
+}
+
+void DesktopHotkeyCenter::settlePersonPresses()
+{
+    if (m_dependencies.settleRawInput)
+        m_dependencies.settleRawInput();
+}
+
+void DesktopHotkeyCenter::handlePersonPress(const PersonPress& press)
+{
+    if (m_personPress)
+        m_personPress(press);
+}
+
 void DesktopHotkeyCenter::clearAll(bool preservingModifierGestureMonitors)
 {
     // A pass registers every shortcut again, most of them unchanged. Ungrabbing them here and

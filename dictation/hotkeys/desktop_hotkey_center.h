@@ -42,6 +42,8 @@ public:
         std::function<bool()> keyboardObservationPermitted;
         // A password field has the focus: gestures are off.
         std::function<bool()> isSecureInputEnabled;
+        // Hands over now what the raw input read before the call (none: nothing to settle).
+        std::function<void()> settleRawInput;
         // Monotonic; the process's steady clock when none.
         ModifierGestureRecognizer::Clock clock;
     };
@@ -56,6 +58,8 @@ public:
     void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32 modifierMask)> callback) override;
     std::optional<quint32> registerTransientHotkey(quint32 keyCode, quint32 modifiers, std::function<void()> action) override;
     void removeTransientHotkey(quint32 identifier) override;
+    void setOnPersonPress(std::function<void(const PersonPress&)> callback) override;
+    void settlePersonPresses() override;
 
     // Whether the gesture monitors are installed: only then does the intake feed gestures.
     bool modifierGestureMonitorsInstalled() const { return m_monitorsInstalled; }
@@ -65,6 +69,8 @@ public:
     // Whether a press of this key (desktop keycode) with these application modifiers went to
     // one of our grabs; such a press is ours, not a key the user typed elsewhere.
     bool isGrabbedPress(quint32 keycode, quint32 modifiers) const;
+    // One press of the person's the intake read (not a grabbed one, not a modifier key).
+    void handlePersonPress(const PersonPress& press);
 
     // The desktop key and modifiers a stored shortcut is grabbed as; none when no key of the
     // layout (nor the ANSI position) gives it.
@@ -111,6 +117,7 @@ private:
     bool m_handlerInstalled = false;
     bool m_monitorsInstalled = false;
     QSet<QString> m_reportedFailures;
+    std::function<void(const PersonPress&)> m_personPress;
 };
 
 } // namespace venkal

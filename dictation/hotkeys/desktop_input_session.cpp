@@ -9,6 +9,8 @@
 #include "platform/linux/x11/keyboard/xkb_keymap.h"
 #include "platform/system/time/monotonic_clock.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -82,6 +84,14 @@ bool DesktopInputSession::hasRawInput() const
     return m_subscription && m_subscription->subscription.isActive();
 }
 
+void DesktopInputSession::settleRawInput()
+{
+    if (!hasRawInput() || !m_stream->sync())
+        return;
+    // The stream's thread has read them and posted each to the intake.
+    QCoreApplication::sendPostedEvents(m_intake.get(), QEvent::MetaCall);
+}
+
 std::shared_ptr<void> DesktopInputSession::prepare(const QByteArray& displayName)
 {
     XkbKeymap::prepare(displayName);
@@ -96,6 +106,10 @@ std::unique_ptr<DesktopHotkeyCenter> DesktopInputSession::makeHotkeyCenter(std::
     QPointer<DesktopInputSession> self(this);
     dependencies.rawKeyboardEventsAvailable = [self] { return self && self->hasRawInput(); };
     dependencies.isSecureInputEnabled = std::move(isSecureInputEnabled);
+    dependencies.settleRawInput = [self] {
+        if (self)
+            self->settleRawInput();
+    };
     auto center = std::make_unique<DesktopHotkeyCenter>(std::move(dependencies));
     m_intake->setCenter(center.get());
     return center;

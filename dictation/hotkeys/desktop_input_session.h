@@ -44,6 +44,9 @@ public:
     RawInputIntake& intake() const { return *m_intake; }
     ExpressionWritebackInteractionRevisionTracker& tracker() const { return *m_tracker; }
     bool hasRawInput() const;
+    // Every raw event the desktop made before this call has reached the intake when it returns
+    // (or the desktop did not answer in time).
+    void settleRawInput();
     // The keyboard map the shortcuts are read with; the shortcut recorders read keys with it.
     KeyboardMap* keyboardMap() const;
 

@@ -66,16 +66,24 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
             change->age = std::chrono::nanoseconds(nowNs - receivedAtNs);
     }
 
-    if (pressed && revision != 0) {
-        InteractionAnchorMonitors* monitors = m_monitors.data();
+    if (pressed) {
         const bool modifierKey = m_modifiers.role(keycode) != ModifierKeyState::Role::ordinaryKey;
         // A press that went to one of our grabs is the shortcut, and one that goes to our own
         // window belongs to the local monitor.
         const bool grabbed = m_center && m_center->isGrabbedPress(keycode, heldBefore);
-        if (!monitors || modifierKey || grabbed || monitors->keyboardFocusIsOwnWindow())
-            markHandled(revision);
-        else
-            monitors->handleGlobalKeyPress(keycode, observedDate(serverTime), revision);
+        if (revision != 0) {
+            InteractionAnchorMonitors* monitors = m_monitors.data();
+            if (!monitors || modifierKey || grabbed || monitors->keyboardFocusIsOwnWindow())
+                markHandled(revision);
+            else
+                monitors->handleGlobalKeyPress(keycode, observedDate(serverTime), revision);
+        }
+        if (m_center && !modifierKey && !grabbed) {
+            constexpr quint32 escapeKeysym = 0xff1b; // XK_Escape
+            const bool escape = m_dependencies.keyboard && m_dependencies.keyboard->keysymForKeycode(keycode) == escapeKeysym;
+            m_center->handlePersonPress(
+                { escape ? HotkeyCenter::PersonPress::Kind::escape : HotkeyCenter::PersonPress::Kind::key });
+        }
     }
 
     if (change && m_center)
@@ -84,6 +92,8 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
 
 void RawInputIntake::handleButton(bool pressed, quint32 serverTime, quint64 revision)
 {
+    if (pressed && m_center)
+        m_center->handlePersonPress({ HotkeyCenter::PersonPress::Kind::button });
     if (!pressed || revision == 0)
         return;
     InteractionAnchorMonitors* monitors = m_monitors.data();

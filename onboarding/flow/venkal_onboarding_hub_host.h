@@ -24,7 +24,8 @@ public:
     // pressed before it started (the desktop's monitors leave a dialog's keys to the dialog): the
     // Smart Actions panel being opened or shown closes, a voice operation under way is cancelled
     // or its panel closed, the snippets palette or the status panel shown closes; or it is the
-    // first Escape after a shortcut the step's gate held back, with no other key or click between.
+    // first Escape after a shortcut the step's gate held back, with no other press of the person's
+    // between anywhere on the desktop (a key, a click, an Escape that went elsewhere).
     // True when one of them took it, and the window stays.
     bool takeEscapeForShortcut();
     static bool takeEscapeForShortcut(AppState& state);

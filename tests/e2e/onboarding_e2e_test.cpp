@@ -34,6 +34,7 @@ constexpr char kOnboardingRole[] = "venkal-onboarding";
 constexpr char kSetupSheetRole[] = "venkal-setup-sheet";
 constexpr char kSmartActionsPanelRole[] = "venkal-smart-actions-hud";
 constexpr char kPreviewPanelRole[] = "venkal-voice-command-preview-hud";
+constexpr char kSnippetsPaletteRole[] = "venkal-common-text-palette";
 const QString kSampleSentence
     = QStringLiteral("Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
 
@@ -41,11 +42,12 @@ class OnboardingEndToEnd : public E2eWindowTest {
 protected:
     // A fresh profile; with `desktopTasks`, a desktop whose task lists (Evolution Data Server,
     // its default list) the onboarding can connect, and a Reminders connector stored for them.
-    QString startFirstRun(bool desktopTasks = false)
+    QString startFirstRun(bool desktopTasks = false, QList<std::pair<QString, QString>> snippets = {})
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.firstRun = true;
         options.remindersConnector = desktopTasks;
+        options.commonTexts = std::move(snippets);
         return start(std::move(options));
     }
 
@@ -898,8 +900,12 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
 {
     enum class Where { welcome, smartActionsStep, setupSheet };
     // When the Escape comes: in the shortcut's own key-tool run; once the program has read the
-    // shortcut (its log says so), in a run of its own; behind another key.
-    enum class Order { atOnce, onceRead, behindAnotherKey };
+    // shortcut (its log says so), in a run of its own; behind another key; once read, behind
+    // words typed in another application's field, or behind an Escape pressed there, the first
+    // run given the keyboard back after either. (No other window of ours can hold the keyboard
+    // under the first run: the toolkit hands a key pressed in the main window to the modal first
+    // run.)
+    enum class Order { atOnce, onceRead, behindAnotherKey, behindKeysElsewhere, behindAnEscapeElsewhere };
     const QStringList shiftAlt { QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"),
         QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") };
     const QStringList altC { QStringLiteral("key"), QStringLiteral("alt+c") };
@@ -909,6 +915,8 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
         Where where;
         Order order;
         bool stays;
+        // A snippet stored: Alt+C opens the palette.
+        bool snippet = false;
     } cases[] = {
         { "Alt+C on the welcome step, Escape at once", altC, Where::welcome, Order::atOnce, true },
         { "Alt+C on the welcome step, Escape once its panel shows", altC, Where::welcome, Order::onceRead, true },
@@ -917,7 +925,14 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
         { "Alt+C held back, Escape at once", altC, Where::smartActionsStep, Order::atOnce, true },
         { "Alt+C held back, Escape once it is read", altC, Where::smartActionsStep, Order::onceRead, true },
         { "Alt+C held back, Escape behind another key", altC, Where::smartActionsStep, Order::behindAnotherKey, false },
+        { "Alt+C held back, Escape behind keys typed in another application", altC, Where::smartActionsStep,
+            Order::behindKeysElsewhere, false },
+        { "Alt+C held back, Escape behind an Escape in another application", altC, Where::smartActionsStep,
+            Order::behindAnEscapeElsewhere, false },
+        { "Alt+C on the welcome step with a snippet, Escape once the palette shows", altC, Where::welcome, Order::onceRead,
+            true, true },
     };
+    const QList<std::pair<QString, QString>> snippet { { QStringLiteral("Greeting"), QStringLiteral("Kind regards") } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.where == Where::setupSheet) {
@@ -926,7 +941,7 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
             ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
             ASSERT_TRUE(stepShown(QStringLiteral("core_value")));
         } else {
-            const QString started = startFirstRun();
+            const QString started = startFirstRun(false, c.snippet ? snippet : QList<std::pair<QString, QString>> {});
             ASSERT_TRUE(started.isEmpty()) << started.toStdString();
             if (c.where == Where::smartActionsStep) {
                 ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
@@ -937,16 +952,32 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
         ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
         const bool heldBack = c.where == Where::smartActionsStep;
         // What says the program has read the shortcut: the step's hold-back, or the panel it opened.
-        const QByteArray read = heldBack ? QByteArray("a shortcut held back by the onboarding's step")
-                                         : QByteArray("show error title: No snippets yet");
+        const auto read = [&] {
+            if (c.snippet)
+                return session->windowWithRoleShown(kSnippetsPaletteRole);
+            return session->venkal().output().contains(
+                heldBack ? QByteArray("a shortcut held back by the onboarding's step") : QByteArray("show error title: No snippets yet"));
+        };
         const QByteArray escapeTaken("hide error reason: manual");
         const qsizetype opened = session->venkal().output().count("smart_translate_draft_open");
 
         const QStringList escape { QStringLiteral("key"), QStringLiteral("Escape") };
-        if (c.order == Order::onceRead) {
+        if (c.order == Order::onceRead || c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere) {
             ASSERT_TRUE(session->desktop().xdotool(c.keys).succeeded());
-            ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains(read); }, "the shortcut read"))
-                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(waitUntil(read, "the shortcut read")) << session->venkal().output().right(4000).toStdString();
+            if (c.order == Order::behindKeysElsewhere || c.order == Order::behindAnEscapeElsewhere) {
+                const QString target = session->focusTarget(QStringLiteral("singleLine"));
+                ASSERT_TRUE(target.isEmpty()) << target.toStdString();
+                if (c.order == Order::behindKeysElsewhere) {
+                    ASSERT_TRUE(session->typeText(QStringLiteral("elsewhere")));
+                } else {
+                    ASSERT_TRUE(session->desktop().xdotool(escape).succeeded());
+                }
+            }
+            if (c.order != Order::onceRead) {
+                const QString back = focusOnboarding(role);
+                ASSERT_TRUE(back.isEmpty()) << back.toStdString();
+            }
             ASSERT_TRUE(session->desktop().xdotool(escape).succeeded());
         } else {
             const QStringList between = c.order == Order::behindAnotherKey
@@ -957,7 +988,11 @@ TEST_F(OnboardingEndToEnd, AnEscapeRightBehindAShortcutTheSmartActionsStepHoldsB
         if (!c.stays) {
             EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_skipped"); }, "the first run closed"))
                 << session->venkal().output().right(4000).toStdString();
-            EXPECT_TRUE(session->venkal().output().contains(read)) << session->venkal().output().right(4000).toStdString();
+            EXPECT_TRUE(read()) << session->venkal().output().right(4000).toStdString();
+        } else if (c.snippet) {
+            EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSnippetsPaletteRole); }, "the palette closed by the Escape"))
+                << session->venkal().output().right(4000).toStdString();
+            EXPECT_TRUE(session->windowWithRoleShown(role)) << "the first run is gone";
         } else if (heldBack) {
             // The Smart Actions shortcut then opens its panel: by then the Escape has been read.
             ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);

@@ -82,6 +82,8 @@ public:
     void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32)>) override { }
     std::optional<quint32> registerTransientHotkey(quint32, quint32, std::function<void()>) override { return ++m_next; }
     void removeTransientHotkey(quint32) override { }
+    void setOnPersonPress(std::function<void(const PersonPress&)>) override { }
+    void settlePersonPresses() override { }
 
 private:
     quint32 m_next = 0;

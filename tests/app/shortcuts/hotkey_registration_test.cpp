@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -491,6 +492,57 @@ TEST_F(HotkeyRegistrationTest, GateLetsOnlyTheDemosShortcutAct)
 
     registrar->setOnboardingHotkeyGate(std::nullopt);
     EXPECT_EQ(pressAndLog(optionC).last(), QStringLiteral("toggleCommonTextPalette hotkey"));
+}
+
+// A shortcut the gate held back is kept for the Escape that follows it, as long as that Escape is
+// the person's first press since, wherever on the desktop they pressed: the desktop's raw input
+// tells the registrar of every press (in another application too), either before the window
+// asking receives its Escape or only once the registrar settles the desktop's input at the ask.
+TEST_F(HotkeyRegistrationTest, AHeldBackPressWaitsForTheNextEscapeOnlyAsTheFirstPressSince)
+{
+    using Press = HotkeyCenter::PersonPress::Kind;
+    struct Case {
+        const char* name;
+        std::vector<Press> before; // before the shortcut
+        std::vector<Press> told; // after it, told before the Escape reaches the window
+        std::vector<Press> settled; // told only when the registrar settles the desktop's input
+        bool taken;
+    };
+    const Case cases[] = {
+        { "nothing between", {}, {}, {}, true },
+        { "presses before the shortcut", { Press::key, Press::escape, Press::button }, {}, {}, true },
+        { "its own Escape told first", {}, { Press::escape }, {}, true },
+        { "its own Escape told at the ask", {}, {}, { Press::escape }, true },
+        { "a key in another application", {}, { Press::key }, {}, false },
+        { "a key in another application, told at the ask", {}, {}, { Press::key, Press::escape }, false },
+        { "a click anywhere", {}, { Press::button }, {}, false },
+        { "an Escape that went elsewhere, then its own", {}, { Press::escape, Press::escape }, {}, false },
+        { "an Escape that went elsewhere, its own told at the ask", {}, { Press::escape }, { Press::escape }, false },
+    };
+    configure();
+    registrar->setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Press press : c.before) {
+            ASSERT_TRUE(center.personPresses(press));
+        }
+        EXPECT_TRUE(pressAndLog(optionC).isEmpty()) << "the gate let Alt+C act";
+        for (const Press press : c.told) {
+            ASSERT_TRUE(center.personPresses(press));
+        }
+        center.settling = [&] {
+            for (const Press press : c.settled)
+                center.personPresses(press);
+        };
+        EXPECT_EQ(registrar->takeHeldBackPress(), c.taken);
+        if (!c.settled.empty()) {
+            EXPECT_FALSE(center.settling) << "the desktop's input was not settled before the answer";
+        }
+        // Asked, the press is used up: the next Escape is the window's own.
+        EXPECT_FALSE(registrar->takeHeldBackPress());
+    }
+    registrar.reset();
+    EXPECT_FALSE(center.personPresses(Press::key)) << "a gone registrar still hears the desktop";
 }
 
 TEST(OnboardingHotkeyGateTest, BlockingRuleOfEachGate)

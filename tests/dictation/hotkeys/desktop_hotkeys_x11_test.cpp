@@ -29,6 +29,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -301,6 +302,36 @@ TEST_F(DesktopHotkeysX11Test, OneEscapeReachesTheDispatcherOnceAndEveryPressIsHa
     EXPECT_GE(counted, 5u);
     EXPECT_EQ(recording.handledExpressionWritebackInteractionRevision(), counted);
     intake->setMonitors(nullptr);
+}
+
+// The person's presses wherever they go, here into another application: each key, Escape told as
+// such, and each click, in the desktop's order, all of them by the time a settle returns, with no
+// loop turn between; the modifier keys and the press of one of our own shortcuts are not among them.
+TEST_F(DesktopHotkeysX11Test, ThePersonsPressesReachTheCenterButForItsOwnShortcutsAndTheModifiers)
+{
+    using Press = HotkeyCenter::PersonPress;
+    std::vector<Press::Kind> presses;
+    center->setOnPersonPress([&](const Press& press) { presses.push_back(press.kind); });
+    ASSERT_TRUE(center->registerHotkey({ x11AnsiK, Hotkey::option }, {}, logs("shortcut")));
+    settleRawInput();
+    presses.clear();
+
+    xdotool({ "key", "a", "shift+b", "Escape" });
+    xdotool({ "click", "1" });
+    center->settlePersonPresses();
+    EXPECT_EQ(presses, (std::vector<Press::Kind> { Press::Kind::key, Press::Kind::key, Press::Kind::escape, Press::Kind::button }));
+
+    presses.clear();
+    xdotool({ "key", "alt+k", "ctrl+alt" });
+    pressSentinelAndWait();
+    settleRawInput();
+    EXPECT_TRUE(ran.contains("shortcut"));
+    EXPECT_TRUE(presses.empty()) << presses.size() << " presses told of a shortcut's keys";
+
+    center->setOnPersonPress({});
+    xdotool({ "key", "a" });
+    settleRawInput();
+    EXPECT_TRUE(presses.empty()) << "a removed callback still called";
 }
 
 // Escape is grabbed only while a recording or its processing runs; the grab's own press ends

@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -437,8 +438,10 @@ TEST_F(OnboardingWindow, ThePanelsTakeInputWhileTheOnboardingIsOpenAndTheMainWin
 // step's demo), a voice operation (a recording, its processing, its panel), which the hub's
 // Escape cancels as its own key monitor would, the status panel Alt+C answers with when there is
 // no snippet; or the next Escape after a shortcut the step's gate held back (Alt+C), which opened
-// nothing the person could close, unless another key or click of theirs came between. That one is
-// taken there and the first run stays; with nothing of the kind the Escape closes the first run.
+// nothing the person could close, unless another press of theirs came between anywhere on the
+// desktop (a key, a click, an Escape that went to another window), as its raw input tells, in
+// either order with the window's own key event. That one is taken there and the first run stays;
+// with nothing of the kind the Escape closes the first run.
 TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFirstRun)
 {
     struct OpeningPanel final : SmartActionsFlowHubService {
@@ -455,19 +458,27 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
             return true;
         }
     };
-    enum class Started { panel, voiceOperation, statusPanel, heldBack, heldBackThenKey, heldBackThenClick };
+    enum class Started { panel, voiceOperation, statusPanel, heldBack };
+    using Press = HotkeyCenter::PersonPress::Kind;
     struct Case {
         const char* name;
         Started started;
+        // The person's presses on the desktop after the shortcut as its raw input tells them:
+        // before the Escape reaches the first run, or only once the registrar settles that input.
+        std::vector<Press> between;
+        std::vector<Press> settled;
         bool firstEscapeTaken;
     };
     const Case cases[] = {
-        { "the Smart Actions panel opening", Started::panel, true },
-        { "a voice operation under way", Started::voiceOperation, true },
-        { "Alt+C's status panel without snippets", Started::statusPanel, true },
-        { "a shortcut the gate held back", Started::heldBack, true },
-        { "a held-back shortcut, then another key", Started::heldBackThenKey, false },
-        { "a held-back shortcut, then a click", Started::heldBackThenClick, false },
+        { "the Smart Actions panel opening", Started::panel, {}, {}, true },
+        { "a voice operation under way", Started::voiceOperation, {}, {}, true },
+        { "Alt+C's status panel without snippets", Started::statusPanel, {}, {}, true },
+        { "a shortcut the gate held back", Started::heldBack, {}, {}, true },
+        { "a held-back shortcut, its Escape told by the desktop first", Started::heldBack, { Press::escape }, {}, true },
+        { "a held-back shortcut, then another key (another application's too)", Started::heldBack, { Press::key }, {}, false },
+        { "a held-back shortcut, then a click", Started::heldBack, { Press::button }, {}, false },
+        { "a held-back shortcut, then an Escape that went to another window", Started::heldBack, { Press::escape },
+            { Press::escape }, false },
     };
     // What the recording control was asked to cancel; it outlives each round's control.
     QStringList cancelled;
@@ -490,8 +501,7 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
         hub.state->services().recordingControl = std::move(voice);
         hub.state->hotkeyRegistrar()->setOnboardingHotkeyGate(std::nullopt);
         present();
-        const bool heldBack = row.started == Started::heldBack || row.started == Started::heldBackThenKey
-            || row.started == Started::heldBackThenClick;
+        const bool heldBack = row.started == Started::heldBack;
         if (row.started == Started::panel)
             smartActions->opening = true;
         if (row.started == Started::voiceOperation)
@@ -505,18 +515,13 @@ TEST_F(OnboardingWindow, EscapeGoesToWhatAShortcutStartedAndOtherwiseClosesTheFi
             ASSERT_TRUE(hub.hotkeys->press(HotkeyRegistrar::commonTextsHotkey));
             ASSERT_FALSE(hub.state->statusHUD().isVisible()) << "the gate lets Alt+C act";
         }
-        // Through the window, as the window system hands the person's input over.
-        if (row.started == Started::heldBackThenKey)
-            QTest::keyClick(flow()->windowHandle(), Qt::Key_A);
-        if (row.started == Started::heldBackThenClick) {
-            // On a line of the step, where a click does nothing else.
-            const QList<QLabel*> labels = flow()->findChildren<QLabel*>();
-            const auto line = std::find_if(labels.begin(), labels.end(), [&](QLabel* label) {
-                return label->isVisibleTo(flow()) && !label->text().isEmpty();
-            });
-            ASSERT_NE(line, labels.end());
-            QTest::mouseClick(flow()->windowHandle(), Qt::LeftButton, {}, (*line)->mapTo(flow(), (*line)->rect().center()));
+        for (const Press press : row.between) {
+            ASSERT_TRUE(hub.hotkeys->personPresses(press)) << "the registrar hears no person's press";
         }
+        hub.hotkeys->settling = [&] {
+            for (const Press press : row.settled)
+                hub.hotkeys->personPresses(press);
+        };
         QTest::keyClick(flow()->windowHandle(), Qt::Key_Escape);
         EXPECT_EQ(smartActions->closed, row.started == Started::panel ? 1 : 0);
         EXPECT_EQ(cancelled, row.started == Started::voiceOperation

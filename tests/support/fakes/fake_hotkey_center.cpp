@@ -1,5 +1,7 @@
 #include "tests/support/fakes/fake_hotkey_center.h"
 
+#include <utility>
+
 namespace venkal::testing {
 
 void FakeHotkeyCenter::clearAll(bool preservingModifierGestureMonitors)
@@ -34,6 +36,27 @@ Result<quint32, HotkeyRegistrationFailure> FakeHotkeyCenter::registerHotkey(
 void FakeHotkeyCenter::setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32)> callback)
 {
     m_postActivationTapSuppressed = std::move(callback);
+}
+
+void FakeHotkeyCenter::setOnPersonPress(std::function<void(const PersonPress&)> callback)
+{
+    m_personPress = std::move(callback);
+}
+
+bool FakeHotkeyCenter::personPresses(PersonPress::Kind kind)
+{
+    if (!m_personPress)
+        return false;
+    const auto callback = m_personPress;
+    callback({ kind });
+    return true;
+}
+
+void FakeHotkeyCenter::settlePersonPresses()
+{
+    ++settleCount;
+    if (const auto pending = std::exchange(settling, {}))
+        pending();
 }
 
 std::optional<quint32> FakeHotkeyCenter::registerTransientHotkey(

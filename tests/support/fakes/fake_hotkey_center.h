@@ -33,6 +33,14 @@ public:
     void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32)> callback) override;
     std::optional<quint32> registerTransientHotkey(quint32 keyCode, quint32 modifiers, std::function<void()> action) override;
     void removeTransientHotkey(quint32 identifier) override;
+    void setOnPersonPress(std::function<void(const PersonPress&)> callback) override;
+    // Hands a press of the person's to the callback, as the desktop's raw input would; false
+    // when no callback is set.
+    bool personPresses(PersonPress::Kind kind);
+    // Runs `settling` (the presses the desktop had not handed over yet), once each call.
+    void settlePersonPresses() override;
+    std::function<void()> settling;
+    int settleCount = 0;
     // Runs the action of a transient shortcut; false when none has that identifier.
     bool pressTransient(quint32 identifier);
     // The live transient registration of that key and modifiers; none when there is none.
@@ -66,6 +74,7 @@ private:
     QHash<quint32, std::function<void()>> m_transients;
     QHash<quint32, QPair<quint32, quint32>> m_transientKeys;
     std::function<void(quint32)> m_postActivationTapSuppressed;
+    std::function<void(const PersonPress&)> m_personPress;
     bool m_monitorsInstalled = false;
     quint32 m_nextIdentifier = 1;
 };

@@ -12,6 +12,7 @@
 #include "home/history/home_history_list_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
 
@@ -103,6 +104,18 @@ HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent
     m_day = localDay(m_view);
     m_waiting.fill(true);
     drawWaitingParts(true);
+    // At a window's height the lower cards and the activity list lie below the view: read as
+    // showing there, a screen reader offered their controls as on screen. Each part, and each
+    // of the list's (its header, its chips, its rows' card), reads as showing while some of it
+    // is in view. A part drawn again, or the list's rows, lay out their holder anew: read then.
+    auto* inView = new PartsInView(*this, [this] {
+        QList<QWidget*> parts(m_parts.cbegin(), m_parts.cend());
+        for (QWidget* holder : m_recentActivity->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            parts.append(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        return parts;
+    });
+    m_content->installEventFilter(inView);
+    m_recentActivity->installEventFilter(inView);
 }
 
 HomeDashboardWidget::~HomeDashboardWidget() = default;

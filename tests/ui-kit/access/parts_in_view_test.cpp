@@ -1,0 +1,125 @@
+#include "ui-kit/access/parts_in_view.h"
+
+#include "tests/support/runner/test_wait.h"
+#include "tests/support/widgets/bus_told.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace venkal {
+namespace {
+
+// Qt hands its events to the bus (and to a handler in its place) only while its bridge is on:
+// offscreen it never is. These run on a display with the accessibility bus, the bridge forced on:
+//   dbus-run-session -- sh -c '/usr/libexec/at-spi-bus-launcher --launch-immediately &
+//     QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 venkal_ui_kit_tests --gtest_filter=PartsInView.*'
+// (the bridge comes on a moment after the application starts).
+#define SKIP_WITHOUT_THE_BRIDGE()                                                                    \
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))                              \
+        GTEST_SKIP() << "offscreen: Qt's accessibility bridge is off, nothing reaches the bus";      \
+    ASSERT_TRUE(testing::waitUntil([] { return QAccessible::isActive(); }, "Qt's accessibility bridge on"))
+
+// A part scrolled into view reaches the bus as Qt tells a widget shown: "showing" for the part,
+// and its children listed again for a client that keeps the tree; one scrolled out, as hidden.
+TEST(PartsInView, APartScrolledInOrOutIsToldToTheBusAsShownOrHidden)
+{
+    SKIP_WITHOUT_THE_BRIDGE();
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(400, 300);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    QWidget* parts[2] {};
+    for (QWidget*& part : parts) {
+        part = new QWidget(page);
+        part->setFixedHeight(600);
+        auto* inside = new QVBoxLayout(part);
+        inside->addWidget(new QPushButton(QStringLiteral("Open"), part));
+        column->addWidget(part);
+    }
+    new PartsInView(*page, [&] { return QList<QWidget*> { parts[0], parts[1] }; });
+    area.setWidget(page);
+    area.show();
+    const auto hidden = [](QWidget* part) { return QAccessible::queryAccessibleInterface(part)->state().invisible; };
+    ASSERT_TRUE(testing::waitUntil([&] { return !hidden(parts[0]) && hidden(parts[1]); }, "the lower part hidden"));
+
+    testing::BusTold bus;
+    const auto told = [&](QWidget* part, QAccessible::Event type) {
+        return std::any_of(bus.reached.cbegin(), bus.reached.cend(),
+            [&](const auto& reached) { return reached.first == part && reached.second == type; });
+    };
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    ASSERT_TRUE(testing::waitUntil([&] { return hidden(parts[0]) && !hidden(parts[1]); }, "scrolled: the upper part hidden"));
+    EXPECT_TRUE(told(parts[1], QAccessible::ObjectShow));
+    EXPECT_TRUE(told(parts[1], QAccessible::ObjectReorder));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(parts[1])->childCount(), 1);
+    EXPECT_TRUE(told(parts[0], QAccessible::ObjectHide));
+    EXPECT_FALSE(told(parts[0], QAccessible::ObjectShow));
+
+    bus.reached.clear();
+    area.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(testing::waitUntil([&] { return !hidden(parts[0]) && hidden(parts[1]); }, "back at the top"));
+    EXPECT_TRUE(told(parts[0], QAccessible::ObjectShow));
+    EXPECT_TRUE(told(parts[0], QAccessible::ObjectReorder));
+    EXPECT_TRUE(told(parts[1], QAccessible::ObjectHide));
+}
+
+// Tab into a part below the view: Qt tells the focus, then scrolls the control in. The part shown
+// tells the focus again, after its children are listed, so a client that keeps the tree finds the
+// focused control among them.
+TEST(PartsInView, TabIntoAPartOutOfViewTellsTheFocusAgainOnceThePartShows)
+{
+    SKIP_WITHOUT_THE_BRIDGE();
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(400, 300);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    QWidget* parts[2] {};
+    QPushButton* buttons[2] {};
+    for (int index = 0; index < 2; ++index) {
+        parts[index] = new QWidget(page);
+        parts[index]->setFixedHeight(600);
+        auto* inside = new QVBoxLayout(parts[index]);
+        buttons[index] = new QPushButton(QStringLiteral("Open"), parts[index]);
+        buttons[index]->setFocusPolicy(Qt::StrongFocus);
+        inside->addWidget(buttons[index]);
+        column->addWidget(parts[index]);
+    }
+    new PartsInView(*page, [&] { return QList<QWidget*> { parts[0], parts[1] }; });
+    area.setWidget(page);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const auto hidden = [](QWidget* part) { return QAccessible::queryAccessibleInterface(part)->state().invisible; };
+    ASSERT_TRUE(testing::waitUntil([&] { return hidden(parts[1]); }, "the lower part hidden"));
+    buttons[0]->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return buttons[0]->hasFocus(); }, "the first button focused"));
+
+    testing::BusTold bus;
+    QTest::keyClick(buttons[0], Qt::Key_Tab);
+    ASSERT_TRUE(testing::waitUntil([&] { return buttons[1]->hasFocus() && !hidden(parts[1]); }, "Tab in the lower part, shown"));
+    const auto at = [&](QObject* object, QAccessible::Event type) {
+        for (qsizetype index = bus.reached.size() - 1; index >= 0; --index) {
+            if (bus.reached[index].first == object && bus.reached[index].second == type)
+                return index;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype shown = at(parts[1], QAccessible::ObjectReorder);
+    ASSERT_GE(shown, 0) << "the lower part's children told";
+    EXPECT_GT(at(buttons[1], QAccessible::Focus), shown) << "the focus told after the part's children";
+}
+
+}  // namespace
+}  // namespace venkal

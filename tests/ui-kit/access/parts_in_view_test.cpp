@@ -30,28 +30,43 @@ namespace {
         GTEST_SKIP() << "offscreen: Qt's accessibility bridge is off, nothing reaches the bus";      \
     ASSERT_TRUE(testing::waitUntil([] { return QAccessible::isActive(); }, "Qt's accessibility bridge on"))
 
+// A page of two parts a view high each, each with a button, in a scroll area its view high.
+struct TwoParts {
+    TwoParts()
+    {
+        area.setWidgetResizable(true);
+        area.resize(400, 300);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        for (int index = 0; index < 2; ++index) {
+            parts[index] = new QWidget(page);
+            parts[index]->setFixedHeight(600);
+            auto* inside = new QVBoxLayout(parts[index]);
+            buttons[index] = new QPushButton(QStringLiteral("Open"), parts[index]);
+            buttons[index]->setFocusPolicy(Qt::StrongFocus);
+            inside->addWidget(buttons[index]);
+            column->addWidget(parts[index]);
+        }
+        new PartsInView(*page, [this] { return QList<QWidget*> { parts[0], parts[1] }; });
+        area.setWidget(page);
+        area.show();
+    }
+    static bool hidden(QWidget* part) { return QAccessible::queryAccessibleInterface(part)->state().invisible; }
+
+    QScrollArea area;
+    QWidget* parts[2] {};
+    QPushButton* buttons[2] {};
+};
+
 // A part scrolled into view reaches the bus as Qt tells a widget shown: "showing" for the part,
 // and its children listed again for a client that keeps the tree; one scrolled out, as hidden.
 TEST(PartsInView, APartScrolledInOrOutIsToldToTheBusAsShownOrHidden)
 {
     SKIP_WITHOUT_THE_BRIDGE();
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    area.resize(400, 300);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    QWidget* parts[2] {};
-    for (QWidget*& part : parts) {
-        part = new QWidget(page);
-        part->setFixedHeight(600);
-        auto* inside = new QVBoxLayout(part);
-        inside->addWidget(new QPushButton(QStringLiteral("Open"), part));
-        column->addWidget(part);
-    }
-    new PartsInView(*page, [&] { return QList<QWidget*> { parts[0], parts[1] }; });
-    area.setWidget(page);
-    area.show();
-    const auto hidden = [](QWidget* part) { return QAccessible::queryAccessibleInterface(part)->state().invisible; };
+    TwoParts two;
+    QScrollArea& area = two.area;
+    QWidget* const (&parts)[2] = two.parts;
+    const auto hidden = &TwoParts::hidden;
     ASSERT_TRUE(testing::waitUntil([&] { return !hidden(parts[0]) && hidden(parts[1]); }, "the lower part hidden"));
 
     testing::BusTold bus;
@@ -81,27 +96,12 @@ TEST(PartsInView, APartScrolledInOrOutIsToldToTheBusAsShownOrHidden)
 TEST(PartsInView, TabIntoAPartOutOfViewTellsTheFocusAgainOnceThePartShows)
 {
     SKIP_WITHOUT_THE_BRIDGE();
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    area.resize(400, 300);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    QWidget* parts[2] {};
-    QPushButton* buttons[2] {};
-    for (int index = 0; index < 2; ++index) {
-        parts[index] = new QWidget(page);
-        parts[index]->setFixedHeight(600);
-        auto* inside = new QVBoxLayout(parts[index]);
-        buttons[index] = new QPushButton(QStringLiteral("Open"), parts[index]);
-        buttons[index]->setFocusPolicy(Qt::StrongFocus);
-        inside->addWidget(buttons[index]);
-        column->addWidget(parts[index]);
-    }
-    new PartsInView(*page, [&] { return QList<QWidget*> { parts[0], parts[1] }; });
-    area.setWidget(page);
-    area.show();
+    TwoParts two;
+    QScrollArea& area = two.area;
+    QWidget* const (&parts)[2] = two.parts;
+    QPushButton* const (&buttons)[2] = two.buttons;
     QApplication::setActiveWindow(&area);
-    const auto hidden = [](QWidget* part) { return QAccessible::queryAccessibleInterface(part)->state().invisible; };
+    const auto hidden = &TwoParts::hidden;
     ASSERT_TRUE(testing::waitUntil([&] { return hidden(parts[1]); }, "the lower part hidden"));
     buttons[0]->setFocus();
     ASSERT_TRUE(testing::waitUntil([&] { return buttons[0]->hasFocus(); }, "the first button focused"));

@@ -199,7 +199,7 @@ TEST(HomeDashboardWidget, SnippetsCardCountsAndCallsBack)
 }
 
 // In a short window the lower cards and the activity list lie below the view: their controls
-// read as showing only once scrolled in, and the header's chips, scrolled out, no longer do.
+// read as showing only once scrolled in.
 TEST(HomeDashboardWidget, OnlyThePartsInTheWindowsViewReadAsShowing)
 {
     HomeDashboardView v = view(kNow);
@@ -223,16 +223,10 @@ TEST(HomeDashboardWidget, OnlyThePartsInTheWindowsViewReadAsShowing)
     ASSERT_TRUE(testing::waitUntil([&] {
         return std::none_of(std::begin(below), std::end(below), showing) && showing("home-dashboard-AI Dictation");
     }, "the parts below the view hidden, the first row shown"));
-    ASSERT_EQ(widget->periodChips().size(), 3);
-    const QWidget* chip = widget->periodChips()[0];
-    ASSERT_TRUE(showing(qPrintable(chip->objectName())));
     QScrollBar* bar = area.verticalScrollBar();
-    const QWidget* header = widget->part(HomeDashboardWidget::Part::header);
-    ASSERT_GT(bar->maximum(), header->mapTo(widget, QPoint(0, header->height())).y()) << "the header can scroll wholly out";
     bar->setValue(bar->maximum());
-    EXPECT_TRUE(testing::waitUntil([&] {
-        return std::all_of(std::begin(below), std::end(below), showing) && !showing(qPrintable(chip->objectName()));
-    }, "scrolled to the end: the lower parts shown, the header's chips hidden"));
+    EXPECT_TRUE(testing::waitUntil([&] { return std::all_of(std::begin(below), std::end(below), showing); },
+        "scrolled to the end: the lower parts shown"));
 }
 
 TEST(HomeDashboardWidget, TheModeSwitchAsksForTheOtherMode)

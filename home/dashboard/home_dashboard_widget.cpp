@@ -104,19 +104,14 @@ HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent
     m_day = localDay(m_view);
     m_waiting.fill(true);
     drawWaitingParts(true);
-    // At a window's height the lower cards and the activity list lie below the view: read as
-    // showing there, a screen reader offered their controls as on screen. Each part below the
-    // page's title, and each of the list's (its header, its chips, its rows' card), reads as
+    // At a window's height the lower cards lie below the view: read as showing there, a screen
+    // reader offered their controls as on screen. Each part below the page's title reads as
     // showing while some of it is in view; the title's part stays, as the page is found by it.
-    // A part drawn again, or the list's rows, lay out their holder anew: read then.
+    // A part drawn again lays out the content holder anew: read then.
     auto* inView = new PartsInView(*this, [this] {
-        QList<QWidget*> parts(m_parts.cbegin() + std::ptrdiff_t(Part::header) + 1, m_parts.cend());
-        for (QWidget* holder : m_recentActivity->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            parts.append(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        return parts;
+        return QList<QWidget*>(m_parts.cbegin() + std::ptrdiff_t(Part::header) + 1, m_parts.cend());
     });
     m_content->installEventFilter(inView);
-    m_recentActivity->installEventFilter(inView);
 }
 
 HomeDashboardWidget::~HomeDashboardWidget() = default;

@@ -198,8 +198,8 @@ TEST(HomeDashboardWidget, SnippetsCardCountsAndCallsBack)
     ASSERT_TRUE(card);
 }
 
-// In a short window the lower cards and the activity list lie below the view: their controls
-// read as showing only once scrolled in.
+// In a short window the lower cards lie below the view: their controls read as showing only
+// once scrolled in.
 TEST(HomeDashboardWidget, OnlyThePartsInTheWindowsViewReadAsShowing)
 {
     HomeDashboardView v = view(kNow);
@@ -219,7 +219,7 @@ TEST(HomeDashboardWidget, OnlyThePartsInTheWindowsViewReadAsShowing)
         }
         return control != nullptr;
     };
-    const char* const below[] = { "home-snippet-add", "home-snippet-manage", "history-category-all", "history-empty" };
+    const char* const below[] = { "home-snippet-add", "home-snippet-manage" };
     ASSERT_TRUE(testing::waitUntil([&] {
         return std::none_of(std::begin(below), std::end(below), showing) && showing("home-dashboard-AI Dictation");
     }, "the parts below the view hidden, the first row shown"));

@@ -1,11 +1,13 @@
 #include "ui-kit/access/parts_in_view.h"
 
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/widgets/bus_told.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,13 +23,27 @@ namespace venkal {
 namespace {
 
 // Qt hands its events to the bus (and to a handler in its place) only while its bridge is on:
-// offscreen it never is. These run on a display with the accessibility bus, the bridge forced on:
-//   dbus-run-session -- sh -c '/usr/libexec/at-spi-bus-launcher --launch-immediately &
-//     QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 venkal_ui_kit_tests --gtest_filter=PartsInView.*'
-// (the bridge comes on a moment after the application starts).
-#define SKIP_WITHOUT_THE_BRIDGE()                                                                    \
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))                              \
-        GTEST_SKIP() << "offscreen: Qt's accessibility bridge is off, nothing reaches the bus";      \
+// offscreen, as the test program runs, it never is. Each test runs again in a child on a test
+// desktop of its own with the accessibility bus, the bridge forced on; true in the parent, which
+// has then run it there.
+bool ranOnADesktopWithTheBus()
+{
+    if (testing::isXcbTestChild())
+        return false;
+    const testing::TestDesktop desktop(testing::TestDesktop::Options { .windowManager = false, .accessibility = true });
+    EXPECT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    if (desktop.isRunning()) {
+        QProcessEnvironment environment = desktop.environment();
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        testing::runCurrentTestInXcbChild(environment);
+    }
+    return true;
+}
+
+// The bridge comes on a moment after the application starts.
+#define RUN_WITH_THE_BRIDGE()                                                                        \
+    if (ranOnADesktopWithTheBus())                                                                   \
+        return;                                                                                      \
     ASSERT_TRUE(testing::waitUntil([] { return QAccessible::isActive(); }, "Qt's accessibility bridge on"))
 
 // A page of two parts a view high each, each with a button, in a scroll area its view high.
@@ -62,7 +78,7 @@ struct TwoParts {
 // and its children listed again for a client that keeps the tree; one scrolled out, as hidden.
 TEST(PartsInView, APartScrolledInOrOutIsToldToTheBusAsShownOrHidden)
 {
-    SKIP_WITHOUT_THE_BRIDGE();
+    RUN_WITH_THE_BRIDGE();
     TwoParts two;
     QScrollArea& area = two.area;
     QWidget* const (&parts)[2] = two.parts;
@@ -95,7 +111,7 @@ TEST(PartsInView, APartScrolledInOrOutIsToldToTheBusAsShownOrHidden)
 // focused control among them.
 TEST(PartsInView, TabIntoAPartOutOfViewTellsTheFocusAgainOnceThePartShows)
 {
-    SKIP_WITHOUT_THE_BRIDGE();
+    RUN_WITH_THE_BRIDGE();
     TwoParts two;
     QScrollArea& area = two.area;
     QWidget* const (&parts)[2] = two.parts;

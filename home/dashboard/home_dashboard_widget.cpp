@@ -12,6 +12,7 @@
 #include "home/history/home_history_list_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/access/keyboard_focus.h"
+#include "ui-kit/access/parts_in_view.h"
 #include "ui-kit/text/tracked_text.h"
 #include "ui-kit/text/plain_text.h"
 
@@ -103,6 +104,14 @@ HomeDashboardWidget::HomeDashboardWidget(HomeDashboardView view, QWidget* parent
     m_day = localDay(m_view);
     m_waiting.fill(true);
     drawWaitingParts(true);
+    // At a window's height the lower cards lie below the view: read as showing there, a screen
+    // reader offered their controls as on screen. Each part below the page's title reads as
+    // showing while some of it is in view; the title's part stays, as the page is found by it.
+    // A part drawn again lays out the content holder anew: read then.
+    auto* inView = new PartsInView(*this, [this] {
+        return QList<QWidget*>(m_parts.cbegin() + std::ptrdiff_t(Part::header) + 1, m_parts.cend());
+    });
+    m_content->installEventFilter(inView);
 }
 
 HomeDashboardWidget::~HomeDashboardWidget() = default;

@@ -780,11 +780,14 @@ TEST_F(CommonTextEndToEnd, ASnippetDeletedAndKilledAtOnceStaysDeleted)
         const auto [workspacePath, heavy] = startOnAHeavyWorkspace();
         ASSERT_TRUE(heavy.isEmpty()) << heavy.toStdString();
         const auto deleteOf = [](const QString& title) { return QStringLiteral("Delete \u201C%1\u201D").arg(title); };
-        // The manager, once open, stays so from the restart to the round's delete.
+        // The manager, once open, stays so from the restart to the round's delete. The Snippets
+        // card's "Manage all" lies below the Dashboard's fold: the page is scrolled to it first.
         const auto openManager = [&] {
             const auto open = [&] { return tree->firstNamed(*venkal, deleteOf(QStringLiteral("Sign-off"))).has_value(); };
+            WheelSweep sweep;
             return open()
-                || (session->activateVenkalWindow().isEmpty() && pressUntil(QStringLiteral("Manage all"), open, "the snippet manager"));
+                || (session->activateVenkalWindow().isEmpty()
+                    && pressUntil(QStringLiteral("Manage all"), open, "the snippet manager", &sweep));
         };
         // The snippets the manager lists, of those the test seeded up to `last` (their titles sort
         // as seeded; entriesUpTo()).

@@ -147,8 +147,16 @@ void DemoProfileStudioSteps::addSnippets()
     const QString activated = t.session->activateVenkalWindow();
     ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
     ASSERT_TRUE(t.press(*t.venkal, QStringLiteral("Dashboard")));
+    // The card lies below the Dashboard's fold: the page is scrolled to it, as a person does.
     std::optional<AccessibleTree::Node> card;
-    ASSERT_TRUE(waitUntil([&] { return (card = t.cardHolding(QStringLiteral("Snippets"), QStringLiteral("Add"))).has_value(); },
+    E2eWindowTest::WheelSweep sweep;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            card = t.cardHolding(QStringLiteral("Snippets"), QStringLiteral("Add"));
+            if (!card)
+                t.wheelPage(sweep);
+            return card.has_value();
+        },
         "the Dashboard's Snippets card"))
         << t.describedNames(*t.venkal);
     ASSERT_TRUE(t.press(*card, QStringLiteral("Add")));

@@ -722,11 +722,51 @@ public:
         return press(root, [&name](const QString& seen) { return seen == name; }, qPrintable(name));
     }
 
+    // How far the wheel has taken a page down, in its steps, and whether it goes back up now: a
+    // control out of view is looked for by sweeping the page down well past any page's end (the
+    // wheel does nothing there), then back up to its top, and so on.
+    struct WheelSweep {
+        int steps = 0;
+        bool up = false;
+    };
+
+    // The main window's page scrolled on by a few of the wheel's steps, the pointer over it, then
+    // out of its way again (a card under it shows as hovered, and its tooltip is a window). A page
+    // reads its parts out of its view as hidden, and the controls they hold are not there at all:
+    // a control below the fold is brought into view so, as a person brings it.
+    void wheelPage(WheelSweep& sweep)
+    {
+        // ATSPI_STATE_SHOWING
+        constexpr quint64 showing = quint64(1) << 25;
+        constexpr int sweepSteps = 200;
+        constexpr int stepsAtOnce = 8;
+        std::optional<QRect> place;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if ((tree->states(top) & showing) && tree->name(top) == QLatin1String("Venkal"))
+                place = tree->extents(top);
+        }
+        if (!place || place->isEmpty())
+            return;
+        sweep.up = sweep.steps >= sweepSteps || (sweep.up && sweep.steps > 0);
+        // The window's middle is on the page, right of the sidebar.
+        const TestDesktop& desktop = session->desktop();
+        if (desktop.xdotool({ QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()) })
+                .succeeded()
+            && desktop
+                   .xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(stepsAtOnce), QStringLiteral("--delay"),
+                       QStringLiteral("5"), sweep.up ? QStringLiteral("4") : QStringLiteral("5") })
+                   .succeeded())
+            sweep.steps += sweep.up ? -stepsAtOnce : stepsAtOnce;
+        desktop.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
+    }
+
     // Presses the object named `entry` (a sidebar entry) until `opened` holds. A press can be
     // lost, on an entry the window replaced under it or a window not yet taking input: the entry
     // is pressed again while `opened` does not hold, which suits an entry that only chooses
-    // (choosing again what is chosen changes nothing). What failed says what showed.
-    ::testing::AssertionResult pressUntil(const QString& entry, const std::function<bool()>& opened, std::string_view what)
+    // (choosing again what is chosen changes nothing). With `sweep`, while nothing named `entry`
+    // is there, the page is scrolled on by the wheel (wheelPage). What failed says what showed.
+    ::testing::AssertionResult pressUntil(
+        const QString& entry, const std::function<bool()>& opened, std::string_view what, WheelSweep* sweep = nullptr)
     {
         qsizetype entries = 0;
         int presses = 0;
@@ -736,6 +776,8 @@ public:
                     return true;
                 const QList<AccessibleTree::Node> found = tree->findNamed(*venkal, entry);
                 entries = found.size();
+                if (found.isEmpty() && sweep)
+                    wheelPage(*sweep);
                 for (const AccessibleTree::Node& node : found) {
                     if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") })) {
                         ++presses;

@@ -576,45 +576,12 @@ protected:
                 return true;
         }
         if (found.isEmpty() && page)
-            wheelPage(*page);
+            wheelPage(m_wheelSweeps[*page]);
         return false;
     }
 
-    // How far the wheel took each page down, in its steps, and whether it goes back up now: a
-    // control out of view is looked for by sweeping the page down well past any page's end (the
-    // wheel does nothing there), then back up to its top, and so on.
-    struct WheelSweep {
-        int steps = 0;
-        bool up = false;
-    };
+    // Each page's sweep of the wheel (wheelPage), kept across the sheets of a session.
     std::map<TarvoPage, WheelSweep> m_wheelSweeps;
-
-    // The main window's page scrolled on by a few of the wheel's steps, the pointer over it, then
-    // out of its way again (a card under it shows as hovered, and its tooltip is a window).
-    void wheelPage(TarvoPage page)
-    {
-        constexpr int sweepSteps = 200;
-        constexpr int stepsAtOnce = 8;
-        std::optional<QRect> place;
-        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
-            if ((tree->states(top) & gallery_atspi::showingState) && tree->name(top) == QLatin1String("Venkal"))
-                place = tree->extents(top);
-        }
-        if (!place || place->isEmpty())
-            return;
-        WheelSweep& sweep = m_wheelSweeps[page];
-        sweep.up = sweep.steps >= sweepSteps || (sweep.up && sweep.steps > 0);
-        // The window's middle is on the page, right of the sidebar.
-        const TestDesktop& desktop = session->desktop();
-        if (desktop.xdotool({ QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()) })
-                .succeeded()
-            && desktop
-                   .xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(stepsAtOnce), QStringLiteral("--delay"),
-                       QStringLiteral("5"), sweep.up ? QStringLiteral("4") : QStringLiteral("5") })
-                   .succeeded())
-            sweep.steps += sweep.up ? -stepsAtOnce : stepsAtOnce;
-        desktop.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") });
-    }
 
     // A sheet that the control `opens` picks on `page` opens, pictured and checked as `what`,
     // then closed with Escape. Each of `rows` (a list's row, named by its title then its other

@@ -2,6 +2,8 @@
 
 #include "ui-kit/access/accessible_role.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +12,38 @@
 #include <utility>
 
 namespace venkal {
+
+namespace {
+constexpr const char* metProperty = "venkal.partsInView.met";
+
+void tell(QWidget& part, bool hidden, bool justMade)
+{
+    // Qt's bridge writes no "showing" for a changed invisible state: a part is told as Qt tells
+    // a widget shown or hidden. Hidden, it lists no children; shown, it lists them again, and a
+    // client that keeps the tree is told so (else the control the keyboard lands on is no child
+    // of its part there). One hidden as it is made (a long list's rows out of view) was told
+    // with what it came in: told apart, a list of hundreds would send hundreds of signals.
+    if (hidden) {
+        if (!justMade) {
+            QAccessibleEvent hide(&part, QAccessible::ObjectHide);
+            QAccessible::updateAccessibility(&hide);
+        }
+        return;
+    }
+    QAccessibleEvent show(&part, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&show);
+    QAccessibleEvent children(&part, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&children);
+    // Tab into a part out of view tells the focus before the scroll shows the part: told again,
+    // the focus lands on a control the client now finds among its part's children.
+    QWidget* const focused = QApplication::focusWidget();
+    if (focused && part.isAncestorOf(focused)) {
+        QAccessibleEvent focus(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+}  // namespace
 
 PartsInView::PartsInView(QWidget& page, std::function<QList<QWidget*>()> parts)
     : QObject(&page)
@@ -52,8 +86,14 @@ void PartsInView::read()
         if (!part || !part->isVisible())
             continue;
         const bool out = area && !seen.intersects(QRect(part->mapTo(area->viewport(), QPoint(0, 0)), part->size()));
-        if (AccessibleRole::isHidden(*part) != out)
-            AccessibleRole::setHidden(*part, out);
+        // A part met for the first time was made since the last reading (or shown with its page).
+        const bool met = part->property(metProperty).isValid();
+        if (!met)
+            part->setProperty(metProperty, true);
+        if (AccessibleRole::isHidden(*part) == out)
+            continue;
+        AccessibleRole::setHidden(*part, out);
+        tell(*part, out, !met);
     }
 }
 

@@ -2,11 +2,15 @@
 #include "tests/home/dashboard/home_dashboard_view_fixture.h"
 
 #include "home/history/home_history_list_widget.h"
+#include "tests/support/runner/test_wait.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <array>
 #include <functional>
@@ -192,6 +196,37 @@ TEST(HomeDashboardWidget, SnippetsCardCountsAndCallsBack)
     // The palette's own keys, shown on the card.
     const auto* card = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-Snippets"));
     ASSERT_TRUE(card);
+}
+
+// In a short window the lower cards lie below the view: their controls read as showing only
+// once scrolled in.
+TEST(HomeDashboardWidget, OnlyThePartsInTheWindowsViewReadAsShowing)
+{
+    HomeDashboardView v = view(kNow);
+    v.snippets = { CommonTextSnippet {} };
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(1120, 480);
+    auto* widget = new HomeDashboardWidget(v);
+    area.setWidget(widget);
+    area.show();
+    const auto showing = [&](const char* name) {
+        auto* control = widget->findChild<QWidget*>(QString::fromLatin1(name));
+        // Read through its ancestors: a part out of view hides what it holds.
+        for (QWidget* up = control; up && up != widget; up = up->parentWidget()) {
+            if (QAccessible::queryAccessibleInterface(up)->state().invisible)
+                return false;
+        }
+        return control != nullptr;
+    };
+    const char* const below[] = { "home-snippet-add", "home-snippet-manage" };
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return std::none_of(std::begin(below), std::end(below), showing) && showing("home-dashboard-AI Dictation");
+    }, "the parts below the view hidden, the first row shown"));
+    QScrollBar* bar = area.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(testing::waitUntil([&] { return std::all_of(std::begin(below), std::end(below), showing); },
+        "scrolled to the end: the lower parts shown"));
 }
 
 TEST(HomeDashboardWidget, TheModeSwitchAsksForTheOtherMode)

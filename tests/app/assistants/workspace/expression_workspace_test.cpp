@@ -11,18 +11,19 @@
 #include "app/storage/firebase_local_data_scope.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/system/tasks/program_pool.h"
 #include "tests/support/files/file_permissions.h"
 #include "tests/support/runner/test_wait.h"
 #include "tests/support/runner/warning_log.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -32,7 +33,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace venkal {
@@ -1616,15 +1616,10 @@ TEST_F(ExpressionStoresTest, ADamagedHistoryReadOnAWorkerIsKeptAsideThereAndTold
         DecodedOnTheWorker() { ExpressionHistoryStore::setDecodingForTesting(0, {}); }
         ~DecodedOnTheWorker() { ExpressionHistoryStore::setDecodingForTesting(ExpressionHistoryStore::decodedInPlaceBytes, {}); }
     } onTheWorker;
-    // Polled with no turn of the event loop: only a worker can do what it waits for.
+    // With no turn of the event loop: only the worker can do what it waits for, and its work is
+    // done once the program's pool has nothing left to run.
     const auto withoutATurn = [](const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(testing::testWaitDeadline());
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return programPool()->waitForDone(int(testing::testWaitDeadline().count())) && done();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

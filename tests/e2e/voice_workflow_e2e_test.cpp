@@ -578,7 +578,8 @@ TEST_F(VoiceWorkflowEndToEnd, TitlesOfEveryScriptReachTheCalendarAndTheVaultAsTh
 
 // The calendar service stopped the moment before the event's create goes out (the store's own
 // hook, in the harness): the create is sent and never answered. The status panel tells that
-// Evolution Data Server did not answer in time and whether the event was saved is unknown, no
+// Evolution Data Server did not answer in time and whether the event was saved is unknown (the
+// service's own words after the panel's fixed question, so the person knows what to check), no
 // retry is offered, and "Stop remaining" ends the run unknown with the note never written. Woken,
 // the service holds the event exactly once: it was sent once.
 TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsToldSoAndSentOnce)
@@ -621,6 +622,11 @@ TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsTol
     const QString detail = told.value(QStringLiteral("detail")).toString();
     EXPECT_TRUE(detail.contains(QStringLiteral("\nOutcome 1: Outcome unknown\nOutcome 2: Ready"))) << detail.toStdString();
     EXPECT_FALSE(detail.contains(QStringLiteral("Failed before writing"))) << detail.toStdString();
+    // The question's own text stands first; the service's words, naming what to check, come last.
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("This write may have completed. Venkal will not retry it. Stop the remaining "
+                                                 "outcomes, or continue only outcomes proven to be unrelated.\n\n")))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(QStringLiteral("\n\n") + words)) << detail.toStdString();
     const QJsonArray actions = told.value(QStringLiteral("actions")).toArray();
     EXPECT_FALSE(actions.contains(QStringLiteral("Retry"))) << QJsonDocument(told).toJson().toStdString();
     EXPECT_TRUE(actions.contains(QStringLiteral("Stop remaining"))) << QJsonDocument(told).toJson().toStdString();

@@ -10,6 +10,7 @@
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "voice-workflows/execution/voice_workflow_revision_planning.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "program/venkal_app.h"

@@ -2,6 +2,8 @@
 // past the step limit) and the recovery panel that offers it.
 
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
+#include "voice-workflows/clarification/voice_workflow_outcome_hud_projection.h"
+#include "voice-workflows/execution/voice_workflow_execution_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,8 @@ struct VoiceWorkflowClientError {
     };
     Case errorCase = Case::noCandidates;
     QString name;
-    // `partialWorkflowFailure` only.
+    // `partialWorkflowFailure` only, but `underlyingMessage`, which `outcomeUnknown` also carries:
+    // the connector's own words on the write, when it had any.
     int completedSteps = 0;
     int total = 0;
     QString underlyingMessage;

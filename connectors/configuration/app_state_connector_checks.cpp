@@ -58,11 +58,20 @@ QString connectionTestOutcomeText(const VenkalCopy& copy, const MCPConnectionTes
     switch (result.kind) {
     case MCPConnectionTestKind::createdAndCleaned:
         return copy.text(QStringLiteral("已写入并自动清理。"), QStringLiteral("Wrote a test entry and cleaned it up."));
-    case MCPConnectionTestKind::createdLeftBehind:
+    case MCPConnectionTestKind::createdLeftBehind: {
         // The tag the test entry carries, in the language of the text around it.
+        const QString tag = copy.text(QStringLiteral("[Venkal 连接测试 · 可删除]"), QStringLiteral("[Venkal connection test · safe to delete]"));
+        // A removal the app never answered may still go through: where the entry is, is not known.
+        if (result.removalUnansweredBy) {
+            return copy.templateText(
+                QStringLiteral("已写入测试条目，标题包含「{0}」。请求删除时 {1} 没有及时响应，该条目可能仍在 {2} 中。请在 {2} 中检查，如仍存在请手动删除。"),
+                QStringLiteral("Wrote a test entry tagged {0}. {1} did not answer when asked to remove it, so it may still be in "
+                               "{2}. Check {2} and remove it if it is there."),
+                { tag, *result.removalUnansweredBy, result.connectorName });
+        }
         return copy.templateText(QStringLiteral("已写入测试条目，标题包含「{0}」，确认无误后可手动删除。"),
-            QStringLiteral("Wrote a test entry tagged {0}. Remove it manually after you confirm."),
-            { copy.text(QStringLiteral("[Venkal 连接测试 · 可删除]"), QStringLiteral("[Venkal connection test · safe to delete]")) });
+            QStringLiteral("Wrote a test entry tagged {0}. Remove it manually after you confirm."), { tag });
+    }
     case MCPConnectionTestKind::acceptedUnverified:
         return copy.text(QStringLiteral("Flomo Webhook 已接受测试提交；Webhook 不提供条目 ID，因此请在 Flomo 中核对。"),
             QStringLiteral("Flomo accepted the test submission. Webhooks do not return a memo ID, so verify it in Flomo."));

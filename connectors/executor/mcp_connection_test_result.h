@@ -24,6 +24,9 @@ struct MCPConnectionTestResult {
     std::optional<QString> entryLabel;
     // The tools the connection offers, for dry runs of tool-based connections.
     std::optional<int> toolCount;
+    // `createdLeftBehind` only: the service that was sent the entry's removal and never answered
+    // (it may still carry it out, so whether the entry is still there is not known).
+    std::optional<QString> removalUnansweredBy;
 
     // A dry run of a connector: nothing written, so no entry label.
     static MCPConnectionTestResult dryRun(QString connectorName, std::optional<int> toolCount = std::nullopt)

@@ -4,11 +4,13 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_entry.h"
 #include "connectors/providers/calendars/calendar_service_failure.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
+#include "platform/calendar/calendar_store.h"
 
 namespace venkal {
 
@@ -21,10 +23,27 @@ ConnectorFailure testInvalidResponse(const char* message)
     return MCPClientManagerError::invalidResponse(QString::fromUtf8(message));
 }
 
-MCPConnectionTestResult entryResult(bool removed, QString connectorName, std::optional<QString> label)
+// The entry's removal: done, or not, and when not, whether it was sent and left unanswered (the
+// calendar service may still remove it) rather than refused or never sent.
+struct Removal {
+    bool removed = false;
+    bool unanswered = false;
+
+    static Removal of(const Result<bool, CalendarStoreError>& answer)
+    {
+        if (answer.hasValue())
+            return { answer.value(), false };
+        return { false, answer.error().timedOut && !answer.error().notReached };
+    }
+};
+
+MCPConnectionTestResult entryResult(Removal removal, QString connectorName, std::optional<QString> label)
 {
-    return { removed ? MCPConnectionTestKind::createdAndCleaned : MCPConnectionTestKind::createdLeftBehind,
+    MCPConnectionTestResult result { removal.removed ? MCPConnectionTestKind::createdAndCleaned : MCPConnectionTestKind::createdLeftBehind,
         std::move(connectorName), std::move(label), std::nullopt };
+    if (!removal.removed && removal.unanswered)
+        result.removalUnansweredBy = MCPClientManagerError::calendarServiceName();
+    return result;
 }
 
 } // namespace
@@ -46,28 +65,27 @@ QCoro::Task<TestOutcome> MCPClientManager::runTestAppleReminder(
     struct Saved {
         Result<QString, CalendarStoreError> identifier;
         std::optional<QString> title;
-        bool removed = false;
+        Removal removal;
     };
     auto write = session.run<Outcome<Saved>>([reminder](CalendarStore& s) mutable -> Outcome<Saved> {
         const std::optional<CalendarInfo> list = s.defaultCalendar(CalendarEntityType::reminder);
         if (!list)
             return Unexpected { testInvalidResponse("No default reminders list.") };
         reminder.calendarIdentifier = list->identifier;
-        Saved saved { s.saveReminder(reminder), std::nullopt, false };
+        Saved saved { s.saveReminder(reminder), std::nullopt, {} };
         // A service that is not there or does not answer is told so, as on a write's road.
         if (!saved.identifier)
             return Unexpected { calendarServiceFailure(saved.identifier.error(), CalendarEntityType::reminder)
                     .value_or(ConnectorFailure(ConnectorStoreFailure { saved.identifier.error().description })) };
         if (const std::optional<CalendarReminder> stored = s.reminder(saved.identifier.value()))
             saved.title = stored->title;
-        const auto removed = s.removeReminder(saved.identifier.value());
-        saved.removed = removed.hasValue() && removed.value();
+        saved.removal = Removal::of(s.removeReminder(saved.identifier.value()));
         return saved;
     });
     const Outcome<Saved> saved = co_await write;
     if (!saved)
         co_return Unexpected { saved.error() };
-    co_return entryResult(saved->removed, connectorName, saved->title);
+    co_return entryResult(saved->removal, connectorName, saved->title);
 }
 
 QCoro::Task<TestOutcome> MCPClientManager::runTestAppleCalendar(
@@ -88,7 +106,7 @@ QCoro::Task<TestOutcome> MCPClientManager::runTestAppleCalendar(
     CalendarStoreSession session(store);
     struct Saved {
         std::optional<QString> title;
-        bool removed = false;
+        Removal removal;
     };
     auto write = session.run<Outcome<Saved>>([event](CalendarStore& s) mutable -> Outcome<Saved> {
         const std::optional<CalendarInfo> calendar = s.defaultCalendar(CalendarEntityType::event);
@@ -102,14 +120,13 @@ QCoro::Task<TestOutcome> MCPClientManager::runTestAppleCalendar(
         Saved saved;
         if (const std::optional<CalendarEvent> stored = s.event(identifier.value()))
             saved.title = stored->title;
-        const auto removed = s.removeEvent(identifier.value());
-        saved.removed = removed.hasValue() && removed.value();
+        saved.removal = Removal::of(s.removeEvent(identifier.value()));
         return saved;
     });
     const Outcome<Saved> saved = co_await write;
     if (!saved)
         co_return Unexpected { saved.error() };
-    co_return entryResult(saved->removed, connectorName, saved->title);
+    co_return entryResult(saved->removal, connectorName, saved->title);
 }
 
 QCoro::Task<TestOutcome> MCPClientManager::runTestAppleNotes(

@@ -231,6 +231,9 @@ protected:
         }
     }
 
+    // Each title selected and saved into the vault by an action to it, read back from the files.
+    void expectEachTitleSavedIntoTheVaultReadsBackAsStored(const QList<E2eEverydayTitle>& titles, QStringList contents = {});
+
     std::unique_ptr<AccessibilityEventRecorder> heard;
 };
 
@@ -560,13 +563,16 @@ TEST_F(SmartActionsEndToEnd, ATitleGnoteHoldsAlreadyIsToldAsTheNumberedTitleGnot
     EXPECT_EQ(filed.filter(title), told) << filed.join(QStringLiteral(" | ")).toStdString();
 }
 
-// The same titles saved into the vault by a seeded action to it: each note's file is named by
-// the title as every store keeps it (after its time and id), and holds that text.
-TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoTheVaultReadBackAsTheOneStoredTitle)
+// The titles saved into the vault by a seeded action to it, on the road that writes the
+// selection as the note's content: each note's file is named by the title as every store keeps
+// it (after its time and id, the characters a file name cannot hold on every system a space, said
+// once there), and holds the selection as every store keeps a body (`contents`; by default the
+// stored titles, where a body keeps the same text).
+void SmartActionsEndToEnd::expectEachTitleSavedIntoTheVaultReadsBackAsStored(const QList<E2eEverydayTitle>& titles, QStringList contents)
 {
     QStringList planned;
     QStringList expected;
-    e2eEverydayTitleLists(e2eEverydayTitles(true), planned, expected);
+    e2eEverydayTitleLists(titles, planned, expected);
     DictationSession::Options options = e2eBuildSessionOptions();
     options.vaultConnector = true;
     options.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.save-to-vault"),
@@ -593,7 +599,6 @@ TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoTheVaultReadBackAsTheOneStor
         held << smartActionsE2eFileText(path).trimmed();
     }
     named.sort();
-    // The characters a file name cannot hold on every system are spaces in it, said once there.
     QStringList nameable;
     for (QString title : expected) {
         for (const QChar unsafe : QStringLiteral("/\\:?%*|<>\""))
@@ -601,9 +606,36 @@ TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoTheVaultReadBackAsTheOneStor
         nameable << title;
     }
     nameable.sort();
-    EXPECT_EQ(named, nameable) << qPrintable(e2eCodePoints(named));
+    EXPECT_EQ(named, nameable) << qPrintable(e2eCodePoints(named)) << "\nexpected " << qPrintable(e2eCodePoints(nameable));
     held.sort();
-    EXPECT_EQ(held, expected) << qPrintable(e2eCodePoints(held));
+    if (contents.isEmpty())
+        contents = expected;
+    contents.sort();
+    EXPECT_EQ(held, contents) << qPrintable(e2eCodePoints(held)) << "\nexpected " << qPrintable(e2eCodePoints(contents));
+}
+
+TEST_F(SmartActionsEndToEnd, EverydayTitlesSavedIntoTheVaultReadBackAsTheOneStoredTitle)
+{
+    expectEachTitleSavedIntoTheVaultReadsBackAsStored(e2eEverydayTitles(true));
+}
+
+// Titles a store could mangle and text of other scripts, on the same road: the note's file is
+// named by the one title the other stores keep, and holds the selection as a body is kept (a tab
+// and a line break stay, a line separator is a line feed, a leading byte-order mark goes, the
+// direction controls and noncharacters go, the invisible edges of text stay).
+TEST_F(SmartActionsEndToEnd, HostileAndOtherScriptTitlesSavedIntoTheVaultReadBackAsTheOneStoredTitle)
+{
+    const QList<E2eEverydayTitle> titles = e2eHostileAndOtherScriptTitles();
+    QStringList bodies;
+    for (const E2eEverydayTitle& title : titles)
+        bodies << title.stored;
+    // The rows whose body differs from their title: the first five of the table.
+    ASSERT_GE(bodies.size(), 5);
+    bodies[0] = QStringLiteral("Tabbed\ttitle");
+    bodies[1] = QStringLiteral("Budget review \uFEFF");
+    bodies[2] = QStringLiteral("Plan\nB evil x");
+    bodies[4] = QStringLiteral("\u200B\u2060Budget\uFEFFreview\u00AD\u200B");
+    expectEachTitleSavedIntoTheVaultReadsBackAsStored(titles, bodies);
 }
 
 // Where the write into Gnote is held: right after the ledger's begin, before Gnote got the

@@ -1143,8 +1143,8 @@ TEST_F(VoiceCommandEndToEnd, NotesAnsweredCreatedOutliveGnoteEndedAtOnceAfterThe
 
 // Gnote stopped the moment its own file holds the note (as a desktop busy writing it hangs): the
 // note was sent and saved, and the read-back that would prove it goes unanswered. The note's line
-// says it was sent and to check the app, never that it was saved, and the note is not sent again:
-// once Gnote answers, it holds the note once.
+// says it was sent and to check Gnote (the app its destination names), never that it was saved,
+// and the note is not sent again: once Gnote answers, it holds the note once.
 TEST_F(VoiceCommandEndToEnd, ANoteWhoseReadBackGnoteLeavesUnansweredIsToldSentToCheckAndNotSentAgain)
 {
     const QString title = QStringLiteral("Held after its save 5d1");
@@ -1185,7 +1185,7 @@ TEST_F(VoiceCommandEndToEnd, ANoteWhoseReadBackGnoteLeavesUnansweredIsToldSentTo
         << session->venkal().output().right(4000).toStdString();
     const QStringList finished = analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
     EXPECT_TRUE(finished.first().contains(QStringLiteral(" terminal=\"accepted\""))) << finished.first().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Sent \u00B7 check Notes")); }, "the note's line saying it was sent"))
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Sent \u00B7 check Gnote")); }, "the note's line saying it was sent"))
         << session->venkal().output().right(4000).toStdString();
     picturePanel(QStringLiteral("note-read-back-unanswered"));
     EXPECT_FALSE(accessibleNamed(QStringLiteral("Saved as \u201C%1\u201D.").arg(title)));

@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -578,7 +579,8 @@ TEST_F(VoiceWorkflowEndToEnd, TitlesOfEveryScriptReachTheCalendarAndTheVaultAsTh
 
 // The calendar service stopped the moment before the event's create goes out (the store's own
 // hook, in the harness): the create is sent and never answered. The status panel tells that
-// Evolution Data Server did not answer in time and whether the event was saved is unknown, no
+// Evolution Data Server did not answer in time and whether the event was saved is unknown (the
+// service's own words after the panel's fixed question, so the person knows what to check), no
 // retry is offered, and "Stop remaining" ends the run unknown with the note never written. Woken,
 // the service holds the event exactly once: it was sent once.
 TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsToldSoAndSentOnce)
@@ -621,6 +623,11 @@ TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsTol
     const QString detail = told.value(QStringLiteral("detail")).toString();
     EXPECT_TRUE(detail.contains(QStringLiteral("\nOutcome 1: Outcome unknown\nOutcome 2: Ready"))) << detail.toStdString();
     EXPECT_FALSE(detail.contains(QStringLiteral("Failed before writing"))) << detail.toStdString();
+    // The question's own text stands first; the service's words, naming what to check, come last.
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("This write may have completed. Venkal will not retry it. Stop the remaining "
+                                                 "outcomes, or continue only outcomes proven to be unrelated.\n\n")))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(QStringLiteral("\n\n") + words)) << detail.toStdString();
     const QJsonArray actions = told.value(QStringLiteral("actions")).toArray();
     EXPECT_FALSE(actions.contains(QStringLiteral("Retry"))) << QJsonDocument(told).toJson().toStdString();
     EXPECT_TRUE(actions.contains(QStringLiteral("Stop remaining"))) << QJsonDocument(told).toJson().toStdString();
@@ -648,6 +655,75 @@ TEST_F(VoiceWorkflowEndToEnd, AnEventWhoseCreateTheCalendarLeavesUnansweredIsTol
         << calendarSummaries().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(calendarSummaries(), QStringList { QLatin1String(workflow_plans::eventTitle) });
     EXPECT_TRUE(vaultNotes().isEmpty());
+}
+
+// The task list's connection test, run as from the connections sheet, with the calendar service
+// stopped the moment before the test entry's removal goes out. The test answers while the service
+// is still stopped (nothing waits for it past the store's bound): the entry was written and the
+// service did not answer its removal, so it may still be in the list, never that it was cleaned
+// up nor only that it is to be removed by hand. Woken, the service carries out the removal it was
+// sent: no test entry is left.
+TEST_F(VoiceWorkflowEndToEnd, AConnectionTestWhoseRemovalTheTaskListLeavesUnansweredSaysTheEntryMayStillBeThere)
+{
+    ASSERT_TRUE(flags.isValid());
+    const QString startFlag = flags.filePath(QStringLiteral("start"));
+    const QString factoryFile = flags.filePath(QStringLiteral("calendar-factory"));
+    QList<pid_t> stopped;
+    const auto woken = qScopeGuard([&stopped] {
+        for (const pid_t pid : std::as_const(stopped))
+            ::kill(pid, SIGCONT);
+    });
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.venkalProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS));
+    options.venkalArguments = QStringList { QStringLiteral("--hub"), QStringLiteral("--test-connection"), QStringLiteral("apple_reminders"),
+        QStringLiteral("--start-when"), startFlag, QStringLiteral("--stop-calendar-at"), QStringLiteral("remove"), factoryFile };
+    options.remindersConnector = true;
+    session = std::make_unique<DictationSession>(std::move(options));
+    ASSERT_EQ(session->start(), QString());
+    std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const qint64 factory = session->busNameOwnerProcess(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_GT(factory, 0) << "no calendar service on the desktop's bus";
+    {
+        QFile file(factoryFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(factory));
+    }
+    QFile flag(startFlag);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("calendar_stopped")).isEmpty(); }, "the calendar service stopped at the removal"))
+        << QString::fromUtf8(session->venkal().output().right(4000)).toStdString();
+    for (const QJsonValue& pid : linesOf(QStringLiteral("calendar_stopped")).first().value(QStringLiteral("processes")).toArray())
+        stopped.append(pid_t(pid.toInteger()));
+    ASSERT_FALSE(stopped.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("connection_test")).isEmpty(); }, "the connection test's answer"))
+        << QString::fromUtf8(session->venkal().output().right(4000)).toStdString();
+    const QJsonObject tested = linesOf(QStringLiteral("connection_test")).first();
+    std::fprintf(stdout, "e2e: %s\n", QJsonDocument(tested).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    const QString status = tested.value(QStringLiteral("status")).toString();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Wrote a test entry tagged [Venkal connection test \u00B7 safe to delete]. Evolution Data "
+                                                 "Server did not answer when asked to remove it, so it may still be in ")))
+        << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Remove it manually"))) << status.toStdString();
+    EXPECT_TRUE(tested.value(QStringLiteral("passed")).toBool()) << "the entry was written and read back";
+
+    // Woken, the service removes the entry it was asked to remove.
+    for (const pid_t pid : std::as_const(stopped))
+        ::kill(pid, SIGCONT);
+    stopped.clear();
+    EdsTaskListReader reader(session->desktop().dbusAddress());
+    const auto testEntries = [&]() -> qsizetype {
+        const std::optional<QList<EdsTaskListReader::Task>> tasks = reader.tasks(DictationSession::taskListSource());
+        if (!tasks)
+            return -1;
+        return std::count_if(tasks->cbegin(), tasks->cend(),
+            [](const EdsTaskListReader::Task& task) { return task.summary.contains(QStringLiteral("\u53EF\u5220\u9664]")); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return testEntries() == 0; }, "the woken task list without the test entry"))
+        << testEntries() << " " << reader.error().toStdString();
 }
 
 } // namespace

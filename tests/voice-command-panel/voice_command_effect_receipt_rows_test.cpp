@@ -82,7 +82,7 @@ TEST(VoiceCommandEffectReceiptRows, EachStateHasItsSignToneAndWords)
         { "a Mail draft handed over", receiptOf("mail", State::accepted, "provider_accepted"), {}, "doc.circle", Tone::success,
             "Saved to Drafts" },
         { "accepted elsewhere", receiptOf("note", State::accepted, "provider_accepted"), {}, "paperplane.circle.fill", Tone::success,
-            "Submitted to Notes" },
+            "Submitted to Gnote" },
         { "failed before its write", receiptOf("note", State::failedBeforeWrite), {}, "exclamationmark.circle", Tone::warning,
             "Not created" },
         { "failed before its write, the confirmation expired", receiptOf("note", State::failedBeforeWrite), expired,

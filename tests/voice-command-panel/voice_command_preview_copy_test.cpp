@@ -244,6 +244,31 @@ TEST(VoiceCommandPreviewCopy, AnAppIsNamedByWhatItIsOnThisDesktopItsOwnSpellingO
         Copy::text(Key::mailAccepted, InterfaceLanguage::english));
 }
 
+// A write into a desktop store that was sent but not proven tells where to look: the application
+// the note's destination names (Gnote, not the kind's word "Notes"), the calendar and the vault by
+// the names their cards give them, and a mail draft by its folder.
+TEST(VoiceCommandPreviewCopy, ASentWriteIntoADesktopStoreNamesTheApplicationToLookIn)
+{
+    const struct {
+        const char* connectorID;
+        InterfaceLanguage language;
+        const char* line;
+    } cases[] = {
+        { "apple_notes", InterfaceLanguage::english, "Sent \u00B7 check Gnote" },
+        { "apple_notes", InterfaceLanguage::german, "Gesendet \u00B7 in Gnote pr\u00FCfen" },
+        { "apple_notes", InterfaceLanguage::japanese, "\u9001\u4FE1\u6E08\u307F \u00B7 Gnote\u3067\u78BA\u8A8D" },
+        { "apple_calendar", InterfaceLanguage::english, "Sent \u00B7 check Calendar" },
+        { "apple_calendar", InterfaceLanguage::french, "Envoy\u00E9 \u00B7 v\u00E9rifiez Calendrier" },
+        { "obsidian", InterfaceLanguage::english, "Sent \u00B7 check Obsidian" },
+        { "apple_mail", InterfaceLanguage::english, "Saved to Drafts" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.connectorID) + " " + std::to_string(int(c.language)));
+        EXPECT_EQ(Copy::acceptedStatus(QString::fromLatin1(c.connectorID), QStringLiteral("issued_without_explicit_failure"), c.language),
+            QString::fromUtf8(c.line));
+    }
+}
+
 TEST(VoiceCommandPreviewCopy, StatusKeysOfAvailabilityAndValidation)
 {
     using Availability = VoiceCommandCapabilityAvailability;

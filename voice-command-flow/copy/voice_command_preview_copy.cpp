@@ -1,6 +1,7 @@
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "connectors/apple-notes/notes_script_runner.h"
 #include "voice-commands/models/capability/voice_command_capability_snapshot.h"
 #include "voice-commands/models/capability/voice_command_outcome_availability.h"
 #include "voice-commands/models/preview/voice_command_field_value.h"
@@ -560,7 +561,11 @@ QString VoiceCommandPreviewCopy::acceptedStatus(const QString& connectorID, cons
 {
     if (connectorID == QLatin1String("apple_mail"))
         return text(Key::mailAccepted, language);
-    const QString app = appName(connectorID, QString(), language);
+    // The line says where to look. The desktop's notes are looked at in the notes application,
+    // which the note's destination names too ("Unfiled Notes · Gnote"); the kind's own word
+    // ("Notes") names no application to open.
+    const QString app = connectorID == QLatin1String("apple_notes") ? DesktopNotesIdentifiers::accountName()
+                                                                   : appName(connectorID, QString(), language);
     const bool unnamed = app == text(Key::selectApp, language);
     const bool submitted = evidenceKind == QLatin1String("provider_accepted");
     static constexpr AroundRow kSubmittedTo { { { "Submitted to ", "" }, { "Enviado a ", "" }, { "An ", " übermittelt" },

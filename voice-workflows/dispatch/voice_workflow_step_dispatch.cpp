@@ -416,8 +416,16 @@ void VoiceWorkflowExecutionCoordinator::recordStepFailure(const StepWrite& write
         code, now()));
     logOutcomeFinished(write, call, unknown ? QStringLiteral("unknown") : QStringLiteral("not_created"),
         QStringLiteral("none"), code);
-    outcome.error = unknown ? CaughtError(writeClientError(VoiceWorkflowClientError::Case::outcomeUnknown, write.destinationName))
-                            : failure.error;
+    if (!unknown) {
+        outcome.error = failure.error;
+        return;
+    }
+    // Told as an unknown outcome at the destination; the connector's own words on it (which app
+    // did not answer, what to check there) go along for the panel that asks what to do next.
+    VoiceWorkflowClientError told = writeClientError(VoiceWorkflowClientError::Case::outcomeUnknown, write.destinationName);
+    if (connectorError)
+        told.underlyingMessage = connectorError->message(language());
+    outcome.error = CaughtError(std::move(told));
 }
 
 CaughtError VoiceWorkflowExecutionCoordinator::partialFailureWrapped(

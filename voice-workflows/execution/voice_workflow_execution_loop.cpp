@@ -295,8 +295,14 @@ QCoro::Task<bool> VoiceWorkflowExecutionCoordinator::performDispatch(
         failed = &steps.first();
     const QString message = errorMessage(error);
     if (unknown) {
-        // The write may have happened: never offered again, whatever the error says.
+        // The write may have happened: never offered again, whatever the error says. The
+        // connector's own words on it, else the text that names its destination, say what to check.
         copy.setRecovery(Kind::outcomeUnknown, unknown->id, message);
+        const auto* client = error.as<VoiceWorkflowClientError>();
+        if (client && client->errorCase == VoiceWorkflowClientError::Case::outcomeUnknown)
+            copy.recovery->connectorDetail = client->underlyingMessage.trimmed().isEmpty() ? message : client->underlyingMessage;
+        else if (error.as<MCPClientManagerError>())
+            copy.recovery->connectorDetail = message;
     } else {
         const VoiceWorkflowExecutionFailureDisposition disposition = voiceWorkflowStepFailureDisposition(error, isQuickCommandRun(copy));
         copy.setRecovery(disposition.kind, failed->id, message, disposition.allowsRetry);

@@ -73,13 +73,17 @@ void VoiceWorkflowExecutionCoordinator::renderVoiceWorkflowExecutionRecoveryHUD(
     namespace texts = voice_workflow_execution_texts;
 
     // The detail says what stopped the run; a contract run, and any run whose write may have
-    // happened, adds what became of each of its outcomes.
+    // happened, adds what became of each of its outcomes. The question after an unknown write is
+    // fixed text, so the destination's words on it (the app to check) follow the outcomes.
     const QString summary = texts::outcomeSummary(session->response.workflow.steps,
         voiceWorkflowExecutionLedgerStatuses(runID), session->response.workflow.removedOutcomeIDs, lang);
     const QString paragraph = QStringLiteral("\n\n");
     QString message;
     if (recovery.kind == Kind::outcomeUnknown) {
         message = VoiceWorkflowUnknownOutcomeHUDCopy::localized(lang).detail + paragraph + summary;
+        const QString detail = recovery.connectorDetail.value_or(QString()).trimmed();
+        if (!detail.isEmpty())
+            message += paragraph + detail;
     } else {
         message = recovery.validationMessage.value_or(VoiceWorkflowRecoveryHUDCopy::displayMessage(recovery.message, lang));
         if (session->response.workflow.outcomeContractVersion == QLatin1String(kVoiceCommandOutcomeContractVersion))

@@ -49,6 +49,9 @@ struct VoiceWorkflowExecutionRecovery {
     std::optional<QString> validationMessage;
     bool allowsRetry = false;
     std::optional<QString> errorCode;
+    // After a write whose outcome is unknown: the destination's own words on it (which app did
+    // not answer, what to check there). The panel's question is fixed text that names no app.
+    std::optional<QString> connectorDetail;
 
     // The trimmed error code, or "user_finished_recovery" when that leaves nothing.
     QString terminalErrorCode() const;

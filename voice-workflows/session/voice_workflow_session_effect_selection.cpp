@@ -77,10 +77,14 @@ VoiceWorkflowExecutionEffect VoiceWorkflowExecutionSession::nextEffect(const QLi
                 acceptedUnknownOutcomeDecision.reset();
                 for (const QString& id : unknown)
                     deferredOutcomeStepIDs.insert(id);
+                // The failed write's own words on the same outcome stay with the question.
+                std::optional<QString> detail;
+                if (recovery && recovery->kind == Kind::outcomeUnknown && recovery->stepID == unknown.first())
+                    detail = recovery->connectorDetail;
                 return storeRecovery({ Kind::outcomeUnknown, unknown.first(),
                     QStringLiteral("A write may have completed. Venkal will not retry it. Choose whether to stop the "
                                    "remaining outcomes or continue only eligible unrelated outcomes."),
-                    {}, std::nullopt, false, QStringLiteral("outcome_unknown") });
+                    {}, std::nullopt, false, QStringLiteral("outcome_unknown"), std::move(detail) });
             }
         }
     }

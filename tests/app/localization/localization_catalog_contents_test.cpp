@@ -65,7 +65,7 @@ TEST(LocalizationCatalogContentsTest, EveryRowHasSevenCellsAndTheSamePlaceholder
     EXPECT_TRUE(exactKeys.intersects(templateKeys) == false)
         << (exactKeys & templateKeys).values().join(", ").toStdString();
     // The templates of the interface and of the error texts that carry a value.
-    EXPECT_EQ(templateKeys.size(), 273);
+    EXPECT_EQ(templateKeys.size(), 274);
 }
 
 TEST(LocalizationCatalogContentsTest, EveryTemplateCompilesAndCatalogListsLoad)

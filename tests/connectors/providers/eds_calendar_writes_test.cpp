@@ -821,8 +821,11 @@ template <class Value>
 ToldOfOperation toldOf(const MCPClientManager::Outcome<Value>& outcome)
 {
     if (outcome) {
-        if constexpr (std::is_same_v<Value, MCPConnectionTestResult>)
-            return { rawValue(outcome->kind), std::nullopt };
+        if constexpr (std::is_same_v<Value, MCPConnectionTestResult>) {
+            const QString unanswered = outcome->removalUnansweredBy ? QStringLiteral(", its removal unanswered by ") + *outcome->removalUnansweredBy
+                                                                    : QString();
+            return { rawValue(outcome->kind) + unanswered, std::nullopt };
+        }
         else
             return { QStringLiteral("createdVerified"), std::nullopt };
     }
@@ -929,7 +932,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, EdsCalendarStoppedAtEachStepOwnProcess,
         FrozenStepRow { "task list test", "connect", kSilentBeforeTheWrite, ConnectedAppDispatchTerminal::failedBeforeWrite, 0 },
         FrozenStepRow { "task list test", "create", kSentUnanswered, ConnectedAppDispatchTerminal::outcomeUnknown, 1 },
         FrozenStepRow { "task list test", "read", QStringLiteral("createdLeftBehind"), std::nullopt, 1 },
-        FrozenStepRow { "task list test", "remove", QStringLiteral("createdLeftBehind"), std::nullopt, 0 },
+        // The removal was sent: the service may carry it out, so the entry may or may not be there.
+        FrozenStepRow { "task list test", "remove", QStringLiteral("createdLeftBehind, its removal unanswered by Evolution Data Server"),
+            std::nullopt, 0 },
         FrozenStepRow { "zoned event", "connect", kSilentBeforeTheWrite, ConnectedAppDispatchTerminal::failedBeforeWrite, 0 },
         FrozenStepRow { "zoned event", "add zone", kSilentBeforeTheWrite, ConnectedAppDispatchTerminal::failedBeforeWrite, 0 },
         FrozenStepRow { "zoned event", "create", kSentUnanswered, ConnectedAppDispatchTerminal::outcomeUnknown, 1 },

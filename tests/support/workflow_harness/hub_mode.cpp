@@ -10,6 +10,7 @@
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "voice-workflows/execution/voice_workflow_revision_planning.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "program/venkal_app.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -294,6 +296,35 @@ QCoro::Task<void> startRun(QPointer<VenkalApp> app, QString instruction, std::sh
     co_await std::move(handing);
 }
 
+// --test-connection KIND: the connection test a person starts in the connections sheet, of the
+// saved connector of that kind, once the start file exists; its answer, the status line it left
+// and how long it took.
+QCoro::Task<void> testConnection(QPointer<VenkalApp> app, QString kind)
+{
+    if (!app)
+        co_return;
+    const QPointer<AppState> hub(&app->appState());
+    std::optional<QUuid> id;
+    for (const VoiceWorkflowConnectorConfig& connector : hub->panels().voiceWorkflowConnectors()) {
+        if (rawValue(connector.kind) == kind) {
+            id = connector.id;
+            break;
+        }
+    }
+    if (!id) {
+        printLine({ { "type", "connection_test_failed" }, { "reason", QStringLiteral("no saved connector of the kind ") + kind } });
+        co_return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::Task<bool> testing = hub->testVoiceWorkflowConnector(*id);
+    const bool passed = co_await std::move(testing);
+    if (!hub)
+        co_return;
+    printLine({ { "type", "connection_test" }, { "passed", passed }, { "status", hub->voiceWorkflowStatusMessage() },
+        { "milliseconds", clock.elapsed() } });
+}
+
 // --stop-calendar-at: the calendar service stopped (SIGSTOP of its factory and the backends it
 // runs its calendars in, as a hung service is) the moment before the store's first request of
 // that name goes out, on the store's own thread; the factory's process id is read then from the
@@ -350,12 +381,15 @@ int runHubMode(int argc, char** argv)
     arguments.removeAll(QStringLiteral("--hub"));
     QString instruction;
     QString startWhen;
+    QString connectionKind;
     while (!arguments.isEmpty()) {
         const QString argument = arguments.takeFirst();
         if (argument == QLatin1String("--instruction") && !arguments.isEmpty()) {
             instruction = arguments.takeFirst();
         } else if (argument == QLatin1String("--start-when") && !arguments.isEmpty()) {
             startWhen = arguments.takeFirst();
+        } else if (argument == QLatin1String("--test-connection") && !arguments.isEmpty()) {
+            connectionKind = arguments.takeFirst();
         } else if (argument == QLatin1String("--stop-calendar-at") && arguments.size() >= 2) {
             calendarStop().request = arguments.takeFirst().toLatin1();
             calendarStop().processFile = arguments.takeFirst();
@@ -375,9 +409,11 @@ int runHubMode(int argc, char** argv)
     }
     // Without an instruction no run is started: the program alone, its web providers where
     // --provider-origin put them, for a test that drives it as a person does.
-    if (instruction.isEmpty() ? !startWhen.isEmpty() : instruction.trimmed().isEmpty()) {
-        std::fputs("usage: venkal-workflow-harness --hub [--instruction TEXT [--start-when PATH]] [--provider-origin URL]"
-                   " [--stop-calendar-at REQUEST PID_FILE]\n",
+    const bool startsSomething = !instruction.isEmpty() || !connectionKind.isEmpty();
+    if ((!startsSomething && !startWhen.isEmpty()) || (!instruction.isEmpty() && instruction.trimmed().isEmpty())
+        || (!instruction.isEmpty() && !connectionKind.isEmpty())) {
+        std::fputs("usage: venkal-workflow-harness --hub [--instruction TEXT | --test-connection KIND] [--start-when PATH]"
+                   " [--provider-origin URL] [--stop-calendar-at REQUEST PID_FILE]\n",
             stderr);
         return 2;
     }
@@ -450,14 +486,17 @@ int runHubMode(int argc, char** argv)
     QTimer start;
     start.setInterval(50);
     QObject::connect(&start, &QTimer::timeout, &app, [&] {
-        if (instruction.isEmpty()) {
+        if (instruction.isEmpty() && connectionKind.isEmpty()) {
             start.stop();
             return;
         }
         if (!startWhen.isEmpty() && !QFile::exists(startWhen))
             return;
         start.stop();
-        run.emplace(startRun(held, instruction, runID));
+        if (!connectionKind.isEmpty())
+            run.emplace(testConnection(held, connectionKind));
+        else
+            run.emplace(startRun(held, instruction, runID));
     });
     start.start();
     printLine({ { "type", "ready" } });

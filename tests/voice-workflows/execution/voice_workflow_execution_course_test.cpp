@@ -2,6 +2,8 @@
 // past the step limit) and the recovery panel that offers it.
 
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
+#include "voice-workflows/clarification/voice_workflow_outcome_hud_projection.h"
+#include "voice-workflows/execution/voice_workflow_execution_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,49 @@ TEST(VoiceWorkflowUnknownOutcomeDecision, ContinueUnrelatedWritesOnlyTheUnrelate
     EXPECT_GT(f.store.loadStepLedger().size(), ledgerSize);
     for (const auto& entry : f.store.stepLedgerEntries(session.runID))
         EXPECT_NE(entry.status, Ledger::skipped);
+}
+
+// The question after an uncertain write is fixed text that names no app: what to check follows
+// the outcomes, in the interface language, also once the loop has built the question's gate
+// anew. It is the connector's own words on that write when it had any (the desktop store that did
+// not answer), else the text that names the write's destination.
+TEST(VoiceWorkflowUnknownOutcomeDecision, TheQuestionIsFollowedByWhatToCheckForThatWrite)
+{
+    using ClientCase = VoiceWorkflowClientError::Case;
+    struct Case {
+        const char* name;
+        InterfaceLanguage language;
+        CaughtError error;
+        QString words;
+    };
+    const MCPClientManagerError calendar = MCPClientManagerError::sentRequestUnanswered(QStringLiteral("Evolution Data Server"));
+    const MCPClientManagerError notes = MCPClientManagerError::sentRequestUnanswered(QStringLiteral("Gnote"));
+    const Case cases[] = {
+        { "a desktop store that did not answer", InterfaceLanguage::english, CaughtError(calendar),
+            calendar.message(InterfaceLanguage::english) },
+        { "the same in German", InterfaceLanguage::german, CaughtError(notes), notes.message(InterfaceLanguage::german) },
+        { "an error of no connector", InterfaceLanguage::english,
+            CaughtError(PlatformErrorDescription { QStringLiteral("socket 0x7f closed") }),
+            VoiceWorkflowClientError { ClientCase::outcomeUnknown, QStringLiteral("Todoist") }.message(InterfaceLanguage::english) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.language = c.language;
+        VoiceWorkflowExecutionSession session = contractSession({ readyStep("a", 0), readyStep("b", 1) });
+        f.open(session);
+        f.writer->script("a", testing::ScriptedVoiceWorkflowStepWriter::Answer::failedAfterSending(c.error));
+        f.advance(session.runID);
+        ASSERT_TRUE(f.pending() && f.pending()->unknownOutcomeGate) << "the loop stops at the gate";
+        ASSERT_FALSE(c.words.isEmpty());
+        const QString expected = VoiceWorkflowUnknownOutcomeHUDCopy::localized(c.language).detail + QStringLiteral("\n\n")
+            + voice_workflow_execution_texts::outcomeSummary(session.response.workflow.steps,
+                f.coordinator->voiceWorkflowExecutionLedgerStatuses(session.runID), {}, c.language)
+            + QStringLiteral("\n\n") + c.words;
+        EXPECT_EQ(f.shown().detail, expected);
+        EXPECT_EQ(f.status.statusMessage(), expected);
+        EXPECT_EQ(f.writer->writes, QStringList { "a" });
+    }
 }
 
 TEST(VoiceWorkflowUnknownOutcomeDecision, RefusedWithoutAGateAndForAnotherRun)

@@ -51,6 +51,16 @@ struct SinkRecord {
     }
 };
 
+// A feed of a sine tone.
+SoundFile toneFeed(int sampleRate, int channels, double seconds)
+{
+    SoundFile file;
+    file.sampleRate = sampleRate;
+    file.channels = channels;
+    file.samples = sineTone(sampleRate, channels, seconds);
+    return file;
+}
+
 }  // namespace
 
 TEST(RealtimePCMWriterTest, ConvertsStereoFloatToMonoSixteenKilohertzAndFeedsTheSinkTheSameBytes)
@@ -245,11 +255,7 @@ TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndKeepWhatCameBeforeUnl
 TEST(RealtimeAudioCaptureTest, AWriteTheDiskRefusesMidTakeKeepsTheWholeRecordingOfWhatCameBefore)
 {
     QTemporaryDir dir;
-    SoundFile file;
-    file.sampleRate = 48000;
-    file.channels = 1;
-    file.samples = sineTone(48000, 1, 2.0);
-    auto engine = std::make_unique<FileFedInputEngine>(file);
+    auto engine = std::make_unique<FileFedInputEngine>(toneFeed(48000, 1, 2.0));
     auto* feeder = engine.get();
     SinkRecord sink;
     std::atomic<int> failures { 0 };
@@ -297,11 +303,7 @@ TEST(RealtimeAudioCaptureTest, AWriteTheDiskRefusesMidTakeKeepsTheWholeRecording
 TEST(RealtimeAudioCaptureTest, AWriterHeldThroughAFiveSecondBurstCatchesUpAndKeepsEveryFrame)
 {
     QTemporaryDir dir;
-    SoundFile file;
-    file.sampleRate = 48000;
-    file.channels = 2;
-    file.samples = sineTone(48000, 2, 5.0);
-    auto engine = std::make_unique<FileFedInputEngine>(file);
+    auto engine = std::make_unique<FileFedInputEngine>(toneFeed(48000, 2, 5.0));
     auto* feeder = engine.get();
     feeder->burstWithoutPause = true;
     // The writer stays stalled until the feed is over: it blocks on the release, not on a time.

@@ -1332,6 +1332,72 @@ TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecorded
         << session->venkal().output().mid(logFrom).right(4000).toStdString();
 }
 
+// The kept-takes disk fills while a take is sent again (its working copy made, the upload under
+// way) and the backend fails it again: the take is the one already kept, whole, and stays kept
+// and offered with Send again, never told as one that could not be kept; once there is room,
+// Send again brings it into History once.
+TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsWhileATakeIsSentAgainKeepsItOfferedWhole)
+{
+    std::unique_ptr<SlowUplinkProxy> uplink;
+    const QString started = startBehindASlowUplink(uplink, 16 * 1024 * 1024, QStringLiteral("hello from venkal"));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    bool refused = false;
+    const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("1m"), refused);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
+    // The kept takes as Venkal sees them, on its own disk.
+    const auto keptOnTheSmallDisk = [&] { return onTheSmallDisk().filter(QRegularExpression(QStringLiteral("\\.wav$"))); };
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptOnTheSmallDisk();
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(kept.first());
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = keptFile.readAll();
+    keptFile.close();
+
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const QString filler = theSmallDisk() + QStringLiteral("/filler");
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype from = reader.heard.events().size();
+    uplink->setHeld(true);
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
+    // The working copy is made before the upload: once the upload waits in the relay, the disk
+    // fills up.
+    const bool underWay = waitUntil([&] { return uplink->heldBytes() > 0; }, "the take sent again on its way");
+    ASSERT_TRUE(fillTheSmallDisk(filler, 0));
+    uplink->setHeld(false);
+    ASSERT_TRUE(underWay);
+    ASSERT_TRUE(session->venkal().waitForOutput("ended again: "))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Try again"), from)).has_value(); },
+        "the failure told on its panel"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."))
+            << "the take still kept told as lost";
+    }
+    EXPECT_GE(session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom), 0)
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    ASSERT_EQ(keptOnTheSmallDisk(), kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), bytes) << "the take is whole";
+    keptFile.close();
+
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(onTheSmallDisk().size(), 2) << "the take and its description, nothing else: " << onTheSmallDisk().join(' ').toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keptOnTheSmallDisk().isEmpty(); }, "nothing kept once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
 // The same promise for a signed-in account: its failed dictation's recording is kept under the
 // account, the program killed, and the next start on that profile (the account's session read
 // back from the keyring first) offers it; "Send again" sends it as its own request and the words

@@ -51,6 +51,15 @@ struct SinkRecord {
     }
 };
 
+// A sink that keeps every byte it is given in `record`.
+RealtimePCMSink keptIn(SinkRecord& record)
+{
+    return [&record](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
+        record.add(pcm);
+        return Done {};
+    };
+}
+
 // A feed of a sine tone.
 SoundFile toneFeed(int sampleRate, int channels, double seconds)
 {
@@ -171,12 +180,7 @@ TEST(RealtimeAudioCaptureTest, RecordsTheFedFileAndStopsIntoACompleteWav)
     const QString path = dir.filePath(QStringLiteral("rec.wav"));
     SinkRecord sink;
     std::atomic<int> failures { 0 };
-    auto capture = RealtimeAudioCapture::create(std::move(engine), path,
-        [&](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
-            sink.add(pcm);
-            return Done {};
-        },
-        [&] { ++failures; });
+    auto capture = RealtimeAudioCapture::create(std::move(engine), path, keptIn(sink), [&] { ++failures; });
     ASSERT_TRUE(capture);
     ASSERT_TRUE((*capture)->start());
     ASSERT_TRUE(eventually([&] { return feeder->finishedFeeding(); }));
@@ -260,12 +264,7 @@ TEST(RealtimeAudioCaptureTest, AWriteTheDiskRefusesMidTakeKeepsTheWholeRecording
     SinkRecord sink;
     std::atomic<int> failures { 0 };
     const QString path = dir.filePath(QStringLiteral("rec.wav"));
-    auto capture = RealtimeAudioCapture::create(std::move(engine), path,
-        [&](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
-            sink.add(pcm);
-            return Done {};
-        },
-        [&] { ++failures; });
+    auto capture = RealtimeAudioCapture::create(std::move(engine), path, keptIn(sink), [&] { ++failures; });
     ASSERT_TRUE(capture);
     // Room for about half a second of the 16 kHz samples after the header; an odd size, so the
     // refused write is cut inside a sample.

@@ -166,10 +166,12 @@ bool RealtimeAudioCapture::stop()
         m_accepting = false;
     }
     m_engine->removeTap();
-    m_queue.sync([this] {
+    bool keptWhatWasWritten = false;
+    m_queue.sync([this, &keptWhatWasWritten] {
         if (m_writer) {
             if (!m_writer->finish())
                 fail(Ending::fileBroken);
+            keptWhatWasWritten = m_writer->keptWhatWasWritten();
             m_writer.reset();
         }
     });
@@ -178,7 +180,9 @@ bool RealtimeAudioCapture::stop()
         std::lock_guard guard(m_lock);
         broken = m_fileBroken;
     }
-    if (broken) {
+    // A write the disk refused left a whole recording of what came before it: that is what the
+    // person said until then, kept as the recording. Any other broken file goes.
+    if (broken && !keptWhatWasWritten) {
         QFile::remove(m_filePath);
         return false;
     }

@@ -32,7 +32,7 @@ Result<Done, AudioRecordingFailure> RealtimePCMWriter::append(const float* inter
     auto converted = convert(interleaved, frames, false);
     if (!converted) {
         m_failure = converted.error();
-        m_file.reset();
+        dropFile();
     }
     return converted;
 }
@@ -47,7 +47,7 @@ Result<Done, AudioRecordingFailure> RealtimePCMWriter::finish()
     auto flushed = convert(nullptr, 0, true);
     if (!flushed) {
         m_failure = flushed.error();
-        m_file.reset();
+        dropFile();
         return flushed;
     }
     if (m_file && !m_file->finish()) {
@@ -62,12 +62,23 @@ Result<Done, AudioRecordingFailure> RealtimePCMWriter::finish()
 Result<Done, AudioRecordingFailure> RealtimePCMWriter::convert(const float* interleaved, int frames, bool ending)
 {
     return m_converter->convert(interleaved, frames, ending, [this](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
-        if (m_file && !m_file->write(pcm))
+        if (m_file && !m_file->write(pcm)) {
+            m_fileWriteFailed = true;
             return Unexpected { AudioRecordingFailure::platform(m_file->errorString()) };
+        }
         if (m_sink)
             return m_sink(pcm);
         return Done {};
     });
+}
+
+void RealtimePCMWriter::dropFile()
+{
+    // The disk that fills during the take takes none of what was said before it: the samples
+    // written whole stay a recording (its header patched over room the file already has).
+    if (m_file && m_fileWriteFailed)
+        m_keptWhatWasWritten = m_file->finish();
+    m_file.reset();
 }
 
 }  // namespace venkal

@@ -22,16 +22,24 @@ public:
     Result<Done, AudioRecordingFailure> append(const float* interleaved, int frames);
     // Flushes the converter and closes the file; a second call does nothing.
     Result<Done, AudioRecordingFailure> finish();
+    // Whether the file's own write failed (the disk full) and the file was finished on what
+    // was written before: a whole recording of the words until then.
+    bool keptWhatWasWritten() const { return m_keptWhatWasWritten; }
 
 private:
     RealtimePCMWriter() = default;
     Result<Done, AudioRecordingFailure> convert(const float* interleaved, int frames, bool ending);
+    // Drops the file after a failure: finished on what was written when its own write failed,
+    // else closed as it is.
+    void dropFile();
 
     std::unique_ptr<PcmSampleConverter> m_converter;
     std::unique_ptr<WavFileWriter> m_file;
     RealtimePCMSink m_sink;
     std::optional<AudioRecordingFailure> m_failure;
     bool m_finished = false;
+    bool m_fileWriteFailed = false;
+    bool m_keptWhatWasWritten = false;
 };
 
 }  // namespace venkal

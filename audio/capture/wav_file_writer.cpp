@@ -112,8 +112,15 @@ bool WavFileWriter::write(const QByteArray& bytes)
         m_error = QStringLiteral("write: the file is not open");
         return false;
     }
-    if (!writeAll(m_fd, bytes.constData(), size_t(bytes.size())))
-        return fail("write");
+    if (!writeAll(m_fd, bytes.constData(), size_t(bytes.size()))) {
+        const bool written = fail("write");
+        // A write the disk cut short leaves part of it past the samples written whole: that
+        // part goes (shrinking a file needs no room), so the file, finished, is every whole
+        // sample written before the failure.
+        const int truncated = ::ftruncate(m_fd, off_t(kHeaderSize + m_dataBytes));
+        Q_UNUSED(truncated);
+        return written;
+    }
     m_dataBytes += std::uint64_t(bytes.size());
     const auto sample = [](char low, char high) {
         return std::int16_t(quint16(quint8(low)) | quint16(quint16(quint8(high)) << 8));

@@ -29,6 +29,8 @@ public:
     // Creates the file (it must not exist yet). On failure answers false and sets errno's text.
     bool open(const QString& path, int sampleRate = 16000, int channels = 1);
     bool isOpen() const { return m_fd >= 0; }
+    // Appends samples; a failed write (the disk full) leaves the file at the samples written
+    // whole before it, which finish() still makes a complete recording of.
     bool write(const QByteArray& bytes);
     // Patches the sizes and closes the file.
     bool finish();

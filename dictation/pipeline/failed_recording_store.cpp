@@ -123,8 +123,25 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
             *error = reason;
         return std::nullopt;
     };
-    if (m_folder.isEmpty() || dictationID.isNull() || !QFileInfo(recordingPath).isFile())
+    if (m_folder.isEmpty() || dictationID.isNull())
         return fails(0);
+    // A take sent again that fails again is the same take, kept again in its place: it takes
+    // no room from another, and the file it replaces is renamed over, never removed first.
+    const std::optional<QString> keptBefore = recording(dictationID);
+    const bool alreadyKept = keptBefore.has_value();
+    // When its working copy cannot take that place (gone, or no room on the disk for what it
+    // was for), the take kept before holds the same words and stays kept as it is; the copy goes.
+    const auto keptAsItWas = [&](int reason) -> std::optional<QString> {
+        if (!keptBefore || !QFileInfo(*keptBefore).isFile())
+            return fails(reason);
+        if (QFileInfo(*keptBefore).absoluteFilePath() != QFileInfo(recordingPath).absoluteFilePath())
+            QFile::remove(recordingPath);
+        if (displaced)
+            *displaced = 0;
+        return keptBefore;
+    };
+    if (!QFileInfo(recordingPath).isFile())
+        return keptAsItWas(0);
     if (!OwnedFiles::makePrivateFolder(m_folder))
         return fails(EACCES);
     const QString suffix = QFileInfo(recordingPath).suffix().isEmpty() ? QStringLiteral("wav") : QFileInfo(recordingPath).suffix();
@@ -133,9 +150,6 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
         return kept;
     if (displaced)
         *displaced = 0;
-    // A take sent again that fails again is the same take, kept again in its place: it takes
-    // no room from another, and the file it replaces is renamed over, never removed first.
-    const bool alreadyKept = recording(dictationID).has_value();
     const int madeRoom = alreadyKept ? 0 : prune(kMaximumRecordings - 1, now);
     if (!alreadyKept)
         QFile::remove(kept);
@@ -145,7 +159,7 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
     if (!about.isEmpty()) {
         errno = 0;
         if (!OwnedFiles::replaceAtomically(description, QJsonDocument(about).toJson(QJsonDocument::Compact)))
-            return fails(errno != 0 ? errno : EIO);
+            return keptAsItWas(errno != 0 ? errno : EIO);
     } else
         QFile::remove(description);
     const QByteArray source = QFile::encodeName(recordingPath);
@@ -153,7 +167,7 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
         if (const int failure = copyWhole(recordingPath, kept); failure != 0) {
             if (!alreadyKept)
                 QFile::remove(description);
-            return fails(failure);
+            return keptAsItWas(failure);
         }
         ::unlink(source.constData());
     }

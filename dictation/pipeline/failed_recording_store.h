@@ -45,8 +45,10 @@ public:
     // holds the system's reason (ENOSPC: the disk is full; 0: there was nothing to keep). A
     // copy is whole or absent: a copy cut short by the disk is never offered as the words. A
     // recording that is already the kept one stays as it is; a recording of a dictation already
-    // kept (its copy sent again) replaces it in its place, and so removes no other. `displaced`
-    // counts the older recordings the bound removed to make room for this one.
+    // kept (its copy sent again) replaces it in its place, and so removes no other; when that
+    // copy is gone or the disk has no room for it, the one kept before stays as it is and is
+    // answered (the copy goes). `displaced` counts the older recordings the bound removed to make
+    // room for this one.
     std::optional<QString> keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now,
         const QJsonObject& about = {}, int* error = nullptr, int* displaced = nullptr);
     // The kept recording of a dictation; none when there is none.

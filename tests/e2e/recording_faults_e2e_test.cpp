@@ -425,13 +425,15 @@ protected:
     // The folder the session's takes are kept in.
     QString keptTakesFolder() const { return session->venkalDataFolder() + QStringLiteral("/FailedRecordings"); }
     // Venkal started again with a real disk of `size` (a tmpfs size, "16k") of its own laid over
-    // the kept-takes folder, in a mount namespace of its own (a user namespace makes that possible
-    // without root), checked in its mountinfo. Empty once it runs there; else why not, with
-    // `refused` set when the machine refuses the namespaces (the test skips then, saying so).
-    QString restartOnASmallDisk(const QString& size, bool& refused)
+    // `folder` (the kept-takes folder unless named), in a mount namespace of its own (a user
+    // namespace makes that possible without root), checked in its mountinfo. Empty once it runs
+    // there; else why not, with `refused` set when the machine refuses the namespaces (the test
+    // skips then, saying so).
+    QString restartOnASmallDisk(const QString& size, bool& refused, const QString& folder = {})
     {
         refused = false;
-        const QString keptFolder = keptTakesFolder();
+        m_smallDiskFolder = folder.isEmpty() ? keptTakesFolder() : folder;
+        const QString keptFolder = m_smallDiskFolder;
         if (!QDir().mkpath(keptFolder)
             || !QFile::setPermissions(keptFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return QStringLiteral("cannot make the kept-takes folder");
@@ -463,8 +465,8 @@ protected:
             return QStringLiteral("Venkal runs without its small disk");
         return {};
     }
-    // The kept-takes folder as Venkal on its small disk sees it, and the files in it.
-    QString theSmallDisk() const { return QStringLiteral("/proc/%1/root").arg(session->venkal().pid()) + keptTakesFolder(); }
+    // The small disk's folder as Venkal sees it, and the files in it.
+    QString theSmallDisk() const { return QStringLiteral("/proc/%1/root").arg(session->venkal().pid()) + m_smallDiskFolder; }
     QStringList onTheSmallDisk() const
     {
         QStringList files;
@@ -489,9 +491,30 @@ protected:
     // A kept take sent again during a voice command, its preview then confirmed or dismissed.
     void sendAgainPressedDuringAVoiceCommand(bool confirmed);
 
+    // The small disk filled by a file of the person's, `filler`, up to `room` bytes. Written
+    // unbuffered, down to the last page: a buffered file keeps the block the disk refused and
+    // fails every later write with it, leaving up to a block free.
+    bool fillTheSmallDisk(const QString& filler, qint64 room)
+    {
+        QFile file(filler);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        qsizetype written = 0;
+        for (const qsizetype size : { 64 * 1024, 512 }) {
+            const QByteArray block(size, 'x');
+            for (qint64 went = 0; (went = file.write(block)) > 0;)
+                written += went;
+        }
+        file.close();
+        faultSay(QStringLiteral("the disk filled with %1 bytes, %2 of them given back").arg(written).arg(room));
+        return written > room && QFile::resize(filler, written - room);
+    }
+
     SpokenClip clip;
     // The session's profile holds a vault connector (a voice command's note can be written).
     bool withTheVault = false;
+    // The folder restartOnASmallDisk() laid its disk over.
+    QString m_smallDiskFolder;
 };
 
 // A busy or swapping machine, or a resume, stops the program for seconds while the sound server
@@ -576,8 +599,9 @@ TEST_F(RecordingFaultsEndToEnd, ADefaultSourceSwitchedMidTakeLeavesTheTakeOnItsM
 
 // A stop pressed right after the start, while the start is in flight or a moment after the
 // recording began: never told as the system's interruption, and the next dictation goes as
-// usual. An assistant's own chord has no guard after its press (the base shortcut's double tap
-// ignores a tap in the 350 ms after it, so it is pressed later).
+// usual. The base shortcut's double tap holds back a lone tap in the 350 ms after it (the
+// release of a double tap often comes with one more press): a tap that early ends what the
+// gesture began as a cancel, told as one, never a recording left running untold.
 TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterruptionByTheSystem)
 {
     const DictationSession::Options::CustomAssistant assistant = e2ePlainNotesAssistant();
@@ -590,7 +614,8 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
     };
     // The stop's moment after the start is what this test varies: a person's quick second press.
     for (const QuickStop quick : { QuickStop { false, 100 }, QuickStop { false, 200 }, QuickStop { false, 300 },
-             QuickStop { false, 0 }, QuickStop { true, 400 }, QuickStop { true, 500 } }) {
+             QuickStop { false, 0 }, QuickStop { true, 100 }, QuickStop { true, 200 }, QuickStop { true, 300 },
+             QuickStop { true, 400 }, QuickStop { true, 500 } }) {
         SCOPED_TRACE(quick.afterMilliseconds);
         SCOPED_TRACE(quick.baseShortcut ? "the base shortcut" : "the assistant's chord");
         const qsizetype logFrom = session->venkal().output().size();
@@ -607,9 +632,13 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
         const QByteArray since = session->venkal().output().mid(logFrom);
         EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();
         EXPECT_FALSE(since.contains("the recorder ended the recording by itself")) << since.right(3000).toStdString();
+        // The person is shown which: the take stopped and went on, or "Input canceled.".
+        const bool stopped = since.contains("voice_capture_stop");
+        const bool cancelled = since.contains("title: Input canceled.");
+        EXPECT_TRUE(stopped || cancelled) << "the press ended nothing the person was shown: " << since.right(3000).toStdString();
         faultSay(QStringLiteral("a stop %1 ms after the start: %2")
                      .arg(quick.afterMilliseconds)
-                     .arg(since.contains("voice_capture_stop") ? QStringLiteral("stopped") : QStringLiteral("the start cancelled")));
+                     .arg(stopped ? QStringLiteral("stopped") : QStringLiteral("the start cancelled")));
     }
     // The next dictation goes as usual (dictated again only when a busy machine took its
     // delivery past the lease, as a person whose text waits in the panel would).
@@ -1239,6 +1268,136 @@ TEST_F(RecordingFaultsEndToEnd, ATakeThatDoesNotFitOnTheDiskLeavesNothingHalfKep
     EXPECT_EQ(keptRecordings(), QStringList()) << "the take kept beside the small disk";
 }
 
+// The disk the take is recorded onto fills up halfway through the words (the temporary folder,
+// here a 1 MB tmpfs of Venkal's own): what was said until then is not lost with the file. It is
+// sent, or kept and offered, and once there is room again Send again brings it into History once.
+TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsDuringTheTakeKeepsTheWordsRecordedBeforeIt)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString temporary = session->logDirectory() + QStringLiteral("/venkal-temporary");
+    session->setVenkalEnvironment(QStringLiteral("TMPDIR"), temporary);
+    bool refused = false;
+    const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("1m"), refused, temporary);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
+    const QString filler = theSmallDisk() + QStringLiteral("/filler");
+    const std::vector<float> firstHalf(clip.samples.begin(), clip.samples.begin() + qsizetype(clip.samples.size() / 4) * 2);
+    const std::vector<float> secondHalf(clip.samples.begin() + qsizetype(firstHalf.size()), clip.samples.end());
+    const double spoken = e2eSpeechSeconds(clip.wavPath);
+    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
+
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const qsizetype logFrom = session->venkal().output().size();
+    const QString recording = startRecording();
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    session->microphone().play(firstHalf);
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the first half of the words"));
+    ASSERT_TRUE(fillTheSmallDisk(filler, 0));
+    // The person speaks on; the recording may end by itself at the full disk, and then no one
+    // hears the rest.
+    session->microphone().play(secondHalf);
+    const auto endedByItself = [&] { return session->venkal().output().indexOf("the recorder ended the recording by itself", logFrom) >= 0; };
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough() || endedByItself(); }, "the last word, or the recording's end"));
+    if (!endedByItself()) {
+        ASSERT_GE(session->tapControl(), 0);
+    }
+    session->microphone().release();
+
+    // Sent and answered, or kept for the person: either way the words said before the disk
+    // filled are in the recording.
+    QStringList kept;
+    ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty() || !(kept = keptRecordings()).isEmpty(); },
+        "the take sent or kept"))
+        << "the words were lost; Venkal's log:\n" << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    const QString recorded = kept.isEmpty() ? e2ePolishRequests(*session).last().value("audio_path").toString() : kept.first();
+    const double heard = e2eSpeechSeconds(recorded);
+    faultSay(QStringLiteral("%1: %2 s of the %3 s said").arg(kept.isEmpty() ? QStringLiteral("sent") : QStringLiteral("kept"))
+                 .arg(heard, 0, 'f', 2).arg(spoken, 0, 'f', 2));
+    EXPECT_GT(heard, 0.25) << "the words said before the disk filled are not in the recording";
+    EXPECT_LE(heard, spoken + 0.3);
+    if (!kept.isEmpty()) {
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom) >= 0; },
+            "the kept take offered"))
+            << session->venkal().output().mid(logFrom).right(4000).toStdString();
+        ASSERT_TRUE(QFile::remove(filler));
+        ASSERT_TRUE(intoTheField().isEmpty());
+        const QString sent = sendAgainOnTheOffer();
+        ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"));
+    }
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory() << "\n"
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+}
+
+// The kept-takes disk fills while a take is sent again (its working copy made, the upload under
+// way) and the backend fails it again: the take is the one already kept, whole, and stays kept
+// and offered with Send again, never told as one that could not be kept; once there is room,
+// Send again brings it into History once.
+TEST_F(RecordingFaultsEndToEnd, ADiskThatFillsWhileATakeIsSentAgainKeepsItOfferedWhole)
+{
+    std::unique_ptr<SlowUplinkProxy> uplink;
+    const QString started = startBehindASlowUplink(uplink, 16 * 1024 * 1024, QStringLiteral("hello from venkal"));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    bool refused = false;
+    const QString onASmallDisk = restartOnASmallDisk(QStringLiteral("1m"), refused);
+    if (refused)
+        GTEST_SKIP() << onASmallDisk.toStdString();
+    ASSERT_EQ(onASmallDisk, QString());
+    // The kept takes as Venkal sees them, on its own disk.
+    const auto keptOnTheSmallDisk = [&] { return onTheSmallDisk().filter(QRegularExpression(QStringLiteral("\\.wav$"))); };
+    const QString failed = aFailedDictation();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QStringList kept = keptOnTheSmallDisk();
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(kept.first());
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = keptFile.readAll();
+    keptFile.close();
+
+    E2eScreenReader reader(*session);
+    ASSERT_TRUE(reader.listeningToVenkal());
+    const QString filler = theSmallDisk() + QStringLiteral("/filler");
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype from = reader.heard.events().size();
+    uplink->setHeld(true);
+    ASSERT_TRUE(pressNamed(reader.tree, *reader.venkal, QStringLiteral("Send again")));
+    // The working copy is made before the upload: once the upload waits in the relay, the disk
+    // fills up.
+    const bool underWay = waitUntil([&] { return uplink->heldBytes() > 0; }, "the take sent again on its way");
+    ASSERT_TRUE(fillTheSmallDisk(filler, 0));
+    uplink->setHeld(false);
+    ASSERT_TRUE(underWay);
+    ASSERT_TRUE(session->venkal().waitForOutput("ended again: "))
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    std::optional<AccessibilityEventRecorder::Event> told;
+    EXPECT_TRUE(waitUntil([&] { return (told = reader.heard.alert(QStringLiteral("Try again"), from)).has_value(); },
+        "the failure told on its panel"))
+        << "alerts a screen reader was given: " << reader.heard.alertsAnnounced().join(QStringLiteral(" | ")).toStdString();
+    if (told) {
+        EXPECT_EQ(told->description, QStringLiteral("Venkal is busy right now. Please try again in a moment."))
+            << "the take still kept told as lost";
+    }
+    EXPECT_GE(session->venkal().output().indexOf("is kept and offered: Send again, Discard", logFrom), 0)
+        << session->venkal().output().mid(logFrom).right(4000).toStdString();
+    ASSERT_EQ(keptOnTheSmallDisk(), kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), bytes) << "the take is whole";
+    keptFile.close();
+
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(onTheSmallDisk().size(), 2) << "the take and its description, nothing else: " << onTheSmallDisk().join(' ').toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString sent = sendAgainOnTheOffer();
+    ASSERT_TRUE(sent.isEmpty()) << sent.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keptOnTheSmallDisk().isEmpty(); }, "nothing kept once sent"));
+    EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == 1; }, "the words in History once"))
+        << "entries with the words: " << dictatedWordsInHistory();
+}
+
 // The same promise for a signed-in account: its failed dictation's recording is kept under the
 // account, the program killed, and the next start on that profile (the account's session read
 // back from the keyring first) offers it; "Send again" sends it as its own request and the words
@@ -1269,6 +1428,117 @@ TEST_F(RecordingFaultsEndToEnd, ASignedInAccountsKeptRecordingIsOfferedAfterAKil
     EXPECT_EQ(requestID(polish[1]), requestID(failed[0])) << "sent again as its own dictation";
     EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() >= 1; }, "the words in History"));
     EXPECT_EQ(dictatedWordsInHistory(), 1);
+}
+
+// A signed-in account's failed take reaches History and Home by every road Send again takes, over
+// a slow uplink (each body crosses in several times the idle time the session grants, the failed
+// one and the one sent again): the failure panel, the offer once it moved into the fallback panel
+// by itself, History's row menu, and the offer after a kill. After each road the words are in the
+// field (or the fallback panel where no field had the focus) and in History once more, nothing is
+// kept, and Home's AI Dictation card counts every take's words once.
+TEST_F(RecordingFaultsEndToEnd, ASignedInAccountsFailedTakeReachesHistoryAndHomeByEveryRoadOverASlowUplink)
+{
+    constexpr int idleMilliseconds = 1000;
+    constexpr qint64 uplinkBytesPerSecond = 16 * 1024;
+    std::unique_ptr<SlowUplinkProxy> uplink;
+    const QString started = startBehindASlowUplink(uplink, uplinkBytesPerSecond, QStringLiteral("hello from venkal"),
+        { { QStringLiteral("VENKAL_TEST_RECOGNITION_IDLE_TIMEOUT_MS"), QString::number(idleMilliseconds) } },
+        DictationSession::Options::SignedInAccount { QStringLiteral("person-1") });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const qsizetype takeWords = kFaultTranscript.split(QLatin1Char(' ')).size();
+    const auto countedOnHome = [&](qsizetype words) {
+        return [words](const HomeReading& home) {
+            return std::any_of(home.dictationCards.begin(), home.dictationCards.end(), [&](const QStringList& card) {
+                return card.contains(QString::number(words)) && card.contains(QStringLiteral("words"));
+            });
+        };
+    };
+    enum class Road { failurePanel, offerInTheFallbackPanel, historysRowMenu, offerAfterAKill };
+    const struct {
+        Road road;
+        const char* name;
+    } roads[] = {
+        { Road::failurePanel, "the failure panel" },
+        { Road::offerInTheFallbackPanel, "the offer in the fallback panel" },
+        { Road::historysRowMenu, "History's row menu" },
+        { Road::offerAfterAKill, "the offer after a kill" },
+    };
+    int sent = 0;
+    qsizetype taken = 0;
+    for (const auto& [road, name] : roads) {
+        SCOPED_TRACE(name);
+        ++taken;
+        faultSay(QStringLiteral("Send again on %1").arg(QString::fromLatin1(name)));
+        const QString failed = aFailedDictation();
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        const QStringList kept = keptRecordings();
+        ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LE(dictatedWordsInHistory(), sent) << "the failed take in History";
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+        qsizetype logFrom = session->venkal().output().size();
+        switch (road) {
+        case Road::failurePanel: {
+            const QString clicked = clickStatusPanelAction(QStringLiteral("Send again"));
+            ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
+            break;
+        }
+        case Road::offerInTheFallbackPanel: {
+            // Left alone, the failure panel goes by itself after its own 30 s, which the wait's
+            // deadline comes on top of.
+            const bool moved = QTest::qWaitFor([&] {
+                return session->venkal().output().indexOf("is offered in the fallback panel: Send again, Discard", logFrom) >= 0;
+            }, int(testWaitDeadline().count()) + 30'000);
+            ASSERT_TRUE(moved) << session->venkal().output().mid(logFrom).right(4000).toStdString();
+            ASSERT_TRUE(intoTheField().isEmpty());
+            const QString pressed = sendAgainOnTheOffer();
+            ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            break;
+        }
+        case Road::historysRowMenu: {
+            E2eScreenReader reader(*session);
+            ASSERT_TRUE(reader.listeningToVenkal());
+            const QString pressed = sendAgainFromHistorysRowMenu(reader.tree, *reader.venkal);
+            ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            break;
+        }
+        case Road::offerAfterAKill: {
+            ASSERT_TRUE(session->killVenkal());
+            ASSERT_EQ(session->restartVenkal(), QString());
+            // The program's log starts again with the new run.
+            logFrom = 0;
+            ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(intoTheField().isEmpty());
+            const QString pressed = sendAgainOnTheOffer();
+            ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+            break;
+        }
+        }
+        EXPECT_TRUE(waitUntil([&] { return session->venkal().output().indexOf("delivered after sending again", logFrom) >= 0; },
+            "the take sent again delivered"))
+            << session->venkal().output().mid(logFrom).right(4000).toStdString();
+        // Written where the person was (History's road leaves them in Venkal's window, with no
+        // field: the words wait in the fallback panel then).
+        EXPECT_TRUE(wordsLandedSince(logFrom));
+        EXPECT_TRUE(waitUntil([&] { return dictatedWordsInHistory() == sent + 1; }, "the words in History once more"))
+            << "entries with the words: " << dictatedWordsInHistory() << "\n"
+            << session->venkal().output().mid(logFrom).right(4000).toStdString();
+        sent = std::max(dictatedWordsInHistory(), sent);
+        EXPECT_TRUE(waitUntil([&] { return keptRecordings().isEmpty(); }, "nothing kept once sent"))
+            << keptRecordings().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(homeShows(countedOnHome(takeWords * sent), "every take's words once"));
+        // The failed take and the one sent again each outlasted the idle time on their way
+        // (their audio alone): the slow uplink was met both times.
+        const QList<QJsonObject> polish = e2ePolishRequests(*session);
+        ASSERT_EQ(polish.size(), 2 * taken) << "a failed request and the one sent again, for each road";
+        for (const QJsonObject& request : polish.mid(polish.size() - 2)) {
+            const qint64 audio = QFileInfo(request.value("audio_path").toString()).size();
+            EXPECT_GT(double(audio) / double(uplinkBytesPerSecond), 2.0 * idleMilliseconds / 1000.0)
+                << audio << " bytes of audio: a body that never outlasted the idle time";
+        }
+    }
+    EXPECT_EQ(session->storedSessionAccount(), QStringLiteral("person-1")) << "the roads were taken by another account";
 }
 
 // Home counts a kept take sent in a later run as the one dictation it is: a run killed after the
@@ -2454,20 +2724,7 @@ TEST_P(FaultSweepEndToEnd, AtEachMomentOfTheTakeTheFaultIsToldAndTheWordsReachHi
     // The small disk filled by a file of the person's up to 16 kB: room for the take's
     // description, not for the take, whose copy meets the full disk halfway.
     const QString filler = theSmallDisk() + QStringLiteral("/filler");
-    const auto fillTheDisk = [&] {
-        QFile file(filler);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(64 * 1024, 'x');
-        qsizetype written = 0;
-        while (file.write(block) == block.size() && file.flush())
-            written += block.size();
-        while (file.write(block.left(512)) == 512 && file.flush())
-            written += 512;
-        file.close();
-        faultSay(QStringLiteral("the disk filled with %1 bytes, 16 kB of them given back").arg(written));
-        return written > 16 * 1024 && QFile::resize(filler, written - 16 * 1024);
-    };
+    const auto fillTheDisk = [&] { return fillTheSmallDisk(filler, 16 * 1024); };
     const auto makeTheFault = [&] {
         if (fault.fullDisk)
             return fillTheDisk();

@@ -15,7 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace venkal;
 using namespace venkal::testing;
@@ -47,6 +50,25 @@ struct SinkRecord {
         return bytes;
     }
 };
+
+// A sink that keeps every byte it is given in `record`.
+RealtimePCMSink keptIn(SinkRecord& record)
+{
+    return [&record](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
+        record.add(pcm);
+        return Done {};
+    };
+}
+
+// A feed of a sine tone.
+SoundFile toneFeed(int sampleRate, int channels, double seconds)
+{
+    SoundFile file;
+    file.sampleRate = sampleRate;
+    file.channels = channels;
+    file.samples = sineTone(sampleRate, channels, seconds);
+    return file;
+}
 
 }  // namespace
 
@@ -158,12 +180,7 @@ TEST(RealtimeAudioCaptureTest, RecordsTheFedFileAndStopsIntoACompleteWav)
     const QString path = dir.filePath(QStringLiteral("rec.wav"));
     SinkRecord sink;
     std::atomic<int> failures { 0 };
-    auto capture = RealtimeAudioCapture::create(std::move(engine), path,
-        [&](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
-            sink.add(pcm);
-            return Done {};
-        },
-        [&] { ++failures; });
+    auto capture = RealtimeAudioCapture::create(std::move(engine), path, keptIn(sink), [&] { ++failures; });
     ASSERT_TRUE(capture);
     ASSERT_TRUE((*capture)->start());
     ASSERT_TRUE(eventually([&] { return feeder->finishedFeeding(); }));
@@ -235,16 +252,57 @@ TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndKeepWhatCameBeforeUnl
     }
 }
 
+// The disk fills during the take (a file size limit here, which refuses a write as a full disk
+// does, once part of it went in): the capture ends once, and the file stays a whole recording of
+// every sample written before, the very bytes the sink was given; the words until then are not
+// lost with the file.
+TEST(RealtimeAudioCaptureTest, AWriteTheDiskRefusesMidTakeKeepsTheWholeRecordingOfWhatCameBefore)
+{
+    QTemporaryDir dir;
+    auto engine = std::make_unique<FileFedInputEngine>(toneFeed(48000, 1, 2.0));
+    auto* feeder = engine.get();
+    SinkRecord sink;
+    std::atomic<int> failures { 0 };
+    const QString path = dir.filePath(QStringLiteral("rec.wav"));
+    auto capture = RealtimeAudioCapture::create(std::move(engine), path, keptIn(sink), [&] { ++failures; });
+    ASSERT_TRUE(capture);
+    // Room for about half a second of the 16 kHz samples after the header; an odd size, so the
+    // refused write is cut inside a sample.
+    constexpr rlim_t room = 44 + 16001;
+    rlimit unlimited {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct Restore {
+        rlimit limit;
+        void (*handler)(int);
+        ~Restore()
+        {
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, handler);
+        }
+    } restore { unlimited, previous };
+    const rlimit limited { room, unlimited.rlim_max };
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ASSERT_TRUE((*capture)->start());
+    ASSERT_TRUE(eventually([&] { return failures > 0 || feeder->finishedFeeding(); }));
+    const bool kept = (*capture)->stop();
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(kept) << "the recording of what came before the full disk was discarded";
+    ASSERT_TRUE(QFile::exists(path));
+    const auto header = readWavHeader(path);
+    EXPECT_EQ(qint64(header.dataSize) + 44, QFileInfo(path).size()) << "a complete file, nothing of the refused write";
+    EXPECT_EQ(header.dataSize % 2, 0u);
+    EXPECT_GT(header.dataSize, 8000u) << "what came before the full disk";
+    EXPECT_LE(qint64(header.dataSize) + 44, qint64(room));
+    EXPECT_EQ(wavData(path), sink.all());
+}
+
 // A program stopped for seconds gets the sound server's backlog in one burst when it runs
 // again: the writer, held as long as the burst lasts, catches up and the take goes on whole.
 TEST(RealtimeAudioCaptureTest, AWriterHeldThroughAFiveSecondBurstCatchesUpAndKeepsEveryFrame)
 {
     QTemporaryDir dir;
-    SoundFile file;
-    file.sampleRate = 48000;
-    file.channels = 2;
-    file.samples = sineTone(48000, 2, 5.0);
-    auto engine = std::make_unique<FileFedInputEngine>(file);
+    auto engine = std::make_unique<FileFedInputEngine>(toneFeed(48000, 2, 5.0));
     auto* feeder = engine.get();
     feeder->burstWithoutPause = true;
     // The writer stays stalled until the feed is over: it blocks on the release, not on a time.

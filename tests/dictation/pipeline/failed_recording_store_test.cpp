@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -373,6 +374,51 @@ TEST(FailedRecordingStore, TheBoundRemovesOnlyForANewTakeAndCountsWhatItRemoved)
         // What went is the oldest of ours, and only as many as counted.
         for (int i = 0; i < c.ours; ++i)
             EXPECT_EQ(ours.recording(oursKept[i]).has_value(), i < c.ours - c.displaced) << "our take " << i;
+    }
+}
+
+// A take sent again that fails again while its working copy cannot take the kept one's place
+// (the copy gone, or the disk without room for what it was for: a file size limit here refuses
+// the write as a full disk does) is still the kept take: the one kept before is answered, whole
+// and with what it was for, and the copy goes.
+TEST(FailedRecordingStore, ATakeSentAgainWhoseCopyCannotTakeItsPlaceStaysKeptAsItWas)
+{
+    for (const bool copyGone : { true, false }) {
+        SCOPED_TRACE(copyGone ? "the working copy gone" : "no room for what it was for");
+        QTemporaryDir dir;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        FailedRecordingStore store(dir.filePath(QStringLiteral("guest")));
+        const QUuid id = QUuid::createUuid();
+        const QJsonObject about { { QStringLiteral("operation"), QStringLiteral("voice_input") } };
+        const QByteArray words("RIFF....WAVE the words");
+        const std::optional<QString> kept = store.keep(writeRecording(dir.filePath(QStringLiteral("a.wav")), words), id, now, about);
+        ASSERT_TRUE(kept);
+        const QString copy = QFileInfo(*kept).dir().filePath(QStringLiteral(".sending-") + QFileInfo(*kept).fileName());
+        ASSERT_TRUE(QFile::copy(*kept, copy));
+        const QJsonObject resentAbout { { QStringLiteral("operation"), QStringLiteral("voice_input") }, { QStringLiteral("again"), true } };
+        int error = -1;
+        std::optional<QString> keptAgain;
+        if (copyGone) {
+            ASSERT_TRUE(QFile::remove(copy));
+            keptAgain = store.keep(copy, id, now, resentAbout, &error);
+        } else {
+            rlimit unlimited {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limited { 1, unlimited.rlim_max };
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            keptAgain = store.keep(copy, id, now, resentAbout, &error);
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, previous);
+        }
+        EXPECT_EQ(keptAgain, kept) << "the take kept before answered as not kept, error " << error;
+        EXPECT_FALSE(QFile::exists(copy)) << "the working copy left";
+        QFile file(*kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), words) << "the take is whole";
+        ASSERT_EQ(store.kept().size(), 1);
+        EXPECT_EQ(store.kept().first().about.value(QStringLiteral("operation")).toString(), QStringLiteral("voice_input"))
+            << "what it was for is still beside it";
     }
 }
 

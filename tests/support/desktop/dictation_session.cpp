@@ -1459,9 +1459,13 @@ QString DictationSession::focusTarget(TargetApp& target, const QString& field)
 
 std::optional<quint64> DictationSession::venkalWindow(QString& why, const QString& title)
 {
-    const DesktopToolRun found = m_desktop->xdotool(
-        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(m_venkal->pid()), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$') });
+    const QStringList search { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+        QStringLiteral("--pid"), QString::number(m_venkal->pid()), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$') };
+    DesktopToolRun found = m_desktop->xdotool(search);
+    // xdotool walks the window tree and ends on an X error when a window of it goes meanwhile (a
+    // menu or panel closing): the tree is searched again then, as it stands now.
+    for (int again = 0; again < 5 && !found.succeeded() && found.description.contains(QLatin1String("BadWindow")); ++again)
+        found = m_desktop->xdotool(search);
     if (!found.succeeded()) {
         why = QStringLiteral("Venkal's window \"%1\" is not on the screen: ").arg(title) + found.description;
         return std::nullopt;

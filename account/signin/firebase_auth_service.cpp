@@ -209,10 +209,11 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     auto loading = m_fallbackSessionStore->loadOutcome(true);
     FirebaseFallbackSessionStore::LoadOutcome outcome = co_await std::move(loading);
     // A stored session whose secret cannot be read yet (a locked keyring, a secret service that
-    // does not answer) is waited for: it is never replaced by a new guest nor deleted, and the
-    // account comes back once the keyring is unlocked. Asked again without raising the unlock
-    // prompt each time; a keyring that stays unreachable (not locked) is given up on after a while.
-    int attempts = 0;
+    // does not answer or has ended) is waited for, however long: it is never replaced by a new
+    // guest nor deleted (a guest signed up meanwhile would save over it, or, with the service
+    // still gone, take its settings away), and the account comes back once the keyring answers
+    // unlocked. Asked again without raising the unlock prompt each time; a sign-in or sign-out
+    // meanwhile ends the wait.
     if (outcome.secretUnreadable) {
         self->m_fallbackSessionStore->setLockStateObserver([self] {
             if (self && self->m_wakeStoredSessionWait)
@@ -220,8 +221,6 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
         });
     }
     while (self && outcome.secretUnreadable && self->m_sessionGeneration == generation && !self->m_fallbackSession) {
-        if (!outcome.locked && ++attempts > storedSessionUnreachableAttempts)
-            break;
         if (self->m_storedSessionWaitTold != outcome.locked) {
             self->m_storedSessionWaitTold = outcome.locked;
             qCWarning(lcAccount).noquote() << (outcome.locked ? QStringLiteral("the stored session waits for the keyring to be unlocked")
@@ -268,7 +267,7 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
         if (self->m_onSessionChange)
             self->publishSessionChange(self->currentUser());
     } else if (waited && found.secretUnreadable) {
-        qCWarning(lcAccount) << "the secret service never answered for the stored session; going on without it";
+        qCInfo(lcAccount) << "the wait for the stored session ended with a sign-in or sign-out";
     }
     if (waited)
         emit self->storedSessionWaitEnded(record.has_value());

@@ -167,10 +167,9 @@ public:
     // the waiting stored session raises the keyring's unlock prompt (again after a dismissal).
     void askToUnlockKeyring();
 
-    // How often a stored session behind a locked or silent keyring is asked for again, and how
-    // many times a keyring that is not locked but does not answer is asked before going on.
+    // How often a stored session behind a locked or silent keyring is asked for again (at once
+    // when the keyring says its lock state changed or its service came back).
     static constexpr std::chrono::milliseconds storedSessionRetryInterval { 2'000 };
-    static constexpr int storedSessionUnreachableAttempts = 10;
 
 signals:
     // The persisted fallback session was read (and applied, when nothing newer took its place).

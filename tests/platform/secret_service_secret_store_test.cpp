@@ -266,7 +266,9 @@ TEST_F(SecretServiceTest, ServiceThatNeverAnswersBlocksNeitherTheCallerNorTheQui
 // is behind a lock.
 class PromptingSecretService final : public QDBusVirtualObject {
 public:
-    enum class Answer { dismiss, accept, never };
+    // `lostLocked` and `lostUnlocked`: the prompt goes from the service without its Completed
+    // (the person answered, the service lost the signal), the keyring left locked or opened.
+    enum class Answer { dismiss, accept, never, lostLocked, lostUnlocked };
     static constexpr const char* collection = "/org/freedesktop/secrets/collection/login";
     static constexpr const char* item = "/org/freedesktop/secrets/collection/login/1";
     static constexpr const char* prompt = "/org/freedesktop/secrets/prompt/p1";
@@ -293,9 +295,16 @@ public:
             m_unlockAsked = qdbus_cast<QList<QDBusObjectPath>>(arguments.value(0));
             reply << QVariant::fromValue(QList<QDBusObjectPath>()) << path(m_unlocked ? "/" : prompt);
         } else if (member == QLatin1String("Prompt")) {
+            m_promptShown = true;
+            m_promptGone = false;
             connection.send(message.createReply());
             if (m_answer == Answer::never)
                 return true;
+            if (m_answer == Answer::lostLocked || m_answer == Answer::lostUnlocked) {
+                m_promptGone = true;
+                m_unlocked = m_answer == Answer::lostUnlocked;
+                return true;
+            }
             m_unlocked = m_answer == Answer::accept;
             QDBusMessage completed = QDBusMessage::createSignal(
                 QLatin1String(prompt), QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
@@ -304,6 +313,12 @@ public:
                              m_unlocked ? QVariant::fromValue(m_unlockAsked) : QVariant(QString())));
             connection.send(completed);
             return true;
+        } else if (member == QLatin1String("Introspect")) {
+            // What a service built on GDBus answers for any path: the interfaces of the object
+            // there, none once it is gone.
+            const bool promptThere = message.path() == QLatin1String(prompt) && m_promptShown && !m_promptGone;
+            reply << (promptThere ? QStringLiteral("<node><interface name=\"org.freedesktop.Secret.Prompt\"/></node>")
+                                  : QStringLiteral("<node/>"));
         } else if (member == QLatin1String("Get") && arguments.value(1).toString() == QLatin1String("Locked")) {
             reply << QVariant::fromValue(QDBusVariant(!m_unlocked));
         } else if (member == QLatin1String("OpenSession")) {
@@ -360,6 +375,8 @@ private:
     QString m_algorithm;
     QList<QDBusObjectPath> m_unlockAsked;
     bool m_unlocked = false;
+    bool m_promptShown = false;
+    bool m_promptGone = false;
 };
 
 class PromptingServiceTest : public SecretServiceTest {
@@ -534,6 +551,68 @@ TEST_F(PromptingServiceTest, AnUnlockPromptWithoutAnAnswerEndsOnceItsKeyringIsSe
         ASSERT_TRUE(read->value().hasValue()) << read->value().error().message.toStdString();
         EXPECT_EQ(*read->value(), QByteArray("kept\0key", 8));
         EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
+        store.reset();
+        m_service.reset();
+        m_privateBus.reset();
+    }
+}
+
+// The keyring's service ends (killed) while its unlock prompt is open: the wait ends at once as
+// the service's failure, never as a refusal nor as no item, and the observer hears of it; a
+// service back on the bus is told too, so that a wait for the keyring asks again.
+TEST_F(PromptingServiceTest, AServiceThatLeavesTheBusWhileItsPromptIsOpenEndsTheWaitAsUnavailable)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::never);
+    if (!offer(fake))
+        return;
+    auto store = std::make_unique<SecretServiceSecretStore>(storeBus());
+    int told = 0;
+    store->setLockStateObserver([&] { ++told; });
+    auto read = std::make_shared<std::optional<SecretStore::ReadResult>>();
+    auto reading = collect(store->read(QStringLiteral("service"), QStringLiteral("account")), read);
+    ASSERT_TRUE(testing::waitUntil([&] { return fake.calls().contains(QStringLiteral("Prompt")); }, "the prompt shown"))
+        << fake.calls().join(u' ').toStdString();
+    EXPECT_FALSE(read->has_value());
+
+    ASSERT_TRUE(m_service->unregisterService(QStringLiteral("org.freedesktop.secrets")));
+    ASSERT_TRUE(testing::waitUntil([&] { return read->has_value(); }, "the read's end once the service left"));
+    ASSERT_FALSE(read->value().hasValue()) << "read as " << (read->value().value() ? "an item" : "no item");
+    EXPECT_EQ(read->value().error().kind, SecretStoreError::Kind::unavailable) << read->value().error().message.toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return told >= 1; }, "the service's leaving told"));
+
+    const int toldBefore = told;
+    ASSERT_TRUE(m_service->registerService(QStringLiteral("org.freedesktop.secrets")));
+    EXPECT_TRUE(testing::waitUntil([&] { return told > toldBefore; }, "the service's return told"));
+}
+
+// The service drops an open unlock prompt without its Completed (the person answered; the signal
+// never went out): the wait does not last for ever. Left locked, the keyring is a refusal (the
+// person is told and offered the prompt again; none opens again by itself); opened, the read goes
+// on with the item.
+TEST_F(PromptingServiceTest, AnUnlockPromptTheServiceDropsUnansweredEndsAsTheKeyringStands)
+{
+    for (const bool opened : { false, true }) {
+        SCOPED_TRACE(opened ? "the keyring opened" : "the keyring left locked");
+        PromptingSecretService fake(opened ? PromptingSecretService::Answer::lostUnlocked : PromptingSecretService::Answer::lostLocked);
+        if (!offer(fake))
+            return;
+        auto store = std::make_unique<SecretServiceSecretStore>(storeBus());
+        auto read = std::make_shared<std::optional<SecretStore::ReadResult>>();
+        auto reading = collect(store->read(QStringLiteral("service"), QStringLiteral("account")), read);
+        ASSERT_TRUE(testing::waitUntil([&] { return read->has_value(); }, "the read's end after the prompt went"))
+            << fake.calls().join(u' ').toStdString();
+        if (opened) {
+            ASSERT_TRUE(read->value().hasValue()) << read->value().error().message.toStdString();
+            EXPECT_EQ(*read->value(), QByteArray("kept\0key", 8));
+        } else {
+            ASSERT_FALSE(read->value().hasValue()) << "read as " << (read->value().value() ? "an item" : "no item");
+            EXPECT_EQ(read->value().error().kind, SecretStoreError::Kind::denied) << read->value().error().message.toStdString();
+            ASSERT_FALSE(answer(store->read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+            EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1) << "a prompt opened again by itself";
+            store->allowUnlockPrompt();
+            ASSERT_FALSE(answer(store->read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+            EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 2) << "the person's ask raises the prompt again";
+        }
         store.reset();
         m_service.reset();
         m_privateBus.reset();

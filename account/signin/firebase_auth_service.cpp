@@ -80,8 +80,27 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
 
     m_availability = m_identityBoundary.availability();
     m_fallbackSessionStore->setSaveObserver([self = Self(this)](int status) {
-        if (self)
-            emit self->sessionSaveAnswered(status);
+        if (!self)
+            return;
+        self->m_sessionUnsaved = status != 0;
+        emit self->sessionSaveAnswered(status);
+    });
+    // The keyring's word that its lock state changed or its service came back: a stored session
+    // waited for is asked for again, a session whose save it refused is saved again (a guest's
+    // first save lost to a killed keyring would otherwise be a new guest at the next start).
+    m_fallbackSessionStore->setLockStateObserver([self = Self(this)] {
+        if (!self)
+            return;
+        if (self->m_wakeStoredSessionWait) {
+            self->m_wakeStoredSessionWait();
+            return;
+        }
+        if (self->m_sessionUnsaved && self->m_fallbackSession && !self->m_restoringPersistedSession
+            && !self->m_fallbackSessionStore->hasPendingWrites()) {
+            self->m_sessionUnsaved = false;
+            qCInfo(lcAccount) << "the keyring is back; the session it refused is saved again";
+            self->persistFallbackSession();
+        }
     });
     restorePersistedFallbackSession();
     if (m_availability.isConfigured()) {
@@ -214,12 +233,6 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     // still gone, take its settings away), and the account comes back once the keyring answers
     // unlocked. Asked again without raising the unlock prompt each time; a sign-in or sign-out
     // meanwhile ends the wait.
-    if (outcome.secretUnreadable) {
-        self->m_fallbackSessionStore->setLockStateObserver([self] {
-            if (self && self->m_wakeStoredSessionWait)
-                self->m_wakeStoredSessionWait();
-        });
-    }
     while (self && outcome.secretUnreadable && self->m_sessionGeneration == generation && !self->m_fallbackSession) {
         if (self->m_storedSessionWaitTold != outcome.locked) {
             self->m_storedSessionWaitTold = outcome.locked;

@@ -292,6 +292,10 @@ private:
     bool m_unlockAsked = false;
     // Ends the pause between two reads of a stored session that waits for the keyring.
     std::function<void()> m_wakeStoredSessionWait;
+    // The last answered save of the session was refused by the secret store (its service gone,
+    // killed in the middle of the save): the session lives only in memory, and is saved again
+    // once the keyring says it may have come back.
+    bool m_sessionUnsaved = false;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

@@ -145,6 +145,37 @@ TEST(FirebaseAuthService, AStoredSessionBehindAKeyringServiceThatIsGoneIsNeverGi
     }
 }
 
+// A guest's first save refused because the keyring's service was killed: the session is saved
+// again once the keyring says it is back, so the next start finds the same guest, not a new one;
+// a save that was not refused is not made again.
+TEST(FirebaseAuthService, ASessionSaveTheKeyringRefusedIsMadeAgainOnceTheKeyringIsBack)
+{
+    AuthServiceFixture f;
+    f.start();
+    f.secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("the secret service left the bus") },
+        InMemorySecretStore::Operation::write);
+    const FirebaseAuthenticatedUser guest = f.signInGuest();
+    const auto writes = [&] { return f.secrets->operations().filter(QStringLiteral("write ")).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.store->hasPendingWrites(); }, 15000));
+    EXPECT_EQ(f.secrets->itemCount(), 0);
+    EXPECT_FALSE(f.defaults->contains(FirebaseFallbackSessionStore::standardDefaultsKey()));
+
+    f.secrets->setFailure(std::nullopt);
+    f.secrets->tellLockStateChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets->itemCount() == 1 && !f.store->hasPendingWrites(); }, 15000))
+        << "the refused save was never made again";
+    const qsizetype writesAfter = writes();
+    f.secrets->tellLockStateChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes(), writesAfter) << "a saved session was saved again";
+
+    const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+    f.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
+    EXPECT_EQ(f.service->currentUser(), guest) << "the next start is another guest";
+    EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+}
+
 // The unlock prompt dismissed at the start is the person's answer: the wait asks the keyring again
 // without raising the prompt, however long it lasts; the prompt comes once more only when the
 // person asks for it from the message, and the stored account comes back after that unlock.

@@ -48,8 +48,9 @@ protected:
     // The store's own connection to the private bus, as the program has one to the session bus.
     QDBusConnection storeBus() { return m_privateBus->connect(QStringLiteral("store")); }
 
-    // Does nothing once the bus could not be had.
-    void startSecretService()
+    // Does nothing once the bus could not be had. `locked`: started again on the keyrings an
+    // earlier start left, without their password, as a session starts it before the unlock.
+    void startSecretService(bool locked = false)
     {
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -59,10 +60,16 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         m_keyring.setProcessEnvironment(environment);
-        m_keyring.start(keyring,
-            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        if (locked) {
+            m_keyring.start(keyring, { QStringLiteral("--foreground"), QStringLiteral("--components=secrets") });
+        } else {
+            m_keyring.start(keyring,
+                { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        }
         ASSERT_TRUE(m_keyring.waitForStarted());
-        m_keyring.write("throwaway test password");
+        if (!locked) {
+            m_keyring.write(kPassword);
+        }
         m_keyring.closeWriteChannel();
         QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
         ASSERT_TRUE(bus.isConnected());
@@ -72,6 +79,44 @@ protected:
             GTEST_SKIP() << "LOUD SKIP: gnome-keyring-daemon did not offer the Secret Service: "
                          << m_keyring.readAllStandardError().toStdString();
     }
+
+    // The daemon killed (SIGKILL) and started again locked, its name waited for both ways.
+    void restartSecretServiceLocked()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
+        m_keyring.kill();
+        m_keyring.waitForFinished();
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); },
+            "the killed daemon's name free"));
+        startSecretService(true);
+    }
+
+    // The login keyring opened with its password through the daemon's own interface for a
+    // desktop's unlock prompt, as the person's answer to that prompt opens it.
+    void unlockWithPassword()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
+        QDBusMessage open = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"));
+        open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+        const QDBusMessage opened = bus.call(open);
+        ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+        QDBusArgument secret;
+        secret.beginStructure();
+        secret << opened.arguments().value(1).value<QDBusObjectPath>() << QByteArray() << QByteArray(kPassword)
+               << QStringLiteral("text/plain");
+        secret.endStructure();
+        QDBusMessage unlock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+            QStringLiteral("UnlockWithMasterPassword"));
+        unlock << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")))
+               << QVariant::fromValue(secret);
+        const QDBusMessage unlocked = bus.call(unlock);
+        ASSERT_EQ(unlocked.type(), QDBusMessage::ReplyMessage) << unlocked.errorMessage().toStdString();
+    }
+
+    static constexpr const char* kPassword = "throwaway test password";
 
     void TearDown() override
     {
@@ -164,6 +209,40 @@ TEST_F(SecretServiceTest, ItemsAreWrittenReadReplacedAndRemoved)
     EXPECT_EQ(answer(store.read(service, QStringLiteral("alice"))).valueOr(QByteArray("x")), std::nullopt);
     EXPECT_EQ(answer(store.read(service, QStringLiteral("bob"))).valueOr(std::nullopt), QByteArray("bob's secret"));
     EXPECT_TRUE(answer(store.remove(service, QStringLiteral("alice"))).hasValue()) << "removing a missing item succeeds";
+}
+
+// The keyring's daemon killed and started again before its keyring is unlocked (as after every
+// start of a session whose keyring login did not open): its items show only hashed attributes and
+// a generic schema, and an item this store wrote is still found, as locked, never as missing
+// (a caller would forget what it stood for, or write a new secret over it); once the keyring is
+// open it is read, and removed.
+TEST_F(SecretServiceTest, AnItemInAKeyringStartedLockedIsFoundLockedAndReadOnceOpen)
+{
+    startPrivateBus();
+    startSecretService();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString service = QStringLiteral("com.example.session");
+    {
+        SecretServiceSecretStore store(storeBus());
+        ASSERT_TRUE(answer(store.write(service, QStringLiteral("alice"), "alice's tokens")).hasValue());
+    }
+    ASSERT_NO_FATAL_FAILURE(restartSecretServiceLocked());
+    if (IsSkipped())
+        return;
+
+    SecretServiceSecretStore store(storeBus());
+    const auto locked = answer(store.readIfUnlocked(service, QStringLiteral("alice")));
+    ASSERT_FALSE(locked.hasValue()) << "read as " << (locked.value() ? "an item" : "no item");
+    EXPECT_EQ(locked.error().kind, SecretStoreError::Kind::denied) << locked.error().message.toStdString();
+    const auto nobody = answer(store.readIfUnlocked(service, QStringLiteral("bob")));
+    ASSERT_TRUE(nobody.hasValue()) << nobody.error().message.toStdString();
+    EXPECT_EQ(*nobody, std::nullopt) << "another account's item";
+
+    ASSERT_NO_FATAL_FAILURE(unlockWithPassword());
+    EXPECT_EQ(answer(store.readIfUnlocked(service, QStringLiteral("alice"))).valueOr(std::nullopt), QByteArray("alice's tokens"));
+    ASSERT_TRUE(answer(store.remove(service, QStringLiteral("alice"))).hasValue());
+    EXPECT_EQ(answer(store.read(service, QStringLiteral("alice"))).valueOr(QByteArray("x")), std::nullopt);
 }
 
 TEST_F(SecretServiceTest, OperationsNotAwaitedStillHappenInTheOrderCalled)

@@ -616,30 +616,27 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const 
 QCoro::Task<Step<std::pair<Paths, Paths>>> SecretServiceClient::search(
     const QString& service, const QString& account, const char* operation)
 {
-    QDBusMessage request = serviceCall(QString::fromLatin1("SearchItems"));
-    request << QVariant::fromValue(attributesFor(m_queue->schemaName, service, account));
-    auto replyTask = call(request);
-    const QDBusMessage reply = co_await std::move(replyTask);
-    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "SearchItems"))
-        co_return Unexpected { *wrong };
-    std::pair found { qdbus_cast<Paths>(reply.arguments().at(0)), qdbus_cast<Paths>(reply.arguments().at(1)) };
-    if (!found.first.isEmpty() || !found.second.isEmpty())
-        co_return found;
     // A keyring loaded from its file while locked shows only the hashes of an item's attributes,
     // and its schema as the generic one: gnome-keyring finds none of the items by their own
-    // schema then (as after every start of the daemon before the unlock), and an item
-    // that is there would be read as missing. Found by their service and account alone, which
-    // name this program's own.
-    Attributes withoutSchema = attributesFor(m_queue->schemaName, service, account);
-    withoutSchema.remove(QStringLiteral("xdg:schema"));
-    QDBusMessage again = serviceCall(QString::fromLatin1("SearchItems"));
-    again << QVariant::fromValue(withoutSchema);
-    auto againTask = call(again);
-    const QDBusMessage answered = co_await std::move(againTask);
-    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(answered, 2, operation, "SearchItems"))
-        co_return Unexpected { *wrong };
-    // Only locked items: an open one without the schema is another program's.
-    co_return std::pair { Paths(), qdbus_cast<Paths>(answered.arguments().at(1)) };
+    // schema then (as after every start of the daemon before the unlock), and an item that is
+    // there would be read as missing. None found, they are looked for by their service and
+    // account alone, which name this program's own, and only the locked ones are taken: an open
+    // one without the schema is another program's.
+    for (const bool bySchema : { true, false }) {
+        Attributes attributes = attributesFor(m_queue->schemaName, service, account);
+        if (!bySchema)
+            attributes.remove(QStringLiteral("xdg:schema"));
+        QDBusMessage request = serviceCall(QString::fromLatin1("SearchItems"));
+        request << QVariant::fromValue(attributes);
+        auto replyTask = call(request);
+        const QDBusMessage reply = co_await std::move(replyTask);
+        if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "SearchItems"))
+            co_return Unexpected { *wrong };
+        std::pair found { bySchema ? qdbus_cast<Paths>(reply.arguments().at(0)) : Paths(), qdbus_cast<Paths>(reply.arguments().at(1)) };
+        if (!bySchema || !found.first.isEmpty() || !found.second.isEmpty())
+            co_return found;
+    }
+    co_return std::pair { Paths(), Paths() };
 }
 
 QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, QString account, bool mayPrompt)

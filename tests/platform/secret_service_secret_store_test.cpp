@@ -662,6 +662,10 @@ TEST_F(PromptingServiceTest, AServiceThatLeavesTheBusWhileItsPromptIsOpenEndsThe
     const int toldBefore = told;
     ASSERT_TRUE(m_service->registerService(QStringLiteral("org.freedesktop.secrets")));
     EXPECT_TRUE(testing::waitUntil([&] { return told > toldBefore; }, "the service's return told"));
+    // The service back, its keyring still locked: asked again without a prompt, it says so.
+    const auto again = answer(store->readIfUnlocked(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_FALSE(again.hasValue());
+    EXPECT_EQ(again.error().kind, SecretStoreError::Kind::denied) << again.error().message.toStdString();
 }
 
 // The service drops an open unlock prompt without its Completed (the person answered; the signal
